@@ -1,0 +1,33 @@
+# Every outside library the project links, found through pkg-config or CMake's own modules.
+# scripts/bootstrap installs the Debian packages that provide them.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(nlohmann_json 3.10 REQUIRED)
+find_package(GTest REQUIRED)
+find_package(benchmark QUIET)
+find_package(JPEG REQUIRED)
+find_package(PNG REQUIRED)
+
+pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
+pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
+pkg_check_modules(SQLITE REQUIRED IMPORTED_TARGET sqlite3)
+pkg_check_modules(LIBXML2 REQUIRED IMPORTED_TARGET libxml-2.0)
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
+pkg_check_modules(PANGO REQUIRED IMPORTED_TARGET pangocairo pangoft2 fontconfig)
+pkg_check_modules(PROTOBUF_C REQUIRED IMPORTED_TARGET libprotobuf-c)
+
+# GIF has no pkg-config file on Debian.
+find_path(GIF_INCLUDE_DIR gif_lib.h REQUIRED)
+find_library(GIF_LIBRARY gif REQUIRED)
+add_library(PkgConfig::GIF INTERFACE IMPORTED)
+target_include_directories(PkgConfig::GIF INTERFACE ${GIF_INCLUDE_DIR})
+target_link_libraries(PkgConfig::GIF INTERFACE ${GIF_LIBRARY})
+
+# cpp-httplib is header-only and heavy: only the sandbox includes it.
+find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
+find_package(OpenSSL REQUIRED)
+add_library(httplib_target INTERFACE)
+target_include_directories(httplib_target INTERFACE ${HTTPLIB_INCLUDE_DIR})
+target_compile_definitions(httplib_target INTERFACE CPPHTTPLIB_OPENSSL_SUPPORT)
+target_link_libraries(httplib_target INTERFACE OpenSSL::SSL OpenSSL::Crypto Threads::Threads)

@@ -1,0 +1,32 @@
+#include "platform/foundation/ClassRegistry.h"
+
+namespace platform {
+
+ClassRegistry& ClassRegistry::shared() {
+    // Registrations happen at static initialisation and must survive test resets: never reset.
+    static ClassRegistry registry;
+    return registry;
+}
+
+void ClassRegistry::registerClass(const std::string& name, Factory factory) {
+    std::lock_guard lock(mutex_);
+    factories_[name] = std::move(factory);
+}
+
+bool ClassRegistry::isRegistered(const std::string& name) const {
+    std::lock_guard lock(mutex_);
+    return factories_.count(name) != 0;
+}
+
+std::shared_ptr<Object> ClassRegistry::create(const std::string& name) const {
+    Factory factory;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = factories_.find(name);
+        if (it == factories_.end()) return nullptr;
+        factory = it->second;
+    }
+    return factory();
+}
+
+}  // namespace platform

@@ -1,0 +1,110 @@
+#include "platform/foundation/Paths.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+std::mutex pathsMutex;
+std::optional<fs::path>& homeSlot() {
+    static std::optional<fs::path> home;
+    return home;
+}
+}  // namespace
+
+void Paths::setHome(const fs::path& home) {
+    std::lock_guard lock(pathsMutex);
+    homeSlot() = fs::absolute(home);
+}
+
+std::optional<std::string> Paths::homeArgument(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--home" && i + 1 < argc) return std::string(argv[i + 1]);
+        if (arg.rfind("--home=", 0) == 0) return arg.substr(7);
+    }
+    return std::nullopt;
+}
+
+fs::path Paths::defaultHome() {
+    if (const char* env = std::getenv(kHomeEnvironmentVariable); env && *env) return env;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "selfservice";
+    const char* home = std::getenv("HOME");
+    return fs::path(home && *home ? home : "/tmp") / ".local" / "share" / "selfservice";
+}
+
+void Paths::configure(int argc, const char* const* argv) {
+    if (auto arg = homeArgument(argc, argv)) setHome(*arg);
+    else setHome(defaultHome());
+}
+
+bool Paths::ensurePrivateFolder(const fs::path& folder) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (!fs::is_directory(folder)) return false;
+    return ::chmod(folder.c_str(), 0700) == 0;
+}
+
+fs::path Paths::home() {
+    fs::path home;
+    {
+        std::lock_guard lock(pathsMutex);
+        if (!homeSlot()) homeSlot() = fs::absolute(defaultHome());
+        home = *homeSlot();
+    }
+    ensurePrivateFolder(home);
+    return home;
+}
+
+namespace {
+fs::path subfolder(const char* name) {
+    auto folder = Paths::home() / name;
+    Paths::ensurePrivateFolder(folder);
+    return folder;
+}
+}  // namespace
+
+fs::path Paths::documents() { return subfolder("Documents"); }
+fs::path Paths::preferences() { return subfolder("Preferences"); }
+fs::path Paths::caches() { return subfolder("Caches"); }
+fs::path Paths::privateFolder() { return subfolder("Private"); }
+
+bool writeFileAtomically(const fs::path& path, const std::string& bytes, unsigned mode) {
+    auto temp = path;
+    temp += ".tmpXXXXXX";
+    std::string pattern = temp.string();
+    int fd = ::mkstemp(pattern.data());
+    if (fd < 0) return false;
+    bool ok = ::fchmod(fd, mode) == 0;
+    size_t written = 0;
+    while (ok && written < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n <= 0) ok = false;
+        else written += static_cast<size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(pattern.c_str(), path.c_str()) == 0;
+    if (!ok) ::unlink(pattern.c_str());
+    return ok;
+}
+
+std::optional<std::string> readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+}  // namespace platform

@@ -1,0 +1,36 @@
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// The data home: documents, preferences, caches and the private folder (secrets).
+// Chosen by `--home DIR`, else the environment variable SELFSERVICE_HOME, else
+// $XDG_DATA_HOME/selfservice (~/.local/share/selfservice). Every folder is created with mode 0700.
+class Paths {
+public:
+    static constexpr const char* kHomeEnvironmentVariable = "SELFSERVICE_HOME";
+
+    static void setHome(const std::filesystem::path& home);
+    // Reads `--home DIR` or `--home=DIR` from the arguments, else the environment.
+    static void configure(int argc, const char* const* argv);
+
+    static std::filesystem::path home();
+    static std::filesystem::path documents();
+    static std::filesystem::path preferences();
+    static std::filesystem::path caches();
+    static std::filesystem::path privateFolder();
+
+    static std::optional<std::string> homeArgument(int argc, const char* const* argv);
+    static std::filesystem::path defaultHome();
+
+    // Creates `folder` and its parents; the folder itself gets mode 0700.
+    static bool ensurePrivateFolder(const std::filesystem::path& folder);
+};
+
+// Writes `bytes` to `path` atomically (a temporary file in the same folder, then rename) with `mode`.
+bool writeFileAtomically(const std::filesystem::path& path, const std::string& bytes, unsigned mode = 0600);
+std::optional<std::string> readFile(const std::filesystem::path& path);
+
+}  // namespace platform

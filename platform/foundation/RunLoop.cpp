@@ -1,0 +1,265 @@
+#include "platform/foundation/RunLoop.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <future>
+#include <limits>
+
+#include "platform/foundation/Clock.h"
+
+namespace platform {
+
+namespace {
+constexpr double kMinimumRepeatInterval = 0.0001;
+std::atomic<unsigned long long> nextTimerSequence{1};
+
+double steadySeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+RunLoop& RunLoop::main() {
+    static RunLoop loop;
+    return loop;
+}
+
+void RunLoop::adoptCurrentThreadAsMain() {
+    std::lock_guard lock(mutex_);
+    mainThread_ = std::this_thread::get_id();
+}
+
+bool RunLoop::isMainThread() const {
+    std::lock_guard lock(mutex_);
+    return mainThread_ == std::this_thread::get_id();
+}
+
+void RunLoop::post(std::function<void()> task) {
+    {
+        std::lock_guard lock(mutex_);
+        tasks_.push_back(std::move(task));
+    }
+    wake_.notify_all();
+}
+
+void RunLoop::addTimer(const std::shared_ptr<Timer>& timer) {
+    {
+        std::lock_guard lock(mutex_);
+        timers_.push_back(timer);
+    }
+    wake_.notify_all();
+}
+
+void RunLoop::removeTimer(const Timer* timer) {
+    std::lock_guard lock(mutex_);
+    timers_.erase(std::remove_if(timers_.begin(), timers_.end(),
+                                 [timer](const std::shared_ptr<Timer>& t) { return t.get() == timer; }),
+                  timers_.end());
+}
+
+bool RunLoop::runPostedTasks() {
+    std::deque<std::function<void()>> batch;
+    {
+        std::lock_guard lock(mutex_);
+        batch.swap(tasks_);
+    }
+    for (auto& task : batch) task();
+    return !batch.empty();
+}
+
+double RunLoop::nextFireDate() const {
+    std::lock_guard lock(mutex_);
+    double next = std::numeric_limits<double>::infinity();
+    for (auto& t : timers_)
+        if (t->valid_) next = std::min(next, t->fireDate_);
+    return next;
+}
+
+bool RunLoop::fireDueTimers(double now) {
+    bool fired = false;
+    // Fire each due timer once, earliest first (ties in scheduling order).
+    std::vector<std::shared_ptr<Timer>> due;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& t : timers_)
+            if (t->valid_ && t->fireDate_ <= now) due.push_back(t);
+    }
+    std::sort(due.begin(), due.end(), [](auto& a, auto& b) {
+        return a->fireDate_ != b->fireDate_ ? a->fireDate_ < b->fireDate_ : a->sequence_ < b->sequence_;
+    });
+    for (auto& timer : due) {
+        if (!timer->valid_) continue;  // invalidated by an earlier timer's action
+        if (timer->repeats_) {
+            timer->fireDate_ += timer->interval_;
+            if (timer->fireDate_ <= now) timer->fireDate_ = now + timer->interval_;  // missed fires coalesce
+        }
+        timer->fire();
+        fired = true;
+    }
+    return fired;
+}
+
+bool RunLoop::runPending() {
+    bool ran = runPostedTasks();
+    ran = fireDueTimers(Clock::current()->now()) || ran;
+    return ran;
+}
+
+void RunLoop::runUntilIdle() {
+    for (int round = 0; round < 100000 && runPending(); ++round) {
+    }
+}
+
+void RunLoop::waitForWork(double realSeconds) {
+    if (realSeconds <= 0) return;
+    auto clock = Clock::current();
+    double untilTimer = std::numeric_limits<double>::infinity();
+    if (!clock->isManual()) untilTimer = nextFireDate() - clock->now();
+    double wait = std::max(0.0, std::min(realSeconds, untilTimer));
+    std::unique_lock lock(mutex_);
+    if (!tasks_.empty() || stopped_) return;
+    wake_.wait_for(lock, std::chrono::duration<double>(wait), [this] { return !tasks_.empty() || stopped_; });
+}
+
+bool RunLoop::runUntil(const std::function<bool()>& condition, double timeoutSeconds) {
+    double deadline = steadySeconds() + timeoutSeconds;
+    for (;;) {
+        runPending();
+        if (condition()) return true;
+        double left = deadline - steadySeconds();
+        if (left <= 0) return false;
+        waitForWork(std::min(left, 0.05));
+    }
+}
+
+void RunLoop::advance(double seconds) {
+    auto clock = Clock::current();
+    auto manual = std::dynamic_pointer_cast<ManualClock>(clock);
+    double target = clock->now() + seconds;
+    if (!manual) {
+        runUntil([&] { return Clock::current()->now() >= target; }, seconds + 1);
+        return;
+    }
+    for (;;) {
+        runPostedTasks();
+        double next = nextFireDate();
+        if (next > target) break;
+        if (next > manual->now()) manual->set(next);
+        fireDueTimers(manual->now());
+    }
+    manual->set(target);
+    runUntilIdle();
+}
+
+void RunLoop::run() {
+    {
+        std::lock_guard lock(mutex_);
+        stopped_ = false;
+    }
+    for (;;) {
+        runPending();
+        {
+            std::lock_guard lock(mutex_);
+            if (stopped_) break;
+        }
+        waitForWork(1.0);
+    }
+}
+
+void RunLoop::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+    }
+    wake_.notify_all();
+}
+
+size_t RunLoop::pendingTaskCount() const {
+    std::lock_guard lock(mutex_);
+    return tasks_.size();
+}
+
+size_t RunLoop::timerCount() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<size_t>(std::count_if(timers_.begin(), timers_.end(), [](auto& t) { return t->valid_; }));
+}
+
+void RunLoop::reset() {
+    std::deque<std::function<void()>> tasks;
+    std::vector<std::shared_ptr<Timer>> timers;
+    {
+        std::lock_guard lock(mutex_);
+        tasks.swap(tasks_);
+        timers.swap(timers_);
+        mainThread_ = std::this_thread::get_id();
+        stopped_ = false;
+    }
+    for (auto& t : timers) t->valid_ = false;
+    // tasks and timers are destroyed here, outside the lock.
+}
+
+bool isMainThread() { return RunLoop::main().isMainThread(); }
+
+void dispatchMain(std::function<void()> task) { RunLoop::main().post(std::move(task)); }
+
+void dispatchAfter(double seconds, std::function<void()> task) {
+    if (seconds <= 0) {
+        RunLoop::main().post(std::move(task));
+        return;
+    }
+    auto schedule = [seconds, task = std::move(task)]() mutable {
+        Timer::scheduled(seconds, false, [task = std::move(task)](Timer&) { task(); });
+    };
+    if (isMainThread()) schedule();
+    else RunLoop::main().post(std::move(schedule));
+}
+
+void performOnMainAndWait(const std::function<void()>& task) {
+    if (isMainThread()) {
+        task();
+        return;
+    }
+    std::promise<void> done;
+    RunLoop::main().post([&] {
+        task();
+        done.set_value();
+    });
+    done.get_future().wait();
+}
+
+Timer::Timer(double interval, bool repeats, Action action, std::weak_ptr<void> target, bool hasTarget)
+    : interval_(repeats ? std::max(interval, kMinimumRepeatInterval) : std::max(interval, 0.0)),
+      repeats_(repeats),
+      action_(std::move(action)),
+      target_(std::move(target)),
+      hasTarget_(hasTarget) {}
+
+std::shared_ptr<Timer> Timer::scheduled(double interval, bool repeats, Action action, std::weak_ptr<void> target) {
+    bool hasTarget = target.lock() != nullptr;
+    auto timer = std::shared_ptr<Timer>(new Timer(interval, repeats, std::move(action), std::move(target), hasTarget));
+    timer->fireDate_ = Clock::current()->now() + timer->interval_;
+    timer->sequence_ = nextTimerSequence++;
+    RunLoop::main().addTimer(timer);
+    return timer;
+}
+
+void Timer::invalidate() {
+    if (!valid_) return;
+    valid_ = false;
+    RunLoop::main().removeTimer(this);
+}
+
+void Timer::fire() {
+    if (!valid_) return;
+    auto keepAlive = self<Timer>();
+    if (hasTarget_ && target_.expired()) {
+        invalidate();
+        return;
+    }
+    if (!repeats_) invalidate();
+    if (action_) action_(*this);
+}
+
+}  // namespace platform

@@ -1,0 +1,134 @@
+#include <atomic>
+#include <thread>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/WorkQueue.h"
+#include "tests/support/PlatformTest.h"
+
+using namespace platform;
+
+class RunLoopTest : public testsupport::PlatformTest {};
+
+TEST_F(RunLoopTest, ClosuresPostedFromThreadsRunOnMainInPostOrder) {
+    constexpr int kThreads = 4, kPerThread = 50;
+    std::atomic<int> ticket{0};
+    std::mutex postMutex;
+    std::vector<int> ran;
+    bool allOnMain = true;
+    auto mainId = std::this_thread::get_id();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < kPerThread; ++i) {
+                // Take a ticket and post under one lock, so the ticket order is the post order.
+                std::lock_guard lock(postMutex);
+                int mine = ticket++;
+                dispatchMain([&, mine] {
+                    ran.push_back(mine);
+                    allOnMain = allOnMain && std::this_thread::get_id() == mainId;
+                });
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    ASSERT_TRUE(runUntil([&] { return ran.size() == kThreads * kPerThread; }));
+    EXPECT_TRUE(allOnMain);
+    for (size_t i = 0; i < ran.size(); ++i) ASSERT_EQ(ran[i], static_cast<int>(i));
+}
+
+TEST_F(RunLoopTest, NextTurnRunsAfterTheCurrentTaskEnds) {
+    std::vector<std::string> order;
+    dispatchMain([&] {
+        dispatchAfter(0, [&] { order.push_back("next turn"); });
+        order.push_back("current end");
+    });
+    runUntilIdle();
+    EXPECT_EQ(order, (std::vector<std::string>{"current end", "next turn"}));
+}
+
+TEST_F(RunLoopTest, DelayedDispatchWaitsForTheClock) {
+    int fired = 0;
+    dispatchAfter(0.3, [&] { ++fired; });
+    runUntilIdle();
+    advance(0.29);
+    EXPECT_EQ(fired, 0);
+    advance(0.01);
+    EXPECT_EQ(fired, 1);
+    advance(10);
+    EXPECT_EQ(fired, 1);
+}
+
+TEST_F(RunLoopTest, DelayedDispatchesWithOneDelayRunInOrder) {
+    std::string order;
+    dispatchAfter(0.5, [&] { order += "a"; });
+    dispatchAfter(0.2, [&] { order += "b"; });
+    dispatchAfter(0.5, [&] { order += "c"; });
+    advance(1);
+    EXPECT_EQ(order, "bac");
+}
+
+TEST_F(RunLoopTest, RepeatingTimerFiresAtEachIntervalUntilInvalidated) {
+    double start = clock().now();
+    std::vector<double> firedAt;
+    auto timer = Timer::scheduled(2, true, [&](Timer&) { firedAt.push_back(clock().now() - start); });
+    advance(6.5);
+    EXPECT_EQ(firedAt, (std::vector<double>{2, 4, 6}));
+    timer->invalidate();
+    EXPECT_FALSE(timer->isValid());
+    advance(10);
+    EXPECT_EQ(firedAt.size(), 3u);
+}
+
+TEST_F(RunLoopTest, OneShotTimerIsInvalidAfterFiring) {
+    int fired = 0;
+    auto timer = Timer::scheduled(1, false, [&](Timer&) { ++fired; });
+    EXPECT_TRUE(timer->isValid());
+    advance(1);
+    EXPECT_EQ(fired, 1);
+    EXPECT_FALSE(timer->isValid());
+}
+
+TEST_F(RunLoopTest, TimerDoesNotKeepItsTargetAlive) {
+    auto target = std::make_shared<int>(0);
+    std::weak_ptr<int> weakTarget = target;
+    int fired = 0;
+    auto timer = Timer::scheduled(1, true, [&](Timer&) { ++fired; }, target);
+    target.reset();
+    EXPECT_TRUE(weakTarget.expired());
+    advance(3);
+    EXPECT_EQ(fired, 0);
+    EXPECT_FALSE(timer->isValid());
+}
+
+TEST_F(RunLoopTest, PerformOnMainAndWaitRunsInlineOnMainAndBlocksElsewhere) {
+    int value = 0;
+    performOnMainAndWait([&] { value = 1; });
+    EXPECT_EQ(value, 1);
+
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        performOnMainAndWait([&] { value = 2; });
+        done = true;
+    });
+    ASSERT_TRUE(runUntil([&] { return done.load(); }));
+    worker.join();
+    EXPECT_EQ(value, 2);
+}
+
+TEST_F(RunLoopTest, WorkQueuePostsItsResultBackToMain) {
+    auto mainId = std::this_thread::get_id();
+    std::thread::id workerId, completionId;
+    int result = 0;
+    WorkQueue::global().async<int>(
+        [&] {
+            workerId = std::this_thread::get_id();
+            return 42;
+        },
+        [&](int r) {
+            completionId = std::this_thread::get_id();
+            result = r;
+        });
+    ASSERT_TRUE(runUntil([&] { return result == 42; }));
+    EXPECT_NE(workerId, mainId);
+    EXPECT_EQ(completionId, mainId);
+}

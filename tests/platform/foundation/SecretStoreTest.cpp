@@ -1,0 +1,58 @@
+#include <sys/stat.h>
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/SecretStore.h"
+#include "tests/support/PlatformTest.h"
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+class SecretStoreTest : public testsupport::PlatformTest {};
+
+TEST_F(SecretStoreTest, RoundTripsAcrossInstancesInAPrivateFile) {
+    const std::string secret = "s3cret-Ticket-9f8e7d";
+    {
+        SecretStore store;
+        ASSERT_TRUE(store.set("selfservice.password", "4512345678", secret));
+        ASSERT_TRUE(store.set("selfservice.password", "4587654321", "other-pass"));
+    }
+    SecretStore fresh;
+    EXPECT_EQ(fresh.get("selfservice.password", "4512345678"), secret);
+    EXPECT_EQ(fresh.get("selfservice.password", "nobody"), std::nullopt);
+    EXPECT_EQ(fresh.get("other.service", "4512345678"), std::nullopt);
+
+    auto file = Paths::privateFolder() / SecretStore::kFileName;
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(home().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    // The secret's bytes are in that file and nowhere else in the data home.
+    for (auto& entry : fs::recursive_directory_iterator(home())) {
+        if (!entry.is_regular_file() || entry.path() == file) continue;
+        auto bytes = readFile(entry.path()).value_or("");
+        EXPECT_EQ(bytes.find(secret), std::string::npos) << entry.path();
+    }
+
+    EXPECT_TRUE(fresh.remove("selfservice.password", "4512345678"));
+    EXPECT_EQ(SecretStore().get("selfservice.password", "4512345678"), std::nullopt);
+    EXPECT_EQ(SecretStore().get("selfservice.password", "4587654321"), "other-pass");
+}
+
+TEST_F(SecretStoreTest, LogMasksKeptSecrets) {
+    SecretStore().set("selfservice.ticket", "user", "TICKET-abcdef");
+    Log::info("sending cookie STS=TICKET-abcdef now");
+    ASSERT_FALSE(logLines().empty());
+    EXPECT_EQ(logLines().back().find("TICKET-abcdef"), std::string::npos);
+}
+
+TEST(PathsTest, HomeArgumentWinsOverTheEnvironment) {
+    const char* argv[] = {"selfservice", "--brand", "Varko", "--home", "/tmp/somewhere"};
+    EXPECT_EQ(Paths::homeArgument(5, argv), "/tmp/somewhere");
+    const char* argv2[] = {"selfservice", "--home=/tmp/x"};
+    EXPECT_EQ(Paths::homeArgument(2, argv2), "/tmp/x");
+    const char* argv3[] = {"selfservice"};
+    EXPECT_EQ(Paths::homeArgument(1, argv3), std::nullopt);
+}

@@ -1,0 +1,73 @@
+#include "tests/support/PlatformTest.h"
+
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SharedInstance.h"
+
+namespace testsupport {
+
+namespace fs = std::filesystem;
+
+namespace {
+std::vector<std::function<void()>>& extraResets() {
+    static std::vector<std::function<void()>> list;
+    return list;
+}
+
+void resetProcessState() {
+    platform::RunLoop::main().reset();
+    for (auto& reset : extraResets()) reset();
+    platform::SharedInstances::resetAll();
+    platform::NotificationCenter::defaultCenter().reset();
+    platform::RunLoop::main().reset();
+    platform::Log::resetSecrets();
+}
+}  // namespace
+
+void addFixtureReset(std::function<void()> reset) { extraResets().push_back(std::move(reset)); }
+
+void PlatformTest::SetUp() {
+    resetProcessState();
+    clock_ = std::make_shared<platform::ManualClock>();
+    platform::Clock::setCurrent(clock_);
+
+    std::string pattern = (fs::temp_directory_path() / "selfservice-test-XXXXXX").string();
+    char* made = ::mkdtemp(pattern.data());
+    ASSERT_NE(made, nullptr);
+    home_ = made;
+    platform::Paths::setHome(home_);
+
+    logLines_ = std::make_shared<std::vector<std::string>>();
+    auto lines = logLines_;
+    platform::Log::setCapture([lines](const std::string& line) { lines->push_back(line); });
+}
+
+void PlatformTest::TearDown() {
+    resetProcessState();
+    platform::Log::setCapture({});
+    platform::Clock::setCurrent(nullptr);
+    std::error_code ec;
+    if (!home_.empty()) fs::remove_all(home_, ec);
+}
+
+bool PlatformTest::runUntil(const std::function<bool()>& condition, double timeoutSeconds) {
+    return platform::RunLoop::main().runUntil(condition, timeoutSeconds);
+}
+
+void PlatformTest::runUntilIdle() { platform::RunLoop::main().runUntilIdle(); }
+
+void PlatformTest::advance(double seconds) { platform::RunLoop::main().advance(seconds); }
+
+fs::path PlatformTest::sourceDir() {
+    if (const char* dir = std::getenv("SELFSERVICE_SOURCE_DIR"); dir && *dir) return dir;
+    return fs::current_path();
+}
+
+fs::path PlatformTest::fixture(const std::string& relativePath) { return sourceDir() / "tests" / "fixtures" / relativePath; }
+
+}  // namespace testsupport
