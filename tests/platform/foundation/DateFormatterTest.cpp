@@ -26,6 +26,7 @@ protected:
 TEST_F(DateFormatterTest, BackEndDateShapesReadStrictly) {
     // The "+" of the first shape is a plain character: the offset is read as the time of that local day.
     EXPECT_EQ(read("yyyy-MM-dd+HH:mm", "2182-01-01+00:00"), local(2182, 1, 1));
+    EXPECT_EQ(read("yyyy-MM-dd+HH:mm", "2182-01-01+00:00", Locale::current()), local(2182, 1, 1));
     EXPECT_EQ(read("yyyy-MM-dd+HH:mm", "2015-03-01+02:00"), local(2015, 3, 1, 2, 0));
     EXPECT_FALSE(read("yyyy-MM-dd+HH:mm", "2015-03-01"));
     EXPECT_EQ(read("yyyy-MM-dd", "2015-03-01"), local(2015, 3, 1));
