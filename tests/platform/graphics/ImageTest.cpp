@@ -78,6 +78,8 @@ TEST_F(ImageTest, UndecodableBytesGiveNone) {
         std::string("\x89PNG\r\n\x1a\n", 8) + "garbage after a PNG signature",
         std::string("\xff\xd8\xff\xe0", 4) + "not really a JPEG",
         "GIF89a\x01",
+        // A PNG header claiming 100000 x 100000 pixels.
+        std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\x01\x86\xa0\0\x01\x86\xa0\x08\x06\0\0\0", 29),
     };
     for (const auto& bytes : cases) EXPECT_EQ(Image::fromData(bytes), nullptr) << bytes;
 
