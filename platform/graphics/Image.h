@@ -1,0 +1,70 @@
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/Object.h"
+#include "platform/graphics/Color.h"
+#include "platform/graphics/Geometry.h"
+
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace platform {
+
+// An immutable bitmap image: premultiplied ARGB pixels (a cairo image surface) and a scale (pixels per point).
+// Decoded from PNG, JPEG or the first frame of a GIF; drawn by GraphicsContext.
+class Image : public Object {
+public:
+    // Takes over one reference to `surface` (an image surface). None for a null or failed surface.
+    static std::shared_ptr<Image> create(cairo_surface_t* surface, double scale = 1);
+    // A transparent (or, with `fill`, filled) image of `pixelWidth` x `pixelHeight` pixels.
+    static std::shared_ptr<Image> create(int pixelWidth, int pixelHeight, double scale = 1,
+                                         std::optional<Color> fill = std::nullopt);
+
+    // Decodes PNG, JPEG or GIF (first frame) by content, not by name; none when the bytes cannot be decoded.
+    static std::shared_ptr<Image> fromData(const std::string& bytes, double scale = 1);
+    // Reads and decodes a file; a name ending in "@2x" (before the extension) gives scale 2, "@3x" scale 3.
+    static std::shared_ptr<Image> fromFile(const std::filesystem::path& path);
+
+    // The main bundle's image of that name for the main screen (see setScreenForNamedImages): the tall-screen
+    // variant "name-568h@2x", then "name@2x" at scale 2, then "name"; none when there is none. Images are cached
+    // by name until the test fixture resets the cache.
+    static std::shared_ptr<Image> named(const std::string& name);
+    static std::shared_ptr<Image> named(const std::string& name, double scale, double screenHeight);
+    // The main screen's scale and height in points, used by `named` (320 x 568 at scale 2 by default).
+    static void setScreenForNamedImages(double scale, double screenHeight);
+    static void clearNamedCache();
+
+    Size size() const;  // in points
+    double scale() const { return scale_; }
+    int pixelWidth() const;
+    int pixelHeight() const;
+    // The colour of one pixel (not premultiplied); clear outside the image.
+    Color pixelAt(int x, int y) const;
+
+    // Stretchable images: the caps stay unscaled when the image is drawn larger.
+    EdgeInsets capInsets() const { return capInsets_; }
+    std::shared_ptr<Image> resizableImage(const EdgeInsets& capInsets) const;
+    // The same pixels marked with another scale.
+    std::shared_ptr<Image> withScale(double scale) const;
+
+    // PNG encoding; an empty text if encoding fails.
+    std::string pngData() const;
+    bool writePng(const std::filesystem::path& path) const;
+
+    // The pixels, for drawing (owned by the image; do not modify or destroy).
+    cairo_surface_t* surface() const { return surface_; }
+
+    ~Image() override;
+
+protected:
+    Image(cairo_surface_t* surface, double scale);
+
+private:
+    cairo_surface_t* surface_;
+    double scale_;
+    EdgeInsets capInsets_;
+};
+
+}  // namespace platform

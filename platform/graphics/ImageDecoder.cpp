@@ -1,0 +1,215 @@
+#include "platform/graphics/ImageDecoder.h"
+
+#include <cairo.h>
+#include <gif_lib.h>
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <bit>
+#include <csetjmp>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+bool startsWith(const std::string& bytes, const char* signature, size_t length) {
+    return bytes.size() >= length && std::memcmp(bytes.data(), signature, length) == 0;
+}
+
+bool acceptableSize(long width, long height) {
+    return width > 0 && height > 0 && width <= ImageDecoder::kMaxDimension && height <= ImageDecoder::kMaxDimension;
+}
+
+cairo_surface_t* failed(cairo_surface_t* surface) {
+    if (surface) cairo_surface_destroy(surface);
+    return nullptr;
+}
+
+// Every decoded image is handed out as premultiplied ARGB32, whatever cairo chose for it.
+cairo_surface_t* normalized(cairo_surface_t* surface) {
+    if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return failed(surface);
+    if (cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32) return surface;
+    int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+    cairo_surface_t* argb = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(argb);
+    cairo_set_source_surface(cr, surface, 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    if (cairo_surface_status(argb) != CAIRO_STATUS_SUCCESS) return failed(argb);
+    return argb;
+}
+
+// --- PNG (through cairo) ---
+
+struct ByteReader {
+    const std::string* bytes;
+    size_t position = 0;
+};
+
+cairo_status_t readBytes(void* closure, unsigned char* data, unsigned int length) {
+    auto* reader = static_cast<ByteReader*>(closure);
+    if (reader->bytes->size() - reader->position < length) return CAIRO_STATUS_READ_ERROR;
+    std::memcpy(data, reader->bytes->data() + reader->position, length);
+    reader->position += length;
+    return CAIRO_STATUS_SUCCESS;
+}
+
+cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// --- JPEG (libjpeg) ---
+
+struct JpegError {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void jpegFail(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
+void jpegQuiet(j_common_ptr) {}
+
+// --- GIF (giflib) ---
+
+int readGif(GifFileType* gif, GifByteType* data, int length) {
+    auto* reader = static_cast<ByteReader*>(gif->UserData);
+    size_t available = reader->bytes->size() - reader->position;
+    size_t count = std::min(available, static_cast<size_t>(std::max(length, 0)));
+    std::memcpy(data, reader->bytes->data() + reader->position, count);
+    reader->position += count;
+    return static_cast<int>(count);
+}
+
+}  // namespace
+
+cairo_surface_t* ImageDecoder::decode(const std::string& bytes) {
+    if (startsWith(bytes, "\x89PNG\r\n\x1a\n", 8)) return decodePng(bytes);
+    if (startsWith(bytes, "\xff\xd8\xff", 3)) return decodeJpeg(bytes);
+    if (startsWith(bytes, "GIF87a", 6) || startsWith(bytes, "GIF89a", 6)) return decodeGif(bytes);
+    return nullptr;
+}
+
+cairo_surface_t* ImageDecoder::decodePng(const std::string& bytes) {
+    // The header chunk comes first: refuse absurd sizes before anything is allocated for the pixels.
+    if (bytes.size() < 24 || bytes.compare(12, 4, "IHDR") != 0) return nullptr;
+    auto bigEndian = [&](size_t at) {
+        return (static_cast<unsigned long>(static_cast<unsigned char>(bytes[at])) << 24) |
+               (static_cast<unsigned long>(static_cast<unsigned char>(bytes[at + 1])) << 16) |
+               (static_cast<unsigned long>(static_cast<unsigned char>(bytes[at + 2])) << 8) |
+               static_cast<unsigned long>(static_cast<unsigned char>(bytes[at + 3]));
+    };
+    if (!acceptableSize(static_cast<long>(bigEndian(16)), static_cast<long>(bigEndian(20)))) return nullptr;
+    ByteReader reader{&bytes};
+    cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(readBytes, &reader);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return failed(surface);
+    if (!acceptableSize(cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface)))
+        return failed(surface);
+    return normalized(surface);
+}
+
+cairo_surface_t* ImageDecoder::decodeJpeg(const std::string& bytes) {
+    static_assert(std::endian::native == std::endian::little, "BGRA output matches ARGB32 on little-endian only");
+    jpeg_decompress_struct info;
+    JpegError error;
+    cairo_surface_t* volatile surface = nullptr;
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = jpegFail;
+    error.manager.output_message = jpegQuiet;
+    // libjpeg reports errors by long jump: nothing with a destructor lives between here and the jumps.
+    if (setjmp(error.jump)) {
+        jpeg_destroy_decompress(&info);
+        return failed(surface);
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || !acceptableSize(info.image_width, info.image_height)) {
+        jpeg_destroy_decompress(&info);
+        return nullptr;
+    }
+    info.out_color_space = JCS_EXT_BGRA;
+    jpeg_start_decompress(&info);
+    surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(info.output_width),
+                                         static_cast<int>(info.output_height));
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        jpeg_destroy_decompress(&info);
+        return failed(surface);
+    }
+    cairo_surface_flush(surface);
+    unsigned char* pixels = cairo_image_surface_get_data(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = pixels + static_cast<size_t>(info.output_scanline) * stride;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    cairo_surface_mark_dirty(surface);
+    return surface;
+}
+
+cairo_surface_t* ImageDecoder::decodeGif(const std::string& bytes) {
+    ByteReader reader{&bytes};
+    int error = 0;
+    GifFileType* gif = DGifOpen(&reader, readGif, &error);
+    if (!gif) return nullptr;
+    auto close = [&] {
+        int closeError = 0;
+        DGifCloseFile(gif, &closeError);
+    };
+    if (DGifSlurp(gif) != GIF_OK || gif->ImageCount < 1) {
+        // A file cut short after its first frame still shows that frame.
+        if (gif->ImageCount < 1 || !gif->SavedImages[0].RasterBits) {
+            close();
+            return nullptr;
+        }
+    }
+    const SavedImage& frame = gif->SavedImages[0];
+    const GifImageDesc& desc = frame.ImageDesc;
+    const ColorMapObject* colors = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
+    int width = gif->SWidth > 0 ? gif->SWidth : desc.Width;
+    int height = gif->SHeight > 0 ? gif->SHeight : desc.Height;
+    if (!colors || !frame.RasterBits || !acceptableSize(width, height) || desc.Width <= 0 || desc.Height <= 0) {
+        close();
+        return nullptr;
+    }
+    int transparent = NO_TRANSPARENT_COLOR;
+    GraphicsControlBlock control;
+    if (DGifSavedExtensionToGCB(gif, 0, &control) == GIF_OK) transparent = control.TransparentColor;
+
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        close();
+        return failed(surface);
+    }
+    cairo_surface_flush(surface);
+    unsigned char* pixels = cairo_image_surface_get_data(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    std::memset(pixels, 0, static_cast<size_t>(stride) * height);  // uncovered canvas stays transparent
+    for (int y = 0; y < desc.Height; ++y) {
+        int cy = desc.Top + y;
+        if (cy < 0 || cy >= height) continue;
+        auto* row = reinterpret_cast<uint32_t*>(pixels + static_cast<size_t>(cy) * stride);
+        for (int x = 0; x < desc.Width; ++x) {
+            int cx = desc.Left + x;
+            if (cx < 0 || cx >= width) continue;
+            int index = frame.RasterBits[static_cast<size_t>(y) * desc.Width + x];
+            if (index == transparent || index >= colors->ColorCount) continue;
+            const GifColorType& c = colors->Colors[index];
+            row[cx] = 0xff000000u | (uint32_t(c.Red) << 16) | (uint32_t(c.Green) << 8) | uint32_t(c.Blue);
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    close();
+    return surface;
+}
+
+std::string ImageDecoder::encodePng(cairo_surface_t* surface) {
+    std::string out;
+    if (!surface || cairo_surface_write_to_png_stream(surface, appendBytes, &out) != CAIRO_STATUS_SUCCESS) return {};
+    return out;
+}
+
+}  // namespace platform

@@ -1,0 +1,24 @@
+#pragma once
+#include <string>
+
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace platform {
+
+// Decoders from encoded bytes to a premultiplied ARGB cairo image surface; each answers null when the bytes are
+// not a well-formed image of its kind (never throws, never aborts).
+class ImageDecoder {
+public:
+    static cairo_surface_t* decode(const std::string& bytes);  // by the bytes' signature
+    static cairo_surface_t* decodePng(const std::string& bytes);
+    static cairo_surface_t* decodeJpeg(const std::string& bytes);
+    static cairo_surface_t* decodeGif(const std::string& bytes);
+
+    // PNG encoding of an image surface; empty on failure.
+    static std::string encodePng(cairo_surface_t* surface);
+
+    // Largest width or height accepted, against decompression bombs.
+    static constexpr int kMaxDimension = 16384;
+};
+
+}  // namespace platform

@@ -1,0 +1,159 @@
+#include "platform/graphics/TextLayout.h"
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/graphics/PangoFonts.h"
+
+namespace platform {
+
+namespace {
+double fromPango(int units) { return static_cast<double>(units) / PANGO_SCALE; }
+int toPango(double points) { return static_cast<int>(std::lround(points * PANGO_SCALE)); }
+
+guint16 channel16(double v) { return static_cast<guint16>(std::lround(std::clamp(v, 0.0, 1.0) * 65535)); }
+
+// A text that is not valid UTF-8 is shown with its bad bytes replaced, never dropped whole.
+std::string validUtf8(const std::string& text) {
+    if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return text;
+    gchar* fixed = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+    std::string result(fixed);
+    g_free(fixed);
+    return result;
+}
+}  // namespace
+
+size_t utf8OffsetForUtf16(const std::string& text, size_t utf16Offset) {
+    size_t units = 0, i = 0;
+    while (i < text.size() && units < utf16Offset) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+        units += length == 4 ? 2 : 1;
+        i = std::min(text.size(), i + length);
+    }
+    return i;
+}
+
+TextLayout::TextLayout(const std::string& text, const Font& font, double maxWidth, int maxLines, LineBreakMode mode,
+                       TextAlignment alignment)
+    : text_(validUtf8(text)), maxWidth_(maxWidth), maxLines_(std::max(0, maxLines)), alignment_(alignment) {
+    PangoFonts::Lock lock;
+    layout_ = pango_layout_new(PangoFonts::context());
+    PangoFontDescription* description = font.makePangoDescription();
+    pango_layout_set_font_description(layout_, description);
+    pango_font_description_free(description);
+    pango_layout_set_text(layout_, text_.data(), static_cast<int>(text_.size()));
+
+    bool truncating = mode == LineBreakMode::TruncateHead || mode == LineBreakMode::TruncateTail ||
+                      mode == LineBreakMode::TruncateMiddle;
+    bool oneLine = maxLines_ == 1 && (mode == LineBreakMode::Clip || truncating);
+    if (maxWidth > 0 && !(oneLine && mode == LineBreakMode::Clip)) {
+        hasWidth_ = true;
+        pango_layout_set_width(layout_, toPango(maxWidth));
+        pango_layout_set_wrap(layout_, mode == LineBreakMode::CharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+        if (truncating && maxLines_ > 0) {
+            PangoEllipsizeMode ellipsize = mode == LineBreakMode::TruncateHead     ? PANGO_ELLIPSIZE_START
+                                           : mode == LineBreakMode::TruncateMiddle ? PANGO_ELLIPSIZE_MIDDLE
+                                                                                   : PANGO_ELLIPSIZE_END;
+            // Pango shortens only the last of the lines allowed when they are given as a negative height.
+            if (maxLines_ > 1 && ellipsize != PANGO_ELLIPSIZE_END) ellipsize = PANGO_ELLIPSIZE_END;
+            pango_layout_set_ellipsize(layout_, ellipsize);
+            pango_layout_set_height(layout_, -maxLines_);
+        }
+        switch (alignment) {
+            case TextAlignment::Center: pango_layout_set_alignment(layout_, PANGO_ALIGN_CENTER); break;
+            case TextAlignment::Right: pango_layout_set_alignment(layout_, PANGO_ALIGN_RIGHT); break;
+            case TextAlignment::Justified: pango_layout_set_justify(layout_, TRUE); break;
+            default: pango_layout_set_alignment(layout_, PANGO_ALIGN_LEFT); break;
+        }
+    }
+    measure();
+}
+
+TextLayout::~TextLayout() {
+    PangoFonts::Lock lock;
+    g_object_unref(layout_);
+}
+
+void TextLayout::measure() {
+    int total = pango_layout_get_line_count(layout_);
+    lineCount_ = maxLines_ > 0 ? std::min(total, maxLines_) : total;
+    PangoLayoutIter* iter = pango_layout_get_iter(layout_);
+    int width = 0, top = 0, bottom = 0;
+    for (int line = 0; line < lineCount_; ++line) {
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+        width = std::max(width, logical.width);
+        if (line == 0) top = logical.y;
+        bottom = logical.y + logical.height;
+        if (!pango_layout_iter_next_line(iter)) break;
+    }
+    pango_layout_iter_free(iter);
+    size_ = {fromPango(width), fromPango(bottom - top)};
+}
+
+int TextLayout::totalLineCount() const {
+    PangoFonts::Lock lock;
+    return pango_layout_get_line_count(layout_);
+}
+
+double TextLayout::firstBaseline() const {
+    PangoFonts::Lock lock;
+    return fromPango(pango_layout_get_baseline(layout_));
+}
+
+void TextLayout::draw(cairo_t* cr, const Rect& rect, const Color& color, const std::vector<ColoredRange>& ranges) const {
+    PangoFonts::Lock lock;
+    if (!ranges.empty()) {
+        PangoAttrList* list = pango_attr_list_new();
+        for (const ColoredRange& range : ranges) {
+            size_t start = utf8OffsetForUtf16(text_, range.location);
+            size_t end = utf8OffsetForUtf16(text_, range.location + range.length);
+            PangoAttribute* fg = pango_attr_foreground_new(channel16(range.color.red), channel16(range.color.green),
+                                                           channel16(range.color.blue));
+            PangoAttribute* alpha = pango_attr_foreground_alpha_new(
+                std::max<guint16>(1, channel16(range.color.alpha * color.alpha)));
+            fg->start_index = alpha->start_index = static_cast<guint>(start);
+            fg->end_index = alpha->end_index = static_cast<guint>(end);
+            pango_attr_list_insert(list, fg);
+            pango_attr_list_insert(list, alpha);
+        }
+        pango_layout_set_attributes(layout_, list);
+        pango_attr_list_unref(list);
+    }
+
+    cairo_save(cr);
+    double x = rect.origin.x;
+    if (!hasWidth_ && rect.width() > 0) {
+        double spare = rect.width() - size_.width;
+        if (alignment_ == TextAlignment::Center) x += spare / 2;
+        if (alignment_ == TextAlignment::Right) x += spare;
+    }
+    if (hasWidth_ || maxLines_ > 0) {
+        // Cut off lines beyond the ones kept and, for a clipped single line, what passes the width.
+        double clipWidth = hasWidth_ ? maxWidth_ : (rect.width() > 0 ? rect.width() : size_.width);
+        cairo_rectangle(cr, rect.origin.x - 2, rect.origin.y, clipWidth + 4, size_.height);
+        cairo_clip(cr);
+    }
+    cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
+    cairo_move_to(cr, x, rect.origin.y);
+    pango_cairo_show_layout(cr, layout_);
+    cairo_restore(cr);
+    if (!ranges.empty()) pango_layout_set_attributes(layout_, nullptr);
+}
+
+Size measureText(const std::string& text, const Font& font, double maxWidth, int maxLines, LineBreakMode mode) {
+    return TextLayout(text, font, maxWidth, maxLines, mode).size();
+}
+
+int lineCount(const std::string& text, const Font& font, double maxWidth) {
+    return TextLayout(text, font, maxWidth, 0, LineBreakMode::WordWrap).lineCount();
+}
+
+double singleLineWidth(const std::string& text, const Font& font) {
+    return TextLayout(text, font, 0, 1, LineBreakMode::Clip).size().width;
+}
+
+}  // namespace platform

@@ -1,0 +1,61 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/graphics/Color.h"
+#include "platform/graphics/Font.h"
+#include "platform/graphics/Geometry.h"
+#include "platform/graphics/TextMeasure.h"
+
+typedef struct _PangoLayout PangoLayout;
+typedef struct _cairo cairo_t;
+
+namespace platform {
+
+// A colour for a part of a text, the range counted in UTF-16 code units (the platform's text ranges).
+struct ColoredRange {
+    size_t location = 0;
+    size_t length = 0;
+    Color color;
+};
+
+// One laid-out text: the single place where text is set up for pango, used both to measure and to draw.
+class TextLayout {
+public:
+    TextLayout(const std::string& text, const Font& font, double maxWidth = 0, int maxLines = 0,
+               LineBreakMode mode = LineBreakMode::WordWrap, TextAlignment alignment = TextAlignment::Left);
+    ~TextLayout();
+    TextLayout(const TextLayout&) = delete;
+    TextLayout& operator=(const TextLayout&) = delete;
+
+    // The size of the lines kept (at most `maxLines`): the widest line's width, the lines' total height.
+    Size size() const { return size_; }
+    // Lines kept (at most `maxLines`); `totalLineCount` counts every line the text wraps into.
+    int lineCount() const { return lineCount_; }
+    int totalLineCount() const;
+    // The baseline of the first line, from the top.
+    double firstBaseline() const;
+
+    // Draws the kept lines with their top-left at `rect`'s origin, aligned within `rect`'s width (or the layout's
+    // width). Lines beyond `maxLines` and a clipped single line are cut off. `ranges` colour parts of the text.
+    void draw(cairo_t* cr, const Rect& rect, const Color& color, const std::vector<ColoredRange>& ranges = {}) const;
+
+    PangoLayout* pangoLayout() const { return layout_; }
+
+private:
+    void measure();
+
+    PangoLayout* layout_ = nullptr;
+    std::string text_;
+    double maxWidth_ = 0;
+    int maxLines_ = 0;
+    bool hasWidth_ = false;
+    TextAlignment alignment_;
+    Size size_;
+    int lineCount_ = 0;
+};
+
+// Converts a UTF-16 offset into `text` (UTF-8) to a byte offset (clamped to the end).
+size_t utf8OffsetForUtf16(const std::string& text, size_t utf16Offset);
+
+}  // namespace platform

@@ -1,0 +1,108 @@
+#include "platform/graphics/TextMeasure.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/graphics/FontMapping.h"
+#include "platform/graphics/TextLayout.h"
+#include "tests/support/PlatformTest.h"
+
+using namespace platform;
+
+namespace {
+
+const std::string kParagraph =
+    "Your subscription includes unlimited calls and texts within the country, and 5 GB of mobile data every "
+    "month. Unused data does not carry over to the next month.";
+
+class TextMeasureTest : public testsupport::PlatformTest {};
+
+TEST_F(TextMeasureTest, FittedHeightIsLineCountTimesLineHeight) {
+    Font font = Font::named("HelveticaNeue", 14);
+    double lineHeight = font.lineHeight();
+    ASSERT_GT(lineHeight, 14);
+    ASSERT_LT(lineHeight, 20);
+
+    int lines = lineCount(kParagraph, font, 296);
+    EXPECT_GE(lines, 3);
+    Size fitted = measureText(kParagraph, font, 296);
+    EXPECT_DOUBLE_EQ(fitted.height, lines * lineHeight);
+    EXPECT_LE(fitted.width, 296);
+    EXPECT_GT(fitted.width, 250);
+
+    Size two = measureText(kParagraph, font, 296, 2, LineBreakMode::TruncateTail);
+    EXPECT_DOUBLE_EQ(two.height, 2 * lineHeight);
+    EXPECT_DOUBLE_EQ(measureText(kParagraph, font, 296, 2, LineBreakMode::WordWrap).height, 2 * lineHeight);
+}
+
+TEST_F(TextMeasureTest, OneLineWidthGrowsWithTextAndSize) {
+    Font font = Font::named("HelveticaNeue", 14);
+    double shortWidth = singleLineWidth("Log in", font);
+    double longWidth = singleLineWidth("Log in to your account", font);
+    EXPECT_GT(shortWidth, 20);
+    EXPECT_GT(longWidth, 2 * shortWidth);
+    EXPECT_NEAR(singleLineWidth("Log in", font.withSize(28)), 2 * shortWidth, 0.01);
+    EXPECT_EQ(singleLineWidth("", font), 0);
+    EXPECT_EQ(measureText("", font).height, font.lineHeight());
+    EXPECT_EQ(lineCount("", font, 100), 1);
+    // Bold text is wider than regular text; the light face is narrower than bold.
+    EXPECT_GT(singleLineWidth("Log in", Font::named("HelveticaNeue-Bold", 14)), shortWidth);
+    EXPECT_LT(singleLineWidth("Log in", Font::named("HelveticaNeue-Light", 14)),
+              singleLineWidth("Log in", Font::named("HelveticaNeue-Medium", 14)));
+}
+
+TEST_F(TextMeasureTest, TruncationKeepsOneLineWithinTheWidth) {
+    Font font = Font::systemFont(17);
+    double full = singleLineWidth(kParagraph, font);
+    for (auto mode : {LineBreakMode::TruncateTail, LineBreakMode::TruncateHead, LineBreakMode::TruncateMiddle}) {
+        TextLayout layout(kParagraph, font, 120, 1, mode);
+        EXPECT_EQ(layout.lineCount(), 1);
+        EXPECT_LE(layout.size().width, 120);
+        EXPECT_GT(layout.size().width, 80);
+    }
+    // A clipped single line keeps its natural width; word wrap to one line keeps the first line.
+    EXPECT_DOUBLE_EQ(measureText(kParagraph, font, 120, 1, LineBreakMode::Clip).width, full);
+    EXPECT_LE(measureText(kParagraph, font, 120, 1, LineBreakMode::WordWrap).width, 120);
+    // A word longer than the width is broken between characters.
+    EXPECT_GT(lineCount("Supercalifragilisticexpialidocious", font, 60), 2);
+    EXPECT_LE(measureText("Supercalifragilisticexpialidocious", font, 60).width, 60);
+}
+
+TEST_F(TextMeasureTest, FontNamesMapOntoDejaVuFaces) {
+    struct Case {
+        const char* name;
+        const char* family;
+        int weight;
+        bool oblique;
+        bool condensed;
+    };
+    const Case cases[] = {
+        {"HelveticaNeue", "DejaVu Sans", 400, false, false},
+        {"HelveticaNeue-Light", "DejaVu Sans", 200, false, false},
+        {"HelveticaNeue-Thin", "DejaVu Sans", 200, false, false},
+        {"HelveticaNeue-UltraLight", "DejaVu Sans", 200, false, false},
+        {"HelveticaNeue-Medium", "DejaVu Sans", 700, false, false},
+        {"HelveticaNeue-Bold", "DejaVu Sans", 700, false, false},
+        {"HelveticaNeue-BoldItalic", "DejaVu Sans", 700, true, false},
+        {"HelveticaNeue-CondensedBold", "DejaVu Sans", 700, false, true},
+        {"Helvetica", "DejaVu Sans", 400, false, false},
+        {"GillSans", "DejaVu Sans", 400, false, true},
+        {"GillSans-Bold", "DejaVu Sans", 700, false, true},
+        {"Georgia", "DejaVu Serif", 400, false, false},
+        {"Courier", "DejaVu Sans Mono", 400, false, false},
+        {"NoSuchFont", "DejaVu Sans", 400, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FontMapping m = FontMapping::forName(c.name);
+        EXPECT_EQ(m.family, c.family);
+        EXPECT_EQ(m.weight, c.weight);
+        EXPECT_EQ(m.oblique, c.oblique);
+        EXPECT_EQ(m.condensed, c.condensed);
+    }
+    EXPECT_EQ(Font::named("HelveticaNeue-Bold", 14).pangoDescription(), "DejaVu Sans Bold 14px");
+    Font font = Font::named("HelveticaNeue", 14);
+    EXPECT_NEAR(font.ascender() - font.descender(), font.lineHeight(), 1e-9);
+    EXPECT_LT(font.descender(), 0);
+}
+
+}  // namespace
