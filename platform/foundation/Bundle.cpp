@@ -7,6 +7,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/SharedInstance.h"
+#include "platform/foundation/UserDefaults.h"
 
 namespace platform {
 
@@ -100,6 +101,13 @@ std::vector<std::string> Bundle::localizationFolders() const {
             if (f == folder) return;
         folders.push_back(folder);
     };
+    // The preferred languages the application chose ("AppleLanguages"), then the device's.
+    if (auto languages = UserDefaults::standard()->stringArrayForKey(kPreferredLanguagesKey)) {
+        for (const auto& language : *languages) {
+            add(language);
+            add(language.substr(0, language.find_first_of("-_")));
+        }
+    }
     auto locale = Locale::current();
     add(locale.identifier());
     add(locale.languageCode());

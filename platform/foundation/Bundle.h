@@ -15,12 +15,14 @@ namespace platform {
 // ending ".bundle" inside it, with its own resources, Info.plist and strings tables.
 //
 // Localised resources live in "<language>.lproj" folders. A lookup tries the bundle's folder itself, then
-// the localisation folders in order: the device language (Locale), the development region of Info.plist
-// ("en" when it names none), then "Base".
+// the localisation folders in order: the languages of the user default "AppleLanguages", the device language
+// (Locale), the development region of Info.plist ("en" when it names none), then "Base".
 class Bundle : public Object {
 public:
     static constexpr const char* kResourcesEnvironmentVariable = "SELFSERVICE_RESOURCES";
     static constexpr const char* kDefaultTable = "Localizable";
+    // User default: the application's preferred localisations, a list of language codes.
+    static constexpr const char* kPreferredLanguagesKey = "AppleLanguages";
 
     // Info.plist keys.
     static constexpr const char* kDisplayNameKey = "CFBundleDisplayName";

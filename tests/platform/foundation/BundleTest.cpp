@@ -4,6 +4,7 @@
 
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/StringsTable.h"
+#include "platform/foundation/UserDefaults.h"
 #include "tests/support/PlatformTest.h"
 
 using namespace platform;
@@ -206,6 +207,13 @@ TEST_F(BundleTest, DeviceLanguageFolderWinsOverTheDevelopmentRegion) {
     EXPECT_EQ(Bundle::mainBundle()->localizedString("SERVICES_TITLE", ""), "Tjenester");
     Locale::setCurrent(Locale("de_DE"));
     Bundle::setMainBundlePath(root_);
+    EXPECT_EQ(Bundle::mainBundle()->localizedString("SERVICES_TITLE", ""), "Services");
+}
+
+TEST_F(BundleTest, PreferredLanguagesOfTheApplicationComeFirst) {
+    writeFile(root_ / "da.lproj" / "Localizable.strings", "\"SERVICES_TITLE\" = \"Tjenester\";");
+    Locale::setCurrent(Locale("da_DK"));
+    UserDefaults::standard()->setObject(Bundle::kPreferredLanguagesKey, Value::array({"en"}));
     EXPECT_EQ(Bundle::mainBundle()->localizedString("SERVICES_TITLE", ""), "Services");
 }
 
