@@ -51,7 +51,7 @@ void RequestFactory::authorizeWith(const std::string& userName, const std::strin
     body["Password"] = password;
     const std::string bytes = jsonText(body);
     send("PUT", "sts/%@/msisdn/authenticate", "", tokenForMSISDN(userName), &bytes, std::move(success),
-         std::move(error));
+         std::move(error), true);
 }
 
 void RequestFactory::getAllSubscriptionsForUser(const std::shared_ptr<User>& user, Success success, Failure error) {
@@ -144,12 +144,12 @@ void RequestFactory::getGraphDataWithMSISDN(const std::string& msisdn, const std
 }
 
 void RequestFactory::send(const std::string& method, const std::string& path, const std::string& query,
-                          const std::string& token, const std::string* body, Success success, Failure error) {
+                          const std::string& token, const std::string* body, Success success, Failure error,
+                          bool statesLength) {
     HttpRequest request = baseURLRequestWithURL(requestUrlForPath(path, query), token);
     request.setMethod(method);
     if (body) {
-        // The log-in states its length; the product update leaves it to the HTTP client.
-        if (path.rfind("sts/", 0) == 0) request.addHeader("Content-Length", std::to_string(body->size()));
+        if (statesLength) request.addHeader("Content-Length", std::to_string(body->size()));
         request.setBody(*body);
     }
     startOperationWithRequest(request, std::move(success), std::move(error));

@@ -90,8 +90,9 @@ private:
     RequestFactory() = default;
     // The ticket of the number's primary user; empty when there is none.
     static std::string tokenForMSISDN(const std::string& msisdn);
+    // The log-in states its body's length in bytes; the product update leaves that to the HTTP client.
     void send(const std::string& method, const std::string& path, const std::string& query, const std::string& token,
-              const std::string* body, Success success, Failure error);
+              const std::string* body, Success success, Failure error, bool statesLength = false);
 
     std::string user_;
     std::string sts_tiket_;
