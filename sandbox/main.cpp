@@ -1,8 +1,10 @@
 // selfservice-sandbox: the local back end the application and its tests talk to.
 //
-//   selfservice-sandbox [--host ADDRESS] [--port N] [--root FOLDER]
+//   selfservice-sandbox [--host ADDRESS] [--port N] [--demo FOLDER] [--root FOLDER]
 //
-// FOLDER (default: the current folder) may hold "routes.json" with scripted replies
+// It serves the operator's self-service REST interface over the demo accounts of the --demo folder (default: the
+// source tree's sandbox/demo; see README "Sandbox back end"). The --root FOLDER may add "routes.json" with scripted
+// replies
 //   {"routes": [{"method": "GET", "path": "/config.xml", "status": 200, "contentType": "application/xml",
 //                "headers": {"Last-Modified": "..."}, "body": "..." | {...} , "bodyFile": "config.xml",
 //                "delay": 0.5, "once": false}]}
@@ -14,6 +16,7 @@
 
 #include <unistd.h>
 
+#include "sandbox/operator/OperatorBackEnd.h"
 #include "sandbox/server/SandboxServer.h"
 
 namespace {
@@ -23,8 +26,9 @@ void onSignal(int) { interrupted = 1; }
 
 struct Options {
     std::string host = "127.0.0.1";
-    int port = 8080;
-    std::string root = ".";
+    int port = 8642;  // the port the brands' default addresses name
+    std::string root;
+    std::string demo;
 };
 
 bool parse(int argc, char** argv, Options& options) {
@@ -41,6 +45,8 @@ bool parse(int argc, char** argv, Options& options) {
             options.port = static_cast<int>(port);
         } else if (argument == "--root" && (value = next())) {
             options.root = value;
+        } else if (argument == "--demo" && (value = next())) {
+            options.demo = value;
         } else {
             return false;
         }
@@ -53,20 +59,29 @@ bool parse(int argc, char** argv, Options& options) {
 int main(int argc, char** argv) {
     Options options;
     if (!parse(argc, argv, options)) {
-        std::fprintf(stderr, "usage: %s [--host ADDRESS] [--port N] [--root FOLDER]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--host ADDRESS] [--port N] [--demo FOLDER] [--root FOLDER]\n", argv[0]);
         return 2;
     }
 
     sandbox::SandboxServer server;
-    std::filesystem::path root(options.root);
-    if (std::filesystem::exists(root / "routes.json")) {
+    const std::filesystem::path demo =
+        options.demo.empty() ? sandbox::OperatorBackEnd::defaultDemoFolder() : std::filesystem::path(options.demo);
+    auto backEnd = sandbox::OperatorBackEnd::create(demo);
+    if (!backEnd) {
+        std::fprintf(stderr, "cannot read the demo accounts in %s\n", demo.c_str());
+        return 1;
+    }
+    backEnd->installOn(server);
+
+    std::filesystem::path root(options.root.empty() ? "." : options.root);
+    if (!options.root.empty() && std::filesystem::exists(root / "routes.json")) {
         std::string error;
         if (!server.loadRoutes(root / "routes.json", &error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
             return 1;
         }
     }
-    if (std::filesystem::is_directory(root / "files")) server.serveFiles(root / "files");
+    if (!options.root.empty() && std::filesystem::is_directory(root / "files")) server.serveFiles(root / "files");
 
     if (!server.start(options.port, options.host)) {
         std::fprintf(stderr, "cannot listen on %s:%d\n", options.host.c_str(), options.port);
