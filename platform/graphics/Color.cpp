@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 
 namespace platform {
 
@@ -61,5 +62,7 @@ bool Color::nearlyEquals(const Color& o, int tolerance255) const {
            std::abs(to255(blue) - to255(o.blue)) <= tolerance255 &&
            std::abs(to255(alpha) - to255(o.alpha)) <= tolerance255;
 }
+
+std::ostream& operator<<(std::ostream& out, const Color& color) { return out << color.description(); }
 
 }  // namespace platform

@@ -1,4 +1,5 @@
 #pragma once
+#include <iosfwd>
 #include <optional>
 #include <string>
 
@@ -38,5 +39,8 @@ struct Color {
 
     friend bool operator==(const Color&, const Color&) = default;
 };
+
+// Prints the description (readable test failures).
+std::ostream& operator<<(std::ostream& out, const Color& color);
 
 }  // namespace platform

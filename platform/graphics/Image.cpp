@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/SharedInstance.h"
 #include "platform/graphics/ImageDecoder.h"
@@ -34,11 +35,10 @@ double scaleFromFileName(const std::filesystem::path& path) {
     return 1;
 }
 
-std::shared_ptr<Image> lookUpNamed(const std::string& name, double scale, double screenHeight) {
-    (void)name;
-    (void)scale;
-    (void)screenHeight;
-    return nullptr;  // no bundle to look in yet
+std::shared_ptr<Image> lookUpNamed(const Bundle& bundle, const std::string& name, double scale,
+                                   double screenHeight) {
+    auto path = bundle.pathForImageNamed(name, scale, screenHeight);
+    return path ? Image::fromFile(*path) : nullptr;
 }
 
 }  // namespace
@@ -95,13 +95,16 @@ std::shared_ptr<Image> Image::named(const std::string& name) {
 
 std::shared_ptr<Image> Image::named(const std::string& name, double scale, double screenHeight) {
     if (name.empty()) return nullptr;
+    auto bundle = Bundle::mainBundle();
+    if (!bundle) return nullptr;
     auto state = namedImages();
-    std::string key = name + "|" + std::to_string(scale) + "|" + std::to_string(screenHeight);
+    std::string key = bundle->bundlePath().string() + "|" + name + "|" + std::to_string(scale) + "|" +
+                      std::to_string(screenHeight);
     {
         std::lock_guard lock(state->mutex);
         if (auto it = state->cache.find(key); it != state->cache.end()) return it->second;
     }
-    auto image = lookUpNamed(name, scale, screenHeight);
+    auto image = lookUpNamed(*bundle, name, scale, screenHeight);
     if (image) {
         std::lock_guard lock(state->mutex);
         state->cache[key] = image;

@@ -27,7 +27,7 @@ public:
     // Reads and decodes a file; a name ending in "@2x" (before the extension) gives scale 2, "@3x" scale 3.
     static std::shared_ptr<Image> fromFile(const std::filesystem::path& path);
 
-    // The bundle's image of that name for the main screen (see setScreenForNamedImages): the tall-screen
+    // The main bundle's image of that name for the main screen (see setScreenForNamedImages): the tall-screen
     // variant "name-568h@2x", then "name@2x" at scale 2, then "name"; none when there is none. Images are cached
     // by name until the test fixture resets the cache.
     static std::shared_ptr<Image> named(const std::string& name);

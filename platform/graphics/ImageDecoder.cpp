@@ -93,6 +93,15 @@ cairo_surface_t* ImageDecoder::decode(const std::string& bytes) {
 }
 
 cairo_surface_t* ImageDecoder::decodePng(const std::string& bytes) {
+    // The header chunk comes first: refuse absurd sizes before anything is allocated for the pixels.
+    if (bytes.size() < 24 || bytes.compare(12, 4, "IHDR") != 0) return nullptr;
+    auto bigEndian = [&](size_t at) {
+        return (static_cast<unsigned long>(static_cast<unsigned char>(bytes[at])) << 24) |
+               (static_cast<unsigned long>(static_cast<unsigned char>(bytes[at + 1])) << 16) |
+               (static_cast<unsigned long>(static_cast<unsigned char>(bytes[at + 2])) << 8) |
+               static_cast<unsigned long>(static_cast<unsigned char>(bytes[at + 3]));
+    };
+    if (!acceptableSize(static_cast<long>(bigEndian(16)), static_cast<long>(bigEndian(20)))) return nullptr;
     ByteReader reader{&bytes};
     cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(readBytes, &reader);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return failed(surface);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <gif_lib.h>
+#include <jpeglib.h>
+
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Paths.h"
 #include "tests/support/PlatformTest.h"
 
@@ -9,7 +13,63 @@ using namespace platform;
 
 namespace {
 
-class ImageTest : public testsupport::PlatformTest {};
+class ImageTest : public testsupport::PlatformTest {
+protected:
+    // A JPEG of `width` x `height` pixels in one colour, encoded with libjpeg.
+    static std::string jpegOf(int width, int height, unsigned char r, unsigned char g, unsigned char b) {
+        jpeg_compress_struct info;
+        jpeg_error_mgr error;
+        info.err = jpeg_std_error(&error);
+        jpeg_create_compress(&info);
+        unsigned char* buffer = nullptr;
+        unsigned long size = 0;
+        jpeg_mem_dest(&info, &buffer, &size);
+        info.image_width = width;
+        info.image_height = height;
+        info.input_components = 3;
+        info.in_color_space = JCS_RGB;
+        jpeg_set_defaults(&info);
+        jpeg_set_quality(&info, 95, TRUE);
+        jpeg_start_compress(&info, TRUE);
+        std::vector<unsigned char> row(static_cast<size_t>(width) * 3);
+        for (int x = 0; x < width; ++x) row[3 * x] = r, row[3 * x + 1] = g, row[3 * x + 2] = b;
+        while (info.next_scanline < info.image_height) {
+            JSAMPROW rows[1] = {row.data()};
+            jpeg_write_scanlines(&info, rows, 1);
+        }
+        jpeg_finish_compress(&info);
+        jpeg_destroy_compress(&info);
+        std::string bytes(reinterpret_cast<char*>(buffer), size);
+        free(buffer);
+        return bytes;
+    }
+
+    // A 4 x 2 GIF (canvas 6 x 2, frame at x 1) of palette indices; index 0 is transparent, 1 red, 2 blue.
+    static std::string gifSample() {
+        std::string out;
+        int error = 0;
+        GifFileType* gif = EGifOpen(&out, [](GifFileType* file, const GifByteType* data, int length) {
+            static_cast<std::string*>(file->UserData)->append(reinterpret_cast<const char*>(data), length);
+            return length;
+        }, &error);
+        GifColorType colors[4] = {{0, 0, 0}, {255, 0, 0}, {0, 0, 255}, {0, 255, 0}};
+        ColorMapObject* map = GifMakeMapObject(4, colors);
+        EGifSetGifVersion(gif, true);
+        EGifPutScreenDesc(gif, 6, 2, 2, 0, map);
+        GraphicsControlBlock control{};
+        control.TransparentColor = 0;
+        control.DisposalMode = DISPOSAL_UNSPECIFIED;
+        GifByteType extension[4];
+        size_t length = EGifGCBToExtension(&control, extension);
+        EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension);
+        EGifPutImageDesc(gif, 1, 0, 4, 2, false, nullptr);
+        GifPixelType rows[2][4] = {{1, 1, 2, 2}, {0, 0, 3, 3}};
+        for (auto& row : rows) EGifPutLine(gif, row, 4);
+        EGifCloseFile(gif, &error);
+        GifFreeMapObject(map);
+        return out;
+    }
+};
 
 TEST_F(ImageTest, UndecodableBytesGiveNone) {
     const std::string cases[] = {
@@ -18,6 +78,8 @@ TEST_F(ImageTest, UndecodableBytesGiveNone) {
         std::string("\x89PNG\r\n\x1a\n", 8) + "garbage after a PNG signature",
         std::string("\xff\xd8\xff\xe0", 4) + "not really a JPEG",
         "GIF89a\x01",
+        // A PNG header claiming 100000 x 100000 pixels.
+        std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\x01\x86\xa0\0\x01\x86\xa0\x08\x06\0\0\0", 29),
     };
     for (const auto& bytes : cases) EXPECT_EQ(Image::fromData(bytes), nullptr) << bytes;
 
@@ -43,7 +105,54 @@ TEST_F(ImageTest, PngRoundTripKeepsSizeAndPixels) {
     EXPECT_EQ(fromFile->size(), (Size{2, 1.5}));
 }
 
-TEST_F(ImageTest, NamedAnswersNoneForAnUnknownName) {
+TEST_F(ImageTest, JpegAndGifFirstFrameDecode) {
+    auto jpeg = Image::fromData(jpegOf(16, 8, 200, 40, 40));
+    ASSERT_TRUE(jpeg);
+    EXPECT_EQ(jpeg->size(), (Size{16, 8}));
+    EXPECT_TRUE(jpeg->pixelAt(8, 4).nearlyEquals(Color::rgba255(200, 40, 40), 4)) << jpeg->pixelAt(8, 4);
+    // A JPEG cut short still shows what was read; one cut inside its header is not an image.
+    std::string whole = jpegOf(16, 8, 0, 0, 0);
+    EXPECT_TRUE(Image::fromData(whole.substr(0, whole.size() - 8)));
+    EXPECT_EQ(Image::fromData(whole.substr(0, 20)), nullptr);
+
+    auto gif = Image::fromData(gifSample());
+    ASSERT_TRUE(gif);
+    EXPECT_EQ(gif->pixelWidth(), 6);
+    EXPECT_EQ(gif->pixelHeight(), 2);
+    EXPECT_EQ(gif->pixelAt(0, 0), Color::clear());  // canvas outside the frame
+    EXPECT_EQ(gif->pixelAt(1, 0), Color::redColor());
+    EXPECT_EQ(gif->pixelAt(4, 0), Color::blueColor());
+    EXPECT_EQ(gif->pixelAt(1, 1), Color::clear());  // the transparent index
+    EXPECT_EQ(gif->pixelAt(4, 1), Color::greenColor());
+    EXPECT_EQ(Image::fromData(gifSample().substr(0, 30)), nullptr);
+}
+
+TEST_F(ImageTest, NamedLooksUpTheScreensVariantInTheMainBundle) {
+    auto folder = home() / "bundle";
+    std::filesystem::create_directories(folder);
+    Image::create(10, 10, 1, Color::redColor())->writePng(folder / "Logo.png");
+    Image::create(20, 20, 1, Color::blueColor())->writePng(folder / "Logo@2x.png");
+    Image::create(40, 40, 1, Color::greenColor())->writePng(folder / "Login_background-568h@2x.png");
+    Image::create(20, 20, 1, Color::blueColor())->writePng(folder / "Login_background@2x.png");
+    Bundle::setMainBundlePath(folder);
+
+    auto logo = Image::named("Logo");  // default screen: 320 x 568 at scale 2
+    ASSERT_TRUE(logo);
+    EXPECT_EQ(logo->scale(), 2);
+    EXPECT_EQ(logo->size(), (Size{10, 10}));
+    EXPECT_EQ(Image::named("Logo"), logo);  // cached
+
+    auto tall = Image::named("Login_background");
+    ASSERT_TRUE(tall);
+    EXPECT_EQ(tall->pixelAt(0, 0), Color::greenColor());
+    EXPECT_EQ(tall->size(), (Size{20, 20}));
+
+    Image::setScreenForNamedImages(2, 480);
+    EXPECT_EQ(Image::named("Login_background")->pixelAt(0, 0), Color::blueColor());
+    Image::setScreenForNamedImages(1, 480);
+    EXPECT_EQ(Image::named("Logo")->scale(), 1);
+    EXPECT_EQ(Image::named("Logo")->pixelAt(0, 0), Color::redColor());
+
     EXPECT_EQ(Image::named("NoSuchImage"), nullptr);
     EXPECT_EQ(Image::named(""), nullptr);
 }

@@ -1,0 +1,202 @@
+#include "platform/foundation/PropertyList.h"
+
+#include <plist/plist.h>
+
+#include <climits>
+#include <ctime>
+#include <memory>
+
+#include "platform/foundation/Paths.h"
+
+namespace platform {
+
+namespace {
+
+// Seconds between 1970-01-01 and 2001-01-01, the property-list date epoch.
+constexpr long long kDateEpochOffset = 978307200;
+
+struct PlistDeleter {
+    void operator()(void* node) const { plist_free(static_cast<plist_t>(node)); }
+};
+using PlistHandle = std::unique_ptr<void, PlistDeleter>;
+
+std::string isoDate(long long unixSeconds) {
+    std::time_t t = static_cast<std::time_t>(unixSeconds);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buffer[32];
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return buffer;
+}
+
+Value toValue(plist_t node) {
+    switch (plist_get_node_type(node)) {
+        case PLIST_DICT: {
+            Value dict = Value::object();
+            plist_dict_iter it = nullptr;
+            plist_dict_new_iter(node, &it);
+            while (true) {
+                char* key = nullptr;
+                plist_t item = nullptr;
+                plist_dict_next_item(node, it, &key, &item);
+                if (!item) {
+                    free(key);
+                    break;
+                }
+                dict[key ? key : ""] = toValue(item);
+                free(key);
+            }
+            free(it);
+            return dict;
+        }
+        case PLIST_ARRAY: {
+            Value list = Value::array();
+            uint32_t count = plist_array_get_size(node);
+            for (uint32_t i = 0; i < count; ++i) list.push_back(toValue(plist_array_get_item(node, i)));
+            return list;
+        }
+        case PLIST_STRING:
+        case PLIST_KEY: {
+            char* text = nullptr;
+            if (plist_get_node_type(node) == PLIST_KEY) plist_get_key_val(node, &text);
+            else plist_get_string_val(node, &text);
+            std::string out = text ? text : "";
+            free(text);
+            return out;
+        }
+        case PLIST_BOOLEAN: {
+            uint8_t b = 0;
+            plist_get_bool_val(node, &b);
+            return b != 0;
+        }
+        case PLIST_UINT: {
+            // Integers are kept as 64-bit patterns; negative numbers come back through the signed reading.
+            uint64_t u = 0;
+            plist_get_uint_val(node, &u);
+            return static_cast<long long>(u);
+        }
+        case PLIST_UID: {
+            uint64_t u = 0;
+            plist_get_uid_val(node, &u);
+            return static_cast<long long>(u);
+        }
+        case PLIST_REAL: {
+            double d = 0;
+            plist_get_real_val(node, &d);
+            return d;
+        }
+        case PLIST_DATA: {
+            char* bytes = nullptr;
+            uint64_t length = 0;
+            plist_get_data_val(node, &bytes, &length);
+            Value::binary_t data(std::vector<std::uint8_t>(reinterpret_cast<std::uint8_t*>(bytes),
+                                                           reinterpret_cast<std::uint8_t*>(bytes) + length));
+            free(bytes);
+            return Value::binary(std::move(data));
+        }
+        case PLIST_DATE: {
+            int32_t sec = 0, usec = 0;
+            plist_get_date_val(node, &sec, &usec);
+            return isoDate(static_cast<long long>(sec) + kDateEpochOffset);
+        }
+        default:
+            return nullptr;
+    }
+}
+
+// Null has no property-list form: answers nullptr for it, and containers leave such members out.
+plist_t toPlist(const Value& value) {
+    switch (value.type()) {
+        case Value::value_t::object: {
+            plist_t dict = plist_new_dict();
+            for (auto it = value.begin(); it != value.end(); ++it) {
+                if (plist_t item = toPlist(it.value())) plist_dict_set_item(dict, it.key().c_str(), item);
+            }
+            return dict;
+        }
+        case Value::value_t::array: {
+            plist_t list = plist_new_array();
+            for (const auto& element : value) {
+                if (plist_t item = toPlist(element)) plist_array_append_item(list, item);
+            }
+            return list;
+        }
+        case Value::value_t::string: return plist_new_string(value.get_ref<const std::string&>().c_str());
+        case Value::value_t::boolean: return plist_new_bool(value.get<bool>() ? 1 : 0);
+        case Value::value_t::number_integer: return plist_new_uint(static_cast<uint64_t>(value.get<long long>()));
+        case Value::value_t::number_unsigned: {
+            // Above the signed range the binary writer keeps the full unsigned value; the XML form is signed
+            // on reading, so such numbers are written as reals to keep their magnitude.
+            auto u = value.get<unsigned long long>();
+            if (u > static_cast<unsigned long long>(LLONG_MAX)) return plist_new_real(static_cast<double>(u));
+            return plist_new_uint(u);
+        }
+        case Value::value_t::number_float: return plist_new_real(value.get<double>());
+        case Value::value_t::binary: {
+            const auto& bytes = value.get_binary();
+            return plist_new_data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        }
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
+std::optional<Value> PropertyList::parse(std::string_view bytes) {
+    if (bytes.empty() || bytes.size() > UINT32_MAX) return std::nullopt;
+    plist_t root = nullptr;
+    auto length = static_cast<uint32_t>(bytes.size());
+    if (plist_is_binary(bytes.data(), length)) plist_from_bin(bytes.data(), length, &root);
+    else plist_from_xml(bytes.data(), length, &root);
+    if (!root) return std::nullopt;
+    PlistHandle handle(root);
+    return toValue(root);
+}
+
+std::optional<std::string> PropertyList::serialize(const Value& value, Format format) {
+    plist_t root = toPlist(value);
+    if (!root) return std::nullopt;
+    PlistHandle handle(root);
+    char* out = nullptr;
+    uint32_t length = 0;
+    if (format == Format::Binary) plist_to_bin(root, &out, &length);
+    else plist_to_xml(root, &out, &length);
+    if (!out) return std::nullopt;
+    std::string bytes(out, length);
+    if (format == Format::Binary) plist_to_bin_free(out);
+    else plist_to_xml_free(out);
+    return bytes;
+}
+
+PropertyList::Result PropertyList::readFile(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return {std::nullopt, Error::Missing};
+    auto bytes = platform::readFile(path);
+    if (!bytes || std::filesystem::is_directory(path, ec)) return {std::nullopt, Error::Unreadable};
+    auto value = parse(*bytes);
+    if (!value) return {std::nullopt, Error::Unreadable};
+    return {std::move(value), Error::None};
+}
+
+PropertyList::Result PropertyList::readDictionary(const std::filesystem::path& path) {
+    auto result = readFile(path);
+    if (result.value && !result.value->is_object()) return {std::nullopt, Error::NotADictionary};
+    return result;
+}
+
+bool PropertyList::writeFile(const std::filesystem::path& path, const Value& value, Format format) {
+    auto bytes = serialize(value, format);
+    return bytes && writeFileAtomically(path, *bytes, 0600);
+}
+
+std::string PropertyList::describe(Error error) {
+    switch (error) {
+        case Error::None: return "";
+        case Error::Missing: return "missing";
+        case Error::Unreadable: return "unreadable";
+        case Error::NotADictionary: return "not a dictionary";
+    }
+    return "";
+}
+
+}  // namespace platform

@@ -1,0 +1,175 @@
+#include "platform/foundation/UserDefaults.h"
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/SharedInstance.h"
+
+namespace platform {
+
+namespace {
+
+struct UserDefaultsMaker : UserDefaults {
+    explicit UserDefaultsMaker(std::filesystem::path file) : UserDefaults(std::move(file)) {}
+};
+
+}  // namespace
+
+UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) {
+    auto result = PropertyList::readDictionary(file_);
+    if (result.value) application_ = std::move(*result.value);
+    else if (result.error != PropertyList::Error::Missing)
+        Log::error("UserDefaults: " + file_.filename().string() + " is " + PropertyList::describe(result.error) +
+                   "; starting empty");
+}
+
+std::shared_ptr<UserDefaults> UserDefaults::standard() {
+    static SharedInstance<UserDefaults> instance;
+    return instance.get([] { return create(Paths::preferences() / kFileName); });
+}
+
+std::shared_ptr<UserDefaults> UserDefaults::create(std::filesystem::path file) {
+    return std::make_shared<UserDefaultsMaker>(std::move(file));
+}
+
+void UserDefaults::registerDefaults(const Value& dictionary) {
+    if (!dictionary.is_object()) return;
+    std::lock_guard lock(mutex_);
+    for (auto it = dictionary.begin(); it != dictionary.end(); ++it) registration_[it.key()] = it.value();
+}
+
+const Value* UserDefaults::find(const std::string& key) const {
+    if (auto value = values::find(application_, key)) return value;
+    return values::find(registration_, key);
+}
+
+std::optional<Value> UserDefaults::objectForKey(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    auto value = find(key);
+    if (!value || value->is_null()) return std::nullopt;
+    return *value;
+}
+
+std::optional<std::string> UserDefaults::stringForKey(const std::string& key) const {
+    auto value = objectForKey(key);
+    if (!value) return std::nullopt;
+    return values::textOf(*value);
+}
+
+long long UserDefaults::integerForKey(const std::string& key) const {
+    auto value = objectForKey(key);
+    if (!value) return 0;
+    if (value->is_string()) return text::integerValue(value->get_ref<const std::string&>());
+    if (value->is_boolean()) return value->get<bool>() ? 1 : 0;
+    Value holder = {{"v", *value}};
+    return values::integer(holder, "v").value_or(0);
+}
+
+double UserDefaults::doubleForKey(const std::string& key) const {
+    auto value = objectForKey(key);
+    if (!value) return 0;
+    if (value->is_string()) return text::doubleValue(value->get_ref<const std::string&>());
+    if (value->is_boolean()) return value->get<bool>() ? 1 : 0;
+    return value->is_number() ? value->get<double>() : 0;
+}
+
+float UserDefaults::floatForKey(const std::string& key) const { return static_cast<float>(doubleForKey(key)); }
+
+bool UserDefaults::boolForKey(const std::string& key) const {
+    auto value = objectForKey(key);
+    if (!value) return false;
+    if (value->is_string()) return text::boolValue(value->get_ref<const std::string&>());
+    if (value->is_boolean()) return value->get<bool>();
+    return value->is_number() && value->get<double>() != 0;
+}
+
+std::optional<Value> UserDefaults::dictionaryForKey(const std::string& key) const {
+    auto value = objectForKey(key);
+    if (!value || !value->is_object()) return std::nullopt;
+    return value;
+}
+
+std::optional<Value> UserDefaults::arrayForKey(const std::string& key) const {
+    auto value = objectForKey(key);
+    if (!value || !value->is_array()) return std::nullopt;
+    return value;
+}
+
+std::optional<std::vector<std::string>> UserDefaults::stringArrayForKey(const std::string& key) const {
+    auto list = arrayForKey(key);
+    if (!list) return std::nullopt;
+    std::vector<std::string> texts;
+    for (const auto& element : *list) {
+        if (!element.is_string()) return std::nullopt;
+        texts.push_back(element.get<std::string>());
+    }
+    return texts;
+}
+
+std::optional<std::vector<std::uint8_t>> UserDefaults::dataForKey(const std::string& key) const {
+    auto value = objectForKey(key);
+    if (!value || !value->is_binary()) return std::nullopt;
+    return std::vector<std::uint8_t>(value->get_binary().begin(), value->get_binary().end());
+}
+
+void UserDefaults::setObject(const std::string& key, Value value) {
+    if (value.is_null()) {
+        removeObjectForKey(key);
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        application_[key] = std::move(value);
+        dirty_ = true;
+    }
+    changed();
+}
+
+void UserDefaults::removeObjectForKey(const std::string& key) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!application_.contains(key)) return;
+        application_.erase(key);
+        dirty_ = true;
+    }
+    changed();
+}
+
+bool UserDefaults::writeLocked() {
+    if (!dirty_) return true;
+    Paths::ensurePrivateFolder(file_.parent_path());
+    if (!PropertyList::writeFile(file_, application_, PropertyList::Format::XML)) {
+        Log::error("UserDefaults: could not write " + file_.filename().string());
+        return false;
+    }
+    dirty_ = false;
+    return true;
+}
+
+void UserDefaults::changed() {
+    {
+        std::lock_guard lock(mutex_);
+        writeLocked();
+    }
+    NotificationCenter::defaultCenter().post(kDidChangeNotification, self<Object>());
+}
+
+bool UserDefaults::synchronize() {
+    std::lock_guard lock(mutex_);
+    return writeLocked();
+}
+
+Value UserDefaults::dictionaryRepresentation() const {
+    std::lock_guard lock(mutex_);
+    Value merged = registration_;
+    for (auto it = application_.begin(); it != application_.end(); ++it) merged[it.key()] = it.value();
+    return merged;
+}
+
+Value UserDefaults::persistentDomain() const {
+    std::lock_guard lock(mutex_);
+    return application_;
+}
+
+}  // namespace platform

@@ -1,0 +1,692 @@
+#include "platform/graphics/GraphicsContext.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "platform/foundation/SharedInstance.h"
+#include "platform/graphics/ImageDecoder.h"
+
+namespace platform {
+
+namespace {
+
+constexpr double kFar = 1e6;  // "everywhere" for clip shapes, in user units
+
+struct ContextStack {
+    std::mutex mutex;
+    std::vector<std::shared_ptr<GraphicsContext>> contexts;
+};
+
+std::shared_ptr<ContextStack> contextStack() {
+    static SharedInstance<ContextStack> shared;
+    return shared.get([] { return std::make_shared<ContextStack>(); });
+}
+
+cairo_operator_t cairoOperator(BlendMode mode) {
+    switch (mode) {
+        case BlendMode::Normal: return CAIRO_OPERATOR_OVER;
+        case BlendMode::Multiply: return CAIRO_OPERATOR_MULTIPLY;
+        case BlendMode::Screen: return CAIRO_OPERATOR_SCREEN;
+        case BlendMode::Overlay: return CAIRO_OPERATOR_OVERLAY;
+        case BlendMode::Darken: return CAIRO_OPERATOR_DARKEN;
+        case BlendMode::Lighten: return CAIRO_OPERATOR_LIGHTEN;
+        case BlendMode::Clear: return CAIRO_OPERATOR_CLEAR;
+        case BlendMode::Copy: return CAIRO_OPERATOR_SOURCE;
+        case BlendMode::SourceIn: return CAIRO_OPERATOR_IN;
+        case BlendMode::SourceOut: return CAIRO_OPERATOR_OUT;
+        case BlendMode::SourceAtop: return CAIRO_OPERATOR_ATOP;
+        case BlendMode::DestinationOver: return CAIRO_OPERATOR_DEST_OVER;
+        case BlendMode::DestinationIn: return CAIRO_OPERATOR_DEST_IN;
+        case BlendMode::DestinationOut: return CAIRO_OPERATOR_DEST_OUT;
+        case BlendMode::Xor: return CAIRO_OPERATOR_XOR;
+    }
+    return CAIRO_OPERATOR_OVER;
+}
+
+void setSource(cairo_t* cr, const Color& c) { cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha); }
+
+// One pass of a box blur of `radius` over rows [y0, y1) and columns [x0, x1) of an A8 bitmap, along x or y.
+void boxBlurPass(unsigned char* data, int stride, int x0, int y0, int x1, int y1, int radius, bool horizontal) {
+    int lines = horizontal ? y1 - y0 : x1 - x0;
+    int length = horizontal ? x1 - x0 : y1 - y0;
+    int window = 2 * radius + 1;
+    std::vector<int> source(static_cast<size_t>(length));
+    for (int line = 0; line < lines; ++line) {
+        auto at = [&](int i) -> unsigned char& {
+            return horizontal ? data[static_cast<size_t>(y0 + line) * stride + x0 + i]
+                              : data[static_cast<size_t>(y0 + i) * stride + x0 + line];
+        };
+        for (int i = 0; i < length; ++i) source[i] = at(i);
+        int sum = 0;
+        for (int i = 0; i <= radius && i < length; ++i) sum += source[i];
+        for (int i = 0; i < length; ++i) {
+            at(i) = static_cast<unsigned char>((sum + window / 2) / window);
+            int add = i + radius + 1, remove = i - radius;
+            if (add < length) sum += source[add];
+            if (remove >= 0) sum -= source[remove];
+        }
+    }
+}
+
+// The half-plane (as a clip shape) on the side of `through` that lies against direction `d`.
+void addHalfPlane(cairo_t* cr, Point through, double dx, double dy) {
+    double length = std::hypot(dx, dy);
+    if (length == 0) return;
+    dx /= length;
+    dy /= length;
+    double px = -dy, py = dx;  // along the boundary line
+    cairo_move_to(cr, through.x + px * kFar, through.y + py * kFar);
+    cairo_line_to(cr, through.x - px * kFar, through.y - py * kFar);
+    cairo_line_to(cr, through.x - px * kFar - dx * kFar, through.y - py * kFar - dy * kFar);
+    cairo_line_to(cr, through.x + px * kFar - dx * kFar, through.y + py * kFar - dy * kFar);
+    cairo_close_path(cr);
+}
+
+void addStops(cairo_pattern_t* pattern, const Gradient& gradient) {
+    for (const auto& stop : gradient.stops)
+        cairo_pattern_add_color_stop_rgba(pattern, std::clamp(stop.location, 0.0, 1.0), stop.color.red,
+                                          stop.color.green, stop.color.blue, stop.color.alpha);
+}
+
+}  // namespace
+
+// --- Creation and the context stack ---
+
+GraphicsContext::GraphicsContext(Size size, bool opaque, double scale)
+    : size_(size), opaque_(opaque), scale_(scale > 0 && std::isfinite(scale) ? scale : 1) {
+    auto pixels = [&](double points) {
+        double p = std::ceil(std::max(0.0, points) * scale_ - 1e-9);
+        return static_cast<int>(std::clamp(p, 1.0, static_cast<double>(ImageDecoder::kMaxDimension)));
+    };
+    surface_ = cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, pixels(size.width),
+                                          pixels(size.height));
+    cr_ = cairo_create(surface_);
+    if (opaque) {
+        cairo_set_source_rgb(cr_, 0, 0, 0);
+        cairo_paint(cr_);
+    }
+    // User space is in points; device space (the identity matrix) is in pixels.
+    cairo_scale(cr_, scale_, scale_);
+    cairo_set_line_width(cr_, 1);
+    cairo_set_source_rgb(cr_, 0, 0, 0);
+}
+
+GraphicsContext::~GraphicsContext() {
+    cairo_destroy(cr_);
+    cairo_surface_destroy(surface_);
+}
+
+std::shared_ptr<GraphicsContext> GraphicsContext::create(Size size, bool opaque, double scale) {
+    return std::shared_ptr<GraphicsContext>(new GraphicsContext(size, opaque, scale));
+}
+
+void GraphicsContext::beginImageContext(Size size, bool opaque, double scale) { pushContext(create(size, opaque, scale)); }
+
+std::shared_ptr<Image> GraphicsContext::imageFromCurrentImageContext() {
+    auto context = current();
+    return context ? context->makeImage() : nullptr;
+}
+
+void GraphicsContext::endImageContext() { popContext(); }
+
+void GraphicsContext::pushContext(std::shared_ptr<GraphicsContext> context) {
+    auto stack = contextStack();
+    std::lock_guard lock(stack->mutex);
+    stack->contexts.push_back(std::move(context));
+}
+
+void GraphicsContext::popContext() {
+    auto stack = contextStack();
+    std::shared_ptr<GraphicsContext> popped;  // released outside the lock
+    std::lock_guard lock(stack->mutex);
+    if (!stack->contexts.empty()) {
+        popped = std::move(stack->contexts.back());
+        stack->contexts.pop_back();
+    }
+}
+
+std::shared_ptr<GraphicsContext> GraphicsContext::current() {
+    auto stack = contextStack();
+    std::lock_guard lock(stack->mutex);
+    return stack->contexts.empty() ? nullptr : stack->contexts.back();
+}
+
+int GraphicsContext::pixelWidth() const { return cairo_image_surface_get_width(surface_); }
+int GraphicsContext::pixelHeight() const { return cairo_image_surface_get_height(surface_); }
+
+// --- State ---
+
+void GraphicsContext::saveGState() {
+    cairo_save(cr_);
+    states_.push_back(state());
+}
+
+void GraphicsContext::restoreGState() {
+    // A restore never reaches below the start of the innermost transparency layer (or the base state).
+    size_t floor = layerDepths_.empty() ? 1 : layerDepths_.back();
+    if (states_.size() <= floor) return;
+    states_.pop_back();
+    cairo_restore(cr_);
+}
+
+void GraphicsContext::translate(double tx, double ty) { cairo_translate(cr_, tx, ty); }
+void GraphicsContext::scaleBy(double sx, double sy) { cairo_scale(cr_, sx, sy); }
+void GraphicsContext::rotate(double radians) { cairo_rotate(cr_, radians); }
+
+void GraphicsContext::concatCTM(const AffineTransform& t) {
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
+    cairo_transform(cr_, &m);
+}
+
+AffineTransform GraphicsContext::ctm() const {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    AffineTransform t{m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
+    return t.concat(AffineTransform::scale(1 / scale_, 1 / scale_));
+}
+
+void GraphicsContext::setFillColor(const Color& color) { state().fill = color; }
+void GraphicsContext::setStrokeColor(const Color& color) { state().stroke = color; }
+Color GraphicsContext::fillColor() const { return state().fill; }
+Color GraphicsContext::strokeColor() const { return state().stroke; }
+void GraphicsContext::setLineWidth(double width) { cairo_set_line_width(cr_, std::max(0.0, width)); }
+
+void GraphicsContext::setLineJoin(LineJoin join) {
+    cairo_set_line_join(cr_, join == LineJoin::Round   ? CAIRO_LINE_JOIN_ROUND
+                             : join == LineJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL
+                                                       : CAIRO_LINE_JOIN_MITER);
+}
+
+void GraphicsContext::setLineCap(LineCap cap) {
+    cairo_set_line_cap(cr_, cap == LineCap::Round    ? CAIRO_LINE_CAP_ROUND
+                            : cap == LineCap::Square ? CAIRO_LINE_CAP_SQUARE
+                                                     : CAIRO_LINE_CAP_BUTT);
+}
+
+void GraphicsContext::setMiterLimit(double limit) { cairo_set_miter_limit(cr_, limit); }
+
+void GraphicsContext::setLineDash(double phase, const std::vector<double>& lengths) {
+    bool usable = std::any_of(lengths.begin(), lengths.end(), [](double l) { return l > 0; }) &&
+                  std::none_of(lengths.begin(), lengths.end(), [](double l) { return l < 0; });
+    if (!usable) return cairo_set_dash(cr_, nullptr, 0, 0);
+    cairo_set_dash(cr_, lengths.data(), static_cast<int>(lengths.size()), phase);
+}
+
+void GraphicsContext::setAlpha(double alpha) { state().alpha = std::clamp(alpha, 0.0, 1.0); }
+void GraphicsContext::setBlendMode(BlendMode mode) { state().blend = mode; }
+void GraphicsContext::setShadow(Size offset, double blur, const Color& color) {
+    state().shadow = Shadow{offset, std::max(0.0, blur), color};
+}
+void GraphicsContext::setShadow(Size offset, double blur) { setShadow(offset, blur, Color::black().withAlpha(1.0 / 3)); }
+void GraphicsContext::clearShadow() { state().shadow.reset(); }
+void GraphicsContext::setShouldAntialias(bool antialias) {
+    cairo_set_antialias(cr_, antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+}
+
+// --- Path ---
+
+void GraphicsContext::beginPath() { cairo_new_path(cr_); }
+void GraphicsContext::moveTo(Point p) { cairo_move_to(cr_, p.x, p.y); }
+void GraphicsContext::lineTo(Point p) {
+    if (!cairo_has_current_point(cr_)) return;  // as on the platform: a line needs a start
+    cairo_line_to(cr_, p.x, p.y);
+}
+void GraphicsContext::addCurveTo(Point c1, Point c2, Point end) {
+    if (!cairo_has_current_point(cr_)) return;
+    cairo_curve_to(cr_, c1.x, c1.y, c2.x, c2.y, end.x, end.y);
+}
+void GraphicsContext::addQuadCurveTo(Point control, Point end) {
+    auto current = currentPoint();
+    if (!current) return;
+    // The quadratic curve as the equivalent cubic.
+    Point c = control;
+    cairo_curve_to(cr_, current->x + 2.0 / 3 * (c.x - current->x), current->y + 2.0 / 3 * (c.y - current->y),
+                   end.x + 2.0 / 3 * (c.x - end.x), end.y + 2.0 / 3 * (c.y - end.y), end.x, end.y);
+}
+
+void GraphicsContext::addArc(Point center, double radius, double start, double end, bool clockwise) {
+    if (radius < 0) return;
+    if (std::fabs(end - start) >= 2 * M_PI) end = start + (clockwise ? 2 * M_PI : -2 * M_PI);
+    if (clockwise)
+        cairo_arc(cr_, center.x, center.y, radius, start, end);
+    else
+        cairo_arc_negative(cr_, center.x, center.y, radius, start, end);
+}
+
+void GraphicsContext::addArcToPoint(Point p1, Point p2, double radius) {
+    Path path;
+    auto current = currentPoint();
+    if (!current) return;
+    path.moveTo(*current);
+    path.addArcToPoint(p1, p2, radius);
+    for (size_t i = 1; i < path.elements().size(); ++i) {
+        const auto& e = path.elements()[i];
+        if (e.type == Path::ElementType::LineTo)
+            cairo_line_to(cr_, e.points[0].x, e.points[0].y);
+        else if (e.type == Path::ElementType::CurveTo)
+            cairo_curve_to(cr_, e.points[0].x, e.points[0].y, e.points[1].x, e.points[1].y, e.points[2].x,
+                           e.points[2].y);
+    }
+}
+
+void GraphicsContext::addRect(const Rect& rect) {
+    Rect r = rect.standardized();
+    cairo_rectangle(cr_, r.origin.x, r.origin.y, r.size.width, r.size.height);
+}
+
+void GraphicsContext::addEllipseInRect(const Rect& rect) { Path::ellipseInRect(rect).addTo(cr_); }
+void GraphicsContext::addPath(const Path& path) { path.addTo(cr_); }
+void GraphicsContext::closePath() { cairo_close_path(cr_); }
+
+bool GraphicsContext::isPathEmpty() const {
+    cairo_path_t* path = cairo_copy_path(cr_);
+    bool empty = path->num_data == 0;
+    cairo_path_destroy(path);
+    return empty;
+}
+
+Rect GraphicsContext::pathBoundingBox() const {
+    if (isPathEmpty()) return Rect::null();
+    double x0, y0, x1, y1;
+    cairo_path_extents(cr_, &x0, &y0, &x1, &y1);
+    return Rect::make(x0, y0, x1 - x0, y1 - y0);
+}
+
+std::optional<Point> GraphicsContext::currentPoint() const {
+    if (!cairo_has_current_point(cr_)) return std::nullopt;
+    double x, y;
+    cairo_get_current_point(cr_, &x, &y);
+    return Point{x, y};
+}
+
+// --- Painting ---
+
+void GraphicsContext::withEffects(const std::function<void()>& draw) {
+    const State& s = state();
+    bool shadow = s.shadow && s.shadow->color.alpha > 0;
+    if (!shadow && s.alpha >= 1) {
+        cairo_set_operator(cr_, cairoOperator(s.blend));
+        draw();
+        cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
+        return;
+    }
+    // Draw into a group (keeping the current path for the operation), then composite it with shadow and alpha.
+    cairo_path_t* path = cairo_copy_path(cr_);
+    cairo_push_group(cr_);
+    cairo_new_path(cr_);
+    cairo_append_path(cr_, path);
+    draw();
+    cairo_pattern_t* picture = cairo_pop_group(cr_);
+    cairo_path_destroy(path);
+    cairo_new_path(cr_);
+    cairo_set_operator(cr_, cairoOperator(s.blend));
+    if (shadow) paintShadow(picture, *s.shadow, s.alpha);
+    cairo_set_source(cr_, picture);
+    cairo_paint_with_alpha(cr_, s.alpha);
+    cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
+    cairo_pattern_destroy(picture);
+}
+
+void GraphicsContext::paintShadow(cairo_pattern_t* picture, const Shadow& shadow, double alpha) {
+    cairo_surface_t* group = nullptr;
+    if (cairo_pattern_get_surface(picture, &group) != CAIRO_STATUS_SUCCESS) return;
+    int width = pixelWidth(), height = pixelHeight();
+    // The silhouette, moved by the offset (in device pixels), as an alpha mask the size of the bitmap.
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+    cairo_t* mcr = cairo_create(mask);
+    cairo_translate(mcr, shadow.offset.width * scale_, shadow.offset.height * scale_);
+    cairo_matrix_t device;
+    cairo_get_matrix(cr_, &device);
+    cairo_transform(mcr, &device);
+    cairo_set_source(mcr, picture);
+    cairo_paint(mcr);
+    cairo_destroy(mcr);
+
+    int radius = static_cast<int>(std::lround(shadow.blur * scale_ / 2));
+    if (radius > 0) {
+        cairo_surface_flush(mask);
+        unsigned char* data = cairo_image_surface_get_data(mask);
+        int stride = cairo_image_surface_get_stride(mask);
+        // Blur only around what was drawn.
+        int x0 = width, y0 = height, x1 = -1, y1 = -1;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (data[static_cast<size_t>(y) * stride + x]) {
+                    x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+                }
+        if (x1 >= 0) {
+            int margin = 3 * radius + 1;
+            x0 = std::max(0, x0 - margin), y0 = std::max(0, y0 - margin);
+            x1 = std::min(width, x1 + margin + 1), y1 = std::min(height, y1 + margin + 1);
+            for (int pass = 0; pass < 3; ++pass) {
+                boxBlurPass(data, stride, x0, y0, x1, y1, radius, true);
+                boxBlurPass(data, stride, x0, y0, x1, y1, radius, false);
+            }
+        }
+        cairo_surface_mark_dirty(mask);
+    }
+    cairo_save(cr_);
+    cairo_identity_matrix(cr_);
+    setSource(cr_, shadow.color.withAlpha(shadow.color.alpha * alpha));
+    cairo_mask_surface(cr_, mask, 0, 0);
+    cairo_restore(cr_);
+    cairo_surface_destroy(mask);
+}
+
+void GraphicsContext::fillPath(FillRule rule) {
+    withEffects([&] {
+        cairo_set_fill_rule(cr_, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+        setSource(cr_, state().fill);
+        cairo_fill(cr_);
+        cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+    });
+    cairo_new_path(cr_);
+}
+
+void GraphicsContext::strokePath() {
+    withEffects([&] {
+        setSource(cr_, state().stroke);
+        cairo_stroke(cr_);
+    });
+    cairo_new_path(cr_);
+}
+
+void GraphicsContext::drawPath(PathDrawingMode mode) {
+    bool evenOdd = mode == PathDrawingMode::EvenOddFill || mode == PathDrawingMode::EvenOddFillStroke;
+    bool fill = mode != PathDrawingMode::Stroke;
+    bool stroke = mode == PathDrawingMode::Stroke || mode == PathDrawingMode::FillStroke ||
+                  mode == PathDrawingMode::EvenOddFillStroke;
+    // Fill and stroke form one picture, so they cast one shadow.
+    withEffects([&] {
+        if (fill) {
+            cairo_set_fill_rule(cr_, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+            setSource(cr_, state().fill);
+            stroke ? cairo_fill_preserve(cr_) : cairo_fill(cr_);
+            cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+        }
+        if (stroke) {
+            setSource(cr_, state().stroke);
+            cairo_stroke(cr_);
+        }
+    });
+    cairo_new_path(cr_);
+}
+
+void GraphicsContext::fillRect(const Rect& rect) {
+    beginPath();
+    addRect(rect);
+    fillPath();
+}
+
+void GraphicsContext::strokeRect(const Rect& rect) {
+    beginPath();
+    addRect(rect);
+    strokePath();
+}
+
+void GraphicsContext::fillEllipseInRect(const Rect& rect) {
+    beginPath();
+    addEllipseInRect(rect);
+    fillPath();
+}
+
+void GraphicsContext::strokeEllipseInRect(const Rect& rect) {
+    beginPath();
+    addEllipseInRect(rect);
+    strokePath();
+}
+
+void GraphicsContext::clearRect(const Rect& rect) {
+    cairo_save(cr_);
+    cairo_new_path(cr_);
+    addRect(rect);
+    if (opaque_) {
+        cairo_set_source_rgb(cr_, 0, 0, 0);
+        cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+    } else {
+        cairo_set_operator(cr_, CAIRO_OPERATOR_CLEAR);
+    }
+    cairo_fill(cr_);
+    cairo_restore(cr_);
+}
+
+void GraphicsContext::clip(FillRule rule) {
+    cairo_set_fill_rule(cr_, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    cairo_clip(cr_);
+    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+}
+
+void GraphicsContext::clipToRect(const Rect& rect) {
+    cairo_path_t* path = cairo_copy_path(cr_);  // clipping to a rectangle keeps the current path
+    cairo_new_path(cr_);
+    addRect(rect);
+    cairo_clip(cr_);
+    cairo_append_path(cr_, path);
+    cairo_path_destroy(path);
+}
+
+Rect GraphicsContext::clipBoundingBox() const {
+    double x0, y0, x1, y1;
+    cairo_clip_extents(cr_, &x0, &y0, &x1, &y1);
+    return Rect::make(x0, y0, x1 - x0, y1 - y0);
+}
+
+// --- Transparency layers ---
+
+void GraphicsContext::beginTransparencyLayer() {
+    State outer = state();
+    cairo_push_group(cr_);
+    states_.push_back(outer);
+    layerDepths_.push_back(states_.size());
+    state().alpha = 1;
+    state().shadow.reset();
+    state().blend = BlendMode::Normal;
+}
+
+void GraphicsContext::endTransparencyLayer() {
+    if (layerDepths_.empty()) return;
+    // Undo saves left open inside the layer, then composite the layer with the state it began in.
+    while (states_.size() > layerDepths_.back()) {
+        states_.pop_back();
+        cairo_restore(cr_);
+    }
+    layerDepths_.pop_back();
+    states_.pop_back();
+    cairo_pattern_t* layer = cairo_pop_group(cr_);
+    cairo_path_t* path = cairo_copy_path(cr_);
+    cairo_new_path(cr_);
+    withEffects([&] {
+        cairo_set_source(cr_, layer);
+        cairo_paint(cr_);
+    });
+    cairo_append_path(cr_, path);
+    cairo_path_destroy(path);
+    cairo_pattern_destroy(layer);
+}
+
+// --- Gradients ---
+
+void GraphicsContext::paintGradient(cairo_pattern_t* pattern) {
+    cairo_path_t* path = cairo_copy_path(cr_);  // gradients leave the current path alone
+    cairo_new_path(cr_);
+    withEffects([&] {
+        cairo_set_source(cr_, pattern);
+        cairo_paint(cr_);
+    });
+    cairo_append_path(cr_, path);
+    cairo_path_destroy(path);
+}
+
+void GraphicsContext::drawLinearGradient(const Gradient& gradient, Point start, Point end, unsigned options) {
+    if (gradient.stops.empty()) return;
+    cairo_pattern_t* pattern = cairo_pattern_create_linear(start.x, start.y, end.x, end.y);
+    addStops(pattern, gradient);
+    bool before = options & GradientDrawsBeforeStart, after = options & GradientDrawsAfterEnd;
+    cairo_pattern_set_extend(pattern, before || after ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
+    saveGState();
+    cairo_new_path(cr_);
+    double dx = end.x - start.x, dy = end.y - start.y;
+    // Without padding on a side, nothing is drawn beyond the start or end line on that side.
+    if (!before) {
+        addHalfPlane(cr_, start, -dx, -dy);
+        cairo_clip(cr_);
+    }
+    if (!after) {
+        addHalfPlane(cr_, end, dx, dy);
+        cairo_clip(cr_);
+    }
+    paintGradient(pattern);
+    restoreGState();
+    cairo_pattern_destroy(pattern);
+}
+
+void GraphicsContext::drawRadialGradient(const Gradient& gradient, Point startCenter, double startRadius,
+                                         Point endCenter, double endRadius, unsigned options) {
+    if (gradient.stops.empty()) return;
+    cairo_pattern_t* pattern = cairo_pattern_create_radial(startCenter.x, startCenter.y, std::max(0.0, startRadius),
+                                                           endCenter.x, endCenter.y, std::max(0.0, endRadius));
+    addStops(pattern, gradient);
+    bool before = options & GradientDrawsBeforeStart, after = options & GradientDrawsAfterEnd;
+    cairo_pattern_set_extend(pattern, before || after ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
+    saveGState();
+    cairo_new_path(cr_);
+    if (before != after) {
+        if (!after) {
+            // Nothing beyond the end circle.
+            cairo_arc(cr_, endCenter.x, endCenter.y, std::max(0.0, endRadius), 0, 2 * M_PI);
+            cairo_clip(cr_);
+        } else if (startRadius > 0) {
+            // Nothing inside the start circle.
+            cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
+            cairo_rectangle(cr_, -kFar, -kFar, 2 * kFar, 2 * kFar);
+            cairo_arc(cr_, startCenter.x, startCenter.y, startRadius, 0, 2 * M_PI);
+            cairo_clip(cr_);
+            cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+        }
+    }
+    paintGradient(pattern);
+    restoreGState();
+    cairo_pattern_destroy(pattern);
+}
+
+// --- Images ---
+
+namespace {
+// Paints the part `source` (in pixels of the image) of `surface` into `target` (user space).
+void paintPart(cairo_t* cr, cairo_surface_t* surface, const Rect& source, const Rect& target) {
+    if (source.isEmpty() || target.isEmpty()) return;
+    cairo_save(cr);
+    cairo_rectangle(cr, target.origin.x, target.origin.y, target.size.width, target.size.height);
+    cairo_clip(cr);
+    cairo_translate(cr, target.origin.x, target.origin.y);
+    cairo_scale(cr, target.size.width / source.size.width, target.size.height / source.size.height);
+    cairo_translate(cr, -source.origin.x, -source.origin.y);
+    // Pad, so that a scaled edge is not faded against transparency.
+    cairo_surface_t* part = cairo_surface_create_for_rectangle(surface, source.origin.x, source.origin.y,
+                                                               source.size.width, source.size.height);
+    cairo_set_source_surface(cr, part, source.origin.x, source.origin.y);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_paint(cr);
+    cairo_surface_destroy(part);
+    cairo_restore(cr);
+}
+}  // namespace
+
+void GraphicsContext::drawImage(const Image& image, const Rect& rect) {
+    Rect target = rect.standardized();
+    if (target.isEmpty()) return;
+    cairo_path_t* path = cairo_copy_path(cr_);
+    cairo_new_path(cr_);
+    withEffects([&] {
+        cairo_surface_t* surface = image.surface();
+        double s = image.scale();
+        double pw = image.pixelWidth(), ph = image.pixelHeight();
+        EdgeInsets caps = image.capInsets();
+        if (caps == EdgeInsets{}) {
+            paintPart(cr_, surface, Rect::make(0, 0, pw, ph), target);
+            return;
+        }
+        // Nine parts: corners at their size, edges stretched along one side, the middle both ways.
+        double left = std::min(caps.left, target.width() / 2), right = std::min(caps.right, target.width() / 2);
+        double top = std::min(caps.top, target.height() / 2), bottom = std::min(caps.bottom, target.height() / 2);
+        double sx[4] = {0, caps.left * s, pw - caps.right * s, pw};
+        double sy[4] = {0, caps.top * s, ph - caps.bottom * s, ph};
+        double tx[4] = {target.minX(), target.minX() + left, target.maxX() - right, target.maxX()};
+        double ty[4] = {target.minY(), target.minY() + top, target.maxY() - bottom, target.maxY()};
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 3; ++col)
+                paintPart(cr_, surface, Rect::make(sx[col], sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row]),
+                          Rect::make(tx[col], ty[row], tx[col + 1] - tx[col], ty[row + 1] - ty[row]));
+    });
+    cairo_append_path(cr_, path);
+    cairo_path_destroy(path);
+}
+
+void GraphicsContext::drawTiledImage(const Image& image, const Rect& rect) {
+    Rect target = rect.standardized();
+    if (target.isEmpty()) return;
+    cairo_path_t* path = cairo_copy_path(cr_);
+    cairo_new_path(cr_);
+    withEffects([&] {
+        cairo_save(cr_);
+        cairo_rectangle(cr_, target.origin.x, target.origin.y, target.size.width, target.size.height);
+        cairo_clip(cr_);
+        cairo_scale(cr_, 1 / image.scale(), 1 / image.scale());
+        cairo_set_source_surface(cr_, image.surface(), 0, 0);
+        cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_REPEAT);
+        cairo_paint(cr_);
+        cairo_restore(cr_);
+    });
+    cairo_append_path(cr_, path);
+    cairo_path_destroy(path);
+}
+
+// --- Text ---
+
+Size GraphicsContext::drawText(const std::string& text, const Rect& rect, const Font& font, const Color& color,
+                               TextAlignment alignment, LineBreakMode mode, int maxLines,
+                               const std::vector<ColoredRange>& ranges) {
+    Rect r = rect.standardized();
+    if (r.size.height > 0) {
+        double lineHeight = font.lineHeight();
+        int fitting = std::max(1, static_cast<int>(std::floor(r.size.height / lineHeight + 1e-6)));
+        maxLines = maxLines > 0 ? std::min(maxLines, fitting) : fitting;
+    }
+    TextLayout layout(text, font, r.size.width, maxLines, mode, alignment);
+    cairo_path_t* path = cairo_copy_path(cr_);
+    cairo_new_path(cr_);
+    withEffects([&] { layout.draw(cr_, r, color, ranges); });
+    cairo_new_path(cr_);
+    cairo_append_path(cr_, path);
+    cairo_path_destroy(path);
+    return layout.size();
+}
+
+Size GraphicsContext::drawTextAtPoint(const std::string& text, Point point, const Font& font, const Color& color) {
+    return drawText(text, Rect{point, {0, 0}}, font, color, TextAlignment::Left, LineBreakMode::Clip, 1);
+}
+
+// --- Output ---
+
+std::shared_ptr<Image> GraphicsContext::makeImage() const {
+    cairo_surface_flush(surface_);
+    int w = pixelWidth(), h = pixelHeight();
+    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(copy);
+    if (opaque_) {
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_paint(cr);
+    }
+    cairo_set_source_surface(cr, surface_, 0, 0);
+    cairo_set_operator(cr, opaque_ ? CAIRO_OPERATOR_OVER : CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return Image::create(copy, scale_);
+}
+
+}  // namespace platform

@@ -1,0 +1,177 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Object.h"
+#include "platform/graphics/Color.h"
+#include "platform/graphics/Font.h"
+#include "platform/graphics/Geometry.h"
+#include "platform/graphics/Gradient.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/Path.h"
+#include "platform/graphics/TextLayout.h"
+#include "platform/graphics/TextMeasure.h"
+
+typedef struct _cairo cairo_t;
+typedef struct _cairo_pattern cairo_pattern_t;
+
+namespace platform {
+
+enum class LineJoin { Miter, Round, Bevel };
+enum class LineCap { Butt, Round, Square };
+enum class PathDrawingMode { Fill, EvenOddFill, Stroke, FillStroke, EvenOddFillStroke };
+enum class BlendMode { Normal, Multiply, Screen, Overlay, Darken, Lighten, Clear, Copy, SourceIn, SourceOut,
+                       SourceAtop, DestinationOver, DestinationIn, DestinationOut, Xor };
+
+// A bitmap drawing context over cairo, in points with y growing downwards, `scale` pixels per point. Shadows,
+// the global alpha and blend modes apply to every drawing operation (fill, stroke, images, text, gradients) and to
+// a transparency layer as a whole. The current path is consumed by fill, stroke and clip, as on the platform.
+// Shadows are drawn as a box-blurred copy (three passes, close to a Gaussian of sigma blur / 2) of what is drawn.
+class GraphicsContext : public Object {
+public:
+    // A transparent bitmap of `size` points (rounded up to whole pixels); an opaque one starts black and gives
+    // images without transparency. A scale of 0 or less means 1.
+    static std::shared_ptr<GraphicsContext> create(Size size, bool opaque = false, double scale = 1);
+
+    // The platform's image-context stack: begin pushes a new bitmap context that becomes current, end pops it.
+    static void beginImageContext(Size size, bool opaque, double scale);
+    static std::shared_ptr<Image> imageFromCurrentImageContext();
+    static void endImageContext();
+    // Makes an existing context current (a renderer calling a view's drawing hook) until `popContext`.
+    static void pushContext(std::shared_ptr<GraphicsContext> context);
+    static void popContext();
+    static std::shared_ptr<GraphicsContext> current();  // none outside any context
+
+    Size size() const { return size_; }
+    double scale() const { return scale_; }
+    bool isOpaque() const { return opaque_; }
+    int pixelWidth() const;
+    int pixelHeight() const;
+
+    // Drawing state.
+    void saveGState();
+    void restoreGState();
+    void translate(double tx, double ty);
+    void scaleBy(double sx, double sy);
+    void rotate(double radians);
+    void concatCTM(const AffineTransform& transform);
+    AffineTransform ctm() const;  // user space to points of the bitmap
+
+    void setFillColor(const Color& color);
+    void setStrokeColor(const Color& color);
+    Color fillColor() const;
+    Color strokeColor() const;
+    void setLineWidth(double width);
+    void setLineJoin(LineJoin join);
+    void setLineCap(LineCap cap);
+    void setMiterLimit(double limit);
+    // Dash lengths alternate on and off; empty lengths make solid lines again.
+    void setLineDash(double phase, const std::vector<double>& lengths);
+    void setAlpha(double alpha);
+    void setBlendMode(BlendMode mode);
+    // A shadow cast by everything drawn next, `offset` in points (positive y is down), not changed by the CTM.
+    void setShadow(Size offset, double blur, const Color& color);
+    void setShadow(Size offset, double blur);  // the platform's default shadow colour: black at alpha 1/3
+    void clearShadow();
+    void setShouldAntialias(bool antialias);
+
+    // The current path, in user space.
+    void beginPath();
+    void moveTo(Point p);
+    void lineTo(Point p);
+    void addCurveTo(Point control1, Point control2, Point end);
+    void addQuadCurveTo(Point control, Point end);
+    // `clockwise` follows the screen (increasing angles turn clockwise with y down).
+    void addArc(Point center, double radius, double startAngle, double endAngle, bool clockwise);
+    void addArcToPoint(Point p1, Point p2, double radius);
+    void addRect(const Rect& rect);
+    void addEllipseInRect(const Rect& rect);
+    void addPath(const Path& path);
+    void closePath();
+    bool isPathEmpty() const;
+    Rect pathBoundingBox() const;
+    std::optional<Point> currentPoint() const;
+
+    // Painting; each consumes the current path.
+    void fillPath(FillRule rule = FillRule::Winding);
+    void strokePath();
+    void drawPath(PathDrawingMode mode);
+    void fillRect(const Rect& rect);
+    void strokeRect(const Rect& rect);
+    void fillEllipseInRect(const Rect& rect);
+    void strokeEllipseInRect(const Rect& rect);
+    void clearRect(const Rect& rect);  // makes the rectangle transparent (black in an opaque context)
+    // Intersects the clip with the current path, or with a rectangle.
+    void clip(FillRule rule = FillRule::Winding);
+    void clipToRect(const Rect& rect);
+    Rect clipBoundingBox() const;
+
+    // Transparency layers: drawing until the end is composited as one picture, so that its parts cast one shadow
+    // and take the alpha together. Shadow and alpha are reset inside the layer.
+    void beginTransparencyLayer();
+    void endTransparencyLayer();
+
+    // Gradients fill the clip region; `options` carry the end colours on beyond the start and the end.
+    void drawLinearGradient(const Gradient& gradient, Point start, Point end, unsigned options = GradientDrawsNone);
+    void drawRadialGradient(const Gradient& gradient, Point startCenter, double startRadius, Point endCenter,
+                            double endRadius, unsigned options = GradientDrawsNone);
+
+    // Draws `image` stretched into `rect`; a resizable image keeps its caps unstretched.
+    void drawImage(const Image& image, const Rect& rect);
+    // Tiles `image` at its size from the user-space origin over `rect`.
+    void drawTiledImage(const Image& image, const Rect& rect);
+
+    // Text in `rect` from its top, with the layout used for measurement (TextLayout). Lines that do not fit the
+    // rectangle's height (when it has one) are left out; a truncating mode shortens the last line shown.
+    // Answers the size of what was drawn.
+    Size drawText(const std::string& text, const Rect& rect, const Font& font, const Color& color,
+                  TextAlignment alignment = TextAlignment::Left, LineBreakMode mode = LineBreakMode::WordWrap,
+                  int maxLines = 0, const std::vector<ColoredRange>& ranges = {});
+    // One line with its top-left at `point`.
+    Size drawTextAtPoint(const std::string& text, Point point, const Font& font, const Color& color);
+
+    // A copy of the bitmap as it is now.
+    std::shared_ptr<Image> makeImage() const;
+
+    // The cairo context, for drawing the above does not cover. Leave its state as found.
+    cairo_t* cairo() const { return cr_; }
+
+    ~GraphicsContext() override;
+
+protected:
+    GraphicsContext(Size size, bool opaque, double scale);
+
+private:
+    struct Shadow {
+        Size offset;
+        double blur = 0;
+        Color color;
+    };
+    struct State {
+        Color fill = Color::black();
+        Color stroke = Color::black();
+        double alpha = 1;
+        BlendMode blend = BlendMode::Normal;
+        std::optional<Shadow> shadow;
+    };
+
+    State& state() { return states_.back(); }
+    const State& state() const { return states_.back(); }
+    // Runs a drawing operation with the state's alpha, blend mode and shadow applied.
+    void withEffects(const std::function<void()>& draw);
+    void paintShadow(cairo_pattern_t* picture, const Shadow& shadow, double alpha);
+    void paintGradient(cairo_pattern_t* pattern);
+
+    cairo_t* cr_ = nullptr;
+    cairo_surface_t* surface_ = nullptr;
+    Size size_;
+    bool opaque_ = false;
+    double scale_ = 1;
+    std::vector<State> states_{State{}};
+    std::vector<size_t> layerDepths_;  // state-stack sizes where transparency layers began
+};
+
+}  // namespace platform
