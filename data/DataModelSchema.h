@@ -1,0 +1,34 @@
+#pragma once
+#include <string>
+#include <vector>
+
+// The application store's model "DataModel" as plain data: every entity with its attributes and
+// relationships. `DataModel` builds the store model from this table; tests read it to check the names.
+namespace datamodel {
+
+enum class AttributeType { Text, Integer, Float, Double, Boolean, Date, Bytes, Transformable };
+
+struct AttributeSpec {
+    std::string name;
+    AttributeType type;
+    // Kept outside the SQLite file: the value lives in the secret store (see User).
+    bool transient = false;
+};
+
+struct RelationshipSpec {
+    std::string name;
+    std::string destination;
+    bool toMany;
+    std::string inverse;  // empty: a one-sided link that nothing follows back
+};
+
+struct EntitySpec {
+    std::string name;
+    std::vector<AttributeSpec> attributes;
+    std::vector<RelationshipSpec> relationships;
+};
+
+const std::vector<EntitySpec>& entities();
+const EntitySpec* entity(const std::string& name);
+
+}  // namespace datamodel

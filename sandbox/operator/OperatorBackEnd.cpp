@@ -1,0 +1,447 @@
+#include "sandbox/operator/OperatorBackEnd.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <random>
+#include <regex>
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Paths.h"
+
+namespace sandbox {
+
+namespace {
+
+using platform::Value;
+namespace values = platform::values;
+
+std::optional<Value> readJson(const std::filesystem::path& path) {
+    auto bytes = platform::readFile(path);
+    if (!bytes) return std::nullopt;
+    auto parsed = Value::parse(*bytes, nullptr, false);
+    if (parsed.is_discarded()) return std::nullopt;
+    return parsed;
+}
+
+// "/b2css/dk/usageinfo/graphData" -> {"b2css", "dk", "usageinfo", "graphData"}
+std::vector<std::string> segments(const std::string& path) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        if (end > start) parts.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+std::string roleOf(const Value& entry) {
+    const Value* role = values::find(entry, "Role");
+    if (!role) return "";
+    if (role->is_string()) return role->get<std::string>();
+    if (role->is_array() && !role->empty() && (*role)[0].is_string()) return (*role)[0].get<std::string>();
+    return "";
+}
+
+std::string dayText(double now, long long offsetDays) {
+    std::time_t when = static_cast<std::time_t>(now) + static_cast<std::time_t>(offsetDays * 86400);
+    std::tm parts{};
+    gmtime_r(&when, &parts);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d+00:00", parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday);
+    return text;
+}
+
+const Value kEmptyList = Value::array();
+
+}  // namespace
+
+std::optional<std::string> OperatorRequest::queryValue(const std::string& name) const {
+    for (auto& [key, value] : query)
+        if (key == name) return value;
+    return std::nullopt;
+}
+
+std::vector<std::string> OperatorRequest::queryValues(const std::string& name) const {
+    std::vector<std::string> found;
+    for (auto& [key, value] : query)
+        if (key == name) found.push_back(value);
+    return found;
+}
+
+std::optional<std::string> OperatorRequest::header(const std::string& name) const {
+    for (auto& [key, value] : headers)
+        if (platform::text::equalsIgnoringCase(key, name)) return value;
+    return std::nullopt;
+}
+
+std::optional<OperatorFault> OperatorFault::fromValue(const Value& value) {
+    if (!value.is_object()) return std::nullopt;
+    OperatorFault fault;
+    if (auto status = values::integer(value, "status")) fault.status = static_cast<int>(*status);
+    fault.delaySeconds = values::number(value, "delay").value_or(0);
+    fault.malformedBody = values::boolean(value, "malformed").value_or(false);
+    fault.contentType = values::string(value, "contentType");
+    fault.once = values::boolean(value, "once").value_or(false);
+    return fault;
+}
+
+std::shared_ptr<OperatorBackEnd> OperatorBackEnd::create(const std::filesystem::path& demoFolder) {
+    std::shared_ptr<OperatorBackEnd> backEnd(new OperatorBackEnd());
+    if (!backEnd->load(demoFolder)) return nullptr;
+    return backEnd;
+}
+
+std::filesystem::path OperatorBackEnd::defaultDemoFolder() {
+#ifdef SELFSERVICE_SOURCE_DIR
+    return std::filesystem::path(SELFSERVICE_SOURCE_DIR) / "sandbox" / "demo";
+#else
+    if (const char* dir = std::getenv("SELFSERVICE_SOURCE_DIR"); dir && *dir)
+        return std::filesystem::path(dir) / "sandbox" / "demo";
+    return std::filesystem::current_path() / "sandbox" / "demo";
+#endif
+}
+
+bool OperatorBackEnd::load(const std::filesystem::path& folder) {
+    auto accounts = readJson(folder / "accounts.json");
+    if (!accounts || !accounts->is_object()) return false;
+    accounts_ = *accounts;
+    std::error_code ec;
+    for (auto& entry : std::filesystem::directory_iterator(folder / "numbers", ec)) {
+        if (entry.path().extension() != ".json") continue;
+        if (auto number = readJson(entry.path()); number && number->is_object())
+            numbers_[entry.path().stem().string()] = *number;
+    }
+    if (auto faults = readJson(folder / "faults.json"); faults && faults->is_object()) {
+        for (auto& [path, spec] : faults->items())
+            if (auto fault = OperatorFault::fromValue(spec)) faults_[path] = *fault;
+    }
+    return true;
+}
+
+std::string OperatorBackEnd::countryCode() const {
+    std::lock_guard lock(mutex_);
+    return values::string(accounts_, "countryCode").value_or("dk");
+}
+
+std::string OperatorBackEnd::ticketName() const {
+    std::lock_guard lock(mutex_);
+    return values::string(accounts_, "ticketName").value_or("STS_TICKET");
+}
+
+std::vector<std::string> OperatorBackEnd::supportTickets() const {
+    std::lock_guard lock(mutex_);
+    return supportTickets_;
+}
+
+void OperatorBackEnd::injectFault(const std::string& path, OperatorFault fault) {
+    std::lock_guard lock(mutex_);
+    faults_[path] = std::move(fault);
+}
+
+void OperatorBackEnd::clearFaults() {
+    std::lock_guard lock(mutex_);
+    faults_.clear();
+}
+
+OperatorReply OperatorBackEnd::handle(const OperatorRequest& request) {
+    if (request.path == kFaultsPath) return controlFaults(request);
+
+    std::optional<OperatorFault> fault;
+    {
+        std::lock_guard lock(mutex_);
+        if (auto it = faults_.find(request.path); it != faults_.end()) {
+            fault = it->second;
+            if (fault->once) faults_.erase(it);
+        }
+    }
+    if (fault && fault->status && !fault->malformedBody) {
+        OperatorReply reply = json(*fault->status, Value{{"Error", "Injected fault"}});
+        reply.delaySeconds = fault->delaySeconds;
+        if (fault->contentType) reply.contentType = *fault->contentType;
+        return reply;
+    }
+    OperatorReply reply;
+    {
+        std::lock_guard lock(mutex_);
+        reply = route(request);
+    }
+    if (fault) {
+        reply.delaySeconds = fault->delaySeconds;
+        if (fault->status) reply.status = *fault->status;
+        if (fault->malformedBody) reply.body = reply.body.substr(0, reply.body.size() / 2) + "{\"broken";
+        if (fault->contentType) reply.contentType = *fault->contentType;
+    }
+    return reply;
+}
+
+OperatorReply OperatorBackEnd::controlFaults(const OperatorRequest& request) {
+    if (request.method == "DELETE") {
+        clearFaults();
+        return json(200, Value::object());
+    }
+    if (request.method != "POST" && request.method != "PUT") return json(405, Value{{"Error", "Use POST or DELETE"}});
+    auto spec = Value::parse(request.body, nullptr, false);
+    auto path = spec.is_object() ? values::string(spec, "path") : std::nullopt;
+    auto fault = OperatorFault::fromValue(spec);
+    if (!path || !fault) return json(400, Value{{"Error", "Expected {\"path\": ..., \"status\"|\"delay\"|\"malformed\"}"}});
+    injectFault(*path, *fault);
+    return json(200, Value{{"path", *path}});
+}
+
+OperatorReply OperatorBackEnd::route(const OperatorRequest& request) {
+    const std::string country = values::string(accounts_, "countryCode").value_or("dk");
+    auto parts = segments(request.path);
+    if (request.path == kTicketsPath && request.method == "GET") {
+        Value list = Value::array();
+        for (auto& ticket : supportTickets_) list.push_back(ticket);
+        return json(200, list);
+    }
+    if (parts.size() < 3 || parts[1] != country) return json(404, Value{{"Error", "Unknown path"}});
+
+    if (parts[0] == "sts" && parts.size() == 4 && parts[2] == "msisdn" && parts[3] == "authenticate") {
+        if (request.method != "PUT") return json(405, Value{{"Error", "Method not allowed"}});
+        return authenticate(request);
+    }
+    if (parts[0] != "b2css") return json(404, Value{{"Error", "Unknown path"}});
+
+    const std::vector<std::string> rest(parts.begin() + 2, parts.end());
+    if (rest == std::vector<std::string>{"services", "ticket"}) {
+        if (request.method != "POST") return json(405, Value{{"Error", "Method not allowed"}});
+        return supportTicket(request);
+    }
+
+    const Session* session = sessionFor(request);
+    if (!session) return json(401, Value{{"Error", "Session ticket missing or expired"}});
+
+    const bool get = request.method == "GET";
+    if (rest == std::vector<std::string>{"account", "subscriptions"} && get) return allSubscriptions(*session);
+    if (rest == std::vector<std::string>{"account"} && get) return account(*session, request);
+    if (rest == std::vector<std::string>{"subscription"} && get) return numberPart(*session, request, "subscription");
+    if (rest == std::vector<std::string>{"usageinfo"} && get) {
+        if (request.queryValue("account")) return accountPart(*session, request, "usage");
+        return numberPart(*session, request, "usage");
+    }
+    if (rest == std::vector<std::string>{"invoices"} && get) {
+        if (request.queryValue("account")) return accountPart(*session, request, "invoices");
+        return numberPart(*session, request, "invoices");
+    }
+    if (rest == std::vector<std::string>{"products", "cms"} && get) return numberPart(*session, request, "products");
+    if (rest == std::vector<std::string>{"products"} && request.method == "PUT") return updateProducts(*session, request);
+    if (rest == std::vector<std::string>{"usageinfo", "graphData"} && get) return graphData(*session, request);
+    return json(404, Value{{"Error", "Unknown path"}});
+}
+
+OperatorReply OperatorBackEnd::authenticate(const OperatorRequest& request) {
+    auto body = Value::parse(request.body, nullptr, false);
+    if (!body.is_object()) return json(400, Value{{"Error", "Body is not a JSON object"}});
+    auto userName = values::string(body, "Username");
+    auto password = values::string(body, "Password");
+    const Value* logins = values::array(accounts_, "logins");
+    if (!userName || !password || !logins) return json(403, Value{{"Error", "Wrong user name or password"}});
+    for (auto& login : *logins) {
+        if (values::string(login, "userName") != userName || values::string(login, "password") != password) continue;
+        const Value* accounts = values::array(login, "accounts");
+        Session session{*userName, {}};
+        if (accounts)
+            for (auto& entry : *accounts)
+                if (auto id = values::string(entry, "AccountId")) session.accountIds.push_back(*id);
+        const std::string ticket = newTicket();
+        sessions_[ticket] = session;
+        Value reply = Value::object();
+        reply["Value"] = ticket;
+        reply["Name"] = values::string(accounts_, "ticketName").value_or("STS_TICKET");
+        reply["TokenTimeoutSeconds"] = values::integer(accounts_, "tokenTimeoutSeconds").value_or(3600);
+        reply["Accounts"] = accounts ? *accounts : Value::array();
+        return json(200, reply);
+    }
+    return json(403, Value{{"Error", "Wrong user name or password"}});
+}
+
+OperatorReply OperatorBackEnd::allSubscriptions(const Session& session) {
+    Value list = Value::array();
+    for (auto& id : session.accountIds) {
+        const Value* accounts = values::dictionary(accounts_, "accounts");
+        const Value* account = accounts ? values::dictionary(*accounts, id) : nullptr;
+        if (!account) continue;
+        Value entry = Value::object();
+        entry["Role"] = roleOf(*account);
+        entry["AccountId"] = id;
+        const Value* phones = values::array(*account, "Phone");
+        entry["Phone"] = phones ? *phones : Value::array();
+        list.push_back(entry);
+    }
+    return json(200, Value{{"Account", list}});
+}
+
+OperatorReply OperatorBackEnd::account(const Session& session, const OperatorRequest& request) {
+    auto id = request.queryValue("account");
+    if (!id || std::find(session.accountIds.begin(), session.accountIds.end(), *id) == session.accountIds.end())
+        return json(404, Value{{"Error", "No such account"}});
+    const Value* accounts = values::dictionary(accounts_, "accounts");
+    const Value* account = accounts ? values::dictionary(*accounts, *id) : nullptr;
+    const Value* record = account ? values::dictionary(*account, "record") : nullptr;
+    return json(200, record ? *record : Value::object());
+}
+
+OperatorReply OperatorBackEnd::numberPart(const Session& session, const OperatorRequest& request,
+                                          const std::string& part) {
+    auto msisdn = request.queryValue("msisdn");
+    if (!msisdn || !mayReach(session, *msisdn)) return json(404, Value{{"Error", "No such subscription"}});
+    return json(200, numberRecord(*msisdn, part));
+}
+
+OperatorReply OperatorBackEnd::accountPart(const Session& session, const OperatorRequest& request,
+                                           const std::string& part) {
+    auto id = request.queryValue("account");
+    if (!id || std::find(session.accountIds.begin(), session.accountIds.end(), *id) == session.accountIds.end())
+        return json(404, Value{{"Error", "No such account"}});
+    // The account's view: the records of its numbers put together.
+    const std::string listKey = part == "usage" ? "Balance" : "Invoice";
+    Value merged = Value::object();
+    merged[listKey] = Value::array();
+    const Value* accounts = values::dictionary(accounts_, "accounts");
+    const Value* account = accounts ? values::dictionary(*accounts, *id) : nullptr;
+    const Value* phones = account ? values::array(*account, "Phone") : nullptr;
+    for (auto& phone : phones ? *phones : kEmptyList) {
+        if (!phone.is_string()) continue;
+        Value record = numberRecord(phone.get<std::string>(), part);
+        const Value* list = values::find(record, listKey);
+        if (!list) continue;
+        if (list->is_array())
+            for (auto& item : *list) merged[listKey].push_back(item);
+        else if (list->is_object())
+            merged[listKey].push_back(*list);
+    }
+    return json(200, merged);
+}
+
+OperatorReply OperatorBackEnd::graphData(const Session& session, const OperatorRequest& request) {
+    auto msisdn = request.queryValue("msisdn");
+    if (!msisdn || !mayReach(session, *msisdn)) return json(404, Value{{"Error", "No such subscription"}});
+    Value graph = numberRecord(*msisdn, "graphData");
+    auto unit = request.queryValue("unit");
+    if (unit && graph.is_object() && values::string(graph, "Unit") && values::string(graph, "Unit") != unit)
+        return json(200, Value::object());
+    return json(200, graph.is_object() ? graph : Value::object());
+}
+
+OperatorReply OperatorBackEnd::updateProducts(const Session& session, const OperatorRequest& request) {
+    auto msisdn = request.queryValue("msisdn");
+    if (!msisdn || !mayReach(session, *msisdn)) return json(404, Value{{"Error", "No such subscription"}});
+    auto body = Value::parse(request.body, nullptr, false);
+    const Value* changes = body.is_object() ? values::array(body, "Product") : nullptr;
+    auto numberIt = numbers_.find(*msisdn);
+    if (!changes || numberIt == numbers_.end()) return json(400, Value{{"Error", "Expected {\"Product\": [...]}"}});
+    Value* products = nullptr;
+    if (auto it = numberIt->second.find("products"); it != numberIt->second.end() && it->is_object()) {
+        if (auto list = it->find("Product"); list != it->end() && list->is_array()) products = &*list;
+    }
+    if (!products) return json(400, Value{{"Error", "The subscription has no products"}});
+    Value changed = Value::array();
+    for (auto& change : *changes) {
+        auto id = values::string(change, "@id");
+        auto active = values::string(change, "Active");
+        if (!id || !active || (*active != "true" && *active != "false"))
+            return json(400, Value{{"Error", "Each product needs \"@id\" and \"Active\" of \"true\" or \"false\""}});
+        bool found = false;
+        for (auto& product : *products) {
+            if (values::string(product, "@id") != id) continue;
+            if (values::string(product, "Orderable") == "false")
+                return json(400, Value{{"Error", "The product cannot be changed"}});
+            product["Active"] = *active;
+            changed.push_back(Value{{"@id", *id}, {"Active", *active}});
+            found = true;
+        }
+        if (!found) return json(400, Value{{"Error", "Unknown product"}});
+    }
+    return json(200, Value{{"Product", changed}});
+}
+
+OperatorReply OperatorBackEnd::supportTicket(const OperatorRequest& request) {
+    if (request.body.empty()) return json(400, Value{{"Error", "Empty ticket"}});
+    supportTickets_.push_back(request.body);
+    char id[32];
+    std::snprintf(id, sizeof id, "T-%04zu", supportTickets_.size());
+    return json(200, Value{{"TicketId", id}, {"Status", "RECEIVED"}});
+}
+
+const OperatorBackEnd::Session* OperatorBackEnd::sessionFor(const OperatorRequest& request) const {
+    auto cookie = request.header("Cookie");
+    if (!cookie) return nullptr;
+    const std::string name = values::string(accounts_, "ticketName").value_or("STS_TICKET");
+    // "a=1; NAME=ticket"
+    size_t start = 0;
+    while (start < cookie->size()) {
+        size_t end = cookie->find(';', start);
+        if (end == std::string::npos) end = cookie->size();
+        std::string pair = platform::text::trimmed(cookie->substr(start, end - start));
+        if (auto eq = pair.find('='); eq != std::string::npos && pair.substr(0, eq) == name) {
+            auto it = sessions_.find(pair.substr(eq + 1));
+            if (it != sessions_.end()) return &it->second;
+        }
+        start = end + 1;
+    }
+    return nullptr;
+}
+
+bool OperatorBackEnd::mayReach(const Session& session, const std::string& msisdn) const {
+    const Value* accounts = values::dictionary(accounts_, "accounts");
+    if (!accounts) return false;
+    for (auto& id : session.accountIds) {
+        const Value* account = values::dictionary(*accounts, id);
+        const Value* phones = account ? values::array(*account, "Phone") : nullptr;
+        if (!phones) continue;
+        for (auto& phone : *phones)
+            if (phone.is_string() && phone.get<std::string>() == msisdn) return true;
+    }
+    return false;
+}
+
+Value OperatorBackEnd::numberRecord(const std::string& msisdn, const std::string& part) const {
+    auto it = numbers_.find(msisdn);
+    if (it == numbers_.end()) return Value::object();
+    const Value* record = values::find(it->second, part);
+    return record ? withDates(*record, platform::Clock::current()->now()) : Value::object();
+}
+
+std::string OperatorBackEnd::newTicket() {
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    char text[64];
+    std::snprintf(text, sizeof text, "%016llx%016llx%llu", static_cast<unsigned long long>(random()),
+                  static_cast<unsigned long long>(random()), ++ticketCounter_);
+    return text;
+}
+
+OperatorReply OperatorBackEnd::json(int status, const Value& value) {
+    OperatorReply reply;
+    reply.status = status;
+    reply.body = value.dump();
+    return reply;
+}
+
+Value OperatorBackEnd::withDates(const Value& value, double now) {
+    static const std::regex pattern(R"(\{\{date:([+-]?\d+)\}\})");
+    if (value.is_string()) {
+        const auto& text = value.get_ref<const std::string&>();
+        std::smatch match;
+        if (std::regex_match(text, match, pattern)) return dayText(now, std::stoll(match[1].str()));
+        return value;
+    }
+    if (value.is_array()) {
+        Value list = Value::array();
+        for (auto& item : value) list.push_back(withDates(item, now));
+        return list;
+    }
+    if (value.is_object()) {
+        Value object = Value::object();
+        for (auto& [key, item] : value.items()) object[key] = withDates(item, now);
+        return object;
+    }
+    return value;
+}
+
+}  // namespace sandbox

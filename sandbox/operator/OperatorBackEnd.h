@@ -1,0 +1,111 @@
+#pragma once
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/foundation/Object.h"
+#include "platform/foundation/Value.h"
+
+namespace sandbox {
+
+// One request as the operator's REST interface sees it: query values are already percent-decoded.
+struct OperatorRequest {
+    std::string method;
+    std::string path;                                        // "/b2css/dk/usageinfo", without the query
+    std::vector<std::pair<std::string, std::string>> query;  // in the order sent; repeated names kept
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+
+    // First value of a query parameter / header (header names without regard to case).
+    std::optional<std::string> queryValue(const std::string& name) const;
+    std::vector<std::string> queryValues(const std::string& name) const;
+    std::optional<std::string> header(const std::string& name) const;
+};
+
+struct OperatorReply {
+    int status = 200;
+    std::string contentType = "application/json";
+    std::string body;
+    double delaySeconds = 0;
+};
+
+// A fault injected for one path: any of a replaced status, a delay before answering, a body that is not
+// JSON, or another content type. `once` faults disappear after the first request they hit.
+struct OperatorFault {
+    std::optional<int> status;
+    double delaySeconds = 0;
+    bool malformedBody = false;
+    std::optional<std::string> contentType;
+    bool once = false;
+
+    static std::optional<OperatorFault> fromValue(const platform::Value& value);
+};
+
+// The operator's self-service REST interface over the demo accounts of a folder (accounts.json,
+// numbers/<number>.json, faults.json). Session tickets are issued at log-in and checked on every request
+// that concerns an account or a number; product changes are kept in memory for the life of the back end.
+// Thread-safe: the HTTP server calls `handle` from its worker threads.
+class OperatorBackEnd : public platform::Object {
+public:
+    static constexpr const char* kFaultsPath = "/_sandbox/faults";
+    static constexpr const char* kTicketsPath = "/_sandbox/tickets";
+
+    // None when the folder's accounts.json cannot be read.
+    static std::shared_ptr<OperatorBackEnd> create(const std::filesystem::path& demoFolder);
+    // The demo folder of the source tree (sandbox/demo).
+    static std::filesystem::path defaultDemoFolder();
+
+    OperatorReply handle(const OperatorRequest& request);
+
+    void injectFault(const std::string& path, OperatorFault fault);
+    void clearFaults();
+
+    std::string countryCode() const;
+    std::string ticketName() const;
+    // The support tickets received so far, in order.
+    std::vector<std::string> supportTickets() const;
+
+private:
+    struct Session {
+        std::string userName;
+        std::vector<std::string> accountIds;
+    };
+
+    OperatorBackEnd() = default;
+    bool load(const std::filesystem::path& folder);
+
+    OperatorReply route(const OperatorRequest& request);
+    OperatorReply authenticate(const OperatorRequest& request);
+    OperatorReply allSubscriptions(const Session& session);
+    OperatorReply account(const Session& session, const OperatorRequest& request);
+    OperatorReply numberPart(const Session& session, const OperatorRequest& request, const std::string& part);
+    OperatorReply accountPart(const Session& session, const OperatorRequest& request, const std::string& part);
+    OperatorReply graphData(const Session& session, const OperatorRequest& request);
+    OperatorReply updateProducts(const Session& session, const OperatorRequest& request);
+    OperatorReply supportTicket(const OperatorRequest& request);
+    OperatorReply controlFaults(const OperatorRequest& request);
+
+    const Session* sessionFor(const OperatorRequest& request) const;
+    bool mayReach(const Session& session, const std::string& msisdn) const;
+    platform::Value numberRecord(const std::string& msisdn, const std::string& part) const;
+    std::string newTicket();
+
+    static OperatorReply json(int status, const platform::Value& value);
+    // Fills the demo files' relative dates ("{{date:+19}}": today plus 19 days, "yyyy-MM-dd+00:00").
+    static platform::Value withDates(const platform::Value& value, double now);
+
+    mutable std::mutex mutex_;
+    platform::Value accounts_;                       // accounts.json
+    std::map<std::string, platform::Value> numbers_;  // number -> its replies
+    std::map<std::string, Session> sessions_;         // ticket -> session
+    std::map<std::string, OperatorFault> faults_;     // path -> fault
+    std::vector<std::string> supportTickets_;
+    unsigned long long ticketCounter_ = 0;
+};
+
+}  // namespace sandbox

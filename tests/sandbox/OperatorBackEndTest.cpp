@@ -1,0 +1,113 @@
+#include "sandbox/operator/OperatorBackEnd.h"
+#include "tests/support/PlatformTest.h"
+
+using namespace sandbox;
+using platform::Value;
+
+namespace {
+
+class OperatorBackEndTest : public testsupport::PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        backEnd = OperatorBackEnd::create(sourceDir() / "sandbox" / "demo");
+        ASSERT_TRUE(backEnd);
+    }
+
+    OperatorReply send(const std::string& method, const std::string& path,
+                       std::vector<std::pair<std::string, std::string>> query = {}, const std::string& body = "",
+                       const std::string& ticket = "") {
+        OperatorRequest request{method, path, std::move(query), {}, body};
+        if (!ticket.empty()) request.headers.push_back({"Cookie", "other=1; STS_TICKET=" + ticket});
+        return backEnd->handle(request);
+    }
+
+    std::string logIn(const std::string& user, const std::string& password) {
+        Value body{{"Username", user}, {"Password", password}};
+        auto reply = send("PUT", "/sts/dk/msisdn/authenticate", {}, body.dump());
+        EXPECT_EQ(reply.status, 200) << reply.body;
+        return Value::parse(reply.body).value("Value", "");
+    }
+
+    static Value parsed(const OperatorReply& reply) { return Value::parse(reply.body, nullptr, false); }
+
+    std::shared_ptr<OperatorBackEnd> backEnd;
+};
+
+TEST_F(OperatorBackEndTest, LogInIssuesATicketThatOpensTheOwnersNumbers) {
+    auto wrong = send("PUT", "/sts/dk/msisdn/authenticate", {}, R"({"Username":"4520000001","Password":"x"})");
+    EXPECT_EQ(wrong.status, 403);
+    EXPECT_EQ(send("GET", "/b2css/dk/account/subscriptions").status, 401);
+
+    const std::string ticket = logIn("4520000001", "demo-owner-1");
+    auto all = parsed(send("GET", "/b2css/dk/account/subscriptions", {}, "", ticket));
+    ASSERT_TRUE(all["Account"].is_array());
+    EXPECT_EQ(all["Account"][0]["Role"], "OWNER");
+    EXPECT_EQ(all["Account"][0]["Phone"].size(), 3u);
+
+    auto subscription = send("GET", "/b2css/dk/subscription", {{"msisdn", "4520000002"}}, "", ticket);
+    EXPECT_EQ(subscription.status, 200);
+    EXPECT_EQ(parsed(subscription)["Payment"], "PRE");
+    EXPECT_EQ(send("GET", "/b2css/dk/subscription", {{"msisdn", "4599999999"}}, "", ticket).status, 404);
+    EXPECT_EQ(send("GET", "/b2css/dk/subscription", {{"msisdn", "4520000002"}}, "", "forged").status, 401);
+}
+
+TEST_F(OperatorBackEndTest, TheSecondAccountReachesOnlyTheSharedNumber) {
+    const std::string ticket = logIn("4520000003", "demo-user-2");
+    auto all = parsed(send("GET", "/b2css/dk/account/subscriptions", {}, "", ticket));
+    EXPECT_EQ(all["Account"][0]["Role"], "USER");
+    EXPECT_EQ(all["Account"][0]["Phone"], Value::array({"4520000003"}));
+    EXPECT_EQ(send("GET", "/b2css/dk/usageinfo", {{"msisdn", "4520000003"}, {"nocache", "false"}}, "", ticket).status, 200);
+    EXPECT_EQ(send("GET", "/b2css/dk/usageinfo", {{"msisdn", "4520000001"}, {"nocache", "false"}}, "", ticket).status, 404);
+}
+
+TEST_F(OperatorBackEndTest, DemoDatesAreRelativeToToday) {
+    clock().set(1'426'118'400.0);  // 2015-03-12
+    const std::string ticket = logIn("4520000001", "demo-owner-1");
+    auto usage = parsed(send("GET", "/b2css/dk/usageinfo", {{"msisdn", "4520000001"}}, "", ticket));
+    EXPECT_EQ(usage["Balance"][0]["NextInvoiceDate"], "2015-03-31+00:00");
+    EXPECT_EQ(usage["Balance"][0]["QuotaUsage"]["Quota"][3]["ExpireDate"], "2182-01-01+00:00");
+}
+
+TEST_F(OperatorBackEndTest, ProductChangesAreKeptAndCheckedAgainstTheProductList) {
+    const std::string ticket = logIn("4520000001", "demo-owner-1");
+    auto change = [&](const std::string& id, const std::string& active) {
+        Value body{{"Product", Value::array({Value{{"@id", id}, {"Active", active}}})}};
+        return send("PUT", "/b2css/dk/products", {{"msisdn", "4520000001"}}, body.dump(), ticket);
+    };
+    EXPECT_EQ(change("SRV_CALLER_ID", "true").status, 200);
+    EXPECT_EQ(change("NO_SUCH", "true").status, 400);
+    EXPECT_EQ(change("PP_MAX50", "false").status, 400);  // the price plan is not orderable
+    auto products = parsed(send("GET", "/b2css/dk/products/cms", {{"msisdn", "4520000001"}}, "", ticket));
+    for (auto& product : products["Product"])
+        if (product["@id"] == "SRV_CALLER_ID") {
+            EXPECT_EQ(product["Active"], "true");
+        }
+}
+
+TEST_F(OperatorBackEndTest, InjectedFaultsReplaceStatusBodyAndDelay) {
+    const std::string ticket = logIn("4520000001", "demo-owner-1");
+    const std::vector<std::pair<std::string, std::string>> query{{"msisdn", "4520000001"}};
+
+    backEnd->injectFault("/b2css/dk/invoices", OperatorFault{503, 0, false, std::nullopt, true});
+    EXPECT_EQ(send("GET", "/b2css/dk/invoices", query, "", ticket).status, 503);
+    EXPECT_EQ(send("GET", "/b2css/dk/invoices", query, "", ticket).status, 200);  // it was a one-off
+
+    Value spec{{"path", "/b2css/dk/products/cms"}, {"malformed", true}, {"delay", 1.5}};
+    EXPECT_EQ(send("POST", OperatorBackEnd::kFaultsPath, {}, spec.dump()).status, 200);
+    auto malformed = send("GET", "/b2css/dk/products/cms", query, "", ticket);
+    EXPECT_EQ(malformed.status, 200);
+    EXPECT_EQ(malformed.delaySeconds, 1.5);
+    EXPECT_TRUE(parsed(malformed).is_discarded());
+
+    EXPECT_EQ(send("DELETE", OperatorBackEnd::kFaultsPath).status, 200);
+    EXPECT_FALSE(parsed(send("GET", "/b2css/dk/products/cms", query, "", ticket)).is_discarded());
+}
+
+TEST_F(OperatorBackEndTest, SupportTicketsNeedNoSession) {
+    auto reply = send("POST", "/b2css/dk/services/ticket", {}, "<ticket><text>No signal</text></ticket>");
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(backEnd->supportTickets().size(), 1u);
+}
+
+}  // namespace
