@@ -1,6 +1,7 @@
 #include "sandbox/operator/OperatorBackEnd.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -9,6 +10,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Paths.h"
+#include "sandbox/server/SandboxServer.h"
 
 namespace sandbox {
 
@@ -57,6 +59,24 @@ std::string dayText(double now, long long offsetDays) {
 
 const Value kEmptyList = Value::array();
 
+// Form decoding of one query name or value: "%XX" escapes and "+" as a blank; a malformed escape stays as is.
+std::string decoded(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '+') {
+            out += ' ';
+        } else if (c == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+                   std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::optional<std::string> OperatorRequest::queryValue(const std::string& name) const {
@@ -76,6 +96,41 @@ std::optional<std::string> OperatorRequest::header(const std::string& name) cons
     for (auto& [key, value] : headers)
         if (platform::text::equalsIgnoringCase(key, name)) return value;
     return std::nullopt;
+}
+
+OperatorRequest OperatorBackEnd::requestFrom(const SandboxRequest& request) {
+    OperatorRequest converted{request.method, request.path, {}, request.headers, request.body};
+    size_t start = 0;
+    while (start < request.query.size()) {
+        size_t end = request.query.find('&', start);
+        if (end == std::string::npos) end = request.query.size();
+        const std::string pair = request.query.substr(start, end - start);
+        if (!pair.empty()) {
+            const size_t equals = pair.find('=');
+            converted.query.emplace_back(decoded(pair.substr(0, equals)),
+                                         equals == std::string::npos ? "" : decoded(pair.substr(equals + 1)));
+        }
+        start = end + 1;
+    }
+    return converted;
+}
+
+SandboxReply OperatorBackEnd::replyFrom(const OperatorReply& reply) {
+    SandboxReply converted;
+    converted.status = reply.status;
+    converted.body = reply.body;
+    converted.contentType = reply.contentType;
+    converted.delay = reply.delaySeconds;
+    return converted;
+}
+
+void OperatorBackEnd::installOn(SandboxServer& server) {
+    auto self = std::static_pointer_cast<OperatorBackEnd>(shared_from_this());
+    for (const char* method : {"GET", "PUT", "POST", "DELETE"}) {
+        server.addRoute(method, "/.*", [self](const SandboxRequest& request) {
+            return replyFrom(self->handle(requestFrom(request)));
+        });
+    }
 }
 
 std::optional<OperatorFault> OperatorFault::fromValue(const Value& value) {

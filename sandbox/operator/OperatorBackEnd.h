@@ -13,6 +13,10 @@
 
 namespace sandbox {
 
+class SandboxServer;
+struct SandboxRequest;
+struct SandboxReply;
+
 // One request as the operator's REST interface sees it: query values are already percent-decoded.
 struct OperatorRequest {
     std::string method;
@@ -61,6 +65,12 @@ public:
     static std::filesystem::path defaultDemoFolder();
 
     OperatorReply handle(const OperatorRequest& request);
+
+    // Serves the REST interface (and the fault controls) on `server` for every path that no scripted reply
+    // of the server answers first. The server keeps this back end alive.
+    void installOn(SandboxServer& server);
+    static OperatorRequest requestFrom(const SandboxRequest& request);
+    static SandboxReply replyFrom(const OperatorReply& reply);
 
     void injectFault(const std::string& path, OperatorFault fault);
     void clearFaults();

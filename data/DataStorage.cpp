@@ -1,0 +1,92 @@
+#include "data/DataStorage.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <system_error>
+
+#include "data/AppData.h"
+#include "data/DataModel.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/SharedInstance.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/store/PersistentStoreCoordinator.h"
+
+namespace fs = std::filesystem;
+
+std::shared_ptr<DataStorage> DataStorage::sharedInstance() {
+    static platform::SharedInstance<DataStorage> instance;
+    return instance.get([] {
+        std::shared_ptr<DataStorage> storage(new DataStorage());
+        storage->setUpRootRecord();
+        return storage;
+    });
+}
+
+// MARK: - Store stack
+
+std::shared_ptr<platform::ManagedObjectModel> DataStorage::managedObjectModel() {
+    if (!managedObjectModel_) managedObjectModel_ = DataModel::create();
+    return managedObjectModel_;
+}
+
+std::shared_ptr<platform::PersistentStoreCoordinator> DataStorage::persistentStoreCoordinator() {
+    if (persistentStoreCoordinator_) return persistentStoreCoordinator_;
+    const fs::path storePath = applicationDocumentsDirectory() / kStoreFileName;
+
+    // A first start may begin from the seed store that the bundle carries; a failed copy is ignored.
+    std::error_code ec;
+    if (!fs::exists(storePath, ec)) {
+        if (auto seed = platform::Bundle::mainBundle()->pathForResource(kSeedResourceName, kSeedResourceType)) {
+            platform::Paths::ensurePrivateFolder(storePath.parent_path());
+            fs::copy_file(*seed, storePath, ec);
+            if (ec) platform::Log::error("DataStorage: the seed store could not be copied: " + ec.message());
+        }
+    }
+
+    auto coordinator = platform::PersistentStoreCoordinator::create(managedObjectModel());
+    platform::StoreError error;
+    // Opening migrates an older file in place (added entities and attributes).
+    if (!coordinator->addSQLiteStore(storePath, &error)) storeCannotOpen(error.description());
+    persistentStoreCoordinator_ = coordinator;
+    return persistentStoreCoordinator_;
+}
+
+std::shared_ptr<platform::ManagedObjectContext> DataStorage::managedObjectContext() {
+    if (!managedObjectContext_) managedObjectContext_ = platform::ManagedObjectContext::create(persistentStoreCoordinator());
+    return managedObjectContext_;
+}
+
+void DataStorage::storeCannotOpen(const std::string& reason) {
+    // Without its store the application has nothing to show; it stops before any screen uses the data.
+    platform::Log::error("DataStorage: the application store cannot be opened: " + reason);
+    std::exit(-1);
+}
+
+void DataStorage::saveContext() {
+    platform::StoreError error;
+    if (!managedObjectContext()->save(&error))
+        platform::Log::error("DataStorage: save failed, the changes stay pending: " + error.description());
+}
+
+fs::path DataStorage::applicationDocumentsDirectory() { return platform::Paths::documents(); }
+
+// MARK: - Root record and downloads
+
+void DataStorage::setUpRootRecord() {
+    auto roots = managedObjectContext()->fetch<AppData>(platform::FetchRequest(AppData::kEntityName));
+    if (!roots.empty()) {
+        setCachedData(roots.front());
+        return;
+    }
+    // Written with the next save.
+    setCachedData(managedObjectContext()->insertNewObject<AppData>(AppData::kEntityName));
+}
+
+void DataStorage::removeSubscriptionFromDownloading(const std::string& msisdn) {
+    allSubscriptionsToDownload_.erase(
+        std::remove(allSubscriptionsToDownload_.begin(), allSubscriptionsToDownload_.end(), msisdn),
+        allSubscriptionsToDownload_.end());
+}

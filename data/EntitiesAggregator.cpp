@@ -1,0 +1,230 @@
+#include "data/EntitiesAggregator.h"
+
+#include <algorithm>
+
+#include "data/Balance.h"
+#include "data/BalanceDetail.h"
+#include "data/BalanceDetailRow.h"
+#include "data/DataStorage.h"
+#include "data/Location.h"
+#include "data/Product.h"
+#include "data/ProductQuota.h"
+#include "data/Subscription.h"
+#include "data/User.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/SharedInstance.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/ManagedObjectContext.h"
+
+using platform::ManagedObject;
+using platform::Predicate;
+
+namespace {
+
+std::shared_ptr<platform::ManagedObjectContext> context() { return DataStorage::sharedInstance()->managedObjectContext(); }
+
+// A fetch that fails counts as an empty result.
+template <class T>
+std::vector<std::shared_ptr<T>> fetch(const std::string& entity, Predicate::Ptr predicate = nullptr,
+                                      const std::string& sortKey = "") {
+    platform::FetchRequest request(entity);
+    if (predicate) request.setPredicate(predicate);
+    if (!sortKey.empty()) request.setSortDescriptors({platform::SortDescriptor(sortKey, true)});
+    std::vector<std::shared_ptr<T>> typed;
+    for (auto& object : context()->executeFetchRequest(request))
+        if (auto record = std::dynamic_pointer_cast<T>(object)) typed.push_back(std::move(record));
+    return typed;
+}
+
+template <class T>
+std::vector<std::shared_ptr<T>> filtered(const std::vector<std::shared_ptr<T>>& objects, const Predicate::Ptr& predicate) {
+    std::vector<std::shared_ptr<T>> kept;
+    for (auto& object : objects)
+        if (predicate->evaluate(*object)) kept.push_back(object);
+    return kept;
+}
+
+template <class T>
+std::shared_ptr<T> first(const std::vector<std::shared_ptr<T>>& objects) {
+    return objects.empty() ? nullptr : objects.front();
+}
+
+void save() { DataStorage::sharedInstance()->saveContext(); }
+
+}  // namespace
+
+std::shared_ptr<EntitiesAggregator> EntitiesAggregator::shared() {
+    static platform::SharedInstance<EntitiesAggregator> instance;
+    return instance.get([] { return std::shared_ptr<EntitiesAggregator>(new EntitiesAggregator()); });
+}
+
+// MARK: - Users
+
+std::vector<std::shared_ptr<ManagedObject>> EntitiesAggregator::getAllEntitiesForEntity(const std::string& entityName) {
+    return fetch<ManagedObject>(entityName);
+}
+
+std::vector<std::shared_ptr<User>> EntitiesAggregator::users() { return fetch<User>(User::kEntityName); }
+
+std::vector<std::shared_ptr<User>> EntitiesAggregator::ownerUsers() {
+    return filtered(users(), Predicate::format("role == %@", kOwnerRole));
+}
+
+std::shared_ptr<User> EntitiesAggregator::userWithUserName(const std::string& userName) {
+    return first(filtered(users(), Predicate::format("userName == %@", userName)));
+}
+
+std::shared_ptr<User> EntitiesAggregator::userWithAccountID(const std::string& accountID) {
+    return first(filtered(users(), Predicate::format("accountID == %@", accountID)));
+}
+
+std::shared_ptr<User> EntitiesAggregator::saveUserWithUserName(const std::string& userName) {
+    auto user = userWithUserName(userName);
+    if (!user) {
+        user = std::dynamic_pointer_cast<User>(context()->insertNewObject(User::kEntityName));
+        user->setUserName(userName);
+        platform::UserDefaults::standard()->setBool(kNewSubscriptionSavedKey, true);
+    }
+    save();
+    return user;
+}
+
+std::shared_ptr<User> EntitiesAggregator::saveUserWithAccountId(const std::string& accountID) {
+    auto user = userWithAccountID(accountID);
+    if (!user) {
+        user = std::dynamic_pointer_cast<User>(context()->insertNewObject(User::kEntityName));
+        user->setAccountID(accountID);
+        platform::UserDefaults::standard()->setBool(kNewSubscriptionSavedKey, true);
+    }
+    save();
+    return user;
+}
+
+// MARK: - Subscriptions
+
+std::vector<std::shared_ptr<Subscription>> EntitiesAggregator::subscriptions() {
+    auto all = fetch<Subscription>(Subscription::kEntityName, nullptr, "orderNumber");
+    std::vector<std::shared_ptr<Subscription>> shown;
+    for (auto& subscription : all) {
+        auto msisdn = subscription->msisdn();
+        if (!msisdn || msisdn->empty()) {
+            context()->deleteObject(subscription);  // written by the next save
+            continue;
+        }
+        shown.push_back(subscription);
+    }
+    return shown;
+}
+
+std::shared_ptr<Subscription> EntitiesAggregator::subscriptionWithMSISDN(const std::string& msisdn) {
+    return first(fetch<Subscription>(Subscription::kEntityName, Predicate::format("msisdn == %@", msisdn)));
+}
+
+std::shared_ptr<User> EntitiesAggregator::primaryUserForSubscriptionWithMSISDN(const std::string& msisdn) {
+    auto subscription = subscriptionWithMSISDN(msisdn);
+    if (!subscription) return nullptr;
+    auto users = subscription->userAccounts();
+    if (users.size() < 2) return first(users);
+    return first(filtered(users, Predicate::format("role == %@", kOwnerRole)));
+}
+
+// MARK: - Products
+
+std::shared_ptr<Product> EntitiesAggregator::productWithID(const std::string& productID, const std::string& msisdn) {
+    return findProductWithPredicate(Predicate::format("ID == %@ AND subscription.msisdn == %@", productID, msisdn));
+}
+
+std::shared_ptr<Product> EntitiesAggregator::productWithID(const std::string& productID) {
+    return findProductWithPredicate(Predicate::format("ID == %@", productID));
+}
+
+std::shared_ptr<Product> EntitiesAggregator::findProductWithPredicate(const Predicate::Ptr& predicate) {
+    auto products = fetch<Product>(Product::kEntityName, predicate, "ID");
+    return products.empty() ? nullptr : products.back();
+}
+
+std::vector<std::shared_ptr<Product>> EntitiesAggregator::loadProductsForScreen(
+    const std::string& page, const std::optional<std::string>& quotaType, const std::optional<std::string>& msisdn) {
+    std::vector<std::shared_ptr<Product>> offered;
+    auto location = first(
+        fetch<Location>(Location::kEntityName, Predicate::format("Page == %@ AND Position == \"topup\"", page), "Position"));
+    if (!location || !msisdn) return offered;
+    auto links = location->toMany("Links");
+    platform::SortDescriptor::sort(links, {platform::SortDescriptor("NativeSortOrder", true)});
+    for (auto& link : links) {
+        // The product identifier is the last "="-separated part of the link's service address.
+        const std::string serviceURL = link->stringValue("ServiceURL").value_or("");
+        const size_t equals = serviceURL.rfind('=');
+        const std::string productID = equals == std::string::npos ? serviceURL : serviceURL.substr(equals + 1);
+        auto product = productWithID(productID, *msisdn);
+        if (!product) continue;
+        if (quotaType && product->quotaType() != quotaType) continue;
+        offered.push_back(product);
+    }
+    return offered;
+}
+
+std::vector<std::shared_ptr<Product>> EntitiesAggregator::currentPackagesForSubscription(
+    const std::shared_ptr<Subscription>& subscription) {
+    std::vector<std::shared_ptr<Product>> packages;
+    if (!subscription) return packages;
+    const auto type = subscription->SubscriptionType();
+    for (auto& product : subscription->products())
+        if (type && product->ID() == type) packages.push_back(product);
+    return packages;
+}
+
+std::vector<std::shared_ptr<BalanceDetailRow>> EntitiesAggregator::balanceDetailRowsInSubscription(
+    const std::shared_ptr<Subscription>& subscription, const std::vector<std::string>& serviceIDs) {
+    std::vector<std::shared_ptr<BalanceDetailRow>> rows;
+    auto balance = subscription ? subscription->balance() : nullptr;
+    if (!balance) return rows;
+    for (auto& id : serviceIDs) {
+        for (auto& detail : balance->BalanceDetails()) {
+            for (auto& row : detail->balanceDetailRows()) {
+                const auto& ids = row->serviceIDs();
+                const bool concerns = ids.is_array() && std::find(ids.begin(), ids.end(), platform::Value(id)) != ids.end();
+                if (concerns && std::find(rows.begin(), rows.end(), row) == rows.end()) rows.push_back(row);
+            }
+        }
+    }
+    return rows;
+}
+
+// MARK: - Deletions
+
+void EntitiesAggregator::deleteUserWithSubscriptions(const std::shared_ptr<User>& user) {
+    if (!user) return;
+    auto subscriptions = user->subscriptions();
+    user->forgetSecrets();
+    context()->deleteObject(user);
+    save();
+    const double timeout = static_cast<double>(platform::UserDefaults::standard()->integerForKey(kTokenTimeoutKey));
+    for (auto& subscription : subscriptions) {
+        auto others = subscription->userAccounts();
+        if (!others.empty()) {
+            for (auto& other : others) {
+                other->setPassword(std::string());
+                other->setExpirationDate(platform::Clock::current()->now() - timeout);
+            }
+        } else {
+            removeSubscription(subscription);
+        }
+    }
+    save();
+}
+
+void EntitiesAggregator::deleteSubscription(const std::shared_ptr<Subscription>& subscription,
+                                            const std::shared_ptr<User>&) {
+    if (!subscription) return;
+    removeSubscription(subscription);
+    save();
+}
+
+void EntitiesAggregator::removeSubscription(const std::shared_ptr<Subscription>& subscription) {
+    for (auto& product : subscription->products())
+        for (auto& quota : product->productQuotas()) context()->deleteObject(quota);
+    if (auto msisdn = subscription->msisdn()) DataStorage::sharedInstance()->removeSubscriptionFromDownloading(*msisdn);
+    context()->deleteObject(subscription);
+}

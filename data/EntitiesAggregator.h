@@ -1,0 +1,67 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Object.h"
+#include "platform/store/ManagedObject.h"
+#include "platform/store/Predicate.h"
+
+class BalanceDetailRow;
+class Product;
+class Subscription;
+class User;
+
+// The one place that asks the application store for users, subscriptions and products by their keys, lists
+// the subscriptions in display order, finds the user through whom a number is reached, picks the products a
+// content location offers, and deletes a logged-out user or a subscription with what goes with it.
+// Stateless: every operation works on DataStorage's context at the time of the call. Main thread only.
+class EntitiesAggregator : public platform::Object {
+public:
+    static constexpr const char* kOwnerRole = "OWNER";
+    static constexpr const char* kNewSubscriptionSavedKey = "newSubscriptionSaved";
+    static constexpr const char* kTokenTimeoutKey = "token_timeout";
+
+    static std::shared_ptr<EntitiesAggregator> shared();
+
+    // Every record of the entity, in no particular order.
+    std::vector<std::shared_ptr<platform::ManagedObject>> getAllEntitiesForEntity(const std::string& entityName);
+
+    std::vector<std::shared_ptr<User>> users();
+    std::vector<std::shared_ptr<User>> ownerUsers();
+    std::shared_ptr<User> userWithUserName(const std::string& userName);
+    std::shared_ptr<User> userWithAccountID(const std::string& accountID);
+    // The user of that name (or account id), created when missing; saves in both cases.
+    std::shared_ptr<User> saveUserWithUserName(const std::string& userName);
+    std::shared_ptr<User> saveUserWithAccountId(const std::string& accountID);
+
+    // Every subscription with a number, ascending by orderNumber; records without a number are deleted.
+    std::vector<std::shared_ptr<Subscription>> subscriptions();
+    std::shared_ptr<Subscription> subscriptionWithMSISDN(const std::string& msisdn);
+    // The subscription's only user, else its first user whose role is "OWNER"; none otherwise.
+    std::shared_ptr<User> primaryUserForSubscriptionWithMSISDN(const std::string& msisdn);
+
+    std::shared_ptr<Product> productWithID(const std::string& productID, const std::string& msisdn);
+    std::shared_ptr<Product> productWithID(const std::string& productID);
+    // The last matching product in ascending ID order.
+    std::shared_ptr<Product> findProductWithPredicate(const platform::Predicate::Ptr& predicate);
+    // The products that the page's "topup" location offers for the number, in the links' order.
+    std::vector<std::shared_ptr<Product>> loadProductsForScreen(const std::string& page,
+                                                                const std::optional<std::string>& quotaType,
+                                                                const std::optional<std::string>& msisdn);
+    // The subscription's products whose ID equals its SubscriptionType.
+    std::vector<std::shared_ptr<Product>> currentPackagesForSubscription(const std::shared_ptr<Subscription>& subscription);
+    std::vector<std::shared_ptr<BalanceDetailRow>> balanceDetailRowsInSubscription(
+        const std::shared_ptr<Subscription>& subscription, const std::vector<std::string>& serviceIDs);
+
+    // Logs a user out for good: deletes it; the subscriptions others still reach make those users log in
+    // again, the rest are deleted with their product quotas. Saves.
+    void deleteUserWithSubscriptions(const std::shared_ptr<User>& user);
+    // Deletes the subscription with its product quotas; the user argument has no effect. Saves.
+    void deleteSubscription(const std::shared_ptr<Subscription>& subscription, const std::shared_ptr<User>& user);
+
+private:
+    EntitiesAggregator() = default;
+    void removeSubscription(const std::shared_ptr<Subscription>& subscription);
+};

@@ -1,0 +1,39 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/RecordValues.h"
+#include "platform/foundation/Value.h"
+#include "platform/store/ManagedObject.h"
+
+class DataPoint;
+class Subscription;
+
+// The daily usage of one service of a subscription.
+class GraphDataGroup : public platform::ManagedObject {
+public:
+    static constexpr const char* kEntityName = "GraphDataGroup";
+    static std::shared_ptr<GraphDataGroup> create();
+
+    std::optional<std::string> name() const { return stringValue("name"); }
+    void setName(const std::optional<std::string>& value) { record::setText(*this, "name", value); }
+    std::optional<std::string> unit() const { return stringValue("unit"); }
+    void setUnit(const std::optional<std::string>& value) { record::setText(*this, "unit", value); }
+    std::optional<std::string> currency() const { return stringValue("currency"); }
+    void setCurrency(const std::optional<std::string>& value) { record::setText(*this, "currency", value); }
+    std::optional<std::string> msisdn() const { return stringValue("msisdn"); }
+    void setMsisdn(const std::optional<std::string>& value) { record::setText(*this, "msisdn", value); }
+
+    std::vector<std::shared_ptr<DataPoint>> dataPoints() const;
+    void addDataPointsObject(const std::shared_ptr<DataPoint>& object);
+    void removeDataPointsObject(const std::shared_ptr<DataPoint>& object);
+    void addDataPoints(const std::vector<std::shared_ptr<DataPoint>>& objects);
+    void removeDataPoints(const std::vector<std::shared_ptr<DataPoint>>& objects);
+    std::shared_ptr<Subscription> subscription() const;
+    void setSubscription(const std::shared_ptr<Subscription>& object);
+
+protected:
+    GraphDataGroup() = default;
+};

@@ -1,0 +1,246 @@
+#include "data/RequestFactory.h"
+
+#include "data/EntitiesAggregator.h"
+#include "data/User.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/SharedInstance.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/URLEscaping.h"
+
+using platform::HttpError;
+using platform::HttpRequest;
+using platform::Value;
+
+namespace {
+
+constexpr const char* kJSONType = "application/json";
+constexpr const char* kXMLType = "application/xml";
+
+std::string stringDefault(const char* key) {
+    return platform::UserDefaults::standard()->stringForKey(key).value_or("");
+}
+
+// JSON text of a value. Bytes that are not UTF-8 are replaced rather than allowed to abort the request.
+std::string jsonText(const Value& value) { return value.dump(-1, ' ', false, Value::error_handler_t::replace); }
+
+void addHeaderChecked(HttpRequest& request, const std::string& name, const std::string& value) {
+    if (!platform::HttpHeaders::isValidName(name) || !platform::HttpHeaders::isValidValue(value)) {
+        // A CR or LF would split the field; the value itself may be a secret and is not logged.
+        platform::Log::error("RequestFactory: header \"" + (platform::HttpHeaders::isValidName(name) ? name : "?") +
+                             "\" left out: not a valid header field");
+        return;
+    }
+    request.addHeader(name, value);
+}
+
+}  // namespace
+
+std::shared_ptr<RequestFactory> RequestFactory::shared() {
+    static platform::SharedInstance<RequestFactory> instance;
+    return instance.get([] { return std::shared_ptr<RequestFactory>(new RequestFactory()); });
+}
+
+// MARK: - Requests
+
+void RequestFactory::authorizeWith(const std::string& userName, const std::string& password, Success success,
+                                   Failure error) {
+    msisdn_ = userName;
+    Value body = Value::object();
+    body["Username"] = userName;
+    body["Password"] = password;
+    const std::string bytes = jsonText(body);
+    send("PUT", "sts/%@/msisdn/authenticate", "", tokenForMSISDN(userName), &bytes, std::move(success),
+         std::move(error), true);
+}
+
+void RequestFactory::getAllSubscriptionsForUser(const std::shared_ptr<User>& user, Success success, Failure error) {
+    getAllSubscriptionsWithToken(user ? user->token().value_or("") : "", std::move(success), std::move(error));
+}
+
+void RequestFactory::getAllSubscriptionsWithToken(const std::string& token, Success success, Failure error) {
+    msisdn_.clear();
+    send("GET", "b2css/%@/account/subscriptions", "", token, nullptr, std::move(success), std::move(error));
+}
+
+void RequestFactory::getAccountWithID(const std::string& accountID, const std::string& token, Success success,
+                                      Failure error) {
+    msisdn_.clear();
+    send("GET", "b2css/%@/account", queryString({{"account", accountID}}), token, nullptr, std::move(success),
+         std::move(error));
+}
+
+void RequestFactory::getSubscriptionWithMSISDN(const std::string& msisdn, const std::string& token, Success success,
+                                               Failure error) {
+    msisdn_ = msisdn;
+    send("GET", "b2css/%@/subscription", queryString({{"msisdn", msisdn}}), token, nullptr, std::move(success),
+         std::move(error));
+}
+
+void RequestFactory::getUsageinfoWithMSISDN(const std::string& msisdn, bool noCache, Success success, Failure error) {
+    msisdn_ = msisdn;
+    send("GET", "b2css/%@/usageinfo", queryString({{"msisdn", msisdn}, {"nocache", noCache ? "true" : "false"}}),
+         tokenForMSISDN(msisdn), nullptr, std::move(success), std::move(error));
+}
+
+void RequestFactory::getUsageinfoWithAccountID(const std::string& accountID, const std::string& token,
+                                               Success success, Failure error) {
+    msisdn_.clear();
+    send("GET", "b2css/%@/usageinfo", queryString({{"account", accountID}}), token, nullptr, std::move(success),
+         std::move(error));
+}
+
+void RequestFactory::getInvoicesWithMSISDN(const std::string& msisdn, Success success, Failure error) {
+    msisdn_ = msisdn;
+    send("GET", "b2css/%@/invoices", queryString({{"msisdn", msisdn}}), tokenForMSISDN(msisdn), nullptr,
+         std::move(success), std::move(error));
+}
+
+void RequestFactory::getInvoicesWithAccountID(const std::string& accountID, const std::string& token,
+                                              Success success, Failure error) {
+    msisdn_.clear();
+    send("GET", "b2css/%@/invoices", queryString({{"account", accountID}}), token, nullptr, std::move(success),
+         std::move(error));
+}
+
+void RequestFactory::getProductsWithMSISDN(const std::string& msisdn, Success success, Failure error) {
+    msisdn_ = msisdn;
+    send("GET", "b2css/%@/products/cms", queryString({{"msisdn", msisdn}}), tokenForMSISDN(msisdn), nullptr,
+         std::move(success), std::move(error));
+}
+
+void RequestFactory::updateProductsWithID(const std::string& productID, bool active, const std::string& msisdn,
+                                          Success success, Failure error) {
+    msisdn_ = msisdn;
+    Value product = Value::object();
+    product["@id"] = productID;
+    product["Active"] = active ? "true" : "false";
+    Value body = Value::object();
+    body["Product"] = Value::array({product});
+    const std::string bytes = jsonText(body);
+    send("PUT", "b2css/%@/products", queryString({{"msisdn", msisdn}}), tokenForMSISDN(msisdn), &bytes,
+         std::move(success), std::move(error));
+}
+
+void RequestFactory::sendSupportTicket(const std::string& ticket, Success success, Failure error) {
+    msisdn_.clear();
+    // Never with a session ticket or a number.
+    HttpRequest request = baseURLRequestWithURL(requestUrlForPath("b2css/%@/services/ticket"), "");
+    request.setMethod("POST");
+    request.addHeader("Content-Type", kXMLType);
+    request.addHeader("Accept", kXMLType);
+    request.addHeader("Content-Length", std::to_string(ticket.size()));
+    request.setBody(ticket);
+    startOperationWithRequest(request, std::move(success), std::move(error));
+}
+
+void RequestFactory::getGraphDataWithMSISDN(const std::string& msisdn, const std::vector<std::string>& serviceIDs,
+                                            const std::string& unit, Success success, Failure error) {
+    msisdn_ = msisdn;
+    std::vector<std::pair<std::string, std::string>> pairs{{"msisdn", msisdn}, {"unit", unit}};
+    for (auto& id : serviceIDs) pairs.emplace_back("serviceId", id);
+    send("GET", "b2css/%@/usageinfo/graphData", queryString(pairs), tokenForMSISDN(msisdn), nullptr,
+         std::move(success), std::move(error));
+}
+
+void RequestFactory::send(const std::string& method, const std::string& path, const std::string& query,
+                          const std::string& token, const std::string* body, Success success, Failure error,
+                          bool statesLength) {
+    HttpRequest request = baseURLRequestWithURL(requestUrlForPath(path, query), token);
+    request.setMethod(method);
+    if (body) {
+        if (statesLength) request.addHeader("Content-Length", std::to_string(body->size()));
+        request.setBody(*body);
+    }
+    startOperationWithRequest(request, std::move(success), std::move(error));
+}
+
+// MARK: - Building blocks
+
+std::string RequestFactory::requestUrlForPath(const std::string& path, const std::string& query) const {
+    // Only the template's own placeholder is filled; values come after it, already escaped.
+    std::string url = stringDefault(kMainURLKey) +
+                      platform::text::fillPlaceholder(path, platform::urlescaping::escapePathSegment(
+                                                                stringDefault(kCountryCodeKey)));
+    if (!query.empty()) url += "?" + query;
+    return url;
+}
+
+HttpRequest RequestFactory::baseURLRequestWithURL(const std::string& url, const std::string& token) const {
+    HttpRequest request(url, "GET");
+    request.setTimeoutInterval(kTimeoutInterval);
+    request.addHeader("Content-Type", kJSONType);
+    request.addHeader("Accept", kJSONType);
+    if (!token.empty()) addHeaderChecked(request, "Cookie", sts_tiket_name_ + "=" + token);
+    if (!msisdn_.empty()) addHeaderChecked(request, kMSISDNHeader, msisdn_);
+    setHTTPHeaderForRequest(request);
+    return request;
+}
+
+void RequestFactory::setHTTPHeaderForRequest(HttpRequest& request) const {
+    auto headers = platform::UserDefaults::standard()->dictionaryForKey(kHTTPHeadersKey);
+    if (!headers || !headers->is_object()) return;
+    for (auto& [name, value] : headers->items()) {
+        if (auto text = platform::values::textOf(value)) addHeaderChecked(request, name, *text);
+    }
+}
+
+std::string RequestFactory::JSONString(const std::string& text) {
+    std::string quoted = jsonText(Value(text));
+    return quoted.substr(1, quoted.size() - 2);
+}
+
+std::string RequestFactory::queryString(const std::vector<std::pair<std::string, std::string>>& pairs) {
+    std::string query;
+    for (auto& [name, value] : pairs) {
+        if (!query.empty()) query += "&";
+        query += platform::urlescaping::escapeQueryValue(name) + "=" + platform::urlescaping::escapeQueryValue(value);
+    }
+    return query;
+}
+
+void RequestFactory::startOperationWithRequest(const HttpRequest& request, Success success, Failure error) {
+    platform::HttpClient::create()->send(
+        request, [success = std::move(success), error = std::move(error)](
+                     const platform::HttpResponse& response, const std::optional<HttpError>& failure) {
+            handleResponse(response, failure, success, error);
+        });
+}
+
+void RequestFactory::handleResponse(const platform::HttpResponse& response, const std::optional<HttpError>& error,
+                                    const Success& success, const Failure& failure) {
+    const long status = response.statusCode();
+    auto fail = [&](HttpError reason) {
+        if (failure) failure(status, reason);
+    };
+    if (error) return fail(*error);
+    if (status < 200 || status > 299)
+        return fail(HttpError(HttpError::Kind::BadServerResponse, "status " + std::to_string(status)));
+    const std::string& body = response.body();
+    if (body.empty() || body == " ") {
+        if (success) success(Value());
+        return;
+    }
+    const std::string type = response.mimeType();
+    if (type != "application/json" && type != "text/json" && type != "text/javascript")
+        return fail(HttpError(HttpError::Kind::BadServerResponse, "unexpected content type \"" + type + "\""));
+    Value parsed = Value::parse(body, nullptr, false);
+    if (parsed.is_discarded()) return fail(HttpError(HttpError::Kind::BadServerResponse, "the reply is not JSON"));
+    if (success) success(parsed);
+}
+
+// MARK: - Reachability
+
+bool RequestFactory::internetConnectionStatus() {
+    auto flags = platform::Reachability::shared()->flags();
+    return flags && isReachableWithoutRequiringConnection(*flags);
+}
+
+bool RequestFactory::isReachableWithoutRequiringConnection(const platform::ReachabilityFlags& flags) {
+    return flags.reachable && (!flags.connectionRequired || flags.cellular);
+}
+
+std::string RequestFactory::tokenForMSISDN(const std::string& msisdn) {
+    auto user = EntitiesAggregator::shared()->primaryUserForSubscriptionWithMSISDN(msisdn);
+    return user ? user->token().value_or("") : "";
+}

@@ -1,0 +1,101 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Object.h"
+#include "platform/foundation/Value.h"
+#include "platform/net/HttpError.h"
+#include "platform/net/HttpRequest.h"
+#include "platform/net/HttpResponse.h"
+#include "platform/net/Reachability.h"
+
+class User;
+
+// The client of the operator's self-service REST interface (JSON over HTTP). Each operation composes the
+// address from the brand settings ("MAIN_URL", "COUNTRY_CODE"), adds the common headers (JSON content type, the
+// session ticket as a cookie, the number concerned as "STS-MSISDN", the brand's "HTTP_HEADERS"), writes the body
+// and hands the outcome to a pair of callbacks, always later on the main loop. No queue, no retry.
+//
+// Values put into an address (numbers, account ids, units, service ids) are percent-escaped, bodies are JSON
+// written by the JSON library, and a header value holding CR or LF is never sent.
+class RequestFactory : public platform::Object {
+public:
+    // The parsed reply: a dictionary, a list, or null for "nothing" (an empty body).
+    using Success = std::function<void(const platform::Value& reply)>;
+    // The reply's HTTP status (0 when none came) and what went wrong.
+    using Failure = std::function<void(long status, const platform::HttpError& error)>;
+
+    static constexpr double kTimeoutInterval = 25.0;
+    static constexpr const char* kMainURLKey = "MAIN_URL";
+    static constexpr const char* kCountryCodeKey = "COUNTRY_CODE";
+    static constexpr const char* kHTTPHeadersKey = "HTTP_HEADERS";
+    static constexpr const char* kMSISDNHeader = "STS-MSISDN";
+
+    static std::shared_ptr<RequestFactory> shared();
+
+    // The user name of the latest log-in.
+    const std::string& user() const { return user_; }
+    void setUser(std::string user) { user_ = std::move(user); }
+    // The session ticket in force: its value and its cookie name.
+    const std::string& sts_tiket() const { return sts_tiket_; }
+    void setSts_tiket(std::string ticket) { sts_tiket_ = std::move(ticket); }
+    const std::string& sts_tiket_name() const { return sts_tiket_name_; }
+    void setSts_tiket_name(std::string name) { sts_tiket_name_ = std::move(name); }
+    // The number of the request being built ("STS-MSISDN"); keeps the last value.
+    const std::string& msisdn() const { return msisdn_; }
+    void setMsisdn(std::string msisdn) { msisdn_ = std::move(msisdn); }
+
+    // The requests of the REST interface.
+    void authorizeWith(const std::string& userName, const std::string& password, Success success, Failure error);
+    void getAllSubscriptionsForUser(const std::shared_ptr<User>& user, Success success, Failure error);
+    void getAllSubscriptionsWithToken(const std::string& token, Success success, Failure error);
+    void getAccountWithID(const std::string& accountID, const std::string& token, Success success, Failure error);
+    void getSubscriptionWithMSISDN(const std::string& msisdn, const std::string& token, Success success,
+                                   Failure error);
+    void getUsageinfoWithMSISDN(const std::string& msisdn, bool noCache, Success success, Failure error);
+    void getUsageinfoWithAccountID(const std::string& accountID, const std::string& token, Success success,
+                                   Failure error);
+    void getInvoicesWithMSISDN(const std::string& msisdn, Success success, Failure error);
+    void getInvoicesWithAccountID(const std::string& accountID, const std::string& token, Success success,
+                                  Failure error);
+    void getProductsWithMSISDN(const std::string& msisdn, Success success, Failure error);
+    void updateProductsWithID(const std::string& productID, bool active, const std::string& msisdn, Success success,
+                              Failure error);
+    void sendSupportTicket(const std::string& ticket, Success success, Failure error);
+    void getGraphDataWithMSISDN(const std::string& msisdn, const std::vector<std::string>& serviceIDs,
+                                const std::string& unit, Success success, Failure error);
+
+    // Building blocks.
+    // "MAIN_URL" + the path with its first "%@" replaced by the escaped "COUNTRY_CODE" and `query` appended.
+    std::string requestUrlForPath(const std::string& path, const std::string& query = "") const;
+    // GET, 25 s, JSON "Content-Type" and "Accept", the cookie for `token`, "STS-MSISDN", then "HTTP_HEADERS".
+    platform::HttpRequest baseURLRequestWithURL(const std::string& url, const std::string& token) const;
+    void setHTTPHeaderForRequest(platform::HttpRequest& request) const;
+    // `text` escaped for use inside a JSON string (the JSON library's escaping, every control character included).
+    static std::string JSONString(const std::string& text);
+    // "name=value&..." of percent-escaped pairs, in order.
+    static std::string queryString(const std::vector<std::pair<std::string, std::string>>& pairs);
+    void startOperationWithRequest(const platform::HttpRequest& request, Success success, Failure error);
+    // How a reply is judged: 200-299, a JSON content type and a body that parses (empty: nothing).
+    static void handleResponse(const platform::HttpResponse& response, const std::optional<platform::HttpError>& error,
+                               const Success& success, const Failure& failure);
+
+    // YES when the network can be reached now.
+    static bool internetConnectionStatus();
+    static bool isReachableWithoutRequiringConnection(const platform::ReachabilityFlags& flags);
+
+private:
+    RequestFactory() = default;
+    // The ticket of the number's primary user; empty when there is none.
+    static std::string tokenForMSISDN(const std::string& msisdn);
+    // The log-in states its body's length in bytes; the product update leaves that to the HTTP client.
+    void send(const std::string& method, const std::string& path, const std::string& query, const std::string& token,
+              const std::string* body, Success success, Failure error, bool statesLength = false);
+
+    std::string user_;
+    std::string sts_tiket_;
+    std::string sts_tiket_name_;
+    std::string msisdn_;
+};

@@ -1,0 +1,97 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/RecordValues.h"
+#include "platform/foundation/Value.h"
+#include "platform/store/ManagedObject.h"
+
+class AppData;
+class Balance;
+class GraphDataGroup;
+class Info;
+class Invoice;
+class Payment;
+class Product;
+class User;
+
+// One subscription (phone number) of a logged-in account.
+class Subscription : public platform::ManagedObject {
+public:
+    static constexpr const char* kEntityName = "Subscription";
+    static std::shared_ptr<Subscription> create();
+
+    std::optional<std::string> msisdn() const { return stringValue("msisdn"); }
+    void setMsisdn(const std::optional<std::string>& value) { record::setText(*this, "msisdn", value); }
+    std::optional<std::string> Name() const { return stringValue("Name"); }
+    void setName(const std::optional<std::string>& value) { record::setText(*this, "Name", value); }
+    std::optional<std::string> nickname() const { return stringValue("nickname"); }
+    void setNickname(const std::optional<std::string>& value) { record::setText(*this, "nickname", value); }
+    std::optional<std::string> SubscriptionType() const { return stringValue("SubscriptionType"); }
+    void setSubscriptionType(const std::optional<std::string>& value) { record::setText(*this, "SubscriptionType", value); }
+    std::optional<std::string> TrafficStatusCode() const { return stringValue("TrafficStatusCode"); }
+    void setTrafficStatusCode(const std::optional<std::string>& value) { record::setText(*this, "TrafficStatusCode", value); }
+    std::optional<std::string> Payment() const { return stringValue("Payment"); }
+    void setPayment(const std::optional<std::string>& value) { record::setText(*this, "Payment", value); }
+    std::optional<std::string> CustomerType() const { return stringValue("CustomerType"); }
+    void setCustomerType(const std::optional<std::string>& value) { record::setText(*this, "CustomerType", value); }
+    std::optional<std::string> CustomerID() const { return stringValue("CustomerID"); }
+    void setCustomerID(const std::optional<std::string>& value) { record::setText(*this, "CustomerID", value); }
+    std::optional<std::string> CommitmentStart() const { return stringValue("CommitmentStart"); }
+    void setCommitmentStart(const std::optional<std::string>& value) { record::setText(*this, "CommitmentStart", value); }
+    std::optional<std::string> CommitmentEnd() const { return stringValue("CommitmentEnd"); }
+    void setCommitmentEnd(const std::optional<std::string>& value) { record::setText(*this, "CommitmentEnd", value); }
+    std::optional<std::string> NextCommitmentStart() const { return stringValue("NextCommitmentStart"); }
+    void setNextCommitmentStart(const std::optional<std::string>& value) { record::setText(*this, "NextCommitmentStart", value); }
+    std::optional<std::string> NextCommitmentEnd() const { return stringValue("NextCommitmentEnd"); }
+    void setNextCommitmentEnd(const std::optional<std::string>& value) { record::setText(*this, "NextCommitmentEnd", value); }
+    std::optional<std::string> simCardPuk() const { return stringValue("simCardPuk"); }
+    void setSimCardPuk(const std::optional<std::string>& value) { record::setText(*this, "simCardPuk", value); }
+    std::optional<std::int64_t> orderNumber() const { return integerValue("orderNumber"); }
+    void setOrderNumber(std::optional<std::int64_t> value) { record::setNumber(*this, "orderNumber", value); }
+    std::optional<bool> productsLoaded() const { return boolValue("productsLoaded"); }
+    void setProductsLoaded(std::optional<bool> value) { record::setNumber(*this, "productsLoaded", value); }
+    const platform::Value& staticQuotas() const { return value("staticQuotas"); }
+    void setStaticQuotas(platform::Value value) { setValue("staticQuotas", std::move(value)); }
+
+    std::shared_ptr<Info> User() const;
+    void setUser(const std::shared_ptr<Info>& object);
+    std::shared_ptr<Info> LegalResponsible() const;
+    void setLegalResponsible(const std::shared_ptr<Info>& object);
+    std::shared_ptr<Info> InvoiceReceviver() const;
+    void setInvoiceReceviver(const std::shared_ptr<Info>& object);
+    std::vector<std::shared_ptr<::User>> userAccounts() const;
+    void addUserAccountsObject(const std::shared_ptr<::User>& object);
+    void removeUserAccountsObject(const std::shared_ptr<::User>& object);
+    void addUserAccounts(const std::vector<std::shared_ptr<::User>>& objects);
+    void removeUserAccounts(const std::vector<std::shared_ptr<::User>>& objects);
+    std::shared_ptr<Balance> balance() const;
+    void setBalance(const std::shared_ptr<Balance>& object);
+    std::vector<std::shared_ptr<Invoice>> invoices() const;
+    void addInvoicesObject(const std::shared_ptr<Invoice>& object);
+    void removeInvoicesObject(const std::shared_ptr<Invoice>& object);
+    void addInvoices(const std::vector<std::shared_ptr<Invoice>>& objects);
+    void removeInvoices(const std::vector<std::shared_ptr<Invoice>>& objects);
+    std::vector<std::shared_ptr<Product>> products() const;
+    void addProductsObject(const std::shared_ptr<Product>& object);
+    void removeProductsObject(const std::shared_ptr<Product>& object);
+    void addProducts(const std::vector<std::shared_ptr<Product>>& objects);
+    void removeProducts(const std::vector<std::shared_ptr<Product>>& objects);
+    std::vector<std::shared_ptr<::Payment>> payments() const;
+    void addPaymentsObject(const std::shared_ptr<::Payment>& object);
+    void removePaymentsObject(const std::shared_ptr<::Payment>& object);
+    void addPayments(const std::vector<std::shared_ptr<::Payment>>& objects);
+    void removePayments(const std::vector<std::shared_ptr<::Payment>>& objects);
+    std::vector<std::shared_ptr<GraphDataGroup>> graphDataGroups() const;
+    void addGraphDataGroupsObject(const std::shared_ptr<GraphDataGroup>& object);
+    void removeGraphDataGroupsObject(const std::shared_ptr<GraphDataGroup>& object);
+    void addGraphDataGroups(const std::vector<std::shared_ptr<GraphDataGroup>>& objects);
+    void removeGraphDataGroups(const std::vector<std::shared_ptr<GraphDataGroup>>& objects);
+    std::shared_ptr<AppData> RelatedAppData() const;
+    void setRelatedAppData(const std::shared_ptr<AppData>& object);
+
+protected:
+    Subscription() = default;
+};

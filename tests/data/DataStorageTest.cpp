@@ -1,0 +1,143 @@
+#include <filesystem>
+
+#include "data/AppData.h"
+#include "data/DataModel.h"
+#include "data/DataModelSchema.h"
+#include "data/EntitiesAggregator.h"
+#include "data/RequestFactory.h"
+#include "data/Subscription.h"
+#include "data/User.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/SecretStore.h"
+#include "platform/foundation/SharedInstance.h"
+#include "platform/store/FetchRequest.h"
+#include "tests/data/DataLayerTest.h"
+
+namespace fs = std::filesystem;
+using platform::Paths;
+
+namespace {
+
+class DataStorageTest : public DataLayerTest {
+protected:
+    // A new process's view of the same data home: every shared instance made anew.
+    void restart() { platform::SharedInstances::resetAll(); }
+
+    size_t count(const std::string& entity) { return context()->executeFetchRequest(platform::FetchRequest(entity)).size(); }
+};
+
+TEST_F(DataStorageTest, TheStoreModelHasEveryEntityOfTheTable) {
+    auto model = DataModel::create();
+    for (auto& spec : datamodel::entities()) {
+        const auto* entity = model->entity(spec.name);
+        ASSERT_NE(entity, nullptr) << spec.name;
+        EXPECT_EQ(entity->attributes().size(), spec.attributes.size()) << spec.name;
+        for (auto& attribute : spec.attributes) {
+            const auto* described = entity->attribute(attribute.name);
+            ASSERT_NE(described, nullptr) << spec.name << "." << attribute.name;
+            EXPECT_EQ(described->transient, attribute.transient);
+        }
+        EXPECT_EQ(entity->relationships().size(), spec.relationships.size()) << spec.name;
+        for (auto& relationship : spec.relationships) {
+            const auto* described = entity->relationship(relationship.name);
+            ASSERT_NE(described, nullptr) << spec.name << "." << relationship.name;
+            EXPECT_EQ(described->toMany, relationship.toMany);
+            EXPECT_EQ(described->inverseName, relationship.inverse);
+        }
+        // Records come as their own classes.
+        auto object = model->newObject(spec.name);
+        ASSERT_TRUE(object);
+        EXPECT_EQ(object->className(), spec.name);
+    }
+    EXPECT_EQ(model->entities().size(), datamodel::entities().size());
+}
+
+TEST_F(DataStorageTest, AFirstStartMakesTheFileAndOneRootThatLaterStartsReuse) {
+    auto storage = DataStorage::sharedInstance();
+    const fs::path file = Paths::documents() / "AppDB.sqlite";
+    EXPECT_EQ(DataStorage::applicationDocumentsDirectory(), Paths::documents());
+    auto context = storage->managedObjectContext();
+    ASSERT_TRUE(context);
+    EXPECT_EQ(storage->managedObjectContext(), context);  // made once
+    EXPECT_TRUE(fs::exists(file));
+    ASSERT_TRUE(storage->cachedData());
+    EXPECT_EQ(count("AppData"), 1u);
+
+    auto subscription = insert<Subscription>();
+    subscription->setMsisdn(std::string("4520000001"));
+    storage->saveContext();
+
+    restart();
+    EXPECT_EQ(count("AppData"), 1u);
+    EXPECT_EQ(count("Subscription"), 1u);
+    EXPECT_TRUE(DataStorage::sharedInstance()->cachedData());
+}
+
+TEST_F(DataStorageTest, ASeedStoreInTheBundleIsCopiedOnFirstStart) {
+    insert<Subscription>()->setMsisdn(std::string("4520000042"));
+    DataStorage::sharedInstance()->saveContext();
+    restart();
+
+    // The file just written becomes the bundle's seed; a fresh data home starts from it.
+    const fs::path originalBundle = platform::Bundle::mainBundle()->bundlePath();
+    const fs::path bundle = home() / "seed-bundle";
+    fs::create_directories(bundle);
+    fs::copy_file(Paths::documents() / "AppDB.sqlite", bundle / "AppDB.sqlite");
+    platform::Bundle::setMainBundlePath(bundle);
+    const fs::path otherHome = home() / "second-home";
+    Paths::setHome(otherHome);
+
+    EXPECT_TRUE(EntitiesAggregator::shared()->subscriptionWithMSISDN("4520000042"));
+    EXPECT_EQ(count("AppData"), 1u);
+    EXPECT_TRUE(fs::exists(Paths::documents() / "AppDB.sqlite"));
+    EXPECT_EQ(Paths::documents().parent_path(), otherHome);
+    platform::Bundle::setMainBundlePath(originalBundle);
+}
+
+class UnopenableStoreTest : public testsupport::PlatformTest {};
+
+TEST_F(UnopenableStoreTest, EndsTheProcessWithStatus255) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const fs::path file = Paths::documents() / "AppDB.sqlite";
+    fs::create_directories(file / "not-a-file");
+    EXPECT_EXIT(DataStorage::sharedInstance()->managedObjectContext(), ::testing::ExitedWithCode(255), "");
+}
+
+TEST_F(DataStorageTest, NoFileOfTheDataHomeHoldsAPasswordOrTicketInClear) {
+    const std::string password = "demo-owner-1";
+    auto outcome = std::make_shared<platform::Value>();
+    RequestFactory::shared()->authorizeWith(
+        "4520000001", password, [outcome](const platform::Value& reply) { *outcome = reply; },
+        [](long, const platform::HttpError&) {});
+    ASSERT_TRUE(runUntil([&] { return outcome->is_object(); }));
+    const std::string ticket = outcome->value("Value", "");
+    ASSERT_FALSE(ticket.empty());
+
+    auto user = EntitiesAggregator::shared()->saveUserWithUserName("4520000001");
+    user->setPassword(password);
+    user->setToken(ticket);
+    user->setTokenName(outcome->value("Name", ""));
+    DataStorage::sharedInstance()->saveContext();
+    platform::UserDefaults::standard()->setString("login", "4520000001");
+    platform::UserDefaults::standard()->synchronize();
+
+    restart();
+    auto again = EntitiesAggregator::shared()->userWithUserName("4520000001");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->password(), password);
+    EXPECT_EQ(again->token(), ticket);
+
+    const fs::path secrets = Paths::privateFolder() / platform::SecretStore::kFileName;
+    int scanned = 0;
+    for (auto& entry : fs::recursive_directory_iterator(home())) {
+        if (!entry.is_regular_file() || entry.path() == secrets) continue;
+        ++scanned;
+        const std::string bytes = platform::readFile(entry.path()).value_or("");
+        EXPECT_EQ(bytes.find(password), std::string::npos) << entry.path();
+        EXPECT_EQ(bytes.find(ticket), std::string::npos) << entry.path();
+    }
+    EXPECT_GE(scanned, 2);  // at least the store file and the defaults file
+}
+
+}  // namespace

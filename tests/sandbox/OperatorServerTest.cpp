@@ -1,0 +1,58 @@
+#include "platform/foundation/Value.h"
+#include "platform/net/HttpClient.h"
+#include "sandbox/operator/OperatorBackEnd.h"
+#include "sandbox/server/SandboxServer.h"
+#include "tests/support/PlatformTest.h"
+
+using platform::Value;
+
+namespace {
+
+class OperatorServerTest : public testsupport::PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        backEnd = sandbox::OperatorBackEnd::create(sourceDir() / "sandbox" / "demo");
+        ASSERT_TRUE(backEnd);
+        backEnd->installOn(server);
+        ASSERT_TRUE(server.start());
+    }
+    void TearDown() override {
+        server.stop();
+        PlatformTest::TearDown();
+    }
+
+    platform::HttpResponse send(platform::HttpRequest request) {
+        auto done = std::make_shared<std::optional<platform::HttpResponse>>();
+        platform::HttpClient::create()->send(request, [done](const platform::HttpResponse& response,
+                                                             const std::optional<platform::HttpError>&) { *done = response; });
+        EXPECT_TRUE(runUntil([&] { return done->has_value(); }));
+        return done->value_or(platform::HttpResponse{});
+    }
+
+    sandbox::SandboxServer server;
+    std::shared_ptr<sandbox::OperatorBackEnd> backEnd;
+};
+
+TEST_F(OperatorServerTest, ServesTheDemoAccountsOverHTTPWithEscapedQueries) {
+    platform::HttpRequest login(server.url("/sts/dk/msisdn/authenticate"), "PUT");
+    login.setBody(R"({"Username":"4520000001","Password":"demo-owner-1"})");
+    auto reply = send(login);
+    ASSERT_EQ(reply.statusCode(), 200);
+    EXPECT_EQ(reply.mimeType(), "application/json");
+    const std::string ticket = Value::parse(reply.body()).value("Value", "");
+
+    platform::HttpRequest usage(server.url("/b2css/dk/usageinfo/graphData?msisdn=4520000001&unit=BYTE&serviceId=A%26B"));
+    usage.addHeader("Cookie", "STS_TICKET=" + ticket);
+    auto graph = send(usage);
+    EXPECT_EQ(graph.statusCode(), 200);
+    EXPECT_EQ(Value::parse(graph.body())["Unit"], "BYTE");
+    auto recorded = server.requests().back();
+    EXPECT_EQ(sandbox::OperatorBackEnd::requestFrom(recorded).queryValues("serviceId"), std::vector<std::string>{"A&B"});
+
+    // Scripted replies of the server win over the back end, so tests can still stage any reply.
+    server.script("GET", "/b2css/dk/usageinfo/graphData", sandbox::SandboxReply::ofStatus(503));
+    EXPECT_EQ(send(usage).statusCode(), 503);
+}
+
+}  // namespace
