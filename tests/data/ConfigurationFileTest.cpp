@@ -156,7 +156,7 @@ TEST_F(ConfigurationFileTest, ThePairReportsOnceOrTheErrorFirst) {
     // A file without its root element.
     reports.clear();
     serveContent("<content><locations/></content>");
-    server.script("GET", "/brand/configuration.xml", SandboxReply::text("<other/>"));
+    server.script("GET", "/brand/configuration.xml", SandboxReply::text("<other/>").withDelay(0.3));
     load();
     EXPECT_EQ(reports, std::vector<std::string>{errorOf("INVALID_DATA")});
 
