@@ -24,10 +24,16 @@ add_library(PkgConfig::GIF INTERFACE IMPORTED)
 target_include_directories(PkgConfig::GIF INTERFACE ${GIF_INCLUDE_DIR})
 target_link_libraries(PkgConfig::GIF INTERFACE ${GIF_LIBRARY})
 
-# cpp-httplib is header-only and heavy: only the sandbox includes it.
-find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
+# cpp-httplib: only the sandbox includes it. Debian ships it as a compiled library (libcpp-httplib) whose
+# pkg-config file carries the feature definitions it was built with; they must match, so they come from there.
 find_package(OpenSSL REQUIRED)
+pkg_check_modules(HTTPLIB IMPORTED_TARGET cpp-httplib)
 add_library(httplib_target INTERFACE)
-target_include_directories(httplib_target INTERFACE ${HTTPLIB_INCLUDE_DIR})
-target_compile_definitions(httplib_target INTERFACE CPPHTTPLIB_OPENSSL_SUPPORT)
+if(HTTPLIB_FOUND)
+  target_link_libraries(httplib_target INTERFACE PkgConfig::HTTPLIB)
+else()
+  find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
+  target_include_directories(httplib_target INTERFACE ${HTTPLIB_INCLUDE_DIR})
+  target_compile_definitions(httplib_target INTERFACE CPPHTTPLIB_OPENSSL_SUPPORT)
+endif()
 target_link_libraries(httplib_target INTERFACE OpenSSL::SSL OpenSSL::Crypto Threads::Threads)

@@ -1,0 +1,43 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/foundation/Value.h"
+
+namespace platform {
+
+// HTTP header fields in the order they were first given. Names compare without regard to case and keep the
+// spelling of their first use. Adding a value to a name that is present joins the two with ", ".
+class HttpHeaders {
+public:
+    using Field = std::pair<std::string, std::string>;
+
+    void add(std::string_view name, std::string_view value);
+    void set(std::string_view name, std::string_view value);
+    void remove(std::string_view name);
+
+    std::optional<std::string> value(std::string_view name) const;
+    bool contains(std::string_view name) const;
+
+    const std::vector<Field>& fields() const { return fields_; }
+    bool empty() const { return fields_.empty(); }
+    size_t size() const { return fields_.size(); }
+
+    // A dictionary of name to value (texts), in field order: what a header dictionary is stored as.
+    Value toValue() const;
+
+    // A header name is an HTTP token; a value holds no CR, LF or NUL (each would end or split the field).
+    static bool isValidName(std::string_view name);
+    static bool isValidValue(std::string_view value);
+
+private:
+    std::vector<Field>::iterator find(std::string_view name);
+    std::vector<Field>::const_iterator find(std::string_view name) const;
+
+    std::vector<Field> fields_;
+};
+
+}  // namespace platform

@@ -1,0 +1,37 @@
+#include "platform/net/HttpResponse.h"
+
+#include <charconv>
+
+namespace platform {
+
+std::string HttpResponse::mimeType() const {
+    auto type = headers_.value("Content-Type");
+    if (!type) return "";
+    return text::lowercased(text::trimmed(type->substr(0, type->find(';'))));
+}
+
+std::string HttpResponse::textEncodingName() const {
+    auto type = headers_.value("Content-Type");
+    if (!type) return "";
+    std::string lower = text::lowercased(*type);
+    for (size_t start = lower.find(';'); start != std::string::npos; start = lower.find(';', start + 1)) {
+        std::string parameter = text::trimmed(lower.substr(start + 1, lower.find(';', start + 1) - start - 1));
+        if (parameter.rfind("charset=", 0) != 0) continue;
+        std::string value = text::trimmed(parameter.substr(8));
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        return value;
+    }
+    return "";
+}
+
+long long HttpResponse::expectedContentLength() const {
+    auto length = headers_.value("Content-Length");
+    if (!length) return -1;
+    std::string digits = text::trimmed(*length);
+    long long value = -1;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc() || end != digits.data() + digits.size() || value < 0) return -1;
+    return value;
+}
+
+}  // namespace platform

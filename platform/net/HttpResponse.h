@@ -1,0 +1,42 @@
+#pragma once
+#include <string>
+
+#include "platform/net/HttpHeaders.h"
+
+namespace platform {
+
+// An HTTP reply: status, headers (names without regard to case; repeated fields joined with ", "), body and the
+// address that answered (after redirects). A status of 0 means no reply came.
+class HttpResponse {
+public:
+    int statusCode() const { return statusCode_; }
+    void setStatusCode(int status) { statusCode_ = status; }
+
+    const HttpHeaders& headers() const { return headers_; }
+    HttpHeaders& headers() { return headers_; }
+    std::optional<std::string> header(std::string_view name) const { return headers_.value(name); }
+
+    const std::string& body() const { return body_; }
+    std::string& body() { return body_; }
+    void setBody(std::string body) { body_ = std::move(body); }
+
+    const std::string& url() const { return url_; }
+    void setURL(std::string url) { url_ = std::move(url); }
+
+    // The media type of "Content-Type" in lower case without parameters ("application/json"); empty when none.
+    std::string mimeType() const;
+    // The "charset" parameter of "Content-Type" in lower case; empty when none.
+    std::string textEncodingName() const;
+    // "Content-Length" when it is a decimal number, else -1.
+    long long expectedContentLength() const;
+
+    bool hasReply() const { return statusCode_ != 0; }
+
+private:
+    int statusCode_ = 0;
+    HttpHeaders headers_;
+    std::string body_;
+    std::string url_;
+};
+
+}  // namespace platform

@@ -1,0 +1,37 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "platform/foundation/Object.h"
+#include "platform/net/HttpError.h"
+#include "platform/net/HttpResponse.h"
+
+namespace platform {
+
+// One request sent by HttpClient. Its completion runs once on the main run loop, unless the task is cancelled
+// first (a cancelled task calls back no more). Main thread only.
+class HttpTask : public Object {
+public:
+    using Completion = std::function<void(const HttpResponse& response, const std::optional<HttpError>& error)>;
+
+    static std::shared_ptr<HttpTask> create(Completion completion);
+
+    void cancel();
+    bool isCancelled() const { return cancelled_; }
+    bool isFinished() const { return finished_; }
+
+    // Network machinery: which transfer is ours, and the hand-over of its outcome on the main thread.
+    void setTransfer(std::uint64_t id) { transferId_ = id; }
+    void complete(const HttpResponse& response, const std::optional<HttpError>& error);
+
+private:
+    explicit HttpTask(Completion completion) : completion_(std::move(completion)) {}
+
+    Completion completion_;
+    std::uint64_t transferId_ = 0;
+    bool cancelled_ = false;
+    bool finished_ = false;
+};
+
+}  // namespace platform

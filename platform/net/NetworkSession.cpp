@@ -1,0 +1,359 @@
+#include "platform/net/NetworkSession.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SharedInstance.h"
+#include "platform/net/URLEscaping.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kPollMilliseconds = 50;
+constexpr long kMaximumRedirects = 10;
+
+double steadySeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+void initialiseCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool isFollowedRedirect(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+HttpError::Kind kindOf(CURLcode code) {
+    switch (code) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY: return HttpError::Kind::HostNotFound;
+        case CURLE_COULDNT_CONNECT: return HttpError::Kind::CannotConnect;
+        case CURLE_OPERATION_TIMEDOUT: return HttpError::Kind::TimedOut;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+        case CURLE_USE_SSL_FAILED: return HttpError::Kind::SecureConnectionFailed;
+        case CURLE_GOT_NOTHING:
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_PARTIAL_FILE:
+        case CURLE_HTTP2:
+        case CURLE_HTTP2_STREAM: return HttpError::Kind::NetworkConnectionLost;
+        case CURLE_TOO_MANY_REDIRECTS: return HttpError::Kind::TooManyRedirects;
+        case CURLE_UNSUPPORTED_PROTOCOL:
+        case CURLE_URL_MALFORMAT: return HttpError::Kind::BadURL;
+        case CURLE_WEIRD_SERVER_REPLY: return HttpError::Kind::BadServerResponse;
+        case CURLE_ABORTED_BY_CALLBACK: return HttpError::Kind::Cancelled;
+        default: return HttpError::Kind::Other;
+    }
+}
+
+}  // namespace
+
+struct NetworkSession::Transfer {
+    TransferId id = 0;
+    CURL* easy = nullptr;
+    curl_slist* headerList = nullptr;
+    std::string url;
+    std::string body;
+    TransferCallbacks callbacks;
+    double timeout = HttpRequest::kDefaultTimeoutInterval;
+    double lastActivity = 0;
+    char errorText[CURL_ERROR_SIZE] = {};
+
+    // The reply block being read: a redirect or a 1xx reply is followed by another block.
+    int blockStatus = 0;
+    HttpHeaders blockHeaders;
+    bool announced = false;
+    HttpResponse response;
+    curl_off_t lastDownloaded = 0;
+    curl_off_t lastUploaded = 0;
+
+    ~Transfer() {
+        if (easy) curl_easy_cleanup(easy);
+        if (headerList) curl_slist_free_all(headerList);
+        // Whatever the callbacks hold is let go of on the main thread.
+        if (callbacks.owner) dispatchMain([owner = std::move(callbacks.owner)] {});
+    }
+
+    void touch() { lastActivity = steadySeconds(); }
+
+    void beginBlock(std::string_view statusLine) {
+        blockHeaders = HttpHeaders();
+        blockStatus = 0;
+        auto space = statusLine.find(' ');
+        if (space != std::string_view::npos) blockStatus = text::intValue(statusLine.substr(space + 1));
+    }
+
+    bool blockIsFinal() const {
+        if (blockStatus / 100 == 1) return false;
+        return !(isFollowedRedirect(blockStatus) && blockHeaders.contains("Location"));
+    }
+
+    void announce() {
+        if (announced) return;
+        announced = true;
+        response.setStatusCode(blockStatus);
+        response.headers() = blockHeaders;
+        char* effective = nullptr;
+        curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
+        response.setURL(effective ? effective : url);
+        if (callbacks.response) callbacks.response(response);
+    }
+
+    static size_t onHeader(char* buffer, size_t size, size_t count, void* user) {
+        auto* transfer = static_cast<Transfer*>(user);
+        size_t length = size * count;
+        transfer->touch();
+        std::string_view line(buffer, length);
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+        if (line.rfind("HTTP/", 0) == 0) {
+            transfer->beginBlock(line);
+        } else if (line.empty()) {
+            if (!transfer->announced && transfer->blockIsFinal()) transfer->announce();
+        } else if (auto colon = line.find(':'); colon != std::string_view::npos && !transfer->announced) {
+            transfer->blockHeaders.add(text::trimmed(line.substr(0, colon)), text::trimmed(line.substr(colon + 1)));
+        }
+        return length;
+    }
+
+    static size_t onBody(char* buffer, size_t size, size_t count, void* user) {
+        auto* transfer = static_cast<Transfer*>(user);
+        size_t length = size * count;
+        transfer->touch();
+        if (!transfer->announced) return length;  // the body of a reply that is followed elsewhere
+        if (transfer->callbacks.data)
+            transfer->callbacks.data(std::string(buffer, length));
+        else
+            transfer->response.body().append(buffer, length);
+        return length;
+    }
+
+    static int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t uploadTotal, curl_off_t uploaded) {
+        auto* transfer = static_cast<Transfer*>(user);
+        if (downloaded != transfer->lastDownloaded || uploaded != transfer->lastUploaded) transfer->touch();
+        transfer->lastDownloaded = downloaded;
+        if (uploaded > transfer->lastUploaded) {
+            transfer->lastUploaded = uploaded;
+            if (transfer->callbacks.uploadProgress) transfer->callbacks.uploadProgress(uploaded, uploadTotal);
+        }
+        return 0;
+    }
+};
+
+std::shared_ptr<NetworkSession> NetworkSession::shared() {
+    static SharedInstance<NetworkSession> instance;
+    return instance.get([] { return std::make_shared<NetworkSession>(); });
+}
+
+NetworkSession::NetworkSession() {
+    initialiseCurlOnce();
+    multi_ = curl_multi_init();
+    thread_ = std::thread([this] { run(); });
+}
+
+NetworkSession::~NetworkSession() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    curl_multi_wakeup(static_cast<CURLM*>(multi_));
+    thread_.join();
+    for (auto& [id, transfer] : active_) curl_multi_remove_handle(static_cast<CURLM*>(multi_), transfer->easy);
+    active_.clear();
+    pending_.clear();
+    curl_multi_cleanup(static_cast<CURLM*>(multi_));
+}
+
+std::optional<HttpError> NetworkSession::check(const HttpRequest& request) {
+    if (!urlescaping::normalizedHTTPURL(request.url()))
+        return HttpError(HttpError::Kind::BadURL, "the address does not form an http or https address");
+    if (!HttpHeaders::isValidName(request.method()))
+        return HttpError(HttpError::Kind::Other, "the method is not a token");
+    for (auto& [name, value] : request.headers().fields()) {
+        if (!HttpHeaders::isValidName(name)) return HttpError(HttpError::Kind::InvalidHeader, "a header name is not a token");
+        if (!HttpHeaders::isValidValue(value))
+            return HttpError(HttpError::Kind::InvalidHeader, "the value of header " + name + " holds CR, LF or NUL");
+    }
+    return std::nullopt;
+}
+
+std::variant<NetworkSession::TransferId, HttpError> NetworkSession::start(const HttpRequest& request,
+                                                                          TransferCallbacks callbacks) {
+    if (auto error = check(request)) return *error;
+
+    auto transfer = std::make_unique<Transfer>();
+    transfer->url = *urlescaping::normalizedHTTPURL(request.url());
+    transfer->body = request.body();
+    transfer->callbacks = std::move(callbacks);
+    transfer->timeout = request.timeoutInterval() > 0 ? request.timeoutInterval() : HttpRequest::kDefaultTimeoutInterval;
+    transfer->easy = curl_easy_init();
+    if (!transfer->easy) return HttpError(HttpError::Kind::Other, "no transfer handle");
+
+    CURL* easy = transfer->easy;
+    curl_easy_setopt(easy, CURLOPT_URL, transfer->url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaximumRedirects);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorText);
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, transfer.get());
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+
+    const std::string method = text::uppercased(request.method());
+    bool sendsBody = !transfer->body.empty() || method == "POST" || method == "PUT" || method == "PATCH";
+    if (method == "HEAD") {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    } else if (method == "GET" && !sendsBody) {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    } else {
+        if (sendsBody) {
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(transfer->body.size()));
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer->body.c_str());
+        }
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+    }
+
+    // The length always comes from the body itself; "Expect: 100-continue" would only add a round trip.
+    bool hasExpect = false;
+    for (auto& [name, value] : request.headers().fields()) {
+        if (text::equalsIgnoringCase(name, "Content-Length")) continue;
+        if (text::equalsIgnoringCase(name, "Expect")) hasExpect = true;
+        std::string line = value.empty() ? name + ";" : name + ": " + value;
+        transfer->headerList = curl_slist_append(transfer->headerList, line.c_str());
+    }
+    if (!hasExpect) transfer->headerList = curl_slist_append(transfer->headerList, "Expect:");
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headerList);
+
+    transfer->touch();
+    TransferId id;
+    {
+        std::lock_guard lock(mutex_);
+        id = nextId_++;
+        transfer->id = id;
+        pending_.push_back(std::move(transfer));
+        ++activeCount_;
+    }
+    curl_multi_wakeup(static_cast<CURLM*>(multi_));
+    return id;
+}
+
+void NetworkSession::cancel(TransferId id) {
+    {
+        std::lock_guard lock(mutex_);
+        cancelled_.push_back(id);
+    }
+    curl_multi_wakeup(static_cast<CURLM*>(multi_));
+}
+
+size_t NetworkSession::activeTransferCount() const {
+    std::lock_guard lock(mutex_);
+    return activeCount_;
+}
+
+void NetworkSession::addPending() {
+    std::vector<std::unique_ptr<Transfer>> added;
+    std::vector<TransferId> cancelled;
+    {
+        std::lock_guard lock(mutex_);
+        added.swap(pending_);
+        cancelled.swap(cancelled_);
+    }
+    auto* multi = static_cast<CURLM*>(multi_);
+    for (auto& transfer : added) {
+        curl_multi_add_handle(multi, transfer->easy);
+        auto id = transfer->id;
+        active_[id] = std::move(transfer);
+    }
+    for (auto id : cancelled) {
+        auto found = active_.find(id);
+        if (found == active_.end()) continue;
+        curl_multi_remove_handle(multi, found->second->easy);
+        active_.erase(found);
+        std::lock_guard lock(mutex_);
+        --activeCount_;
+    }
+}
+
+void NetworkSession::finish(Transfer* transfer, int curlCode) {
+    auto found = active_.find(transfer->id);
+    if (found == active_.end()) return;
+    std::unique_ptr<Transfer> done = std::move(found->second);
+    active_.erase(found);
+    curl_multi_remove_handle(static_cast<CURLM*>(multi_), done->easy);
+    {
+        std::lock_guard lock(mutex_);
+        --activeCount_;
+    }
+
+    auto code = static_cast<CURLcode>(curlCode);
+    std::optional<HttpError> error;
+    if (code == CURLE_OK) {
+        if (!done->announced) done->announce();
+    } else {
+        std::string detail = done->errorText[0] ? done->errorText : curl_easy_strerror(code);
+        error = HttpError(kindOf(code), detail);
+        if (!done->announced) done->response.setStatusCode(0);
+    }
+    if (done->callbacks.complete) done->callbacks.complete(std::move(done->response), std::move(error));
+}
+
+void NetworkSession::expireIdleTransfers() {
+    double now = steadySeconds();
+    std::vector<Transfer*> expired;
+    for (auto& [id, transfer] : active_)
+        if (now - transfer->lastActivity > transfer->timeout) expired.push_back(transfer.get());
+    for (auto* transfer : expired) {
+        snprintf(transfer->errorText, sizeof transfer->errorText, "no progress for %s s",
+                 text::formatShortest(transfer->timeout).c_str());
+        finish(transfer, CURLE_OPERATION_TIMEDOUT);
+    }
+}
+
+void NetworkSession::run() {
+    auto* multi = static_cast<CURLM*>(multi_);
+    for (;;) {
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) break;
+        }
+        addPending();
+        int running = 0;
+        curl_multi_perform(multi, &running);
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            if (message->msg != CURLMSG_DONE) continue;
+            Transfer* transfer = nullptr;
+            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+            if (transfer) finish(transfer, message->data.result);
+        }
+        expireIdleTransfers();
+        curl_multi_poll(multi, nullptr, 0, kPollMilliseconds, nullptr);
+    }
+}
+
+}  // namespace platform

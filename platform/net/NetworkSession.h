@@ -1,0 +1,73 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "platform/net/HttpError.h"
+#include "platform/net/HttpRequest.h"
+#include "platform/net/HttpResponse.h"
+
+namespace platform {
+
+// What one transfer reports. Every function runs on the network thread; the HTTP client and the URL connection
+// post what they learn to the main run loop.
+struct TransferCallbacks {
+    std::function<void(const HttpResponse&)> response;            // the final reply's status and headers
+    std::function<void(std::string)> data;                         // a piece of the body; unset: kept in the reply
+    std::function<void(long long sent, long long total)> uploadProgress;
+    std::function<void(HttpResponse, std::optional<HttpError>)> complete;  // once, unless cancelled
+    // Released on the main thread once the transfer is over, so that main-thread objects never die elsewhere.
+    std::shared_ptr<void> owner;
+};
+
+// The process's libcurl multi handle and the one network thread that drives it. Transfers run concurrently
+// without a cap. No cookie engine is ever enabled; certificates are verified; redirects are followed (http and
+// https only). The time-out of a request counts from its last progress (connecting, sending or receiving).
+class NetworkSession {
+public:
+    using TransferId = std::uint64_t;
+
+    static std::shared_ptr<NetworkSession> shared();
+
+    NetworkSession();
+    ~NetworkSession();  // stops the thread; transfers still running end without a callback
+    NetworkSession(const NetworkSession&) = delete;
+    NetworkSession& operator=(const NetworkSession&) = delete;
+
+    // Checks the request and hands it to the network thread. A request that cannot be sent (its address does
+    // not form, a header is unsafe) is not started: its error is answered here for the caller to report later.
+    std::variant<TransferId, HttpError> start(const HttpRequest& request, TransferCallbacks callbacks);
+    // Stops a transfer: no callback of it runs after the network thread has seen the cancellation.
+    void cancel(TransferId id);
+
+    size_t activeTransferCount() const;
+
+    // The check that start() makes: absent when the request can be sent.
+    static std::optional<HttpError> check(const HttpRequest& request);
+
+private:
+    struct Transfer;
+
+    void run();
+    void addPending();
+    void finish(Transfer* transfer, int curlCode);
+    void expireIdleTransfers();
+
+    void* multi_ = nullptr;  // CURLM
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    bool stopping_ = false;
+    TransferId nextId_ = 1;
+    std::vector<std::unique_ptr<Transfer>> pending_;
+    std::vector<TransferId> cancelled_;
+    std::map<TransferId, std::unique_ptr<Transfer>> active_;  // network thread only
+    size_t activeCount_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,288 @@
+#include "platform/store/ManagedObject.h"
+
+#include <algorithm>
+
+#include "platform/foundation/Exception.h"
+#include "platform/store/AttributeValues.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/store/ManagedObjectModel.h"
+
+namespace platform {
+
+std::shared_ptr<ManagedObject> ManagedObject::create() { return std::shared_ptr<ManagedObject>(new ManagedObject); }
+
+void ManagedObject::bind(std::shared_ptr<ManagedObjectModel> model, const EntityDescription& entity) {
+    model_ = std::move(model);
+    entity_ = &entity;
+    values_.clear();
+    for (auto a : entity.attributes()) values_.push_back(attributevalues::normalized(a->type, a->defaultValue));
+    relations_.assign(entity.relationships().size(), RelationSlot{});
+}
+
+const AttributeDescription& ManagedObject::attributeNamed(const std::string& key) const {
+    auto a = entity_ ? entity_->attribute(key) : nullptr;
+    if (!a) raise("UnknownKeyException", "Entity " + (entity_ ? entity_->name() : std::string("?")) +
+                                             " has no attribute " + key);
+    return *a;
+}
+
+const RelationshipDescription& ManagedObject::relationshipNamed(const std::string& key, bool toMany) const {
+    auto r = entity_ ? entity_->relationship(key) : nullptr;
+    if (!r || r->toMany != toMany)
+        raise("UnknownKeyException", "Entity " + (entity_ ? entity_->name() : std::string("?")) + " has no " +
+                                         (toMany ? "to-many" : "to-one") + " relationship " + key);
+    return *r;
+}
+
+// MARK: attributes
+
+const Value& ManagedObject::value(const std::string& key) const { return values_[attributeNamed(key).index]; }
+
+void ManagedObject::setValue(const std::string& key, Value value) {
+    auto& a = attributeNamed(key);
+    auto normalized = attributevalues::normalized(a.type, value);
+    auto& slot = values_[a.index];
+    if (slot == normalized && slot.type() == normalized.type()) return;
+    if (!a.transient) willChange();
+    slot = std::move(normalized);
+}
+
+Value ManagedObject::valueForKeyPath(const std::string& keyPath) const {
+    const ManagedObject* object = this;
+    std::shared_ptr<ManagedObject> hold;
+    std::size_t start = 0;
+    while (object) {
+        auto dot = keyPath.find('.', start);
+        auto key = keyPath.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        if (dot == std::string::npos) {
+            auto a = object->entity_->attribute(key);
+            return a ? object->values_[a->index] : Value();
+        }
+        auto r = object->entity_->relationship(key);
+        if (!r || r->toMany) return nullptr;
+        hold = object->relations_[r->index].one.lock();
+        object = hold.get();
+        start = dot + 1;
+    }
+    return nullptr;
+}
+
+std::optional<std::string> ManagedObject::stringValue(const std::string& key) const {
+    auto& v = value(key);
+    if (!v.is_string()) return std::nullopt;
+    return v.get<std::string>();
+}
+
+std::optional<std::int64_t> ManagedObject::integerValue(const std::string& key) const {
+    auto v = attributevalues::normalized(AttributeType::Integer64, value(key));
+    if (!v.is_number_integer()) return std::nullopt;
+    return v.get<std::int64_t>();
+}
+
+std::optional<double> ManagedObject::numberValue(const std::string& key) const {
+    auto& v = value(key);
+    if (v.is_number()) return v.get<double>();
+    if (v.is_boolean()) return v.get<bool>() ? 1.0 : 0.0;
+    return std::nullopt;
+}
+
+std::optional<bool> ManagedObject::boolValue(const std::string& key) const {
+    auto& v = value(key);
+    if (v.is_boolean()) return v.get<bool>();
+    if (v.is_number()) return v.get<double>() != 0;
+    return std::nullopt;
+}
+
+std::optional<double> ManagedObject::dateValue(const std::string& key) const {
+    auto& v = value(key);
+    if (!v.is_number()) return std::nullopt;
+    return v.get<double>();
+}
+
+std::optional<std::string> ManagedObject::dataValue(const std::string& key) const {
+    auto& v = value(key);
+    if (!v.is_binary()) return std::nullopt;
+    return attributevalues::bytesOf(v);
+}
+
+void ManagedObject::setDate(const std::string& key, std::optional<double> secondsSince1970) {
+    setValue(key, secondsSince1970 ? Value(*secondsSince1970) : Value());
+}
+
+void ManagedObject::setData(const std::string& key, std::optional<std::string> bytes) {
+    setValue(key, bytes ? attributevalues::binaryOf(*bytes) : Value());
+}
+
+// MARK: relationships, public face
+
+std::shared_ptr<ManagedObject> ManagedObject::toOne(const std::string& key) const {
+    return relations_[relationshipNamed(key, false).index].one.lock();
+}
+
+void ManagedObject::setToOne(const std::string& key, const std::shared_ptr<ManagedObject>& object) {
+    setOne(relationshipNamed(key, false), object);
+}
+
+std::vector<std::shared_ptr<ManagedObject>> ManagedObject::toMany(const std::string& key) const {
+    std::vector<std::shared_ptr<ManagedObject>> list;
+    for (auto& weak : relations_[relationshipNamed(key, true).index].many)
+        if (auto o = weak.lock()) list.push_back(std::move(o));
+    return list;
+}
+
+std::size_t ManagedObject::toManyCount(const std::string& key) const {
+    return relations_[relationshipNamed(key, true).index].members.size();
+}
+
+bool ManagedObject::toManyContains(const std::string& key, const ManagedObject& object) const {
+    return relations_[relationshipNamed(key, true).index].members.count(&object) > 0;
+}
+
+void ManagedObject::addToMany(const std::string& key, const std::shared_ptr<ManagedObject>& object) {
+    addOne(relationshipNamed(key, true), object);
+}
+
+void ManagedObject::addToMany(const std::string& key, const std::vector<std::shared_ptr<ManagedObject>>& objects) {
+    auto& r = relationshipNamed(key, true);
+    for (auto& o : objects) addOne(r, o);
+}
+
+void ManagedObject::removeFromMany(const std::string& key, const std::shared_ptr<ManagedObject>& object) {
+    removeOne(relationshipNamed(key, true), object);
+}
+
+void ManagedObject::removeFromMany(const std::string& key,
+                                   const std::vector<std::shared_ptr<ManagedObject>>& objects) {
+    auto& r = relationshipNamed(key, true);
+    for (auto& o : objects) removeOne(r, o);
+}
+
+void ManagedObject::setToMany(const std::string& key, const std::vector<std::shared_ptr<ManagedObject>>& objects) {
+    auto& r = relationshipNamed(key, true);
+    std::unordered_set<const ManagedObject*> wanted;
+    for (auto& o : objects)
+        if (o) wanted.insert(o.get());
+    for (auto& current : toMany(key))
+        if (!wanted.count(current.get())) removeOne(r, current);
+    for (auto& o : objects) addOne(r, o);
+    // Put the members in the order given.
+    auto& slot = relations_[r.index];
+    std::vector<std::weak_ptr<ManagedObject>> ordered;
+    std::unordered_set<const ManagedObject*> seen;
+    for (auto& o : objects)
+        if (o && slot.members.count(o.get()) && seen.insert(o.get()).second) ordered.push_back(o);
+    bool sameOrder = ordered.size() == slot.many.size() &&
+                     std::equal(ordered.begin(), ordered.end(), slot.many.begin(),
+                                [](auto& a, auto& b) { return a.lock() == b.lock(); });
+    if (!sameOrder) {
+        willChange();
+        slot.many = std::move(ordered);
+    }
+}
+
+void ManagedObject::checkDestination(const RelationshipDescription& r, const ManagedObject& object) const {
+    if (!object.entity_ || !object.entity_->isKindOfEntity(*r.destination))
+        raise("InvalidArgumentException", "Relationship " + entity_->name() + "." + r.name + " takes " +
+                                              r.destination->name() + " objects, not " +
+                                              (object.entity_ ? object.entity_->name() : std::string("unbound")));
+}
+
+// MARK: relationships, storage
+
+void ManagedObject::rawSetOne(const RelationshipDescription& r, const std::shared_ptr<ManagedObject>& object) {
+    relations_[r.index].one = object;
+}
+
+void ManagedObject::rawAdd(const RelationshipDescription& r, const std::shared_ptr<ManagedObject>& object) {
+    auto& slot = relations_[r.index];
+    if (slot.members.insert(object.get()).second) slot.many.push_back(object);
+}
+
+void ManagedObject::rawDetach(const RelationshipDescription& r, const ManagedObject* object) {
+    auto& slot = relations_[r.index];
+    if (!r.toMany) {
+        if (slot.one.lock().get() == object) slot.one.reset();
+        return;
+    }
+    if (!slot.members.erase(object)) return;
+    auto it = std::find_if(slot.many.begin(), slot.many.end(), [object](const std::weak_ptr<ManagedObject>& w) {
+        auto o = w.lock();
+        return o.get() == object || !o;
+    });
+    if (it != slot.many.end()) slot.many.erase(it);
+}
+
+void ManagedObject::rawClear(const RelationshipDescription& r) { relations_[r.index] = RelationSlot{}; }
+
+// MARK: relationships, inverse upkeep
+
+void ManagedObject::setOne(const RelationshipDescription& r, const std::shared_ptr<ManagedObject>& object) {
+    auto old = relations_[r.index].one.lock();
+    if (old == object) return;
+    if (object) checkDestination(r, *object), adopt(object);
+    willChange();
+    rawSetOne(r, object);
+    if (!r.inverse) return;
+    if (old) {
+        old->willChange();
+        old->rawDetach(*r.inverse, this);
+    }
+    if (object) attachInverse(*object, *r.inverse);
+}
+
+void ManagedObject::addOne(const RelationshipDescription& r, const std::shared_ptr<ManagedObject>& object) {
+    if (!object || relations_[r.index].members.count(object.get())) return;
+    checkDestination(r, *object);
+    adopt(object);
+    willChange();
+    rawAdd(r, object);
+    if (r.inverse) attachInverse(*object, *r.inverse);
+}
+
+void ManagedObject::removeOne(const RelationshipDescription& r, const std::shared_ptr<ManagedObject>& object) {
+    if (!object || !relations_[r.index].members.count(object.get())) return;
+    willChange();
+    rawDetach(r, object.get());
+    if (r.inverse) {
+        object->willChange();
+        object->rawDetach(*r.inverse, this);
+    }
+}
+
+void ManagedObject::attachInverse(ManagedObject& target, const RelationshipDescription& inverse) {
+    auto self = std::static_pointer_cast<ManagedObject>(shared_from_this());
+    if (inverse.toMany) {
+        if (target.relations_[inverse.index].members.count(this)) return;
+        target.willChange();
+        target.rawAdd(inverse, self);
+        return;
+    }
+    auto previous = target.relations_[inverse.index].one.lock();
+    if (previous.get() == this) return;
+    if (previous && inverse.inverse) {
+        // The target leaves its previous owner (one-to-many and one-to-one alike).
+        previous->willChange();
+        previous->rawDetach(*inverse.inverse, &target);
+    }
+    target.willChange();
+    target.rawSetOne(inverse, self);
+}
+
+void ManagedObject::adopt(const std::shared_ptr<ManagedObject>& other) {
+    auto mine = context_.lock();
+    auto theirs = other->context_.lock();
+    if (mine == theirs) return;
+    if (mine && !theirs) {
+        mine->insertObject(other);
+    } else if (!mine && theirs) {
+        theirs->insertObject(std::static_pointer_cast<ManagedObject>(shared_from_this()));
+    } else {
+        raise("InvalidArgumentException", "Illegal relationship between objects in different contexts");
+    }
+}
+
+void ManagedObject::willChange() {
+    if (auto context = context_.lock()) context->noteChange(*this);
+}
+
+}  // namespace platform

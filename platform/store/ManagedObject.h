@@ -1,0 +1,145 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/foundation/Object.h"
+#include "platform/foundation/Value.h"
+#include "platform/store/EntityDescription.h"
+#include "platform/store/ObjectID.h"
+
+namespace platform {
+
+class ManagedObjectContext;
+class ManagedObjectModel;
+
+// One record of an entity. Record classes derive from it and add typed properties over the key accessors:
+//
+//   class Subscription : public platform::ManagedObject {
+//   public:
+//       static std::shared_ptr<Subscription> create() { return std::shared_ptr<Subscription>(new Subscription); }
+//       std::optional<std::string> msisdn() const { return stringValue("msisdn"); }
+//       void setMsisdn(const std::string& v) { setValue("msisdn", v); }
+//   };
+//   static platform::ClassRegistration<Subscription> registration("Subscription");
+//
+// A context holds its objects (one per record); objects refer to each other and to their context weakly,
+// so an object is usable while its context lives. Keys that the entity does not have raise
+// platform::Exception ("UnknownKeyException"): they are programming errors.
+class ManagedObject : public Object {
+public:
+    static std::shared_ptr<ManagedObject> create();
+
+    const EntityDescription& entity() const { return *entity_; }
+    const ObjectID& objectID() const { return objectID_; }
+    std::shared_ptr<ManagedObjectContext> managedObjectContext() const { return context_.lock(); }
+
+    bool isInserted() const { return inserted_; }
+    bool isUpdated() const { return updated_; }
+    bool isDeleted() const { return deleted_; }
+    bool hasChanges() const { return inserted_ || updated_ || deleted_; }
+
+    // Attributes by name (importers, generic code). setValue converts to the attribute's type: numbers for
+    // number types (a text is not parsed and gives none), text for String, bytes for Binary; a value that
+    // does not convert is stored as none. Setting the value already held is not a change.
+    const Value& value(const std::string& key) const;
+    void setValue(const std::string& key, Value value);
+    // Follows to-one relationships: "RelatedLocation.Page". None when a step is empty or unknown.
+    Value valueForKeyPath(const std::string& keyPath) const;
+
+    // Typed reads: none when the value is absent or of another kind.
+    std::optional<std::string> stringValue(const std::string& key) const;
+    std::optional<std::int64_t> integerValue(const std::string& key) const;
+    std::optional<double> numberValue(const std::string& key) const;  // any number, booleans as 0/1
+    std::optional<bool> boolValue(const std::string& key) const;      // booleans and numbers (non-zero)
+    std::optional<double> dateValue(const std::string& key) const;    // seconds since 1970
+    std::optional<std::string> dataValue(const std::string& key) const;  // bytes
+    void setDate(const std::string& key, std::optional<double> secondsSince1970);
+    void setData(const std::string& key, std::optional<std::string> bytes);
+
+    // Relationships. Changing one side changes the inverse side; an object outside any context is inserted
+    // into the context of the object it is related to.
+    std::shared_ptr<ManagedObject> toOne(const std::string& key) const;
+    template <class T>
+    std::shared_ptr<T> toOne(const std::string& key) const { return std::dynamic_pointer_cast<T>(toOne(key)); }
+    void setToOne(const std::string& key, const std::shared_ptr<ManagedObject>& object);
+
+    // To-many relationships are ordered: insertion order, kept in the file.
+    std::vector<std::shared_ptr<ManagedObject>> toMany(const std::string& key) const;
+    template <class T>
+    std::vector<std::shared_ptr<T>> toMany(const std::string& key) const {
+        std::vector<std::shared_ptr<T>> typed;
+        for (auto& o : toMany(key))
+            if (auto t = std::dynamic_pointer_cast<T>(o)) typed.push_back(std::move(t));
+        return typed;
+    }
+    std::size_t toManyCount(const std::string& key) const;
+    bool toManyContains(const std::string& key, const ManagedObject& object) const;
+    void addToMany(const std::string& key, const std::shared_ptr<ManagedObject>& object);
+    void addToMany(const std::string& key, const std::vector<std::shared_ptr<ManagedObject>>& objects);
+    void removeFromMany(const std::string& key, const std::shared_ptr<ManagedObject>& object);
+    void removeFromMany(const std::string& key, const std::vector<std::shared_ptr<ManagedObject>>& objects);
+    // Replaces the whole relationship, in the given order.
+    void setToMany(const std::string& key, const std::vector<std::shared_ptr<ManagedObject>>& objects);
+
+    // Hooks for record classes. awakeFromInsert runs once when the object is made for insertion (in a
+    // context or outside one), willSave before each save for every inserted or changed object; changes
+    // made there are saved with it.
+    virtual void awakeFromInsert() {}
+    virtual void willSave() {}
+
+protected:
+    ManagedObject() = default;
+
+private:
+    friend class ManagedObjectContext;
+    friend class ManagedObjectModel;
+    friend class PersistentStoreCoordinator;
+
+    struct RelationSlot {
+        std::weak_ptr<ManagedObject> one;
+        std::vector<std::weak_ptr<ManagedObject>> many;
+        std::unordered_set<const ManagedObject*> members;
+    };
+    struct Snapshot {
+        std::vector<Value> values;
+        std::vector<RelationSlot> relations;
+    };
+
+    void bind(std::shared_ptr<ManagedObjectModel> model, const EntityDescription& entity);
+    const AttributeDescription& attributeNamed(const std::string& key) const;
+    const RelationshipDescription& relationshipNamed(const std::string& key, bool toMany) const;
+
+    // Storage-only changes (no inverse, no change tracking).
+    void rawSetOne(const RelationshipDescription& r, const std::shared_ptr<ManagedObject>& object);
+    void rawAdd(const RelationshipDescription& r, const std::shared_ptr<ManagedObject>& object);
+    void rawDetach(const RelationshipDescription& r, const ManagedObject* object);
+    void rawClear(const RelationshipDescription& r);
+
+    // The relationship-level operations that keep inverses.
+    void setOne(const RelationshipDescription& r, const std::shared_ptr<ManagedObject>& object);
+    void addOne(const RelationshipDescription& r, const std::shared_ptr<ManagedObject>& object);
+    void removeOne(const RelationshipDescription& r, const std::shared_ptr<ManagedObject>& object);
+    // Makes `target` point back to this object through `inverse`, taking it away from a previous owner.
+    void attachInverse(ManagedObject& target, const RelationshipDescription& inverse);
+    void adopt(const std::shared_ptr<ManagedObject>& other);
+    void checkDestination(const RelationshipDescription& r, const ManagedObject& object) const;
+    void willChange();
+
+    std::shared_ptr<ManagedObjectModel> model_;  // keeps the entity description alive
+    const EntityDescription* entity_ = nullptr;
+    std::weak_ptr<ManagedObjectContext> context_;
+    ObjectID objectID_;
+    std::vector<Value> values_;
+    std::vector<RelationSlot> relations_;
+    std::unique_ptr<Snapshot> snapshot_;  // the saved state, taken at the first change after a save
+    std::uint64_t sequence_ = 0;          // registration order in the context
+    bool inserted_ = false;
+    bool updated_ = false;
+    bool deleted_ = false;
+};
+
+}  // namespace platform

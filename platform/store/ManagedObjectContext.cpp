@@ -1,0 +1,356 @@
+#include "platform/store/ManagedObjectContext.h"
+
+#include <algorithm>
+#include <deque>
+
+#include "platform/foundation/Exception.h"
+#include "platform/foundation/NotificationCenter.h"
+
+namespace platform {
+
+namespace {
+constexpr int kMaxWillSaveRounds = 100;
+
+StoreError storeError(int code, std::string message) { return StoreError{"Store", code, std::move(message)}; }
+}  // namespace
+
+std::shared_ptr<ManagedObjectContext> ManagedObjectContext::create(std::shared_ptr<PersistentStoreCoordinator> coordinator) {
+    if (!coordinator) raise("InvalidArgumentException", "A context needs a store coordinator");
+    return std::shared_ptr<ManagedObjectContext>(new ManagedObjectContext(std::move(coordinator)));
+}
+
+ManagedObjectContext::~ManagedObjectContext() {
+    for (auto& [id, object] : registered_) object->context_.reset();
+}
+
+// MARK: registry
+
+bool ManagedObjectContext::ensureLoaded(StoreError* error) {
+    if (loaded_) return true;
+    std::vector<std::shared_ptr<ManagedObject>> objects;
+    if (!coordinator_->loadObjects(objects, error)) return false;
+    for (auto& object : objects) {
+        if (registered_.count(object->objectID())) continue;
+        registerObject(object, false);
+    }
+    loaded_ = true;
+    return true;
+}
+
+void ManagedObjectContext::registerObject(const std::shared_ptr<ManagedObject>& object, bool inserted) {
+    object->context_ = std::static_pointer_cast<ManagedObjectContext>(shared_from_this());
+    object->sequence_ = nextSequence_++;
+    object->inserted_ = inserted;
+    object->updated_ = false;
+    object->deleted_ = false;
+    registered_[object->objectID()] = object;
+    byEntity_[&object->entity()][object->sequence_] = object.get();
+    if (inserted) inserted_.insert(object.get());
+}
+
+void ManagedObjectContext::unregisterObject(ManagedObject& object) {
+    auto hold = std::static_pointer_cast<ManagedObject>(object.shared_from_this());
+    byEntity_[&object.entity()].erase(object.sequence_);
+    inserted_.erase(&object);
+    updated_.erase(&object);
+    deleted_.erase(&object);
+    registered_.erase(object.objectID());
+    object.context_.reset();
+    object.inserted_ = object.updated_ = object.deleted_ = false;
+    object.snapshot_.reset();
+}
+
+void ManagedObjectContext::noteChange(ManagedObject& object) {
+    if (object.inserted_ || object.deleted_) return;
+    if (!object.snapshot_)
+        object.snapshot_ = std::make_unique<ManagedObject::Snapshot>(ManagedObject::Snapshot{object.values_, object.relations_});
+    if (!object.updated_) {
+        object.updated_ = true;
+        updated_.insert(&object);
+    }
+}
+
+std::vector<const EntityDescription*> ManagedObjectContext::entitiesOf(const EntityDescription& entity,
+                                                                        bool withSubentities) const {
+    std::vector<const EntityDescription*> list{&entity};
+    if (!withSubentities) return list;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        for (auto sub : list[i]->subentities()) list.push_back(sub);
+    return list;
+}
+
+std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::ordered(const std::unordered_set<ManagedObject*>& set) const {
+    std::vector<ManagedObject*> list(set.begin(), set.end());
+    std::sort(list.begin(), list.end(), [](auto a, auto b) { return a->sequence_ < b->sequence_; });
+    std::vector<std::shared_ptr<ManagedObject>> shared;
+    for (auto o : list) shared.push_back(std::static_pointer_cast<ManagedObject>(o->shared_from_this()));
+    return shared;
+}
+
+std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::registeredObjects() const {
+    std::vector<std::shared_ptr<ManagedObject>> list;
+    for (auto& [id, object] : registered_) list.push_back(object);
+    std::sort(list.begin(), list.end(), [](auto& a, auto& b) { return a->sequence_ < b->sequence_; });
+    return list;
+}
+
+std::shared_ptr<ManagedObject> ManagedObjectContext::objectRegisteredForID(const ObjectID& id) const {
+    auto it = registered_.find(id);
+    if (it == registered_.end() || it->second->deleted_) return nullptr;
+    return it->second;
+}
+
+std::shared_ptr<ManagedObject> ManagedObjectContext::existingObjectWithID(const ObjectID& id, StoreError* error) {
+    if (!ensureLoaded(error)) return nullptr;
+    auto object = objectRegisteredForID(id);
+    if (!object && error) *error = storeError(133000, "No object exists for " + id.uriRepresentation());
+    return object;
+}
+
+// MARK: inserting and deleting
+
+std::shared_ptr<ManagedObject> ManagedObjectContext::insertNewObject(const std::string& entityName) {
+    auto& model = managedObjectModel();
+    auto entity = model->entity(entityName);
+    if (!entity || entity->isAbstract())
+        raise("InvalidArgumentException", "No insertable entity named " + entityName + " in model " + model->name());
+    ensureLoaded(nullptr);
+    auto object = entity->makeObject();
+    object->bind(model, *entity);
+    object->objectID_ = ObjectID::makeTemporary(entityName);
+    registerObject(object, true);
+    object->awakeFromInsert();
+    return object;
+}
+
+void ManagedObjectContext::insertObject(const std::shared_ptr<ManagedObject>& object) {
+    if (!object || !object->entity_) raise("InvalidArgumentException", "Only objects made for an entity can be inserted");
+    auto current = object->context_.lock();
+    if (current.get() == this) return;
+    if (current) raise("InvalidArgumentException", "The object belongs to another context");
+    if (object->model_ != managedObjectModel() && managedObjectModel()->entity(object->entity().name()) != object->entity_)
+        raise("InvalidArgumentException", "The object's entity is not in this context's model");
+    ensureLoaded(nullptr);
+    if (!object->objectID_.isTemporaryID()) object->objectID_ = ObjectID::makeTemporary(object->entity().name());
+    registerObject(object, true);
+}
+
+bool ManagedObjectContext::deleteObject(const std::shared_ptr<ManagedObject>& object, StoreError* error) {
+    if (!object || object->context_.lock().get() != this || object->deleted_) return true;
+    // The objects that go: this one and, by the Cascade rule, its destinations.
+    std::vector<std::shared_ptr<ManagedObject>> doomed{object};
+    std::unordered_set<const ManagedObject*> inDoomed{object.get()};
+    for (std::size_t i = 0; i < doomed.size(); ++i) {
+        auto& o = *doomed[i];
+        for (auto r : o.entity().relationships()) {
+            if (r->deleteRule != DeleteRule::Cascade) continue;
+            auto add = [&](const std::shared_ptr<ManagedObject>& t) {
+                if (t && !t->deleted_ && inDoomed.insert(t.get()).second) doomed.push_back(t);
+            };
+            if (r->toMany)
+                for (auto& w : o.relations_[r->index].many) add(w.lock());
+            else
+                add(o.relations_[r->index].one.lock());
+        }
+    }
+    for (auto& o : doomed) {
+        for (auto r : o->entity().relationships()) {
+            if (r->deleteRule != DeleteRule::Deny) continue;
+            auto& slot = o->relations_[r->index];
+            bool blocked = false;
+            if (r->toMany) {
+                for (auto& w : slot.many) {
+                    auto t = w.lock();
+                    if (t && !inDoomed.count(t.get())) blocked = true;
+                }
+            } else if (auto t = slot.one.lock()) {
+                blocked = !inDoomed.count(t.get());
+            }
+            if (blocked) {
+                if (error)
+                    *error = storeError(1600, "Deleting " + o->entity().name() + " is denied: " + r->name + " is not empty");
+                return false;
+            }
+        }
+    }
+    for (auto& o : doomed) {
+        noteChange(*o);
+        detachFromGraph(*o);
+        if (o->inserted_) {
+            unregisterObject(*o);
+        } else {
+            updated_.erase(o.get());
+            o->updated_ = false;
+            o->deleted_ = true;
+            deleted_.insert(o.get());
+        }
+    }
+    return true;
+}
+
+void ManagedObjectContext::detachFromGraph(ManagedObject& object) {
+    for (auto r : object.entity().relationships()) {
+        auto& slot = object.relations_[r->index];
+        std::vector<std::shared_ptr<ManagedObject>> targets;
+        if (r->toMany) {
+            for (auto& w : slot.many)
+                if (auto t = w.lock()) targets.push_back(std::move(t));
+        } else if (auto t = slot.one.lock()) {
+            targets.push_back(std::move(t));
+        }
+        object.rawClear(*r);
+        if (!r->inverse) continue;
+        for (auto& t : targets) {
+            t->willChange();
+            t->rawDetach(*r->inverse, &object);
+        }
+    }
+    // Relationships without an inverse that may point at the object: look through their owners.
+    for (auto entity : managedObjectModel()->entities()) {
+        for (auto& r : entity->ownRelationships()) {
+            if (r->inverse || !object.entity().isKindOfEntity(*r->destination)) continue;
+            for (auto owningEntity : entitiesOf(*entity, true)) {
+                for (auto& [sequence, owner] : byEntity_[owningEntity]) {
+                    auto& slot = owner->relations_[r->index];
+                    bool refers = r->toMany ? slot.members.count(&object) > 0 : slot.one.lock().get() == &object;
+                    if (!refers) continue;
+                    owner->willChange();
+                    owner->rawDetach(*r, &object);
+                }
+            }
+        }
+    }
+}
+
+// MARK: fetching
+
+std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::matching(const FetchRequest& request, bool sorted,
+                                                                           StoreError* error) {
+    auto entity = managedObjectModel()->entity(request.entityName());
+    if (!entity) {
+        if (error) *error = storeError(134060, "No entity named " + request.entityName());
+        return {};
+    }
+    if (!ensureLoaded(error)) return {};
+    auto entities = entitiesOf(*entity, request.includesSubentities());
+    auto& predicate = request.predicate();
+    std::vector<std::shared_ptr<ManagedObject>> found;
+    std::vector<std::uint64_t> sequences;
+    for (auto e : entities) {
+        auto it = byEntity_.find(e);
+        if (it == byEntity_.end()) continue;
+        for (auto& [sequence, object] : it->second) {
+            if (object->deleted_) continue;
+            if (predicate && !predicate->evaluate(*object)) continue;
+            found.push_back(std::static_pointer_cast<ManagedObject>(object->shared_from_this()));
+        }
+    }
+    if (entities.size() > 1)
+        std::stable_sort(found.begin(), found.end(), [](auto& a, auto& b) { return a->sequence_ < b->sequence_; });
+    if (sorted) SortDescriptor::sort(found, request.sortDescriptors());
+    if (request.fetchLimit() > 0 && found.size() > request.fetchLimit()) found.resize(request.fetchLimit());
+    return found;
+}
+
+std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::executeFetchRequest(const FetchRequest& request,
+                                                                                      StoreError* error) {
+    return matching(request, true, error);
+}
+
+std::size_t ManagedObjectContext::countForFetchRequest(const FetchRequest& request, StoreError* error) {
+    return matching(request, false, error).size();
+}
+
+// MARK: saving
+
+void ManagedObjectContext::callWillSave() {
+    std::unordered_set<ManagedObject*> called;
+    for (int round = 0; round < kMaxWillSaveRounds; ++round) {
+        std::unordered_set<ManagedObject*> pending;
+        for (auto o : inserted_)
+            if (!called.count(o)) pending.insert(o);
+        for (auto o : updated_)
+            if (!called.count(o)) pending.insert(o);
+        if (pending.empty()) return;
+        // Objects the hooks change in this round get their own call in the next one.
+        for (auto& o : ordered(pending)) {
+            called.insert(o.get());
+            if (o->context_.lock().get() == this && !o->deleted_) o->willSave();
+        }
+    }
+}
+
+bool ManagedObjectContext::save(StoreError* error) {
+    if (!coordinator_->hasStore()) {
+        if (error) *error = storeError(134020, "The context's coordinator has no store");
+        return false;
+    }
+    if (!ensureLoaded(error)) return false;
+    if (!hasChanges()) return true;
+    callWillSave();
+
+    PersistentStoreCoordinator::SaveChanges changes;
+    auto raw = [](const std::vector<std::shared_ptr<ManagedObject>>& list) {
+        std::vector<ManagedObject*> out;
+        for (auto& o : list) out.push_back(o.get());
+        return out;
+    };
+    auto inserted = insertedObjects(), updated = updatedObjects(), deleted = deletedObjects();
+    changes.inserted = raw(inserted);
+    changes.updated = raw(updated);
+    changes.deleted = raw(deleted);
+    std::unordered_map<const ManagedObject*, std::int64_t> newKeys;
+    if (!coordinator_->saveChanges(changes, newKeys, error)) return false;
+
+    Value userInfo = {{kInsertedObjectsKey, Value::array()}, {kUpdatedObjectsKey, Value::array()},
+                      {kDeletedObjectsKey, Value::array()}};
+    auto& storeIdentifier = coordinator_->storeIdentifier();
+    for (auto& o : inserted) {
+        registered_.erase(o->objectID_);
+        o->objectID_ = ObjectID(o->entity().name(), newKeys.at(o.get()), false, storeIdentifier);
+        registered_[o->objectID_] = o;
+        o->inserted_ = false;
+        userInfo[kInsertedObjectsKey].push_back(o->objectID_.uriRepresentation());
+    }
+    for (auto& o : updated) {
+        o->updated_ = false;
+        o->snapshot_.reset();
+        userInfo[kUpdatedObjectsKey].push_back(o->objectID_.uriRepresentation());
+    }
+    for (auto& o : deleted) {
+        userInfo[kDeletedObjectsKey].push_back(o->objectID_.uriRepresentation());
+        unregisterObject(*o);
+    }
+    inserted_.clear();
+    updated_.clear();
+    deleted_.clear();
+    NotificationCenter::defaultCenter().post(kDidSaveNotification, shared_from_this(), std::move(userInfo));
+    return true;
+}
+
+void ManagedObjectContext::rollback() {
+    for (auto& o : insertedObjects()) {
+        for (auto r : o->entity().relationships()) o->rawClear(*r);
+        unregisterObject(*o);
+    }
+    auto restore = [](ManagedObject& o) {
+        if (o.snapshot_) {
+            o.values_ = std::move(o.snapshot_->values);
+            o.relations_ = std::move(o.snapshot_->relations);
+            o.snapshot_.reset();
+        }
+        o.updated_ = o.deleted_ = false;
+    };
+    for (auto o : updated_) restore(*o);
+    for (auto o : deleted_) restore(*o);
+    updated_.clear();
+    deleted_.clear();
+}
+
+void ManagedObjectContext::reset() {
+    for (auto& object : registeredObjects()) unregisterObject(*object);
+    byEntity_.clear();
+    loaded_ = false;
+}
+
+}  // namespace platform

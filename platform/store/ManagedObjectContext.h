@@ -1,0 +1,106 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/foundation/Object.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/ManagedObject.h"
+#include "platform/store/ObjectID.h"
+#include "platform/store/PersistentStoreCoordinator.h"
+#include "platform/store/StoreError.h"
+
+namespace platform {
+
+// The scratch pad of records on the main thread. The whole object graph of the store is read into memory
+// on first use (one object per record: an identity map), fetches evaluate in memory and see unsaved inserts
+// and changes but not unsaved deletions, and save writes every change in one transaction. A save that fails
+// keeps every change pending, so a later save can write them.
+class ManagedObjectContext : public Object {
+public:
+    // Posted after each successful save that wrote something; the object is the context, the user info
+    // holds the URI representations of the saved objects under "inserted", "updated" and "deleted".
+    static constexpr const char* kDidSaveNotification = "ManagedObjectContextDidSaveNotification";
+    static constexpr const char* kInsertedObjectsKey = "inserted";
+    static constexpr const char* kUpdatedObjectsKey = "updated";
+    static constexpr const char* kDeletedObjectsKey = "deleted";
+
+    static std::shared_ptr<ManagedObjectContext> create(std::shared_ptr<PersistentStoreCoordinator> coordinator);
+    ~ManagedObjectContext() override;
+
+    const std::shared_ptr<PersistentStoreCoordinator>& persistentStoreCoordinator() const { return coordinator_; }
+    const std::shared_ptr<ManagedObjectModel>& managedObjectModel() const { return coordinator_->managedObjectModel(); }
+
+    // A new object of the entity, inserted (awakeFromInsert has run). An unknown or abstract entity raises
+    // platform::Exception: entity names are written in code.
+    std::shared_ptr<ManagedObject> insertNewObject(const std::string& entityName);
+    template <class T>
+    std::shared_ptr<T> insertNewObject(const std::string& entityName) {
+        return std::dynamic_pointer_cast<T>(insertNewObject(entityName));
+    }
+    // Inserts an object made outside any context (ManagedObjectModel::newObject).
+    void insertObject(const std::shared_ptr<ManagedObject>& object);
+    // Deletes the object and, by the Cascade rule, its destinations; the deleted objects leave every
+    // relationship at once. A Deny relationship that still has destinations refuses the deletion:
+    // false, `error` filled, nothing changed.
+    bool deleteObject(const std::shared_ptr<ManagedObject>& object, StoreError* error = nullptr);
+
+    std::vector<std::shared_ptr<ManagedObject>> executeFetchRequest(const FetchRequest& request,
+                                                                    StoreError* error = nullptr);
+    template <class T>
+    std::vector<std::shared_ptr<T>> fetch(const FetchRequest& request, StoreError* error = nullptr) {
+        std::vector<std::shared_ptr<T>> typed;
+        for (auto& o : executeFetchRequest(request, error))
+            if (auto t = std::dynamic_pointer_cast<T>(o)) typed.push_back(std::move(t));
+        return typed;
+    }
+    std::size_t countForFetchRequest(const FetchRequest& request, StoreError* error = nullptr);
+
+    bool hasChanges() const { return !inserted_.empty() || !updated_.empty() || !deleted_.empty(); }
+    // Writes every change in one transaction, after calling willSave on the changed objects.
+    bool save(StoreError* error = nullptr);
+    // Drops every unsaved change: inserted objects leave the context, changed and deleted ones get back
+    // their saved state.
+    void rollback();
+    // Forgets every object (unsaved changes included); the graph is read again on next use.
+    void reset();
+
+    // Registered objects; a deleted one (saved or not) answers none.
+    std::shared_ptr<ManagedObject> objectRegisteredForID(const ObjectID& id) const;
+    std::shared_ptr<ManagedObject> existingObjectWithID(const ObjectID& id, StoreError* error = nullptr);
+
+    std::vector<std::shared_ptr<ManagedObject>> registeredObjects() const;
+    std::vector<std::shared_ptr<ManagedObject>> insertedObjects() const { return ordered(inserted_); }
+    std::vector<std::shared_ptr<ManagedObject>> updatedObjects() const { return ordered(updated_); }
+    std::vector<std::shared_ptr<ManagedObject>> deletedObjects() const { return ordered(deleted_); }
+
+private:
+    friend class ManagedObject;
+
+    explicit ManagedObjectContext(std::shared_ptr<PersistentStoreCoordinator> coordinator)
+        : coordinator_(std::move(coordinator)) {}
+
+    bool ensureLoaded(StoreError* error);
+    void registerObject(const std::shared_ptr<ManagedObject>& object, bool inserted);
+    void unregisterObject(ManagedObject& object);
+    // Called before an object changes: keeps its saved state for rollback and marks it updated.
+    void noteChange(ManagedObject& object);
+    void detachFromGraph(ManagedObject& object);
+    void callWillSave();
+    std::vector<const EntityDescription*> entitiesOf(const EntityDescription& entity, bool withSubentities) const;
+    std::vector<std::shared_ptr<ManagedObject>> matching(const FetchRequest& request, bool sorted, StoreError* error);
+    std::vector<std::shared_ptr<ManagedObject>> ordered(const std::unordered_set<ManagedObject*>& set) const;
+
+    std::shared_ptr<PersistentStoreCoordinator> coordinator_;
+    bool loaded_ = false;
+    std::uint64_t nextSequence_ = 1;
+    std::unordered_map<ObjectID, std::shared_ptr<ManagedObject>, ObjectIDHash> registered_;
+    std::unordered_map<const EntityDescription*, std::map<std::uint64_t, ManagedObject*>> byEntity_;
+    std::unordered_set<ManagedObject*> inserted_, updated_, deleted_;
+};
+
+}  // namespace platform

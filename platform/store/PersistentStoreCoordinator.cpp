@@ -1,0 +1,485 @@
+#include "platform/store/PersistentStoreCoordinator.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+
+#include "platform/store/AttributeValues.h"
+#include "platform/store/ManagedObject.h"
+#include "platform/store/SQLiteDatabase.h"
+
+namespace platform {
+
+namespace {
+constexpr const char* kMetadataTable = "_metadata";
+constexpr const char* kKeyColumn = "_pk";
+
+std::string q(const std::string& name) { return SQLiteDatabase::quoteIdentifier(name); }
+
+const char* columnType(AttributeType type) {
+    switch (type) {
+        case AttributeType::String: return "TEXT";
+        case AttributeType::Integer16:
+        case AttributeType::Integer32:
+        case AttributeType::Integer64:
+        case AttributeType::Boolean: return "INTEGER";
+        case AttributeType::Float:
+        case AttributeType::Double:
+        case AttributeType::Date: return "REAL";
+        case AttributeType::Binary:
+        case AttributeType::Transformable: return "BLOB";
+    }
+    return "";
+}
+
+std::string joinTableName(const RelationshipDescription& r) { return r.entity->name() + "." + r.name; }
+
+std::string newStoreIdentifier() {
+    std::random_device random;
+    char text[33];
+    std::snprintf(text, sizeof text, "%08X%08X%08X%08X", random(), random(), random(), random());
+    return text;
+}
+
+void bindValue(SQLiteStatement& s, int index, const AttributeDescription& a, const Value& value) {
+    if (value.is_null()) return s.bindNull(index);
+    switch (a.type) {
+        case AttributeType::String:
+            if (value.is_string()) return s.bindText(index, value.get_ref<const std::string&>());
+            break;
+        case AttributeType::Integer16:
+        case AttributeType::Integer32:
+        case AttributeType::Integer64:
+            if (value.is_number_integer()) return s.bindInteger(index, value.get<std::int64_t>());
+            break;
+        case AttributeType::Boolean:
+            if (value.is_boolean()) return s.bindInteger(index, value.get<bool>() ? 1 : 0);
+            break;
+        case AttributeType::Float:
+        case AttributeType::Double:
+        case AttributeType::Date:
+            if (value.is_number()) return s.bindDouble(index, value.get<double>());
+            break;
+        case AttributeType::Binary:
+            if (value.is_binary()) {
+                auto& bytes = value.get_binary();
+                return s.bindBlob(index, bytes.data(), bytes.size());
+            }
+            break;
+        case AttributeType::Transformable: {
+            // CBOR keeps every kind of value, key order included.
+            auto bytes = Value::to_cbor(value);
+            return s.bindBlob(index, bytes.data(), bytes.size());
+        }
+    }
+    s.bindNull(index);
+}
+
+Value readValue(const SQLiteStatement& s, int column, const AttributeDescription& a) {
+    Value raw;
+    switch (s.columnType(column)) {
+        case SQLITE_NULL: return nullptr;
+        case SQLITE_INTEGER: raw = s.columnInteger(column); break;
+        case SQLITE_FLOAT: raw = s.columnDouble(column); break;
+        case SQLITE_TEXT: raw = s.columnText(column); break;
+        default: raw = attributevalues::binaryOf(s.columnBlob(column)); break;
+    }
+    if (a.type == AttributeType::Transformable) {
+        if (!raw.is_binary()) return raw;
+        auto decoded = Value::from_cbor(raw.get_binary(), true, false);
+        return decoded.is_discarded() ? Value() : decoded;
+    }
+    return attributevalues::normalized(a.type, raw);
+}
+
+bool sameMembers(const std::vector<std::weak_ptr<ManagedObject>>& a, const std::vector<std::weak_ptr<ManagedObject>>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].lock() != b[i].lock()) return false;
+    return true;
+}
+
+}  // namespace
+
+std::shared_ptr<PersistentStoreCoordinator> PersistentStoreCoordinator::create(std::shared_ptr<ManagedObjectModel> model) {
+    model->finalize();
+    return std::shared_ptr<PersistentStoreCoordinator>(new PersistentStoreCoordinator(std::move(model)));
+}
+
+PersistentStoreCoordinator::PersistentStoreCoordinator(std::shared_ptr<ManagedObjectModel> model)
+    : model_(std::move(model)) {}
+
+PersistentStoreCoordinator::~PersistentStoreCoordinator() = default;
+
+long long PersistentStoreCoordinator::committedTransactionCount() const {
+    return previousCommits_ + (database_ ? database_->commitCount() : 0);
+}
+
+// MARK: opening and migration
+
+bool PersistentStoreCoordinator::addSQLiteStore(const std::filesystem::path& path, StoreError* error,
+                                                StoreOptions options) {
+    if (database_) {
+        if (error) *error = StoreError{"Store", 1, "The coordinator already has a store"};
+        return false;
+    }
+    auto database = SQLiteDatabase::open(path, options.busyTimeoutMilliseconds, error);
+    if (!database) return false;
+    database_ = std::move(database);
+    path_ = path;
+    options_ = options;
+    prepareTables();
+    if (!migrate(error)) {
+        database_.reset();
+        tables_.clear();
+        return false;
+    }
+    return true;
+}
+
+void PersistentStoreCoordinator::prepareTables() {
+    tables_.clear();
+    for (auto entity : model_->entities()) {
+        if (entity->isAbstract()) continue;
+        Table t;
+        t.entity = entity;
+        for (auto a : entity->attributes())
+            if (!a->transient) t.attributes.push_back(a);
+        for (auto r : entity->relationships())
+            if (!r->toMany) t.toOnes.push_back(r);
+        std::vector<std::string> columns;
+        for (auto a : t.attributes) columns.push_back(q(a->name));
+        for (auto r : t.toOnes) columns.push_back(q(r->name));
+        auto table = q(entity->name());
+        std::string names = q(kKeyColumn), marks = "?", sets;
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            names += ", " + columns[i];
+            marks += ", ?";
+            sets += (i ? ", " : "") + columns[i] + " = ?";
+        }
+        t.insertSQL = "INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")";
+        t.updateSQL = columns.empty() ? "" : "UPDATE " + table + " SET " + sets + " WHERE " + q(kKeyColumn) + " = ?";
+        t.deleteSQL = "DELETE FROM " + table + " WHERE " + q(kKeyColumn) + " = ?";
+        t.selectSQL = "SELECT " + names + " FROM " + table + " ORDER BY " + q(kKeyColumn);
+        tables_.emplace(entity, std::move(t));
+    }
+}
+
+bool PersistentStoreCoordinator::readMetadata(std::map<std::string, std::string>& metadata) {
+    auto exists = database_->prepare("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?");
+    if (!exists) return false;
+    exists->bindText(1, kMetadataTable);
+    if (exists->step() != SQLITE_ROW) return true;
+    auto read = database_->prepare(std::string("SELECT \"key\", \"value\" FROM ") + q(kMetadataTable));
+    if (!read) return false;
+    while (read->step() == SQLITE_ROW) metadata[read->columnText(0)] = read->columnText(1);
+    return true;
+}
+
+bool PersistentStoreCoordinator::writeMetadata(const std::string& key, const std::string& value) {
+    auto s = database_->cached("INSERT OR REPLACE INTO " + q(kMetadataTable) + " (\"key\", \"value\") VALUES (?, ?)");
+    if (!s) return false;
+    s->bindText(1, key);
+    s->bindText(2, value);
+    return s->run();
+}
+
+bool PersistentStoreCoordinator::migrate(StoreError* error) {
+    auto fail = [&] {
+        if (error) *error = database_->lastError();
+        database_->execute("ROLLBACK");
+        return false;
+    };
+    std::map<std::string, std::string> metadata;
+    if (!readMetadata(metadata)) return fail();
+    storeIdentifier_ = metadata["storeIdentifier"];
+    nextKey_ = std::max<std::int64_t>(1, text::integerValue(metadata["nextKey"]));
+    auto hash = model_->versionHash();
+    if (metadata["versionHash"] != hash) {
+        if (!database_->execute("BEGIN IMMEDIATE")) return fail();
+        if (!database_->execute("CREATE TABLE IF NOT EXISTS " + q(kMetadataTable) +
+                                " (\"key\" TEXT PRIMARY KEY, \"value\" TEXT)"))
+            return fail();
+        for (auto& [entity, table] : tables_) {
+            auto name = q(entity->name());
+            if (!database_->execute("CREATE TABLE IF NOT EXISTS " + name + " (" + q(kKeyColumn) + " INTEGER PRIMARY KEY)"))
+                return fail();
+            std::vector<std::string> existing;
+            auto info = database_->prepare("SELECT name FROM pragma_table_info(?)");
+            if (!info) return fail();
+            info->bindText(1, entity->name());
+            while (info->step() == SQLITE_ROW) existing.push_back(info->columnText(0));
+            auto has = [&](const std::string& c) { return std::find(existing.begin(), existing.end(), c) != existing.end(); };
+            for (auto a : table.attributes) {
+                if (has(a->name)) continue;
+                if (!database_->execute("ALTER TABLE " + name + " ADD COLUMN " + q(a->name) + " " + columnType(a->type)))
+                    return fail();
+                auto initial = attributevalues::normalized(a->type, a->defaultValue);
+                if (initial.is_null()) continue;
+                auto fill = database_->prepare("UPDATE " + name + " SET " + q(a->name) + " = ?");
+                if (!fill) return fail();
+                bindValue(*fill, 1, *a, initial);
+                if (!fill->run()) return fail();
+            }
+            for (auto r : table.toOnes)
+                if (!has(r->name) && !database_->execute("ALTER TABLE " + name + " ADD COLUMN " + q(r->name) + " INTEGER"))
+                    return fail();
+        }
+        for (auto entity : model_->entities()) {
+            for (auto& r : entity->ownRelationships()) {
+                if (!r->toMany) continue;
+                auto join = joinTableName(*r);
+                if (!database_->execute("CREATE TABLE IF NOT EXISTS " + q(join) +
+                                        " (\"owner\" INTEGER NOT NULL, \"position\" INTEGER NOT NULL, "
+                                        "\"target\" INTEGER NOT NULL)") ||
+                    !database_->execute("CREATE INDEX IF NOT EXISTS " + q(join + ".owner") + " ON " + q(join) +
+                                        " (\"owner\")"))
+                    return fail();
+            }
+        }
+        if (storeIdentifier_.empty()) storeIdentifier_ = newStoreIdentifier();
+        if (!writeMetadata("modelName", model_->name()) || !writeMetadata("versionHash", hash) ||
+            !writeMetadata("storeIdentifier", storeIdentifier_))
+            return fail();
+        if (!database_->execute("COMMIT")) return fail();
+    }
+    // Keys continue after the largest one in the file, whatever the metadata says.
+    for (auto& [entity, table] : tables_) {
+        auto s = database_->prepare("SELECT max(" + q(kKeyColumn) + ") FROM " + q(entity->name()));
+        if (!s) return fail();
+        if (s->step() == SQLITE_ROW && !s->isNull(0)) nextKey_ = std::max(nextKey_, s->columnInteger(0) + 1);
+    }
+    return true;
+}
+
+// MARK: loading
+
+bool PersistentStoreCoordinator::loadObjects(std::vector<std::shared_ptr<ManagedObject>>& objects, StoreError* error) {
+    objects.clear();
+    if (!database_) return true;
+    auto fail = [&] {
+        if (error) *error = database_->lastError();
+        objects.clear();
+        return false;
+    };
+    std::unordered_map<std::int64_t, ManagedObject*> byKey;
+    struct PendingToOne {
+        ManagedObject* object;
+        const RelationshipDescription* r;
+        std::int64_t key;
+    };
+    std::vector<PendingToOne> toOnes;
+    for (auto& [entity, table] : tables_) {
+        auto s = database_->prepare(table.selectSQL);
+        if (!s) return fail();
+        int rc;
+        while ((rc = s->step()) == SQLITE_ROW) {
+            auto key = s->columnInteger(0);
+            auto object = entity->makeObject();
+            object->bind(model_, *entity);
+            object->objectID_ = ObjectID(entity->name(), key, false, storeIdentifier_);
+            int column = 1;
+            for (auto a : table.attributes) object->values_[a->index] = readValue(*s, column++, *a);
+            for (auto r : table.toOnes) {
+                if (!s->isNull(column)) toOnes.push_back({object.get(), r, s->columnInteger(column)});
+                ++column;
+            }
+            byKey[key] = object.get();
+            objects.push_back(std::move(object));
+        }
+        if (rc != SQLITE_DONE) return fail();
+    }
+    std::sort(objects.begin(), objects.end(),
+              [](auto& a, auto& b) { return a->objectID().key() < b->objectID().key(); });
+    auto shared = [&](ManagedObject* o) {
+        return std::static_pointer_cast<ManagedObject>(o->shared_from_this());
+    };
+    for (auto& p : toOnes) {
+        auto target = byKey.find(p.key);
+        if (target != byKey.end() && target->second->entity().isKindOfEntity(*p.r->destination))
+            p.object->rawSetOne(*p.r, shared(target->second));
+    }
+    for (auto entity : model_->entities()) {
+        for (auto& r : entity->ownRelationships()) {
+            if (!r->toMany) continue;
+            auto s = database_->prepare("SELECT \"owner\", \"target\" FROM " + q(joinTableName(*r)) +
+                                        " ORDER BY \"owner\", \"position\"");
+            if (!s) return fail();
+            int rc;
+            while ((rc = s->step()) == SQLITE_ROW) {
+                auto owner = byKey.find(s->columnInteger(0));
+                auto target = byKey.find(s->columnInteger(1));
+                if (owner == byKey.end() || target == byKey.end()) continue;
+                if (!owner->second->entity().isKindOfEntity(*entity) ||
+                    !target->second->entity().isKindOfEntity(*r->destination))
+                    continue;
+                owner->second->rawAdd(*r, shared(target->second));
+            }
+            if (rc != SQLITE_DONE) return fail();
+        }
+    }
+    // Complete inverse sides that the file lacks (a relationship added by a migration).
+    for (auto& object : objects) {
+        for (auto r : object->entity().relationships()) {
+            if (!r->inverse) continue;
+            auto& slot = object->relations_[r->index];
+            std::vector<std::shared_ptr<ManagedObject>> targets;
+            if (r->toMany) {
+                for (auto& w : slot.many)
+                    if (auto t = w.lock()) targets.push_back(std::move(t));
+            } else if (auto t = slot.one.lock()) {
+                targets.push_back(std::move(t));
+            }
+            for (auto& t : targets) {
+                auto& back = t->relations_[r->inverse->index];
+                if (r->inverse->toMany) t->rawAdd(*r->inverse, object);
+                else if (!back.one.lock()) t->rawSetOne(*r->inverse, object);
+            }
+        }
+    }
+    return true;
+}
+
+// MARK: saving
+
+bool PersistentStoreCoordinator::ensureWritable() {
+    // A file that was read-only when opened may have become writable since.
+    if (!database_->isReadOnly()) return true;
+    StoreError ignored;
+    auto reopened = SQLiteDatabase::open(path_, options_.busyTimeoutMilliseconds, &ignored);
+    if (!reopened || reopened->isReadOnly()) return false;
+    previousCommits_ += database_->commitCount();
+    database_ = std::move(reopened);
+    return true;
+}
+
+bool PersistentStoreCoordinator::saveChanges(const SaveChanges& changes,
+                                             std::unordered_map<const ManagedObject*, std::int64_t>& newKeys,
+                                             StoreError* error) {
+    newKeys.clear();
+    if (!database_) {
+        if (error) *error = StoreError{"Store", 2, "The coordinator has no store"};
+        return false;
+    }
+    ensureWritable();
+    if (!database_->execute("BEGIN IMMEDIATE")) {
+        if (error) *error = database_->lastError();
+        return false;
+    }
+    auto nextKey = nextKey_;
+    bool written = writeChanges(changes, newKeys);
+    if (written) written = database_->execute("COMMIT");
+    if (!written) {
+        if (error) *error = database_->lastError();
+        database_->execute("ROLLBACK");
+        newKeys.clear();
+        nextKey_ = nextKey;
+        return false;
+    }
+    return true;
+}
+
+bool PersistentStoreCoordinator::writeChanges(const SaveChanges& changes,
+                                              std::unordered_map<const ManagedObject*, std::int64_t>& newKeys) {
+    for (auto object : changes.inserted) newKeys[object] = nextKey_++;
+    auto tableOf = [&](const ManagedObject& o) -> const Table* {
+        auto it = tables_.find(&o.entity());
+        return it == tables_.end() ? nullptr : &it->second;
+    };
+    for (auto object : changes.inserted) {
+        auto table = tableOf(*object);
+        if (!table || !writeRow(*table, *object, newKeys[object], true, newKeys)) return false;
+    }
+    for (auto object : changes.updated) {
+        auto table = tableOf(*object);
+        if (!table || !writeRow(*table, *object, object->objectID().key(), false, newKeys)) return false;
+    }
+    for (auto object : changes.deleted) {
+        auto table = tableOf(*object);
+        if (!table) return false;
+        auto key = object->objectID().key();
+        auto s = database_->cached(table->deleteSQL);
+        if (!s) return false;
+        s->bindInteger(1, key);
+        if (!s->run()) return false;
+        for (auto r : object->entity().relationships()) {
+            if (!r->toMany) continue;
+            auto clear = database_->cached("DELETE FROM " + q(joinTableName(*r)) + " WHERE \"owner\" = ?");
+            if (!clear) return false;
+            clear->bindInteger(1, key);
+            if (!clear->run()) return false;
+        }
+    }
+    for (auto object : changes.inserted)
+        for (auto r : object->entity().relationships())
+            if (r->toMany && !writeToMany(*object, *r, newKeys[object], false, newKeys)) return false;
+    for (auto object : changes.updated) {
+        for (auto r : object->entity().relationships()) {
+            if (!r->toMany) continue;
+            auto& snapshot = object->snapshot_;
+            if (snapshot && sameMembers(snapshot->relations[r->index].many, object->relations_[r->index].many))
+                continue;
+            if (!writeToMany(*object, *r, object->objectID().key(), true, newKeys)) return false;
+        }
+    }
+    return writeMetadata("nextKey", std::to_string(nextKey_));
+}
+
+namespace {
+std::optional<std::int64_t> keyOf(const ManagedObject* o,
+                                  const std::unordered_map<const ManagedObject*, std::int64_t>& newKeys) {
+    if (!o) return std::nullopt;
+    auto it = newKeys.find(o);
+    if (it != newKeys.end()) return it->second;
+    if (o->objectID().isTemporaryID() || o->isDeleted()) return std::nullopt;
+    return o->objectID().key();
+}
+}  // namespace
+
+bool PersistentStoreCoordinator::writeRow(const Table& table, const ManagedObject& object, std::int64_t key,
+                                          bool insert,
+                                          const std::unordered_map<const ManagedObject*, std::int64_t>& newKeys) {
+    if (!insert && table.updateSQL.empty()) return true;
+    auto s = database_->cached(insert ? table.insertSQL : table.updateSQL);
+    if (!s) return false;
+    int index = 1;
+    if (insert) s->bindInteger(index++, key);
+    for (auto a : table.attributes) bindValue(*s, index++, *a, object.values_[a->index]);
+    for (auto r : table.toOnes) {
+        auto target = object.relations_[r->index].one.lock();
+        if (auto k = keyOf(target.get(), newKeys)) s->bindInteger(index, *k);
+        else s->bindNull(index);
+        ++index;
+    }
+    if (!insert) s->bindInteger(index, key);
+    return s->run();
+}
+
+bool PersistentStoreCoordinator::writeToMany(const ManagedObject& object, const RelationshipDescription& r,
+                                             std::int64_t key, bool clearFirst,
+                                             const std::unordered_map<const ManagedObject*, std::int64_t>& newKeys) {
+    auto table = q(joinTableName(r));
+    if (clearFirst) {
+        auto clear = database_->cached("DELETE FROM " + table + " WHERE \"owner\" = ?");
+        if (!clear) return false;
+        clear->bindInteger(1, key);
+        if (!clear->run()) return false;
+    }
+    std::int64_t position = 0;
+    for (auto& weak : object.relations_[r.index].many) {
+        auto target = weak.lock();
+        auto targetKey = keyOf(target.get(), newKeys);
+        if (!targetKey) continue;
+        auto s = database_->cached("INSERT INTO " + table + " (\"owner\", \"position\", \"target\") VALUES (?, ?, ?)");
+        if (!s) return false;
+        s->bindInteger(1, key);
+        s->bindInteger(2, position++);
+        s->bindInteger(3, *targetKey);
+        if (!s->run()) return false;
+    }
+    return true;
+}
+
+}  // namespace platform

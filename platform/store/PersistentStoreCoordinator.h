@@ -1,0 +1,96 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/foundation/Object.h"
+#include "platform/store/ManagedObjectModel.h"
+#include "platform/store/StoreError.h"
+
+namespace platform {
+
+class ManagedObject;
+class SQLiteDatabase;
+
+struct StoreOptions {
+    // How long a save waits for another connection's lock on the file before it fails.
+    int busyTimeoutMilliseconds = 1000;
+};
+
+// Connects a model to one SQLite file.
+//
+// File layout: one table per (non-abstract) entity, named like the entity, holding the entity's stored
+// attributes and inherited ones as columns named like the attributes, each to-one relationship as a column
+// holding the destination's key, and the record key "_pk" (unique across the whole store, so that a key
+// finds a record of any entity). Each to-many relationship has its own table "<Entity>.<relationship>"
+// (owner, position, target) that keeps its order; both sides of a relationship are written, and reading
+// completes any side that a migration has just added. "_metadata" holds the model name, its version hash,
+// the store identifier and the next key.
+//
+// Opening migrates in place when the model's version hash differs from the file's: missing tables and
+// columns are added (existing rows keep their values; a new column reads as none, or as the attribute's
+// default value when it has one). Columns the model no longer has are left alone.
+class PersistentStoreCoordinator : public Object {
+public:
+    static std::shared_ptr<PersistentStoreCoordinator> create(std::shared_ptr<ManagedObjectModel> model);
+    ~PersistentStoreCoordinator() override;
+
+    const std::shared_ptr<ManagedObjectModel>& managedObjectModel() const { return model_; }
+
+    // Opens (or creates) the store file and migrates it when needed. On failure answers false, fills
+    // `error` and leaves the coordinator without a store. One store per coordinator.
+    bool addSQLiteStore(const std::filesystem::path& path, StoreError* error = nullptr, StoreOptions options = {});
+
+    bool hasStore() const { return database_ != nullptr; }
+    const std::filesystem::path& storePath() const { return path_; }
+    const std::string& storeIdentifier() const { return storeIdentifier_; }
+    // Write transactions committed on the file since it was opened (a save is one transaction).
+    long long committedTransactionCount() const;
+
+private:
+    friend class ManagedObjectContext;
+
+    struct Table {
+        const EntityDescription* entity = nullptr;
+        std::vector<const AttributeDescription*> attributes;  // stored ones, in column order
+        std::vector<const RelationshipDescription*> toOnes;   // after the attributes
+        std::string insertSQL, updateSQL, deleteSQL, selectSQL;
+    };
+    struct SaveChanges {
+        std::vector<ManagedObject*> inserted, updated, deleted;
+    };
+
+    explicit PersistentStoreCoordinator(std::shared_ptr<ManagedObjectModel> model);
+
+    void prepareTables();
+    bool migrate(StoreError* error);
+    bool readMetadata(std::map<std::string, std::string>& metadata);
+    bool writeMetadata(const std::string& key, const std::string& value);
+    bool ensureWritable();
+
+    // Every record of the file as a new object (not yet registered in a context), in key order.
+    bool loadObjects(std::vector<std::shared_ptr<ManagedObject>>& objects, StoreError* error);
+    // Writes the changes in one transaction. On success `newKeys` holds the key given to each inserted object.
+    bool saveChanges(const SaveChanges& changes, std::unordered_map<const ManagedObject*, std::int64_t>& newKeys,
+                     StoreError* error);
+    bool writeChanges(const SaveChanges& changes, std::unordered_map<const ManagedObject*, std::int64_t>& newKeys);
+    bool writeRow(const Table& table, const ManagedObject& object, std::int64_t key, bool insert,
+                  const std::unordered_map<const ManagedObject*, std::int64_t>& newKeys);
+    bool writeToMany(const ManagedObject& object, const RelationshipDescription& r, std::int64_t key, bool clearFirst,
+                     const std::unordered_map<const ManagedObject*, std::int64_t>& newKeys);
+
+    std::shared_ptr<ManagedObjectModel> model_;
+    std::unique_ptr<SQLiteDatabase> database_;
+    std::filesystem::path path_;
+    StoreOptions options_;
+    std::string storeIdentifier_;
+    std::int64_t nextKey_ = 1;
+    long long previousCommits_ = 0;  // commits of connections replaced by a reopen
+    std::map<const EntityDescription*, Table> tables_;
+};
+
+}  // namespace platform

@@ -1,0 +1,83 @@
+#include "platform/store/SQLiteDatabase.h"
+
+#include <sqlite3.h>
+
+namespace platform {
+
+namespace {
+StoreError errorOf(sqlite3* db, int code) {
+    return StoreError{"SQLite", code, db ? sqlite3_errmsg(db) : sqlite3_errstr(code)};
+}
+}  // namespace
+
+SQLiteDatabase::~SQLiteDatabase() {
+    cache_.clear();  // statements are finalised before the connection closes
+    sqlite3_close_v2(db_);
+}
+
+std::unique_ptr<SQLiteDatabase> SQLiteDatabase::open(const std::filesystem::path& path, int busyTimeoutMilliseconds,
+                                                     StoreError* error) {
+    sqlite3* db = nullptr;
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+    int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        if (error) *error = errorOf(db, rc);
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, busyTimeoutMilliseconds);
+    std::unique_ptr<SQLiteDatabase> database(new SQLiteDatabase(db));
+    sqlite3_commit_hook(
+        db,
+        [](void* self) {
+            ++static_cast<SQLiteDatabase*>(self)->commitCount_;
+            return 0;
+        },
+        database.get());
+    // Reading the schema here makes a file that is not a database fail at open, not at first use.
+    if (!database->execute("SELECT count(*) FROM sqlite_schema")) {
+        if (error) *error = database->lastError();
+        return nullptr;
+    }
+    return database;
+}
+
+std::string SQLiteDatabase::quoteIdentifier(const std::string& name) {
+    std::string quoted = "\"";
+    for (char c : name) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+bool SQLiteDatabase::execute(const std::string& sql) {
+    return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+SQLiteStatement* SQLiteDatabase::cached(const std::string& sql) {
+    auto it = cache_.find(sql);
+    if (it != cache_.end()) {
+        it->second->reset();
+        return it->second.get();
+    }
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK)
+        return nullptr;
+    auto made = std::make_unique<SQLiteStatement>(db_, statement);
+    auto raw = made.get();
+    cache_.emplace(sql, std::move(made));
+    return raw;
+}
+
+std::unique_ptr<SQLiteStatement> SQLiteDatabase::prepare(const std::string& sql) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) return nullptr;
+    return std::make_unique<SQLiteStatement>(db_, statement);
+}
+
+bool SQLiteDatabase::isReadOnly() const { return sqlite3_db_readonly(db_, "main") == 1; }
+
+StoreError SQLiteDatabase::lastError() const { return errorOf(db_, sqlite3_extended_errcode(db_)); }
+
+}  // namespace platform

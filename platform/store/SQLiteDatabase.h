@@ -1,0 +1,50 @@
+#pragma once
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/store/SQLiteStatement.h"
+#include "platform/store/StoreError.h"
+
+struct sqlite3;
+
+namespace platform {
+
+// One SQLite connection. SQL texts are built only from identifiers of the C++ model (always quoted with
+// quoteIdentifier); every value goes through a bound parameter.
+class SQLiteDatabase {
+public:
+    ~SQLiteDatabase();
+    SQLiteDatabase(const SQLiteDatabase&) = delete;
+    SQLiteDatabase& operator=(const SQLiteDatabase&) = delete;
+
+    // Opens (creating when missing) the file read-write; a file the process may not write opens read-only.
+    static std::unique_ptr<SQLiteDatabase> open(const std::filesystem::path& path, int busyTimeoutMilliseconds,
+                                                StoreError* error);
+
+    // "name" with inner quotes doubled.
+    static std::string quoteIdentifier(const std::string& name);
+
+    // Runs SQL without parameters (schema statements); false on error, see lastError().
+    bool execute(const std::string& sql);
+    // A statement prepared once per connection and kept; reset before it is handed out. Null on error.
+    SQLiteStatement* cached(const std::string& sql);
+    // A statement used once. Null on error.
+    std::unique_ptr<SQLiteStatement> prepare(const std::string& sql);
+
+    bool isReadOnly() const;
+    StoreError lastError() const;
+    // Write transactions committed on this connection (diagnostics: a save is one transaction).
+    long long commitCount() const { return commitCount_; }
+
+private:
+    explicit SQLiteDatabase(sqlite3* db) : db_(db) {}
+
+    sqlite3* db_;
+    std::map<std::string, std::unique_ptr<SQLiteStatement>> cache_;
+    long long commitCount_ = 0;
+};
+
+}  // namespace platform

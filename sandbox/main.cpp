@@ -1,0 +1,83 @@
+// selfservice-sandbox: the local back end the application and its tests talk to.
+//
+//   selfservice-sandbox [--host ADDRESS] [--port N] [--root FOLDER]
+//
+// FOLDER (default: the current folder) may hold "routes.json" with scripted replies
+//   {"routes": [{"method": "GET", "path": "/config.xml", "status": 200, "contentType": "application/xml",
+//                "headers": {"Last-Modified": "..."}, "body": "..." | {...} , "bodyFile": "config.xml",
+//                "delay": 0.5, "once": false}]}
+// and a folder "files" whose contents are served by path. The server runs until interrupted.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <unistd.h>
+
+#include "sandbox/server/SandboxServer.h"
+
+namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+void onSignal(int) { interrupted = 1; }
+
+struct Options {
+    std::string host = "127.0.0.1";
+    int port = 8080;
+    std::string root = ".";
+};
+
+bool parse(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i];
+        auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        const char* value = nullptr;
+        if (argument == "--host" && (value = next())) {
+            options.host = value;
+        } else if (argument == "--port" && (value = next())) {
+            char* end = nullptr;
+            long port = std::strtol(value, &end, 10);
+            if (*end || port < 0 || port > 65535) return false;
+            options.port = static_cast<int>(port);
+        } else if (argument == "--root" && (value = next())) {
+            options.root = value;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!parse(argc, argv, options)) {
+        std::fprintf(stderr, "usage: %s [--host ADDRESS] [--port N] [--root FOLDER]\n", argv[0]);
+        return 2;
+    }
+
+    sandbox::SandboxServer server;
+    std::filesystem::path root(options.root);
+    if (std::filesystem::exists(root / "routes.json")) {
+        std::string error;
+        if (!server.loadRoutes(root / "routes.json", &error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+    }
+    if (std::filesystem::is_directory(root / "files")) server.serveFiles(root / "files");
+
+    if (!server.start(options.port, options.host)) {
+        std::fprintf(stderr, "cannot listen on %s:%d\n", options.host.c_str(), options.port);
+        return 1;
+    }
+    std::printf("listening on %s\n", server.baseURL().c_str());
+    std::fflush(stdout);
+
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    while (!interrupted) pause();
+    server.stop();
+    return 0;
+}

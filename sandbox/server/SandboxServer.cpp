@@ -1,0 +1,337 @@
+#include "sandbox/server/SandboxServer.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <regex>
+#include <thread>
+
+#include <sys/socket.h>
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
+
+namespace sandbox {
+
+namespace fs = std::filesystem;
+namespace values = platform::values;
+
+namespace {
+
+constexpr size_t kServerThreads = 64;
+
+struct Script {
+    std::deque<SandboxReply> once;
+    std::optional<SandboxReply> always;
+};
+
+struct Route {
+    std::string method;
+    std::regex pattern;
+    SandboxServer::Handler handler;
+};
+
+std::string httpDate(fs::file_time_type time) {
+    auto system = std::chrono::time_point_cast<std::chrono::seconds>(
+        time - fs::file_time_type::clock::now() + std::chrono::system_clock::now());
+    std::time_t seconds = std::chrono::system_clock::to_time_t(system);
+    std::tm parts{};
+    gmtime_r(&seconds, &parts);
+    char text[64];
+    std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &parts);
+    return text;
+}
+
+}  // namespace
+
+struct SandboxServer::State {
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+    std::string host;
+    int listenSocket = -1;
+
+    mutable std::mutex mutex;
+    std::condition_variable stopWake;
+    bool stopping = false;
+    std::map<std::pair<std::string, std::string>, Script> scripts;
+    std::vector<Route> routes;
+    std::optional<fs::path> fileFolder;
+    std::vector<SandboxRequest> recorded;
+
+    std::optional<SandboxReply> scriptedReply(const SandboxRequest& request) {
+        std::lock_guard lock(mutex);
+        for (auto key : {std::make_pair(request.method, request.path), std::make_pair(std::string("*"), request.path)}) {
+            auto found = scripts.find(key);
+            if (found == scripts.end()) continue;
+            Script& script = found->second;
+            if (!script.once.empty()) {
+                SandboxReply reply = std::move(script.once.front());
+                script.once.pop_front();
+                return reply;
+            }
+            if (script.always) return script.always;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<SandboxReply> routedReply(SandboxRequest& request) {
+        Handler handler;
+        {
+            std::lock_guard lock(mutex);
+            for (auto& route : routes) {
+                if (route.method != "*" && route.method != request.method) continue;
+                std::smatch match;
+                if (!std::regex_match(request.path, match, route.pattern)) continue;
+                request.pathMatches.assign(match.begin(), match.end());
+                handler = route.handler;
+                break;
+            }
+        }
+        if (!handler) return std::nullopt;
+        return handler(request);
+    }
+
+    std::optional<SandboxReply> fileReply(const SandboxRequest& request) {
+        if (request.method != "GET" && request.method != "HEAD") return std::nullopt;
+        std::optional<fs::path> folder;
+        {
+            std::lock_guard lock(mutex);
+            folder = fileFolder;
+        }
+        if (!folder) return std::nullopt;
+        fs::path relative = fs::path(request.path).relative_path().lexically_normal();
+        if (relative.empty() || *relative.begin() == "..") return std::nullopt;
+        for (auto& part : relative)
+            if (part == "..") return std::nullopt;
+        std::error_code error;
+        fs::path base = fs::canonical(*folder, error);
+        if (error) return std::nullopt;
+        fs::path file = fs::weakly_canonical(base / relative, error);
+        if (error || !fs::is_regular_file(file, error)) return std::nullopt;
+        auto inside = file.lexically_relative(base);
+        if (inside.empty() || *inside.begin() == "..") return std::nullopt;  // a link pointing outside
+        auto bytes = platform::readFile(file);
+        if (!bytes) return std::nullopt;
+        SandboxReply reply = SandboxReply::text(std::move(*bytes));
+        reply.contentType = contentTypeForFile(file);
+        reply.headers.emplace_back("Last-Modified", httpDate(fs::last_write_time(file, error)));
+        return reply;
+    }
+
+    // Waits `seconds` of real time, or less when the server stops. Answers whether the server still runs.
+    bool pause(double seconds) {
+        std::unique_lock lock(mutex);
+        stopWake.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return stopping; });
+        return !stopping;
+    }
+
+    void handle(const httplib::Request& in, httplib::Response& out, std::string body,
+                std::vector<SandboxRequest::Part> parts = {}) {
+        SandboxRequest request;
+        request.method = in.method;
+        request.path = in.path;
+        request.target = in.target;
+        if (auto mark = in.target.find('?'); mark != std::string::npos) request.query = in.target.substr(mark + 1);
+        for (auto& [name, value] : in.headers)
+            if (name != "REMOTE_ADDR" && name != "REMOTE_PORT" && name != "LOCAL_ADDR" && name != "LOCAL_PORT")
+                request.headers.emplace_back(name, value);
+        request.body = std::move(body);
+        request.parts = std::move(parts);
+        {
+            std::lock_guard lock(mutex);
+            recorded.push_back(request);
+        }
+
+        std::optional<SandboxReply> reply = scriptedReply(request);
+        if (!reply) reply = routedReply(request);
+        if (!reply) reply = fileReply(request);
+        if (!reply) reply = SandboxReply::text("not found", 404);
+
+        if (reply->delay > 0 && !pause(reply->delay)) {
+            out.status = 503;
+            return;
+        }
+        out.status = reply->status;
+        std::string contentType = reply->contentType;
+        for (auto& [name, value] : reply->headers) {
+            if (platform::text::equalsIgnoringCase(name, "Content-Type"))
+                contentType = value;
+            else
+                out.headers.emplace(name, value);
+        }
+        out.set_content(std::move(reply->body), contentType.c_str());
+    }
+};
+
+SandboxServer::SandboxServer() : state_(std::make_shared<State>()) {
+    auto* state = state_.get();
+    state->server.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
+    state->server.set_keep_alive_timeout(1);
+    state->server.set_socket_options([state](socket_t socket) {
+        httplib::default_socket_options(socket);
+        state->listenSocket = socket;
+    });
+    auto plain = [state](const httplib::Request& in, httplib::Response& out) { state->handle(in, out, in.body); };
+    // Bodies are read raw (multipart uploads included) so that the recorder keeps them as sent.
+    auto withBody = [state](const httplib::Request& in, httplib::Response& out, const httplib::ContentReader& reader) {
+        std::string body;
+        if (in.is_multipart_form_data()) {
+            std::vector<SandboxRequest::Part> parts;
+            reader(
+                [&](const httplib::MultipartFormData& header) {
+                    parts.push_back({header.name, header.filename, header.content_type, ""});
+                    return true;
+                },
+                [&](const char* data, size_t length) {
+                    parts.back().content.append(data, length);
+                    return true;
+                });
+            state->handle(in, out, "", std::move(parts));
+            return;
+        }
+        reader([&](const char* data, size_t length) {
+            body.append(data, length);
+            return true;
+        });
+        state->handle(in, out, std::move(body));
+    };
+    state->server.Get(".*", plain);
+    state->server.Delete(".*", plain);
+    state->server.Options(".*", plain);
+    state->server.Post(".*", withBody);
+    state->server.Put(".*", withBody);
+    state->server.Patch(".*", withBody);
+}
+
+SandboxServer::~SandboxServer() { stop(); }
+
+bool SandboxServer::start(int port, const std::string& host) {
+    if (isRunning()) return true;
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->stopping = false;
+    }
+    int bound = port == 0 ? state_->server.bind_to_any_port(host) : (state_->server.bind_to_port(host, port) ? port : -1);
+    if (bound <= 0) return false;
+    // The library listens with a backlog of 5; a burst of parallel connections needs more (Linux lets a
+    // listening socket change its backlog by calling listen again).
+    if (state_->listenSocket >= 0) ::listen(state_->listenSocket, SOMAXCONN);
+    state_->port = bound;
+    state_->host = host;
+    auto* state = state_.get();
+    state_->thread = std::thread([state] { state->server.listen_after_bind(); });
+    // The socket already listens; wait until the accept loop runs so that stop() cannot race it.
+    for (int wait = 0; wait < 5000 && !state_->server.is_running(); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return true;
+}
+
+void SandboxServer::stop() {
+    if (!state_->thread.joinable()) return;
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->stopping = true;
+    }
+    state_->stopWake.notify_all();
+    state_->server.stop();
+    state_->thread.join();
+}
+
+bool SandboxServer::isRunning() const { return state_->thread.joinable() && state_->server.is_running(); }
+
+int SandboxServer::port() const { return state_->port; }
+
+std::string SandboxServer::baseURL() const {
+    std::string host = state_->host.find(':') != std::string::npos ? "[" + state_->host + "]" : state_->host;
+    return "http://" + host + ":" + std::to_string(state_->port);
+}
+
+std::string SandboxServer::url(std::string_view path) const { return baseURL() + std::string(path); }
+
+void SandboxServer::script(const std::string& method, const std::string& path, SandboxReply reply) {
+    std::lock_guard lock(state_->mutex);
+    Script& script = state_->scripts[{method, path}];
+    if (reply.once)
+        script.once.push_back(std::move(reply));
+    else
+        script.always = std::move(reply);
+}
+
+void SandboxServer::clearScripts() {
+    std::lock_guard lock(state_->mutex);
+    state_->scripts.clear();
+}
+
+void SandboxServer::addRoute(const std::string& method, const std::string& pathPattern, Handler handler) {
+    std::lock_guard lock(state_->mutex);
+    state_->routes.push_back({method, std::regex(pathPattern, std::regex::ECMAScript), std::move(handler)});
+}
+
+void SandboxServer::serveFiles(const fs::path& folder) {
+    std::lock_guard lock(state_->mutex);
+    state_->fileFolder = folder;
+}
+
+bool SandboxServer::loadRoutes(const fs::path& routesFile, std::string* error) {
+    auto bytes = platform::readFile(routesFile);
+    if (!bytes) {
+        if (error) *error = "cannot read " + routesFile.string();
+        return false;
+    }
+    platform::Value document = platform::Value::parse(*bytes, nullptr, false);
+    const platform::Value* routes = values::array(document, "routes");
+    if (!routes) {
+        if (error) *error = routesFile.string() + " holds no \"routes\" list";
+        return false;
+    }
+    std::string folder = routesFile.parent_path().string();
+    for (auto& entry : *routes) {
+        auto path = values::string(entry, "path");
+        if (!path) continue;
+        script(values::string(entry, "method").value_or("GET"), *path, SandboxReply::fromValue(entry, folder));
+    }
+    return true;
+}
+
+std::vector<SandboxRequest> SandboxServer::requests() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->recorded;
+}
+
+std::vector<SandboxRequest> SandboxServer::requestsTo(const std::string& method, const std::string& path) const {
+    std::vector<SandboxRequest> found;
+    std::lock_guard lock(state_->mutex);
+    for (auto& request : state_->recorded)
+        if (request.method == method && request.path == path) found.push_back(request);
+    return found;
+}
+
+size_t SandboxServer::requestCount() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->recorded.size();
+}
+
+void SandboxServer::clearRequests() {
+    std::lock_guard lock(state_->mutex);
+    state_->recorded.clear();
+}
+
+std::string contentTypeForFile(const fs::path& path) {
+    static const std::map<std::string, std::string> kTypes = {
+        {".json", "application/json"}, {".xml", "application/xml"},  {".txt", "text/plain"},
+        {".html", "text/html"},        {".htm", "text/html"},         {".css", "text/css"},
+        {".js", "text/javascript"},    {".png", "image/png"},         {".jpg", "image/jpeg"},
+        {".jpeg", "image/jpeg"},       {".gif", "image/gif"},         {".plist", "application/x-plist"},
+        {".pdf", "application/pdf"},   {".svg", "image/svg+xml"},
+    };
+    auto found = kTypes.find(platform::text::lowercased(path.extension().string()));
+    return found == kTypes.end() ? "application/octet-stream" : found->second;
+}
+
+}  // namespace sandbox

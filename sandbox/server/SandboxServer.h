@@ -1,0 +1,68 @@
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sandbox/server/SandboxReply.h"
+#include "sandbox/server/SandboxRequest.h"
+
+namespace sandbox {
+
+// The local stand-in for the operator's back end: an HTTP server on a background thread.
+//
+// A request is answered by the first of these that applies:
+//   1. a scripted reply for its method and path (replies marked once first, in the order given; then the
+//      route's standing reply),
+//   2. a route handler whose method matches and whose pattern (ECMAScript, whole path) matches the path,
+//   3. a file under the static folder (GET and HEAD),
+//   4. 404.
+// Every request is recorded. Delays are real time; stop() cuts them short.
+class SandboxServer {
+public:
+    using Handler = std::function<SandboxReply(const SandboxRequest&)>;
+
+    SandboxServer();
+    ~SandboxServer();
+    SandboxServer(const SandboxServer&) = delete;
+    SandboxServer& operator=(const SandboxServer&) = delete;
+
+    // Listens on `host` (127.0.0.1 unless told) and `port` (0: any free port). Answers whether it listens.
+    bool start(int port = 0, const std::string& host = "127.0.0.1");
+    void stop();
+    bool isRunning() const;
+    int port() const;
+    // "http://127.0.0.1:PORT" and that base followed by `path`.
+    std::string baseURL() const;
+    std::string url(std::string_view path) const;
+
+    // Scripted replies; method "*" stands for any method.
+    void script(const std::string& method, const std::string& path, SandboxReply reply);
+    void clearScripts();
+
+    // Route handlers (the place of the operator's REST interface). Handlers run on server threads.
+    void addRoute(const std::string& method, const std::string& pathPattern, Handler handler);
+
+    // Files under `folder` are served by their path; names never leave the folder.
+    void serveFiles(const std::filesystem::path& folder);
+
+    // Loads scripted replies from a routes file: {"routes": [{"method", "path", ...reply fields}]}, see
+    // SandboxReply::fromValue. Answers whether the file was read; `error` says why not.
+    bool loadRoutes(const std::filesystem::path& routesFile, std::string* error = nullptr);
+
+    std::vector<SandboxRequest> requests() const;
+    std::vector<SandboxRequest> requestsTo(const std::string& method, const std::string& path) const;
+    size_t requestCount() const;
+    void clearRequests();
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+// A content type for a file name, by its extension ("application/octet-stream" when unknown).
+std::string contentTypeForFile(const std::filesystem::path& path);
+
+}  // namespace sandbox

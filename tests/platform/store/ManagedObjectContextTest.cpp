@@ -1,0 +1,454 @@
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include "platform/foundation/ClassRegistry.h"
+#include "platform/foundation/Exception.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "tests/platform/store/StoreTestModel.h"
+
+using namespace platform;
+using storetest::makeModel;
+
+namespace {
+
+// How a record class looks: typed properties over the key accessors, and the two hooks.
+class Subscription : public ManagedObject {
+public:
+    static std::shared_ptr<Subscription> create() { return std::shared_ptr<Subscription>(new Subscription); }
+
+    std::optional<std::string> msisdn() const { return stringValue("msisdn"); }
+    void setMsisdn(const std::string& msisdn) { setValue("msisdn", msisdn); }
+    int orderNumber() const { return static_cast<int>(integerValue("orderNumber").value_or(0)); }
+    void setOrderNumber(int number) { setValue("orderNumber", number); }
+    std::vector<std::shared_ptr<ManagedObject>> userAccounts() const { return toMany("userAccounts"); }
+    void addUserAccountsObject(const std::shared_ptr<ManagedObject>& user) { addToMany("userAccounts", user); }
+
+    int willSaveCalls = 0;
+
+protected:
+    void awakeFromInsert() override { setOrderNumber(100); }
+    void willSave() override {
+        ++willSaveCalls;
+        // Set only when different, so that saving does not loop.
+        if (msisdn() && msisdn()->empty()) setValue("msisdn", nullptr);
+    }
+};
+platform::ClassRegistration<Subscription> subscriptionRegistration("Subscription");
+
+class QLocation : public ManagedObject {
+public:
+    static std::shared_ptr<QLocation> create() { return std::shared_ptr<QLocation>(new QLocation); }
+    static inline std::int64_t counter = 0;
+
+protected:
+    void awakeFromInsert() override { setValue("orderID", 1000 + ++counter); }
+};
+platform::ClassRegistration<QLocation> qlocationRegistration("QLocation");
+
+class ContextTest : public storetest::StoreTest {};
+
+TEST_F(ContextTest, GraphSurvivesReopenWithBothSidesOfEveryRelationship) {
+    {
+        auto context = openContext();
+        auto app = context->insertNewObject("AppData");
+        auto home = context->insertNewObject("Location");
+        home->setValue("Page", "home");
+        home->setToOne("RelatedAppData", app);
+        for (auto title : {"b", "a", "c"}) {
+            auto link = context->insertNewObject("Link");
+            link->setValue("Title", title);
+            home->addToMany("Links", link);  // order of adding is kept, not the order of the titles
+        }
+        auto one = context->insertNewObject<Subscription>("Subscription");
+        auto two = context->insertNewObject<Subscription>("Subscription");
+        one->setMsisdn("0611");
+        two->setMsisdn("0622");
+        auto alice = context->insertNewObject("User");
+        auto bob = context->insertNewObject("User");
+        alice->setValue("userName", "alice");
+        bob->setValue("userName", "bob");
+        one->addUserAccountsObject(alice);
+        one->addUserAccountsObject(bob);
+        alice->addToMany("subscriptions", two);  // from the other side
+        auto product = context->insertNewObject("Product");
+        auto quota = context->insertNewObject("Quota");
+        product->setToOne("subscription", one);
+        quota->setToOne("RelatedProduct", product);
+        StoreError error;
+        ASSERT_TRUE(context->save(&error)) << error.description();
+    }
+    auto context = openContext();
+    auto apps = fetch(*context, "AppData");
+    ASSERT_EQ(apps.size(), 1u);
+    auto locations = apps[0]->toMany("Content");
+    ASSERT_EQ(locations.size(), 1u);
+    EXPECT_EQ(locations[0]->toOne("RelatedAppData"), apps[0]);
+    EXPECT_EQ(strings(locations[0]->toMany("Links"), "Title"), (std::vector<std::string>{"b", "a", "c"}));
+    for (auto& link : locations[0]->toMany("Links")) EXPECT_EQ(link->toOne("RelatedLocation"), locations[0]);
+
+    auto one = context->fetch<Subscription>(
+        FetchRequest("Subscription").setPredicate(Predicate::format("msisdn == %@", "0611")));
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(strings(one[0]->userAccounts(), "userName"), (std::vector<std::string>{"alice", "bob"}));
+    auto alice = fetch(*context, "User", Predicate::format("userName == 'alice'"))[0];
+    EXPECT_EQ(strings(alice->toMany("subscriptions"), "msisdn"), (std::vector<std::string>{"0611", "0622"}));
+    auto product = one[0]->toMany("products");
+    ASSERT_EQ(product.size(), 1u);
+    EXPECT_EQ(product[0]->toOne("subscription"), one[0]);
+    ASSERT_TRUE(product[0]->toOne("RelatedQuota"));
+    EXPECT_EQ(product[0]->toOne("RelatedQuota")->toOne("RelatedProduct"), product[0]);
+    EXPECT_FALSE(context->hasChanges());
+}
+
+TEST_F(ContextTest, FetchSeesUnsavedInsertsAndChangesButNotUnsavedDeletions) {
+    auto context = openContext();
+    auto kept = context->insertNewObject("User");
+    kept->setValue("userName", "kept");
+    auto gone = context->insertNewObject("User");
+    gone->setValue("userName", "gone");
+    ASSERT_TRUE(context->save());
+
+    auto fresh = context->insertNewObject("User");
+    fresh->setValue("userName", "fresh");
+    kept->setValue("role", "OWNER");
+    ASSERT_TRUE(context->deleteObject(gone));
+    EXPECT_TRUE(gone->isDeleted());
+
+    EXPECT_EQ(strings(fetch(*context, "User"), "userName"), (std::vector<std::string>{"kept", "fresh"}));
+    EXPECT_EQ(fetch(*context, "User", Predicate::format("role == %@", "OWNER")), (std::vector{kept}));
+    EXPECT_EQ(context->countForFetchRequest(FetchRequest("User")), 2u);
+
+    // One object per record: fetching the same record twice gives the same object.
+    auto first = fetch(*context, "User", Predicate::format("userName == %@", "kept"));
+    auto second = fetch(*context, "User", Predicate::format("userName == %@", "kept"));
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0], second[0]);
+    EXPECT_EQ(first[0], kept);
+}
+
+TEST_F(ContextTest, SortLimitAndSubentityCounts) {
+    auto context = openContext();
+    std::vector<std::pair<Value, std::string>> rows = {{3, "c"}, {nullptr, "none"}, {1, "a"}, {2, "b2"}, {2, "b1"}};
+    for (auto& [order, title] : rows) {
+        auto link = context->insertNewObject("Link");
+        link->setValue("NativeSortOrder", order);
+        link->setValue("Title", title);
+    }
+    FetchRequest request("Link");
+    request.setSortDescriptors({SortDescriptor("NativeSortOrder")});
+    // None first; equal keys keep insertion order.
+    EXPECT_EQ(strings(context->executeFetchRequest(request), "Title"),
+              (std::vector<std::string>{"none", "a", "b2", "b1", "c"}));
+    request.setSortDescriptors({SortDescriptor("NativeSortOrder", false), SortDescriptor("Title")});
+    request.setFetchLimit(3);
+    EXPECT_EQ(strings(context->executeFetchRequest(request), "Title"), (std::vector<std::string>{"c", "b1", "b2"}));
+
+    // Texts in code-point order: capitals before small letters, accented letters after both.
+    for (auto page : {"b", "\xC3\xA9", "B", "a"}) context->insertNewObject("Location")->setValue("Page", page);
+    EXPECT_EQ(strings(context->executeFetchRequest(FetchRequest("Location").setSortDescriptors({SortDescriptor("Page")})), "Page"),
+              (std::vector<std::string>{"B", "a", "b", "\xC3\xA9"}));
+
+    context->insertNewObject("QLocation");
+    context->insertNewObject("QLink");
+    context->insertNewObject("QLink");
+    EXPECT_EQ(context->countForFetchRequest(FetchRequest("OrderedEntity")), 3u);
+    EXPECT_EQ(context->countForFetchRequest(FetchRequest("BaseEntity")), 3u);
+    EXPECT_EQ(context->countForFetchRequest(FetchRequest("OrderedEntity").setIncludesSubentities(false)), 0u);
+    EXPECT_EQ(context->countForFetchRequest(FetchRequest("QLink").setIncludesSubentities(false)), 2u);
+    StoreError error;
+    EXPECT_TRUE(context->executeFetchRequest(FetchRequest("Nothing"), &error).empty());
+    EXPECT_NE(error.code, 0);
+}
+
+TEST_F(ContextTest, SettingOneSideKeepsTheInverse) {
+    auto context = openContext();
+    auto home = context->insertNewObject("Location");
+    auto other = context->insertNewObject("Location");
+    auto link = context->insertNewObject("Link");
+
+    // One-to-many: moving the child moves it out of its first owner.
+    link->setToOne("RelatedLocation", home);
+    EXPECT_TRUE(home->toManyContains("Links", *link));
+    other->addToMany("Links", link);
+    EXPECT_EQ(link->toOne("RelatedLocation"), other);
+    EXPECT_EQ(home->toManyCount("Links"), 0u);
+    link->setToOne("RelatedLocation", nullptr);
+    EXPECT_EQ(other->toManyCount("Links"), 0u);
+
+    // One-to-one: taking a partner leaves its previous partner empty.
+    auto p1 = context->insertNewObject("Product");
+    auto p2 = context->insertNewObject("Product");
+    auto quota = context->insertNewObject("Quota");
+    p1->setToOne("RelatedQuota", quota);
+    p2->setToOne("RelatedQuota", quota);
+    EXPECT_EQ(quota->toOne("RelatedProduct"), p2);
+    EXPECT_EQ(p1->toOne("RelatedQuota"), nullptr);
+
+    // Many-to-many, removal from either side.
+    auto s = context->insertNewObject("Subscription");
+    auto u = context->insertNewObject("User");
+    s->addToMany("userAccounts", u);
+    EXPECT_TRUE(u->toManyContains("subscriptions", *s));
+    u->removeFromMany("subscriptions", s);
+    EXPECT_EQ(s->toManyCount("userAccounts"), 0u);
+
+    // Replacing a whole to-many in a given order.
+    auto l1 = context->insertNewObject("Link"), l2 = context->insertNewObject("Link"), l3 = context->insertNewObject("Link");
+    home->setToMany("Links", {l1, l2});
+    home->setToMany("Links", {l3, l1});
+    EXPECT_EQ(home->toMany("Links"), (std::vector{l3, l1}));
+    EXPECT_EQ(l2->toOne("RelatedLocation"), nullptr);
+    EXPECT_EQ(l3->toOne("RelatedLocation"), home);
+
+    EXPECT_THROW(home->setToOne("RelatedAppData", link), Exception);  // wrong destination entity
+    EXPECT_THROW(home->value("NoSuchKey"), Exception);
+}
+
+TEST_F(ContextTest, DeleteRulesAndImmediateRemovalFromRelationships) {
+    auto context = openContext();
+    auto sub = context->insertNewObject("Subscription");
+    auto user = context->insertNewObject("User");
+    auto product = context->insertNewObject("Product");
+    auto quota = context->insertNewObject("Quota");
+    sub->addToMany("userAccounts", user);
+    sub->addToMany("products", product);
+    product->setToOne("RelatedQuota", quota);
+    ASSERT_TRUE(context->save());
+
+    // Nullify: the user leaves the subscription at once, before any save.
+    ASSERT_TRUE(context->deleteObject(user));
+    EXPECT_EQ(sub->toManyCount("userAccounts"), 0u);
+    // Cascade: the products go with the subscription; the quota (nullify) stays, without its product.
+    ASSERT_TRUE(context->deleteObject(sub));
+    EXPECT_TRUE(product->isDeleted());
+    EXPECT_EQ(quota->toOne("RelatedProduct"), nullptr);
+    EXPECT_FALSE(quota->isDeleted());
+    ASSERT_TRUE(context->save());
+    EXPECT_EQ(sub->managedObjectContext(), nullptr);
+
+    // Deny: a location with links may not be deleted while they are there.
+    auto location = context->insertNewObject("QLocation");
+    auto link = context->insertNewObject("QLink");
+    link->setToOne("location", location);
+    StoreError error;
+    EXPECT_FALSE(context->deleteObject(location, &error));
+    EXPECT_EQ(error.code, 1600);
+    EXPECT_FALSE(location->isDeleted());
+    EXPECT_EQ(location->toManyCount("qxlink"), 1u);
+    ASSERT_TRUE(context->deleteObject(link));
+    EXPECT_TRUE(context->deleteObject(location));
+    ASSERT_TRUE(context->save());
+
+    auto reopened = openContext();
+    for (auto entity : {"Subscription", "User", "Product", "QLocation", "QLink"})
+        EXPECT_EQ(reopened->countForFetchRequest(FetchRequest(entity)), 0u) << entity;
+    auto quotas = fetch(*reopened, "Quota");
+    ASSERT_EQ(quotas.size(), 1u);
+    EXPECT_EQ(quotas[0]->toOne("RelatedProduct"), nullptr);
+}
+
+TEST_F(ContextTest, ObjectIdentifiersBecomePermanentAtSave) {
+    auto context = openContext();
+    auto user = context->insertNewObject("User");
+    auto temporary = user->objectID();
+    EXPECT_TRUE(temporary.isTemporaryID());
+    EXPECT_EQ(context->objectRegisteredForID(temporary), user);
+    ASSERT_TRUE(context->save());
+    auto permanent = user->objectID();
+    EXPECT_FALSE(permanent.isTemporaryID());
+    EXPECT_EQ(context->existingObjectWithID(permanent), user);
+    EXPECT_EQ(ObjectID::fromURIRepresentation(permanent.uriRepresentation()), permanent);
+
+    auto other = openContext();
+    auto again = other->existingObjectWithID(permanent);
+    ASSERT_TRUE(again);
+    EXPECT_NE(again, user);  // another context has its own object for the record
+    EXPECT_EQ(again->objectID(), permanent);
+
+    ASSERT_TRUE(context->deleteObject(user));
+    StoreError error;
+    EXPECT_EQ(context->objectRegisteredForID(permanent), nullptr);
+    EXPECT_EQ(context->existingObjectWithID(permanent, &error), nullptr);
+    EXPECT_EQ(error.code, 133000);
+}
+
+TEST_F(ContextTest, RollbackRestoresTheSavedState) {
+    auto context = openContext();
+    auto home = context->insertNewObject("Location");
+    home->setValue("Page", "home");
+    auto link = context->insertNewObject("Link");
+    link->setToOne("RelatedLocation", home);
+    ASSERT_TRUE(context->save());
+    EXPECT_FALSE(context->hasChanges());
+
+    home->setValue("Page", "changed");
+    auto extra = context->insertNewObject("Link");
+    home->addToMany("Links", extra);
+    ASSERT_TRUE(context->deleteObject(link));
+    EXPECT_TRUE(context->hasChanges());
+
+    context->rollback();
+    EXPECT_FALSE(context->hasChanges());
+    EXPECT_EQ(home->stringValue("Page"), "home");
+    EXPECT_EQ(home->toMany("Links"), (std::vector{link}));
+    EXPECT_EQ(link->toOne("RelatedLocation"), home);
+    EXPECT_FALSE(link->isDeleted());
+    EXPECT_EQ(extra->managedObjectContext(), nullptr);
+    EXPECT_EQ(context->countForFetchRequest(FetchRequest("Link")), 1u);
+
+    // Setting a value to what it already is, is no change.
+    home->setValue("Page", "home");
+    EXPECT_FALSE(context->hasChanges());
+}
+
+TEST_F(ContextTest, HooksRecordClassesAndDidSaveNotification) {
+    auto context = openContext();
+    auto observer = std::make_shared<int>(0);
+    std::vector<Value> saves;
+    NotificationCenter::defaultCenter().addObserver(
+        observer, ManagedObjectContext::kDidSaveNotification,
+        [&](const Notification& n) { saves.push_back(n.userInfo); });
+
+    auto sub = context->insertNewObject<Subscription>("Subscription");
+    ASSERT_TRUE(sub) << "the registered record class makes the objects";
+    EXPECT_EQ(sub->orderNumber(), 100);  // awakeFromInsert
+    sub->setMsisdn("");
+    ASSERT_TRUE(context->save());
+    EXPECT_EQ(sub->willSaveCalls, 1);
+    EXPECT_EQ(sub->msisdn(), std::nullopt);  // the willSave change was saved with it
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(saves[0]["inserted"], Value::array({sub->objectID().uriRepresentation()}));
+
+    EXPECT_TRUE(context->save());  // nothing to write: no notification
+    EXPECT_EQ(saves.size(), 1u);
+
+    auto reopened = openContext();
+    auto fetched = reopened->fetch<Subscription>(FetchRequest("Subscription"));
+    ASSERT_EQ(fetched.size(), 1u);
+    EXPECT_EQ(fetched[0]->orderNumber(), 100);
+    EXPECT_EQ(fetched[0]->msisdn(), std::nullopt);
+
+    // Subclasses of a record class's entity get their hooks too (the ordered-entity pattern).
+    auto location = reopened->insertNewObject("QLocation");
+    EXPECT_EQ(location->className(), "QLocation");
+    EXPECT_GT(location->integerValue("orderID").value_or(0), 1000);
+}
+
+TEST_F(ContextTest, ObjectsMadeOutsideAContextAreInsertedLater) {
+    auto context = openContext();
+    auto model = context->managedObjectModel();
+    auto draft = model->newObject("QLink");
+    ASSERT_TRUE(draft);
+    draft->setValue("title", "draft");
+    EXPECT_EQ(draft->managedObjectContext(), nullptr);
+    EXPECT_EQ(context->countForFetchRequest(FetchRequest("QLink")), 0u);
+    context->insertObject(draft);
+    EXPECT_TRUE(draft->isInserted());
+    ASSERT_TRUE(context->save());
+    EXPECT_EQ(strings(fetch(*openContext(), "QLink"), "title"), (std::vector<std::string>{"draft"}));
+
+    // Relating an outside object to a registered one brings it into the context.
+    auto loose = model->newObject("Link");
+    auto location = context->insertNewObject("Location");
+    location->addToMany("Links", loose);
+    EXPECT_EQ(loose->managedObjectContext(), context);
+    EXPECT_EQ(model->newObject("BaseEntity"), nullptr);  // abstract
+}
+
+TEST_F(ContextTest, ValuesKeepTheirTypesAcrossTheFile) {
+    auto context = openContext();
+    Value quotas = Value::parse(R"({"z": [1, 2.5, "three", null, true], "a": {"nested": "x"}, "n": -7})");
+    auto sub = context->insertNewObject("Subscription");
+    sub->setValue("staticQuotas", quotas);
+    sub->setValue("productsLoaded", true);
+    sub->setValue("orderNumber", 7.9);  // a whole-number attribute keeps the whole part
+    sub->setValue("msisdn", 612345678);  // a text attribute takes a number as its text
+    auto user = context->insertNewObject("User");
+    user->setDate("expirationDate", 1700000000.25);
+    user->setValue("role", Value::array({1}));  // does not convert: none
+    auto cache = context->insertNewObject("Cache");
+    cache->setData("Data", std::string("\x00\x01\xFF", 3));
+    auto empty = context->insertNewObject("Cache");
+    empty->setData("Data", std::string());
+    auto base = context->insertNewObject("QLink");
+    base->setValue("tag", Value::array({12.5, "http://x"}));
+    ASSERT_TRUE(context->save());
+
+    auto reopened = openContext();
+    auto s = fetch(*reopened, "Subscription")[0];
+    EXPECT_EQ(s->value("staticQuotas"), quotas);
+    EXPECT_EQ(s->value("staticQuotas").dump(), quotas.dump());  // key order and number kinds kept
+    EXPECT_EQ(s->boolValue("productsLoaded"), true);
+    EXPECT_EQ(s->integerValue("orderNumber"), 7);
+    EXPECT_EQ(s->stringValue("msisdn"), "612345678");
+    auto u = fetch(*reopened, "User")[0];
+    EXPECT_EQ(u->dateValue("expirationDate"), 1700000000.25);
+    EXPECT_TRUE(u->value("role").is_null());
+    auto caches = fetch(*reopened, "Cache");
+    EXPECT_EQ(caches[0]->dataValue("Data"), std::string("\x00\x01\xFF", 3));
+    EXPECT_EQ(caches[1]->dataValue("Data"), std::string());
+    EXPECT_TRUE(fetch(*reopened, "QLink")[0]->value("tag").is_null());  // transient: not stored
+    EXPECT_EQ(base->value("tag"), Value::array({12.5, "http://x"}));
+}
+
+TEST_F(ContextTest, FailedSaveKeepsChangesPendingUntilALaterSaveWritesThem) {
+    auto context = openContext(makeModel(), StoreOptions{.busyTimeoutMilliseconds = 0});
+    auto user = context->insertNewObject("User");
+    user->setValue("userName", "first");
+    ASSERT_TRUE(context->save());
+
+    // Another connection holds the write lock.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(storePath().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    user->setValue("userName", "renamed");
+    auto added = context->insertNewObject("User");
+    added->setValue("userName", "added");
+    StoreError error;
+    EXPECT_FALSE(context->save(&error));
+    EXPECT_EQ(error.domain, "SQLite");
+    EXPECT_TRUE(context->hasChanges());
+    EXPECT_TRUE(added->objectID().isTemporaryID());
+    EXPECT_TRUE(user->isUpdated());
+
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    ASSERT_TRUE(context->save(&error)) << error.description();
+    EXPECT_FALSE(context->hasChanges());
+    EXPECT_EQ(strings(fetch(*openContext(), "User"), "userName"), (std::vector<std::string>{"renamed", "added"}));
+}
+
+TEST_F(ContextTest, FailedSaveOnReadOnlyFile) {
+    if (::geteuid() == 0) GTEST_SKIP() << "file permissions do not bind the superuser";
+    { ASSERT_TRUE(openContext()->save()); }
+    std::filesystem::permissions(storePath(), std::filesystem::perms::owner_read);
+    auto context = openContext();
+    context->insertNewObject("User")->setValue("userName", "pending");
+    StoreError error;
+    EXPECT_FALSE(context->save(&error));
+    EXPECT_TRUE(context->hasChanges());
+    std::filesystem::permissions(storePath(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    ASSERT_TRUE(context->save(&error)) << error.description();
+    EXPECT_EQ(strings(fetch(*openContext(), "User"), "userName"), (std::vector<std::string>{"pending"}));
+}
+
+TEST_F(ContextTest, SavingTenThousandInsertsIsOneTransaction) {
+    auto context = openContext();
+    auto coordinator = context->persistentStoreCoordinator();
+    auto location = context->insertNewObject("Location");
+    for (int i = 0; i < 10000; ++i) {
+        auto link = context->insertNewObject("Link");
+        link->setValue("NativeSortOrder", i);
+        link->setToOne("RelatedLocation", location);
+    }
+    auto before = coordinator->committedTransactionCount();
+    ASSERT_TRUE(context->save());
+    EXPECT_EQ(coordinator->committedTransactionCount(), before + 1);
+    auto reopened = openContext();
+    EXPECT_EQ(reopened->countForFetchRequest(FetchRequest("Link")), 10000u);
+    EXPECT_EQ(fetch(*reopened, "Location")[0]->toManyCount("Links"), 10000u);
+}
+
+}  // namespace
