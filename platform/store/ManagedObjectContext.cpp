@@ -5,6 +5,7 @@
 
 #include "platform/foundation/Exception.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 
 namespace platform {
 
@@ -45,7 +46,29 @@ void ManagedObjectContext::registerObject(const std::shared_ptr<ManagedObject>& 
     object->deleted_ = false;
     registered_[object->objectID()] = object;
     byEntity_[&object->entity()][object->sequence_] = object.get();
-    if (inserted) inserted_.insert(object.get());
+    if (inserted) {
+        inserted_.insert(object.get());
+        scheduleChangeNotice();
+    }
+}
+
+void ManagedObjectContext::scheduleChangeNotice() {
+    changeNoticePending_ = true;
+    if (changeNoticeScheduled_) return;
+    changeNoticeScheduled_ = true;
+    std::weak_ptr<ManagedObjectContext> weak = std::static_pointer_cast<ManagedObjectContext>(shared_from_this());
+    dispatchMain([weak] {
+        if (auto self = weak.lock()) {
+            self->changeNoticeScheduled_ = false;
+            self->processPendingChanges();
+        }
+    });
+}
+
+void ManagedObjectContext::processPendingChanges() {
+    if (!changeNoticePending_) return;
+    changeNoticePending_ = false;
+    NotificationCenter::defaultCenter().post(kObjectsDidChangeNotification, shared_from_this());
 }
 
 void ManagedObjectContext::unregisterObject(ManagedObject& object) {
@@ -61,6 +84,7 @@ void ManagedObjectContext::unregisterObject(ManagedObject& object) {
 }
 
 void ManagedObjectContext::noteChange(ManagedObject& object) {
+    scheduleChangeNotice();
     if (object.inserted_ || object.deleted_) return;
     if (!object.snapshot_)
         object.snapshot_ = std::make_unique<ManagedObject::Snapshot>(ManagedObject::Snapshot{object.values_, object.relations_});
@@ -329,6 +353,7 @@ bool ManagedObjectContext::save(StoreError* error) {
 }
 
 void ManagedObjectContext::rollback() {
+    if (hasChanges()) scheduleChangeNotice();
     for (auto& o : insertedObjects()) {
         for (auto r : o->entity().relationships()) o->rawClear(*r);
         unregisterObject(*o);

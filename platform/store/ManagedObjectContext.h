@@ -28,6 +28,9 @@ public:
     static constexpr const char* kInsertedObjectsKey = "inserted";
     static constexpr const char* kUpdatedObjectsKey = "updated";
     static constexpr const char* kDeletedObjectsKey = "deleted";
+    // Posted on the main loop's next turn after objects were inserted, changed or deleted (one notice for
+    // all the changes of a turn), or at once by processPendingChanges. No user info.
+    static constexpr const char* kObjectsDidChangeNotification = "ManagedObjectContextObjectsDidChangeNotification";
 
     static std::shared_ptr<ManagedObjectContext> create(std::shared_ptr<PersistentStoreCoordinator> coordinator);
     ~ManagedObjectContext() override;
@@ -68,6 +71,8 @@ public:
     void rollback();
     // Forgets every object (unsaved changes included); the graph is read again on next use.
     void reset();
+    // Posts the pending objects-did-change notice now, when there is one.
+    void processPendingChanges();
 
     // Registered objects; a deleted one (saved or not) answers none.
     std::shared_ptr<ManagedObject> objectRegisteredForID(const ObjectID& id) const;
@@ -90,6 +95,7 @@ private:
     // Called before an object changes: keeps its saved state for rollback and marks it updated.
     void noteChange(ManagedObject& object);
     void detachFromGraph(ManagedObject& object);
+    void scheduleChangeNotice();
     void callWillSave();
     std::vector<const EntityDescription*> entitiesOf(const EntityDescription& entity, bool withSubentities) const;
     std::vector<std::shared_ptr<ManagedObject>> matching(const FetchRequest& request, bool sorted, StoreError* error);
@@ -97,6 +103,8 @@ private:
 
     std::shared_ptr<PersistentStoreCoordinator> coordinator_;
     bool loaded_ = false;
+    bool changeNoticePending_ = false;
+    bool changeNoticeScheduled_ = false;
     std::uint64_t nextSequence_ = 1;
     std::unordered_map<ObjectID, std::shared_ptr<ManagedObject>, ObjectIDHash> registered_;
     std::unordered_map<const EntityDescription*, std::map<std::uint64_t, ManagedObject*>> byEntity_;

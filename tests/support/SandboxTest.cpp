@@ -15,11 +15,8 @@ void SandboxTest::TearDown() {
 }
 
 std::string SandboxTest::refusedURL(std::string_view path) {
-    sandbox::SandboxServer probe;
-    if (!probe.start()) return "http://127.0.0.1:1" + std::string(path);
-    std::string url = probe.url(path);
-    probe.stop();
-    return url;
+    // Port 1 needs privileges to bind, so no test process can be listening there.
+    return "http://127.0.0.1:1" + std::string(path);
 }
 
 }  // namespace testsupport

@@ -15,7 +15,7 @@ protected:
 
     sandbox::SandboxServer& server() { return server_; }
     std::string url(std::string_view path) const { return server_.url(path); }
-    // An address on 127.0.0.1 where nothing listens (a port that was just free).
+    // An address on 127.0.0.1 where nothing listens.
     static std::string refusedURL(std::string_view path = "/");
 
 private:

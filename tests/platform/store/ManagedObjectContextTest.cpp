@@ -101,6 +101,39 @@ TEST_F(ContextTest, GraphSurvivesReopenWithBothSidesOfEveryRelationship) {
     EXPECT_FALSE(context->hasChanges());
 }
 
+TEST_F(ContextTest, LaterChangesToSavedRecordsAreWritten) {
+    {
+        auto context = openContext();
+        auto home = context->insertNewObject("Location");
+        home->setValue("Page", "home");
+        context->insertNewObject("Location")->setValue("Page", "other");
+        for (auto title : {"a", "b", "c"}) {
+            auto link = context->insertNewObject("Link");
+            link->setValue("Title", title);
+            link->setToOne("RelatedLocation", home);
+        }
+        ASSERT_TRUE(context->save());
+    }
+    {
+        auto context = openContext();
+        EXPECT_FALSE(context->hasChanges());
+        auto home = fetch(*context, "Location", Predicate::format("Page == 'home'")).at(0);
+        auto other = fetch(*context, "Location", Predicate::format("Page == 'other'")).at(0);
+        auto links = home->toMany("Links");
+        home->setToMany("Links", {links[2], links[0]});  // reorder, and drop "b"
+        other->addToMany("Links", links[1]);
+        links[0]->setValue("Title", "a2");
+        EXPECT_EQ(context->updatedObjects().size(), 4u);  // both locations, "a" and the moved "b"
+        ASSERT_TRUE(context->save());
+    }
+    auto context = openContext();
+    auto home = fetch(*context, "Location", Predicate::format("Page == 'home'")).at(0);
+    auto other = fetch(*context, "Location", Predicate::format("Page == 'other'")).at(0);
+    EXPECT_EQ(strings(home->toMany("Links"), "Title"), (std::vector<std::string>{"c", "a2"}));
+    EXPECT_EQ(strings(other->toMany("Links"), "Title"), (std::vector<std::string>{"b"}));
+    EXPECT_EQ(other->toMany("Links")[0]->toOne("RelatedLocation"), other);
+}
+
 TEST_F(ContextTest, FetchSeesUnsavedInsertsAndChangesButNotUnsavedDeletions) {
     auto context = openContext();
     auto kept = context->insertNewObject("User");

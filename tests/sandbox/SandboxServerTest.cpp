@@ -1,0 +1,161 @@
+#include "sandbox/server/SandboxServer.h"
+
+#include <chrono>
+#include <fstream>
+
+#include "platform/net/HttpClient.h"
+#include "tests/support/SandboxTest.h"
+
+using platform::HttpClient;
+using platform::HttpError;
+using platform::HttpRequest;
+using platform::HttpResponse;
+using sandbox::SandboxReply;
+using sandbox::SandboxRequest;
+
+namespace {
+
+class SandboxServerTest : public testsupport::SandboxTest {
+protected:
+    HttpResponse get(const std::string& path, const std::string& method = "GET", const std::string& body = "") {
+        HttpRequest request(url(path), method);
+        request.setBody(body);
+        bool done = false;
+        HttpResponse reply;
+        HttpClient::shared()->send(request, [&](const HttpResponse& r, const std::optional<HttpError>& error) {
+            EXPECT_FALSE(error) << error->description();
+            reply = r;
+            done = true;
+        });
+        EXPECT_TRUE(runUntil([&] { return done; }));
+        return reply;
+    }
+
+    void write(const std::filesystem::path& path, const std::string& bytes) {
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+};
+
+TEST_F(SandboxServerTest, OnceRepliesComeFirstInOrderThenTheStandingReply) {
+    server().script("GET", "/config", SandboxReply::text("always"));
+    server().script("GET", "/config", SandboxReply::text("first", 500).onlyOnce());
+    server().script("GET", "/config", SandboxReply::text("second", 503).onlyOnce());
+    server().script("*", "/any", SandboxReply::json({{"ok", true}}, 201));
+
+    std::vector<std::pair<int, std::string>> seen;
+    for (int i = 0; i < 4; ++i) {
+        auto reply = get("/config");
+        seen.emplace_back(reply.statusCode(), reply.body());
+    }
+    EXPECT_EQ(seen, (std::vector<std::pair<int, std::string>>{{500, "first"}, {503, "second"}, {200, "always"}, {200, "always"}}));
+
+    auto any = get("/any", "DELETE");
+    EXPECT_EQ(any.statusCode(), 201);
+    EXPECT_EQ(any.mimeType(), "application/json");
+    EXPECT_EQ(get("/unknown").statusCode(), 404);
+}
+
+TEST_F(SandboxServerTest, RecordsMethodPathQueryHeadersAndBody) {
+    HttpRequest request(url("/b2css/de/usageinfo?msisdn=%2B49%20170&nocache=true&serviceId=1&serviceId=2"), "PUT");
+    request.addHeader("STS-MSISDN", "49170");
+    request.setBody("{\"Product\":[]}");
+    bool done = false;
+    HttpClient::shared()->send(request, [&](auto&, auto&) { done = true; });
+    ASSERT_TRUE(runUntil([&] { return done; }));
+
+    auto recorded = server().requests();
+    ASSERT_EQ(recorded.size(), 1u);
+    const SandboxRequest& r = recorded[0];
+    EXPECT_EQ(r.method, "PUT");
+    EXPECT_EQ(r.path, "/b2css/de/usageinfo");
+    EXPECT_EQ(r.query, "msisdn=%2B49%20170&nocache=true&serviceId=1&serviceId=2");
+    EXPECT_EQ(r.queryValue("msisdn"), "+49 170");
+    EXPECT_EQ(r.queryValues("serviceId"), (std::vector<std::string>{"1", "2"}));
+    EXPECT_FALSE(r.queryValue("absent"));
+    EXPECT_EQ(r.header("sts-msisdn"), "49170");
+    EXPECT_EQ(r.body, "{\"Product\":[]}");
+    server().clearRequests();
+    EXPECT_EQ(server().requestCount(), 0u);
+}
+
+TEST_F(SandboxServerTest, RoutesAnswerByPatternAfterScriptsAndBeforeFiles) {
+    write(home() / "www" / "items" / "7", "file");
+    server().serveFiles(home() / "www");
+    server().addRoute("GET", "/items/([0-9]+)", [](const SandboxRequest& request) {
+        return SandboxReply::json({{"id", request.pathMatches.at(1)}});
+    });
+    server().script("GET", "/items/9", SandboxReply::text("scripted"));
+
+    EXPECT_EQ(get("/items/7").body(), "{\"id\":\"7\"}");
+    EXPECT_EQ(get("/items/9").body(), "scripted");
+    EXPECT_EQ(get("/items/x").statusCode(), 404);
+}
+
+TEST_F(SandboxServerTest, ServesFilesOnlyFromInsideItsFolder) {
+    write(home() / "www" / "content.xml", "<content/>");
+    write(home() / "www" / "img" / "icon.png", "PNG");
+    write(home() / "outside.txt", "private");
+    std::filesystem::create_symlink(home() / "outside.txt", home() / "www" / "link.txt");
+    server().serveFiles(home() / "www");
+
+    auto xml = get("/content.xml");
+    EXPECT_EQ(xml.statusCode(), 200);
+    EXPECT_EQ(xml.body(), "<content/>");
+    EXPECT_EQ(xml.mimeType(), "application/xml");
+    EXPECT_TRUE(xml.header("Last-Modified"));
+    EXPECT_EQ(get("/img/icon.png").mimeType(), "image/png");
+
+    for (std::string path : {"/%2e%2e/outside.txt", "/img/%2e%2e/%2e%2e/outside.txt", "/link.txt", "/img", "/"}) {
+        auto reply = get(path);
+        EXPECT_EQ(reply.statusCode(), 404) << path;
+        EXPECT_EQ(reply.body().find("private"), std::string::npos) << path;
+    }
+}
+
+TEST_F(SandboxServerTest, LoadsScriptedRepliesFromARoutesFile) {
+    write(home() / "demo" / "bodies" / "login.json", "{\"Value\":\"ticket\"}");
+    write(home() / "secret.txt", "private");
+    write(home() / "demo" / "routes.json", R"({"routes": [
+        {"method": "PUT", "path": "/login", "bodyFile": "bodies/login.json", "contentType": "application/json"},
+        {"path": "/config", "body": {"a": [1, 2]}, "headers": {"Last-Modified": "Mon, 01 Jan 2024 00:00:00 GMT"}},
+        {"path": "/flaky", "status": 503, "once": true},
+        {"path": "/escape", "bodyFile": "../secret.txt"},
+        {"method": "GET"}
+    ]})");
+    std::string error;
+    ASSERT_TRUE(server().loadRoutes(home() / "demo" / "routes.json", &error)) << error;
+
+    auto login = get("/login", "PUT", "{}");
+    EXPECT_EQ(login.body(), "{\"Value\":\"ticket\"}");
+    EXPECT_EQ(login.mimeType(), "application/json");
+    auto config = get("/config");
+    EXPECT_EQ(config.body(), "{\"a\":[1,2]}");
+    EXPECT_EQ(config.header("Last-Modified"), "Mon, 01 Jan 2024 00:00:00 GMT");
+    EXPECT_EQ(get("/flaky").statusCode(), 503);
+    EXPECT_EQ(get("/flaky").statusCode(), 404);
+    EXPECT_EQ(get("/escape").body(), "");
+
+    EXPECT_FALSE(server().loadRoutes(home() / "missing.json", &error));
+    write(home() / "bad.json", "{\"routes\": 3}");
+    EXPECT_FALSE(server().loadRoutes(home() / "bad.json", &error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST_F(SandboxServerTest, StopCutsALongDelayShort) {
+    server().script("GET", "/forever", SandboxReply::text("late").withDelay(60));
+    HttpRequest request(url("/forever"));
+    request.setTimeoutInterval(30);
+    bool done = false;
+    HttpClient::shared()->send(request, [&](auto&, auto&) { done = true; });
+    ASSERT_TRUE(runUntil([&] { return server().requestCount() == 1; }));
+
+    auto begin = std::chrono::steady_clock::now();
+    server().stop();
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    EXPECT_LT(seconds, 5.0);
+    EXPECT_FALSE(server().isRunning());
+    EXPECT_TRUE(runUntil([&] { return done; }));
+}
+
+}  // namespace
