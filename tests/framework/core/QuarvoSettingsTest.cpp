@@ -7,6 +7,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Exception.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/ui/Device.h"
 #include "tests/support/PlatformTest.h"
 
 namespace {
@@ -67,6 +68,12 @@ TEST_F(QuarvoSettingsTest, FrameworkBundleHoldsItsTextsAndEmbeddedContent) {
     EXPECT_NE(QuarvoBundle::localizedString("quarvo_server_connection_failed"), "quarvo_server_connection_failed");
     // A missing key answers itself (the platform's rule with an empty fallback).
     EXPECT_EQ(QuarvoBundle::localizedString("quarvo_no_such_key"), "quarvo_no_such_key");
+
+    // The look picks the image bundle.
+    EXPECT_EQ(QuarvoBundle::quarvoBundleForImages()->bundlePath().filename(), "Images~iOS7.bundle");
+    platform::Device::currentDevice()->setPlatformVersionNumber(993.9);
+    EXPECT_EQ(QuarvoBundle::quarvoBundleForImages(), bundle);
+    EXPECT_TRUE(QuarvoBundle::quarvoBundleForImages()->pathForResource("menu_off", "png"));
 
     makeMainBundle();
     EXPECT_FALSE(QuarvoBundle::quarvoBundle());

@@ -256,6 +256,7 @@ TEST_F(QuarvoCoreTest, InstrumentationOfRootAndPushedScreens) {
     auto item = QXFrontInstrumentation::qxMenuBarButton(*root);
     ASSERT_TRUE(item);
     EXPECT_EQ(root->navigationItem()->leftBarButtonItem(), item);
+    EXPECT_EQ(item->customView()->frame().size.width, 22);  // the newer look's menu image
     EXPECT_EQ(QXFrontInstrumentation::qxViewPanGestureRecognizer(*root)->view(), root->view());
     EXPECT_TRUE(QXFrontInstrumentation::qxQuarvoEnabled(*root));  // never set: YES
     QXFrontInstrumentation::setQxQuarvoEnabled(*root, false);
@@ -370,6 +371,20 @@ TEST_F(QuarvoCoreTest, FailedOrEmptyRepliesKeepTheStoredContentAndConfiguration)
     server().stop();
     refresh();
     EXPECT_EQ(locationPages(), pages);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(QuarvoCoreTest, SandboxFilesRefreshTheShippedContentAndConfiguration) {
+    server().serveFiles(sourceDir() / "sandbox" / "files");
+    QuarvoCore::instance();
+    refresh();
+    EXPECT_EQ(locationPages(), (std::vector<std::string>{"Start", "Support", "Start", "Start", "Support"}));
+    auto configuration = QXConfiguration::allObjects().back();
+    EXPECT_EQ(configuration->supportTitle(2), "Technical support");
+    EXPECT_EQ(configuration->supportTitle(3), std::nullopt);
 }
 
 }  // namespace
