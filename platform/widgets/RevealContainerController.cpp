@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/BezierPath.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
@@ -69,7 +68,7 @@ void RevealContainerController::setFrontViewShadowRadius(double radius) {
     frontViewShadowRadius_ = radius;
     if (!frontView_) return;
     frontView_->layer().setShadowRadius(radius);
-    frontView_->layer().setShadowPath(BezierPath::withRect(frontView_->bounds()));
+    frontView_->layer().setShadowPath(Path::rect(frontView_->bounds()));
 }
 
 std::vector<std::shared_ptr<ViewController>> RevealContainerController::childViewControllersForAppearance() const {
