@@ -26,10 +26,7 @@
 #include "platform/ui/Control.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/NavigationBar.h"
-#if __has_include("platform/widgets/RemoteImageCache.h")
 #include "platform/widgets/RemoteImageCache.h"
-#define QX_HAS_REMOTE_IMAGE_CACHE 1
-#endif
 
 using platform::Value;
 
@@ -78,11 +75,9 @@ void QuarvoCore::initialize() {
         });
     customizeAppUIAppearance();
     insertEmbeddedContentIntoDB();
-#ifdef QX_HAS_REMOTE_IMAGE_CACHE
     auto cache = platform::RemoteImageCache::shared();
     cache->setMaxCacheAge(kRemoteImageMaxAge);
     cache->cleanDisk();
-#endif
     allowRotation_ = true;
 
     // The side menu: the registered menu class, or a placeholder while none is built in.

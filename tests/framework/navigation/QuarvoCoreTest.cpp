@@ -128,13 +128,14 @@ TEST_F(QuarvoCoreTest, PrimeShowsTheHostFrontAndMoveToHostRepeatsAfterAPause) {
     EXPECT_NE(prime->frontViewController(), secondHost);
 
     core->moveToHostAppController();
+    advance(0.2);  // the old front slides out and the host slides in
     EXPECT_EQ(prime->frontViewController(), secondHost);
     auto thirdHost = platform::NavigationController::create(platform::ViewController::create());
     core->setHostAppViewController(thirdHost);
-    advance(0.29);
+    advance(0.09);
     EXPECT_EQ(prime->frontViewController(), secondHost);
-    advance(0.02);
-    EXPECT_EQ(prime->frontViewController(), thirdHost);  // the host in force at that moment
+    advance(0.25);  // the repeat at 0.3 s slides in the host in force at that moment
+    EXPECT_EQ(prime->frontViewController(), thirdHost);
 }
 
 TEST_F(QuarvoCoreTest, CloseTapIsOnTheFrontOnlyWhileTheMenuIsOpenAndEnabledGatesTheToggles) {
@@ -378,7 +379,7 @@ TEST_F(QuarvoCoreTest, FailedOrEmptyRepliesKeepTheStoredContentAndConfiguration)
 namespace {
 
 TEST_F(QuarvoCoreTest, SandboxFilesRefreshTheShippedContentAndConfiguration) {
-    server().serveFiles(sourceDir() / "sandbox" / "files");
+    server().serveFiles(sourceDir() / "sandbox" / "demo" / "files");
     QuarvoCore::instance();
     refresh();
     EXPECT_EQ(locationPages(), (std::vector<std::string>{"Start", "Support", "Start", "Start", "Support"}));
