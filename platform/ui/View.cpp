@@ -59,6 +59,8 @@ View::View(Rect frame) : layer_(*this) {
 
 View::~View() {
     for (auto& sub : subviews_) sub->superview_ = nullptr;
+    // A recogniser someone else still holds must not point at this view any more.
+    for (auto& recognizer : gestureRecognizers_) recognizer->attachToView(nullptr);
 }
 
 // MARK: geometry

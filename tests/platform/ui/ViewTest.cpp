@@ -4,6 +4,7 @@
 
 #include "platform/graphics/TextMeasure.h"
 #include "platform/ui/Appearance.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/Window.h"
@@ -182,3 +183,14 @@ TEST_F(ViewTest, AppearanceAppliesToViewsEnteringAWindowLaterRegistrationsWin) {
 }
 
 }  // namespace
+
+TEST_F(ViewTest, ARecognizerOutlivingItsViewNoLongerPointsAtIt) {
+    auto tap = TapGestureRecognizer::create({}, [](GestureRecognizer&) {});
+    {
+        auto view = View::create(Rect::make(0, 0, 10, 10));
+        view->addGestureRecognizer(tap);
+        EXPECT_EQ(tap->viewPointer(), view.get());
+    }
+    EXPECT_EQ(tap->viewPointer(), nullptr);
+    EXPECT_EQ(tap->view(), nullptr);
+}
