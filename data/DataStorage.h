@@ -25,6 +25,10 @@ class Subscription;
 // The application's data facade, one per process. This part of it owns the store stack: the model "DataModel",
 // the coordinator over "AppDB.sqlite" in the documents folder, the one main-thread context and the AppData root.
 // The stack is made lazily, once; a store file that cannot be opened ends the process with status -1.
+namespace platform {
+class ImageView;
+}
+
 class DataStorage : public platform::Object {
 public:
     static constexpr const char* kStoreFileName = "AppDB.sqlite";
@@ -122,6 +126,11 @@ public:
     void connectQuotasWithServicesWithMSISDN(const std::string& msisdn);
     std::vector<std::shared_ptr<Quota>> quotasForCategory(const std::string& category);
     void clearQuotasConnections();
+
+    // Pictures for an image view: bundle, data cache, else downloaded into the cache
+public:
+    void getImage(const std::string& url, const std::shared_ptr<platform::ImageView>& imageView);
+    void imageLoaded(SimpleDM& downloader);
 
 private:
     // The receiver of a finished file load: the one carried by the downloader.
