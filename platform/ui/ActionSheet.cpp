@@ -1,0 +1,89 @@
+#include "platform/ui/ActionSheet.h"
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Button.h"
+
+namespace platform {
+
+std::shared_ptr<ActionSheet> ActionSheet::create(const std::string& title, std::weak_ptr<ActionSheetDelegate> delegate,
+                                                 std::optional<std::string> cancelButtonTitle,
+                                                 std::optional<std::string> destructiveButtonTitle,
+                                                 std::vector<std::string> otherButtonTitles) {
+    auto sheet = std::make_shared<ActionSheet>();
+    sheet->title_ = title;
+    sheet->delegate_ = std::move(delegate);
+    if (destructiveButtonTitle) sheet->destructiveButtonIndex_ = sheet->addButtonWithTitle(*destructiveButtonTitle);
+    for (auto& other : otherButtonTitles) {
+        int index = sheet->addButtonWithTitle(other);
+        if (sheet->firstOtherButtonIndex_ < 0) sheet->firstOtherButtonIndex_ = index;
+    }
+    if (cancelButtonTitle) sheet->cancelButtonIndex_ = sheet->addButtonWithTitle(*cancelButtonTitle);
+    return sheet;
+}
+
+ActionSheet::ActionSheet() : View(Rect::make(0, 0, 320, 0)) {}
+
+int ActionSheet::addButtonWithTitle(const std::string& title) {
+    buttonTitles_.push_back(title);
+    return int(buttonTitles_.size()) - 1;
+}
+
+std::string ActionSheet::buttonTitleAtIndex(int index) const {
+    return index >= 0 && index < numberOfButtons() ? buttonTitles_[size_t(index)] : std::string();
+}
+
+void ActionSheet::rebuildButtons() {
+    for (auto& b : buttons_) b->removeFromSuperview();
+    buttons_.clear();
+    double y = title_.empty() ? 0 : 30;
+    std::weak_ptr<ActionSheet> weak = self<ActionSheet>();
+    for (int i = 0; i < numberOfButtons(); ++i) {
+        auto button = Button::buttonWithType(ButtonType::System);
+        button->setTitle(buttonTitles_[size_t(i)]);
+        button->setFrame(Rect::make(10, y, bounds().width() - 20, buttonHeight));
+        button->addAction([weak, i](Control&) {
+            if (auto me = weak.lock()) me->tapButtonAtIndex(i);
+        }, ControlEventTouchUpInside);
+        y += buttonHeight;
+        addSubview(button);
+        buttons_.push_back(button);
+    }
+}
+
+void ActionSheet::showInView(const std::shared_ptr<View>& view) {
+    if (!view || visible_) return;
+    auto keep = self<ActionSheet>();
+    double height = (title_.empty() ? 0 : 30) + buttonHeight * numberOfButtons() + 10;
+    Rect b = view->bounds();
+    setFrame(Rect::make(b.minX(), b.maxY() - height, b.width(), height));
+    rebuildButtons();
+    if (auto d = delegate()) d->willPresentActionSheet(*this);
+    view->addSubview(keep);
+    visible_ = true;
+    std::weak_ptr<ActionSheet> weak = keep;
+    dispatchAfter(0, [weak] {
+        auto me = weak.lock();
+        if (!me || !me->visible_) return;
+        if (auto d = me->delegate()) d->didPresentActionSheet(*me);
+    });
+}
+
+void ActionSheet::dismissWithClickedButtonIndex(int buttonIndex, bool) {
+    if (!visible_) return;
+    auto keep = self<ActionSheet>();
+    if (auto d = delegate()) d->willDismissWithButtonIndex(*this, buttonIndex);
+    visible_ = false;
+    removeFromSuperview();
+    dispatchAfter(0, [keep, buttonIndex] {
+        if (auto d = keep->delegate()) d->didDismissWithButtonIndex(*keep, buttonIndex);
+    });
+}
+
+void ActionSheet::tapButtonAtIndex(int buttonIndex) {
+    if (!visible_ || buttonIndex < 0 || buttonIndex >= numberOfButtons()) return;
+    auto keep = self<ActionSheet>();
+    if (auto d = delegate()) d->clickedButtonAtIndex(*this, buttonIndex);
+    dismissWithClickedButtonIndex(buttonIndex, true);
+}
+
+}  // namespace platform

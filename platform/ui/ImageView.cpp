@@ -1,0 +1,31 @@
+#include "platform/ui/ImageView.h"
+
+namespace platform {
+
+std::shared_ptr<ImageView> ImageView::create(Rect frame) { return std::make_shared<ImageView>(frame); }
+
+std::shared_ptr<ImageView> ImageView::create(std::shared_ptr<Image> image) {
+    Size size = image ? image->size() : Size{};
+    auto view = create(Rect::make(0, 0, size.width, size.height));
+    view->setImage(std::move(image));
+    return view;
+}
+
+ImageView::ImageView(Rect frame) : View(frame) {
+    setUserInteractionEnabled(false);
+    setOpaque(false);
+}
+
+void ImageView::setImage(std::shared_ptr<Image> image) {
+    image_ = std::move(image);
+    setNeedsDisplay();
+}
+
+std::shared_ptr<Image> ImageView::currentImage() const {
+    if (highlighted_ && highlightedImage_) return highlightedImage_;
+    return image_;
+}
+
+Size ImageView::sizeThatFits(Size) const { return image_ ? image_->size() : Size{0, 0}; }
+
+}  // namespace platform

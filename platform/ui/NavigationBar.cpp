@@ -1,0 +1,139 @@
+#include "platform/ui/NavigationBar.h"
+
+#include <algorithm>
+
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+
+namespace platform {
+
+std::shared_ptr<NavigationBar> NavigationBar::create(Rect frame) { return std::make_shared<NavigationBar>(frame); }
+
+NavigationBar::NavigationBar(Rect frame) : View(frame) {}
+
+NavigationBar::~NavigationBar() {
+    for (auto& item : items_) item->setChangeHandler({});
+}
+
+std::shared_ptr<NavigationItem> NavigationBar::backItem() const {
+    return items_.size() < 2 ? nullptr : items_[items_.size() - 2];
+}
+
+void NavigationBar::setItems(std::vector<std::shared_ptr<NavigationItem>> items, bool) {
+    for (auto& item : items_) item->setChangeHandler({});
+    items_ = std::move(items);
+    std::weak_ptr<NavigationBar> weak = self<NavigationBar>();
+    for (auto& item : items_)
+        item->setChangeHandler([weak] {
+            if (auto bar = weak.lock()) bar->rebuild();
+        });
+    rebuild();
+}
+
+void NavigationBar::setTitleTextAttributes(TextAttributes attributes) {
+    titleTextAttributes_ = std::move(attributes);
+    if (!weak_from_this().expired()) rebuild();
+}
+
+void NavigationBar::setBackgroundImage(std::shared_ptr<Image> image, BarMetrics metrics) {
+    backgroundImages_[metrics] = std::move(image);
+}
+
+std::shared_ptr<Image> NavigationBar::backgroundImageForBarMetrics(BarMetrics metrics) const {
+    auto it = backgroundImages_.find(metrics);
+    return it == backgroundImages_.end() ? nullptr : it->second;
+}
+
+void NavigationBar::setTintColor(std::optional<Color> color) { View::setTintColor(color); }
+
+std::shared_ptr<View> NavigationBar::viewForItem(const std::shared_ptr<BarButtonItem>& item) {
+    if (auto custom = item->customView()) return custom;
+    auto button = Button::buttonWithType(ButtonType::System);
+    if (item->image()) button->setImage(item->image());
+    else button->setTitle(item->title());
+    if (auto attributes = item->titleTextAttributesForState(0); attributes && attributes->foregroundColor)
+        button->setTitleColor(*attributes->foregroundColor);
+    button->setEnabled(item->isEnabled());
+    std::weak_ptr<BarButtonItem> weakItem = item;
+    button->addAction([weakItem](Control&) {
+        if (auto i = weakItem.lock()) i->press();
+    }, ControlEventTouchUpInside);
+    button->sizeToFit();
+    return button;
+}
+
+void NavigationBar::rebuild() {
+    for (auto& v : shown_) v->removeFromSuperview();
+    shown_.clear();
+    leftViews_.clear();
+    rightViews_.clear();
+    backButton_.reset();
+    titleShown_.reset();
+    auto top = topItem();
+    if (!top) return;
+    if (items_.size() > 1 && !top->hidesBackButton() && top->leftBarButtonItems().empty()) {
+        auto previous = backItem();
+        std::string title = previous->backBarButtonItem() ? previous->backBarButtonItem()->title() : previous->title();
+        if (title.empty() && !previous->backBarButtonItem()) title = "Back";
+        backButton_ = Button::buttonWithType(ButtonType::System);
+        backButton_->setTitle(title);
+        backButton_->sizeToFit();
+        std::weak_ptr<NavigationBar> weak = self<NavigationBar>();
+        backButton_->addAction([weak](Control&) {
+            auto bar = weak.lock();
+            if (bar && bar->backAction_) {
+                auto action = bar->backAction_;
+                action();
+            }
+        }, ControlEventTouchUpInside);
+        leftViews_.push_back(backButton_);
+    }
+    for (auto& item : top->leftBarButtonItems()) leftViews_.push_back(viewForItem(item));
+    for (auto& item : top->rightBarButtonItems()) rightViews_.push_back(viewForItem(item));
+    if (auto titleView = top->titleView()) {
+        titleShown_ = titleView;
+    } else {
+        auto label = Label::create(top->title());
+        label->setFont(titleTextAttributes_.font.value_or(Font::boldSystemFont(17)));
+        label->setTextColor(titleTextAttributes_.foregroundColor.value_or(Color::black()));
+        label->setTextAlignment(TextAlignment::Center);
+        label->sizeToFit();
+        titleShown_ = label;
+    }
+    for (auto& v : leftViews_) shown_.push_back(v);
+    shown_.push_back(titleShown_);
+    for (auto& v : rightViews_) shown_.push_back(v);
+    for (auto& v : shown_) addSubview(v);
+    layoutSubviews();
+}
+
+void NavigationBar::layoutSubviews() {
+    double h = bounds().height();
+    auto place = [h](const std::shared_ptr<View>& v, double x) {
+        Size s = v->bounds().size;
+        v->setFrame(Rect::make(x, (h - s.height) / 2, s.width, s.height));
+        return s.width;
+    };
+    double x = 8;
+    for (auto& v : leftViews_) x += place(v, x) + 8;
+    double right = bounds().width() - 8;
+    for (auto& v : rightViews_) {
+        right -= v->bounds().width();
+        place(v, right);
+        right -= 8;
+    }
+    if (titleShown_) {
+        Size s = titleShown_->bounds().size;
+        double maxWidth = std::max(0.0, right - x);
+        double width = std::min(s.width, maxWidth);
+        double tx = std::clamp((bounds().width() - width) / 2, x, std::max(x, right - width));
+        titleShown_->setFrame(Rect::make(tx, (h - s.height) / 2, width, s.height));
+    }
+}
+
+std::string NavigationBar::displayedText() const {
+    auto top = topItem();
+    return top ? top->title() : std::string();
+}
+
+}  // namespace platform

@@ -1,0 +1,199 @@
+#include "platform/ui/NavigationController.h"
+
+#include <algorithm>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/View.h"
+
+namespace platform {
+
+std::shared_ptr<NavigationController> NavigationController::create(std::shared_ptr<ViewController> root) {
+    return std::make_shared<NavigationController>(std::move(root));
+}
+
+NavigationController::NavigationController(std::shared_ptr<ViewController> root) {
+    if (root) {
+        stack_.push_back(root);
+        root->setParentInternal(this);
+    }
+}
+
+std::shared_ptr<ViewController> NavigationController::visibleViewController() const {
+    auto top = topViewController();
+    if (!top) return nullptr;
+    if (auto presented = presentedViewController()) return presented;
+    return top;
+}
+
+std::shared_ptr<NavigationBar> NavigationController::navigationBar() {
+    if (!bar_) {
+        double width = Screen::mainScreen()->bounds().width();
+        double top = Application::shared()->isStatusBarHidden() ? 0 : Application::statusBarHeight;
+        bar_ = NavigationBar::create(Rect::make(0, top, width, NavigationBar::height));
+        bar_->setAutoresizingMask(AutoresizingFlexibleWidth);
+        std::weak_ptr<NavigationController> weak = self<NavigationController>();
+        bar_->setBackAction([weak] {
+            if (auto me = weak.lock()) me->popViewControllerAnimated(true);
+        });
+        syncBar();
+    }
+    return bar_;
+}
+
+void NavigationController::setNavigationBarHidden(bool hidden, bool) {
+    navigationBarHidden_ = hidden;
+    if (bar_) bar_->setHidden(hidden);
+    if (isViewLoaded() && topViewController() && topViewController()->isViewLoaded())
+        topViewController()->view()->setFrame(contentFrame());
+}
+
+Rect NavigationController::contentFrame() {
+    Rect b = view()->bounds();
+    auto bar = navigationBar();
+    if (navigationBarHidden_ || bar->isTranslucent()) return b;
+    double top = bar->frame().maxY();
+    return Rect::make(0, top, b.width(), std::max(0.0, b.height() - top));
+}
+
+void NavigationController::loadView() {
+    setView(View::create(Screen::mainScreen()->bounds()));
+    auto bar = navigationBar();
+    bar->setHidden(navigationBarHidden_);
+    view()->addSubview(bar);
+    installTopView();
+}
+
+void NavigationController::installTopView() {
+    auto top = topViewController();
+    if (!top || !isViewLoaded()) return;
+    auto v = top->view();
+    v->setFrame(contentFrame());
+    v->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+    view()->insertSubviewBelow(v, bar_.get());
+}
+
+void NavigationController::syncBar() {
+    if (!bar_) return;
+    std::vector<std::shared_ptr<NavigationItem>> items;
+    for (auto& c : stack_) items.push_back(c->navigationItem());
+    bar_->setItems(std::move(items));
+}
+
+std::vector<std::shared_ptr<ViewController>> NavigationController::childViewControllersForAppearance() const {
+    if (auto top = topViewController()) return {top};
+    return {};
+}
+
+void NavigationController::adopt(const std::shared_ptr<ViewController>& controller) {
+    if (auto parent = controller->parentViewController(); parent && parent.get() != this) controller->removeFromParentViewController();
+    controller->setParentInternal(this);
+}
+
+void NavigationController::release(const std::shared_ptr<ViewController>& controller) {
+    if (controller->parentViewController().get() == this) controller->setParentInternal(nullptr);
+}
+
+void NavigationController::finishPendingTransition() {
+    if (!pending_) return;
+    auto p = std::move(*pending_);
+    pending_.reset();
+    if (p.visible) {
+        if (p.from) p.from->endAppearanceTransition();
+        if (p.to) p.to->endAppearanceTransition();
+    }
+    if (p.from) {
+        p.from->setMovingFromParent(false);
+        // A controller that left the stack loses its view from the container once it has disappeared.
+        if (std::find(stack_.begin(), stack_.end(), p.from) == stack_.end() && p.from->isViewLoaded() &&
+            p.from->view()->superviewPointer() == (isViewLoaded() ? view().get() : nullptr))
+            p.from->view()->removeFromSuperview();
+    }
+    if (p.to) {
+        p.to->setMovingToParent(false);
+        if (auto d = delegate()) d->didShowViewController(*this, *p.to, p.animated);
+    }
+}
+
+void NavigationController::transition(std::shared_ptr<ViewController> from, std::shared_ptr<ViewController> to,
+                                      bool animated, std::vector<std::shared_ptr<ViewController>> leaving) {
+    auto keep = self<NavigationController>();
+    bool visible = appearanceState() == AppearanceState::Appeared || appearanceState() == AppearanceState::Appearing;
+    if (to && isViewLoaded()) to->view();  // the new top loads before the old one hears it goes
+    if (to) {
+        if (auto d = delegate()) d->willShowViewController(*this, *to, animated);
+    }
+    if (visible && from != to) {
+        if (from) from->beginAppearanceTransition(false, animated);
+        if (to) to->beginAppearanceTransition(true, animated);
+    }
+    if (isViewLoaded()) {
+        if (from && from != to && from->isViewLoaded() && from->view()->superviewPointer() == view().get())
+            from->view()->removeFromSuperview();
+        for (auto& c : leaving)
+            if (c->isViewLoaded() && c->view()->superviewPointer() == view().get()) c->view()->removeFromSuperview();
+        installTopView();
+    }
+    syncBar();
+    for (auto& c : leaving) release(c);
+    pending_ = Pending{from == to ? nullptr : from, to, animated, visible && from != to};
+    unsigned long long generation = ++transitionGeneration_;
+    std::weak_ptr<NavigationController> weak = keep;
+    dispatchAfter(animated ? transitionDuration : 0, [weak, generation, leaving] {
+        auto me = weak.lock();
+        if (me && me->transitionGeneration_ == generation) me->finishPendingTransition();
+    });
+}
+
+void NavigationController::pushViewController(const std::shared_ptr<ViewController>& controller, bool animated) {
+    if (!controller || std::find(stack_.begin(), stack_.end(), controller) != stack_.end()) return;
+    finishPendingTransition();
+    auto from = topViewController();
+    adopt(controller);
+    controller->setMovingToParent(true);
+    stack_.push_back(controller);
+    transition(from, controller, animated, {});
+}
+
+std::shared_ptr<ViewController> NavigationController::popViewControllerAnimated(bool animated) {
+    if (stack_.size() < 2) return nullptr;
+    finishPendingTransition();
+    auto from = stack_.back();
+    stack_.pop_back();
+    from->setMovingFromParent(true);
+    transition(from, topViewController(), animated, {from});
+    return from;
+}
+
+std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewController(
+    const std::shared_ptr<ViewController>& controller, bool animated) {
+    auto it = std::find(stack_.begin(), stack_.end(), controller);
+    if (it == stack_.end() || it + 1 == stack_.end()) return {};
+    finishPendingTransition();
+    std::vector<std::shared_ptr<ViewController>> popped(it + 1, stack_.end());
+    stack_.erase(it + 1, stack_.end());
+    auto from = popped.back();
+    from->setMovingFromParent(true);
+    transition(from, topViewController(), animated, popped);
+    return popped;
+}
+
+std::vector<std::shared_ptr<ViewController>> NavigationController::popToRootViewControllerAnimated(bool animated) {
+    if (stack_.empty()) return {};
+    return popToViewController(stack_.front(), animated);
+}
+
+void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers, bool animated) {
+    finishPendingTransition();
+    auto from = topViewController();
+    std::vector<std::shared_ptr<ViewController>> leaving;
+    for (auto& c : stack_)
+        if (std::find(controllers.begin(), controllers.end(), c) == controllers.end()) leaving.push_back(c);
+    stack_ = std::move(controllers);
+    for (auto& c : stack_) adopt(c);
+    transition(from, topViewController(), animated, leaving);
+}
+
+}  // namespace platform

@@ -1,0 +1,103 @@
+#include "platform/ui/ScrollView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/foundation/RunLoop.h"
+
+namespace platform {
+
+std::shared_ptr<ScrollView> ScrollView::create(Rect frame) { return std::make_shared<ScrollView>(frame); }
+
+ScrollView::ScrollView(Rect frame) : View(frame) { setClipsToBounds(true); }
+
+Point ScrollView::minimumContentOffset() const { return Point{-contentInset_.left, -contentInset_.top}; }
+
+Point ScrollView::maximumContentOffset() const {
+    Point min = minimumContentOffset();
+    return Point{std::max(min.x, contentSize_.width + contentInset_.right - bounds().width()),
+                 std::max(min.y, contentSize_.height + contentInset_.bottom - bounds().height())};
+}
+
+Point ScrollView::clamped(Point offset) const {
+    Point min = minimumContentOffset(), max = maximumContentOffset();
+    return Point{std::clamp(offset.x, min.x, max.x), std::clamp(offset.y, min.y, max.y)};
+}
+
+void ScrollView::setContentOffset(Point offset, bool animated) {
+    Rect b = bounds();
+    bool changed = b.origin.x != offset.x || b.origin.y != offset.y;
+    if (changed) {
+        b.origin = offset;
+        setBounds(b);
+        setNeedsLayout();
+        didScroll();
+        if (auto d = delegate()) d->scrollViewDidScroll(*this);
+    }
+    if (animated && changed) {
+        unsigned long long generation = ++scrollGeneration_;
+        std::weak_ptr<ScrollView> weak = self<ScrollView>();
+        dispatchAfter(scrollAnimationDuration, [weak, generation] {
+            auto me = weak.lock();
+            if (!me || me->scrollGeneration_ != generation) return;
+            if (auto d = me->delegate()) d->scrollViewDidEndScrollingAnimation(*me);
+        });
+    }
+}
+
+void ScrollView::scrollRectToVisible(Rect rect, bool animated) {
+    Rect b = bounds();
+    double visibleW = b.width() - contentInset_.left - contentInset_.right;
+    double visibleH = b.height() - contentInset_.top - contentInset_.bottom;
+    Point offset = b.origin;
+    double visibleMinY = offset.y + contentInset_.top, visibleMaxY = visibleMinY + visibleH;
+    if (rect.minY() < visibleMinY || rect.height() > visibleH) offset.y = rect.minY() - contentInset_.top;
+    else if (rect.maxY() > visibleMaxY) offset.y = rect.maxY() - visibleH - contentInset_.top;
+    double visibleMinX = offset.x + contentInset_.left, visibleMaxX = visibleMinX + visibleW;
+    if (rect.minX() < visibleMinX || rect.width() > visibleW) offset.x = rect.minX() - contentInset_.left;
+    else if (rect.maxX() > visibleMaxX) offset.x = rect.maxX() - visibleW - contentInset_.left;
+    setContentOffset(clamped(offset), animated);
+}
+
+void ScrollView::beginDragging() {
+    if (!scrollEnabled_) return;
+    auto keep = self<ScrollView>();
+    dragging_ = true;
+    decelerating_ = false;
+    if (auto d = delegate()) d->scrollViewWillBeginDragging(*this);
+}
+
+void ScrollView::dragBy(Point delta) {
+    if (!dragging_) return;
+    Point offset = contentOffset();
+    setContentOffset(clamped(Point{offset.x - delta.x, offset.y - delta.y}));
+}
+
+void ScrollView::endDragging(Point velocity) {
+    if (!dragging_) return;
+    auto keep = self<ScrollView>();
+    Point target = contentOffset();
+    if (pagingEnabled_ && bounds().width() > 0 && bounds().height() > 0) {
+        target.x = std::round(target.x / bounds().width()) * bounds().width();
+        target.y = std::round(target.y / bounds().height()) * bounds().height();
+        target = clamped(target);
+    }
+    if (auto d = delegate()) d->scrollViewWillEndDragging(*this, velocity, target);
+    dragging_ = false;
+    bool decelerate = target.x != contentOffset().x || target.y != contentOffset().y;
+    if (auto d = delegate()) d->scrollViewDidEndDragging(*this, decelerate);
+    if (!decelerate) return;
+    decelerating_ = true;
+    if (auto d = delegate()) d->scrollViewWillBeginDecelerating(*this);
+    setContentOffset(target);
+    unsigned long long generation = ++scrollGeneration_;
+    std::weak_ptr<ScrollView> weak = self<ScrollView>();
+    dispatchAfter(scrollAnimationDuration, [weak, generation] {
+        auto me = weak.lock();
+        if (!me || me->scrollGeneration_ != generation) return;
+        me->decelerating_ = false;
+        if (auto d = me->delegate()) d->scrollViewDidEndDecelerating(*me);
+    });
+}
+
+}  // namespace platform

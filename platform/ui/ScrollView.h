@@ -1,0 +1,104 @@
+#pragma once
+#include <memory>
+
+#include "platform/ui/View.h"
+
+namespace platform {
+
+class ScrollView;
+
+// Scroll-view delegate; every operation is optional (no-op defaults).
+class ScrollViewDelegate {
+public:
+    virtual ~ScrollViewDelegate() = default;
+    virtual void scrollViewDidScroll(ScrollView&) {}
+    virtual void scrollViewWillBeginDragging(ScrollView&) {}
+    virtual void scrollViewWillEndDragging(ScrollView&, Point velocity, Point& targetContentOffset) {}
+    virtual void scrollViewDidEndDragging(ScrollView&, bool willDecelerate) {}
+    virtual void scrollViewWillBeginDecelerating(ScrollView&) {}
+    virtual void scrollViewDidEndDecelerating(ScrollView&) {}
+    virtual void scrollViewDidEndScrollingAnimation(ScrollView&) {}
+    virtual bool scrollViewShouldScrollToTop(ScrollView&) { return true; }
+    virtual void scrollViewDidScrollToTop(ScrollView&) {}
+};
+
+// A view whose bounds origin is the content offset over a content area of `contentSize`, with insets.
+// Animated offset changes take their final value at once and report the end of the scrolling animation
+// after `scrollAnimationDuration` on the clock. The test driver drags through beginDragging / dragBy /
+// endDragging.
+class ScrollView : public View {
+public:
+    static constexpr double scrollAnimationDuration = 0.3;
+    static std::shared_ptr<ScrollView> create(Rect frame = {});
+    explicit ScrollView(Rect frame = {});
+
+    std::shared_ptr<ScrollViewDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<ScrollViewDelegate> delegate) { delegate_ = std::move(delegate); }
+
+    virtual Size contentSize() const { return contentSize_; }
+    virtual void setContentSize(Size size) { contentSize_ = size; }
+    Point contentOffset() const { return bounds().origin; }
+    void setContentOffset(Point offset) { setContentOffset(offset, false); }
+    virtual void setContentOffset(Point offset, bool animated);
+    EdgeInsets contentInset() const { return contentInset_; }
+    void setContentInset(EdgeInsets insets) { contentInset_ = insets; }
+    EdgeInsets scrollIndicatorInsets() const { return scrollIndicatorInsets_; }
+    void setScrollIndicatorInsets(EdgeInsets insets) { scrollIndicatorInsets_ = insets; }
+
+    bool isPagingEnabled() const { return pagingEnabled_; }
+    void setPagingEnabled(bool paging) { pagingEnabled_ = paging; }
+    bool isScrollEnabled() const { return scrollEnabled_; }
+    void setScrollEnabled(bool enabled) { scrollEnabled_ = enabled; }
+    bool bounces() const { return bounces_; }
+    void setBounces(bool bounces) { bounces_ = bounces; }
+    bool alwaysBounceVertical() const { return alwaysBounceVertical_; }
+    void setAlwaysBounceVertical(bool bounce) { alwaysBounceVertical_ = bounce; }
+    bool alwaysBounceHorizontal() const { return alwaysBounceHorizontal_; }
+    void setAlwaysBounceHorizontal(bool bounce) { alwaysBounceHorizontal_ = bounce; }
+    bool showsVerticalScrollIndicator() const { return showsVertical_; }
+    void setShowsVerticalScrollIndicator(bool shows) { showsVertical_ = shows; }
+    bool showsHorizontalScrollIndicator() const { return showsHorizontal_; }
+    void setShowsHorizontalScrollIndicator(bool shows) { showsHorizontal_ = shows; }
+    bool scrollsToTop() const { return scrollsToTop_; }
+    void setScrollsToTop(bool scrolls) { scrollsToTop_ = scrolls; }
+
+    bool isDragging() const { return dragging_; }
+    bool isDecelerating() const { return decelerating_; }
+    bool isTracking() const { return dragging_; }
+
+    // Scrolls the least distance that shows `rect` (content coordinates) inside the inset bounds.
+    void scrollRectToVisible(Rect rect, bool animated);
+    // The offsets the content can take (insets included).
+    Point minimumContentOffset() const;
+    Point maximumContentOffset() const;
+
+    // The driver's drag: a finger movement of `delta` moves the content with it (offset -= delta).
+    void beginDragging();
+    void dragBy(Point delta);
+    void endDragging(Point velocity = {});
+
+protected:
+    // Called whenever the offset changed (before the delegate hears of it).
+    virtual void didScroll() {}
+
+private:
+    Point clamped(Point offset) const;
+
+    std::weak_ptr<ScrollViewDelegate> delegate_;
+    Size contentSize_;
+    EdgeInsets contentInset_;
+    EdgeInsets scrollIndicatorInsets_;
+    bool pagingEnabled_ = false;
+    bool scrollEnabled_ = true;
+    bool bounces_ = true;
+    bool alwaysBounceVertical_ = false;
+    bool alwaysBounceHorizontal_ = false;
+    bool showsVertical_ = true;
+    bool showsHorizontal_ = true;
+    bool scrollsToTop_ = true;
+    bool dragging_ = false;
+    bool decelerating_ = false;
+    unsigned long long scrollGeneration_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,290 @@
+#include "platform/ui/TestDriver.h"
+
+#include <cmath>
+#include <sstream>
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Value.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/Window.h"
+
+namespace platform {
+
+namespace {
+
+void collect(const std::shared_ptr<View>& view, const std::function<bool(View&)>& predicate, bool includeHidden,
+             std::vector<std::shared_ptr<View>>& out) {
+    if (!includeHidden && view->isHidden()) return;
+    if (predicate(*view)) out.push_back(view);
+    auto subviews = view->subviews();
+    for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) collect(*it, predicate, includeHidden, out);
+}
+
+bool isVisibleInTree(const View& view) {
+    for (const View* v = &view; v; v = v->superviewPointer())
+        if (v->isHidden() || v->alpha() < 0.01) return false;
+    return true;
+}
+
+std::string number(double value) { return text::formatShortest(value); }
+
+void dumpInto(const View& view, int depth, bool includeHidden, std::ostringstream& out) {
+    if (!includeHidden && view.isHidden()) return;
+    Rect f = view.frame();
+    out << std::string(size_t(depth) * 2, ' ') << view.className() << " (" << number(f.origin.x) << " "
+        << number(f.origin.y) << " " << number(f.size.width) << " " << number(f.size.height) << ")";
+    std::string text = view.displayedText();
+    if (!text.empty()) out << " \"" << text << "\"";
+    if (!view.accessibilityIdentifier().empty()) out << " #" << view.accessibilityIdentifier();
+    if (view.isHidden()) out << " hidden";
+    out << "\n";
+    for (auto& sub : view.subviews()) dumpInto(*sub, depth + 1, includeHidden, out);
+}
+
+}  // namespace
+
+TestDriver::TestDriver(std::shared_ptr<Window> window) : window_(std::move(window)) {}
+
+std::shared_ptr<Window> TestDriver::window() const {
+    if (window_) return window_;
+    return Application::shared()->keyWindow();
+}
+
+// MARK: finding
+
+std::vector<std::shared_ptr<View>> TestDriver::findAll(const std::function<bool(View&)>& predicate,
+                                                       bool includeHidden) const {
+    std::vector<std::shared_ptr<View>> out;
+    auto w = window();
+    if (!w) return out;
+    // Front to back: later subviews lie over earlier ones, so search the topmost first.
+    collect(w, predicate, includeHidden, out);
+    return out;
+}
+
+std::shared_ptr<View> TestDriver::findByText(const std::string& text, bool includeHidden) const {
+    auto all = findAll([&](View& v) { return v.displayedText() == text; }, includeHidden);
+    return all.empty() ? nullptr : all.front();
+}
+
+std::shared_ptr<View> TestDriver::findByIdentifier(const std::string& identifier, bool includeHidden) const {
+    auto all = findAll([&](View& v) { return v.accessibilityIdentifier() == identifier; }, includeHidden);
+    return all.empty() ? nullptr : all.front();
+}
+
+std::vector<std::shared_ptr<View>> TestDriver::findAllByClass(const std::string& className, bool includeHidden) const {
+    return findAll([&](View& v) { return v.className() == className; }, includeHidden);
+}
+
+// MARK: touches
+
+bool TestDriver::deliverTouch(Point start, const std::vector<Point>& moves, Point end) {
+    auto w = window();
+    if (!w) return false;
+    auto app = Application::shared();
+    if (!app->visibleAlerts().empty() || app->isIgnoringInteractionEvents()) return false;
+    auto hit = w->hitTest(start, nullptr);
+    if (!hit) return false;
+    auto clock = Clock::current();
+
+    // Gesture recognisers of the hit view and its ancestors; a control that acts on touches keeps the touch
+    // from the recognisers of the views around it.
+    std::vector<std::shared_ptr<GestureRecognizer>> recognizers;
+    auto* control = dynamic_cast<Control*>(hit.get());
+    // (Text inputs keep their taps too, as their own recognisers win on the platform.)
+    bool controlActs = (control && control->isEnabled() && control->hasActionsForControlEvents(ControlEventAllEvents)) ||
+                       hit->canBecomeFirstResponder();
+    for (View* v = hit.get(); v; v = v->superviewPointer()) {
+        if (controlActs && v != hit.get()) break;
+        for (auto& r : v->gestureRecognizers())
+            if (r->isEnabled()) recognizers.push_back(r);
+    }
+    std::shared_ptr<ScrollView> scroller;
+    for (View* v = hit.get(); v && !moves.empty(); v = v->superviewPointer()) {
+        if (auto* s = dynamic_cast<ScrollView*>(v); s && s->isScrollEnabled()) {
+            scroller = s->self<ScrollView>();
+            break;
+        }
+    }
+
+    Touch touch;
+    touch.view = hit;
+    touch.window = w;
+    touch.location = touch.previousLocation = start;
+    touch.timestamp = clock->now();
+    Event event;
+    event.allTouches = {touch};
+    hit->touchesBegan({touch}, &event);
+    for (auto& r : recognizers) r->handleTouchBegan(start);
+
+    bool recognizedMove = false;
+    if (scroller) scroller->beginDragging();
+    Point previous = start;
+    for (auto& p : moves) {
+        touch.previousLocation = previous;
+        touch.location = p;
+        touch.phase = TouchPhase::Moved;
+        for (auto& r : recognizers) recognizedMove = r->handleTouchMoved(p) || recognizedMove;
+        if (scroller && !recognizedMove) scroller->dragBy(Point{p.x - previous.x, p.y - previous.y});
+        hit->touchesMoved({touch}, &event);
+        previous = p;
+    }
+    if (scroller) scroller->endDragging();
+
+    touch.previousLocation = previous;
+    touch.location = end;
+    touch.phase = TouchPhase::Ended;
+    bool cancelled = recognizedMove || (scroller && !moves.empty());
+    for (auto& r : recognizers)
+        if (r->handleTouchEnded(end) && r->cancelsTouchesInView()) cancelled = true;
+    if (cancelled) {
+        touch.phase = TouchPhase::Cancelled;
+        hit->touchesCancelled({touch}, &event);
+    } else {
+        hit->touchesEnded({touch}, &event);
+    }
+    return true;
+}
+
+bool TestDriver::tapAt(Point windowPoint) { return deliverTouch(windowPoint, {}, windowPoint); }
+
+bool TestDriver::tap(const std::shared_ptr<View>& view) {
+    auto w = window();
+    if (!view || !w || view->window() != w || !isVisibleInTree(*view)) return false;
+    Rect b = view->bounds();
+    Point center = view->convertPointToView(Point{b.midX(), b.midY()}, nullptr);
+    auto hit = w->hitTest(center, nullptr);
+    if (!hit) return false;
+    bool related = hit.get() == view.get() || hit->isDescendantOfView(view.get()) || view->isDescendantOfView(hit.get());
+    if (!deliverTouch(center, {}, center)) return false;
+    return related;
+}
+
+bool TestDriver::tapText(const std::string& text) { return tap(findByText(text)); }
+
+bool TestDriver::swipe(const std::shared_ptr<View>& view, SwipeDirection direction, double distance) {
+    Point t{};
+    switch (direction) {
+        case SwipeRight: t.x = distance; break;
+        case SwipeLeft: t.x = -distance; break;
+        case SwipeUp: t.y = -distance; break;
+        case SwipeDown: t.y = distance; break;
+    }
+    return drag(view, t, 4);
+}
+
+bool TestDriver::drag(const std::shared_ptr<View>& view, Point translation, int steps) {
+    auto w = window();
+    if (!view || !w || view->window() != w || !isVisibleInTree(*view)) return false;
+    Rect b = view->bounds();
+    Point start = view->convertPointToView(Point{b.midX(), b.midY()}, nullptr);
+    std::vector<Point> moves;
+    steps = std::max(1, steps);
+    for (int i = 1; i <= steps; ++i)
+        moves.push_back(Point{start.x + translation.x * i / steps, start.y + translation.y * i / steps});
+    return deliverTouch(start, moves, moves.back());
+}
+
+// MARK: typing
+
+void TestDriver::type(const std::shared_ptr<View>& field, const std::string& text) {
+    if (field && !field->isFirstResponder()) {
+        if (!tap(field)) field->becomeFirstResponder();
+    }
+    typeText(text);
+}
+
+void TestDriver::typeText(const std::string& text) {
+    auto responder = Application::shared()->firstResponder();
+    if (auto field = std::dynamic_pointer_cast<TextField>(responder)) field->insertText(text);
+    else if (auto textView = std::dynamic_pointer_cast<TextView>(responder)) textView->insertText(text);
+}
+
+void TestDriver::deleteBackward() {
+    auto responder = Application::shared()->firstResponder();
+    if (auto field = std::dynamic_pointer_cast<TextField>(responder)) field->deleteBackward();
+    else if (auto textView = std::dynamic_pointer_cast<TextView>(responder)) textView->deleteBackward();
+}
+
+void TestDriver::pressReturn() {
+    auto responder = Application::shared()->firstResponder();
+    if (auto field = std::dynamic_pointer_cast<TextField>(responder)) field->pressReturn();
+    else if (auto textView = std::dynamic_pointer_cast<TextView>(responder)) textView->insertText("\n");
+}
+
+// MARK: tables
+
+bool TestDriver::selectRow(const std::shared_ptr<TableView>& table, IndexPath indexPath) {
+    if (!table) return false;
+    if (indexPath.section >= table->numberOfSections() || indexPath.row >= table->numberOfRowsInSection(indexPath.section))
+        return false;
+    table->scrollToRowAtIndexPath(indexPath, TableViewScrollPosition::None, false);
+    table->layoutIfNeeded();
+    auto cell = table->cellForRowAtIndexPath(indexPath);
+    if (cell && table->window() && table->window() == window()) return tap(cell);
+    if (!Application::shared()->visibleAlerts().empty()) return false;
+    table->userSelectRowAtIndexPath(indexPath);
+    return true;
+}
+
+// MARK: alerts
+
+std::vector<std::shared_ptr<AlertView>> TestDriver::alerts() const { return Application::shared()->visibleAlerts(); }
+
+std::shared_ptr<AlertView> TestDriver::topAlert() const {
+    auto list = alerts();
+    return list.empty() ? nullptr : list.back();
+}
+
+std::shared_ptr<AlertView> TestDriver::alertWithTitle(const std::string& title) const {
+    auto list = alerts();
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+        if ((*it)->title() == title) return *it;
+    return nullptr;
+}
+
+bool TestDriver::tapAlertButton(const std::string& buttonTitle) {
+    auto list = alerts();
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        int index = (*it)->indexOfButtonWithTitle(buttonTitle);
+        if (index >= 0) {
+            // Only the newest alert takes touches; an older one with that title lies under it.
+            if (*it != list.back()) return false;
+            (*it)->tapButtonAtIndex(index);
+            return true;
+        }
+    }
+    return false;
+}
+
+// MARK: loop and dump
+
+void TestDriver::runUntilIdle() { RunLoop::main().runUntilIdle(); }
+
+void TestDriver::advance(double seconds) { RunLoop::main().advance(seconds); }
+
+std::string TestDriver::dumpView(const View& view, bool includeHidden) {
+    std::ostringstream out;
+    dumpInto(view, 0, includeHidden, out);
+    return out.str();
+}
+
+std::string TestDriver::dump(bool includeHidden) const {
+    std::ostringstream out;
+    if (auto w = window()) dumpInto(*w, 0, includeHidden, out);
+    for (auto& alert : alerts()) {
+        out << "AlertView \"" << alert->title() << "\" \"" << alert->message() << "\" [";
+        for (int i = 0; i < alert->numberOfButtons(); ++i) out << (i ? "|" : "") << alert->buttonTitleAtIndex(i);
+        out << "]\n";
+    }
+    return out.str();
+}
+
+}  // namespace platform

@@ -1,0 +1,83 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/IndexPath.h"
+#include "platform/ui/View.h"
+
+namespace platform {
+
+class AlertView;
+class TableView;
+class Window;
+
+// Drives screens as a person would, for tests: finds views in a window by text, accessibility identifier or
+// class; taps through hit testing (controls get their touch events, gesture recognisers see the touch, the
+// responder chain carries what no one takes); types into fields; selects table rows; swipes and drags;
+// taps alert buttons by title; runs the main loop; and dumps the view tree as text.
+// While an alert is up, touches on the window are refused (the alert is modal).
+class TestDriver {
+public:
+    // The key window when none is given.
+    explicit TestDriver(std::shared_ptr<Window> window = nullptr);
+
+    std::shared_ptr<Window> window() const;
+
+    // Finding, in tree order (a view before its subviews, subviews back to front). Hidden views and their
+    // subviews are skipped unless `includeHidden`.
+    std::shared_ptr<View> findByText(const std::string& text, bool includeHidden = false) const;
+    std::shared_ptr<View> findByIdentifier(const std::string& identifier, bool includeHidden = false) const;
+    std::vector<std::shared_ptr<View>> findAllByClass(const std::string& className, bool includeHidden = false) const;
+    std::vector<std::shared_ptr<View>> findAll(const std::function<bool(View&)>& predicate, bool includeHidden = false) const;
+    template <class T>
+    std::shared_ptr<T> find(const std::function<bool(T&)>& predicate = {}) const {
+        for (auto& v : findAll([&](View& view) {
+                 auto* t = dynamic_cast<T*>(&view);
+                 return t && (!predicate || predicate(*t));
+             }))
+            return std::dynamic_pointer_cast<T>(v);
+        return nullptr;
+    }
+
+    // Touching. Answers whether the touch reached the view (or a view inside it, or the view that holds
+    // it when it takes no touches itself).
+    bool tap(const std::shared_ptr<View>& view);
+    bool tapAt(Point windowPoint);
+    bool tapText(const std::string& text);
+    bool swipe(const std::shared_ptr<View>& view, SwipeDirection direction, double distance = 100);
+    bool drag(const std::shared_ptr<View>& view, Point translation, int steps = 4);
+
+    // Typing: into the first responder, or into `field` after tapping it when it is not editing.
+    void type(const std::shared_ptr<View>& field, const std::string& text);
+    void typeText(const std::string& text);
+    void deleteBackward();
+    void pressReturn();
+
+    // Scrolls the row into view and taps it (or, for a table outside any window, selects it as the user would).
+    bool selectRow(const std::shared_ptr<TableView>& table, IndexPath indexPath);
+
+    // Alerts.
+    std::vector<std::shared_ptr<AlertView>> alerts() const;
+    std::shared_ptr<AlertView> topAlert() const;
+    std::shared_ptr<AlertView> alertWithTitle(const std::string& title) const;
+    // Taps the button of that title on the newest alert that has one.
+    bool tapAlertButton(const std::string& buttonTitle);
+
+    // The main loop.
+    void runUntilIdle();
+    void advance(double seconds);
+
+    // One line per view: indentation, class, frame, displayed text, "hidden"; then the alerts.
+    std::string dump(bool includeHidden = true) const;
+    static std::string dumpView(const View& view, bool includeHidden = true);
+
+private:
+    bool deliverTouch(Point start, const std::vector<Point>& moves, Point end);
+
+    std::shared_ptr<Window> window_;
+};
+
+}  // namespace platform

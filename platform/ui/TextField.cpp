@@ -1,0 +1,154 @@
+#include "platform/ui/TextField.h"
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Keyboard.h"
+
+namespace platform {
+
+std::vector<std::string> utf8Characters(const std::string& text) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+        len = std::min(len, text.size() - i);
+        out.push_back(text.substr(i, len));
+        i += len;
+    }
+    return out;
+}
+
+std::shared_ptr<TextField> TextField::create(Rect frame) { return std::make_shared<TextField>(frame); }
+
+TextField::TextField(Rect frame) : Control(frame) {
+    setContentVerticalAlignment(ContentVerticalAlignment::Center);
+    setOpaque(false);
+}
+
+void TextField::setText(std::string text) {
+    text_ = std::move(text);
+    selectionStart_ = text_.size();
+    selectionLength_ = 0;
+    setNeedsDisplay();
+}
+
+void TextField::setLeftView(std::shared_ptr<View> view) {
+    if (leftView_) leftView_->removeFromSuperview();
+    leftView_ = std::move(view);
+    if (leftView_) addSubview(leftView_);
+}
+
+void TextField::setRightView(std::shared_ptr<View> view) {
+    if (rightView_) rightView_->removeFromSuperview();
+    rightView_ = std::move(view);
+    if (rightView_) addSubview(rightView_);
+}
+
+void TextField::setSelectedRange(size_t start, size_t length) {
+    selectionStart_ = std::min(start, text_.size());
+    selectionLength_ = std::min(length, text_.size() - selectionStart_);
+}
+
+bool TextField::becomeFirstResponder() {
+    if (isFirstResponder()) return true;
+    auto keep = self<TextField>();
+    if (auto d = delegate(); d && !d->textFieldShouldBeginEditing(*this)) return false;
+    if (!Control::becomeFirstResponder()) return false;
+    editing_ = true;
+    if (clearsOnBeginEditing_) text_.clear();
+    selectionStart_ = text_.size();
+    selectionLength_ = 0;
+    Keyboard::shared()->inputDidBegin();
+    if (auto d = delegate()) d->textFieldDidBeginEditing(*this);
+    sendActionsForControlEvents(ControlEventEditingDidBegin);
+    NotificationCenter::defaultCenter().post(textDidBeginEditingNotification, keep);
+    return true;
+}
+
+bool TextField::resignFirstResponder() {
+    if (!isFirstResponder()) return true;
+    auto keep = self<TextField>();
+    if (auto d = delegate(); d && !d->textFieldShouldEndEditing(*this)) return false;
+    if (!Control::resignFirstResponder()) return false;
+    editing_ = false;
+    selectionLength_ = 0;
+    Keyboard::shared()->inputDidEnd();
+    if (auto d = delegate()) d->textFieldDidEndEditing(*this);
+    sendActionsForControlEvents(ControlEventEditingDidEnd);
+    NotificationCenter::defaultCenter().post(textDidEndEditingNotification, keep);
+    return true;
+}
+
+void TextField::touchesEnded(const Touches& touches, const Event* event) {
+    auto keep = self<TextField>();
+    bool wasTracking = isTracking();
+    Control::touchesEnded(touches, event);
+    if (wasTracking && isTouchInside() && isEnabled()) becomeFirstResponder();
+}
+
+void TextField::replaceSelection(const std::string& replacement) {
+    text_.replace(selectionStart_, selectionLength_, replacement);
+    selectionStart_ += replacement.size();
+    selectionLength_ = 0;
+    setNeedsDisplay();
+    sendActionsForControlEvents(ControlEventEditingChanged);
+    NotificationCenter::defaultCenter().post(textDidChangeNotification, self<Object>());
+}
+
+void TextField::insertText(const std::string& text) {
+    auto keep = self<TextField>();
+    for (auto& ch : utf8Characters(text)) {
+        if (auto d = delegate(); d && !d->shouldChangeCharactersInRange(*this, selectionStart_, selectionLength_, ch))
+            continue;
+        replaceSelection(ch);
+    }
+}
+
+void TextField::deleteBackward() {
+    auto keep = self<TextField>();
+    if (selectionLength_ == 0) {
+        if (selectionStart_ == 0) return;
+        size_t start = selectionStart_ - 1;
+        while (start > 0 && (static_cast<unsigned char>(text_[start]) & 0xC0) == 0x80) --start;
+        selectionLength_ = selectionStart_ - start;
+        selectionStart_ = start;
+    }
+    if (auto d = delegate(); d && !d->shouldChangeCharactersInRange(*this, selectionStart_, selectionLength_, "")) {
+        selectionStart_ += selectionLength_;
+        selectionLength_ = 0;
+        return;
+    }
+    replaceSelection("");
+}
+
+void TextField::pressReturn() {
+    auto keep = self<TextField>();
+    bool shouldReturn = true;
+    if (auto d = delegate()) shouldReturn = d->textFieldShouldReturn(*this);
+    if (!shouldReturn) return;
+    if (hasActionsForControlEvents(ControlEventEditingDidEndOnExit)) {
+        sendActionsForControlEvents(ControlEventEditingDidEndOnExit);
+        resignFirstResponder();
+    }
+}
+
+void TextField::clear() {
+    auto keep = self<TextField>();
+    if (auto d = delegate(); d && !d->textFieldShouldClear(*this)) return;
+    setText("");
+    sendActionsForControlEvents(ControlEventEditingChanged);
+    NotificationCenter::defaultCenter().post(textDidChangeNotification, keep);
+}
+
+std::string TextField::displayedText() const {
+    if (!secure_) return text_;
+    std::string dots;
+    for (size_t i = 0, n = utf8Characters(text_).size(); i < n; ++i) dots += "\u2022";
+    return dots;
+}
+
+Size TextField::sizeThatFits(Size) const {
+    Size text = measureText(text_.empty() ? placeholder_ : text_, font_);
+    return Size{text.width, std::max(text.height, font_.lineHeight())};
+}
+
+}  // namespace platform

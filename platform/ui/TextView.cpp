@@ -1,0 +1,86 @@
+#include "platform/ui/TextView.h"
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/TextField.h"
+
+namespace platform {
+
+std::shared_ptr<TextView> TextView::create(Rect frame) { return std::make_shared<TextView>(frame); }
+
+TextView::TextView(Rect frame) : ScrollView(frame) {}
+
+void TextView::setDelegate(std::weak_ptr<TextViewDelegate> delegate) {
+    textDelegate_ = delegate;
+    ScrollView::setDelegate(std::weak_ptr<ScrollViewDelegate>(delegate.lock()));
+}
+
+void TextView::setText(std::string text) {
+    text_ = std::move(text);
+    attributedText_.reset();
+    setNeedsDisplay();
+}
+
+void TextView::setAttributedText(std::optional<AttributedString> text) {
+    text_ = text ? text->text : std::string();
+    attributedText_ = std::move(text);
+    setNeedsDisplay();
+}
+
+bool TextView::becomeFirstResponder() {
+    if (isFirstResponder()) return true;
+    auto keep = self<TextView>();
+    if (auto d = textDelegate(); d && !d->textViewShouldBeginEditing(*this)) return false;
+    if (!ScrollView::becomeFirstResponder()) return false;
+    editing_ = true;
+    Keyboard::shared()->inputDidBegin();
+    if (auto d = textDelegate()) d->textViewDidBeginEditing(*this);
+    NotificationCenter::defaultCenter().post(textDidBeginEditingNotification, keep);
+    return true;
+}
+
+bool TextView::resignFirstResponder() {
+    if (!isFirstResponder()) return true;
+    auto keep = self<TextView>();
+    if (auto d = textDelegate(); d && !d->textViewShouldEndEditing(*this)) return false;
+    if (!ScrollView::resignFirstResponder()) return false;
+    editing_ = false;
+    Keyboard::shared()->inputDidEnd();
+    if (auto d = textDelegate()) d->textViewDidEndEditing(*this);
+    NotificationCenter::defaultCenter().post(textDidEndEditingNotification, keep);
+    return true;
+}
+
+void TextView::touchesEnded(const Touches& touches, const Event* event) {
+    if (editable_) becomeFirstResponder();
+}
+
+void TextView::replace(size_t location, size_t length, const std::string& replacement) {
+    auto keep = self<TextView>();
+    if (auto d = textDelegate(); d && !d->shouldChangeTextInRange(*this, location, length, replacement)) return;
+    text_.replace(location, length, replacement);
+    attributedText_.reset();
+    setNeedsDisplay();
+    if (auto d = textDelegate()) d->textViewDidChange(*this);
+    NotificationCenter::defaultCenter().post(textDidChangeNotification, keep);
+}
+
+void TextView::insertText(const std::string& text) {
+    for (auto& ch : utf8Characters(text)) replace(text_.size(), 0, ch);
+}
+
+void TextView::deleteBackward() {
+    if (text_.empty()) return;
+    size_t start = text_.size() - 1;
+    while (start > 0 && (static_cast<unsigned char>(text_[start]) & 0xC0) == 0x80) --start;
+    replace(start, text_.size() - start, "");
+}
+
+Size TextView::sizeThatFits(Size size) const {
+    double inner = size.width - textContainerInset_.left - textContainerInset_.right - 10;
+    Size text = measureText(text_, font_, inner > 0 ? inner : 0, 0, LineBreakMode::WordWrap);
+    return Size{size.width > 0 ? size.width : text.width + 10 + textContainerInset_.left + textContainerInset_.right,
+                text.height + textContainerInset_.top + textContainerInset_.bottom};
+}
+
+}  // namespace platform

@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "platform/foundation/Exception.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TestDriver.h"
+#include "tests/platform/ui/UITestSupport.h"
+
+using namespace platform;
+
+namespace {
+
+// A data source and delegate over a list of row names per section, recording what the table asks.
+class Rows : public Object, public TableViewDataSource, public TableViewDelegate {
+public:
+    std::vector<std::vector<std::string>> sections{{}};
+    std::vector<std::string> calls;
+    std::set<const TableViewCell*> madeCells;
+    int cellRequests = 0;
+    int headerRequests = 0;
+    std::optional<IndexPath> redirectMoveTo;
+
+    int numberOfSectionsInTableView(TableView&) override { return int(sections.size()); }
+    int numberOfRowsInSection(TableView&, int s) override { return int(sections[size_t(s)].size()); }
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& table, IndexPath ip) override {
+        ++cellRequests;
+        auto cell = table.dequeueReusableCellWithIdentifier("row");
+        if (!cell) {
+            cell = TableViewCell::create(TableViewCellStyle::Default, "row");
+            madeCells.insert(cell.get());
+        }
+        cell->textLabel()->setText(sections[size_t(ip.section)][size_t(ip.row)]);
+        return cell;
+    }
+    std::shared_ptr<View> viewForHeaderInSection(TableView&, int section) override {
+        ++headerRequests;
+        auto label = Label::create("Section " + std::to_string(section));
+        return label;
+    }
+    double heightForHeaderInSection(TableView&, int) override { return 30; }
+    bool canMoveRowAtIndexPath(TableView&, IndexPath ip) override {
+        calls.push_back("canMove " + ip.description());
+        return true;
+    }
+    bool canEditRowAtIndexPath(TableView&, IndexPath ip) override {
+        calls.push_back("canEdit " + ip.description());
+        return true;
+    }
+    TableViewCellEditingStyle editingStyleForRowAtIndexPath(TableView&, IndexPath ip) override {
+        calls.push_back("editingStyle " + ip.description());
+        return TableViewCellEditingStyle::Delete;
+    }
+    void willBeginEditingRowAtIndexPath(TableView&, IndexPath ip) override { calls.push_back("willBeginEditing " + ip.description()); }
+    void didEndEditingRowAtIndexPath(TableView&, IndexPath ip) override { calls.push_back("didEndEditing " + ip.description()); }
+    void commitEditingStyle(TableView& table, TableViewCellEditingStyle, IndexPath ip) override {
+        calls.push_back("commitDelete " + ip.description());
+        sections[size_t(ip.section)].erase(sections[size_t(ip.section)].begin() + ip.row);
+        table.deleteRowsAtIndexPaths({ip}, TableViewRowAnimation::Automatic);
+    }
+    IndexPath targetIndexPathForMoveFromRowAtIndexPath(TableView&, IndexPath from, IndexPath proposed) override {
+        calls.push_back("targetForMove " + from.description() + " " + proposed.description());
+        return redirectMoveTo.value_or(proposed);
+    }
+    void moveRowAtIndexPath(TableView&, IndexPath from, IndexPath to) override {
+        calls.push_back("move " + from.description() + " " + to.description());
+        auto name = sections[size_t(from.section)][size_t(from.row)];
+        sections[size_t(from.section)].erase(sections[size_t(from.section)].begin() + from.row);
+        sections[size_t(to.section)].insert(sections[size_t(to.section)].begin() + to.row, name);
+    }
+    void didSelectRowAtIndexPath(TableView&, IndexPath ip) override { calls.push_back("didSelect " + ip.description()); }
+    void didDeselectRowAtIndexPath(TableView&, IndexPath ip) override { calls.push_back("didDeselect " + ip.description()); }
+};
+
+class RecordingCell : public TableViewCell {
+public:
+    using TableViewCell::TableViewCell;
+    std::vector<std::pair<bool, bool>> selections;  // (selected, animated)
+    int reuses = 0;
+    void setSelected(bool selected, bool animated) override {
+        TableViewCell::setSelected(selected, animated);
+        selections.emplace_back(selected, animated);
+    }
+    void prepareForReuse() override { ++reuses; }
+};
+
+class TableViewTest : public testsupport::PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        rows = std::make_shared<Rows>();
+        table = TableView::create(Rect::make(0, 0, 320, 568));
+        table->setDataSource(rows);
+        table->setDelegate(rows);
+    }
+    void fill(int count, int section = 0) {
+        if (int(rows->sections.size()) <= section) rows->sections.resize(size_t(section) + 1);
+        for (int i = 0; i < count; ++i) rows->sections[size_t(section)].push_back("Row " + std::to_string(i));
+    }
+    std::shared_ptr<Rows> rows;
+    std::shared_ptr<TableView> table;
+};
+
+TEST_F(TableViewTest, AsksOnlyForVisibleCellsAndReusesThemWhenScrolling) {
+    fill(100);
+    rows->headerRequests = 0;
+    table->setDelegate(std::shared_ptr<TableViewDelegate>());  // plain rows of 44, no header
+    table->layoutIfNeeded();
+    // 568 points show rows 0 to 12 (the 13th is cut at the bottom edge).
+    EXPECT_EQ(rows->cellRequests, 13);
+    EXPECT_EQ(table->visibleCells().size(), 13u);
+    EXPECT_EQ(table->contentSize().height, 4400);
+
+    auto firstCell = table->cellForRowAtIndexPath(IndexPath{0, 0});
+    table->setContentOffset(Point{0, 44 * 3});
+    table->layoutIfNeeded();
+    EXPECT_EQ(table->cellForRowAtIndexPath(IndexPath{0, 0}), nullptr);
+    EXPECT_EQ(rows->madeCells.size(), 13u) << "rows that come into view reuse the cells that left";
+    bool reused = false;
+    for (auto& cell : table->visibleCells()) reused = reused || cell == firstCell;
+    EXPECT_TRUE(reused);
+    EXPECT_EQ(table->indexPathsForVisibleRows().front(), (IndexPath{0, 3}));
+    EXPECT_EQ(table->cellForRowAtIndexPath(IndexPath{0, 15})->textLabel()->text(), "Row 15");
+}
+
+TEST_F(TableViewTest, DequeueCallsPrepareForReuse) {
+    fill(30);
+    auto reuseTable = TableView::create(Rect::make(0, 0, 320, 100));
+    struct Source : TableViewDataSource {
+        int numberOfRowsInSection(TableView&, int) override { return 30; }
+        std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& t, IndexPath) override {
+            auto cell = t.dequeueReusableCellWithIdentifier("r");
+            return cell ? cell : std::make_shared<RecordingCell>(TableViewCellStyle::Default, "r");
+        }
+    };
+    auto source = std::make_shared<Source>();
+    reuseTable->setDataSource(source);
+    reuseTable->layoutIfNeeded();
+    auto cell = std::dynamic_pointer_cast<RecordingCell>(reuseTable->cellForRowAtIndexPath(IndexPath{0, 0}));
+    reuseTable->setContentOffset(Point{0, 1000});
+    reuseTable->layoutIfNeeded();
+    EXPECT_EQ(cell->reuses, 1);
+}
+
+TEST_F(TableViewTest, ReloadDataAsksForHeaderViewsAtTheNextLayoutNotInsideTheCall) {
+    fill(3, 0);
+    fill(3, 1);
+    table->layoutIfNeeded();
+    EXPECT_EQ(rows->headerRequests, 2);
+    rows->headerRequests = 0;
+    rows->cellRequests = 0;
+    table->reloadData();
+    EXPECT_EQ(rows->headerRequests, 0);
+    EXPECT_EQ(rows->cellRequests, 0);
+    runUntilIdle();  // the layout pass
+    EXPECT_EQ(rows->headerRequests, 2);
+    EXPECT_EQ(rows->cellRequests, 6);
+    EXPECT_EQ(table->rectForHeaderInSection(1), Rect::make(0, 30 + 3 * 44, 320, 30));
+    ASSERT_TRUE(table->headerViewForSection(1));
+    EXPECT_EQ(table->headerViewForSection(1)->frame(), table->rectForHeaderInSection(1));
+}
+
+TEST_F(TableViewTest, UserDeleteCallsTheDataSourceInPlatformOrder) {
+    fill(5);
+    table->layoutIfNeeded();
+    auto third = table->cellForRowAtIndexPath(IndexPath{0, 3});
+    table->userDeleteRowAtIndexPath(IndexPath{0, 1});
+    EXPECT_EQ(rows->calls, (std::vector<std::string>{"canEdit [0, 1]", "editingStyle [0, 1]", "willBeginEditing [0, 1]",
+                                                      "commitDelete [0, 1]", "didEndEditing [0, 1]"}));
+    table->layoutIfNeeded();
+    EXPECT_EQ(table->numberOfRowsInSection(0), 4);
+    EXPECT_EQ(table->cellForRowAtIndexPath(IndexPath{0, 2}), third) << "rows below keep their cells";
+    EXPECT_EQ(table->cellForRowAtIndexPath(IndexPath{0, 1})->textLabel()->text(), "Row 2");
+}
+
+TEST_F(TableViewTest, UserMoveAsksTargetThenMovesWithoutAskingCountsAgain) {
+    fill(5);
+    table->layoutIfNeeded();
+    table->setEditing(true, false);
+    auto moving = table->cellForRowAtIndexPath(IndexPath{0, 0});
+    rows->redirectMoveTo = IndexPath{0, 3};
+    rows->calls.clear();
+    table->userMoveRow(IndexPath{0, 0}, IndexPath{0, 4});
+    EXPECT_EQ(rows->calls, (std::vector<std::string>{"canMove [0, 0]", "targetForMove [0, 0] [0, 4]", "move [0, 0] [0, 3]"}));
+    EXPECT_EQ(table->cellForRowAtIndexPath(IndexPath{0, 3}), moving);
+    EXPECT_EQ(rows->sections[0], (std::vector<std::string>{"Row 1", "Row 2", "Row 3", "Row 0", "Row 4"}));
+    rows->cellRequests = 0;
+    table->layoutIfNeeded();
+    EXPECT_EQ(rows->cellRequests, 0);
+    EXPECT_EQ(moving->frame().origin.y, 30 + 3 * 44);
+}
+
+TEST_F(TableViewTest, AnUpdateThatDisagreesWithTheDataSourceRaises) {
+    fill(5);
+    table->layoutIfNeeded();
+    // The data source still answers 5 rows after a deletion was announced.
+    EXPECT_THROW(table->deleteRowsAtIndexPaths({IndexPath{0, 0}}, TableViewRowAnimation::None), Exception);
+    rows->sections[0].push_back("Row 5");
+    EXPECT_NO_THROW(table->insertRowsAtIndexPaths({IndexPath{0, 5}}, TableViewRowAnimation::None));
+}
+
+TEST_F(TableViewTest, UserSelectionAnimatesTheCellProgrammaticSelectionDoesNot) {
+    auto source = std::make_shared<Rows>();
+    struct CellSource : Rows {
+        std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView&, IndexPath) override {
+            return std::make_shared<RecordingCell>(TableViewCellStyle::Default, "");
+        }
+    };
+    auto cells = std::make_shared<CellSource>();
+    cells->sections[0] = {"a", "b", "c"};
+    table->setDataSource(cells);
+    table->setDelegate(cells);
+    table->layoutIfNeeded();
+    auto a = std::dynamic_pointer_cast<RecordingCell>(table->cellForRowAtIndexPath(IndexPath{0, 0}));
+    auto b = std::dynamic_pointer_cast<RecordingCell>(table->cellForRowAtIndexPath(IndexPath{0, 1}));
+    table->selectRowAtIndexPath(IndexPath{0, 0}, true, TableViewScrollPosition::None);
+    EXPECT_EQ(a->selections.back(), std::make_pair(true, false));
+    EXPECT_TRUE(cells->calls.empty()) << "programmatic selection tells the delegate nothing";
+
+    TestDriver driver;
+    EXPECT_TRUE(driver.selectRow(table, IndexPath{0, 1}));
+    EXPECT_EQ(b->selections.back(), std::make_pair(true, true));
+    EXPECT_EQ(a->selections.back(), std::make_pair(false, false));
+    EXPECT_EQ(cells->calls, (std::vector<std::string>{"didDeselect [0, 0]", "didSelect [0, 1]"}));
+    table->deselectRowAtIndexPath(IndexPath{0, 1}, true);
+    EXPECT_EQ(b->selections.back(), std::make_pair(false, true));
+    EXPECT_FALSE(table->indexPathForSelectedRow());
+}
+
+TEST_F(TableViewTest, TappingARowInAWindowSelectsItThroughTheResponderChain) {
+    fill(20);
+    auto controller = ViewController::create();
+    controller->view()->addSubview(table);
+    auto window = showInKeyWindow(controller);
+    runUntilIdle();
+    TestDriver driver;
+    EXPECT_TRUE(driver.tapText("Row 2"));
+    EXPECT_EQ(table->indexPathForSelectedRow(), (IndexPath{0, 2}));
+    EXPECT_TRUE(driver.selectRow(table, IndexPath{0, 18}));
+    EXPECT_EQ(rows->calls.back(), "didSelect [0, 18]");
+    EXPECT_GT(table->contentOffset().y, 0);
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include "platform/foundation/Exception.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/InterfaceFile.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/TextField.h"
+#include "tests/platform/ui/UITestSupport.h"
+
+using namespace platform;
+
+namespace {
+
+// A small log-in screen from an interface file: two fields, a button, a result label.
+class SampleLoginScreen : public ViewController, public TextFieldDelegate {
+public:
+    SampleLoginScreen() : ViewController("SampleLogin", "") {
+        outlet("userField", userField);
+        outlet("passwordField", passwordField);
+        outlet("loginButton", loginButton);
+        outlet("resultLabel", resultLabel);
+    }
+    void viewDidLoad() override {
+        userField->setDelegate(std::dynamic_pointer_cast<TextFieldDelegate>(self<ViewController>()));
+        passwordField->setDelegate(std::dynamic_pointer_cast<TextFieldDelegate>(self<ViewController>()));
+        loginButton->addTarget(weakSelf<ViewController>(), [this](Control&) { login(); }, ControlEventTouchUpInside);
+    }
+    bool textFieldShouldReturn(TextField& field) override {
+        if (&field == userField.get()) passwordField->becomeFirstResponder();
+        else login();
+        return true;
+    }
+    void login() {
+        view()->endEditing(true);
+        resultLabel->setText(userField->text() == "4512345678" && passwordField->text() == "secret"
+                                 ? "Welcome " + userField->text()
+                                 : "Wrong number or password");
+    }
+
+    std::shared_ptr<TextField> userField, passwordField;
+    std::shared_ptr<Button> loginButton;
+    std::shared_ptr<Label> resultLabel;
+};
+
+void registerSampleLogin() {
+    InterfaceFile::registerFile("", "SampleLogin", [](InterfaceBuilder& b) {
+        auto view = b.make<View>(Rect::make(0, 0, 320, 568));
+        auto user = b.make<TextField>(Rect::make(20, 100, 280, 30));
+        user->setPlaceholder("Phone number");
+        user->setAccessibilityIdentifier("user");
+        auto password = b.make<TextField>(Rect::make(20, 140, 280, 30));
+        password->setSecureTextEntry(true);
+        password->setAccessibilityIdentifier("password");
+        auto button = b.make<Button>(Rect::make(20, 190, 280, 44));
+        button->setTitle("Log in");
+        auto result = b.make<Label>(Rect::make(20, 250, 280, 20));
+        for (auto& v : std::vector<std::shared_ptr<View>>{user, password, button, result}) view->addSubview(v);
+        b.connect("view", view);
+        b.connect("userField", user);
+        b.connect("passwordField", password);
+        b.connect("loginButton", button);
+        b.connect("resultLabel", result);
+        b.addTopLevel(view);
+    });
+}
+
+class TestDriverTest : public testsupport::PlatformTest {};
+
+TEST_F(TestDriverTest, LogsIntoASampleScreenAndTheDumpShowsTheResult) {
+    registerSampleLogin();
+    auto screen = std::make_shared<SampleLoginScreen>();
+    auto window = showInKeyWindow(NavigationController::create(screen));
+    runUntilIdle();
+    TestDriver driver;
+    driver.type(driver.findByIdentifier("user"), "4512345678");
+    driver.pressReturn();
+    EXPECT_TRUE(screen->passwordField->isFirstResponder());
+    driver.typeText("wrong");
+    EXPECT_TRUE(driver.tapText("Log in"));
+    EXPECT_EQ(screen->resultLabel->text(), "Wrong number or password");
+    EXPECT_FALSE(screen->passwordField->isFirstResponder());
+
+    driver.type(driver.findByIdentifier("password"), "");
+    for (int i = 0; i < 5; ++i) driver.deleteBackward();
+    driver.typeText("secret");
+    driver.pressReturn();
+    runUntilIdle();
+    std::string dump = driver.dump();
+    EXPECT_NE(dump.find("Label (20 250 280 20) \"Welcome 4512345678\""), std::string::npos) << dump;
+    EXPECT_NE(dump.find("TextField (20 140 280 30) \"\u2022\u2022\u2022\u2022\u2022\u2022\" #password"), std::string::npos) << dump;
+    EXPECT_EQ(dump.find("secret"), std::string::npos) << "the dump never shows a password";
+    EXPECT_EQ(dump.rfind("Window (0 0 320 568)", 0), 0u);
+    InterfaceFile::unregisterFile("", "SampleLogin");
+}
+
+class Woken : public View {
+public:
+    Woken() { outlet("partner", partner); }
+    void awakeFromNib() override { partnerAtWake = partner; }
+    std::shared_ptr<View> partner, partnerAtWake;
+};
+
+class Owner : public Object, public InterfaceObject {
+public:
+    Owner() { outletCollection("tables", tables); }
+    std::vector<std::shared_ptr<View>> tables;
+};
+
+TEST_F(TestDriverTest, InterfaceFilesMakeNewObjectsConnectOutletsThenWakeThem) {
+    InterfaceFile::registerFile("Framework", "Pieces", [](InterfaceBuilder& b) {
+        auto a = b.make<Woken>();
+        auto b1 = b.make<View>(Rect::make(0, 0, 1, 1));
+        auto b2 = b.make<View>(Rect::make(0, 0, 2, 2));
+        a->setTag(7);
+        b.connect(a, "partner", b1);
+        b.connectCollection("tables", {b2, b1});
+        b.addTopLevel(a);
+        b.addTopLevel(b1);
+    });
+    auto owner = std::make_shared<Owner>();
+    auto first = InterfaceFile::load("Pieces", owner, "Framework");
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->size(), 2u);
+    auto woken = std::dynamic_pointer_cast<Woken>((*first)[0]);
+    ASSERT_TRUE(woken);
+    EXPECT_EQ(woken->tag(), 7);
+    EXPECT_EQ(woken->partnerAtWake, (*first)[1]) << "outlets are connected before awakeFromNib";
+    ASSERT_EQ(owner->tables.size(), 2u);
+    EXPECT_EQ(owner->tables[0]->bounds().width(), 2) << "collections keep the file's order";
+
+    auto second = InterfaceFile::loadFirst<Woken>("Pieces", nullptr, "Framework");
+    EXPECT_NE(second, woken) << "every load makes new objects";
+    EXPECT_FALSE(InterfaceFile::load("Pieces"));  // not in the main bundle
+    EXPECT_FALSE(InterfaceFile::load("Missing", owner, "Framework"));
+
+    InterfaceFile::registerFile("Framework", "Broken", [](InterfaceBuilder& b) { b.connect("noSuchOutlet", b.make<View>()); });
+    EXPECT_THROW(InterfaceFile::load("Broken", owner, "Framework"), Exception);
+    InterfaceFile::unregisterFile("Framework", "Pieces");
+    InterfaceFile::unregisterFile("Framework", "Broken");
+}
+
+TEST_F(TestDriverTest, GesturesButtonsAndScrollingThroughTheDriver) {
+    auto controller = ViewController::create();
+    auto root = controller->view();
+    auto panel = View::create(Rect::make(0, 0, 320, 300));
+    auto button = Button::create(Rect::make(10, 10, 100, 40));
+    button->setTitle("Go");
+    int goes = 0, taps = 0, swipes = 0;
+    std::vector<GestureRecognizerState> panStates;
+    button->addAction([&](Control&) { ++goes; }, ControlEventTouchUpInside);
+    panel->addSubview(button);
+    auto label = Label::create("Plain text");
+    label->setFrame(Rect::make(10, 100, 200, 20));
+    panel->addSubview(label);
+    auto tap = TapGestureRecognizer::create({}, [&](GestureRecognizer&) { ++taps; });
+    panel->addGestureRecognizer(tap);
+    auto swipe = SwipeGestureRecognizer::create({}, [&](GestureRecognizer&) { ++swipes; });
+    swipe->setDirection(SwipeLeft);
+    panel->addGestureRecognizer(swipe);
+    auto pan = PanGestureRecognizer::create();
+    pan->addAction([&](GestureRecognizer& r) { panStates.push_back(r.state()); });
+    root->addSubview(panel);
+    auto scroll = ScrollView::create(Rect::make(0, 300, 320, 268));
+    scroll->setContentSize(Size{640, 268});
+    scroll->setPagingEnabled(true);
+    root->addSubview(scroll);
+    auto window = showInKeyWindow(controller);
+
+    TestDriver driver;
+    EXPECT_TRUE(driver.tapText("Go"));
+    EXPECT_EQ(goes, 1);
+    EXPECT_EQ(taps, 0) << "the button keeps its tap from the recogniser around it";
+    EXPECT_TRUE(driver.tapText("Plain text"));
+    EXPECT_EQ(taps, 1);
+    EXPECT_TRUE(driver.swipe(panel, SwipeRight));
+    EXPECT_EQ(swipes, 0);
+    EXPECT_TRUE(driver.swipe(panel, SwipeLeft));
+    EXPECT_EQ(swipes, 1);
+
+    auto other = View::create();
+    other->addGestureRecognizer(tap);  // one view at a time
+    EXPECT_TRUE(panel->gestureRecognizers().size() == 1 && tap->view() == other);
+
+    scroll->addGestureRecognizer(pan);
+    EXPECT_TRUE(driver.drag(scroll, Point{-40, 0}));
+    EXPECT_EQ(panStates.front(), GestureRecognizerState::Began);
+    EXPECT_EQ(panStates.back(), GestureRecognizerState::Ended);
+    EXPECT_EQ(scroll->contentOffset().x, 0) << "the pan took the drag";
+    scroll->removeGestureRecognizer(pan.get());
+    EXPECT_TRUE(driver.drag(scroll, Point{-200, 0}));
+    EXPECT_EQ(scroll->contentOffset().x, 320) << "paging settles on the next page";
+}
+
+}  // namespace

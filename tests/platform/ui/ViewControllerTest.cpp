@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include "platform/foundation/Exception.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/InterfaceFile.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/TestDriver.h"
+#include "tests/platform/ui/UITestSupport.h"
+
+using namespace platform;
+
+namespace {
+
+class ViewControllerTest : public testsupport::PlatformTest {
+protected:
+    std::shared_ptr<std::vector<std::string>> journal = std::make_shared<std::vector<std::string>>();
+    std::shared_ptr<JournalController> make(const std::string& name) {
+        return std::make_shared<JournalController>(name, journal);
+    }
+};
+
+TEST_F(ViewControllerTest, ViewLoadsOnFirstAccessOnly) {
+    auto a = make("A");
+    EXPECT_FALSE(a->isViewLoaded());
+    EXPECT_TRUE(journal->empty());
+    auto view = a->view();
+    EXPECT_TRUE(a->isViewLoaded());
+    EXPECT_EQ(view, a->view());
+    EXPECT_EQ(*journal, std::vector<std::string>{"A.viewDidLoad"});
+    EXPECT_EQ(view->frame(), Rect::make(0, 0, 320, 568));
+}
+
+TEST_F(ViewControllerTest, PushThenPopRunsCallbacksInPlatformOrder) {
+    auto a = make("A");
+    auto nav = NavigationController::create(a);
+    auto window = showInKeyWindow(nav);
+    runUntilIdle();
+    EXPECT_EQ(*journal, (std::vector<std::string>{"A.viewDidLoad", "A.viewWillAppear", "A.viewDidAppear"}));
+
+    journal->clear();
+    auto b = make("B");
+    nav->pushViewController(b, true);
+    EXPECT_EQ(*journal, (std::vector<std::string>{"B.viewDidLoad", "A.viewWillDisappear", "B.viewWillAppear"}));
+    advance(0.34);
+    EXPECT_EQ(journal->size(), 3u) << "the did-callbacks wait for the transition";
+    advance(0.02);
+    EXPECT_EQ(*journal, (std::vector<std::string>{"B.viewDidLoad", "A.viewWillDisappear", "B.viewWillAppear",
+                                                  "A.viewDidDisappear", "B.viewDidAppear"}));
+    EXPECT_EQ(nav->topViewController(), b);
+    EXPECT_EQ(b->navigationController(), nav);
+
+    journal->clear();
+    EXPECT_EQ(nav->popViewControllerAnimated(false), b);
+    runUntilIdle();
+    EXPECT_EQ(*journal, (std::vector<std::string>{"B.viewWillDisappear", "A.viewWillAppear", "B.viewDidDisappear",
+                                                  "A.viewDidAppear"}));
+    EXPECT_EQ(b->navigationController(), nullptr);
+    EXPECT_FALSE(b->view()->superview());
+}
+
+TEST_F(ViewControllerTest, PopToRootLeavesOneControllerAndANewPushFinishesTheRunningTransition) {
+    auto nav = NavigationController::create(make("A"));
+    auto window = showInKeyWindow(nav);
+    runUntilIdle();
+    nav->pushViewController(make("B"), false);
+    nav->pushViewController(make("C"), true);  // B's appearance completes first
+    EXPECT_EQ(nav->viewControllers().size(), 3u);
+    auto popped = nav->popToRootViewControllerAnimated(false);
+    EXPECT_EQ(popped.size(), 2u);
+    runUntilIdle();
+    ASSERT_EQ(nav->viewControllers().size(), 1u);
+    EXPECT_EQ(nav->topViewController()->appearanceState(), AppearanceState::Appeared);
+    EXPECT_EQ(popped[0]->appearanceState(), AppearanceState::Disappeared);
+    EXPECT_EQ(popped[1]->appearanceState(), AppearanceState::Disappeared);
+    // Every will has its did.
+    int will = 0, did = 0;
+    for (auto& line : *journal) {
+        if (line.find(".viewWill") != std::string::npos) ++will;
+        if (line.find(".viewDid") != std::string::npos && line.find("Load") == std::string::npos) ++did;
+    }
+    EXPECT_EQ(will, did);
+}
+
+TEST_F(ViewControllerTest, ControllersOffScreenGetNoAppearanceCallbacks) {
+    auto nav = NavigationController::create(make("A"));
+    nav->pushViewController(make("B"), false);
+    runUntilIdle();
+    EXPECT_TRUE(journal->empty());
+    EXPECT_EQ(nav->viewControllers().size(), 2u);
+}
+
+TEST_F(ViewControllerTest, BackButtonShowsPreviousTitleAndPops) {
+    auto a = make("A");
+    a->setTitle("Overview");
+    auto nav = NavigationController::create(a);
+    auto window = showInKeyWindow(nav);
+    auto b = make("B");
+    b->setTitle("Details");
+    nav->pushViewController(b, false);
+    runUntilIdle();
+    TestDriver driver;
+    ASSERT_TRUE(nav->navigationBar()->backButton());
+    EXPECT_EQ(nav->navigationBar()->backButton()->currentTitle(), "Overview");
+    a->navigationItem()->setBackBarButtonItem(BarButtonItem::create("Back"));
+    EXPECT_TRUE(driver.tapText("Back"));
+    advance(0.4);
+    EXPECT_EQ(nav->topViewController(), a);
+}
+
+TEST_F(ViewControllerTest, ModalPresentationAndDismissal) {
+    auto a = make("A");
+    auto nav = NavigationController::create(a);
+    auto window = showInKeyWindow(nav);
+    runUntilIdle();
+    journal->clear();
+    auto m = make("M");
+    bool presented = false;
+    a->presentViewController(m, true, [&] { presented = true; });
+    EXPECT_EQ(*journal, (std::vector<std::string>{"M.viewDidLoad", "A.viewWillDisappear", "M.viewWillAppear"}));
+    EXPECT_EQ(m->view()->superview(), window);
+    advance(0.35);
+    EXPECT_TRUE(presented);
+    EXPECT_EQ(a->presentedViewController(), m);
+    EXPECT_EQ(m->presentingViewController(), nav);
+    EXPECT_EQ(nav->visibleViewController(), m);
+
+    journal->clear();
+    m->dismissViewControllerAnimated(false);
+    runUntilIdle();
+    EXPECT_EQ(*journal, (std::vector<std::string>{"M.viewWillDisappear", "A.viewWillAppear", "M.viewDidDisappear",
+                                                  "A.viewDidAppear"}));
+    EXPECT_EQ(a->presentedViewController(), nullptr);
+    EXPECT_FALSE(m->view()->superview());
+}
+
+class OutletController : public ViewController {
+public:
+    OutletController() { outlet("label", label); }
+    std::shared_ptr<Label> label;
+};
+
+TEST_F(ViewControllerTest, LoadsTheInterfaceFileNamedLikeItsClassAndReportsAMissingOne) {
+    InterfaceFile::registerFile("", "OutletController", [](InterfaceBuilder& b) {
+        auto view = b.make<View>(Rect::make(0, 0, 320, 568));
+        auto label = b.make<Label>(Rect::make(10, 10, 100, 20));
+        label->setText("from file");
+        view->addSubview(label);
+        b.connect("view", view);
+        b.connect("label", label);
+        b.addTopLevel(view);
+    });
+    auto controller = std::make_shared<OutletController>();
+    ASSERT_TRUE(controller->label == nullptr);
+    controller->view();
+    ASSERT_TRUE(controller->label);
+    EXPECT_EQ(controller->label->text(), "from file");
+    EXPECT_EQ(controller->label->superview(), controller->view());
+    InterfaceFile::unregisterFile("", "OutletController");
+
+    auto missing = ViewController::createWithNib("NoSuchFile");
+    EXPECT_THROW(missing->view(), Exception);
+}
+
+}  // namespace
