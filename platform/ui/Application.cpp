@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/SharedInstance.h"
@@ -171,7 +172,23 @@ void Application::addOwnURLScheme(const std::string& scheme) {
     ownSchemes_.push_back(lower);
 }
 
+void Application::readOwnURLSchemes() const {
+    if (ownSchemesRead_) return;
+    ownSchemesRead_ = true;
+    auto bundle = Bundle::mainBundle();
+    if (!bundle) return;
+    const Value* types = values::array(bundle->infoDictionary(), "CFBundleURLTypes");
+    if (!types) return;
+    for (const auto& type : *types) {
+        const Value* schemes = values::array(type, "CFBundleURLSchemes");
+        if (!schemes) continue;
+        for (const auto& scheme : *schemes)
+            if (scheme.is_string()) const_cast<Application*>(this)->addOwnURLScheme(scheme.get<std::string>());
+    }
+}
+
 bool Application::canOpenURL(const std::string& url) const {
+    readOwnURLSchemes();
     std::string scheme = schemeOf(url);
     if (scheme.empty() || !isAllowedScheme(scheme, ownSchemes_)) return false;
     std::string rest = url.substr(scheme.size() + 1);

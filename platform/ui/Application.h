@@ -130,6 +130,7 @@ public:
     void setURLOpener(URLOpener opener) { opener_ = std::move(opener); }
     // Every address that openURL accepted, in order (what tests read).
     const std::vector<std::string>& openedURLs() const { return openedURLs_; }
+    // The application's own schemes: those of the main bundle's Info.plist (CFBundleURLTypes) and any added here.
     void addOwnURLScheme(const std::string& scheme);
     static bool isAllowedScheme(const std::string& scheme, const std::vector<std::string>& ownSchemes);
     // The scheme of an address in lower case, "" when it has none or it is malformed.
@@ -143,6 +144,8 @@ public:
     void removeAlertInternal(const AlertView* alert);
 
 private:
+    void readOwnURLSchemes() const;
+
     std::shared_ptr<ApplicationDelegate> delegate_;
     ApplicationState state_ = ApplicationState::Inactive;
     std::shared_ptr<Window> keyWindow_;
@@ -159,7 +162,7 @@ private:
     URLOpener opener_;
     std::vector<std::string> openedURLs_;
     std::vector<std::string> ownSchemes_;
-    bool ownSchemesRead_ = false;
+    mutable bool ownSchemesRead_ = false;
     std::vector<std::shared_ptr<AlertView>> alerts_;
 };
 

@@ -2,7 +2,6 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/BezierPath.h"
 #include "platform/ui/View.h"
 
 namespace platform {

@@ -8,10 +8,10 @@
 
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Geometry.h"
+#include "platform/graphics/Path.h"
 
 namespace platform {
 
-class BezierPath;
 class View;
 
 // A key-frame animation added to a layer (the pop-in of an alert's panel, for example). The toolkit does
@@ -52,15 +52,15 @@ public:
     void setShadowRadius(double radius) { shadowRadius_ = radius; }
     double shadowOpacity() const { return shadowOpacity_; }
     void setShadowOpacity(double opacity) { shadowOpacity_ = opacity; }
-    std::shared_ptr<BezierPath> shadowPath() const { return shadowPath_; }
-    void setShadowPath(std::shared_ptr<BezierPath> path) { shadowPath_ = std::move(path); }
+    const std::optional<Path>& shadowPath() const { return shadowPath_; }
+    void setShadowPath(std::optional<Path> path) { shadowPath_ = std::move(path); }
 
     double opacity() const;
     void setOpacity(double opacity);
 
     // A mask: only what lies inside the path shows (a renderer clips to it).
-    std::shared_ptr<BezierPath> maskPath() const { return maskPath_; }
-    void setMaskPath(std::shared_ptr<BezierPath> path) { maskPath_ = std::move(path); }
+    const std::optional<Path>& maskPath() const { return maskPath_; }
+    void setMaskPath(std::optional<Path> path) { maskPath_ = std::move(path); }
 
     bool shouldRasterize() const { return shouldRasterize_; }
     void setShouldRasterize(bool rasterize) { shouldRasterize_ = rasterize; }
@@ -89,8 +89,8 @@ private:
     Size shadowOffset_{0, -3};
     double shadowRadius_ = 3;
     double shadowOpacity_ = 0;
-    std::shared_ptr<BezierPath> shadowPath_;
-    std::shared_ptr<BezierPath> maskPath_;
+    std::optional<Path> shadowPath_;
+    std::optional<Path> maskPath_;
     bool shouldRasterize_ = false;
     double rasterizationScale_ = 1;
     struct Entry {

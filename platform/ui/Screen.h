@@ -12,9 +12,10 @@ public:
     static std::shared_ptr<Screen> mainScreen();
 
     Rect bounds() const { return bounds_; }
-    void setBounds(Rect bounds) { bounds_ = bounds; }
+    // Both settings also choose the variants of images loaded by name ("-568h", "@2x").
+    void setBounds(Rect bounds);
     double scale() const { return scale_; }
-    void setScale(double scale) { scale_ = scale; }
+    void setScale(double scale);
     // The bounds less the status bar when it shows.
     Rect applicationFrame() const;
 
