@@ -1,6 +1,6 @@
 #include "app/look/RoundedImageVIew.h"
 
-#include "platform/ui/BezierPath.h"
+#include "platform/graphics/Path.h"
 
 std::shared_ptr<RoundedImageVIew> RoundedImageVIew::create(platform::Rect frame) {
     return std::make_shared<RoundedImageVIew>(frame);
@@ -8,6 +8,6 @@ std::shared_ptr<RoundedImageVIew> RoundedImageVIew::create(platform::Rect frame)
 
 void RoundedImageVIew::setImage(std::shared_ptr<platform::Image> image) {
     ImageView::setImage(std::move(image));
-    layer().setMaskPath(platform::BezierPath::withOvalInRect(bounds()));
+    layer().setMaskPath(platform::Path::ellipseInRect(bounds()));
     setClipsToBounds(true);
 }

@@ -10,6 +10,7 @@
 #include "data/AppData.h"
 #include "data/DataStorage.h"
 #include "data/Subscription.h"
+#include "framework/navigation/QuarvoCore.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
@@ -140,7 +141,7 @@ void SelfServiceAppDelegate::addStatisticEvent(const std::string& event, const p
     if (eventTracker_)
         eventTracker_(event, dictionary, token);
     else
-        platform::Log::info("analytics: no tracker for \"" + event + "\"");
+        QuarvoCore::instance()->trackEventToken(event, dictionary, token);
 }
 
 // MARK: the data layer's other alerts

@@ -66,6 +66,7 @@ public:
 
     // Analytics entry.
     void addStatisticEvent(const std::string& event, const platform::Value& properties) override;
+    // Where events go: the framework core's client of the token unless another tracker is set.
     void setEventTracker(EventTracker tracker) { eventTracker_ = std::move(tracker); }
 
     // The data layer's other alerts.

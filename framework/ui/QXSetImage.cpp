@@ -11,7 +11,7 @@
 namespace {
 
 struct LoaderHolder {
-    QXSetImage::RemoteLoader loader;
+    QXSetImage::RemoteLoader loader;  // the platform's remote-image loader once it is linked in
 };
 
 std::shared_ptr<LoaderHolder> holder() {
@@ -25,9 +25,11 @@ void QXSetImage::setRemoteLoader(RemoteLoader loader) { holder()->loader = std::
 
 QXSetImage::RemoteLoader QXSetImage::remoteLoader() { return holder()->loader; }
 
-void QXSetImage::setImageWithUniformPath(platform::ImageView& imageView, const std::string& path) {
+void QXSetImage::setImageWithUniformPath(const std::shared_ptr<platform::ImageView>& imageView,
+                                         const std::string& path) {
+    if (!imageView) return;
     if (path.empty()) {
-        imageView.setImage(nullptr);
+        imageView->setImage(nullptr);
         return;
     }
     auto url = platform::URL::parse(path);
@@ -41,5 +43,5 @@ void QXSetImage::setImageWithUniformPath(platform::ImageView& imageView, const s
     std::shared_ptr<platform::Image> image;
     if (auto bundle = QuarvoBundle::quarvoBundleForImages())
         if (auto file = bundle->pathForResource(path, "png")) image = platform::Image::fromFile(*file);
-    imageView.setImage(image);
+    imageView->setImage(image);
 }

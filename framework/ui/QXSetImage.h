@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/ui/ImageView.h"
@@ -9,9 +10,10 @@
 // image bundle); an empty path clears the picture.
 class QXSetImage {
 public:
-    using RemoteLoader = std::function<void(platform::ImageView& imageView, const std::string& url)>;
+    using RemoteLoader =
+        std::function<void(const std::shared_ptr<platform::ImageView>& imageView, const std::string& url)>;
 
-    static void setImageWithUniformPath(platform::ImageView& imageView, const std::string& path);
+    static void setImageWithUniformPath(const std::shared_ptr<platform::ImageView>& imageView, const std::string& path);
 
     // The remote loader in use (replaceable by tests; the shared remote-image loader by default).
     static void setRemoteLoader(RemoteLoader loader);

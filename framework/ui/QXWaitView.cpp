@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "framework/core/QXAppState.h"
 #include "framework/core/QuarvoBundle.h"
 #include "framework/ui/QuarvoColors.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -20,6 +21,16 @@ constexpr double kSystemFontSize = 14;
 }
 
 std::shared_ptr<QXWaitView> QXWaitView::instance() {
+    QXAppState::instance()->setWaitViewHandler([](bool show) {
+        if (show)
+            sharedView()->show();
+        else
+            sharedView()->hide();
+    });
+    return sharedView();
+}
+
+std::shared_ptr<QXWaitView> QXWaitView::sharedView() {
     static platform::SharedInstance<QXWaitView> shared;
     return shared.get([] {
         auto view = std::make_shared<QXWaitView>();

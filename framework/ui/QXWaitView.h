@@ -8,8 +8,12 @@
 #include "platform/ui/View.h"
 
 // The framework's modal wait box, one per process: a full-window dimmed overlay with a dark rounded box
-// holding a large white spinner and the framework's "quarvo_loading" text. QXAppState shows it while its
-// wait count is at least 1. It follows the device's orientation while it lies on the key window.
+// holding a large white spinner and the framework's "quarvo_loading" text. It follows the device's
+// orientation while it lies on the key window.
+//
+// QXAppState shows it while its wait count is at least 1: `instance` installs the box as the activity
+// state's wait handler, so whatever starts the framework asks for `instance` once (and again after the
+// activity state was made anew).
 class QXWaitView : public platform::View {
 public:
     static constexpr const char* kLoadingKey = "quarvo_loading";
@@ -37,6 +41,7 @@ public:
     void setActivityView(std::shared_ptr<platform::View> view) { activityView_ = std::move(view); }
 
 private:
+    static std::shared_ptr<QXWaitView> sharedView();
     void observeOrientation();
 
     std::shared_ptr<platform::ActivityIndicatorView> activityIndicator_;

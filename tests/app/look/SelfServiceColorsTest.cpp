@@ -9,7 +9,6 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/GraphicsContext.h"
-#include "platform/ui/BezierPath.h"
 #include "platform/ui/Screen.h"
 #include "tests/support/PlatformTest.h"
 

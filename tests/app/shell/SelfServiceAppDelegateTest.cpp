@@ -9,6 +9,8 @@
 #include "data/AppData.h"
 #include "data/DataStorage.h"
 #include "data/Subscription.h"
+#include "framework/navigation/QuarvoCore.h"
+#include "platform/services/AnalyticsClient.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/ui/Device.h"
@@ -185,6 +187,16 @@ TEST_F(SelfServiceAppDelegateTest, AnalyticsAddsDeviceAndSubscriptionAndTheBrand
     EXPECT_EQ(sent[1].properties["Model"], "Phone");
     EXPECT_EQ(sent[1].properties["Service name"], "usage");
     EXPECT_EQ(sent[1].properties["Subscription Name"], "Mobile 10 GB");
+}
+
+TEST_F(SelfServiceAppDelegateTest, EventsGoToTheCoresClientOfTheBrandToken) {
+    UserDefaults::standard()->registerDefaults({{"MIXPANEL_TOKEN", "brand-token"}});
+    delegate->addStatisticEvent("Invoices", nullptr);
+    auto client = QuarvoCore::instance()->userMixpanel("brand-token");
+    ASSERT_TRUE(client);
+    ASSERT_FALSE(client->events().empty());
+    EXPECT_EQ(client->events().back().name, "Invoices");
+    EXPECT_EQ(client->events().back().properties["Platform"], "iOS v" + Device::currentDevice()->systemVersion());
 }
 
 TEST_F(SelfServiceAppDelegateTest, DataLayerConfirmationsAnswerTheirOwnCallbacks) {

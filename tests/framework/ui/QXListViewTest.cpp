@@ -202,20 +202,20 @@ TEST_F(QXListViewTest, UniformPathsGoToTheRemoteLoaderOrTheFrameworkImages) {
     Bundle::setMainBundlePath(resources);
 
     std::vector<std::string> remote;
-    QXSetImage::setRemoteLoader([&remote](ImageView&, const std::string& url) { remote.push_back(url); });
+    QXSetImage::setRemoteLoader([&remote](const std::shared_ptr<ImageView>&, const std::string& url) { remote.push_back(url); });
 
     auto view = ImageView::create();
-    QXSetImage::setImageWithUniformPath(*view, "icon");
+    QXSetImage::setImageWithUniformPath(view, "icon");
     ASSERT_TRUE(view->image());
     EXPECT_EQ(view->image()->pixelWidth(), 4);
-    QXSetImage::setImageWithUniformPath(*view, "");
+    QXSetImage::setImageWithUniformPath(view, "");
     EXPECT_FALSE(view->image());
-    QXSetImage::setImageWithUniformPath(*view, "icon");
-    QXSetImage::setImageWithUniformPath(*view, "missing");
+    QXSetImage::setImageWithUniformPath(view, "icon");
+    QXSetImage::setImageWithUniformPath(view, "missing");
     EXPECT_FALSE(view->image());
-    QXSetImage::setImageWithUniformPath(*view, "https://cdn.example.test/banner.png");
+    QXSetImage::setImageWithUniformPath(view, "https://cdn.example.test/banner.png");
     EXPECT_EQ(remote, std::vector<std::string>{"https://cdn.example.test/banner.png"});
-    QXSetImage::setImageWithUniformPath(*view, "not a url %zz");  // taken as a bare name
+    QXSetImage::setImageWithUniformPath(view, "not a url %zz");  // taken as a bare name
     EXPECT_EQ(remote.size(), 1u);
 }
 
