@@ -6,6 +6,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/InterfaceFile.h"
 #include "platform/ui/Screen.h"
+#include "platform/widgets/IndefiniteProgressRing.h"
 
 using platform::Rect;
 
@@ -63,15 +64,13 @@ WaitView::WaitView() {
 
 void WaitView::awakeFromNib() {
     if (activityView_) {
+        // The ring kit's look: clear track, brand-purple arc 15 wide.
+        platform::IndefiniteProgressRing::setDefaultLook(
+            {platform::Color::clear(), SelfServiceColors::selfServicePurpleColor(), kRingThickness});
         const Rect bounds = activityView_->bounds();
-        // An indefinite ring: a circle of radius 80 stroked 15 wide in the brand purple.
-        progressRing_ = platform::View::create(bounds);
-        progressRing_->setBackgroundColor(platform::Color::clear());
-        progressRing_->layer().setBorderWidth(kRingThickness);
-        progressRing_->layer().setBorderColor(SelfServiceColors::selfServicePurpleColor());
-        progressRing_->layer().setCornerRadius(kRingRadius);
-        progressRing_->setBounds(Rect::make(0, 0, 2 * kRingRadius, 2 * kRingRadius));
+        progressRing_ = platform::IndefiniteProgressRing::create(bounds, kRingRadius);
         progressRing_->setCenter({bounds.width() / 2 + 6, bounds.height() / 2 + 6});
+        progressRing_->startAnimating();
         activityView_->addSubview(progressRing_);
     }
 

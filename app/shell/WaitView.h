@@ -4,6 +4,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
+#include "platform/widgets/IndefiniteProgressRing.h"
 
 // The application's full-window wait overlay (interface file "WaitView" of the main bundle): a background
 // picture, a greeting, the text of the current wait and a brand-purple progress ring. It covers whatever
@@ -28,7 +29,7 @@ public:
     std::shared_ptr<platform::Label> greatingLabel() const { return greatingLabel_.lock(); }
     std::shared_ptr<platform::ImageView> imageView() const { return imageView_.lock(); }
     // The ring inside the activity view.
-    std::shared_ptr<platform::View> progressRing() const { return progressRing_; }
+    std::shared_ptr<platform::IndefiniteProgressRing> progressRing() const { return progressRing_; }
 
     void awakeFromNib() override;
     void willMoveToSuperview(platform::View* newSuperview) override;
@@ -39,5 +40,5 @@ private:
     std::weak_ptr<platform::ImageView> backgroundImgaeView_;
     std::weak_ptr<platform::Label> greatingLabel_;
     std::weak_ptr<platform::ImageView> imageView_;
-    std::shared_ptr<platform::View> progressRing_;
+    std::shared_ptr<platform::IndefiniteProgressRing> progressRing_;
 };

@@ -7,11 +7,14 @@
 #include "platform/foundation/SharedInstance.h"
 #include "platform/foundation/URL.h"
 #include "platform/graphics/Image.h"
+#include "platform/widgets/RemoteImageLoader.h"
 
 namespace {
 
 struct LoaderHolder {
-    QXSetImage::RemoteLoader loader;  // the platform's remote-image loader once it is linked in
+    QXSetImage::RemoteLoader loader = [](const std::shared_ptr<platform::ImageView>& view, const std::string& url) {
+        platform::RemoteImageLoader::shared()->setImageWithURL(view, url);
+    };
 };
 
 std::shared_ptr<LoaderHolder> holder() {

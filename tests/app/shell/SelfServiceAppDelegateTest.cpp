@@ -145,9 +145,11 @@ TEST_F(SelfServiceAppDelegateTest, WaitOverlayLookFollowsTheScreenHeight) {
         auto ring = overlay->progressRing();
         ASSERT_TRUE(ring);
         EXPECT_EQ(ring->superview(), overlay->activityView());
-        EXPECT_EQ(ring->frame().size, (Size{160, 160}));
+        EXPECT_DOUBLE_EQ(ring->radius(), 80);
+        EXPECT_DOUBLE_EQ(ring->thickness(), 15);
+        EXPECT_EQ(ring->foregroundColor(), Color::rgba255(77, 21, 112));
         EXPECT_EQ(ring->center(), (Point{106, 106}));
-        EXPECT_DOUBLE_EQ(ring->layer().borderWidth(), 15);
+        EXPECT_TRUE(ring->isAnimating());
     }
 }
 
