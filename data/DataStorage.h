@@ -157,6 +157,8 @@ private:
     bool canLoad() const;
     bool mayStartBackgroundLogin(const std::string& userName) const;
     void endBackgroundLogin(const std::string& userName);
+    // The user keeps a password and its latest log-in reply came less than kMinimumRenewalInterval ago.
+    bool renewedMomentsAgo(User& user) const;
 
     std::weak_ptr<const void> eventObject_;
     ReceiverMethod eventSelector_;

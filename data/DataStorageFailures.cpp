@@ -36,19 +36,16 @@ void DataStorage::didFailWithError(const std::string& text, const std::optional<
             host->showErrorMessage(text);
         }
     } else if (text == localized(SSErrorClassifier::kSessionExpired)) {
-        auth_ = false;
-        balanceLoaded_ = false;
         auto user = subscription ? aggregator->primaryUserForSubscriptionWithMSISDN(*msisdn) : nullptr;
-        auto timer = user ? user->expirationTimer() : nullptr;
-        if (timer) {
-            // A session renewed moments ago that is refused again is not renewed again: that would loop.
-            auto last = lastLoginReply_.find(user->userName().value_or(""));
-            auto password = user->password();
-            const bool wouldLogIn = password && !password->empty();
-            if (wouldLogIn && last != lastLoginReply_.end() && now - last->second < kMinimumRenewalInterval)
-                platform::Log::info("DataStorage: a fresh session was refused; it is not renewed again at once");
-            else
-                timer->updateSession();
+        if (user && renewedMomentsAgo(*user)) {
+            // The session was renewed moments ago: this refusal is of a request sent with the ticket before
+            // it, or the fresh ticket is refused at once. Either way the fresh session stands, and renewing
+            // again would only start a loop of log-ins.
+            platform::Log::info("DataStorage: session refused right after a renewal; not renewed again");
+        } else {
+            auth_ = false;
+            balanceLoaded_ = false;
+            if (auto timer = user ? user->expirationTimer() : nullptr) timer->updateSession();
         }
     } else if (requestNumber >= 0 && requestNumber < 10 && requestTypesForSuppressShowingError_[requestNumber]) {
         // Usage and products failures are not reported.
@@ -63,6 +60,14 @@ void DataStorage::didFailWithError(const std::string& text, const std::optional<
     } else if (requestNumber == kUsageRequest && subscription) {
         loadAllProductsWithMSISDN(subscription->msisdn().value_or(""), inBackground);
     }
+}
+
+bool DataStorage::renewedMomentsAgo(User& user) const {
+    auto password = user.password();
+    if (!password || password->empty()) return false;  // nothing would be renewed: the user is asked
+    auto last = lastLoginReply_.find(user.userName().value_or(""));
+    return last != lastLoginReply_.end() &&
+           platform::Clock::current()->now() - last->second < kMinimumRenewalInterval;
 }
 
 void DataStorage::trackServerError(const std::string& text, int requestNumber) {

@@ -188,7 +188,8 @@ TEST_F(SessionTest, AnExpiredSessionOnAStepRenewsOnceAndARefusedFreshTicketDoesN
     EXPECT_EQ(requestsTo("/b2css/dk/subscription"), 9u);  // 3 + 3 at the log-in + 3 of the renewal
     EXPECT_TRUE(errorsReceived().empty());
     EXPECT_EQ(loginHost->count("alert:"), 0);
-    EXPECT_FALSE(storage()->auth());
+    // The renewed session stands: refusals right after it do not clear it.
+    EXPECT_TRUE(storage()->auth());
 }
 
 TEST_F(SessionTest, AWrongKeptPasswordIsForgottenAndTheUserIsAsked) {
