@@ -2,7 +2,6 @@
 #include <algorithm>
 
 #include "data/Balance.h"
-#include "data/ChainStandIns.h"
 #include "data/DataLayerHost.h"
 #include "data/DataStorage.h"
 #include "data/EntitiesAggregator.h"
@@ -31,17 +30,11 @@ std::shared_ptr<platform::UserDefaults> defaults() { return platform::UserDefaul
 std::shared_ptr<EntitiesAggregator> aggregator() { return EntitiesAggregator::shared(); }
 double now() { return platform::Clock::current()->now(); }
 
-// A configuration flag: a boolean, a number other than 0, or a text that reads as true.
-bool configurationFlag(const std::string& key) {
-    Value value = chainstandin::configurationForKey(key);
-    if (value.is_boolean()) return value.get<bool>();
-    if (value.is_number()) return value.get<double>() != 0;
-    if (value.is_string()) return platform::text::boolValue(value.get<std::string>());
-    return false;
-}
+bool configurationFlag(const std::string& key) { return DataStorage::sharedInstance()->configurationBoolForKey(key); }
 
 std::optional<std::string> configurationText(const std::string& key) {
-    return platform::values::textOf(chainstandin::configurationForKey(key));
+    auto value = DataStorage::sharedInstance()->configurationForKey(key);
+    return value ? platform::values::textOf(*value) : std::nullopt;
 }
 
 // An account element's role: its "Role", or the first entry when "Role" is a list.
@@ -116,21 +109,39 @@ void DataStorage::endBackgroundLogin(const std::string& userName) { backgroundLo
 
 // MARK: - Receiver
 
+namespace {
+
+// Stands for a receiver registered through the weak registration in the strong one that the file loads
+// carry, so that the two registrations are one: the last one wins, whichever way it was made.
+class WeakReceiverBridge : public platform::Object {};
+
+}  // namespace
+
 bool DataStorage::setReciver(std::weak_ptr<const void> object, ReceiverMethod method) {
-    eventObject_ = std::move(object);
-    eventSelector_ = std::move(method);
+    eventObject_ = object;
+    eventSelector_ = method;
+    reciver_ = std::make_shared<WeakReceiverBridge>();
+    reciverMethod_ = nullptr;
+    if (method)
+        reciverMethod_ = [object, method](const std::optional<Value>& result) {
+            if (object.lock()) method(result.value_or(Value()), result ? ReceiverCall::Failure : ReceiverCall::FilesLoaded);
+        };
     return true;
 }
 
-bool DataStorage::setReciver(std::weak_ptr<const void> object, PlainReceiverMethod method) {
-    ReceiverMethod wrapped;
-    if (method) wrapped = [method = std::move(method)](const Value& result, ReceiverCall) { method(result); };
-    return setReciver(std::move(object), std::move(wrapped));
+bool DataStorage::hasReceiver() const {
+    if (reciver_ && !dynamic_cast<WeakReceiverBridge*>(reciver_.get())) return static_cast<bool>(reciverMethod_);
+    return eventSelector_ && !eventObject_.expired();
 }
 
-bool DataStorage::hasReceiver() const { return eventSelector_ && !eventObject_.expired(); }
-
 void DataStorage::callReceiver(const Value& result, ReceiverCall why) {
+    if (reciver_ && !dynamic_cast<WeakReceiverBridge*>(reciver_.get())) {
+        // Registered last through the strong registration: called with none for a null result.
+        auto object = reciver_;
+        auto method = reciverMethod_;
+        if (method) method(result.is_null() ? std::nullopt : std::optional<Value>(result));
+        return;
+    }
     auto object = eventObject_.lock();  // held for the call
     if (!object || !eventSelector_) return;
     auto method = eventSelector_;  // the call may register another receiver
@@ -228,7 +239,7 @@ void DataStorage::applyLoginReply(const Value& reply, const std::string& userNam
     const Value* timeout = SafeValues::plainValueForKey(reply, "TokenTimeoutSeconds");
     d->setObject(kTokenTimeoutKey, timeout ? *timeout : Value());
     auto phoneNumber = d->stringForKey(kPhoneNumberKey);
-    if (phoneNumber && *phoneNumber != d->stringForKey(kLoginKey).value_or("")) chainstandin::clearUserData();
+    if (phoneNumber && *phoneNumber != d->stringForKey(kLoginKey).value_or("")) clearUserData();
 
     auto user = aggregator()->saveUserWithUserName(userName);
     user->setIsPasswordSaved(passwordSaved);
@@ -310,7 +321,7 @@ void DataStorage::loadAccountWithID(const std::string& accountID, const std::str
             if (!self || !self->shouldSaveData_) return;
             auto user = aggregator()->userWithAccountID(accountID);
             if (!user) return;
-            chainstandin::mapUser(*user, reply);
+            user->mapUserWithData(reply);
             self->saveContext();
         },
         [](long status, const platform::HttpError&) {
@@ -357,12 +368,12 @@ void DataStorage::applySubscription(const Value& reply, const std::string& msisd
         subscription->setOrderNumber(count);  // a new number comes last
     }
     if (user) subscription->addUserAccountsObject(user);
-    chainstandin::mapSubscription(*subscription, reply);
+    subscription->mapSubscriptionWithData(reply);
     subscription->setMsisdn(msisdn);
 
     std::string refusal;
     if (!isOwner(user)) {
-        if (chainstandin::excludeFromSubscription(subscription) || subscription->SubscriptionType() == "NOTALLOWED")
+        if (excludeFromSubscription(subscription) || subscription->SubscriptionType() == "NOTALLOWED")
             refusal = localized("UNSUPPORTED_SUBSCRIPTION");
         else if (platform::text::integerValue(subscription->TrafficStatusCode().value_or("")) != 9)
             refusal = localized("SUBSCRIPTION_CLOSED");
@@ -405,10 +416,10 @@ void DataStorage::loadUsageInfoWithMSISDN(const std::string& msisdn, bool inBack
                 for (auto& record : records) {
                     if (!record.is_object()) continue;
                     if (prepaid && SafeValues::plainTextForKey(record, "@type") == "POST") continue;
-                    chainstandin::mapBalance(*balance, record);
+                    balance->mapBalanceWithData(record);
                 }
             if (reply.is_object() && !reply.empty()) self->balanceLoaded_ = true;
-            if (subscription->productsLoaded().value_or(false)) chainstandin::connectQuotasWithServicesWithMSISDN(msisdn);
+            if (subscription->productsLoaded().value_or(false)) self->connectQuotasWithServicesWithMSISDN(msisdn);
             self->saveContext();
             if (noCache)
                 self->loadAllProductsWithMSISDN(msisdn, inBackground);
@@ -440,12 +451,12 @@ void DataStorage::loadInvoicesForMSISDN(const std::string& msisdn, bool inBackgr
             }
             for (const Value* record : SafeValues::listOrOne(SafeValues::safeValueForKey(reply, "Invoice"))) {
                 auto invoice = context->insertNewObject<Invoice>(Invoice::kEntityName);
-                chainstandin::mapInvoice(*invoice, *record);
+                invoice->mapInvoiceWithData(*record);
                 subscription->addInvoicesObject(invoice);
             }
             for (const Value* record : SafeValues::listOrOne(SafeValues::safeValueForKey(reply, "Payment"))) {
                 auto payment = context->insertNewObject<Payment>(Payment::kEntityName);
-                chainstandin::mapPayment(*payment, *record);
+                payment->mapPaymentWithData(*record);
                 subscription->addPaymentsObject(payment);
             }
             self->saveContext();
@@ -485,11 +496,11 @@ void DataStorage::loadAllProductsWithMSISDN(const std::string& msisdn, bool inBa
                 auto id = SafeValues::plainTextForKey(*record, "@id");
                 auto product = id ? aggregator()->productWithID(*id, msisdn) : nullptr;
                 if (!product) product = context->insertNewObject<Product>(Product::kEntityName);
-                chainstandin::mapProduct(*product, *record);
+                product->mapProductFormAPIWithData(*record);
                 product->setSortIndex(4 * (++position));
                 subscription->addProductsObject(product);
             }
-            if (self->balanceLoaded_) chainstandin::connectQuotasWithServicesWithMSISDN(msisdn);
+            if (self->balanceLoaded_) self->connectQuotasWithServicesWithMSISDN(msisdn);
             self->saveContext();
             self->uploadNextSubscriptionInBackground(inBackground);
         },

@@ -102,5 +102,9 @@ public:
     bool isSubscriptionExpired();
     // The only user, else the first "OWNER" among the users; none otherwise.
     std::shared_ptr<::User> primaryUser() const;
+
+    // Back-end record mapping
+public:
+    void mapSubscriptionWithData(const platform::Value& data);
 };
 

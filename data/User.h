@@ -89,5 +89,9 @@ public:
 
 private:
     std::shared_ptr<ExpirationTimer> expirationTimer_;
+
+    // Back-end record mapping
+public:
+    void mapUserWithData(const platform::Value& data);
 };
 

@@ -215,9 +215,9 @@ TEST_F(LoginChainTest, AStoredSessionIsResumedAtStartAndAClearTicketLeavesTheDef
 TEST_F(LoginChainTest, TheReceiverIsHeldWeaklyAndTheLastRegistrationWins) {
     std::vector<std::string> heard;  // no configuration: every log-in is refused at once
     auto first = std::make_shared<int>(1);
-    storage()->setReciver(first, [&](const Value&) { heard.push_back("first"); });
+    storage()->setReciver(first, [&](const Value&, Call) { heard.push_back("first"); });
     auto second = std::make_shared<int>(2);
-    EXPECT_TRUE(storage()->setReciver(second, [&](const Value&) { heard.push_back("second"); }));
+    EXPECT_TRUE(storage()->setReciver(second, [&](const Value&, Call) { heard.push_back("second"); }));
     logIn(kOwner, kOwnerPassword);
     EXPECT_EQ(heard, std::vector<std::string>{"second"});
     // Gone: not called, and a failure goes to the alert queue instead.
@@ -227,6 +227,16 @@ TEST_F(LoginChainTest, TheReceiverIsHeldWeaklyAndTheLastRegistrationWins) {
     EXPECT_EQ(heard.size(), 1u);
     storage()->didFailWithError(localized("SERVER_ERROR"), std::nullopt, false, DataStorage::kInvoicesRequest);
     EXPECT_EQ(loginHost->count("error:" + localized("SERVER_ERROR")), 1);
+    // The strong registration of the file loads is the same registration: registered last, it is called.
+    class Screen : public platform::Object {};
+    auto screen = std::make_shared<Screen>();
+    storage()->setReciver(screen, [&](const std::optional<Value>& result) {
+        heard.push_back(result ? "strong:" + result->dump() : "strong:nil");
+    });
+    logIn(kOwner, kOwnerPassword);
+    ASSERT_EQ(heard.size(), 2u);
+    const Value refusal{{"errorMessage", localized("NOT_ALLOWED")}};
+    EXPECT_EQ(heard[1], "strong:" + refusal.dump());
 }
 
 }  // namespace
