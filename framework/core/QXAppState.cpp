@@ -1,5 +1,7 @@
 #include "framework/core/QXAppState.h"
 
+#include <algorithm>
+
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SharedInstance.h"
 #include "platform/ui/Application.h"
@@ -25,23 +27,32 @@ void onMain(const std::shared_ptr<QXAppState>& state, void (QXAppState::*refresh
 
 }  // namespace
 
+namespace {
+// An unbalanced decrement leaves a count at 0, never below.
+void changeClampedAtZero(std::atomic<int>& count, int delta) {
+    int current = count.load();
+    while (!count.compare_exchange_weak(current, std::max(0, current + delta))) {
+    }
+}
+}  // namespace
+
 void QXAppState::setNetworkActivityCount(int count) {
-    networkActivityCount_.store(count);
+    networkActivityCount_.store(std::max(0, count));
     onMain(self<QXAppState>(), &QXAppState::refreshNetworkActivityIndicator);
 }
 
 void QXAppState::setWaitViewCount(int count) {
-    waitViewCount_.store(count);
+    waitViewCount_.store(std::max(0, count));
     onMain(self<QXAppState>(), &QXAppState::refreshWaitViewIndicator);
 }
 
 void QXAppState::changeNetworkActivityCount(int delta) {
-    networkActivityCount_.fetch_add(delta);
+    changeClampedAtZero(networkActivityCount_, delta);
     onMain(self<QXAppState>(), &QXAppState::refreshNetworkActivityIndicator);
 }
 
 void QXAppState::changeWaitViewCount(int delta) {
-    waitViewCount_.fetch_add(delta);
+    changeClampedAtZero(waitViewCount_, delta);
     onMain(self<QXAppState>(), &QXAppState::refreshWaitViewIndicator);
 }
 

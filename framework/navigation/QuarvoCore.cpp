@@ -27,6 +27,7 @@
 #include "platform/ui/Device.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/widgets/RemoteImageCache.h"
+#include "framework/ui/QXWaitView.h"
 
 using platform::Value;
 
@@ -79,6 +80,7 @@ void QuarvoCore::initialize() {
     cache->setMaxCacheAge(kRemoteImageMaxAge);
     cache->cleanDisk();
     allowRotation_ = true;
+    QXWaitView::instance();  // the wait box follows the activity state's wait count from now on
 
     // The side menu: the registered menu class, or a placeholder while none is built in.
     auto made = platform::ClassRegistry::shared().create(kMenuClassName);

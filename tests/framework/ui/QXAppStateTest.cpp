@@ -130,3 +130,13 @@ TEST_F(QXAppStateTest, OnlyAnOverlayOnTheKeyWindowTurnsWithTheDevice) {
 }
 
 }  // namespace
+
+TEST_F(QXAppStateTest, AnUnbalancedDecrementLeavesTheCountsAtZero) {
+    state->decrementNetworkActivityCount();
+    state->setWaitViewCount(-1);
+    EXPECT_EQ(state->networkActivityCount(), 0);
+    EXPECT_EQ(state->waitViewCount(), 0);
+    state->incrementNetworkActivityCount();
+    runUntilIdle();
+    EXPECT_TRUE(Application::shared()->isNetworkActivityIndicatorVisible()) << "a request under way shows";
+}
