@@ -1,0 +1,43 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/foundation/Object.h"
+#include "platform/foundation/Value.h"
+
+// Reads an XML text into nested dictionaries (the configuration and content files).
+//
+// `result` is keyed by the root element's name. An element reads as:
+//   - its text, when it holds text that is not blank (attributes and children are then dropped). Text that
+//     begins on a new line or with a tab after its tag (indentation) is trimmed; other text is kept as written.
+//     CDATA sections count as text.
+//   - otherwise a dictionary of its attributes and child entries, when it has either (blank text between
+//     children is layout and does not hide them);
+//   - otherwise the empty text (a text of blanks only that starts with a plain blank is kept: " ").
+// An element name met again under one parent: two dictionaries become a list in document order, a further one
+// is appended; a text met again appends to the text; a dictionary met after a text is dropped; a text met
+// after a dictionary or list replaces it.
+//
+// Element names are used as written, prefixes included (no namespace processing). Entities other than the five
+// predefined ones are never expanded, and no DTD or external entity is ever fetched. A text that is not well
+// formed gives the tree read up to the first fatal error, the elements still open closed at that point.
+class XMLReader : public platform::Object {
+public:
+    static std::shared_ptr<XMLReader> create() { return std::shared_ptr<XMLReader>(new XMLReader()); }
+
+    const std::string& xmlString() const { return xmlString_; }
+    // Stores the text and parses it at once; a reader is used for one text.
+    void setXmlString(std::string text);
+    const platform::Value& result() const { return result_; }
+
+    // Whether the bytes are valid UTF-8 (the downloaded files are decoded as UTF-8 first).
+    static bool isValidUTF8(std::string_view bytes);
+
+private:
+    XMLReader() = default;
+    void parse();
+
+    std::string xmlString_;
+    platform::Value result_ = platform::Value::object();
+};
