@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string>
 #include <vector>
 
 #include "data/RecordValues.h"
@@ -24,4 +25,19 @@ public:
 
 protected:
     Configuration() = default;
+
+    // Configuration file mapping (the key table lives in ConfigurationMapping.cpp)
+public:
+    // Builds the dictionary of the key table from the file's "configuration" element and stores it as a whole.
+    void mapConfigurationWithData(const platform::Value& data);
+    // The dictionary of the key table for the "configuration" element (an "application" entry that is no
+    // dictionary counts as empty).
+    static platform::Value configurationsFromData(const platform::Value& data);
+    // One boolean entry, default false / default true.
+    static void booleanForKey(const std::string& key, const platform::Value& from,
+                                                            platform::Value& to);
+    static void setDefaultBooleanForKey(const std::string& key,
+                                                                      const platform::Value& from, platform::Value& to);
+    // "unlimitedQuotas": category to the list of product identifiers.
+    static platform::Value saveUnlimitedQuotasIDsFromData(const platform::Value& application);
 };

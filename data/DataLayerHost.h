@@ -35,4 +35,8 @@ public:
     // Back on the host front screen at its root: open a log-in screen for the user, or rebuild the overview.
     virtual void showLoginControllerWithUser(const std::shared_ptr<User>& user) {}
     virtual void updateOverview() {}
+
+    // Configuration file: opening the forced-upgrade address. The application passes it to Application::openURL,
+    // whose allow-list of schemes decides; the data layer offers only http and https addresses.
+    virtual bool openURL(const std::string& url) { return false; }
 };

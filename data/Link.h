@@ -52,4 +52,9 @@ public:
 
 protected:
     Link() = default;
+
+    // Content file mapping
+public:
+    // Sets the fourteen attributes of a "link" entry (exact-case names); a missing entry clears its attribute.
+    void mapLinkWithData(const platform::Value& data);
 };

@@ -53,4 +53,14 @@ public:
 
 protected:
     Quota() = default;
+
+    // Back-end record mapping and expiry
+public:
+    // Fills the quota from one quota record (fields read plainly, with the defaults of the back end's table).
+    void mapQuotaWithData(const platform::Value& data);
+    // The expiry as a date: the text read as a back-end date, else its first ten characters plus one day.
+    std::optional<double> expireDateParsed() const;
+    // Days left as a float: 0 for the no-expiry date, 1 within a day after expiry, 2 within a day before it,
+    // else the days left plus one.
+    float remindDays() const;
 };

@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "data/Localized.h"
+#include "data/RequestFactory.h"
 #include "data/StringHash.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/SharedInstance.h"
 #include "platform/net/HttpRequest.h"
-#include "platform/net/Reachability.h"
 
 using platform::Value;
 
@@ -23,9 +23,7 @@ DownloadList& downloads() {
     return *list.get([] { return std::make_shared<DownloadList>(); });
 }
 
-bool isOnline() {
-    return platform::Reachability::shared()->currentStatus() != platform::Reachability::Status::NotReachable;
-}
+bool isOnline() { return RequestFactory::internetConnectionStatus(); }
 
 // The application's store (and its journal files) must never be replaced by a cache entry.
 bool isReservedName(const std::string& name) { return name.rfind("AppDB.sqlite", 0) == 0; }

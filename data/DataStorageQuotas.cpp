@@ -1,0 +1,120 @@
+// DataStorage: the quota-to-service connection; Quota's mapping, expiry date and days left.
+#include <algorithm>
+
+#include "data/Balance.h"
+#include "data/ConfigurationKeys.h"
+#include "data/DataStorage.h"
+#include "data/EntitiesAggregator.h"
+#include "data/Product.h"
+#include "data/Quota.h"
+#include "data/SafeValues.h"
+#include "data/SelfServiceFormatting.h"
+#include "data/Subscription.h"
+#include "platform/foundation/Clock.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/store/Predicate.h"
+
+using platform::FetchRequest;
+using platform::Predicate;
+using platform::Value;
+
+namespace {
+
+constexpr const char* kCategories[] = {"DATA", "SMS", "VOICE", "MMS", "SMSMMS"};
+constexpr const char* kUnlimited = "UNLIMITED";
+// 1 January 2001 00:00 UTC: the moment a quota without an expiry date counts as expiring.
+constexpr double kReferenceDate = 978307200.0;
+
+}  // namespace
+
+std::vector<std::shared_ptr<Quota>> DataStorage::quotasForCategory(const std::string& category) {
+    FetchRequest request(Quota::kEntityName);
+    request.setPredicate(Predicate::format("Category == %@", category));
+    return managedObjectContext()->fetch<Quota>(request);
+}
+
+void DataStorage::clearQuotasConnections() {
+    for (auto& product : managedObjectContext()->fetch<Product>(FetchRequest(Product::kEntityName)))
+        if (product->RelatedQuota()) product->setRelatedQuota(nullptr);
+}
+
+void DataStorage::connectQuotasWithServicesWithMSISDN(const std::string& msisdn) {
+    FetchRequest request(Product::kEntityName);
+    request.setPredicate(Predicate::format("active == %@ AND subscription.msisdn == %@", "true", msisdn));
+    auto products = managedObjectContext()->fetch<Product>(request);
+    FetchRequest subscriptionRequest(Subscription::kEntityName);
+    subscriptionRequest.setPredicate(Predicate::format("msisdn == %@", msisdn));
+    auto subscriptions = managedObjectContext()->fetch<Subscription>(subscriptionRequest);
+    if (subscriptions.empty()) return;
+    auto subscription = subscriptions.front();
+    auto balance = subscription->balance();
+
+    auto quotasOf = [&](const std::string& category) {
+        std::vector<std::shared_ptr<Quota>> quotas;
+        if (!balance) return quotas;
+        for (auto& quota : quotasForCategory(category))
+            if (quota->RelatedBalance() == balance) quotas.push_back(quota);
+        return quotas;
+    };
+    auto unlimited = configurationForKey(configkeys::kUnlimitedQuotas).value_or(Value::object());
+    Value staticQuotas = Value::array();
+    for (auto& product : products) {
+        auto category = product->category().value_or("");
+        if (!category.empty()) {
+            auto quotas = quotasOf(category);
+            product->setRelatedQuota(quotas.size() == 1 ? quotas.front() : nullptr);
+        }
+        auto id = product->ID();
+        for (const char* name : kCategories) {
+            const Value* listed = platform::values::array(unlimited, name);
+            if (!id || !listed || std::find(listed->begin(), listed->end(), Value(*id)) == listed->end()) continue;
+            auto quotas = quotasOf(name);
+            for (auto& quota : quotas) quota->setAllowanceType(std::string(kUnlimited));
+            if (quotas.empty() && std::find(staticQuotas.begin(), staticQuotas.end(), Value(name)) == staticQuotas.end())
+                staticQuotas.push_back(name);
+        }
+    }
+    subscription->setStaticQuotas(std::move(staticQuotas));
+    saveContext();
+}
+
+// MARK: - Quota
+
+void Quota::mapQuotaWithData(const Value& data) {
+    auto text = [&](const char* key, std::optional<std::string> fallback) {
+        const Value* value = SafeValues::plainValueForKey(data, key);
+        if (!value || value->is_null()) return fallback;
+        return SafeValues::text(value);
+    };
+    setRemaining(text("Remaining", "0"));
+    setLimit(text("Limit", "0"));
+    setCategoryDetail(text("CategoryDetail", ""));
+    setDescription(text("Description", ""));
+    setUnit(text("Unit", ""));
+    setUsed(text("Used", "0"));
+    setExpireDate(text("ExpireDate", ""));
+    setCategory(text("@category", ""));
+    setChargedAmount(text("ChargedAmount", ""));
+    setAllowanceType(text("AllowanceType", std::nullopt));
+    setTopupLimit(text("TopupLimit", "0"));
+    if (const Value* services = SafeValues::safeValueForKey(data, "ServiceId")) setServiceIDs(*services);
+}
+
+std::optional<double> Quota::expireDateParsed() const {
+    std::string text = ExpireDate().value_or("");
+    if (auto date = SelfServiceFormatting::dateFromSelfServiceString(std::string_view(text))) return date;
+    if (text.size() < 10) return std::nullopt;
+    if (auto day = SelfServiceFormatting::dateFromSelfServiceString(std::string_view(text).substr(0, 10)))
+        return *day + 86400;
+    return std::nullopt;
+}
+
+float Quota::remindDays() const {
+    if (ExpireDate() == std::optional<std::string>(SelfServiceFormatting::kNoExpiryDate)) return 0;
+    double expiry = expireDateParsed().value_or(kReferenceDate);
+    auto days = static_cast<float>((expiry - platform::Clock::current()->now()) / 86400.0);
+    if (days > -1 && days <= 0) return 1;
+    if (days > 0 && days <= 1) return 2;
+    return days + 1;
+}
