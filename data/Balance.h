@@ -55,4 +55,9 @@ public:
 
 protected:
     Balance() = default;
+
+    // Back-end record mapping
+public:
+    // Adds one balance record: amounts add up, quotas are those of the last record, detail lines add up.
+    void mapBalanceWithData(const platform::Value& data);
 };

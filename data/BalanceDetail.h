@@ -36,4 +36,8 @@ public:
 
 protected:
     BalanceDetail() = default;
+
+    // Back-end record mapping
+public:
+    void mapBalanceDetailWithData(const platform::Value& data);
 };

@@ -29,4 +29,8 @@ public:
 
 protected:
     DataPoint() = default;
+
+    // Back-end record mapping
+public:
+    void mapDataPointWithData(const platform::Value& data);
 };

@@ -36,4 +36,12 @@ public:
 
 protected:
     GraphDataGroup() = default;
+
+    // Back-end record mapping
+public:
+    // One data point per calendar day from the first day of the earliest point's month up to today.
+    void mapGraphDataGroupWithData(const platform::Value& data);
+    void fillEmptyDataFromMonthBeginingWithNumbers(double start, int count);
+    void fillEmptyDataPointsNumberFromDate(int count, double date);
+    void addDataPointwithDifferenceDaysToDate(int days, double date);
 };

@@ -41,4 +41,8 @@ public:
 
 protected:
     Invoice() = default;
+
+    // Back-end record mapping
+public:
+    void mapInvoiceWithData(const platform::Value& data);
 };

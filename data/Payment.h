@@ -30,4 +30,8 @@ public:
 
 protected:
     Payment() = default;
+
+    // Back-end record mapping
+public:
+    void mapPaymentWithData(const platform::Value& data);
 };

@@ -71,4 +71,10 @@ public:
 
 protected:
     Product() = default;
+
+    // Back-end record mapping
+public:
+    void mapProductFormAPIWithData(const platform::Value& data);
+    void mapQuotasWithData(const platform::Value& data);
+    void clearProductQuotas();
 };

@@ -30,4 +30,8 @@ public:
 
 protected:
     ProductQuota() = default;
+
+    // Back-end record mapping
+public:
+    void mapQuotaForProduct(const platform::Value& data);
 };

@@ -94,4 +94,8 @@ public:
 
 protected:
     Subscription() = default;
+
+    // Back-end record mapping
+public:
+    void mapSubscriptionWithData(const platform::Value& data);
 };

@@ -76,4 +76,8 @@ protected:
 private:
     std::optional<std::string> secret(const char* service, const char* memoryKey) const;
     void setSecret(const char* service, const char* memoryKey, const std::optional<std::string>& value);
+
+    // Back-end record mapping
+public:
+    void mapUserWithData(const platform::Value& data);
 };

@@ -72,6 +72,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     backEnd->installOn(server);
+    // The brands' configuration and content files live beside the demo accounts.
+    if (std::filesystem::is_directory(demo / "files")) server.serveFiles(demo / "files");
 
     std::filesystem::path root(options.root.empty() ? "." : options.root);
     if (!options.root.empty() && std::filesystem::exists(root / "routes.json")) {

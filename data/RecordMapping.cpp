@@ -1,0 +1,274 @@
+// How the back end's reply records become store records.
+#include <algorithm>
+
+#include "data/Balance.h"
+#include "data/BalanceDetail.h"
+#include "data/BalanceDetailRow.h"
+#include "data/ConfigurationKeys.h"
+#include "data/DataPoint.h"
+#include "data/DataStorage.h"
+#include "data/GraphDataGroup.h"
+#include "data/Info.h"
+#include "data/Invoice.h"
+#include "data/Payment.h"
+#include "data/Product.h"
+#include "data/ProductQuota.h"
+#include "data/Quota.h"
+#include "data/SafeValues.h"
+#include "data/SelfServiceDate.h"
+#include "data/SelfServiceFormatting.h"
+#include "data/Subscription.h"
+#include "data/User.h"
+#include "platform/foundation/Calendar.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/DateFormatter.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/ManagedObjectContext.h"
+
+using platform::Value;
+
+namespace {
+
+const Value& emptyObject() {
+    static const Value empty = Value::object();
+    return empty;
+}
+// A nested object, or an empty one (its fields then read as absent).
+const Value& nested(const Value& data, const char* key) {
+    const Value* value = SafeValues::safeValueForKey(data, key);
+    return value && value->is_object() ? *value : emptyObject();
+}
+std::optional<std::string> safe(const Value& data, const char* key) { return SafeValues::safeTextForKey(data, key); }
+// Plain reads; a JSON null is treated like a missing field.
+std::optional<std::string> plain(const Value& data, const char* key) { return SafeValues::plainTextForKey(data, key); }
+
+template <class T>
+std::shared_ptr<T> insertInto(const platform::ManagedObject& owner) {
+    return owner.managedObjectContext()->insertNewObject<T>(T::kEntityName);
+}
+
+// List fields: a list, or a single record as a list of one (used for every list field).
+std::vector<const Value*> records(const Value& data, const char* key) {
+    return SafeValues::listOrOne(SafeValues::plainValueForKey(data, key));
+}
+
+}  // namespace
+
+// MARK: - Subscription and user
+
+void Subscription::mapSubscriptionWithData(const Value& data) {
+    if (const Value* commitment = SafeValues::plainValueForKey(data, "Commitment"); commitment && commitment->is_object()) {
+        setCommitmentStart(plain(*commitment, "CommitmentStart"));
+        setCommitmentEnd(plain(*commitment, "CommitmentEnd"));
+        if (const Value* next = SafeValues::plainValueForKey(*commitment, "NextCommitment"); next && next->is_object()) {
+            setNextCommitmentStart(plain(*next, "CommitmentStart"));
+            setNextCommitmentEnd(plain(*next, "CommitmentEnd"));
+        }
+    }
+    setName(safe(data, "Name"));
+    setSubscriptionType(safe(data, "SubscriptionType"));
+    setTrafficStatusCode(safe(data, "TrafficStatusCode").value_or("-1"));
+    setCustomerType(safe(nested(data, "CustomerInfo"), "CustomerType"));
+    setCustomerID(safe(nested(data, "CustomerInfo"), "CustomerId"));
+    setPayment(safe(data, "Payment"));
+    setSimCardPuk(safe(nested(data, "SimCard"), "Puk"));
+
+    auto block = [&](const char* key, std::initializer_list<const char*> fields) {
+        auto info = insertInto<Info>(*this);
+        const Value& source = nested(data, key);
+        for (const char* field : fields) info->setValue(field, safe(source, field) ? Value(*safe(source, field)) : Value());
+        return info;
+    };
+    setUser(block("User", {"Name", "ExtName", "Reference", "AddressLine1", "PostCode", "City", "Email"}));
+    setLegalResponsible(block("LegalResponsible", {"Name", "ExtName", "AddressLine1", "PostCode", "City", "Phone"}));
+    setInvoiceReceviver(block("InvoiceReceviver", {"Name", "AddressLine1", "PostCode", "City", "Phone"}));
+
+    if (!orderNumber()) {
+        auto count = managedObjectContext()->countForFetchRequest(platform::FetchRequest(kEntityName));
+        setOrderNumber(static_cast<std::int64_t>(count));
+    }
+}
+
+void User::mapUserWithData(const Value& data) {
+    setAccountID(plain(data, "accountId"));
+    const Value* owner = SafeValues::plainValueForKey(data, "legalOwner");
+    setOwnerName(owner ? plain(*owner, "Name") : std::nullopt);
+    setLoginType(std::string("LOGIN_TYPE_MOBILE"));
+}
+
+// MARK: - Usage
+
+void Balance::mapBalanceWithData(const Value& data) {
+    auto storage = DataStorage::sharedInstance();
+    setShowBillingPeriodDetails(storage->configurationBoolForKey(configkeys::kShowBillingPeriodDetails));
+    setType(plain(data, "type"));
+    double amount = platform::text::doubleValue(Amount().value_or("")) +
+                    platform::text::doubleValue(plain(data, "Amount").value_or(""));
+    setAmount(platform::text::formatFixed(amount, 2));
+    setLastInvoiceDate(plain(data, "LastInvoiceDate"));
+    setBonus(plain(data, "Bonus"));
+    auto lastUpdated = plain(data, "LastUpdated");
+    auto updated = lastUpdated && !lastUpdated->empty() ? SelfServiceFormatting::dateFromSelfServiceString(lastUpdated)
+                                                        : std::optional<double>(platform::Clock::current()->now());
+    setLastUpdated(updated);
+
+    if (auto next = plain(data, "NextInvoiceDate")) {
+        if (!NextInvoiceDate()) {
+            setNextInvoiceDate(next);
+        } else {
+            platform::DateFormatter formatter;
+            formatter.setDateFormat("yyyy-MM-dd+HH:mm");
+            // A text that does not read counts as the moment 0.
+            double stored = formatter.dateFromString(*NextInvoiceDate()).value_or(0);
+            double offered = formatter.dateFromString(*next).value_or(0);
+            if (offered < stored) setNextInvoiceDate(next);
+        }
+    }
+
+    std::vector<const Value*> quotaRecords;
+    if (const Value* usage = SafeValues::plainValueForKey(data, "QuotaUsage"); usage && usage->is_object())
+        quotaRecords = records(*usage, "Quota");
+    for (auto& old : Quotas()) removeQuotasObject(old);
+    std::int64_t index = 0;
+    for (const Value* record : quotaRecords) {
+        auto quota = insertInto<Quota>(*this);
+        quota->mapQuotaWithData(*record);
+        quota->setSortIndex(index++);
+        addQuotasObject(quota);
+    }
+    storage->clearQuotasConnections();
+
+    if (const Value* details = SafeValues::plainValueForKey(data, "BalanceDetails"); details && details->is_object()) {
+        bool showZero = storage->configurationBoolForKey(configkeys::kShowZeroBalanceItems);
+        for (const Value* record : records(*details, "BalanceDetail")) {
+            float detailAmount = platform::text::floatValue(plain(*record, "Amount").value_or(""));
+            if (platform::text::formatFixed(detailAmount, 2) == "0.00" && !showZero) continue;
+            auto detail = insertInto<BalanceDetail>(*this);
+            detail->mapBalanceDetailWithData(*record);
+            addBalanceDetailsObject(detail);
+        }
+    }
+}
+
+void BalanceDetail::mapBalanceDetailWithData(const Value& data) {
+    setAmount(plain(data, "Amount"));
+    setDescription(plain(data, "Description"));
+    setCategory(plain(data, "Category"));
+    for (const Value* record : records(data, "BalanceDetailRow")) {
+        auto row = insertInto<BalanceDetailRow>(*this);
+        row->setAmount(plain(*record, "Amount"));
+        row->setRowDescription(plain(*record, "Description"));
+        if (const Value* services = SafeValues::safeValueForKey(*record, "ServiceId")) row->setServiceIDs(*services);
+        addBalanceDetailRowsObject(row);
+    }
+}
+
+// MARK: - Products
+
+void Product::mapProductFormAPIWithData(const Value& data) {
+    static const std::pair<const char*, const char*> kKeys[] = {
+        {"Name", "name"},           {"Type", "type"},
+        {"Active", "active"},       {"IsHidden", "hide"},
+        {"Orderable", "orderable"}, {"Mandatory", "mandatory"},
+        {"ShortDescription", "shortDescr"}, {"LongDescription", "longDescr"},
+        {"Price", "price"},         {"subscribeConfirm", "subscribeConfirm"},
+        {"unsubscribeConfirm", "unsubscribeConfirm"}, {"subscribeSuccess", "subscribeSuccess"},
+        {"unsubscribeSuccess", "unsubscribeSuccess"}, {"pictureURL", "pictureURL"},
+        {"IconURL", "iconURL"},     {"Category", "category"},
+    };
+    for (const auto& [field, attribute] : kKeys)
+        if (auto value = safe(data, field)) setValue(attribute, *value);
+    setID(plain(data, "@id"));
+    auto quotas = records(data, "Quotas");
+    setQuotaType(quotas.empty() ? std::nullopt : plain(*quotas.front(), "Type"));
+    mapQuotasWithData(data);
+}
+
+void Product::mapQuotasWithData(const Value& data) {
+    setRelatedQuota(nullptr);
+    clearProductQuotas();
+    for (const Value* record : records(data, "Quotas")) {
+        auto quota = insertInto<ProductQuota>(*this);
+        quota->mapQuotaForProduct(*record);
+        addProductQuotasObject(quota);
+    }
+}
+
+void Product::clearProductQuotas() {
+    for (auto& quota : productQuotas()) removeProductQuotasObject(quota);
+}
+
+void ProductQuota::mapQuotaForProduct(const Value& data) {
+    setCategory(safe(data, "Type"));
+    setUnit(safe(data, "Unit"));
+    setLimit(safe(data, "Value"));
+    setAllowanceType(safe(data, "AllowanceType"));
+}
+
+// MARK: - Invoices and payments
+
+void Invoice::mapInvoiceWithData(const Value& data) {
+    setTotal(safe(data, "Total").value_or("0"));
+    setInvoiceDate(safe(data, "InvoiceDate"));
+    setDueDate(safe(data, "DueDate"));
+    setCustomerID(safe(data, "CustomerId"));
+    setPayed(safe(data, "Payed"));
+    setSubTotal(safe(data, "SubTotal"));
+    setVat(safe(data, "Vat"));
+}
+
+void Payment::mapPaymentWithData(const Value& data) {
+    const Value* amount = SafeValues::plainValueForKey(data, "Amount");
+    setAmmount(amount && amount->is_object() ? plain(*amount, "Amount") : std::nullopt);
+    setDate(SelfServiceFormatting::dateFromSelfServiceString(plain(data, "PaymentDate")));
+}
+
+// MARK: - Graph data
+
+void DataPoint::mapDataPointWithData(const Value& data) {
+    setDate(SelfServiceFormatting::dateFromSelfServiceString(plain(data, "Date")));
+    setUsage(static_cast<double>(platform::text::floatValue(safe(data, "Used").value_or(""))));
+    setAmount(static_cast<double>(platform::text::floatValue(safe(data, "ChargedAmount").value_or(""))));
+}
+
+void GraphDataGroup::addDataPointwithDifferenceDaysToDate(int days, double date) {
+    auto point = insertInto<DataPoint>(*this);
+    point->setDate(platform::Calendar::gregorian().addingDays(date, days));
+    point->setValue("usage", 0);
+    addDataPointsObject(point);
+}
+
+void GraphDataGroup::fillEmptyDataFromMonthBeginingWithNumbers(double start, int count) {
+    for (int i = 0; i < count; ++i) addDataPointwithDifferenceDaysToDate(i, start);
+}
+
+void GraphDataGroup::fillEmptyDataPointsNumberFromDate(int count, double date) {
+    for (int i = 1; i < count; ++i) addDataPointwithDifferenceDaysToDate(i, date);
+}
+
+void GraphDataGroup::mapGraphDataGroupWithData(const Value& data) {
+    setName(safe(data, "Name"));
+    setUnit(safe(data, "Unit"));
+    setCurrency(safe(data, "Currency"));
+    auto points = records(data, "Points");
+    if (points.empty()) return;
+    std::stable_sort(points.begin(), points.end(), [](const Value* a, const Value* b) {
+        return plain(*a, "Date").value_or("") < plain(*b, "Date").value_or("");
+    });
+    auto first = SelfServiceFormatting::dateFromSelfServiceString(plain(*points.front(), "Date"));
+    std::optional<double> day = first;
+    if (first) {
+        int leading = SelfServiceDate::daysFromMonthBeginingToDate(first);
+        if (leading >= 1) fillEmptyDataFromMonthBeginingWithNumbers(*SelfServiceDate::lastDayPreviousMonthDate(first), leading);
+    }
+    for (const Value* record : points) {
+        auto point = insertInto<DataPoint>(*this);
+        point->mapDataPointWithData(*record);
+        int gap = SelfServiceDate::daysFromDateToDate(day, point->date());
+        if (gap >= 2 && day) fillEmptyDataPointsNumberFromDate(gap, *day);
+        addDataPointsObject(point);
+        day = point->date();
+    }
+    int trailing = SelfServiceDate::daysFromDateToDate(day, platform::Clock::current()->now());
+    if (trailing >= 1 && day) fillEmptyDataPointsNumberFromDate(trailing + 1, *day);
+}

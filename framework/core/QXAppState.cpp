@@ -1,0 +1,55 @@
+#include "framework/core/QXAppState.h"
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SharedInstance.h"
+#include "platform/ui/Application.h"
+
+std::shared_ptr<QXAppState> QXAppState::instance() {
+    static platform::SharedInstance<QXAppState> shared;
+    return shared.get([] { return create(); });
+}
+
+namespace {
+
+// Runs `refresh` on the main thread with the state kept alive.
+void onMain(const std::shared_ptr<QXAppState>& state, void (QXAppState::*refresh)()) {
+    if (platform::isMainThread()) {
+        (state.get()->*refresh)();
+        return;
+    }
+    std::weak_ptr<QXAppState> weak = state;
+    platform::dispatchMain([weak, refresh] {
+        if (auto s = weak.lock()) (s.get()->*refresh)();
+    });
+}
+
+}  // namespace
+
+void QXAppState::setNetworkActivityCount(int count) {
+    networkActivityCount_.store(count);
+    onMain(self<QXAppState>(), &QXAppState::refreshNetworkActivityIndicator);
+}
+
+void QXAppState::setWaitViewCount(int count) {
+    waitViewCount_.store(count);
+    onMain(self<QXAppState>(), &QXAppState::refreshWaitViewIndicator);
+}
+
+void QXAppState::changeNetworkActivityCount(int delta) {
+    networkActivityCount_.fetch_add(delta);
+    onMain(self<QXAppState>(), &QXAppState::refreshNetworkActivityIndicator);
+}
+
+void QXAppState::changeWaitViewCount(int delta) {
+    waitViewCount_.fetch_add(delta);
+    onMain(self<QXAppState>(), &QXAppState::refreshWaitViewIndicator);
+}
+
+void QXAppState::refreshNetworkActivityIndicator() {
+    if (auto application = platform::Application::shared())
+        application->setNetworkActivityIndicatorVisible(networkActivityCount() > 0);
+}
+
+void QXAppState::refreshWaitViewIndicator() {
+    if (waitViewHandler_) waitViewHandler_(waitViewCount() >= 1);
+}

@@ -1,0 +1,200 @@
+#include "framework/store/NSManagedObjectContext_QXUtils.h"
+
+#include <charconv>
+#include <cstdlib>
+
+#include "framework/store/QXBaseEntity.h"
+#include "framework/store/QXBaseOrderedEntity.h"
+#include "framework/store/QuarvoDataModel.h"
+#include "platform/foundation/Exception.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/SharedInstance.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/PersistentStoreCoordinator.h"
+
+using platform::ManagedObjectContext;
+using platform::Value;
+
+namespace {
+
+// Nesting depth of the importer: the outermost call saves.
+int importDepth = 0;
+
+struct ImportDepth {
+    ManagedObjectContext& context;
+    explicit ImportDepth(ManagedObjectContext& c) : context(c) { ++importDepth; }
+    ~ImportDepth() {
+        if (--importDepth == 0) context.save();  // a save error is ignored: the context keeps the changes
+    }
+};
+
+std::shared_ptr<platform::ManagedObjectModel> sharedModel() {
+    static platform::SharedInstance<platform::ManagedObjectModel> model;
+    return model.get([] {
+        auto m = QuarvoDataModel::create();
+        m->finalize();
+        return m;
+    });
+}
+
+bool isNumberType(platform::AttributeType type) {
+    using T = platform::AttributeType;
+    return type == T::Integer16 || type == T::Integer32 || type == T::Integer64 || type == T::Float ||
+           type == T::Double;
+}
+
+// Attributes the XML never sets: kept in memory only, or kept by the store itself.
+bool isBookkeeping(const platform::AttributeDescription& attribute) {
+    return attribute.transient || attribute.name == QXBaseOrderedEntity::kOrderIDKey;
+}
+
+}  // namespace
+
+NSManagedObjectContext_QXUtils::ContextPtr NSManagedObjectContext_QXUtils::quarvoSharedContext() {
+    static platform::SharedInstance<ManagedObjectContext> shared;
+    return shared.get([] { return getManagedObjectContextWithModel(QuarvoDataModel::kModelName, kStoreName); });
+}
+
+std::string NSManagedObjectContext_QXUtils::storePath(const std::string& storeName) {
+    return (platform::Paths::documents() / platform::text::fillPlaceholder(kStoreFileFormat, storeName)).string();
+}
+
+NSManagedObjectContext_QXUtils::ContextPtr NSManagedObjectContext_QXUtils::getManagedObjectContextWithModel(
+    const std::string& modelName, const std::string& storeName) {
+    if (modelName != QuarvoDataModel::kModelName) {
+        platform::Log::error("Unresolved error: no data model named " + modelName);
+        std::exit(-1);
+    }
+    auto coordinator = platform::PersistentStoreCoordinator::create(sharedModel());
+    platform::StoreError error;
+    // Opening migrates an older file in place (added entities and attributes).
+    if (!coordinator->addSQLiteStore(storePath(storeName), &error)) {
+        platform::Log::error("Unresolved error " + error.description() + ", " + error.domain);
+        std::exit(-1);
+    }
+    return ManagedObjectContext::create(coordinator);
+}
+
+void NSManagedObjectContext_QXUtils::clearEntity(ManagedObjectContext& context, const std::string& entityName) {
+    platform::StoreError error;
+    auto objects = context.executeFetchRequest(platform::FetchRequest(entityName), &error);
+    for (auto& object : objects) context.deleteObject(object);
+    context.save();
+}
+
+void NSManagedObjectContext_QXUtils::clearAllEntities(ManagedObjectContext& context) {
+    for (auto* entity : context.managedObjectModel()->entities())
+        if (!entity->isAbstract()) clearEntity(context, entity->name());
+}
+
+NSManagedObjectContext_QXUtils::ObjectPtr NSManagedObjectContext_QXUtils::insertObjectForEntity(
+    ManagedObjectContext& context, const std::string& entityName) {
+    return context.insertNewObject(entityName);
+}
+
+NSManagedObjectContext_QXUtils::ObjectPtr NSManagedObjectContext_QXUtils::createTransientObject(
+    const std::string& entityName) {
+    return sharedModel()->newObject(entityName);
+}
+
+NSManagedObjectContext_QXUtils::ObjectPtr NSManagedObjectContext_QXUtils::insertObjectForPredicate(
+    ManagedObjectContext& context, const platform::Predicate::Ptr& predicate, const std::string& entityName) {
+    if (!predicate) platform::raise(kExceptionName, kNilPredicateMessage);
+    auto matches = objectsFromEntity(context, entityName, predicate);
+    if (matches.empty()) return context.insertNewObject(entityName);
+    if (matches.size() == 1) return matches.front();
+    platform::Log::error("-> More than one object exists in " + entityName + " for predicate " +
+                         predicate->predicateFormat() + "\n");
+    platform::raise(kExceptionName, kMoreThanOneMessage);
+}
+
+std::size_t NSManagedObjectContext_QXUtils::countOfObjectsInEntity(ManagedObjectContext& context,
+                                                                   const std::string& entityName,
+                                                                   const platform::Predicate::Ptr& predicate) {
+    platform::FetchRequest request(entityName);
+    request.setIncludesSubentities(false).setPredicate(predicate);
+    platform::StoreError error;
+    auto count = context.countForFetchRequest(request, &error);
+    if (!error.message.empty() || error.code != 0) {
+        platform::Log::error("Unresolved error in countOfObjectsForEntity " + error.description());
+        return kNotFound;
+    }
+    return count;
+}
+
+NSManagedObjectContext_QXUtils::Objects NSManagedObjectContext_QXUtils::objectsFromEntity(
+    ManagedObjectContext& context, const std::string& entityName, const platform::Predicate::Ptr& predicate,
+    const std::vector<platform::SortDescriptor>& sortDescriptors) {
+    platform::FetchRequest request(entityName);
+    request.setPredicate(predicate).setSortDescriptors(sortDescriptors);
+    platform::StoreError error;
+    auto objects = context.executeFetchRequest(request, &error);
+    if (!error.message.empty() || error.code != 0) {
+        platform::Log::error("Unresolved error in objectsForEntity " + error.description());
+        return {};
+    }
+    return objects;
+}
+
+std::optional<double> NSManagedObjectContext_QXUtils::decimalNumber(const std::string& text) {
+    auto trimmed = platform::text::trimmed(text);
+    if (trimmed.empty()) return std::nullopt;
+    const char* begin = trimmed.data();
+    const char* end = begin + trimmed.size();
+    if (*begin == '+') ++begin;
+    double value = 0;
+    auto [stop, error] = std::from_chars(begin, end, value, std::chars_format::fixed);
+    if (error != std::errc() || stop != end) return std::nullopt;
+    return value;
+}
+
+NSManagedObjectContext_QXUtils::Objects NSManagedObjectContext_QXUtils::insertObjectsWithStructure(
+    ManagedObjectContext& context, const Value& structure, const std::string& entityName) {
+    ImportDepth depth(context);
+    return importStructure(context, structure, entityName);
+}
+
+NSManagedObjectContext_QXUtils::Objects NSManagedObjectContext_QXUtils::importStructure(
+    ManagedObjectContext& context, const Value& structure, const std::string& entityName) {
+    if (structure.is_object()) {
+        auto object = importDictionary(context, structure, entityName);
+        return object ? Objects{object} : Objects{};
+    }
+    Objects objects;
+    if (structure.is_array())
+        for (auto& item : structure)
+            if (item.is_object())  // a text inside a list names no object: skipped
+                if (auto object = importDictionary(context, item, entityName)) objects.push_back(object);
+    return objects;
+}
+
+NSManagedObjectContext_QXUtils::ObjectPtr NSManagedObjectContext_QXUtils::importDictionary(
+    ManagedObjectContext& context, const Value& dictionary, const std::string& entityName) {
+    auto object = context.insertNewObject(entityName);
+    auto& entity = object->entity();
+    for (auto& [key, value] : dictionary.items()) {
+        std::string name = key == kLinkElementName ? kLinkPropertyName : key;
+        if (!entity.hasProperty(name)) name += "_";
+        if (auto* relationship = entity.relationship(name)) {
+            // A leaf under a relationship, or a list for a to-one, does not fit.
+            if (!value.is_object() && !(value.is_array() && relationship->toMany)) continue;
+            auto children = importStructure(context, value, relationship->destinationName);
+            if (relationship->toMany) {
+                object->addToMany(name, children);
+            } else if (!children.empty()) {
+                object->setToOne(name, children.front());
+            }
+            continue;
+        }
+        auto* attribute = entity.attribute(name);
+        if (!attribute || isBookkeeping(*attribute) || !value.is_string()) continue;
+        if (isNumberType(attribute->type)) {
+            auto number = decimalNumber(value.get<std::string>());
+            object->setValue(name, number ? Value(*number) : Value());
+        } else {
+            object->setValue(name, value);
+        }
+    }
+    return object;
+}

@@ -1,0 +1,79 @@
+#pragma once
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Value.h"
+#include "platform/store/ManagedObject.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/store/Predicate.h"
+#include "platform/store/SortDescriptor.h"
+
+// The framework store's context operations: the one shared main-thread context over "QuarvoDB.sqlite" in
+// the documents folder, fetch and count helpers, clearing, and the importer that turns the dictionary form of
+// the framework's XML (see QXBaseWebserviceRequest::objectFromXMLData) into entity objects.
+class NSManagedObjectContext_QXUtils {
+public:
+    using ObjectPtr = std::shared_ptr<platform::ManagedObject>;
+    using Objects = std::vector<ObjectPtr>;
+    using ContextPtr = std::shared_ptr<platform::ManagedObjectContext>;
+
+    static constexpr const char* kStoreName = "QuarvoDB";
+    static constexpr const char* kStoreFileFormat = "%@.sqlite";
+    // The count answered when counting fails (callers take it for a store that is not empty).
+    static constexpr std::size_t kNotFound = 2147483647;
+
+    // The XML element "link" fills the relationship "qxlink".
+    static constexpr const char* kLinkElementName = "link";
+    static constexpr const char* kLinkPropertyName = "qxlink";
+
+    static constexpr const char* kExceptionName = "QuarvoStoreException";
+    static constexpr const char* kNilPredicateMessage = "Nil predicate in insertObjectForPredicate!";
+    static constexpr const char* kMoreThanOneMessage = "More than one unique object exists in insertObjectForPredicate!";
+
+    // Made on first call under a lock. A store that cannot be opened is logged and ends the process with
+    // exit status -1.
+    static ContextPtr quarvoSharedContext();
+    // Opens the named model's store file; used once, by quarvoSharedContext.
+    static ContextPtr getManagedObjectContextWithModel(const std::string& modelName, const std::string& storeName);
+    // The store file: "<documents>/QuarvoDB.sqlite".
+    static std::string storePath(const std::string& storeName = kStoreName);
+
+    // Deletes every object of the entity, then saves (errors are ignored).
+    static void clearEntity(platform::ManagedObjectContext& context, const std::string& entityName);
+    static void clearAllEntities(platform::ManagedObjectContext& context);
+    static ObjectPtr insertObjectForEntity(platform::ManagedObjectContext& context, const std::string& entityName);
+    // A new object of the framework model that belongs to no context.
+    static ObjectPtr createTransientObject(const std::string& entityName);
+    // The one object that matches, or a new inserted one. No predicate, or more than one match, raises.
+    static ObjectPtr insertObjectForPredicate(platform::ManagedObjectContext& context,
+                                              const platform::Predicate::Ptr& predicate,
+                                              const std::string& entityName);
+    // Objects of the entity itself (not of sub-entities); kNotFound when the fetch fails.
+    static std::size_t countOfObjectsInEntity(platform::ManagedObjectContext& context, const std::string& entityName,
+                                              const platform::Predicate::Ptr& predicate = nullptr);
+    // Matching objects, sorted when descriptors are given; empty (and logged) on a fetch error.
+    static Objects objectsFromEntity(platform::ManagedObjectContext& context, const std::string& entityName,
+                                     const platform::Predicate::Ptr& predicate = nullptr,
+                                     const std::vector<platform::SortDescriptor>& sortDescriptors = {});
+
+    // The importer. A dictionary becomes one new object of the entity (its keys name attributes and
+    // relationships; "link" stands for "qxlink"; a name the entity lacks gets "_" appended), a list becomes
+    // the objects of its items in order, anything else gives nothing. What does not fit the model is
+    // skipped: unknown names, a text under a relationship, a dictionary or list under an attribute, a text
+    // inside a list, transient and bookkeeping attributes (tag, orderID). Texts for number attributes are
+    // read as decimal numbers with "." whatever the locale; a text that does not read gives no value.
+    // The context is saved once, when the outermost import ends (also when an exception passes through).
+    static Objects insertObjectsWithStructure(platform::ManagedObjectContext& context,
+                                              const platform::Value& structure, const std::string& entityName);
+
+    // A whole text as a decimal number with "." ("3.5", "-2", " 7 "); none otherwise.
+    static std::optional<double> decimalNumber(const std::string& text);
+
+private:
+    static Objects importStructure(platform::ManagedObjectContext& context, const platform::Value& structure,
+                                   const std::string& entityName);
+    static ObjectPtr importDictionary(platform::ManagedObjectContext& context, const platform::Value& dictionary,
+                                      const std::string& entityName);
+};

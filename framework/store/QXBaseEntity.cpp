@@ -1,0 +1,5 @@
+#include "framework/store/QXBaseEntity.h"
+
+#include "platform/foundation/Exception.h"
+
+void QXBaseEntity::insertObjectsWithDataContainer() { platform::raise(kExceptionName, kOverrideMessage); }

@@ -1,0 +1,167 @@
+#include "data/AppData.h"
+#include "data/Balance.h"
+#include "data/BalanceDetail.h"
+#include "data/BalanceDetailRow.h"
+#include "data/Configuration.h"
+#include "data/DataPoint.h"
+#include "data/DataStorage.h"
+#include "data/GraphDataGroup.h"
+#include "data/Info.h"
+#include "data/Invoice.h"
+#include "data/Payment.h"
+#include "data/Product.h"
+#include "data/ProductQuota.h"
+#include "data/Quota.h"
+#include "data/Subscription.h"
+#include "data/User.h"
+#include "platform/foundation/Calendar.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "tests/support/PlatformTest.h"
+
+using platform::Calendar;
+using platform::Value;
+
+namespace {
+
+class RecordMappingTest : public testsupport::PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        platform::TimeZone::setCurrent(platform::TimeZone("Europe/Copenhagen"));
+    }
+    std::shared_ptr<DataStorage> storage() { return DataStorage::sharedInstance(); }
+    template <class T>
+    std::shared_ptr<T> insert() {
+        return storage()->managedObjectContext()->insertNewObject<T>(T::kEntityName);
+    }
+    void configure(Value settings) {
+        auto configuration = insert<Configuration>();
+        configuration->setConfigurations(std::move(settings));
+        storage()->cachedData()->setConfiguration(configuration);
+    }
+    static double local(int y, int m, int d, int h = 0) { return *Calendar::gregorian().date({y, m, d, h, 0, 0}); }
+};
+
+TEST_F(RecordMappingTest, Subscription) {
+    auto subscription = insert<Subscription>();
+    subscription->mapSubscriptionWithData(Value::parse(R"({"Name": "Max", "SubscriptionType": "PP", "TrafficStatusCode": null,
+        "CustomerInfo": {"CustomerType": "PRIVATE", "CustomerId": "C-1"}, "Payment": "POST", "SimCard": {"Puk": "1234"},
+        "Commitment": {"CommitmentStart": "2015-01-01", "NextCommitment": {"CommitmentEnd": "2016-12-31"}},
+        "User": {"Name": "Ada", "Email": "ada@example.net", "Phone": "not read for users"},
+        "LegalResponsible": {"Name": "Ada", "Phone": "4520000001"}})"));
+    EXPECT_EQ(subscription->Name(), "Max");
+    EXPECT_EQ(subscription->TrafficStatusCode(), "-1");
+    EXPECT_EQ(subscription->CustomerID(), "C-1");
+    EXPECT_EQ(subscription->simCardPuk(), "1234");
+    EXPECT_EQ(subscription->CommitmentStart(), "2015-01-01");
+    EXPECT_EQ(subscription->NextCommitmentEnd(), "2016-12-31");
+    EXPECT_EQ(subscription->User()->Email(), "ada@example.net");
+    EXPECT_EQ(subscription->User()->Phone(), std::nullopt);
+    EXPECT_EQ(subscription->LegalResponsible()->Phone(), "4520000001");
+    ASSERT_TRUE(subscription->InvoiceReceviver());
+    EXPECT_EQ(subscription->InvoiceReceviver()->Name(), std::nullopt);
+    EXPECT_EQ(subscription->orderNumber(), 1);
+    auto firstUser = subscription->User();
+    subscription->mapSubscriptionWithData(Value::object());
+    EXPECT_EQ(subscription->orderNumber(), 1);
+    EXPECT_NE(subscription->User(), firstUser);
+    EXPECT_EQ(subscription->CommitmentStart(), "2015-01-01");  // no "Commitment": left as it was
+
+    auto user = insert<User>();
+    user->mapUserWithData(Value::parse(R"({"accountId": "A-1", "legalOwner": {"Name": "Ada"}})"));
+    EXPECT_EQ(user->accountID(), "A-1");
+    EXPECT_EQ(user->ownerName(), "Ada");
+    EXPECT_EQ(user->loginType(), "LOGIN_TYPE_MOBILE");
+}
+
+TEST_F(RecordMappingTest, UsageAddsUpBalanceRecords) {
+    struct Case {
+        bool showZero;
+        size_t details;
+    };
+    for (auto c : {Case{false, 2}, Case{true, 3}}) {
+        configure(Value{{"showZeroBalanceItems", c.showZero}, {"showBillingPeriodDetails", true}});
+        auto balance = insert<Balance>();
+        balance->mapBalanceWithData(Value::parse(R"({"type": "POST", "Amount": "10.5", "NextInvoiceDate": "2015-03-01+00:00",
+            "QuotaUsage": {"Quota": [{"@category": "DATA"}, {"@category": "SMS"}]},
+            "BalanceDetails": {"BalanceDetail": {"Amount": "0.004", "Description": "zero"}}})"));
+        balance->mapBalanceWithData(Value::parse(R"({"type": "POST", "Amount": "2.25", "NextInvoiceDate": "2015-02-15+00:00",
+            "LastUpdated": "2015-02-10", "QuotaUsage": {"Quota": {"@category": "VOICE", "ServiceId": ["S1"]}},
+            "BalanceDetails": {"BalanceDetail": [{"Amount": "-0.004", "Description": "negative",
+                "BalanceDetailRow": [{"Amount": "1", "Description": "row", "ServiceId": ["S1"]}]},
+                {"Amount": "5", "Description": "fee"}]}})"));
+        EXPECT_EQ(balance->Amount(), "12.75");
+        EXPECT_EQ(balance->NextInvoiceDate(), "2015-02-15+00:00");
+        EXPECT_EQ(balance->lastUpdated(), local(2015, 2, 10));
+        EXPECT_EQ(balance->showBillingPeriodDetails(), true);
+        auto quotas = balance->Quotas();
+        ASSERT_EQ(quotas.size(), 1u);
+        EXPECT_EQ(quotas[0]->Category(), "VOICE");
+        EXPECT_EQ(quotas[0]->sortIndex(), 0);
+        EXPECT_EQ(quotas[0]->serviceIDs(), Value::array({"S1"}));
+        auto details = balance->BalanceDetails();
+        ASSERT_EQ(details.size(), c.details) << c.showZero;
+        auto negative = details[c.details - 2];
+        EXPECT_EQ(negative->Description(), "negative");
+        ASSERT_EQ(negative->balanceDetailRows().size(), 1u);
+        EXPECT_EQ(negative->balanceDetailRows()[0]->rowDescription(), "row");
+    }
+}
+
+TEST_F(RecordMappingTest, InvoicesPaymentsAndProducts) {
+    auto invoice = insert<Invoice>();
+    invoice->mapInvoiceWithData(Value::parse(R"({"InvoiceDate": "2015-02-01", "Vat": null})"));
+    EXPECT_EQ(invoice->Total(), "0");
+    EXPECT_EQ(invoice->InvoiceDate(), "2015-02-01");
+    EXPECT_EQ(invoice->Vat(), std::nullopt);
+
+    auto payment = insert<Payment>();
+    payment->mapPaymentWithData(Value::parse(R"({"Amount": {"Amount": "99.50"}, "PaymentDate": "2015-02-03"})"));
+    EXPECT_EQ(payment->ammount(), "99.50");
+    EXPECT_EQ(payment->date(), local(2015, 2, 3));
+
+    auto product = insert<Product>();
+    product->mapProductFormAPIWithData(Value::parse(R"({"@id": "SRV_1", "Name": "Roaming", "Active": "true",
+        "ShortDescription": null, "Quotas": [{"Type": "DATA", "Unit": "BYTE", "Value": "1024", "AllowanceType": "QUOTA"}]})"));
+    EXPECT_EQ(product->ID(), "SRV_1");
+    EXPECT_EQ(product->name(), "Roaming");
+    EXPECT_EQ(product->hide(), std::nullopt);
+    EXPECT_EQ(product->quotaType(), "DATA");
+    ASSERT_EQ(product->productQuotas().size(), 1u);
+    EXPECT_EQ(product->productQuotas()[0]->limit(), "1024");
+    product->mapProductFormAPIWithData(Value::parse(R"({"@id": "SRV_2"})"));
+    EXPECT_EQ(product->name(), "Roaming");  // absent fields keep their values
+    EXPECT_EQ(product->ID(), "SRV_2");
+    EXPECT_TRUE(product->productQuotas().empty());
+}
+
+TEST_F(RecordMappingTest, GraphDataHasOnePointPerCalendarDay) {
+    clock().set(local(2015, 3, 20, 12));
+    auto group = insert<GraphDataGroup>();
+    // Earliest on the 5th, one day missing, the last point two days ago.
+    group->mapGraphDataGroupWithData(Value::parse(R"({"Name": "Data", "Unit": "BYTE", "Points": [
+        {"Date": "2015-03-18", "Used": "3"}, {"Date": "2015-03-05", "Used": "1.5", "ChargedAmount": "2"},
+        {"Date": "2015-03-06", "Used": "2"}, {"Date": "2015-03-08", "Used": "4"},
+        {"Date": "2015-03-09"}, {"Date": "2015-03-10"}, {"Date": "2015-03-11"}, {"Date": "2015-03-12"},
+        {"Date": "2015-03-13"}, {"Date": "2015-03-14"}, {"Date": "2015-03-15"}, {"Date": "2015-03-16"},
+        {"Date": "2015-03-17"}]})"));
+    auto points = group->dataPoints();
+    ASSERT_EQ(points.size(), 20u);  // 1 March to 20 March
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(points[i]->date(), local(2015, 3, 1 + i)) << i;
+    EXPECT_EQ(points[0]->usage(), 0.0);
+    EXPECT_EQ(points[4]->usage(), 1.5);
+    EXPECT_EQ(points[4]->amount(), 2.0);
+    EXPECT_EQ(points[6]->usage(), 0.0);  // the missing 7th
+    EXPECT_EQ(points[6]->amount(), std::nullopt);
+    EXPECT_EQ(points[17]->usage(), 3.0);
+
+    clock().set(local(2015, 4, 1, 12));
+    auto single = insert<GraphDataGroup>();
+    single->mapGraphDataGroupWithData(Value::parse(R"({"Points": [{"Date": "2015-04-01"}]})"));
+    EXPECT_EQ(single->dataPoints().size(), 1u);
+    auto none = insert<GraphDataGroup>();
+    none->mapGraphDataGroupWithData(Value::parse(R"({"Points": []})"));
+    EXPECT_TRUE(none->dataPoints().empty());
+}
+
+}  // namespace

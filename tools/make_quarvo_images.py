@@ -1,0 +1,57 @@
+#!/usr/bin/env python3
+"""Draws the framework bundle's bar and menu-button images (both looks) as small PNGs.
+
+    tools/make_quarvo_images.py [resources/QuarvoBundle.bundle]
+"""
+import os
+import struct
+import sys
+import zlib
+
+PURPLE = (77, 21, 112, 255)
+DARK_PURPLE = (50, 0, 75, 255)
+WHITE = (255, 255, 255, 255)
+CLEAR = (0, 0, 0, 0)
+
+
+def png(width, height, pixel):
+    rows = b"".join(b"\0" + b"".join(bytes(pixel(x, y)) for x in range(width)) for y in range(height))
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b"")
+
+
+def menu_button(colour):
+    # Three bars on a clear ground.
+    def pixel(x, y):
+        return colour if 3 <= x < 19 and y in (5, 6, 10, 11, 15, 16) else CLEAR
+    return pixel
+
+
+def back_button(colour):
+    def pixel(x, y):
+        return colour if 2 <= y < 28 and abs(15 - y) <= x else CLEAR
+    return pixel
+
+
+def write(folder, name, width, height, pixel):
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(png(width, height, pixel))
+
+
+def main():
+    bundle = sys.argv[1] if len(sys.argv) > 1 else os.path.join("resources", "QuarvoBundle.bundle")
+    newer = os.path.join(bundle, "Images~iOS7.bundle")
+    for folder, bar, button in ((bundle, DARK_PURPLE, WHITE), (newer, PURPLE, PURPLE)):
+        write(folder, "menu_off.png", 22, 22, menu_button(button))
+        write(folder, "menu_press.png", 22, 22, menu_button((180, 160, 200, 255)))
+        write(folder, "navbar_header.png", 320, 44, lambda x, y, c=bar: c)
+        write(folder, "header_landscape.png", 480, 32, lambda x, y, c=bar: c)
+    write(bundle, "back_default.png", 30, 30, back_button(WHITE))
+    write(bundle, "back_push.png", 30, 30, back_button((200, 200, 200, 255)))
+
+
+if __name__ == "__main__":
+    main()
