@@ -21,6 +21,7 @@ std::shared_ptr<DataStorage> DataStorage::sharedInstance() {
     return instance.get([] {
         std::shared_ptr<DataStorage> storage(new DataStorage());
         storage->setUpRootRecord();
+        storage->setUpSession();
         return storage;
     });
 }

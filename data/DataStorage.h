@@ -2,6 +2,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <optional>
+#include <set>
+
 #include <optional>
 #include <memory>
 #include <string>
@@ -17,6 +21,8 @@ class PersistentStoreCoordinator;
 }  // namespace platform
 
 class AppData;
+class User;
+
 class Link;
 class Quota;
 class SimpleDM;
@@ -68,6 +74,107 @@ private:
     std::shared_ptr<platform::ManagedObjectContext> managedObjectContext_;
     std::shared_ptr<AppData> cachedData_;
     std::vector<std::string> allSubscriptionsToDownload_;
+
+    // Log-in, receiver and load chains (DataStorageLogin.cpp; failure routing in DataStorageFailures.cpp)
+public:
+    // User-default keys of the session and the chains.
+    static constexpr const char* kTicketKey = "sts_tiket";  // kept in the secret store, never in the defaults
+    static constexpr const char* kTicketNameKey = "sts_tiket_name";
+    static constexpr const char* kTokenTimeoutKey = "token_timeout";
+    static constexpr const char* kLoginKey = "login";
+    static constexpr const char* kPasswordKey = "password";  // always "": kept passwords live in the secret store
+    static constexpr const char* kSavePasswordKey = "savePassword";
+    static constexpr const char* kPhoneNumberKey = "phoneNumber";
+    static constexpr const char* kUpdatingNumberKey = "updating_number";
+    static constexpr const char* kLastSessionTimeKey = "lastSessionTime";
+    static constexpr const char* kSessionSecretService = "selfservice.session";
+    // Notifications.
+    static constexpr const char* kSubscriptionReceivedNotification = "SUBSCRIPTION_RECEIVED";
+    static constexpr const char* kSubscriptionUpdatedNotification = "SUBSCRIPTION_UPDATED";
+    static constexpr const char* kOwnerRole = "OWNER";
+    // A background re-log-in of a user is not started again within this many seconds of its last log-in
+    // reply: a fresh ticket that is refused at once must not start a loop of log-ins.
+    static constexpr double kMinimumRenewalInterval = 60.0;
+
+    // Request numbers: failure routing and analytics judge a failure by them.
+    enum RequestNumber : int {
+        kLoginRequest = 0, kSubscriptionRequest = 1, kInvoicesRequest = 2, kUsageRequest = 3, kProductsRequest = 4,
+        kProductUpdateRequest = 5, kSupportTicketRequest = 6, kAllSubscriptionsRequest = 8, kNoRequestNumber = -1
+    };
+
+    // Why the receiver is called. Callers that only look at the value keep the plain convention (null:
+    // nothing to report, "errorMessage": a failure); the log-in screen tells a finished load (ChainEnded)
+    // from a load step that found no session or no network (NotLoaded).
+    enum class ReceiverCall { Reply, ChainEnded, NotLoaded, Failure, FilesLoaded };
+    using ReceiverMethod = std::function<void(const platform::Value& result, ReceiverCall why)>;
+
+    // Registers the one receiver (held weakly: a screen that has gone is not called) and its operation; the
+    // last registration wins, also over the strong registration below (the two are one). An empty object
+    // drops results and sends failures to the alert queue. YES.
+    bool setReciver(std::weak_ptr<const void> object, ReceiverMethod method);
+    // A registered receiver that is still there.
+    bool hasReceiver() const;
+    void callReceiver(const platform::Value& result, ReceiverCall why);
+
+    void authenticateUser(const std::string& userName, const std::string& password, bool passwordSaved,
+                          bool inBackground);
+    void loadAllSubscriptionsForUser(const std::shared_ptr<User>& user, bool inBackground);
+    void loadAccountWithID(const std::string& accountID, const std::string& token);
+    void loadSubscriptionWithMSISDN(const std::string& msisdn, const std::shared_ptr<User>& user, bool inBackground,
+                                    bool noCache);
+    void loadUsageInfoWithMSISDN(const std::string& msisdn, bool inBackground, bool noCache);
+    void loadInvoicesForMSISDN(const std::string& msisdn, bool inBackground);
+    void loadAllProductsWithMSISDN(const std::string& msisdn, bool inBackground);
+    void uploadNextSubscriptionInBackground(bool inBackground);
+    void setupSubscriptionInBackground(bool inBackground);
+    void showWaitViewWithText(const std::string& text, bool inBackground);
+    // None (null) for none or null, the value itself for a list, else a list holding the value.
+    static platform::Value convertToArray(const platform::Value& value);
+
+    bool auth() const { return auth_; }
+    void setAuth(bool auth) { auth_ = auth; }
+    bool shouldSaveData() const { return shouldSaveData_; }
+    void setShouldSaveData(bool save) { shouldSaveData_ = save; }
+    bool balanceLoaded() const { return balanceLoaded_; }
+    // A background log-in of the user is under way.
+    bool isRenewingSession(const std::string& userName) const;
+
+    // The session ticket stored at the last chain end (the role of the user default "sts_tiket", kept in the
+    // secret store); "" when none.
+    static std::string storedTicket();
+
+    // Failure routing: the failure text, the number concerned (the user name for a log-in, none for all
+    // subscriptions), the background flag and the failed request's number.
+    void didFailWithError(const std::string& text, const std::optional<std::string>& msisdn, bool inBackground,
+                          int requestNumber);
+    // The analytics event "API error".
+    void trackServerError(const std::string& text, int requestNumber);
+    // YES when the last session ended less than a minute ago.
+    bool checkTimeFromLastSession() const;
+
+private:
+    // Start-up: resumes the session stored at the previous chain end.
+    void setUpSession();
+    void applyLoginReply(const platform::Value& reply, const std::string& userName, const std::string& password,
+                         bool passwordSaved, bool inBackground);
+    void applyAllSubscriptions(const platform::Value& reply, const std::shared_ptr<User>& user, bool inBackground);
+    void applySubscription(const platform::Value& reply, const std::string& msisdn, const std::shared_ptr<User>& user,
+                           bool inBackground, bool noCache);
+    void skipStep();
+    bool canLoad() const;
+    bool mayStartBackgroundLogin(const std::string& userName) const;
+    void endBackgroundLogin(const std::string& userName);
+    // The user keeps a password and its latest log-in reply came less than kMinimumRenewalInterval ago.
+    bool renewedMomentsAgo(User& user) const;
+
+    std::weak_ptr<const void> eventObject_;
+    ReceiverMethod eventSelector_;
+    bool auth_ = false;
+    bool shouldSaveData_ = true;
+    bool balanceLoaded_ = false;
+    bool requestTypesForSuppressShowingError_[10] = {false, false, false, true, true, false, false, false, false, false};
+    std::set<std::string> backgroundLogins_;        // user names with a background log-in under way
+    std::map<std::string, double> lastLoginReply_;  // user name -> time of its latest log-in reply
 
     // Receiver registration (the load chains and the file loads report to it)
 public:
@@ -132,3 +239,4 @@ private:
     bool configLoaded_ = false;
     bool contentLoaded_ = false;
 };
+

@@ -95,7 +95,16 @@ public:
 protected:
     Subscription() = default;
 
+    // Session expiry (SubscriptionSession.cpp)
+public:
+    // YES when the primary user's last log-in lies more than "token_timeout" seconds back and the user keeps
+    // no password; with a kept password a silent log-in is started instead (unless its timer runs) and NO.
+    bool isSubscriptionExpired();
+    // The only user, else the first "OWNER" among the users; none otherwise.
+    std::shared_ptr<::User> primaryUser() const;
+
     // Back-end record mapping
 public:
     void mapSubscriptionWithData(const platform::Value& data);
 };
+

@@ -9,6 +9,7 @@
 #include "platform/store/ManagedObject.h"
 
 class Balance;
+class ExpirationTimer;
 class Invoice;
 class Payment;
 class Subscription;
@@ -77,7 +78,20 @@ private:
     std::optional<std::string> secret(const char* service, const char* memoryKey) const;
     void setSecret(const char* service, const char* memoryKey, const std::optional<std::string>& value);
 
+    // Session timer (UserSession.cpp)
+public:
+    // Makes the user's timer when it has none and restarts it with the user default "token_timeout".
+    void setupTimer();
+    // The user's session timer: held by the object in memory, never stored; none until the first set-up.
+    std::shared_ptr<ExpirationTimer> expirationTimer() const { return expirationTimer_; }
+    // The user is still in its store (not deleted, e.g. by a log-out).
+    bool isStillStored() const;
+
+private:
+    std::shared_ptr<ExpirationTimer> expirationTimer_;
+
     // Back-end record mapping
 public:
     void mapUserWithData(const platform::Value& data);
 };
+

@@ -1,0 +1,84 @@
+// DataStorage: failure routing and the session handling it starts.
+#include "data/DataLayerHost.h"
+#include "data/DataStorage.h"
+#include "data/EntitiesAggregator.h"
+#include "data/ExpirationTimer.h"
+#include "data/Localized.h"
+#include "data/SSErrorClassifier.h"
+#include "data/Subscription.h"
+#include "data/User.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/UserDefaults.h"
+
+using platform::Value;
+
+void DataStorage::didFailWithError(const std::string& text, const std::optional<std::string>& msisdn,
+                                   bool inBackground, int requestNumber) {
+    auto host = DataLayerHost::current();
+    host->hideWaitView();
+    trackServerError(text, requestNumber);
+    auto aggregator = EntitiesAggregator::shared();
+    auto subscription = msisdn ? aggregator->subscriptionWithMSISDN(*msisdn) : nullptr;
+    const double now = platform::Clock::current()->now();
+
+    if (text == localized(SSErrorClassifier::kInvalidNameOrPassword)) {
+        auth_ = false;
+        balanceLoaded_ = false;
+        auto user = msisdn ? aggregator->userWithUserName(*msisdn) : nullptr;
+        if (user) {
+            // The kept password is wrong now: forget it and ask the user.
+            user->setPassword(std::nullopt);
+            user->setExpirationDate(now - static_cast<double>(ExpirationTimer::tokenTimeout()));
+            user->setupTimer();
+            user->expirationTimer()->updateSession();
+        } else {
+            host->showErrorMessage(text);
+        }
+    } else if (text == localized(SSErrorClassifier::kSessionExpired)) {
+        auto user = subscription ? aggregator->primaryUserForSubscriptionWithMSISDN(*msisdn) : nullptr;
+        if (user && renewedMomentsAgo(*user)) {
+            // The session was renewed moments ago: this refusal is of a request sent with the ticket before
+            // it, or the fresh ticket is refused at once. Either way the fresh session stands, and renewing
+            // again would only start a loop of log-ins.
+            platform::Log::info("DataStorage: session refused right after a renewal; not renewed again");
+        } else {
+            auth_ = false;
+            balanceLoaded_ = false;
+            if (auto timer = user ? user->expirationTimer() : nullptr) timer->updateSession();
+        }
+    } else if (requestNumber >= 0 && requestNumber < 10 && requestTypesForSuppressShowingError_[requestNumber]) {
+        // Usage and products failures are not reported.
+    } else if (hasReceiver()) {
+        callReceiver(Value{{"errorMessage", text}}, ReceiverCall::Failure);
+    } else {
+        host->showErrorMessage(text);
+    }
+
+    if (requestNumber == kProductsRequest) {
+        uploadNextSubscriptionInBackground(inBackground);
+    } else if (requestNumber == kUsageRequest && subscription) {
+        loadAllProductsWithMSISDN(subscription->msisdn().value_or(""), inBackground);
+    }
+}
+
+bool DataStorage::renewedMomentsAgo(User& user) const {
+    auto password = user.password();
+    if (!password || password->empty()) return false;  // nothing would be renewed: the user is asked
+    auto last = lastLoginReply_.find(user.userName().value_or(""));
+    return last != lastLoginReply_.end() &&
+           platform::Clock::current()->now() - last->second < kMinimumRenewalInterval;
+}
+
+void DataStorage::trackServerError(const std::string& text, int requestNumber) {
+    Value properties = Value::object();
+    if (!text.empty()) properties["Error description"] = text;
+    const std::string service = SSErrorClassifier::errorTypeWithRequestNumber(requestNumber);
+    if (!service.empty()) properties["Service name"] = service;
+    DataLayerHost::current()->addStatisticEvent("API error", properties);
+}
+
+bool DataStorage::checkTimeFromLastSession() const {
+    const double last = platform::UserDefaults::standard()->doubleForKey(kLastSessionTimeKey);
+    return platform::Clock::current()->now() - last < 60;
+}

@@ -1,0 +1,535 @@
+// DataStorage: the session, the receiver, the log-in and the account load chains.
+#include <algorithm>
+
+#include "data/Balance.h"
+#include "data/DataLayerHost.h"
+#include "data/DataStorage.h"
+#include "data/EntitiesAggregator.h"
+#include "data/Invoice.h"
+#include "data/Localized.h"
+#include "data/Payment.h"
+#include "data/Product.h"
+#include "data/RequestFactory.h"
+#include "data/SSErrorClassifier.h"
+#include "data/SafeValues.h"
+#include "data/SelfServiceFormatting.h"
+#include "data/Subscription.h"
+#include "data/User.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/SecretStore.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/store/ManagedObjectContext.h"
+
+using platform::Value;
+
+namespace {
+
+std::shared_ptr<platform::UserDefaults> defaults() { return platform::UserDefaults::standard(); }
+std::shared_ptr<EntitiesAggregator> aggregator() { return EntitiesAggregator::shared(); }
+double now() { return platform::Clock::current()->now(); }
+
+bool configurationFlag(const std::string& key) { return DataStorage::sharedInstance()->configurationBoolForKey(key); }
+
+std::optional<std::string> configurationText(const std::string& key) {
+    auto value = DataStorage::sharedInstance()->configurationForKey(key);
+    return value ? platform::values::textOf(*value) : std::nullopt;
+}
+
+// An account element's role: its "Role", or the first entry when "Role" is a list.
+std::optional<std::string> roleOf(const Value& element) {
+    const Value* role = SafeValues::safeValueForKey(element, "Role");
+    if (role && role->is_array()) return role->empty() ? std::nullopt : SafeValues::text(&(*role)[0]);
+    return SafeValues::text(role);
+}
+
+// The numbers of an account element's "Phone": a list of texts, or one text.
+std::vector<std::string> phonesOf(const Value& element) {
+    std::vector<std::string> phones;
+    const Value* phone = SafeValues::safeValueForKey(element, "Phone");
+    if (!phone) return phones;
+    if (!phone->is_array()) {
+        if (auto text = SafeValues::text(phone)) phones.push_back(*text);
+        return phones;
+    }
+    for (auto& item : *phone)
+        if (auto text = SafeValues::text(&item)) phones.push_back(*text);
+    return phones;
+}
+
+bool isOwner(const std::shared_ptr<User>& user) { return user && user->role() == DataStorage::kOwnerRole; }
+
+// A record the caller held that has been deleted since (a log-out): its late replies are dropped.
+template <class T>
+bool gone(const std::weak_ptr<T>& held, bool wasHeld) {
+    if (!wasHeld) return false;
+    auto object = held.lock();
+    auto context = object ? object->managedObjectContext() : nullptr;
+    return !object || !context || object->isDeleted() || !context->objectRegisteredForID(object->objectID());
+}
+
+void dropped(const std::string& what) {
+    platform::Log::info("DataStorage: " + what + " reply dropped: its user or subscription is gone");
+}
+
+}  // namespace
+
+// MARK: - Session
+
+void DataStorage::setUpSession() {
+    auth_ = false;
+    shouldSaveData_ = true;
+    balanceLoaded_ = false;
+    auto d = defaults();
+    // Secrets never stay in the defaults file: a ticket or password written there in clear is moved out
+    // (the ticket into the secret store) or blanked.
+    if (auto clear = d->stringForKey(kTicketKey)) {
+        if (!clear->empty()) platform::SecretStore::shared().set(kSessionSecretService, kTicketKey, *clear);
+        d->removeObjectForKey(kTicketKey);
+    }
+    if (auto clear = d->stringForKey(kPasswordKey); clear && !clear->empty()) d->setString(kPasswordKey, "");
+
+    // A session stored at the previous chain end is resumed without a request.
+    const std::string ticket = storedTicket();
+    const std::string ticketName = d->stringForKey(kTicketNameKey).value_or("");
+    auto factory = RequestFactory::shared();
+    if (!ticket.empty()) factory->setSts_tiket(ticket);
+    if (!ticketName.empty()) factory->setSts_tiket_name(ticketName);
+    auth_ = !ticket.empty() && !ticketName.empty();
+}
+
+std::string DataStorage::storedTicket() {
+    return platform::SecretStore::shared().get(kSessionSecretService, kTicketKey).value_or("");
+}
+
+bool DataStorage::isRenewingSession(const std::string& userName) const { return backgroundLogins_.count(userName) > 0; }
+
+void DataStorage::endBackgroundLogin(const std::string& userName) { backgroundLogins_.erase(userName); }
+
+// MARK: - Receiver
+
+namespace {
+
+// Stands for a receiver registered through the weak registration in the strong one that the file loads
+// carry, so that the two registrations are one: the last one wins, whichever way it was made.
+class WeakReceiverBridge : public platform::Object {};
+
+}  // namespace
+
+bool DataStorage::setReciver(std::weak_ptr<const void> object, ReceiverMethod method) {
+    eventObject_ = object;
+    eventSelector_ = method;
+    reciver_ = std::make_shared<WeakReceiverBridge>();
+    reciverMethod_ = nullptr;
+    if (method)
+        reciverMethod_ = [object, method](const std::optional<Value>& result) {
+            if (object.lock()) method(result.value_or(Value()), result ? ReceiverCall::Failure : ReceiverCall::FilesLoaded);
+        };
+    return true;
+}
+
+bool DataStorage::hasReceiver() const {
+    if (reciver_ && !dynamic_cast<WeakReceiverBridge*>(reciver_.get())) return static_cast<bool>(reciverMethod_);
+    return eventSelector_ && !eventObject_.expired();
+}
+
+void DataStorage::callReceiver(const Value& result, ReceiverCall why) {
+    if (reciver_ && !dynamic_cast<WeakReceiverBridge*>(reciver_.get())) {
+        // Registered last through the strong registration: called with none for a null result.
+        auto object = reciver_;
+        auto method = reciverMethod_;
+        if (method) method(result.is_null() ? std::nullopt : std::optional<Value>(result));
+        return;
+    }
+    auto object = eventObject_.lock();  // held for the call
+    if (!object || !eventSelector_) return;
+    auto method = eventSelector_;  // the call may register another receiver
+    method(result, why);
+}
+
+void DataStorage::showWaitViewWithText(const std::string& text, bool inBackground) {
+    if (!inBackground) DataLayerHost::current()->showWaitViewWithText(text);
+}
+
+Value DataStorage::convertToArray(const Value& value) {
+    if (value.is_null() || value.is_discarded()) return Value();
+    if (value.is_array()) return value;
+    return Value::array({value});
+}
+
+bool DataStorage::canLoad() const { return auth_ && RequestFactory::internetConnectionStatus(); }
+
+void DataStorage::skipStep() { callReceiver(Value(), ReceiverCall::NotLoaded); }
+
+// MARK: - Log-in
+
+void DataStorage::authenticateUser(const std::string& userName, const std::string& password, bool passwordSaved,
+                                   bool inBackground) {
+    // One background log-in per user at a time: timers, expiry tests and 401s of several numbers all ask.
+    if (inBackground && isRenewingSession(userName)) {
+        platform::Log::info("DataStorage: a background log-in of this user is already under way");
+        return;
+    }
+    auto factory = RequestFactory::shared();
+    factory->setUser(userName);
+    balanceLoaded_ = false;
+    auth_ = false;
+
+    if (!configurationFlag("allowLogon_iOS")) {
+        auto start = SelfServiceFormatting::dateFromSelfServiceString(configurationText("CustomDisabledLoginMessageStartDate"));
+        auto end = SelfServiceFormatting::dateFromSelfServiceString(configurationText("CustomDisabledLoginMessageEndDate"));
+        const double current = now();
+        if (start && end && *start < current && *end > current) {
+            DataLayerHost::current()->showPlainAlert(configurationText("CustomDisabledLoginMessageHeader").value_or(""),
+                                                     configurationText("CustomDisabledLoginMessageText").value_or(""),
+                                                     localized("OK"));
+            return;
+        }
+        callReceiver(Value{{"errorMessage", localized("NOT_ALLOWED")}}, ReceiverCall::Failure);
+        return;
+    }
+
+    auto d = defaults();
+    d->setString(kLoginKey, userName);
+    // The password is never written to the defaults; a kept one goes to the secret store with the user.
+    d->setString(kPasswordKey, "");
+    showWaitViewWithText(localized("AUTH_WAIT"), inBackground);
+
+    // A background log-in renews a stored user; when that user logs out meanwhile, its reply is dropped.
+    std::weak_ptr<User> stored;
+    if (inBackground) stored = aggregator()->userWithUserName(userName);
+    const bool wasStored = !stored.expired();
+    if (inBackground) backgroundLogins_.insert(userName);
+
+    std::weak_ptr<DataStorage> weak = weakSelf<DataStorage>();
+    factory->authorizeWith(
+        userName, password,
+        [weak, userName, password, passwordSaved, inBackground, stored, wasStored](const Value& reply) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (inBackground) self->endBackgroundLogin(userName);
+            if (gone(stored, wasStored)) return dropped("log-in");
+            self->applyLoginReply(reply, userName, password, passwordSaved, inBackground);
+        },
+        [weak, userName, inBackground, stored, wasStored](long status, const platform::HttpError&) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (gone(stored, wasStored)) {
+                self->endBackgroundLogin(userName);
+                return dropped("log-in");
+            }
+            // Routed while still marked as running, so that a refusal here cannot start another log-in.
+            self->didFailWithError(SSErrorClassifier::errorStringFromCode(status), userName, inBackground,
+                                   kLoginRequest);
+            if (inBackground) self->endBackgroundLogin(userName);
+        });
+}
+
+void DataStorage::applyLoginReply(const Value& reply, const std::string& userName, const std::string& password,
+                                  bool passwordSaved, bool inBackground) {
+    auto factory = RequestFactory::shared();
+    const auto ticket = SafeValues::safeTextForKey(reply, "Value");
+    const auto ticketName = SafeValues::safeTextForKey(reply, "Name");
+    factory->setSts_tiket(ticket.value_or(""));
+    factory->setSts_tiket_name(ticketName.value_or(""));
+    auth_ = true;
+
+    auto d = defaults();
+    const Value* timeout = SafeValues::plainValueForKey(reply, "TokenTimeoutSeconds");
+    d->setObject(kTokenTimeoutKey, timeout ? *timeout : Value());
+    auto phoneNumber = d->stringForKey(kPhoneNumberKey);
+    if (phoneNumber && *phoneNumber != d->stringForKey(kLoginKey).value_or("")) clearUserData();
+
+    auto user = aggregator()->saveUserWithUserName(userName);
+    user->setIsPasswordSaved(passwordSaved);
+    user->setPassword(passwordSaved ? std::optional<std::string>(password) : std::nullopt);
+    user->setToken(ticket);
+    user->setTokenName(ticketName);
+    user->setupTimer();
+    lastLoginReply_[userName] = now();
+
+    for (const Value* element : SafeValues::listOrOne(SafeValues::safeValueForKey(reply, "Accounts"))) {
+        user->setAccountID(SafeValues::safeTextForKey(*element, "AccountId"));
+        // Once "OWNER", the role stays.
+        if (!isOwner(user)) user->setRole(roleOf(*element));
+    }
+    saveContext();
+    loadAllSubscriptionsForUser(user, inBackground);
+}
+
+// MARK: - All subscriptions and account
+
+void DataStorage::loadAllSubscriptionsForUser(const std::shared_ptr<User>& user, bool inBackground) {
+    showWaitViewWithText(localized("LOAD_WAIT"), inBackground);
+    std::weak_ptr<DataStorage> weak = weakSelf<DataStorage>();
+    std::weak_ptr<User> weakUser = user;
+    const bool hadUser = user != nullptr;
+    RequestFactory::shared()->getAllSubscriptionsForUser(
+        user,
+        [weak, weakUser, hadUser, inBackground](const Value& reply) {
+            auto self = weak.lock();
+            if (!self || !self->shouldSaveData_) return;
+            if (!hadUser || gone(weakUser, true)) return dropped("all-subscriptions");
+            self->applyAllSubscriptions(reply, weakUser.lock(), inBackground);
+        },
+        [weak, weakUser, hadUser, inBackground](long status, const platform::HttpError&) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (gone(weakUser, hadUser)) return dropped("all-subscriptions");
+            self->didFailWithError(SSErrorClassifier::errorStringFromCode(status), std::nullopt, inBackground,
+                                   kAllSubscriptionsRequest);
+        });
+}
+
+void DataStorage::applyAllSubscriptions(const Value& reply, const std::shared_ptr<User>& user, bool inBackground) {
+    Value accounts = Value::array();
+    bool loginDue = false;
+    for (const Value* element : SafeValues::listOrOne(SafeValues::safeValueForKey(reply, "Account"))) {
+        const auto role = roleOf(*element);
+        const auto accountID = SafeValues::safeTextForKey(*element, "AccountId");
+        const auto phones = phonesOf(*element);
+        if (!isOwner(user)) user->setRole(role);
+        user->setExpirationDate(now());
+        user->setupTimer();
+        for (auto& number : phones) {
+            loadSubscriptionWithMSISDN(number, user, inBackground, false);
+            auto subscription = aggregator()->subscriptionWithMSISDN(number);
+            auto users = subscription ? subscription->userAccounts() : std::vector<std::shared_ptr<User>>();
+            if (!subscription || std::find(users.begin(), users.end(), user) == users.end()) {
+                if (subscription) subscription->addUserAccountsObject(user);
+                loginDue = true;
+            }
+        }
+        Value entry = Value::object();
+        if (accountID) entry["accountID"] = *accountID;
+        if (role) entry["accountRole"] = *role;
+        if (const Value* list = SafeValues::safeValueForKey(*element, "Phone")) entry["subscriptions"] = *list;
+        accounts.push_back(entry);
+        if (role == kOwnerRole && accountID) loadAccountWithID(*accountID, user->token().value_or(""));
+    }
+    saveContext();
+    if (loginDue) DataLayerHost::current()->addStatisticEvent("Login", Value{{"Accounts", accounts}});
+}
+
+void DataStorage::loadAccountWithID(const std::string& accountID, const std::string& token) {
+    std::weak_ptr<DataStorage> weak = weakSelf<DataStorage>();
+    RequestFactory::shared()->getAccountWithID(
+        accountID, token,
+        [weak, accountID](const Value& reply) {
+            auto self = weak.lock();
+            if (!self || !self->shouldSaveData_) return;
+            auto user = aggregator()->userWithAccountID(accountID);
+            if (!user) return;
+            user->mapUserWithData(reply);
+            self->saveContext();
+        },
+        [](long status, const platform::HttpError&) {
+            platform::Log::info("Account request faild " + std::to_string(status));
+        });
+}
+
+// MARK: - A number's chain
+
+void DataStorage::loadSubscriptionWithMSISDN(const std::string& msisdn, const std::shared_ptr<User>& user,
+                                             bool inBackground, bool noCache) {
+    if (!canLoad()) return skipStep();
+    showWaitViewWithText(localized("LOAD_WAIT"), inBackground);
+    std::weak_ptr<DataStorage> weak = weakSelf<DataStorage>();
+    std::weak_ptr<User> weakUser = user;
+    const bool hadUser = user != nullptr;
+    std::weak_ptr<Subscription> stored = aggregator()->subscriptionWithMSISDN(msisdn);
+    const bool wasStored = !stored.expired();
+    RequestFactory::shared()->getSubscriptionWithMSISDN(
+        msisdn, user ? user->token().value_or("") : "",
+        [weak, msisdn, weakUser, hadUser, stored, wasStored, inBackground, noCache](const Value& reply) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (gone(weakUser, hadUser) || gone(stored, wasStored)) return dropped("subscription");
+            self->applySubscription(reply, msisdn, weakUser.lock(), inBackground, noCache);
+        },
+        [weak, msisdn, weakUser, hadUser, stored, wasStored, inBackground](long status, const platform::HttpError&) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (gone(weakUser, hadUser) || gone(stored, wasStored)) return dropped("subscription");
+            self->didFailWithError(SSErrorClassifier::errorStringFromCode(status), msisdn, inBackground,
+                                   kSubscriptionRequest);
+        });
+}
+
+void DataStorage::applySubscription(const Value& reply, const std::string& msisdn, const std::shared_ptr<User>& user,
+                                    bool inBackground, bool noCache) {
+    platform::NotificationCenter::defaultCenter().post(kSubscriptionReceivedNotification, nullptr, reply);
+
+    auto subscription = aggregator()->subscriptionWithMSISDN(msisdn);
+    if (!subscription) {
+        const auto count = static_cast<std::int64_t>(aggregator()->subscriptions().size());
+        subscription = managedObjectContext()->insertNewObject<Subscription>(Subscription::kEntityName);
+        subscription->setOrderNumber(count);  // a new number comes last
+    }
+    if (user) subscription->addUserAccountsObject(user);
+    subscription->mapSubscriptionWithData(reply);
+    subscription->setMsisdn(msisdn);
+
+    std::string refusal;
+    if (!isOwner(user)) {
+        if (excludeFromSubscription(subscription) || subscription->SubscriptionType() == "NOTALLOWED")
+            refusal = localized("UNSUPPORTED_SUBSCRIPTION");
+        else if (platform::text::integerValue(subscription->TrafficStatusCode().value_or("")) != 9)
+            refusal = localized("SUBSCRIPTION_CLOSED");
+    }
+    if (!refusal.empty()) {
+        didFailWithError(refusal, msisdn, inBackground, kSubscriptionRequest);
+        aggregator()->deleteSubscription(subscription, user);
+    } else {
+        loadUsageInfoWithMSISDN(msisdn, inBackground, noCache);
+    }
+    saveContext();
+    auto d = defaults();
+    if (d->stringForKey(kUpdatingNumberKey) == msisdn) d->setString(kUpdatingNumberKey, "");
+}
+
+void DataStorage::loadUsageInfoWithMSISDN(const std::string& msisdn, bool inBackground, bool noCache) {
+    if (!canLoad()) {
+        balanceLoaded_ = true;
+        return skipStep();
+    }
+    balanceLoaded_ = false;
+    showWaitViewWithText(localized("LOAD_WAIT"), inBackground);
+    std::weak_ptr<DataStorage> weak = weakSelf<DataStorage>();
+    RequestFactory::shared()->getUsageinfoWithMSISDN(
+        msisdn, noCache,
+        [weak, msisdn, inBackground, noCache](const Value& reply) {
+            auto self = weak.lock();
+            if (!self || !self->shouldSaveData_) return;
+            auto subscription = aggregator()->subscriptionWithMSISDN(msisdn);
+            if (!subscription) return dropped("usage");
+            auto context = self->managedObjectContext();
+            if (auto old = subscription->balance()) context->deleteObject(old);
+            auto balance = context->insertNewObject<Balance>(Balance::kEntityName);
+            subscription->setBalance(balance);
+            const bool prepaid = subscription->Payment() == "PRE";
+            const Value records = convertToArray(SafeValues::safeValueForKey(reply, "Balance")
+                                                     ? *SafeValues::safeValueForKey(reply, "Balance")
+                                                     : Value());
+            if (records.is_array())
+                for (auto& record : records) {
+                    if (!record.is_object()) continue;
+                    if (prepaid && SafeValues::plainTextForKey(record, "@type") == "POST") continue;
+                    balance->mapBalanceWithData(record);
+                }
+            if (reply.is_object() && !reply.empty()) self->balanceLoaded_ = true;
+            if (subscription->productsLoaded().value_or(false)) self->connectQuotasWithServicesWithMSISDN(msisdn);
+            self->saveContext();
+            if (noCache)
+                self->loadAllProductsWithMSISDN(msisdn, inBackground);
+            else
+                self->loadInvoicesForMSISDN(msisdn, inBackground);
+        },
+        [weak, msisdn, inBackground](long status, const platform::HttpError&) {
+            if (auto self = weak.lock())
+                self->didFailWithError(SSErrorClassifier::errorStringFromCode(status), msisdn, inBackground,
+                                       kUsageRequest);
+        });
+}
+
+void DataStorage::loadInvoicesForMSISDN(const std::string& msisdn, bool inBackground) {
+    if (!canLoad()) return skipStep();
+    showWaitViewWithText(localized("LOAD_WAIT"), inBackground);
+    std::weak_ptr<DataStorage> weak = weakSelf<DataStorage>();
+    RequestFactory::shared()->getInvoicesWithMSISDN(
+        msisdn,
+        [weak, msisdn, inBackground](const Value& reply) {
+            auto self = weak.lock();
+            if (!self || !self->shouldSaveData_) return;
+            auto subscription = aggregator()->subscriptionWithMSISDN(msisdn);
+            if (!subscription) return dropped("invoices");
+            auto context = self->managedObjectContext();
+            for (auto& invoice : subscription->invoices()) {
+                subscription->removeInvoicesObject(invoice);
+                context->deleteObject(invoice);
+            }
+            for (const Value* record : SafeValues::listOrOne(SafeValues::safeValueForKey(reply, "Invoice"))) {
+                auto invoice = context->insertNewObject<Invoice>(Invoice::kEntityName);
+                invoice->mapInvoiceWithData(*record);
+                subscription->addInvoicesObject(invoice);
+            }
+            for (const Value* record : SafeValues::listOrOne(SafeValues::safeValueForKey(reply, "Payment"))) {
+                auto payment = context->insertNewObject<Payment>(Payment::kEntityName);
+                payment->mapPaymentWithData(*record);
+                subscription->addPaymentsObject(payment);
+            }
+            self->saveContext();
+            self->loadAllProductsWithMSISDN(msisdn, inBackground);
+        },
+        [weak, msisdn, inBackground](long status, const platform::HttpError&) {
+            if (auto self = weak.lock())
+                self->didFailWithError(SSErrorClassifier::errorStringFromCode(status), msisdn, inBackground,
+                                       kInvoicesRequest);
+        });
+}
+
+void DataStorage::loadAllProductsWithMSISDN(const std::string& msisdn, bool inBackground) {
+    auto subscription = aggregator()->subscriptionWithMSISDN(msisdn);
+    if (!canLoad()) {
+        if (subscription) subscription->setProductsLoaded(true);
+        return skipStep();
+    }
+    if (subscription) subscription->setProductsLoaded(false);
+    showWaitViewWithText(localized("LOAD_WAIT"), inBackground);
+    std::weak_ptr<DataStorage> weak = weakSelf<DataStorage>();
+    RequestFactory::shared()->getProductsWithMSISDN(
+        msisdn,
+        [weak, msisdn, inBackground](const Value& reply) {
+            auto self = weak.lock();
+            if (!self || !self->shouldSaveData_) return;
+            auto subscription = aggregator()->subscriptionWithMSISDN(msisdn);
+            if (!subscription) return dropped("products");
+            auto context = self->managedObjectContext();
+            subscription->setProductsLoaded(true);
+            for (auto& product : subscription->products()) {
+                subscription->removeProductsObject(product);
+                context->deleteObject(product);
+            }
+            std::int64_t position = 0;
+            for (const Value* record : SafeValues::listOrOne(SafeValues::safeValueForKey(reply, "Product"))) {
+                auto id = SafeValues::plainTextForKey(*record, "@id");
+                auto product = id ? aggregator()->productWithID(*id, msisdn) : nullptr;
+                if (!product) product = context->insertNewObject<Product>(Product::kEntityName);
+                product->mapProductFormAPIWithData(*record);
+                product->setSortIndex(4 * (++position));
+                subscription->addProductsObject(product);
+            }
+            if (self->balanceLoaded_) self->connectQuotasWithServicesWithMSISDN(msisdn);
+            self->saveContext();
+            self->uploadNextSubscriptionInBackground(inBackground);
+        },
+        [weak, msisdn, inBackground](long status, const platform::HttpError&) {
+            if (auto self = weak.lock())
+                self->didFailWithError(SSErrorClassifier::errorStringFromCode(status), msisdn, inBackground,
+                                       kProductsRequest);
+        });
+}
+
+// MARK: - Chain end
+
+void DataStorage::uploadNextSubscriptionInBackground(bool inBackground) { setupSubscriptionInBackground(inBackground); }
+
+void DataStorage::setupSubscriptionInBackground(bool inBackground) {
+    auto factory = RequestFactory::shared();
+    // The ticket's role under "sts_tiket" is kept in the secret store; its cookie name is no secret.
+    if (factory->sts_tiket().empty())
+        platform::SecretStore::shared().remove(kSessionSecretService, kTicketKey);
+    else
+        platform::SecretStore::shared().set(kSessionSecretService, kTicketKey, factory->sts_tiket());
+    auto d = defaults();
+    d->setString(kTicketNameKey, factory->sts_tiket_name());
+    d->synchronize();
+    shouldSaveData_ = true;
+    if (inBackground) {
+        platform::NotificationCenter::defaultCenter().post(kSubscriptionUpdatedNotification);
+    } else {
+        DataLayerHost::current()->hideWaitView();
+        callReceiver(Value(), ReceiverCall::ChainEnded);
+    }
+}

@@ -1,0 +1,242 @@
+#include <algorithm>
+
+#include "data/Product.h"
+#include "data/RequestFactory.h"
+#include "data/Subscription.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/SecretStore.h"
+#include "platform/foundation/SharedInstance.h"
+#include "tests/data/LoginChainTest.h"
+
+using platform::Value;
+
+namespace {
+
+const std::vector<std::string> kFullChain = {"subscription", "usageinfo?nocache=false", "invoices", "products/cms"};
+
+TEST_F(LoginChainTest, TheOwnersForegroundLogInLoadsEachNumberStepByStepAndEndsEachChainOnce) {
+    allowLogon();
+    logIn(kOwner, kOwnerPassword);
+    ASSERT_TRUE(settle([&] { return receivedCount(Call::ChainEnded) == 3; }));
+
+    for (auto number : kNumbers) EXPECT_EQ(stepsFor(number), kFullChain) << number;
+    EXPECT_EQ(logIns(), 1u);
+    EXPECT_EQ(requestsTo("/b2css/dk/account/subscriptions"), 1u);
+    EXPECT_EQ(requestsTo("/b2css/dk/account"), 1u);  // the owner's account record
+    // The receiver hears nil once per number, and nothing else.
+    ASSERT_EQ(received.size(), 3u);
+    for (auto& [value, why] : received) EXPECT_TRUE(value.is_null());
+    EXPECT_EQ(subscriptionsUpdated, 0);
+    // One notification per number, carrying the reply.
+    ASSERT_EQ(subscriptionsReceived.size(), 3u);
+    for (auto& reply : subscriptionsReceived) EXPECT_TRUE(platform::values::string(reply, "SubscriptionType"));
+
+    // The session: ticket kept at the chain end, the name in the defaults, the value in the secret store.
+    auto user = query()->userWithUserName(kOwner);
+    ASSERT_TRUE(user);
+    auto defaults = platform::UserDefaults::standard();
+    EXPECT_EQ(defaults->stringForKey("sts_tiket_name"), "STS_TICKET");
+    EXPECT_FALSE(defaults->objectForKey("sts_tiket"));
+    EXPECT_FALSE(DataStorage::storedTicket().empty());
+    EXPECT_EQ(DataStorage::storedTicket(), user->token());
+    EXPECT_EQ(defaults->integerForKey("token_timeout"), 3600);
+    EXPECT_EQ(defaults->stringForKey("login"), kOwner);
+    EXPECT_EQ(defaults->stringForKey("password"), "");
+    EXPECT_EQ(user->password(), kOwnerPassword);
+    EXPECT_EQ(user->isPasswordSaved(), true);
+    EXPECT_EQ(user->role(), "OWNER");
+    EXPECT_EQ(user->accountID(), "A-1001");
+    EXPECT_TRUE(storage()->auth());
+    // Neither the password nor the ticket is in the defaults file.
+    defaults->synchronize();
+    auto file = platform::readFile(platform::Paths::preferences() / platform::UserDefaults::kFileName);
+    ASSERT_TRUE(file);
+    const std::string& text = *file;
+    EXPECT_EQ(text.find(kOwnerPassword), std::string::npos);
+    EXPECT_EQ(text.find(*user->token()), std::string::npos);
+
+    // The store: three numbers in arrival order, each with its user and products in reply order.
+    auto subscriptions = query()->subscriptions();
+    ASSERT_EQ(subscriptions.size(), 3u);
+    for (auto& subscription : subscriptions) {
+        EXPECT_EQ(subscription->userAccounts(), std::vector<std::shared_ptr<User>>{user});
+        EXPECT_TRUE(subscription->balance());
+        EXPECT_EQ(subscription->productsLoaded(), true);
+        auto products = subscription->products();
+        ASSERT_FALSE(products.empty());
+        for (size_t i = 0; i < products.size(); ++i) EXPECT_EQ(products[i]->sortIndex(), 4 * static_cast<int>(i + 1));
+    }
+    EXPECT_EQ(query()->subscriptionWithMSISDN("4520000001")->invoices().size(), 3u);
+
+    // The wait overlay: AUTH_WAIT first, then LOAD_WAIT by the steps, hidden at the chain ends.
+    ASSERT_FALSE(loginHost->calls.empty());
+    EXPECT_EQ(loginHost->calls.front(), "wait:" + localized("AUTH_WAIT"));
+    EXPECT_EQ(loginHost->count("wait:" + localized("LOAD_WAIT")), 13);
+    EXPECT_EQ(loginHost->count("hideWait"), 3);
+    // "Login" once, with the account's entry.
+    ASSERT_EQ(loginHost->count("event:Login"), 1);
+    auto login = std::find_if(loginHost->calls.begin(), loginHost->calls.end(),
+                              [](auto& c) { return c.rfind("event:Login", 0) == 0; });
+    Value entry{{"accountID", "A-1001"}, {"accountRole", "OWNER"}};
+    entry["subscriptions"] = Value::array({"4520000001", "4520000002", "4520000003"});
+    Value expectedEvent{{"Accounts", Value::array({entry})}};
+    EXPECT_EQ(*login, "event:Login " + expectedEvent.dump());
+}
+
+TEST_F(LoginChainTest, ABackgroundLogInPostsSubscriptionUpdatedPerNumberAndShowsNoOverlay) {
+    allowLogon();
+    logIn(kOwner, kOwnerPassword, true, true);
+    ASSERT_TRUE(settle([&] { return subscriptionsUpdated == 3; }));
+    EXPECT_TRUE(received.empty());
+    EXPECT_EQ(loginHost->count("wait:"), 0);
+    EXPECT_EQ(loginHost->count("hideWait"), 0);
+    for (auto number : kNumbers) EXPECT_EQ(stepsFor(number), kFullChain);
+
+    // A second log-in of the same user whose numbers are all linked sends no "Login".
+    logIn(kOwner, kOwnerPassword, false, false);
+    ASSERT_TRUE(settle([&] { return receivedCount(Call::ChainEnded) == 3; }));
+    EXPECT_EQ(loginHost->count("event:Login"), 1);
+    // Keep flag off: the kept password is gone.
+    EXPECT_EQ(query()->userWithUserName(kOwner)->password(), std::nullopt);
+    EXPECT_EQ(platform::UserDefaults::standard()->stringForKey("password"), "");
+}
+
+TEST_F(LoginChainTest, LogOnThatIsNotAllowedSendsNothing) {
+    auto defaults = platform::UserDefaults::standard();
+    defaults->setString("login", "earlier");
+    // No configuration applied yet counts as not allowed.
+    logIn(kOwner, kOwnerPassword);
+    runUntilIdle();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].first, (Value{{"errorMessage", localized("NOT_ALLOWED")}}));
+    EXPECT_EQ(received[0].second, Call::Failure);
+
+    // Inside the notice period: the configured alert, and the receiver hears nothing.
+    auto configuration = insert<Configuration>();
+    configuration->setConfigurations(Value{{"allowLogon_iOS", false},
+                                           {"CustomDisabledLoginMessageStartDate", "2023-11-01"},
+                                           {"CustomDisabledLoginMessageEndDate", "2023-12-01"},
+                                           {"CustomDisabledLoginMessageHeader", "Maintenance"},
+                                           {"CustomDisabledLoginMessageText", "Back tonight"}});
+    storage()->cachedData()->setConfiguration(configuration);
+    clock().set(1'700'000'000.0);  // 14 November 2023
+    logIn(kOwner, kOwnerPassword);
+    runUntilIdle();
+    EXPECT_EQ(received.size(), 1u);
+    EXPECT_EQ(loginHost->count("plain:Maintenance|Back tonight|" + localized("OK")), 1);
+
+    // After the period: NOT_ALLOWED again.
+    clock().set(1'702'000'000.0);  // 8 December 2023
+    logIn(kOwner, kOwnerPassword);
+    runUntilIdle();
+    EXPECT_EQ(received.size(), 2u);
+
+    EXPECT_EQ(server.requestCount(), 0u);
+    EXPECT_FALSE(storage()->auth());
+    EXPECT_EQ(defaults->stringForKey("login"), "earlier");
+}
+
+TEST_F(LoginChainTest, ANonOwnersClosedAndUnsupportedNumbersAreRefusedAndRemoved) {
+    allowLogon();
+    logIn("4520000004", "demo-user-3");
+    ASSERT_TRUE(settle([&] { return errorsReceived().size() == 2; }));
+    auto errors = errorsReceived();
+    std::sort(errors.begin(), errors.end());
+    std::vector<std::string> expected = {localized("SUBSCRIPTION_CLOSED"), localized("UNSUPPORTED_SUBSCRIPTION")};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(errors, expected);
+    EXPECT_EQ(receivedCount(Call::ChainEnded), 0);
+    EXPECT_TRUE(query()->subscriptions().empty());
+    EXPECT_EQ(stepsFor("4520000004"), std::vector<std::string>{"subscription"});
+    EXPECT_EQ(stepsFor("4520000005"), std::vector<std::string>{"subscription"});
+    EXPECT_EQ(loginHost->count("event:API error"), 2);
+    // The user stays, a "USER".
+    EXPECT_EQ(query()->userWithUserName("4520000004")->role(), "USER");
+}
+
+TEST_F(LoginChainTest, GoingOfflineAfterTheSubscriptionReplyEndsThatChainWithNil) {
+    allowLogon();
+    onSubscriptionReceived = [](const Value&) { platform::Reachability::shared()->setOnline(false); };
+    logIn(kOwner, kOwnerPassword);
+    ASSERT_TRUE(settle([&] { return receivedCount(Call::NotLoaded) == 3; }));
+    for (auto number : kNumbers) EXPECT_EQ(stepsFor(number), std::vector<std::string>{"subscription"});
+    EXPECT_EQ(received.size(), 3u);
+    for (auto& [value, why] : received) EXPECT_TRUE(value.is_null());
+    // What arrived so far stays.
+    EXPECT_EQ(query()->subscriptions().size(), 3u);
+    EXPECT_EQ(loginHost->count("event:API error"), 0);
+}
+
+TEST_F(LoginChainTest, TwoAccountsKeepTheirOwnTicketsAndANumberUsesItsPrimaryUsersTicket) {
+    allowLogon();
+    logIn(kOwner, kOwnerPassword);
+    ASSERT_TRUE(settle([&] { return receivedCount(Call::ChainEnded) == 3; }));
+    server.clearRequests();
+    logIn("4520000003", "demo-user-2");
+    ASSERT_TRUE(settle([&] { return receivedCount(Call::ChainEnded) == 4; }));
+
+    auto owner = query()->userWithUserName(kOwner);
+    auto member = query()->userWithUserName("4520000003");
+    ASSERT_TRUE(owner && member);
+    ASSERT_TRUE(owner->token() && member->token());
+    EXPECT_NE(*owner->token(), *member->token());
+    EXPECT_EQ(member->role(), "USER");  // the first entry of its role list
+    auto shared = query()->subscriptionWithMSISDN("4520000003");
+    EXPECT_EQ(shared->userAccounts().size(), 2u);
+    EXPECT_EQ(shared->primaryUser(), owner);
+
+    auto cookieOf = [&](const std::string& path) {
+        for (auto& request : server.requests())
+            if (request.path == path) return request.header("Cookie").value_or("");
+        return std::string();
+    };
+    // The member's own requests carry its ticket; the number's later steps its primary user's (the owner's).
+    EXPECT_EQ(cookieOf("/b2css/dk/account/subscriptions"), "STS_TICKET=" + *member->token());
+    EXPECT_EQ(cookieOf("/b2css/dk/subscription"), "STS_TICKET=" + *member->token());
+    EXPECT_EQ(cookieOf("/b2css/dk/usageinfo"), "STS_TICKET=" + *owner->token());
+    EXPECT_EQ(cookieOf("/b2css/dk/products/cms"), "STS_TICKET=" + *owner->token());
+}
+
+TEST_F(LoginChainTest, AStoredSessionIsResumedAtStartAndAClearTicketLeavesTheDefaults) {
+    auto defaults = platform::UserDefaults::standard();
+    defaults->setString("sts_tiket", "T-from-an-older-version");
+    defaults->setString("sts_tiket_name", "STS_TICKET");
+    defaults->setString("password", "clear-text");
+    defaults->synchronize();
+    platform::SharedInstances::resetAll();  // a new process over the same data home
+    defaults = platform::UserDefaults::standard();
+    EXPECT_TRUE(storage()->auth());
+    EXPECT_EQ(RequestFactory::shared()->sts_tiket(), "T-from-an-older-version");
+    EXPECT_EQ(DataStorage::storedTicket(), "T-from-an-older-version");
+    EXPECT_FALSE(defaults->objectForKey("sts_tiket"));
+    EXPECT_EQ(defaults->stringForKey("password"), "");
+}
+
+TEST_F(LoginChainTest, TheReceiverIsHeldWeaklyAndTheLastRegistrationWins) {
+    std::vector<std::string> heard;  // no configuration: every log-in is refused at once
+    auto first = std::make_shared<int>(1);
+    storage()->setReciver(first, [&](const Value&, Call) { heard.push_back("first"); });
+    auto second = std::make_shared<int>(2);
+    EXPECT_TRUE(storage()->setReciver(second, [&](const Value&, Call) { heard.push_back("second"); }));
+    logIn(kOwner, kOwnerPassword);
+    EXPECT_EQ(heard, std::vector<std::string>{"second"});
+    // Gone: not called, and a failure goes to the alert queue instead.
+    second.reset();
+    EXPECT_FALSE(storage()->hasReceiver());
+    logIn(kOwner, kOwnerPassword);
+    EXPECT_EQ(heard.size(), 1u);
+    storage()->didFailWithError(localized("SERVER_ERROR"), std::nullopt, false, DataStorage::kInvoicesRequest);
+    EXPECT_EQ(loginHost->count("error:" + localized("SERVER_ERROR")), 1);
+    // The strong registration of the file loads is the same registration: registered last, it is called.
+    class Screen : public platform::Object {};
+    auto screen = std::make_shared<Screen>();
+    storage()->setReciver(screen, [&](const std::optional<Value>& result) {
+        heard.push_back(result ? "strong:" + result->dump() : "strong:nil");
+    });
+    logIn(kOwner, kOwnerPassword);
+    ASSERT_EQ(heard.size(), 2u);
+    const Value refusal{{"errorMessage", localized("NOT_ALLOWED")}};
+    EXPECT_EQ(heard[1], "strong:" + refusal.dump());
+}
+
+}  // namespace

@@ -1,0 +1,245 @@
+#include "data/ExpirationTimer.h"
+#include "data/Subscription.h"
+#include "tests/data/LoginChainTest.h"
+
+using platform::Value;
+
+namespace {
+
+// How one failure ends, after the owner's foreground log-in met it.
+struct FailureCase {
+    const char* name;
+    const char* path;
+    int status;
+    const char* outcome;    // "receiver:KEY", "alert:KEY", "silent", "expired" (LOGIN_EXPIRED asked)
+    int chainEnds;          // receiver calls with nil at chain ends
+    const char* service;    // "Service name" of the "API error" event ("" for none)
+    size_t productRequests; // products requests sent in all
+    bool userStored;
+};
+
+std::ostream& operator<<(std::ostream& out, const FailureCase& c) { return out << c.name; }
+
+// The member's account has one number, so that a failure's effect on the session (auth cleared) cannot
+// race with other numbers' chains.
+const FailureCase kFailureCases[] = {
+    // The log-in itself.
+    {"LogIn500", "/sts/dk/msisdn/authenticate", 500, "receiver:SERVER_ERROR", 0, "Basic authenticate", 0, false},
+    {"LogIn403FirstTime", "/sts/dk/msisdn/authenticate", 403, "alert:INVALID_NAME_OR_PASSWORD", 0,
+     "Basic authenticate", 0, false},
+    {"LogIn903", "/sts/dk/msisdn/authenticate", 903, "alert:INVALID_NAME_OR_PASSWORD", 0, "Basic authenticate", 0,
+     false},
+    {"LogIn401NoStoredNumber", "/sts/dk/msisdn/authenticate", 401, "silent", 0, "Basic authenticate", 0, false},
+    // All subscriptions: reported; nothing is loaded.
+    {"AllSubscriptions500", "/b2css/dk/account/subscriptions", 500, "receiver:SERVER_ERROR", 0, "All subscriptions",
+     0, true},
+    {"AllSubscriptions503", "/b2css/dk/account/subscriptions", 503, "receiver:SERVICE_UNAVALIABLE", 0,
+     "All subscriptions", 0, true},
+    // A step of the number's chain.
+    {"Subscription500", "/b2css/dk/subscription", 500, "receiver:SERVER_ERROR", 0, "Subscription", 0, true},
+    {"Subscription400", "/b2css/dk/subscription", 400, "receiver:INVALID_DATA", 0, "Subscription", 0, true},
+    {"Subscription401", "/b2css/dk/subscription", 401, "silent", 0, "Subscription", 0, true},  // not stored yet
+    {"Invoices500", "/b2css/dk/invoices", 500, "receiver:SERVER_ERROR", 0, "Invoices", 0, true},
+    {"Invoices501", "/b2css/dk/invoices", 501, "receiver:SERVER_ERROR", 0, "Invoices", 0, true},
+    {"Invoices401", "/b2css/dk/invoices", 401, "expired", 0, "Invoices", 0, true},
+    {"Usage500GoesOnWithProducts", "/b2css/dk/usageinfo", 500, "silent", 1, "Usageinfo", 1, true},
+    // The session is cleared: the products step finds none and ends the chain with nil (not loaded).
+    {"Usage403", "/b2css/dk/usageinfo", 403, "expired", 0, "Usageinfo", 0, true},
+    {"Products500EndsTheChain", "/b2css/dk/products/cms", 500, "silent", 1, "Products", 1, true},
+    {"Products401EndsTheChain", "/b2css/dk/products/cms", 401, "expired", 1, "Products", 1, true},
+};
+
+class FailureRoutingTest : public LoginChainTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FailureRoutingTest, RoutesTheFailureByItsRequestAndStatus) {
+    const FailureCase& c = GetParam();
+    allowLogon();
+    inject(c.path, c.status);
+    // No kept password: an expired session asks instead of logging in again.
+    logIn(kMember, kMemberPassword, false);
+    const std::string outcome = c.outcome;
+    auto reached = [&] {
+        const bool failed = loginHost->count("event:API error") >= 1;
+        return failed && receivedCount(Call::ChainEnded) >= c.chainEnds;
+    };
+    ASSERT_TRUE(settle(reached));
+
+    // Always: "API error" with the text and the request's name, and the overlay hidden.
+    ASSERT_EQ(loginHost->count("event:API error"), 1);
+    Value properties = Value::object();
+    const std::string key = outcome.substr(outcome.find(':') + 1);
+    for (auto& call : loginHost->calls)
+        if (call.rfind("event:API error ", 0) == 0) properties = Value::parse(call.substr(16));
+    if (*c.service) {
+        EXPECT_EQ(platform::values::string(properties, "Service name"), c.service);
+    }
+    EXPECT_TRUE(platform::values::string(properties, "Error description"));
+    EXPECT_GE(loginHost->count("hideWait"), 1);
+
+    EXPECT_EQ(receivedCount(Call::ChainEnded), c.chainEnds);
+    EXPECT_EQ(requestsTo("/b2css/dk/products/cms"), c.productRequests);
+    EXPECT_EQ(query()->userWithUserName(kMember) != nullptr, c.userStored);
+    EXPECT_EQ(logIns(), 1u);  // never a log-in of its own here
+
+    const auto errors = errorsReceived();
+    if (outcome.rfind("receiver:", 0) == 0) {
+        EXPECT_EQ(errors, std::vector<std::string>{localized(key)});
+        EXPECT_EQ(loginHost->count("error:"), 0);
+    } else if (outcome.rfind("alert:", 0) == 0) {
+        EXPECT_TRUE(errors.empty());
+        EXPECT_EQ(loginHost->count("error:" + localized(key)), 1);
+    } else {
+        EXPECT_TRUE(errors.empty());
+        EXPECT_EQ(loginHost->count("error:"), 0);
+    }
+    EXPECT_EQ(loginHost->count("alert:" + localized("LOGIN_EXPIRED")), outcome == "expired" ? 1 : 0);
+    if (outcome == "expired") {
+        EXPECT_FALSE(storage()->auth());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FailureRoutingTest, ::testing::ValuesIn(kFailureCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class SessionTest : public LoginChainTest {
+protected:
+    std::shared_ptr<User> logInOwner(bool keepPassword) {
+        allowLogon();
+        logIn(kOwner, kOwnerPassword, keepPassword);
+        EXPECT_TRUE(settle([&] { return receivedCount(Call::ChainEnded) == 3; }));
+        received.clear();
+        return query()->userWithUserName(kOwner);
+    }
+};
+
+TEST_F(SessionTest, TheTimerRenewsTheSessionSilentlyWithAKeptPassword) {
+    auto user = logInOwner(true);
+    const auto firstToken = user->token();
+    advance(3599);
+    runUntilIdle();
+    EXPECT_EQ(logIns(), 1u);
+    advance(1);
+    ASSERT_TRUE(settle([&] { return subscriptionsUpdated == 3; }));
+    EXPECT_EQ(logIns(), 2u);
+    EXPECT_TRUE(received.empty());
+    EXPECT_EQ(loginHost->count("alert:"), 0);
+    EXPECT_NE(user->token(), firstToken);
+    EXPECT_EQ(DataStorage::storedTicket(), user->token());
+    // The renewal set the timer up again: it fires an hour later once more.
+    advance(3600);
+    ASSERT_TRUE(settle([&] { return subscriptionsUpdated == 6; }));
+    EXPECT_EQ(logIns(), 3u);
+}
+
+TEST_F(SessionTest, WithoutAKeptPasswordTheTimerAsksAndLogInAgainOpensTheLogInScreen) {
+    auto user = logInOwner(false);
+    auto subscription = query()->subscriptionWithMSISDN("4520000002");
+    advance(3599);
+    EXPECT_FALSE(subscription->isSubscriptionExpired());
+    advance(1);
+    runUntilIdle();
+    EXPECT_EQ(loginHost->count("alert:" + localized("LOGIN_EXPIRED") + "|" + localized("LOGIN_AGAIN") + "|" +
+                               localized("CANCEL")),
+              1);
+    EXPECT_FALSE(user->expirationTimer()->isRunning());
+    EXPECT_FALSE(subscription->isSubscriptionExpired());  // exactly the lifetime back: not yet
+    advance(1);
+    EXPECT_TRUE(subscription->isSubscriptionExpired());
+    loginHost->onAction();
+    EXPECT_EQ(loginHost->count("loginScreen:4520000001"), 1);
+    EXPECT_EQ(logIns(), 1u);
+}
+
+TEST_F(SessionTest, CancelOnTheExpiredAlertRebuildsTheOverviewAndTheSessionStaysExpired) {
+    logInOwner(false);
+    advance(3601);
+    runUntilIdle();
+    ASSERT_TRUE(loginHost->onCancel);
+    loginHost->onCancel();
+    EXPECT_EQ(loginHost->count("updateOverview"), 1);
+    EXPECT_TRUE(query()->subscriptionWithMSISDN("4520000001")->isSubscriptionExpired());
+    EXPECT_EQ(logIns(), 1u);
+}
+
+TEST_F(SessionTest, AnExpiredSubscriptionWithAKeptPasswordStartsOneSilentLogInHoweverOftenItIsAsked) {
+    auto user = logInOwner(true);
+    user->expirationTimer()->stopTimer();
+    advance(3601);
+    auto subscription = query()->subscriptionWithMSISDN("4520000003");
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(subscription->isSubscriptionExpired());
+    ASSERT_TRUE(settle([&] { return subscriptionsUpdated == 3; }));
+    EXPECT_EQ(logIns(), 2u);
+    EXPECT_FALSE(storage()->isRenewingSession(kOwner));
+    // The reply set the timer up again: no further log-in is asked for.
+    EXPECT_FALSE(subscription->isSubscriptionExpired());
+    runUntilIdle();
+    EXPECT_EQ(logIns(), 2u);
+}
+
+TEST_F(SessionTest, AnExpiredSessionOnAStepRenewsOnceAndARefusedFreshTicketDoesNotLoop) {
+    auto user = logInOwner(true);
+    advance(61);
+    // Every subscription request is refused from now on.
+    inject("/b2css/dk/subscription", 401, false);
+    for (auto number : kNumbers) storage()->loadSubscriptionWithMSISDN(number, user, false, false);
+    // Three 401s: one background log-in; its chains meet 401 again and stop there.
+    ASSERT_TRUE(settle([&] { return logIns() == 2 && requestsTo("/b2css/dk/subscription") == 9; }));
+    EXPECT_EQ(logIns(), 2u);
+    EXPECT_EQ(requestsTo("/b2css/dk/subscription"), 9u);  // 3 + 3 at the log-in + 3 of the renewal
+    EXPECT_TRUE(errorsReceived().empty());
+    EXPECT_EQ(loginHost->count("alert:"), 0);
+    // The renewed session stands: refusals right after it do not clear it.
+    EXPECT_TRUE(storage()->auth());
+}
+
+TEST_F(SessionTest, AWrongKeptPasswordIsForgottenAndTheUserIsAsked) {
+    auto user = logInOwner(true);
+    inject("/sts/dk/msisdn/authenticate", 403);
+    advance(3600);
+    ASSERT_TRUE(settle([&] { return loginHost->count("alert:") == 1; }));
+    EXPECT_EQ(user->password(), std::nullopt);
+    EXPECT_EQ(loginHost->count("alert:" + localized("LOGIN_EXPIRED")), 1);
+    advance(1);  // the lifetime was set to run out just now
+    EXPECT_TRUE(query()->subscriptionWithMSISDN("4520000001")->isSubscriptionExpired());
+    EXPECT_TRUE(received.empty());
+    EXPECT_EQ(logIns(), 2u);
+}
+
+TEST_F(SessionTest, ALifetimeOfZeroRunsNoTimerAndNeverExpires) {
+    auto user = logInOwner(true);
+    platform::UserDefaults::standard()->setInteger("token_timeout", 0);
+    user->setupTimer();
+    EXPECT_FALSE(user->expirationTimer()->isRunning());
+    advance(100000);
+    EXPECT_FALSE(query()->subscriptionWithMSISDN("4520000001")->isSubscriptionExpired());
+    runUntilIdle();
+    EXPECT_EQ(logIns(), 1u);
+}
+
+TEST_F(SessionTest, LoggingOutStopsTheTimerAndLateRepliesDoNotBringTheAccountBack) {
+    auto user = logInOwner(true);
+    // A renewal and a reload are under way when the user logs out.
+    storage()->loadSubscriptionWithMSISDN("4520000002", user, false, false);
+    storage()->authenticateUser(kOwner, kOwnerPassword, true, true);
+    query()->deleteUserWithSubscriptions(user);
+    ASSERT_TRUE(settle([&] { return logIns() == 2 && requestsTo("/b2css/dk/subscription") == 4; }));
+    EXPECT_TRUE(query()->users().empty());
+    EXPECT_TRUE(query()->subscriptions().empty());
+    EXPECT_FALSE(storage()->isRenewingSession(kOwner));
+    // The timer never fires for the logged-out user.
+    advance(7200);
+    runUntilIdle();
+    EXPECT_EQ(logIns(), 2u);
+    EXPECT_EQ(loginHost->count("alert:"), 0);
+    EXPECT_EQ(subscriptionsUpdated, 0);
+}
+
+TEST_F(SessionTest, CheckTimeFromLastSessionIsTrueWithinAMinute) {
+    auto defaults = platform::UserDefaults::standard();
+    defaults->setDouble("lastSessionTime", clock().now() - 59);
+    EXPECT_TRUE(storage()->checkTimeFromLastSession());
+    defaults->setDouble("lastSessionTime", clock().now() - 60);
+    EXPECT_FALSE(storage()->checkTimeFromLastSession());
+}
+
+}  // namespace
