@@ -1,0 +1,29 @@
+#pragma once
+#include <filesystem>
+#include <memory>
+
+#include "platform/graphics/Image.h"
+
+namespace platform {
+
+class GraphicsContext;
+class View;
+
+// Draws a view tree into a bitmap, as the platform's compositor would show it: per view, in tree order, its
+// transform and alpha (a view and its subviews fade as one picture), its layer shadow, background colour,
+// corner radius, clipping and mask path, its content (images per content mode, label texts in their fonts,
+// button background images, navigation-bar backgrounds, table-row separators, and whatever a view draws in
+// its drawRect hook), then its subviews, then its border. Hidden and fully transparent views are skipped. The
+// tree is laid out first (layoutIfNeeded). Text goes through the same pango layout that measures it, so what
+// is drawn sits where the view tree says.
+class Renderer {
+public:
+    // A picture of `view` the size of its bounds at `scale` pixels per point (0: the main screen's scale).
+    static std::shared_ptr<Image> imageOfView(View& view, double scale = 0);
+    // The same, written as PNG (parent folders created). Answers whether the file was written.
+    static bool writePng(View& view, const std::filesystem::path& path, double scale = 0);
+    // Draws `view` (its bounds at the context's current origin) and its subviews into `context`.
+    static void drawView(View& view, GraphicsContext& context);
+};
+
+}  // namespace platform

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include "platform/ui/Button.h"
+#include "platform/ui/DatePicker.h"
+#include "platform/ui/PickerView.h"
+#include "platform/ui/SearchBar.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "tests/support/PlatformTest.h"
+
+using namespace platform;
+
+namespace {
+
+using PickersAndSearchBarTest = testsupport::PlatformTest;
+
+class Months : public PickerViewDataSource, public PickerViewDelegate {
+public:
+    int rows = 12;
+    std::vector<std::string> picked;
+    int numberOfComponentsInPickerView(PickerView&) override { return 2; }
+    int numberOfRowsInComponent(PickerView&, int component) override { return component == 0 ? rows : 3; }
+    std::string titleForRow(PickerView&, int row, int component) override {
+        return (component == 0 ? "M" : "Y") + std::to_string(row);
+    }
+    void didSelectRow(PickerView&, int row, int component) override {
+        picked.push_back(std::to_string(component) + ":" + std::to_string(row));
+    }
+};
+
+TEST_F(PickersAndSearchBarTest, PickerKeepsSelectionsWithinTheRowsAndReportsOnlyUserChoices) {
+    auto picker = PickerView::create();
+    auto months = std::make_shared<Months>();
+    picker->setDataSource(months);
+    picker->setDelegate(months);
+    EXPECT_EQ(picker->numberOfComponents(), 2);
+    picker->selectRow(11, 0, false);
+    picker->userSelectRow(7, 1);
+    EXPECT_EQ(picker->selectedRowInComponent(0), 11);
+    EXPECT_EQ(picker->selectedRowInComponent(1), 2);
+    EXPECT_EQ(months->picked, (std::vector<std::string>{"1:2"}));
+    EXPECT_EQ(picker->displayedText(), "M11, Y2");
+    months->rows = 4;
+    picker->reloadAllComponents();
+    EXPECT_EQ(picker->selectedRowInComponent(0), 3);
+    months->rows = 0;
+    picker->reloadComponent(0);
+    EXPECT_EQ(picker->selectedRowInComponent(0), -1);
+}
+
+TEST_F(PickersAndSearchBarTest, DatePickerClampsRoundsAndReportsUserChanges) {
+    auto picker = DatePicker::create();
+    int changes = 0;
+    picker->addAction([&](Control&) { ++changes; }, ControlEventValueChanged);
+    picker->setMinimumDate(1000.0 * 60);
+    picker->setMaximumDate(2000.0 * 60);
+    picker->setDate(0);
+    EXPECT_EQ(picker->date(), 60000);
+    picker->setMinuteInterval(15);
+    picker->userSetDate(1010 * 60 + 30);
+    EXPECT_EQ(picker->date(), 1005 * 60);
+    picker->userSetDate(99999999);
+    EXPECT_EQ(picker->date(), 2000 * 60);
+    EXPECT_EQ(changes, 2);
+    picker->setMinuteInterval(7);  // not a divisor of 60
+    EXPECT_EQ(picker->minuteInterval(), 1);
+}
+
+class SearchJournal : public SearchBarDelegate {
+public:
+    std::vector<std::string> calls;
+    void textDidChange(SearchBar&, const std::string& text) override { calls.push_back("change " + text); }
+    void searchBarSearchButtonClicked(SearchBar&) override { calls.push_back("search"); }
+    void searchBarCancelButtonClicked(SearchBar&) override { calls.push_back("cancel"); }
+    void searchBarTextDidBeginEditing(SearchBar&) override { calls.push_back("begin"); }
+};
+
+TEST_F(PickersAndSearchBarTest, SearchBarReportsTypingSearchAndCancel) {
+    auto screen = ViewController::create();
+    auto window = Window::create();
+    window->setRootViewController(screen);
+    window->makeKeyAndVisible();
+    auto bar = SearchBar::create();
+    auto journal = std::make_shared<SearchJournal>();
+    bar->setDelegate(journal);
+    bar->setShowsCancelButton(true);
+    screen->view()->addSubview(bar);
+    window->layoutIfNeeded();
+    TestDriver driver(window);
+    driver.type(bar->searchField(), "ab");
+    driver.pressReturn();
+    driver.tap(bar->cancelButton());
+    EXPECT_EQ(journal->calls, (std::vector<std::string>{"begin", "change a", "change ab", "search", "cancel"}));
+    EXPECT_EQ(bar->text(), "ab");
+    EXPECT_LT(bar->searchField()->frame().maxX(), bar->cancelButton()->frame().minX() + 1);
+}
+
+}  // namespace

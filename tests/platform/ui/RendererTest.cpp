@@ -1,0 +1,221 @@
+#include "platform/ui/Renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/TextLayout.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/Window.h"
+#include "tests/support/PlatformTest.h"
+
+using namespace platform;
+
+namespace {
+
+bool near(const Color& a, const Color& b, double tolerance = 0.06) {
+    return std::fabs(a.red - b.red) <= tolerance && std::fabs(a.green - b.green) <= tolerance &&
+           std::fabs(a.blue - b.blue) <= tolerance && std::fabs(a.alpha - b.alpha) <= tolerance;
+}
+
+// The colour at a point (in points) of a picture.
+Color at(const Image& image, double x, double y) {
+    return image.pixelAt(int(x * image.scale()), int(y * image.scale()));
+}
+
+// The bounding box, in points, of the pixels inside `area` that `ink` accepts; null when there are none.
+Rect inkBounds(const Image& image, Rect area, const std::function<bool(const Color&)>& ink) {
+    double s = image.scale();
+    int x0 = int(std::floor(area.minX() * s)), x1 = int(std::ceil(area.maxX() * s));
+    int y0 = int(std::floor(area.minY() * s)), y1 = int(std::ceil(area.maxY() * s));
+    int minX = INT32_MAX, minY = INT32_MAX, maxX = -1, maxY = -1;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (ink(image.pixelAt(x, y))) {
+                minX = std::min(minX, x), maxX = std::max(maxX, x);
+                minY = std::min(minY, y), maxY = std::max(maxY, y);
+            }
+    if (maxX < 0) return Rect::null();
+    return Rect::make(minX / s, minY / s, (maxX + 1 - minX) / s, (maxY + 1 - minY) / s);
+}
+
+bool dark(const Color& c) { return c.alpha > 0.5 && c.red < 0.45 && c.green < 0.45 && c.blue < 0.45; }
+bool whiteInk(const Color& c) { return c.alpha > 0.5 && c.red > 0.85 && c.green > 0.85 && c.blue > 0.85; }
+
+bool within(Rect inner, Rect outer, double tolerance = 1) {
+    return inner.minX() >= outer.minX() - tolerance && inner.maxX() <= outer.maxX() + tolerance &&
+           inner.minY() >= outer.minY() - tolerance && inner.maxY() <= outer.maxY() + tolerance;
+}
+
+class TwoRows : public TableViewDataSource {
+public:
+    int numberOfRowsInSection(TableView&, int) override { return 2; }
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView&, IndexPath ip) override {
+        auto cell = TableViewCell::create(TableViewCellStyle::Default, "Row");
+        cell->textLabel()->setText(ip.row == 0 ? "First row" : "Second row");
+        return cell;
+    }
+};
+
+// A view that draws a square in its own coordinates and notes the context it was given.
+class SquareView : public View {
+public:
+    using View::View;
+    bool drawsContent() const override { return true; }
+    void drawRect(GraphicsContext& context, Rect rect) override {
+        currentWasSet = GraphicsContext::current().get() == &context;
+        drawnRect = rect;
+        context.setFillColor(Color::redColor());
+        context.fillRect(Rect::make(5, 5, 10, 10));
+    }
+    bool currentWasSet = false;
+    Rect drawnRect;
+};
+
+using RendererTest = testsupport::PlatformTest;
+
+TEST_F(RendererTest, SampleScreenShowsItsTextsWhereTheTreeSays) {
+    auto root = ViewController::create();
+    root->setTitle("Sample");
+    auto nav = NavigationController::create(root);
+    auto window = Window::create();
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    runUntilIdle();
+
+    auto rows = std::make_shared<TwoRows>();
+    auto table = TableView::create(Rect::make(0, 64, 320, 88));
+    table->setDataSource(rows);
+    root->view()->setBackgroundColor(Color::whiteColor());
+    root->view()->addSubview(table);
+    auto button = Button::buttonWithType(ButtonType::Custom);
+    button->setFrame(Rect::make(20, 200, 280, 44));
+    button->setTitle("Log in");
+    button->setTitleColor(Color::whiteColor());
+    button->setBackgroundColor(Color::rgba(0, 0.3, 0.8));
+    button->layer().setCornerRadius(6);
+    root->view()->addSubview(button);
+    window->layoutIfNeeded();
+
+    auto image = Renderer::imageOfView(*window);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelWidth(), 640);  // the screen's scale
+    EXPECT_EQ(image->pixelHeight(), 1136);
+    auto artifact = std::filesystem::current_path() / "artifacts" / "sample-screen.png";
+    ASSERT_TRUE(Renderer::writePng(*window, artifact));
+    auto file = Image::fromFile(artifact);
+    ASSERT_TRUE(file);
+    auto decoded = file->withScale(2);
+    EXPECT_EQ(decoded->pixelWidth(), 640);
+
+    TestDriver driver(window);
+    for (const char* text : {"Sample", "First row", "Second row"}) {
+        SCOPED_TRACE(text);
+        auto label = driver.find<Label>([&](Label& l) { return l.text() == text; });
+        ASSERT_TRUE(label);
+        Rect frame = label->convertRectToView(label->bounds(), nullptr);
+        // Search the whole band of the label's line: the ink must be there, and only inside the label.
+        Rect band = Rect::make(0, frame.minY(), 320, frame.height());
+        Rect ink = inkBounds(*decoded, band, dark);
+        ASSERT_FALSE(ink.isNull()) << frame.minX() << "," << frame.minY() << " " << frame.width() << "x" << frame.height();
+        EXPECT_TRUE(within(ink, frame)) << "ink " << ink.minX() << "," << ink.minY() << " " << ink.width() << "x"
+                                        << ink.height();
+        auto& font = static_cast<Label&>(*label).font();
+        EXPECT_GT(ink.width(), TextLayout(text, font).size().width * 0.8);
+    }
+    // The button: its background colour, rounded corners, and the white title inside its title label.
+    Rect buttonFrame = button->convertRectToView(button->bounds(), nullptr);
+    EXPECT_TRUE(near(at(*decoded, buttonFrame.minX() + 3, buttonFrame.midY()), Color::rgba(0, 0.3, 0.8)));
+    EXPECT_TRUE(near(at(*decoded, buttonFrame.minX() + 0.5, buttonFrame.minY() + 0.5), Color::whiteColor()));
+    Rect titleFrame = button->titleLabel()->convertRectToView(button->titleLabel()->bounds(), nullptr);
+    // (inside the rounded corners, where the white screen shows through)
+    Rect titleInk = inkBounds(*decoded, Rect::make(buttonFrame.minX() + 6, buttonFrame.minY() + 6,
+                                                   buttonFrame.width() - 12, buttonFrame.height() - 12), whiteInk);
+    ASSERT_FALSE(titleInk.isNull());
+    EXPECT_TRUE(within(titleInk, titleFrame));
+    // No text where none is: the empty table below the rows stays white.
+    EXPECT_TRUE(inkBounds(*decoded, Rect::make(0, 160, 320, 30), dark).isNull());
+}
+
+TEST_F(RendererTest, BackgroundsCornersAlphaBordersAndHiddenViews) {
+    auto root = View::create(Rect::make(0, 0, 100, 100));
+    root->setBackgroundColor(Color::whiteColor());
+    auto rounded = View::create(Rect::make(10, 10, 40, 40));
+    rounded->setBackgroundColor(Color::redColor());
+    rounded->layer().setCornerRadius(12);
+    auto inner = View::create(Rect::make(-5, -5, 20, 20));  // clipped by the rounded parent
+    inner->setBackgroundColor(Color::greenColor());
+    rounded->addSubview(inner);
+    rounded->setClipsToBounds(true);
+    auto faded = View::create(Rect::make(60, 10, 30, 30));
+    faded->setBackgroundColor(Color::blueColor());
+    faded->setAlpha(0.5);
+    auto bordered = View::create(Rect::make(10, 60, 30, 30));
+    bordered->layer().setBorderWidth(2);
+    bordered->layer().setBorderColor(Color::greenColor());
+    auto hidden = View::create(Rect::make(60, 60, 30, 30));
+    hidden->setBackgroundColor(Color::black());
+    hidden->setHidden(true);
+    for (auto& v : {rounded, faded, bordered, hidden}) root->addSubview(v);
+
+    auto image = Renderer::imageOfView(*root, 1);
+    ASSERT_EQ(image->pixelWidth(), 100);
+    struct Probe {
+        double x, y;
+        Color expected;
+        const char* what;
+    };
+    const Probe probes[] = {
+        {10.5, 10.5, Color::whiteColor(), "rounded corner clipped, subview too"},
+        {14, 22, Color::greenColor(), "subview inside the rounded parent"},
+        {40, 40, Color::redColor(), "background"},
+        {75, 25, Color::rgba(0.5, 0.5, 1), "half transparent over white"},
+        {11, 75, Color::greenColor(), "border"},
+        {25, 75, Color::whiteColor(), "inside the border: no background"},
+        {75, 75, Color::whiteColor(), "hidden view"},
+    };
+    for (const auto& p : probes) {
+        SCOPED_TRACE(p.what);
+        Color c = at(*image, p.x, p.y);
+        EXPECT_TRUE(near(c, p.expected)) << c.red << " " << c.green << " " << c.blue << " " << c.alpha;
+    }
+}
+
+TEST_F(RendererTest, ImagesFollowTheContentModeAndCustomViewsDrawThroughTheirHook) {
+    auto root = View::create(Rect::make(0, 0, 100, 100));
+    root->setBackgroundColor(Color::whiteColor());
+    auto picture = Image::create(20, 10, 1, Color::redColor());
+    auto fit = ImageView::create(picture);
+    fit->setFrame(Rect::make(0, 0, 40, 40));
+    fit->setBackgroundColor(Color::gray());
+    fit->setContentMode(ContentMode::ScaleAspectFit);
+    root->addSubview(fit);
+
+    // A scrolled parent: the hook draws in the view's own coordinates, wherever it stands.
+    auto scroller = View::create(Rect::make(50, 50, 50, 50));
+    scroller->setBounds(Rect::make(0, 20, 50, 50));
+    auto square = std::make_shared<SquareView>(Rect::make(10, 30, 20, 20));
+    scroller->addSubview(square);
+    root->addSubview(scroller);
+
+    auto image = Renderer::imageOfView(*root, 2);
+    EXPECT_EQ(image->pixelWidth(), 200);
+    EXPECT_TRUE(near(at(*image, 20, 5), Color::gray()));       // letterbox above the fitted picture
+    EXPECT_TRUE(near(at(*image, 20, 20), Color::redColor()));  // 40 x 20 in the middle
+    EXPECT_TRUE(near(at(*image, 20, 35), Color::gray()));
+    EXPECT_TRUE(square->currentWasSet);
+    EXPECT_EQ(square->drawnRect, Rect::make(0, 0, 20, 20));
+    // The square's (5, 5) is at 50 + 10 + 5, 50 + 30 - 20 + 5 in the root.
+    EXPECT_TRUE(near(at(*image, 66, 66), Color::redColor()));
+    EXPECT_TRUE(near(at(*image, 64, 64), Color::whiteColor()));
+    EXPECT_FALSE(GraphicsContext::current());
+}
+
+}  // namespace
