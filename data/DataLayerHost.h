@@ -39,4 +39,10 @@ public:
     // Configuration file: opening the forced-upgrade address. The application passes it to Application::openURL,
     // whose allow-list of schemes decides; the data layer offers only http and https addresses.
     virtual bool openURL(const std::string& url) { return false; }
+
+    // ---- Address book (DataLayerHostContacts.cpp) ----
+    // The contact name for a phone number in display form, answered later on the main loop ("" when there is no
+    // such contact or no access). The silent host answers "" on the next turn.
+    virtual void contactNameForPhoneNumber(const std::string& phoneNumber,
+                                           std::function<void(const std::string&)> completion);
 };

@@ -27,6 +27,7 @@ class Link;
 class Quota;
 class SimpleDM;
 class Subscription;
+class GraphDataGroup;
 
 // The application's data facade, one per process. This part of it owns the store stack: the model "DataModel",
 // the coordinator over "AppDB.sqlite" in the documents folder, the one main-thread context and the AppData root.
@@ -247,5 +248,21 @@ private:
     ReceiverOperation reciverMethod_;
     bool configLoaded_ = false;
     bool contentLoaded_ = false;
+
+    // Product change, support ticket and graph data (DataStorageProducts.cpp)
+public:
+    // A 403 on a product change: the back end refuses that change, which says nothing about the password.
+    static constexpr const char* kProductChangeRefusedKey = "PRODUCT_CHANGE_REFUSED";
+    using GraphDataLoaded = std::function<void(const std::shared_ptr<GraphDataGroup>& group)>;
+
+    // Turns a product on or off for the subscription's number behind the wait overlay; the receiver gets the
+    // reply, or {"errorMessage": text}. Without a session or network: CONNECTION_CHECK at once, no request.
+    void updateProduct(const std::string& productID, bool active, const std::shared_ptr<Subscription>& subscription);
+    // Posts the filled XML ticket (no session needed) behind the wait overlay; the receiver gets the reply.
+    void sendSupportTicket(const std::string& ticket);
+    // Loads the usage points of the services; a reply with data becomes a new group of the number's
+    // subscription, handed to `sucess`. Empty replies and failures are silent.
+    void loadGraphDataWithMSISDN(const std::string& msisdn, const std::vector<std::string>& serviceIDs,
+                                 const std::string& unit, GraphDataLoaded sucess);
 };
 

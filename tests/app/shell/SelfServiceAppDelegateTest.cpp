@@ -234,7 +234,7 @@ TEST_F(SelfServiceAppDelegateTest, SharedContentScreensAreBuiltOnce) {
 
     page->setUrl("https://example.test/page");
     EXPECT_EQ(delegate->waitView()->superview(), window);
-    EXPECT_EQ(delegate->waitView()->waitText()->text(), "Loading the page…");
+    EXPECT_EQ(delegate->waitView()->waitText()->text(), "Loading…");
 
     EXPECT_FALSE(delegate->newsDetailsViewController()->configNews(nullptr));
     EXPECT_EQ(delegate->messages(), std::vector<std::string>{"The requested item could not be found."});

@@ -1,0 +1,87 @@
+// DataStorage: product changes, support tickets and usage graph data.
+#include "data/DataLayerHost.h"
+#include "data/DataStorage.h"
+#include "data/EntitiesAggregator.h"
+#include "data/GraphDataGroup.h"
+#include "data/Localized.h"
+#include "data/RequestFactory.h"
+#include "data/SSErrorClassifier.h"
+#include "data/Subscription.h"
+#include "platform/store/ManagedObjectContext.h"
+
+using platform::Value;
+
+namespace {
+
+// The text of a failed product change. 403 is the back end refusing this change for this number (the session
+// itself is fine, or it would answer 401): an ordinary failure for the receiver, not a wrong password.
+std::string productChangeFailureText(long status) {
+    if (status == 403) return localized(DataStorage::kProductChangeRefusedKey);
+    return SSErrorClassifier::errorStringFromCode(status);
+}
+
+}  // namespace
+
+void DataStorage::updateProduct(const std::string& productID, bool active,
+                                const std::shared_ptr<Subscription>& subscription) {
+    if (!auth_ || !RequestFactory::internetConnectionStatus()) {
+        callReceiver(Value{{"errorMessage", localized("CONNECTION_CHECK")}}, ReceiverCall::Failure);
+        return;
+    }
+    const std::string msisdn = subscription ? subscription->msisdn().value_or("") : "";
+    if (msisdn.empty()) {
+        callReceiver(Value{{"errorMessage", localized(SSErrorClassifier::kInvalidData)}}, ReceiverCall::Failure);
+        return;
+    }
+    DataLayerHost::current()->showWaitViewWithText(localized("UPDATE_WAIT"));
+    std::weak_ptr<DataStorage> weak = weakSelf<DataStorage>();
+    RequestFactory::shared()->updateProductsWithID(
+        productID, active, msisdn,
+        [weak](const Value& reply) {
+            auto self = weak.lock();
+            if (!self) return;
+            DataLayerHost::current()->hideWaitView();
+            self->callReceiver(reply, ReceiverCall::Reply);
+        },
+        [weak, msisdn](long status, const platform::HttpError&) {
+            if (auto self = weak.lock())
+                self->didFailWithError(productChangeFailureText(status), msisdn, false, kProductUpdateRequest);
+        });
+}
+
+void DataStorage::sendSupportTicket(const std::string& ticket) {
+    DataLayerHost::current()->showWaitViewWithText(localized("SEND_WAIT"));
+    std::weak_ptr<DataStorage> weak = weakSelf<DataStorage>();
+    RequestFactory::shared()->sendSupportTicket(
+        ticket,
+        [weak](const Value& reply) {
+            auto self = weak.lock();
+            if (!self) return;
+            DataLayerHost::current()->hideWaitView();
+            self->callReceiver(reply, ReceiverCall::Reply);
+        },
+        [weak](long status, const platform::HttpError&) {
+            if (auto self = weak.lock())
+                self->didFailWithError(SSErrorClassifier::errorStringFromCode(status), std::nullopt, false,
+                                       kSupportTicketRequest);
+        });
+}
+
+void DataStorage::loadGraphDataWithMSISDN(const std::string& msisdn, const std::vector<std::string>& serviceIDs,
+                                          const std::string& unit, GraphDataLoaded sucess) {
+    std::weak_ptr<DataStorage> weak = weakSelf<DataStorage>();
+    RequestFactory::shared()->getGraphDataWithMSISDN(
+        msisdn, serviceIDs, unit,
+        [weak, msisdn, sucess = std::move(sucess)](const Value& reply) {
+            auto self = weak.lock();
+            if (!self || !reply.is_object() || reply.empty()) return;
+            auto group = self->managedObjectContext()->insertNewObject<GraphDataGroup>(GraphDataGroup::kEntityName);
+            self->saveContext();
+            group->mapGraphDataGroupWithData(reply);
+            group->setMsisdn(msisdn);
+            if (auto subscription = EntitiesAggregator::shared()->subscriptionWithMSISDN(msisdn))
+                subscription->addGraphDataGroupsObject(group);
+            if (sucess) sucess(group);
+        },
+        [](long, const platform::HttpError&) {});
+}
