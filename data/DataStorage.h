@@ -114,8 +114,8 @@ public:
     using ReceiverMethod = std::function<void(const platform::Value& result, ReceiverCall why)>;
 
     // Registers the one receiver (held weakly: a screen that has gone is not called) and its operation; the
-    // last registration wins, also over the strong registration below (the two are one). An empty object
-    // drops results and sends failures to the alert queue. YES.
+    // last registration wins. An empty object drops results and sends failures to the alert queue. The file
+    // loads carry the receiver in force when they start. Always answers YES.
     bool setReciver(std::weak_ptr<const void> object, ReceiverMethod method);
     // A registered receiver that is still there.
     bool hasReceiver() const;
@@ -181,15 +181,6 @@ private:
     std::set<std::string> backgroundLogins_;        // user names with a background log-in under way
     std::map<std::string, double> lastLoginReply_;  // user name -> time of its latest log-in reply
 
-    // Receiver registration (the load chains and the file loads report to it)
-public:
-    using ReceiverOperation = std::function<void(const std::optional<platform::Value>&)>;
-    // Registers the object and its operation that receive results ({"errorMessage": text}, or none for
-    // success). A registration may name no object: results are then dropped. Always answers true.
-    bool setReciver(std::shared_ptr<platform::Object> object, ReceiverOperation method);
-    const std::shared_ptr<platform::Object>& reciver() const { return reciver_; }
-    const ReceiverOperation& reciverMethod() const { return reciverMethod_; }
-
     // Configuration file and configuration access
 public:
     static constexpr const char* kConfigurationFileName = "configuration.xml";
@@ -243,9 +234,8 @@ public:
 private:
     // The receiver of a finished file load: the one carried by the downloader.
     static void report(const SimpleDM& downloader, const std::optional<platform::Value>& result);
+    std::function<void(const std::optional<platform::Value>&)> fileLoadReceiver() const;
     void reportFailure(const SimpleDM& downloader, const platform::Value& statuses);
-    std::shared_ptr<platform::Object> reciver_;
-    ReceiverOperation reciverMethod_;
     bool configLoaded_ = false;
     bool contentLoaded_ = false;
 

@@ -48,14 +48,17 @@ bool isWebAddress(const std::string& url) {
 
 }  // namespace
 
-bool DataStorage::setReciver(std::shared_ptr<platform::Object> object, ReceiverOperation method) {
-    reciver_ = std::move(object);
-    reciverMethod_ = std::move(method);
-    return true;
+// The receiver in force when a file load starts, carried by its downloader: called with nothing when the
+// files are in, or with {"errorMessage": text}.
+std::function<void(const std::optional<Value>&)> DataStorage::fileLoadReceiver() const {
+    if (!eventSelector_) return nullptr;
+    return [object = eventObject_, method = eventSelector_](const std::optional<Value>& result) {
+        if (object.lock()) method(result.value_or(Value()), result ? ReceiverCall::Failure : ReceiverCall::FilesLoaded);
+    };
 }
 
 void DataStorage::report(const SimpleDM& downloader, const std::optional<Value>& result) {
-    if (downloader.addParam1() && downloader.addParam2()) downloader.addParam2()(result);
+    if (downloader.addParam2()) downloader.addParam2()(result);
 }
 
 void DataStorage::reportFailure(const SimpleDM& downloader, const Value& statuses) {
@@ -67,7 +70,7 @@ void DataStorage::reportFailure(const SimpleDM& downloader, const Value& statuse
 
 void DataStorage::loadConfigurationAndContent() {
     if (!RequestFactory::internetConnectionStatus()) {
-        if (reciver_ && reciverMethod_) reciverMethod_(std::nullopt);
+        if (auto receiver = fileLoadReceiver()) receiver(std::nullopt);
         return;
     }
     configLoaded_ = false;
@@ -79,8 +82,7 @@ void DataStorage::loadConfigurationAndContent() {
         downloader->setFilename(filename);
         downloader->setUrl(defaults->stringForKey(urlKey).value_or(""));
         downloader->setTimeoutInterval(kFileTimeoutInterval);
-        downloader->setAddParam1(reciver_);
-        downloader->setAddParam2(reciverMethod_);
+        downloader->setAddParam2(fileLoadReceiver());
         downloader->setEventSelector([weak, event](SimpleDM& finished) {
             if (auto storage = weak.lock()) (storage.get()->*event)(finished);
         });

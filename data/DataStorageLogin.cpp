@@ -109,39 +109,15 @@ void DataStorage::endBackgroundLogin(const std::string& userName) { backgroundLo
 
 // MARK: - Receiver
 
-namespace {
-
-// Stands for a receiver registered through the weak registration in the strong one that the file loads
-// carry, so that the two registrations are one: the last one wins, whichever way it was made.
-class WeakReceiverBridge : public platform::Object {};
-
-}  // namespace
-
 bool DataStorage::setReciver(std::weak_ptr<const void> object, ReceiverMethod method) {
-    eventObject_ = object;
-    eventSelector_ = method;
-    reciver_ = std::make_shared<WeakReceiverBridge>();
-    reciverMethod_ = nullptr;
-    if (method)
-        reciverMethod_ = [object, method](const std::optional<Value>& result) {
-            if (object.lock()) method(result.value_or(Value()), result ? ReceiverCall::Failure : ReceiverCall::FilesLoaded);
-        };
+    eventObject_ = std::move(object);
+    eventSelector_ = std::move(method);
     return true;
 }
 
-bool DataStorage::hasReceiver() const {
-    if (reciver_ && !dynamic_cast<WeakReceiverBridge*>(reciver_.get())) return static_cast<bool>(reciverMethod_);
-    return eventSelector_ && !eventObject_.expired();
-}
+bool DataStorage::hasReceiver() const { return eventSelector_ && !eventObject_.expired(); }
 
 void DataStorage::callReceiver(const Value& result, ReceiverCall why) {
-    if (reciver_ && !dynamic_cast<WeakReceiverBridge*>(reciver_.get())) {
-        // Registered last through the strong registration: called with none for a null result.
-        auto object = reciver_;
-        auto method = reciverMethod_;
-        if (method) method(result.is_null() ? std::nullopt : std::optional<Value>(result));
-        return;
-    }
     auto object = eventObject_.lock();  // held for the call
     if (!object || !eventSelector_) return;
     auto method = eventSelector_;  // the call may register another receiver

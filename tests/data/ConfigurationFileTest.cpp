@@ -43,8 +43,8 @@ protected:
                   {"CONFIG_URL", server.url("/brand/configuration.xml")},
                   {"CONTENT_URL", server.url("/brand/content.xml")}});
         storage = DataStorage::sharedInstance();
-        storage->setReciver(receiver, [this](const std::optional<Value>& result) {
-            reports.push_back(result ? result->dump() : "nil");
+        storage->setReciver(receiver, [this](const Value& result, DataStorage::ReceiverCall) {
+            reports.push_back(result.is_null() ? "nil" : result.dump());
         });
         serveContent("<content><locations><location page=\"Top\" position=\"A\"/></locations></content>");
     }

@@ -227,16 +227,6 @@ TEST_F(LoginChainTest, TheReceiverIsHeldWeaklyAndTheLastRegistrationWins) {
     EXPECT_EQ(heard.size(), 1u);
     storage()->didFailWithError(localized("SERVER_ERROR"), std::nullopt, false, DataStorage::kInvoicesRequest);
     EXPECT_EQ(loginHost->count("error:" + localized("SERVER_ERROR")), 1);
-    // The strong registration of the file loads is the same registration: registered last, it is called.
-    class Screen : public platform::Object {};
-    auto screen = std::make_shared<Screen>();
-    storage()->setReciver(screen, [&](const std::optional<Value>& result) {
-        heard.push_back(result ? "strong:" + result->dump() : "strong:nil");
-    });
-    logIn(kOwner, kOwnerPassword);
-    ASSERT_EQ(heard.size(), 2u);
-    const Value refusal{{"errorMessage", localized("NOT_ALLOWED")}};
-    EXPECT_EQ(heard[1], "strong:" + refusal.dump());
 }
 
 }  // namespace
