@@ -28,7 +28,7 @@ public:
     // A plain platform alert with one button and no delegate.
     virtual void showPlainAlert(const std::string& title, const std::string& message, const std::string& button) {}
     // The shared custom alert with an action and a cancel button; exactly one of the callbacks runs when the
-    // user answers, and a newer alert replaces the callbacks of an older one.
+    // user answers; each alert keeps its own callbacks, also when another alert is shown meanwhile.
     virtual void showActionAlert(const std::string& title, const std::string& message, const std::string& actionTitle,
                                  const std::string& cancelTitle, std::function<void()> onAction,
                                  std::function<void()> onCancel) {}
