@@ -1,0 +1,51 @@
+// Every strings table and property list the application ships must read cleanly: a merge that leaves a
+// conflict marker, a duplicated key or a broken list would otherwise only show as a wrong text on screen.
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/StringsTable.h"
+#include "tests/support/PlatformTest.h"
+
+namespace fs = std::filesystem;
+
+class ShippedResourcesTest : public testsupport::PlatformTest {
+protected:
+    std::vector<fs::path> filesEndingIn(const std::string& extension) {
+        std::vector<fs::path> found;
+        for (auto& entry : fs::recursive_directory_iterator(sourceDir() / "resources"))
+            if (entry.is_regular_file() && entry.path().extension() == extension) found.push_back(entry.path());
+        return found;
+    }
+};
+
+TEST_F(ShippedResourcesTest, StringsTablesParseAndNameEachKeyOnce) {
+    auto tables = filesEndingIn(".strings");
+    ASSERT_FALSE(tables.empty());
+    const std::regex keyAtLineStart(R"re(^\s*"((?:[^"\\]|\\.)*)"\s*=)re");
+    for (auto& path : tables) {
+        SCOPED_TRACE(path.string());
+        auto bytes = platform::readFile(path).value_or("");
+        std::string error;
+        EXPECT_TRUE(platform::StringsTable::parse(bytes, &error)) << error;
+        auto text = platform::StringsTable::decodeText(bytes).value_or("");
+        std::map<std::string, int> seen;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            std::smatch match;
+            if (std::regex_search(line, match, keyAtLineStart)) ++seen[match[1]];
+        }
+        for (auto& [key, count] : seen) EXPECT_EQ(count, 1) << "key \"" << key << "\"";
+    }
+}
+
+TEST_F(ShippedResourcesTest, PropertyListsRead) {
+    auto lists = filesEndingIn(".plist");
+    ASSERT_FALSE(lists.empty());
+    for (auto& path : lists) {
+        SCOPED_TRACE(path.string());
+        EXPECT_TRUE(platform::PropertyList::readFile(path).value.has_value());
+    }
+}
