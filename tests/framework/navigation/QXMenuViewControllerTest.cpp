@@ -9,6 +9,8 @@
 #include "framework/ui/QXMenuItemCell.h"
 #include "framework/ui/QXMenuSectionHeaderView.h"
 #include "platform/foundation/ClassRegistry.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/TableView.h"
 #include "platform/widgets/RemoteImageLoader.h"
@@ -99,6 +101,15 @@ TEST_F(QXMenuViewControllerTest, HeaderShowsTitleSubtitleAndIconSetBeforeOrAfter
     menu->setImage(icon);
     EXPECT_EQ(header->iconImage()->image(), icon);
     EXPECT_EQ(menu->tableView()->contentInset().top, -20);  // the newer look
+}
+
+TEST_F(QXMenuViewControllerTest, OlderLookLeavesTheInsetAndIgnoresTextSizeChanges) {
+    platform::Device::currentDevice()->setPlatformVersionNumber(993.5);
+    setContent(Value::array({location("Start", "AppCenter", "", {link("_hostApp", "Home")})}));
+    auto observers = platform::NotificationCenter::defaultCenter().observerCount();
+    showPrime();
+    EXPECT_EQ(menu()->tableView()->contentInset().top, 0);
+    EXPECT_EQ(platform::NotificationCenter::defaultCenter().observerCount(), observers);
 }
 
 TEST_F(QXMenuViewControllerTest, RowsWithoutAnAgentOrSwitchedOffCollapseButKeepTheirPlace) {
