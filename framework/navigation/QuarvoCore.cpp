@@ -6,7 +6,7 @@
 #include "framework/core/QuarvoBundle.h"
 #include "framework/core/QuarvoSettings.h"
 #include "framework/navigation/QXMNavigationViewController.h"
-#include "framework/navigation/QXMenuPlaceholderViewController.h"
+#include "framework/navigation/QXMenuViewController.h"
 #include "framework/navigation/QXPrimeViewController.h"
 #include "framework/store/NSManagedObjectContext_QXUtils.h"
 #include "framework/store/QXConfiguration.h"
@@ -82,17 +82,17 @@ void QuarvoCore::initialize() {
     allowRotation_ = true;
     QXWaitView::instance();  // the wait box follows the activity state's wait count from now on
 
-    // The side menu: the registered menu class, or a placeholder while none is built in.
+    // The side menu, made by its class name (a program may register its own menu class under that name).
+    QXMenuViewController::registerClass();
     auto made = platform::ClassRegistry::shared().create(kMenuClassName);
     auto menu = std::dynamic_pointer_cast<platform::ViewController>(made);
     auto menuInterface = dynamic_cast<IQXMenu*>(made.get());
-    if (menu && menuInterface) {
-        if (auto base = std::dynamic_pointer_cast<QXBaseViewController>(menu)) base->initWithDefaultNib();
-    } else {
-        auto placeholder = QXMenuPlaceholderViewController::create();
-        menu = placeholder;
-        menuInterface = placeholder.get();
+    if (!menu || !menuInterface) {
+        auto standard = QXMenuViewController::create();
+        menu = standard;
+        menuInterface = standard.get();
     }
+    if (auto base = std::dynamic_pointer_cast<QXBaseViewController>(menu)) base->initWithDefaultNib();
     menuViewController_ = menu;
     menu_ = menuInterface;
     menuNavController_ = QXMNavigationViewController::create(menuViewController_);

@@ -1,8 +1,13 @@
 #include "framework/ui/QXInterfaceFiles.h"
 
 #include "framework/core/QuarvoBundle.h"
+#include "framework/ui/QXBannerMenuItemCell.h"
+#include "framework/ui/QXCustomTableViewCell.h"
 #include "framework/ui/QXListView.h"
 #include "framework/ui/QXListViewCell.h"
+#include "framework/ui/QXMenuHeaderView.h"
+#include "framework/ui/QXMenuItemCell.h"
+#include "framework/ui/QXMenuSectionHeaderView.h"
 #include "framework/ui/QXNotificationView.h"
 #include "platform/graphics/Font.h"
 #include "platform/ui/InterfaceFile.h"
@@ -62,6 +67,78 @@ void buildNotificationView(InterfaceBuilder& file) {
     file.addTopLevel(toast);
 }
 
+// The side menu's views: header, section header and the three kinds of row, on the menu's dark background.
+std::shared_ptr<platform::Label> menuLabel(InterfaceBuilder& file, Rect frame, const char* font, double size,
+                                           platform::Color color) {
+    auto label = file.make<platform::Label>(frame);
+    label->setFont(platform::Font::named(font, size));
+    label->setTextColor(color);
+    label->setBackgroundColor(platform::Color::clear());
+    return label;
+}
+
+void buildMenu(InterfaceBuilder& file) {
+    const auto white = platform::Color::whiteColor();
+    const auto pale = platform::Color::white(0.8);
+
+    auto header = file.make<QXMenuHeaderView>(Rect::make(0, 0, 320, 90));
+    auto background = file.make<platform::ImageView>(Rect::make(0, 0, 320, 90));
+    background->setContentMode(platform::ContentMode::ScaleToFill);
+    background->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
+    auto icon = file.make<platform::ImageView>(Rect::make(12, 28, 44, 44));
+    icon->setContentMode(platform::ContentMode::ScaleAspectFit);
+    auto title = menuLabel(file, Rect::make(66, 30, 240, 22), "HelveticaNeue-Medium", 18, white);
+    auto subtitle = menuLabel(file, Rect::make(66, 54, 240, 16), "HelveticaNeue", 12, pale);
+    for (auto& view : std::initializer_list<std::shared_ptr<platform::View>>{background, icon, title, subtitle})
+        header->addSubview(view);
+    file.connect(header, "headerBackgroundImage", background);
+    file.connect(header, "iconImage", icon);
+    file.connect(header, "titleText", title);
+    file.connect(header, "subtitleText", subtitle);
+    file.addTopLevel(header);
+
+    auto section = file.make<QXMenuSectionHeaderView>(Rect::make(0, 0, 320, 28.6));
+    section->setBackgroundColor(platform::Color::rgba(0, 0, 0, 0.25));
+    auto sectionTitle = menuLabel(file, Rect::make(12, 6, 296, 17), "HelveticaNeue-Bold", 12, pale);
+    section->addSubview(sectionTitle);
+    file.connect(section, "titleText", sectionTitle);
+    file.addTopLevel(section);
+
+    auto item = file.make<QXMenuItemCell>();
+    item->setFrame(Rect::make(0, 0, 320, 45));
+    item->setBackgroundColor(platform::Color::clear());
+    auto itemIcon = file.make<platform::ImageView>(Rect::make(12, 10, 25, 25));
+    itemIcon->setContentMode(platform::ContentMode::ScaleAspectFit);
+    auto itemTitle = menuLabel(file, Rect::make(48, 12, 260, 21), "HelveticaNeue", 16, white);
+    item->contentView()->addSubview(itemIcon);
+    item->contentView()->addSubview(itemTitle);
+    file.connect(item, "iconImage", itemIcon);
+    file.connect(item, "titleText", itemTitle);
+    file.addTopLevel(item);
+
+    auto banner = file.make<QXBannerMenuItemCell>();
+    banner->setFrame(Rect::make(0, 0, 320, 80));
+    banner->setBackgroundColor(platform::Color::clear());
+    auto bannerImage = file.make<platform::ImageView>(Rect::make(10, 0, 300, 80));
+    bannerImage->setContentMode(platform::ContentMode::ScaleAspectFit);
+    bannerImage->setAutoresizingMask(platform::AutoresizingFlexibleHeight);
+    banner->contentView()->addSubview(bannerImage);
+    file.connect(banner, "appBannerImage", bannerImage);
+    file.addTopLevel(banner);
+
+    auto custom = file.make<QXCustomTableViewCell>();
+    custom->setFrame(Rect::make(0, 0, 320, 45));
+    custom->setBackgroundColor(platform::Color::clear());
+    auto customIcon = file.make<platform::ImageView>(Rect::make(12, 10, 25, 25));
+    customIcon->setContentMode(platform::ContentMode::ScaleAspectFit);
+    auto customTitle = menuLabel(file, Rect::make(48, 12, 260, 21), "HelveticaNeue", 16, white);
+    custom->contentView()->addSubview(customIcon);
+    custom->contentView()->addSubview(customTitle);
+    file.connect(custom, "iconImage", customIcon);
+    file.connect(custom, "titleLable", customTitle);
+    file.addTopLevel(custom);
+}
+
 void registerIfMissing(const char* name, platform::InterfaceFile::Builder builder) {
     if (!platform::InterfaceFile::exists(name, QuarvoBundle::kBundleName))
         platform::InterfaceFile::registerFile(QuarvoBundle::kBundleName, name, std::move(builder));
@@ -72,4 +149,5 @@ void registerIfMissing(const char* name, platform::InterfaceFile::Builder builde
 void QXInterfaceFiles::ensureRegistered() {
     registerIfMissing("QXListView", buildListView);
     registerIfMissing(QXNotificationView::kNibName, buildNotificationView);
+    registerIfMissing("QXMenu", buildMenu);
 }

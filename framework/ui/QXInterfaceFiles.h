@@ -1,7 +1,7 @@
 #pragma once
 
 // The framework bundle's interface files of the UI kit ("QXListView" with its tagged row cells,
-// "QXNotificationView"), registered as builders under the framework bundle's name. Loading through
+// "QXNotificationView", the side menu's views "QXMenu"), registered as builders under the framework bundle's name. Loading through
 // UIView_QXLoading registers them first; registering again is harmless.
 class QXInterfaceFiles {
 public:

@@ -37,6 +37,11 @@ void QXSetImage::setImageWithUniformPath(const std::shared_ptr<platform::ImageVi
     }
     auto url = platform::URL::parse(path);
     if (url && url->isAbsolute()) {
+        // Only web addresses are fetched: a downloaded path never reads a local file or runs anything.
+        if (url->scheme() != "http" && url->scheme() != "https") {
+            imageView->setImage(nullptr);
+            return;
+        }
         if (auto loader = remoteLoader())
             loader(imageView, path);
         else

@@ -5,9 +5,9 @@
 
 #include "platform/ui/ImageView.h"
 
-// Shows a picture in an image view from a "uniform path": an absolute address goes to the remote-image
-// loader (memory and disk cache); anything else names a framework image ("<name>.png" in the framework's
-// image bundle); an empty path clears the picture.
+// Shows a picture in an image view from a "uniform path": an http or https address goes to the remote-image
+// loader (memory and disk cache), any other absolute address shows nothing; anything else names a
+// framework image ("<name>.png" in the framework's image bundle); an empty path clears the picture.
 class QXSetImage {
 public:
     using RemoteLoader =

@@ -6,12 +6,13 @@
 #include "framework/navigation/QXBaseFrontViewController.h"
 #include "framework/navigation/QXFrontInstrumentation.h"
 #include "framework/navigation/QXMNavigationViewController.h"
-#include "framework/navigation/QXMenuPlaceholderViewController.h"
+#include "framework/navigation/QXMenuViewController.h"
 #include "framework/navigation/QXPrimeViewController.h"
 #include "framework/navigation/QXViewControllerRotationResponder.h"
 #include "framework/store/QXConfiguration.h"
 #include "framework/store/QXLink.h"
 #include "framework/store/QXLocation.h"
+#include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/Exception.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/SharedInstance.h"
@@ -27,6 +28,28 @@ namespace {
 
 using platform::Value;
 using sandbox::SandboxReply;
+
+// The standard menu, counting the reloads the core asks for.
+class CountingMenu : public QXMenuViewController {
+public:
+    static std::shared_ptr<CountingMenu> create() { return std::make_shared<CountingMenu>(); }
+    std::string className() const override { return QXMenuViewController::kClassName; }
+    void updateMenuAnimated(bool animated) override {
+        ++reloadCount;
+        lastReloadAnimated = animated;
+        QXMenuViewController::updateMenuAnimated(animated);
+    }
+    int reloadCount = 0;
+    bool lastReloadAnimated = false;
+};
+
+// Makes the core create a CountingMenu for the length of a test.
+struct CountingMenuRegistration {
+    CountingMenuRegistration() { platform::ClassRegistry::shared().registerClass<CountingMenu>(QXMenuViewController::kClassName); }
+    ~CountingMenuRegistration() {
+        platform::ClassRegistry::shared().registerClass<QXMenuViewController>(QXMenuViewController::kClassName);
+    }
+};
 
 class QuarvoCoreTest : public testsupport::SandboxTest {
 protected:
@@ -282,8 +305,9 @@ TEST_F(QuarvoCoreTest, BaseScreensSetBackTitleAndDisplayNameTitle) {
 }
 
 TEST_F(QuarvoCoreTest, MenuEntriesAreAddedInsertedAndRemoved) {
+    CountingMenuRegistration counting;
     auto core = QuarvoCore::instance();
-    auto* menu = dynamic_cast<QXMenuPlaceholderViewController*>(core->menu());
+    auto* menu = dynamic_cast<CountingMenu*>(core->menu());
     ASSERT_TRUE(menu);
     core->addMenuItem("SubscriptionsViewController", "Subscriptions", "Subscription");
     core->addMenuItem("NewsViewController", "News", "news");
@@ -295,14 +319,14 @@ TEST_F(QuarvoCoreTest, MenuEntriesAreAddedInsertedAndRemoved) {
     };
     EXPECT_EQ(titles(), (std::vector<std::string>{"SubscriptionsViewController", "SupportViewController",
                                                   "NewsViewController"}));
-    int reloads = menu->reloadCount();
+    int reloads = menu->reloadCount;
     core->removeMenuItemWithIndex(3);
     core->removeMenuItemWithIndex(-1);
     EXPECT_EQ(titles().size(), 3u);
-    EXPECT_EQ(menu->reloadCount(), reloads);  // removal by index does not reload
+    EXPECT_EQ(menu->reloadCount, reloads);  // removal by index does not reload
     core->removeMenuItemWithTitle("News");
     EXPECT_EQ(titles(), std::vector<std::string>{"SubscriptionsViewController"});
-    EXPECT_EQ(menu->reloadCount(), reloads + 1);
+    EXPECT_EQ(menu->reloadCount, reloads + 1);
 }
 
 const char* kDownloadedContent =
@@ -316,6 +340,7 @@ const char* kDownloadedConfiguration =
 TEST_F(QuarvoCoreTest, RefreshPutsDownloadedContentAfterTheEmbeddedAndStoresTheConfiguration) {
     server().script("GET", "/quarvo/content.xml", SandboxReply::text(kDownloadedContent));
     server().script("GET", "/quarvo/configuration.xml", SandboxReply::text(kDownloadedConfiguration));
+    CountingMenuRegistration counting;
     auto core = QuarvoCore::instance();
     int updates = 0;
     auto observer = std::make_shared<int>();
@@ -329,8 +354,9 @@ TEST_F(QuarvoCoreTest, RefreshPutsDownloadedContentAfterTheEmbeddedAndStoresTheC
     EXPECT_EQ(configurations.back()->feedbackOptions(), "App;Network");
     EXPECT_EQ(configurations.back()->supportTitle(1), "Hotline");
     EXPECT_EQ(updates, 1);
-    auto* menu = dynamic_cast<QXMenuPlaceholderViewController*>(core->menu());
-    EXPECT_TRUE(menu->lastReloadAnimated());
+    auto* menu = dynamic_cast<CountingMenu*>(core->menu());
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(menu->lastReloadAnimated);
 
     // A second refresh replaces rather than adds.
     refresh();

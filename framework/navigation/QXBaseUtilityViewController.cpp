@@ -1,0 +1,39 @@
+#include "framework/navigation/QXBaseUtilityViewController.h"
+
+#include "framework/navigation/QXPageInterfaceFiles.h"
+#include "framework/store/QXLink.h"
+#include "framework/ui/QuarvoColors.h"
+#include "platform/foundation/URL.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+
+QXBaseUtilityViewController& QXBaseUtilityViewController::initWithUnitSource(std::shared_ptr<QXLink> link) {
+    QXPageInterfaceFiles::ensureRegistered();
+    initWithDefaultNib();
+    sourceLink_ = std::move(link);
+    return *this;
+}
+
+bool QXBaseUtilityViewController::isWebAddress(const std::string& address) {
+    auto url = platform::URL::parse(address);
+    return url && (url->scheme() == "http" || url->scheme() == "https") && !url->host().empty();
+}
+
+void QXBaseUtilityViewController::openOutside(const std::string& address) {
+    auto application = platform::Application::shared();
+    if (!address.empty() && application->canOpenURL(address)) application->openURL(address);
+}
+
+void QXBaseUtilityViewController::viewDidLoad() {
+    QXBaseFrontViewController::viewDidLoad();
+    if (auto navigation = navigationController())
+        navigation->navigationBar()->setTintColor(QuarvoColors::varkoNavigationBarTintColor());
+    navigationItem()->setTitle(sourceLink_ ? sourceLink_->title().value_or("") : "");
+}
+
+void QXBaseUtilityViewController::viewWillAppear(bool animated) {
+    QXBaseFrontViewController::viewWillAppear(animated);
+    if (auto navigation = navigationController()) navigation->setNavigationBarHidden(false, true);
+}

@@ -1,0 +1,110 @@
+#include "framework/navigation/QXAppPromoViewController.h"
+#include "framework/navigation/QXInAppHtmlViewController.h"
+#include "framework/navigation/QXNewsViewController.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationItem.h"
+#include "tests/framework/navigation/MenuTestSupport.h"
+
+namespace {
+
+using menutest::link;
+using menutest::location;
+using platform::Rect;
+using platform::Value;
+
+class QXContentPagesTest : public menutest::MenuTest {
+protected:
+    // A page of class T for a link with `fields`, loaded inside a navigation controller.
+    template <class T>
+    std::shared_ptr<T> page(const std::string& type, Value fields) {
+        setContent(Value::array({location("Start", "Menu", "", {link(type, "Stored title", std::move(fields))})}));
+        auto page = T::create();
+        page->initWithUnitSource(linkTitled("Stored title"));
+        navigation = platform::NavigationController::create(page);
+        page->view();
+        return page;
+    }
+    std::shared_ptr<platform::NavigationController> navigation;
+};
+
+TEST_F(QXContentPagesTest, InAppPageLoadsOnlyAWebAddressOfTheExactType) {
+    server().script("GET", "/coverage.html", sandbox::SandboxReply::text("<html><title>Coverage</title></html>"));
+    auto application = platform::Application::shared();
+    auto shown = page<QXInAppHtmlViewController>("inAppHtml", {{"pageUrl", url("/coverage.html")}});
+    EXPECT_EQ(shown->navigationItem()->title(), "Stored title");
+    ASSERT_TRUE(runUntil([&] { return shown->webView()->pageTitle() == "Coverage"; }));
+    EXPECT_FALSE(application->isNetworkActivityIndicatorVisible());
+
+    struct Case {
+        const char* type;
+        std::string address;
+    };
+    for (auto& c : {Case{"INAPPHTML", url("/coverage.html")}, Case{"inAppHtml", "file:///etc/passwd"},
+                    Case{"inAppHtml", "javascript:alert(1)"}}) {
+        auto other = page<QXInAppHtmlViewController>(c.type, {{"pageUrl", c.address}});
+        EXPECT_FALSE(other->webView()->request()) << c.type << " " << c.address;
+    }
+    runUntilIdle();
+    EXPECT_EQ(server().requestsTo("GET", "/coverage.html").size(), 1u);
+}
+
+TEST_F(QXContentPagesTest, NewsPictureSetsItsHeightAndMovesTheText) {
+    struct Case {
+        int width, height;
+        double expected;
+    };
+    for (auto c : {Case{640, 320, 150}, Case{200, 100, 100}}) {
+        auto address = servePicture("/news-" + std::to_string(c.width) + ".png", c.width, c.height);
+        auto news = page<QXNewsViewController>("newsItem", {{"newsPictureUrl", address}, {"newsUrl", "https://n.example/"},
+                                                            {"newsDescription", "Roaming at home prices"}});
+        auto text = news->newsTextView()->frame();
+        auto picture = news->newsImageView()->frame();
+        ASSERT_TRUE(runUntil([&] { return news->newsImageView()->frame().height() != picture.height(); }));
+        double shift = c.expected - picture.height();
+        EXPECT_EQ(news->newsImageView()->frame(), Rect::make(picture.minX(), picture.minY(), picture.width(), c.expected));
+        EXPECT_EQ(news->newsTextView()->frame(),
+                  Rect::make(text.minX(), text.minY() + shift, text.width(), text.height() - shift));
+        EXPECT_EQ(news->newsTextView()->text(), "Roaming at home prices");
+        EXPECT_FALSE(news->newsReadMoreButton()->isHidden());
+        EXPECT_EQ(news->newsReadMoreButton()->titleForState(platform::ControlStateNormal),
+                  "Read more");
+    }
+}
+
+TEST_F(QXContentPagesTest, NewsWithoutPictureOrAddressGivesTheTextTheirPlaces) {
+    auto news = page<QXNewsViewController>("newsItem", {{"newsPictureUrl", "file:///etc/hosts"}});
+    auto picture = news->newsImageView()->frame();
+    auto button = news->newsReadMoreButton()->frame();
+    EXPECT_TRUE(news->newsReadMoreButton()->isHidden());
+    auto text = news->newsTextView()->frame();
+    EXPECT_EQ(text.minY(), picture.minY());
+    EXPECT_EQ(text.maxY(), button.maxY());
+
+    // The read-more button opens its address through the allow-list only.
+    auto application = platform::Application::shared();
+    application->setURLOpener([](const std::string&) { return true; });
+    for (auto address : {"https://news.example.net/a", "file:///etc/passwd"}) {
+        auto shown = page<QXNewsViewController>("newsItem", {{"newsUrl", address}});
+        shown->newsReadMoreButton()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    }
+    EXPECT_EQ(application->openedURLs(), std::vector<std::string>{"https://news.example.net/a"});
+}
+
+TEST_F(QXContentPagesTest, PromotionShowsTheLinkAndHidesTheButtonWithoutAnAddress) {
+    auto promotion = page<QXAppPromoViewController>(
+        "newsItem", {{"shortDescription", "For your home network"}, {"newsUrl", "https://apps.example.net/app"},
+                     {"newsDescription", "Try it"}});
+    EXPECT_EQ(promotion->appTitle()->text(), "Stored title");
+    EXPECT_EQ(promotion->appSubtitle()->text(), "For your home network");
+    EXPECT_EQ(promotion->appTextView()->text(), "Try it");
+    EXPECT_FALSE(promotion->appActionButton()->isHidden());
+    auto application = platform::Application::shared();
+    application->setURLOpener([](const std::string&) { return true; });
+    promotion->appActionButton()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    EXPECT_EQ(application->openedURLs(), std::vector<std::string>{"https://apps.example.net/app"});
+
+    auto bare = page<QXAppPromoViewController>("newsItem", Value::object());
+    EXPECT_TRUE(bare->appActionButton()->isHidden());
+}
+
+}  // namespace
