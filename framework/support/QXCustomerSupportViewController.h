@@ -1,17 +1,38 @@
 #pragma once
 #include <memory>
-#include <string>
 
-#include "framework/navigation/QXModuleStandInViewController.h"
+#include "framework/navigation/QXBaseFrontViewController.h"
+#include "framework/ui/QXListView.h"
+#include "platform/ui/Label.h"
 
-// Stand-in for the support hub until the module is built: the content agents open it by class name.
-class QXCustomerSupportViewController : public QXModuleStandInViewController {
+class QXLink;
+
+// The support hub: the framework content's links of the page "Support", rebuilt on every appearance. A link
+// whose type has a content agent opens through it; any other link leads to phone support.
+class QXCustomerSupportViewController : public QXBaseFrontViewController {
 public:
     static constexpr const char* kClassName = "QXCustomerSupportViewController";
+    static constexpr const char* kSupportPage = "Support";
 
+    // Made with the default interface file.
     static std::shared_ptr<QXCustomerSupportViewController> create();
+    QXCustomerSupportViewController();
+    ~QXCustomerSupportViewController() override;
     // Makes the class and its interface file known by name (done when the program starts).
     static void registerClass();
 
-    std::string titleKey() const override { return "quarvo_app_support"; }
+    std::shared_ptr<QXListView> listView() const { return listView_; }
+    std::shared_ptr<platform::Label> headerLabel() const { return headerLabel_; }
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidUnload() override;
+
+    void reloadScreen();
+    void linkCellTap(const std::shared_ptr<QXLink>& link);
+    void preferredContentSizeChanged();
+
+private:
+    std::shared_ptr<QXListView> listView_;
+    std::shared_ptr<platform::Label> headerLabel_;
 };
