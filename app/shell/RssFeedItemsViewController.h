@@ -11,11 +11,17 @@
 // feed address, its stories and the row icon; the account screens replace it with the full list.
 class RssFeedItemsViewController : public platform::ViewController {
 public:
+    static constexpr double kFeedTimeout = 10;
+
     static std::shared_ptr<RssFeedItemsViewController> create();
 
     const std::string& feed() const { return feed_; }
     // A different address empties the parsed stories.
     void setFeed(const std::string& feed);
+    // Empties the stories and reads the feed at that address at once (no wait overlay, no reload): every
+    // "item" with its "title", "link" (trimmed), "summary" (the description) and "date". A feed that cannot
+    // be read leaves no stories.
+    void parseXMLFileAtURLHidden(const std::string& url);
     const std::vector<platform::Value>& stories() const { return stories_; }
     std::shared_ptr<platform::Image> cellIconImage() const { return cellIconImage_; }
     void setCellIconImage(std::shared_ptr<platform::Image> image) { cellIconImage_ = std::move(image); }
