@@ -7,6 +7,8 @@
 #include "app/shell/RowHeights.h"
 #include "app/shell/SelfServiceAppDelegate.h"
 #include "data/DataStorage.h"
+#include "data/Subscription.h"
+#include "data/User.h"
 #include "framework/navigation/QXMenuPlaceholderViewController.h"
 #include "framework/navigation/QXPrimeViewController.h"
 #include "framework/navigation/QuarvoCore.h"
@@ -290,6 +292,50 @@ TEST_F(StartupTest, PushMessagesShowTheirAlertTextOnly) {
     }
     EXPECT_TRUE(app->handleOpenURL("selfservice://anything"));
     EXPECT_EQ(app->registeredNotificationTypes(), 0u) << "not the enterprise build";
+}
+
+TEST_F(StartupTest, SessionExpiryLeadsBackToTheOverviewAtTheRoot) {
+    launchAndSettle("Varko");
+    auto navigation = delegate->mySubsNC();
+    auto overview = delegate->overviewController();
+    // A stored subscription: the overview stays on top when it appears again.
+    auto context = DataStorage::sharedInstance()->managedObjectContext();
+    auto subscription = std::dynamic_pointer_cast<Subscription>(context->insertNewObject("Subscription"));
+    ASSERT_TRUE(subscription);
+    subscription->setMsisdn(std::string("4520000001"));
+    navigation->pushViewController(ViewController::create(), false);
+    runUntilIdle();
+
+    // "CANCEL": back at the root, the overview rebuilds its pages.
+    DataLayerHost::current()->updateOverview();
+    runUntilIdle();
+    EXPECT_EQ(overview->updateCount(), 1);
+    EXPECT_EQ(navigation->topViewController(), overview);
+
+    // "LOGIN_AGAIN": a log-in screen for the user over the overview, the host front screen in front.
+    auto user = std::dynamic_pointer_cast<User>(context->insertNewObject("User"));
+    ASSERT_TRUE(user);
+    user->setUserName(std::string("4520000001"));
+    DataLayerHost::current()->showLoginControllerWithUser(user);
+    advance(1);
+    auto stack = navigation->viewControllers();
+    ASSERT_EQ(stack.size(), 2u);
+    EXPECT_EQ(stack[0], overview);
+    auto login = std::dynamic_pointer_cast<LoginStandInViewController>(stack[1]);
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->currentAccount(), "4520000001");
+    EXPECT_EQ(QuarvoCore::instance()->primeViewController()->frontViewController(), navigation);
+
+    // The log-in screen's alert: only with the overview on top does the host front screen come back.
+    auto other = CustomNavigationViewController::create(ViewController::create());
+    QuarvoCore::instance()->setHostAppViewController(other);
+    delegate->dismissLoginView();
+    EXPECT_EQ(QuarvoCore::instance()->hostAppViewController(), other);
+    navigation->popToRootViewControllerAnimated(false);
+    QuarvoCore::instance()->setHostAppViewController(navigation);
+    delegate->dismissLoginView();
+    advance(1);
+    EXPECT_EQ(QuarvoCore::instance()->primeViewController()->frontViewController(), navigation);
 }
 
 }  // namespace
