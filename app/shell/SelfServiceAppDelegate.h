@@ -109,6 +109,9 @@ public:
     void showLoginControllerWithUser(const std::shared_ptr<User>& user) override;
     void updateOverview() override;
     bool openURL(const std::string& url) override;
+    // The data layer's contact names come from the address book.
+    void contactNameForPhoneNumber(const std::string& phoneNumber,
+                                   std::function<void(const std::string&)> completion) override;
 
     std::shared_ptr<platform::Window> window() const override { return window_; }
     void setWindow(std::shared_ptr<platform::Window> window) { window_ = std::move(window); }

@@ -273,3 +273,8 @@ void SelfServiceAppDelegate::updateOverview() {
 }
 
 bool SelfServiceAppDelegate::openURL(const std::string& url) { return platform::Application::shared()->openURL(url); }
+
+void SelfServiceAppDelegate::contactNameForPhoneNumber(const std::string& phoneNumber,
+                                                       std::function<void(const std::string&)> completion) {
+    AddressBookHelper::contactNameForPhoneNumber(phoneNumber, std::move(completion));
+}

@@ -6,6 +6,7 @@
 #include <glib.h>
 
 #include "app/shell/AddressBookHelper.h"
+#include "app/shell/SelfServiceAppDelegate.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Image.h"
 #include "platform/services/AddressBook.h"
@@ -137,6 +138,15 @@ TEST_F(AddressBookHelperTest, PhotosFromTheAddressBookOrTheCache) {
     AddressBookHelper::imageFromContactsForPhoneNumber("22222222", [&](std::shared_ptr<Image> image) { answered = image; });
     EXPECT_EQ(answered, cached);
     EXPECT_FALSE(AddressBookHelper::existsCachedValueForPhoneNumber("22 22 22 22"));
+}
+
+TEST_F(AddressBookHelperTest, TheDataLayerAsksTheAddressBookThroughTheApplicationDelegate) {
+    writeContacts("BEGIN:VCARD\nN:Hansen;Anne\nTEL:11111111\nEND:VCARD\n");
+    auto delegate = SelfServiceAppDelegate::create();
+    std::optional<std::string> name;
+    delegate->contactNameForPhoneNumber("11111111", [&](const std::string& n) { name = n; });
+    ASSERT_TRUE(runUntil([&] { return name.has_value(); }));
+    EXPECT_EQ(*name, "Anne Hansen");
 }
 
 }  // namespace
