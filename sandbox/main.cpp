@@ -18,6 +18,7 @@
 
 #include "sandbox/operator/OperatorBackEnd.h"
 #include "sandbox/server/SandboxServer.h"
+#include "sandbox/server/SpeedTestRoutes.h"
 
 namespace {
 
@@ -71,6 +72,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot read the demo accounts in %s\n", demo.c_str());
         return 1;
     }
+    // The speed-test files and upload receiver go first: the back end's routes take every other path.
+    sandbox::SpeedTestRoutes{}.installOn(server);
     backEnd->installOn(server);
     // The brands' configuration and content files live beside the demo accounts.
     if (std::filesystem::is_directory(demo / "files")) server.serveFiles(demo / "files");
