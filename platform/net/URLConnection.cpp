@@ -38,6 +38,12 @@ void URLConnection::start() {
             dispatchMain([connection, error = std::move(error)] { connection->deliverCompletion(error); });
     };
 
+    // A session that ends under a running transfer (process end, a test's reset) ends the connection, which
+    // lets go of its delegate: the two would otherwise keep each other.
+    callbacks.abandoned = [weak] {
+        if (auto connection = weak.lock()) connection->end();
+    };
+
     auto started = NetworkSession::shared()->start(request_, std::move(callbacks));
     if (auto* error = std::get_if<HttpError>(&started)) {
         auto connection = self<URLConnection>();
