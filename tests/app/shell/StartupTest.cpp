@@ -1,3 +1,4 @@
+#include <map>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -183,9 +184,11 @@ TEST_P(StartupBrandTest, ShapesTheSideMenuAndModuleRows) {
     // Titles and images of the entries.
     for (auto& item : menu().customMenuItems()) {
         const std::string name = item->controllerClassName();
-        if (name == "SubscriptionsViewController") EXPECT_EQ(item->title() + "/" + item->imageName(), "Subscriptions/Subscription");
-        if (name == "SupportViewController") EXPECT_EQ(item->title() + "/" + item->imageName(), "Support/support");
-        if (name == "NewsViewController") EXPECT_EQ(item->title() + "/" + item->imageName(), "News/news");
+        const std::map<std::string, std::string> expected = {{"SubscriptionsViewController", "Subscriptions/Subscription"},
+                                                             {"SupportViewController", "Support/support"},
+                                                             {"NewsViewController", "News/news"}};
+        ASSERT_TRUE(expected.count(name)) << name;
+        EXPECT_EQ(item->title() + "/" + item->imageName(), expected.at(name));
     }
 }
 
