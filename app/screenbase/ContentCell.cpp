@@ -4,9 +4,9 @@
 
 #include "app/look/SelfServiceColors.h"
 #include "app/screenbase/ServiceDescriptionPage.h"
-#include "app/shell/InAppHtmlViewController.h"
-#include "app/shell/NewsDetailsViewController.h"
-#include "app/shell/RssFeedItemsViewController.h"
+#include "app/account/InAppHtmlViewController.h"
+#include "app/account/NewsDetailsViewController.h"
+#include "app/account/RssFeedItemsViewController.h"
 #include "app/shell/SelfServiceAppDelegate.h"
 #include "data/DataStorage.h"
 #include "data/Link.h"
@@ -168,6 +168,12 @@ int ContentCell::unreadStoriesOfFeed(const std::optional<std::string>& feedURL) 
     for (auto& story : feedList->stories())
         if (!storage->checkNews(StringHash::hash(platform::values::string(story, "link").value_or("")))) ++unread;
     return unread;
+}
+
+void ContentCell::forgetSharedPages() {
+    inAppHtmlViewController_.reset();
+    rssFeedItemsViewController_.reset();
+    newsDetailsViewController_.reset();
 }
 
 void ContentCell::setupPurpleStyle() {

@@ -55,6 +55,9 @@ public:
     std::shared_ptr<InAppHtmlViewController> inAppHtmlViewController() const { return inAppHtmlViewController_; }
     std::shared_ptr<RssFeedItemsViewController> rssFeedItemsViewController() const { return rssFeedItemsViewController_; }
     std::shared_ptr<NewsDetailsViewController> newsDetailsViewController() const { return newsDetailsViewController_; }
+    // Drops the references to the shared content pages, for rows of those pages' own tables (the feed list's
+    // rows would otherwise keep the list that holds them alive).
+    void forgetSharedPages();
 
     void setupPurpleStyle();
     void setupLayoutForOverview();

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/screenbase/ContentCell.h"
-#include "app/shell/RssFeedItemsViewController.h"
+#include "app/account/RssFeedItemsViewController.h"
 #include "app/shell/SelfServiceAppDelegate.h"
 #include "data/DataStorage.h"
 #include "data/Link.h"

@@ -1,7 +1,7 @@
 #include "app/screenbase/ContentCell.h"
 #include "app/screenbase/ServiceDescriptionPage.h"
-#include "app/shell/InAppHtmlViewController.h"
-#include "app/shell/RssFeedItemsViewController.h"
+#include "app/account/InAppHtmlViewController.h"
+#include "app/account/RssFeedItemsViewController.h"
 #include "data/Link.h"
 #include "data/LinkHash.h"
 #include "data/Location.h"
@@ -31,7 +31,9 @@ public:
 };
 
 constexpr const char* kFeed = R"(<rss version="2.0"><channel><title>F</title>
-  <item><title>One</title><link> https://x.example/s1 </link></item>
+  <item><title>One</title><link>
+	https://x.example/s1
+</link></item>
   <item><title>Two</title><link>https://x.example/s2</link></item>
   <item><title>Three</title><link>https://x.example/s3</link></item>
 </channel></rss>)";
@@ -79,7 +81,7 @@ TEST_F(ContentCellTest, BadgesShowUnreadLinksAndFeedStories) {
     EXPECT_EQ(row("Story", false)->badgeValue(), "");  // rows without badges keep the empty text
 
     storage()->addReadedNews(linkHash(*link("Story")));
-    storage()->addReadedNews(StringHash::hash("https://x.example/s1"));  // the story's link, trimmed
+    storage()->addReadedNews(StringHash::hash("https://x.example/s1"));  // the story's link, line breaks removed
     EXPECT_EQ(row("Story")->badgeValue(), "");
     EXPECT_EQ(row("Feed")->badgeValue(), "2");
     for (auto story : {"https://x.example/s2", "https://x.example/s3"}) storage()->addReadedNews(StringHash::hash(story));

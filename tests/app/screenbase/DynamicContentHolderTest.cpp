@@ -1,7 +1,7 @@
 #include "app/screenbase/ContentCell.h"
 #include "app/screenbase/DynamicContentHolder.h"
 #include "app/screenbase/HeaderView.h"
-#include "app/shell/NewsDetailsViewController.h"
+#include "app/account/NewsDetailsViewController.h"
 #include "data/Link.h"
 #include "data/LinkHash.h"
 #include "data/Location.h"
