@@ -4,11 +4,13 @@
 #include <cctype>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
 #include <pthread.h>
 
+#include "app/shell/DemoLogin.h"
 #include "app/shell/SelfServiceAppDelegate.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
@@ -112,16 +114,27 @@ std::optional<SelfServiceMain::Options> SelfServiceMain::parse(const std::vector
             auto folder = value("--snapshot");
             if (!folder || folder->empty()) return fail("--snapshot needs a folder");
             options.snapshotFolder = *folder;
+        } else if (is("--server")) {
+            auto base = value("--server");
+            if (!base || (base->rfind("http://", 0) != 0 && base->rfind("https://", 0) != 0))
+                return fail("--server needs an http or https address");
+            while (base->size() > 1 && base->back() == '/') base->pop_back();
+            options.server = *base;
+        } else if (is("--demo-login")) {
+            auto user = value("--demo-login");
+            if (!user || user->empty()) return fail("--demo-login needs a user name");
+            options.demoUser = *user;
         } else {
             return fail("unknown option " + argument);
         }
     }
+    if (options.demoUser && !options.snapshotFolder) return fail("--demo-login needs --snapshot DIR for its screens");
     return options;
 }
 
 std::string SelfServiceMain::usage(const std::string& program) {
     return "usage: " + program +
-           " [--brand NAME] [--home DIR] [--snapshot DIR]\n"
+           " [--brand NAME] [--home DIR] [--snapshot DIR] [--server BASE] [--demo-login USER]\n"
            "\n"
            "Runs the self-service application headless until SIGTERM or SIGINT.\n"
            "  --brand NAME     brand whose settings to use (a folder of resources/brands, e.g. Varko, Varko_DK,\n"
@@ -129,6 +142,10 @@ std::string SelfServiceMain::usage(const std::string& program) {
            "  --home DIR       data home (documents, preferences, caches, secrets); default $SELFSERVICE_HOME\n"
            "                   or ~/.local/share/selfservice\n"
            "  --snapshot DIR   write a PNG of the window (snapshot-0001.png, ...) whenever it has changed\n"
+           "  --server BASE    use BASE instead of http://127.0.0.1:8642 for the brand's and framework's servers\n"
+           "  --demo-login USER\n"
+           "                   log in as USER through the log-in screen (password from $SELFSERVICE_DEMO_PASSWORD),\n"
+           "                   write intro.png, login.png and overview.png into the --snapshot folder, and exit\n"
            "  --help           this text\n";
 }
 
@@ -176,6 +193,19 @@ int SelfServiceMain::run(int argc, char** argv) {
         return 2;
     }
     bundle->setResourcePath(SelfServiceAppDelegate::kBrandResource, "plist", *brandList);
+    if (options->server && !redirectServerAddresses(*brandList, kDefaultServerBase, *options->server)) {
+        std::fprintf(stderr, "%s: cannot write the redirected settings into the data home\n", program.c_str());
+        return 1;
+    }
+    std::string demoPassword;
+    if (options->demoUser) {
+        const char* password = std::getenv(kDemoPasswordVariable);
+        if (!password || !*password) {
+            std::fprintf(stderr, "%s: --demo-login needs the password in $%s\n", program.c_str(), kDemoPasswordVariable);
+            return 2;
+        }
+        demoPassword = password;
+    }
 
     std::thread signalWaiter([stopSignals] {
         int received = 0;
@@ -193,13 +223,21 @@ int SelfServiceMain::run(int argc, char** argv) {
     app->launch();
 
     std::optional<SnapshotWriter> snapshots;
-    if (options->snapshotFolder) {
+    std::optional<DemoLogin> demo;
+    if (options->demoUser) {
+        demo.emplace(*options->demoUser, demoPassword, *options->snapshotFolder);
+        demo->start();
+    } else if (options->snapshotFolder) {
         snapshots.emplace(*options->snapshotFolder);
         snapshots->start();
     }
     platform::RunLoop::main().run();
     if (snapshots) snapshots->stop();
+    if (demo) {
+        // The loop was stopped from inside: release the signal thread, which waits for a stop signal.
+        pthread_kill(signalWaiter.native_handle(), SIGTERM);
+    }
     signalWaiter.join();
     platform::SharedInstances::resetAll();
-    return 0;
+    return demo && !demo->succeeded() ? 1 : 0;
 }
