@@ -17,6 +17,8 @@
 #include "data/DataStorage.h"
 #include "data/EntitiesAggregator.h"
 #include "data/Subscription.h"
+#include "data/User.h"
+#include "platform/foundation/Clock.h"
 #include "framework/navigation/QuarvoCore.h"
 #include "framework/ui/QXNotificationView.h"
 #include "platform/foundation/Bundle.h"
@@ -240,6 +242,58 @@ TEST_F(OverviewViewControllerTest, PageRowsFollowTheStoredData) {
     cell->scrollViewDidScroll(*scroll);
     EXPECT_EQ(cell->headerHeight(), 60);
     EXPECT_TRUE(cell->isCollapsed());
+}
+
+// A stored owner of one stored number, without a kept password.
+std::shared_ptr<Subscription> storeOwnerWithNumber(const std::string& msisdn, std::optional<double> lastLogIn) {
+    auto context = DataStorage::sharedInstance()->managedObjectContext();
+    auto user = context->insertNewObject<User>(User::kEntityName);
+    user->setUserName(msisdn);
+    user->setRole("OWNER");
+    user->setExpirationDate(lastLogIn);
+    auto subscription = context->insertNewObject<Subscription>(Subscription::kEntityName);
+    subscription->setMsisdn(msisdn);
+    subscription->setOrderNumber(0);
+    subscription->setBalance(context->insertNewObject<Balance>(Balance::kEntityName));
+    subscription->addUserAccountsObject(user);
+    context->save();
+    return subscription;
+}
+
+TEST_F(OverviewViewControllerTest, AnExpiredPageOffersALogInForItsUser) {
+    UserDefaults::standard()->setInteger(DataStorage::kTokenTimeoutKey, 3600);
+    storeOwnerWithNumber("4520000007", Clock::current()->now() - 7200);
+    UserDefaults::standard()->setObject("BRAND_NAME", "Quellin");
+    UserDefaults::standard()->setBool(EntitiesAggregator::kNewSubscriptionSavedKey, true);
+    show();
+    ASSERT_EQ(host->topViewController(), overview);
+    EXPECT_TRUE(overview->pageControl()->isHidden());  // one page
+    // Brand "Quellin" shows no toast and keeps the key.
+    EXPECT_TRUE(UserDefaults::standard()->boolForKey(EntitiesAggregator::kNewSubscriptionSavedKey));
+
+    auto first = page(0);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(first->isSubscriptionExpired());
+    auto& table = *first->tableView();
+    for (int section = 0; section < OverviewCell::kSections; ++section) {
+        EXPECT_EQ(first->numberOfRowsInSection(table, section), 0) << section;
+        if (section > 0) {
+            EXPECT_EQ(first->heightForHeaderInSection(table, section), 0) << section;
+        }
+    }
+    EXPECT_EQ(first->heightForFooterInSection(table, 0), ExpiredSubscriptionView::viewHeight());
+    auto footer = std::dynamic_pointer_cast<ExpiredSubscriptionView>(first->viewForFooterInSection(table, 0));
+    ASSERT_TRUE(footer);
+    EXPECT_EQ(footer->loginButton()->currentTitle(), localizedString("LOGIN_AGAIN"));
+
+    // LOGIN_AGAIN: the log-in screen with the user's name, and no log-in of its own (no kept password).
+    footer->loginButtonPressed();
+    runUntilIdle();
+    auto login = std::dynamic_pointer_cast<LoginViewController>(host->topViewController());
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->currentAccount(), "4520000007");
+    EXPECT_EQ(login->usernameTextField()->text(), "4520000007");
+    EXPECT_EQ(server.requestCount(), 0u);
 }
 
 }  // namespace
