@@ -10,7 +10,16 @@
 #include "app/overview/StaticQuotaCell.h"
 #include "data/AppData.h"
 #include "data/Balance.h"
+#include "app/overview/OverviewCell.h"
+#include "app/overview/OverviewInterfaceFiles.h"
+#include "app/overview/ScreenInputs.h"
 #include "data/Configuration.h"
+#include "data/DataLayerHost.h"
+#include "data/Product.h"
+#include "data/XMLReader.h"
+#include "platform/foundation/ClassRegistry.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ViewController.h"
 #include "data/DataStorage.h"
 #include "data/Quota.h"
 #include "data/SimpleQuota.h"
@@ -228,6 +237,80 @@ TEST_F(QuotaRowsTest, RingAnimatesOncePerNumber) {
     row->animateProgress();  // shown again: no new animation
     EXPECT_FALSE(row->progressLabel()->isAnimating());
     EXPECT_EQ(row->subscriptions().size(), 1u);
+}
+
+// A stand-in for the top-up list screens, recording the inputs it is given.
+class TopUpsStandIn : public ViewController, public ScreenInputs {
+public:
+    static std::shared_ptr<TopUpsStandIn> create() { return std::make_shared<TopUpsStandIn>(); }
+    void setSubscription(std::shared_ptr<Subscription> s) override { subscription = std::move(s); }
+    void setIsLocalData(bool local) override { isLocalData = local; }
+    void setSectionsData(std::vector<std::shared_ptr<Product>> products) override { sections = std::move(products); }
+    void setScreenTitle(std::string title) override { screenTitle = std::move(title); }
+    std::shared_ptr<Subscription> subscription;
+    bool isLocalData = true;
+    std::vector<std::shared_ptr<Product>> sections;
+    std::string screenTitle;
+};
+
+class EventHost : public DataLayerHost {
+public:
+    void addStatisticEvent(const std::string& event, const Value& properties) override {
+        events.push_back(event + " " + properties.dump());
+    }
+    std::vector<std::string> events;
+};
+
+TEST_F(QuotaRowsTest, RoamingTopUpsShowTheButtonAndOpenTheRoamingList) {
+    auto host = std::make_shared<EventHost>();
+    DataLayerHost::setCurrent(host);
+    // The registry outlives the test (it is never reset); no other test of this program opens a top-up list.
+    ClassRegistry::shared().registerClass("TopUpsViewController", [] { return TopUpsStandIn::create(); });
+    auto reader = XMLReader::create();
+    reader->setXmlString(R"(<content><locations><location page="roamingdatatopuplist" position="topup" title="T">
+        <link><title>EU 5 GB</title><type>service</type><serviceUrl>product?id=TOP_EU5</serviceUrl><priority>normal</priority></link>
+        </location></locations></content>)");
+    DataStorage::sharedInstance()->importContent(reader->result()["content"]);
+    configure(Value{{"showQuotaTopupBuyButtonThreshold", 80}});
+    auto s = subscription();
+    auto product = DataStorage::sharedInstance()->managedObjectContext()->insertNewObject<Product>(Product::kEntityName);
+    product->setID("TOP_EU5");
+    product->setQuotaType("DATA");
+    s->addProductsObject(product);
+
+    auto row = donut(s, addQuota(s, "DATA", "NUMBER", "80", "100", 1));
+    EXPECT_FALSE(row->buyDataButton()->isHidden());
+    ASSERT_EQ(row->roamingProducts().size(), 1u);
+    EXPECT_TRUE(row->localProducts().empty());
+
+    auto root = ViewController::create();
+    auto navigation = NavigationController::create(root);
+    row->setNavigationController(navigation);
+    row->buyDataPressed();
+    runUntilIdle();
+    auto opened = std::dynamic_pointer_cast<TopUpsStandIn>(navigation->topViewController());
+    ASSERT_TRUE(opened);
+    EXPECT_FALSE(opened->isLocalData);
+    EXPECT_EQ(opened->sections.size(), 1u);
+    EXPECT_EQ(opened->subscription, s);
+    EXPECT_TRUE(opened->screenTitle.empty());  // the row gives no title
+    ASSERT_EQ(host->events.size(), 1u);
+    EXPECT_EQ(host->events[0], R"(Buy data button next to donut {"Quota type":"DATA"})");
+
+    // The page: the buy-data row in section 3 opens the roaming list with its title.
+    OverviewInterfaceFiles::registerAll();
+    auto page = InterfaceFile::loadFirst<OverviewCell>("OverviewCell");
+    page->setNavigationController(navigation);
+    page->setCurrentSubscription(s);
+    EXPECT_TRUE(page->isShowBuyData());
+    EXPECT_EQ(page->numberOfRowsInSection(*page->tableView(), 3), 1);
+    page->didSelectRowAtIndexPath(*page->tableView(), {3, 0});
+    runUntilIdle();
+    auto list = std::dynamic_pointer_cast<TopUpsStandIn>(navigation->topViewController());
+    ASSERT_TRUE(list && list != opened);
+    EXPECT_FALSE(list->isLocalData);
+    EXPECT_EQ(list->screenTitle, localizedString("BUY_ROAMING_DATA"));
+    EXPECT_EQ(host->events.back(), "Buy data in contextual menu null");
 }
 
 }  // namespace
