@@ -2,7 +2,7 @@
 #include "app/look/SelfServiceColors.h"
 #include "app/shell/AddressBookHelper.h"
 #include "app/shell/CustomNavigationViewController.h"
-#include "app/shell/OverviewViewController.h"
+#include "app/overview/OverviewViewController.h"
 #include "app/shell/RowHeights.h"
 #include "app/shell/SelfServiceAppDelegate.h"
 #include "data/DataStorage.h"

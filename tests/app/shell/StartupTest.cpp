@@ -6,7 +6,7 @@
 
 #include "app/shell/CustomNavigationViewController.h"
 #include "app/shell/LoginViewController.h"
-#include "app/shell/OverviewViewController.h"
+#include "app/overview/OverviewViewController.h"
 #include "app/shell/RowHeights.h"
 #include "app/shell/SelfServiceAppDelegate.h"
 #include "data/DataStorage.h"
@@ -320,7 +320,7 @@ TEST_F(StartupTest, SessionExpiryLeadsBackToTheOverviewAtTheRoot) {
     // "CANCEL": back at the root, the overview rebuilds its pages.
     DataLayerHost::current()->updateOverview();
     runUntilIdle();
-    EXPECT_EQ(overview->updateCount(), 1);
+    EXPECT_EQ(overview->allSubscriptions().size(), 1u) << "the pages are rebuilt from the store";
     EXPECT_EQ(navigation->topViewController(), overview);
 
     // "LOGIN_AGAIN": a log-in screen for the user over the overview, the host front screen in front.
