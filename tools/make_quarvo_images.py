@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws the framework bundle's bar and menu-button images (both looks) as small PNGs.
+"""Draws the framework bundle's bar, menu-button, action-button, phone and star images (both looks) as small PNGs.
 
     tools/make_quarvo_images.py [resources/QuarvoBundle.bundle]
 """
@@ -35,6 +35,43 @@ def back_button(colour):
     return pixel
 
 
+def filled(colour):
+    # A button ground with rounded corners.
+    def pixel(x, y, w=40, h=44):
+        corner = min(x, w - 1 - x) + min(y, h - 1 - y)
+        return colour if corner >= 2 else CLEAR
+    return pixel
+
+
+def phone(colour):
+    # A handset: an arc bulging to the lower left, widened at its ends into the ear and mouth pieces.
+    def pixel(x, y):
+        dx, dy = x - 24, y - 8
+        ring = 144 <= dx * dx + dy * dy <= 289 and dx <= 0 and dy >= 0
+        ends = (4 <= x <= 12 and 2 <= y <= 9) or (22 <= x <= 29 and 20 <= y <= 28)
+        return colour if ring or ends else CLEAR
+    return pixel
+
+
+def star(colour):
+    # A five-pointed star, filled by the even-odd rule over its outline.
+    import math
+    points = []
+    for i in range(10):
+        radius = 14 if i % 2 == 0 else 6
+        angle = -math.pi / 2 + i * math.pi / 5
+        points.append((15 + radius * math.cos(angle), 15 + radius * math.sin(angle)))
+
+    def pixel(x, y):
+        inside = False
+        px, py = x + 0.5, y + 0.5
+        for (x1, y1), (x2, y2) in zip(points, points[1:] + points[:1]):
+            if (y1 > py) != (y2 > py) and px < x1 + (py - y1) * (x2 - x1) / (y2 - y1):
+                inside = not inside
+        return colour if inside else CLEAR
+    return pixel
+
+
 def write(folder, name, width, height, pixel):
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, name), "wb") as f:
@@ -49,6 +86,11 @@ def main():
         write(folder, "menu_press.png", 22, 22, menu_button((180, 160, 200, 255)))
         write(folder, "navbar_header.png", 320, 44, lambda x, y, c=bar: c)
         write(folder, "header_landscape.png", 480, 32, lambda x, y, c=bar: c)
+        write(folder, "general.png", 40, 44, filled(PURPLE))
+        write(folder, "general-active.png", 40, 44, filled(DARK_PURPLE))
+        write(folder, "icon_phone.png", 32, 32, phone(PURPLE))
+    write(newer, "icon_star_grey.png", 30, 30, star((200, 200, 200, 255)))
+    write(newer, "icon_star_w-orange.png", 30, 30, star((235, 98, 39, 255)))
     write(bundle, "back_default.png", 30, 30, back_button(WHITE))
     write(bundle, "back_push.png", 30, 30, back_button((200, 200, 200, 255)))
 
