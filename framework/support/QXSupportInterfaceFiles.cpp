@@ -1,11 +1,15 @@
 #include "framework/support/QXSupportInterfaceFiles.h"
 
 #include "framework/core/QuarvoBundle.h"
+#include "framework/support/QXSupportFeedbackViewController.h"
+#include "framework/ui/QXIndependentCell.h"
 #include "framework/ui/QXListView.h"
 #include "platform/graphics/Font.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/InterfaceFile.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 
 using platform::InterfaceBuilder;
@@ -73,6 +77,67 @@ void buildPhoneDetails(InterfaceBuilder& file) {
     file.connect("descriptionTextView", text);
 }
 
+// The app-feedback form: header, topic row, five stars, message field and send button on a scroll view.
+void buildFeedbackForm(InterfaceBuilder& file) {
+    auto view = screenView(file);
+    auto scroll = file.make<platform::ScrollView>(Rect::make(0, 0, 320, 504));
+    scroll->setAutoresizingMask(kFlexibleSize);
+    view->addSubview(scroll);
+    file.connect("scrollView", scroll);
+
+    auto label = [&](const char* outlet, double y, double height) {
+        auto made = file.make<platform::Label>(Rect::make(20, y, 280, height));
+        made->setNumberOfLines(0);
+        made->setFont(platform::Font::named("HelveticaNeue", 14));
+        made->setAutoresizingMask(platform::AutoresizingFlexibleWidth);
+        scroll->addSubview(made);
+        file.connect(outlet, made);
+        return made;
+    };
+    label("headerLabel", 16, 44);
+    label("selectCategoryLabel", 68, 22);
+
+    auto cell = file.make<QXIndependentCell>();
+    cell->setFrame(Rect::make(20, 94, 280, 44));
+    cell->setAutoresizingMask(platform::AutoresizingFlexibleWidth);
+    scroll->addSubview(cell);
+    file.connect("topicCell", cell);
+    auto topic = file.make<platform::Label>(Rect::make(10, 11, 240, 22));
+    topic->setFont(platform::Font::named("HelveticaNeue", 15));
+    cell->addSubview(topic);
+    file.connect("topicCellLabel", topic);
+    auto chevron = file.make<platform::Label>(Rect::make(256, 11, 16, 22));
+    chevron->setText("\u203a");
+    cell->addSubview(chevron);
+    file.connect("topicLabel", chevron);
+
+    label("ratingLabel", 150, 22);
+    for (int star = 1; star <= 5; ++star) {
+        auto button = file.make<platform::Button>(Rect::make(20 + (star - 1) * 48, 176, 40, 40));
+        button->setTitle("\u2605");
+        button->setTag(star);
+        scroll->addSubview(button);
+        file.connect("ratingButton" + std::to_string(star), button);
+    }
+    label("ratingTextLabel", 220, 36);
+    label("messageLabel", 262, 22);
+
+    auto message = file.make<platform::TextField>(Rect::make(20, 288, 280, 36));
+    message->setBorderStyle(platform::TextBorderStyle::RoundedRect);
+    message->setAutoresizingMask(platform::AutoresizingFlexibleWidth);
+    message->setReturnKeyType(platform::ReturnKeyType::Done);
+    if (auto form = file.ownerAs<QXSupportFeedbackViewController>()) message->setDelegate(form);
+    scroll->addSubview(message);
+    file.connect("messageText", message);
+
+    auto submit = file.make<platform::Button>(Rect::make(20, 340, 280, 44));
+    submit->setTitleColor(platform::Color::whiteColor());
+    submit->setBackgroundColor(platform::Color::rgba255(77, 21, 112));
+    submit->setAutoresizingMask(platform::AutoresizingFlexibleWidth);
+    scroll->addSubview(submit);
+    file.connect("submitButton", submit);
+}
+
 void registerOnce(const char* name, void (*builder)(InterfaceBuilder&)) {
     if (platform::InterfaceFile::exists(name, QuarvoBundle::kBundleName)) return;
     platform::InterfaceFile::registerFile(QuarvoBundle::kBundleName, name, builder);
@@ -84,4 +149,5 @@ void QXSupportInterfaceFiles::ensureRegistered() {
     registerOnce("QXCustomerSupportViewController", [](InterfaceBuilder& file) { buildListScreen(file, "headerLabel"); });
     registerOnce("QXPhoneSupportViewController", [](InterfaceBuilder& file) { buildListScreen(file, "phoneSupportLabel"); });
     registerOnce("QXPhoneDetailsViewController", buildPhoneDetails);
+    registerOnce("QXSupportFeedbackViewController", buildFeedbackForm);
 }

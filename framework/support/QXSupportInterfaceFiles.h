@@ -1,7 +1,8 @@
 #pragma once
 
 // The framework bundle's interface files of the support screens: "QXCustomerSupportViewController",
-// "QXPhoneSupportViewController" and "QXPhoneDetailsViewController". Registering again is harmless.
+// "QXPhoneSupportViewController", "QXPhoneDetailsViewController" and
+// "QXSupportFeedbackViewController". Registering again is harmless.
 class QXSupportInterfaceFiles {
 public:
     static void ensureRegistered();
