@@ -44,13 +44,16 @@ protected:
         ASSERT_TRUE(driver.tap(form->submitButton()));
         runUntilIdle();
     }
-    // The message of the newest toast in the form's view, "" when none.
-    std::string lastToast() const {
-        std::string message;
+    // The newest toast in the form's view.
+    std::shared_ptr<QXNotificationView> newestToast() const {
+        std::shared_ptr<QXNotificationView> newest;
         for (auto& view : form->view()->subviews())
-            if (auto toast = std::dynamic_pointer_cast<QXNotificationView>(view))
-                message = toast->messageLabel() ? toast->messageLabel()->text() : "?";
-        return message;
+            if (auto toast = std::dynamic_pointer_cast<QXNotificationView>(view)) newest = toast;
+        return newest;
+    }
+    std::string lastToast() const {
+        auto toast = newestToast();
+        return toast && toast->messageLabel() ? toast->messageLabel()->text() : "";
     }
     std::vector<platform::AnalyticsClient::Event> feedbackEvents() const {
         std::vector<platform::AnalyticsClient::Event> events;
@@ -123,6 +126,12 @@ TEST_F(QXSupportFeedbackViewControllerTest, SendingChecksTheFieldsSendsTheEventA
     submit();
     EXPECT_EQ(lastToast(), "Please fill in the required fields.");
     EXPECT_TRUE(feedbackEvents().empty());
+    // Inset 24 points from both sides, sliding up to the send button, for 6 seconds.
+    auto toast = newestToast();
+    EXPECT_DOUBLE_EQ(toast->frame().origin.x, 24);
+    EXPECT_DOUBLE_EQ(toast->frame().size.width, form->view()->frame().size.width - 48);
+    EXPECT_FLOAT_EQ(toast->targetY(), static_cast<float>(form->submitButton()->frame().origin.y));
+    EXPECT_FLOAT_EQ(toast->displaySeconds(), 6.0f);
 
     tapStar(4);
     platform::TestDriver driver(window);
