@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/overview/LastUpdatedHeaderView.h"
+#include "app/overview/SubscriptionDetailsViewController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
@@ -20,7 +21,7 @@ public:
 // invoice, the data's time stamp and the buttons to the previous and next page. The page sets the count and
 // index before the subscription, then the heights and the divider position; collapsing shrinks the title
 // and hides the lower lines step by step.
-class FullStatusCell : public platform::View {
+class FullStatusCell : public platform::View, public SubscriptionDetailsViewControllerDelegate {
 public:
     static constexpr const char* kNibName = "FullStatusCell";
     static constexpr double kTitleSize = 32;
@@ -40,6 +41,10 @@ public:
     void previousButtonAction();
     // The subscription details screen renamed the subscription.
     void subscriptionDetailsControllerDidChangeSubscriptionName(const std::string& name);
+    void subscriptionDetailsControllerDidChangeSubscriptionName(SubscriptionDetailsViewController&,
+                                                               const std::string& name) override {
+        subscriptionDetailsControllerDidChangeSubscriptionName(name);
+    }
 
     int allSubscriptionsCount() const { return allSubscriptionsCount_; }
     void setAllSubscriptionsCount(int count) { allSubscriptionsCount_ = count; }

@@ -8,6 +8,7 @@
 #include "app/overview/PackageCell.h"
 #include "app/overview/QuotaCell.h"
 #include "app/overview/QuotasProvider.h"
+#include "app/overview/SubscriptionDetailsViewController.h"
 #include "app/overview/ScreenInputs.h"
 #include "app/overview/StaticQuotaCell.h"
 #include "app/screenbase/ContentCell.h"
@@ -304,8 +305,11 @@ void OverviewCell::didSelectRowAtIndexPath(platform::TableView& table, platform:
     } else if (path.section == 3) {
         openTopupView();
     } else if (path.section == 5) {
-        // The details screen reports a new name to the header as its delegate (adopted by that screen's Part).
-        pushScreen("SubscriptionDetailsViewController", nullptr);
+        // The details screen reports a new name to the page's header.
+        std::weak_ptr<FullStatusCell> header = fullStatusCell_;
+        pushScreen("SubscriptionDetailsViewController", [&](const std::shared_ptr<platform::Object>& screen) {
+            if (auto details = std::dynamic_pointer_cast<SubscriptionDetailsViewController>(screen)) details->setDelegate(header);
+        });
     }
     table.deselectRowAtIndexPath(path, false);
 }

@@ -1,0 +1,106 @@
+#include "app/overview/SubscriptionTableViewCell.h"
+
+#include "app/look/SelfServiceColors.h"
+#include "app/shell/AddressBookHelper.h"
+#include "data/SelfServiceFormatting.h"
+#include "data/Subscription.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/InterfaceFile.h"
+
+using platform::Rect;
+
+namespace {
+
+std::shared_ptr<platform::Label> rowLabel(platform::InterfaceBuilder& file, Rect frame, const char* font, double size,
+                                          platform::Color color) {
+    auto label = file.make<platform::Label>(frame);
+    label->setFont(platform::Font::named(font, size));
+    label->setTextColor(color);
+    label->setBackgroundColor(platform::Color::clear());
+    return label;
+}
+
+void buildSubscriptionTableViewCell(platform::InterfaceBuilder& file) {
+    auto cell = file.make<SubscriptionTableViewCell>();
+    cell->setFrame(Rect::make(0, 0, 320, 100));
+    auto avatar = file.make<RoundedImageVIew>(Rect::make(12, 20, 60, 60));
+    auto name = rowLabel(file, Rect::make(84, 14, 200, 24), "HelveticaNeue-Medium", 17, SelfServiceColors::selfServicePurpleColor());
+    auto package = rowLabel(file, Rect::make(84, 40, 200, 20), "HelveticaNeue", 14, SelfServiceColors::selfServiceGreyCellLabels());
+    auto number = rowLabel(file, Rect::make(84, 62, 200, 20), "HelveticaNeue", 14, SelfServiceColors::selfServiceGreyCellLabels());
+    auto expired = rowLabel(file, Rect::make(104, 80, 180, 16), "HelveticaNeue", 12, platform::Color::rgba255(200, 40, 40));
+    auto expiredIcon = file.make<platform::ImageView>(Rect::make(84, 80, 16, 16));
+    auto arrow = file.make<platform::ImageView>(Rect::make(292, 42, 16, 16));
+    for (auto& v : std::vector<std::shared_ptr<platform::View>>{avatar, name, package, number, expired, expiredIcon, arrow})
+        cell->contentView()->addSubview(v);
+    file.connect(cell, "avatarImageView", avatar);
+    file.connect(cell, "rightArrowView", arrow);
+    file.connect(cell, "userNameLabel", name);
+    file.connect(cell, "subscriptionLabel", package);
+    file.connect(cell, "userAccountLabel", number);
+    file.connect(cell, "loginExpiredLabel", expired);
+    file.connect(cell, "loginExpiredIcon", expiredIcon);
+    file.addTopLevel(cell);
+}
+
+}  // namespace
+
+void SubscriptionTableViewCell::registerInterfaceFile() {
+    if (!platform::InterfaceFile::exists(kNibName))
+        platform::InterfaceFile::registerFile("", kNibName, buildSubscriptionTableViewCell);
+}
+
+std::shared_ptr<SubscriptionTableViewCell> SubscriptionTableViewCell::cell() {
+    registerInterfaceFile();
+    return platform::InterfaceFile::loadFirst<SubscriptionTableViewCell>(kNibName);
+}
+
+SubscriptionTableViewCell::SubscriptionTableViewCell()
+    : platform::TableViewCell(platform::TableViewCellStyle::Default, kReuseIdentifier) {
+    outlet("avatarImageView", avatarImageView_);
+    outlet("rightArrowView", rightArrowView_);
+    outlet("userNameLabel", userNameLabel_);
+    outlet("subscriptionLabel", subscriptionLabel_);
+    outlet("userAccountLabel", userAccountLabel_);
+    outlet("loginExpiredLabel", loginExpiredLabel_);
+    outlet("loginExpiredIcon", loginExpiredIcon_);
+}
+
+void SubscriptionTableViewCell::awakeFromNib() {
+    platform::TableViewCell::awakeFromNib();
+    if (auto arrow = rightArrowView()) arrow->setImage(platform::Image::named("Grey_arrow_right"));
+    if (auto avatar = avatarImageView()) avatar->setImage(platform::Image::named("no_avatar"));
+    if (auto expired = loginExpiredLabel()) expired->setText(platform::localizedString("LOGIN_EXPIRED", ""));
+}
+
+void SubscriptionTableViewCell::setSubscription(std::shared_ptr<Subscription> subscription) {
+    subscription_ = std::move(subscription);
+    const int generation = ++nameGeneration_;
+    if (!subscription_) return;
+    const std::string number = SelfServiceFormatting::formatPhoneNumber(subscription_->msisdn().value_or(""));
+    if (auto label = subscriptionLabel()) label->setText(SelfServiceFormatting::packageNameForSubscription(subscription_));
+    if (auto label = userAccountLabel()) label->setText(number);
+    const bool expired = subscription_->isSubscriptionExpired();
+    if (auto label = loginExpiredLabel()) label->setHidden(!expired);
+    if (auto icon = loginExpiredIcon()) icon->setHidden(!expired);
+
+    std::weak_ptr<SubscriptionTableViewCell> weak = self<SubscriptionTableViewCell>();
+    SelfServiceFormatting::userNameFromSubscription(subscription_, [weak, generation, number](const std::string& name) {
+        auto row = weak.lock();
+        if (!row || row->nameGeneration_ != generation) return;
+        if (auto label = row->userNameLabel()) label->setText(name);
+        row->setUserAccount(number);
+    });
+}
+
+void SubscriptionTableViewCell::setUserAccount(std::string userAccount) {
+    userAccount_ = std::move(userAccount);
+    const int generation = ++avatarGeneration_;
+    if (userAccount_.empty()) return;
+    std::weak_ptr<SubscriptionTableViewCell> weak = self<SubscriptionTableViewCell>();
+    AddressBookHelper::imageFromContactsForPhoneNumber(userAccount_, [weak, generation](std::shared_ptr<platform::Image> image) {
+        auto row = weak.lock();
+        if (!row || row->avatarGeneration_ != generation) return;
+        if (auto avatar = row->avatarImageView()) avatar->setImage(image ? image : platform::Image::named("no_avatar"));
+    });
+}

@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include "app/look/TTAlertView.h"
+#include "app/overview/NoSubscriptionsCell.h"
+#include "app/overview/SubscriptionHeaderView.h"
+#include "app/overview/SubscriptionTableViewCell.h"
+#include "app/overview/SubscriptionsViewController.h"
+#include "app/shell/LoginViewController.h"
+#include "data/AppData.h"
+#include "data/Configuration.h"
+#include "data/DataLayerHost.h"
+#include "data/DataStorage.h"
+#include "data/EntitiesAggregator.h"
+#include "data/Info.h"
+#include "data/Subscription.h"
+#include "data/User.h"
+#include "framework/navigation/QuarvoCore.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/ClassRegistry.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/TestDriver.h"
+#include "tests/platform/ui/UITestSupport.h"
+
+using namespace platform;
+
+namespace {
+
+// Records the analytics events the screens send.
+class EventRecorder : public DataLayerHost {
+public:
+    void addStatisticEvent(const std::string& event, const Value& properties) override { events.push_back({event, properties}); }
+    std::vector<std::pair<std::string, Value>> events;
+};
+
+// The list in its own navigation controller, over subscriptions stored in the application store: an owner
+// account (A, B, C) and a user of another role (D).
+class SubscriptionsViewControllerTest : public testsupport::PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        SubscriptionsViewController::registerClass();
+        UserDefaults::standard()->registerDefaults(Value{{"COUNTRY_CODE", "dk"}, {"token_timeout", 3600}});
+        recorder = std::make_shared<EventRecorder>();
+        DataLayerHost::setCurrent(recorder);
+        auto storage = DataStorage::sharedInstance();
+        auto configuration = storage->managedObjectContext()->insertNewObject<Configuration>(Configuration::kEntityName);
+        configuration->setConfigurations(Value::object());
+        storage->cachedData()->setConfiguration(configuration);
+    }
+    void TearDown() override {
+        DataLayerHost::setCurrent(nullptr);
+        PlatformTest::TearDown();
+    }
+    std::shared_ptr<User> user(const std::string& name, const std::string& role, const std::string& ownerName) {
+        auto u = DataStorage::sharedInstance()->managedObjectContext()->insertNewObject<User>(User::kEntityName);
+        u->setUserName(name);
+        u->setRole(role);
+        u->setOwnerName(ownerName);
+        u->setAccountID("acc-" + name);
+        return u;
+    }
+    std::shared_ptr<Subscription> subscription(const std::string& msisdn, const std::string& holder, const std::shared_ptr<User>& u) {
+        auto context = DataStorage::sharedInstance()->managedObjectContext();
+        auto s = context->insertNewObject<Subscription>(Subscription::kEntityName);
+        s->setMsisdn(msisdn);
+        s->setName("Package " + holder);
+        auto info = context->insertNewObject<Info>(Info::kEntityName);
+        info->setName(holder);
+        s->setUser(info);
+        s->setOrderNumber(static_cast<std::int64_t>(EntitiesAggregator::shared()->subscriptions().size()));
+        s->addUserAccountsObject(u);
+        return s;
+    }
+    void storeFour() {
+        owner = user("4520000001", "OWNER", "Owner One");
+        other = user("4520000009", "USER", "");
+        subscription("4520000001", "A", owner);
+        subscription("4520000002", "B", owner);
+        subscription("4520000003", "C", owner);
+        subscription("4520000004", "D", other);
+        DataStorage::sharedInstance()->saveContext();
+    }
+    void show() {
+        list = std::dynamic_pointer_cast<SubscriptionsViewController>(ClassRegistry::shared().create("SubscriptionsViewController"));
+        ASSERT_TRUE(list);
+        navigation = NavigationController::create(list);
+        window = showInKeyWindow(navigation);
+        runUntilIdle();
+    }
+    std::vector<std::string> holders() {
+        std::vector<std::string> names;
+        for (auto& s : EntitiesAggregator::shared()->subscriptions()) names.push_back(s->User()->Name().value_or(""));
+        return names;
+    }
+    std::shared_ptr<TTAlertView> alert() {
+        TestDriver driver(window);
+        return driver.find<TTAlertView>();
+    }
+    // Taps a button of the confirmation and lets the alert fade out.
+    void answerAlert(const std::string& key) {
+        ASSERT_TRUE(alert());
+        TestDriver driver(window);
+        ASSERT_TRUE(driver.tapText(localizedString(key, "")));
+        advance(1);
+        runUntilIdle();
+        EXPECT_FALSE(alert());
+    }
+
+    std::shared_ptr<EventRecorder> recorder;
+    std::shared_ptr<User> owner, other;
+    std::shared_ptr<SubscriptionsViewController> list;
+    std::shared_ptr<NavigationController> navigation;
+    std::shared_ptr<Window> window;
+};
+
+TEST_F(SubscriptionsViewControllerTest, RowsFollowTheStoredOrderAndAMoveIsStored) {
+    storeFour();
+    show();
+    auto table = list->tableView();
+    EXPECT_EQ(list->title(), localizedString("SUBSCRIPTIONS_TITLE", ""));
+    EXPECT_EQ(list->addSubscriptionButton()->currentTitle(), localizedString("ADD_SUBSCRIPTION", ""));
+    ASSERT_EQ(table->numberOfRowsInSection(1), 4);
+    EXPECT_EQ(table->numberOfRowsInSection(0), 0);
+    auto row = std::dynamic_pointer_cast<SubscriptionTableViewCell>(table->cellForRowAtIndexPath(IndexPath::make(0, 1)));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->subscriptionLabel()->text(), "Package A");
+    EXPECT_TRUE(row->loginExpiredLabel()->isHidden());
+    ASSERT_TRUE(runUntil([&] { return row->userNameLabel()->text() == "A"; }));
+    EXPECT_EQ(row->userAccount(), row->userAccountLabel()->text());
+
+    // Editing mode: the button reads DONE and the rows lose their arrows.
+    EXPECT_EQ(list->navigationItem()->rightBarButtonItem(), list->editButton());
+    list->editCell();
+    EXPECT_TRUE(table->isEditing());
+    EXPECT_EQ(list->editButton()->title(), localizedString("DONE", ""));
+    EXPECT_TRUE(list->canEditRowAtIndexPath(*table, IndexPath::make(0, 1)));
+    EXPECT_TRUE(row->rightArrowView()->isHidden());
+
+    table->userMoveRow(IndexPath::make(3, 1), IndexPath::make(0, 1));
+    EXPECT_EQ(holders(), (std::vector<std::string>{"D", "A", "B", "C"}));
+    EXPECT_FALSE(DataStorage::sharedInstance()->managedObjectContext()->hasChanges());
+    // A move proposed into a content section keeps the row where it was.
+    EXPECT_EQ(list->targetIndexPathForMoveFromRowAtIndexPath(*table, IndexPath::make(1, 1), IndexPath::make(0, 2)).section, 1);
+
+    list->editCell();
+    EXPECT_FALSE(table->isEditing());
+    EXPECT_EQ(list->editButton()->title(), localizedString("EDIT", ""));
+}
+
+TEST_F(SubscriptionsViewControllerTest, RemovingAnOwnersSubscriptionLogsTheAccountOutAfterConfirmation) {
+    storeFour();
+    show();
+    auto table = list->tableView();
+    table->userDeleteRowAtIndexPath(IndexPath::make(1, 1));
+    runUntilIdle();
+    auto shown = alert();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->title(), localizedString("SUBSCRIPTION_REMOVE_TITLE", ""));
+    EXPECT_EQ(shown->message(), localizedString("ACCOUNT_CURRENTLY_LOG_IN", "") + "\n" +
+                                    localizedString("ACCOUNT_CURRENTLY_LOG_IN_AS", "") + " Owner One.\n" +
+                                    localizedString("ACCOUNT_LOG_OUT_SUBSCRIPTIONS", ""));
+    // Nothing changes before the confirmation, nor after a cancel.
+    EXPECT_EQ(table->numberOfRowsInSection(1), 4);
+    answerAlert("CANCEL");
+    EXPECT_EQ(holders().size(), 4u);
+    EXPECT_TRUE(recorder->events.empty());
+
+    table->userDeleteRowAtIndexPath(IndexPath::make(1, 1));
+    runUntilIdle();
+    answerAlert("SUBSCRIPTION_REMOVE");
+    EXPECT_EQ(holders(), std::vector<std::string>{"D"});
+    EXPECT_EQ(table->numberOfRowsInSection(1), 1);
+    EXPECT_EQ(EntitiesAggregator::shared()->subscriptions().front()->orderNumber(), std::optional<std::int64_t>(0));
+    ASSERT_EQ(recorder->events.size(), 1u);
+    EXPECT_EQ(recorder->events[0].first, "Logout");
+    EXPECT_EQ(recorder->events[0].second, (Value{{"Account", "acc-4520000001"}, {"User role", "OWNER"}}));
+}
+
+TEST_F(SubscriptionsViewControllerTest, RemovingTheLastSubscriptionOfAnotherRoleKeepsItsUserAndShowsTheEmptyRow) {
+    owner = user("4520000001", "OWNER", "Owner One");  // an owner without subscriptions keeps the header
+    other = user("4520000009", "USER", "");
+    subscription("4520000004", "D", other);
+    DataStorage::sharedInstance()->saveContext();
+    show();
+    auto table = list->tableView();
+    table->userDeleteRowAtIndexPath(IndexPath::make(0, 1));
+    // No owner name: the display name of the subscription (here its holder) is asked for.
+    ASSERT_TRUE(runUntil([&] { return alert() != nullptr; }));
+    EXPECT_NE(alert()->message().find(" D.\n"), std::string::npos);
+    answerAlert("SUBSCRIPTION_REMOVE");
+    EXPECT_TRUE(EntitiesAggregator::shared()->subscriptions().empty());
+    EXPECT_EQ(EntitiesAggregator::shared()->users().size(), 2u);
+    ASSERT_EQ(table->numberOfRowsInSection(1), 1);
+    EXPECT_TRUE(std::dynamic_pointer_cast<NoSubscriptionsCell>(table->cellForRowAtIndexPath(IndexPath::make(0, 1))));
+    EXPECT_DOUBLE_EQ(list->heightForRowAtIndexPath(*table, IndexPath::make(0, 1)), 100);
+    EXPECT_FALSE(list->canEditRowAtIndexPath(*table, IndexPath::make(0, 1)));
+    EXPECT_EQ(list->navigationItem()->rightBarButtonItem(), nullptr);
+    EXPECT_DOUBLE_EQ(list->heightForHeaderInSection(*table, 1), 32);
+    ASSERT_EQ(recorder->events.size(), 1u);
+    EXPECT_EQ(recorder->events[0].second, (Value{{"Account", "acc-4520000009"}, {"User role", "USER"}}));
+}
+
+TEST_F(SubscriptionsViewControllerTest, HeaderNamesTheOwnerAccounts) {
+    struct Case { std::vector<std::string> owners; std::string accounts; double height; };
+    const std::vector<Case> cases = {
+        {{}, "", 0}, {{"Owner One"}, "Owner One", 32}, {{"Owner One", "Owner Two"}, "2 " + localizedString("USERS", ""), 32}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.accounts);
+        for (auto& u : EntitiesAggregator::shared()->users()) DataStorage::sharedInstance()->managedObjectContext()->deleteObject(u);
+        user("4520000009", "USER", "Someone");
+        for (size_t i = 0; i < c.owners.size(); ++i) user("45200000" + std::to_string(10 + i), "OWNER", c.owners[i]);
+        DataStorage::sharedInstance()->saveContext();
+        auto header = SubscriptionHeaderView::view();
+        EXPECT_EQ(header->accountLabel()->text(), localizedString("ACCOUNT_OWNER", "") + " " + c.accounts);
+        auto screen = SubscriptionsViewController::create();
+        screen->loadViewIfNeeded();
+        EXPECT_DOUBLE_EQ(screen->heightForHeaderInSection(*screen->tableView(), 1), c.height);
+    }
+}
+
+TEST_F(SubscriptionsViewControllerTest, AddingAnAccountPushesAFreshLogInScreen) {
+    storeFour();
+    show();
+    TestDriver driver(window);
+    ASSERT_TRUE(driver.tap(list->addSubscriptionButton()));
+    runUntilIdle();
+    auto login = std::dynamic_pointer_cast<LoginViewController>(navigation->topViewController());
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->loginTitle(), localizedString("ADD_SUBSCRIPTION", ""));
+}
+
+TEST_F(SubscriptionsViewControllerTest, SelectingARowBringsTheHostToItsRootAndFront) {
+    storeFour();
+    auto root = ViewController::create();
+    auto host = NavigationController::create(root);
+    host->pushViewController(ViewController::create(), false);
+    QuarvoCore::instance()->setHostAppViewController(host);
+    show();
+    TestDriver driver(window);
+    ASSERT_TRUE(driver.selectRow(list->tableView(), IndexPath::make(2, 1)));
+    runUntilIdle();
+    EXPECT_EQ(host->topViewController(), root);
+    // Selecting the empty row or a content row does nothing.
+    host->pushViewController(ViewController::create(), false);
+    list->didSelectRowAtIndexPath(*list->tableView(), IndexPath::make(0, 0));
+    EXPECT_NE(host->topViewController(), root);
+}
+
+}  // namespace
