@@ -16,6 +16,7 @@
 
 #include <unistd.h>
 
+#include "sandbox/operator/FeedbackBackEnd.h"
 #include "sandbox/operator/OperatorBackEnd.h"
 #include "sandbox/server/SandboxServer.h"
 
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot read the demo accounts in %s\n", demo.c_str());
         return 1;
     }
+    sandbox::FeedbackBackEnd::installOn(server);  // before the operator routes, which take every path
     backEnd->installOn(server);
     // The brands' configuration and content files live beside the demo accounts.
     if (std::filesystem::is_directory(demo / "files")) server.serveFiles(demo / "files");
