@@ -19,6 +19,7 @@
 #include "sandbox/operator/FeedbackBackEnd.h"
 #include "sandbox/operator/OperatorBackEnd.h"
 #include "sandbox/server/SandboxServer.h"
+#include "sandbox/server/SpeedTestRoutes.h"
 
 namespace {
 
@@ -72,7 +73,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot read the demo accounts in %s\n", demo.c_str());
         return 1;
     }
-    sandbox::FeedbackBackEnd::installOn(server);  // before the operator routes, which take every path
+    // The framework's module routes: issue reports, geocoding, the speed-test files and upload receiver.
+    sandbox::FeedbackBackEnd::installOn(server);
+    sandbox::SpeedTestRoutes{}.installOn(server);
     backEnd->installOn(server);
     // The brands' configuration and content files live beside the demo accounts.
     if (std::filesystem::is_directory(demo / "files")) server.serveFiles(demo / "files");

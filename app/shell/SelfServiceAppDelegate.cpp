@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "app/look/SSAlertView.h"
-#include "app/shell/InAppHtmlViewController.h"
-#include "app/shell/NewsDetailsViewController.h"
-#include "app/shell/RssFeedItemsViewController.h"
+#include "app/account/InAppHtmlViewController.h"
+#include "app/account/NewsDetailsViewController.h"
+#include "app/account/RssFeedItemsViewController.h"
 #include "app/shell/WaitView.h"
 #include "data/AppData.h"
 #include "data/DataStorage.h"

@@ -5,18 +5,36 @@
 #include <vector>
 
 #include "data/DataLayerHost.h"
+#include "data/DataStorage.h"
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 
+class CustomNavigationViewController;
 class InAppHtmlViewController;
+class OverviewViewController;
 class NewsDetailsViewController;
 class RssFeedItemsViewController;
 class WaitView;
 
-// The application's delegate. This part holds the application-wide services that every other part reaches
+// The application's delegate.
+//
+// Launch (didFinishLaunchingWithOptions), in this order: the settings bundle's defaults where the user
+// defaults hold no value, the brand's list as the registered defaults, the crash-report client, the
+// observer that re-posts "SUBSCRIPTION_RECEIVED" as "CONTENT_UPDATED", the services and row heights, the host
+// navigation controller with the overview, the framework core with that controller in front of its reveal
+// container (the window's root), the brand's switches and side-menu entries, the framework's content
+// refresh, the menu's header and return row, the address-book access request, "Client started.", the launch
+// download of the configuration and content files, the application-wide bar colours and, for the
+// enterprise build only, push registration.
+//
+// The launch download's result posts "CONTENT_UPDATED" and then, once per launch only, "CONTENT_RECEIVED"
+// while the network is reachable; offline it shows the CONNECTION_CHECK notice, an alert of its own outside
+// the error queue. A push message shows its "aps" "alert" text; an alert that is not a text shows nothing.
+//
+// It also holds the application-wide services that every other part reaches
 // through the shared application's delegate (and the data layer through DataLayerHost):
 //
 // - the error-alert queue: failure texts shown one platform alert at a time (title ERROR, button OK), the
@@ -38,6 +56,22 @@ public:
     using EventTracker = std::function<void(const std::string& event, const platform::Value& properties,
                                             const std::string& token)>;
 
+    static constexpr const char* kSettingsBundleName = "Settings.bundle";
+    static constexpr const char* kSettingsRootFile = "Root.plist";
+    static constexpr const char* kBrandResource = "brand";
+    static constexpr const char* kCrashReportConfigurationResource = "HockeyAppConfiguration";
+    static constexpr const char* kCrashReportIdentifierKey = "HockeyAppIdentifier";
+    static constexpr const char* kBrandNameKey = "BRAND_NAME";
+    static constexpr const char* kLastSessionTimeKey = "lastSessionTime";
+    // Info.plist: the enterprise build's bundle identifier; push registration only when the bundle's equals it.
+    static constexpr const char* kEnterpriseBundleIdentifierKey = "SelfServiceEnterpriseBundleIdentifier";
+    static constexpr const char* kSubscriptionReceivedNotification = "SUBSCRIPTION_RECEIVED";
+    static constexpr const char* kContentUpdatedNotification = "CONTENT_UPDATED";
+    static constexpr const char* kContentReceivedNotification = "CONTENT_RECEIVED";
+    static constexpr const char* kClientStartedEvent = "Client started.";
+    static constexpr const char* kDalmorMenuTitle = "Dazu Dalmor";
+    static constexpr const char* kSubtitleFormat = "v %@";
+
     static std::shared_ptr<SelfServiceAppDelegate> create();
     // The shared application's delegate when it is one of these.
     static std::shared_ptr<SelfServiceAppDelegate> shared();
@@ -45,6 +79,39 @@ public:
     // Builds the services' parts (wait overlay from its interface file, the shared content screens) and
     // makes this object the data layer's host.
     void installServices();
+
+    // Process entry, before the loop: "AppleLanguages" becomes the one-element list of the bundle's
+    // development region.
+    static void setupLanguage();
+
+    // Launch and the application's events.
+    bool didFinishLaunchingWithOptions(platform::Application& application, const platform::Value& options) override;
+    void setupDefaults(const std::string& fileName);
+    void loadBrandSettings();
+    void setupHockeyApp();
+    void subscriptionReceived();
+    void downloadComplete(const platform::Value& result, DataStorage::ReceiverCall why);
+    bool shouldShowMarkTheSpot() const;
+    bool shouldShowSupport() const;
+    void didRegisterForRemoteNotificationsWithDeviceToken(platform::Application&, const std::string& token) override;
+    void didReceiveRemoteNotification(platform::Application&, const platform::Value& payload) override;
+    bool openURL(platform::Application&, const std::string&, const std::string&) override { return true; }
+    void applicationDidEnterBackground(platform::Application&) override;
+    void applicationWillTerminate(platform::Application&) override;
+
+    // Host front screen.
+    void setupHostController(const std::shared_ptr<platform::ViewController>& controller, bool animated);
+    void dismissLoginView();
+    std::shared_ptr<CustomNavigationViewController> mySubsNC() const { return mySubsNC_; }
+    std::shared_ptr<OverviewViewController> overviewController() const { return overviewController_; }
+
+    // The data layer's ways back to the host front screen.
+    void showLoginControllerWithUser(const std::shared_ptr<User>& user) override;
+    void updateOverview() override;
+    bool openURL(const std::string& url) override;
+    // The data layer's contact names come from the address book.
+    void contactNameForPhoneNumber(const std::string& phoneNumber,
+                                   std::function<void(const std::string&)> completion) override;
 
     std::shared_ptr<platform::Window> window() const override { return window_; }
     void setWindow(std::shared_ptr<platform::Window> window) { window_ = std::move(window); }
@@ -92,6 +159,13 @@ public:
 
 private:
     class Confirmation;
+    std::string brandName() const;
+    void setupMenu();
+    void setupAppearance();
+    void registerForPush(platform::Application& application);
+    // Pops the host navigation controller to its root; the overview when that is one.
+    std::shared_ptr<OverviewViewController> overviewAtRoot();
+
     void showNewestMessage();
     std::shared_ptr<platform::Window> overlayWindow() const;
 
@@ -107,4 +181,7 @@ private:
     std::shared_ptr<InAppHtmlViewController> inAppHtmlViewController_;
     std::shared_ptr<RssFeedItemsViewController> rssFeedItemsViewController_;
     std::shared_ptr<NewsDetailsViewController> newsDetailsViewController_;
+    std::shared_ptr<OverviewViewController> overviewController_;
+    std::shared_ptr<CustomNavigationViewController> mySubsNC_;
+    bool contentReceivedPosted_ = false;
 };

@@ -52,15 +52,16 @@ public:
     // Header texts and icon (the title replaces the screen's ordinary title).
     void setTitle(const std::string& title) override;
     const std::string& subtitle() const { return subtitle_; }
-    void setSubtitle(const std::string& subtitle);
+    void setSubtitle(const std::string& subtitle) override;
     const std::shared_ptr<platform::Image>& image() const { return image_; }
     void setImage(std::shared_ptr<platform::Image> image);
 
     // The return row's text and icon, taking effect the next time the row is shown.
     const std::optional<std::string>& returnTitle() const { return returnTitle_; }
-    void setReturnTitle(std::optional<std::string> title) { returnTitle_ = std::move(title); }
+    void setReturnTitle(const std::string& title) override { returnTitle_ = title; }
+    void clearReturnTitle() { returnTitle_.reset(); }
     const std::shared_ptr<platform::Image>& returnImage() const { return returnImage_; }
-    void setReturnImage(std::shared_ptr<platform::Image> image) { returnImage_ = std::move(image); }
+    void setReturnImage(std::shared_ptr<platform::Image> image) override { returnImage_ = std::move(image); }
 
     const std::vector<std::shared_ptr<QXLocation>>& menuLocations() const { return menuLocations_; }
     void setMenuLocations(std::vector<std::shared_ptr<QXLocation>> locations) { menuLocations_ = std::move(locations); }

@@ -120,12 +120,23 @@ std::optional<fs::path> Bundle::pathForResource(const std::string& name, const s
     if (name.empty()) return std::nullopt;
     std::string file = name;
     if (!type.empty()) file += (type[0] == '.' ? "" : ".") + type;
+    {
+        std::lock_guard lock(mutex_);
+        if (auto laid = resourcePaths_.find(file); laid != resourcePaths_.end()) return laid->second;
+    }
     if (isFile(path_ / file)) return path_ / file;
     for (const auto& folder : localizationFolders()) {
         auto candidate = path_ / folder / file;
         if (isFile(candidate)) return candidate;
     }
     return std::nullopt;
+}
+
+void Bundle::setResourcePath(const std::string& name, const std::string& type, fs::path path) {
+    std::string file = name;
+    if (!type.empty()) file += (type[0] == '.' ? "" : ".") + type;
+    std::lock_guard lock(mutex_);
+    resourcePaths_[file] = std::move(path);
 }
 
 std::optional<fs::path> Bundle::pathForImageNamed(const std::string& name, double scale, double screenHeight) const {

@@ -48,6 +48,9 @@ public:
     // "<name>.<type>" (type may be empty when the name carries its extension, and may start with a dot),
     // in the folder or a localisation folder; absent when missing.
     std::optional<std::filesystem::path> pathForResource(const std::string& name, const std::string& type) const;
+    // Serves `path` as the resource "<name>.<type>" of this bundle from now on (the executable lays the
+    // chosen brand's list in as "brand.plist" this way).
+    void setResourcePath(const std::string& name, const std::string& type, std::filesystem::path path);
     // The image file for `name`: "name-568h@2x.png" (screen height 568 at scale 2), "name@2x.png" (scale 2),
     // "name.png", then `name` as given; absent when none exists.
     std::optional<std::filesystem::path> pathForImageNamed(const std::string& name, double scale = 1.0,
@@ -83,6 +86,7 @@ private:
     mutable std::optional<Value> info_;
     mutable std::map<std::string, StringsTable::Entries> tables_;
     mutable std::map<std::string, std::shared_ptr<Bundle>> subBundles_;
+    std::map<std::string, std::filesystem::path> resourcePaths_;  // file name -> path laid in
 };
 
 // The main bundle's localizedString.

@@ -172,6 +172,10 @@ NetworkSession::~NetworkSession() {
     curl_multi_wakeup(static_cast<CURLM*>(multi_));
     thread_.join();
     for (auto& [id, transfer] : active_) curl_multi_remove_handle(static_cast<CURLM*>(multi_), transfer->easy);
+    for (auto& [id, transfer] : active_)
+        if (transfer->callbacks.abandoned) transfer->callbacks.abandoned();
+    for (auto& transfer : pending_)
+        if (transfer->callbacks.abandoned) transfer->callbacks.abandoned();
     active_.clear();
     pending_.clear();
     curl_multi_cleanup(static_cast<CURLM*>(multi_));

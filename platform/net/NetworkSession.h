@@ -24,6 +24,9 @@ struct TransferCallbacks {
     std::function<void(HttpResponse, std::optional<HttpError>)> complete;  // once, unless cancelled
     // Released on the main thread once the transfer is over, so that main-thread objects never die elsewhere.
     std::shared_ptr<void> owner;
+    // Called when the session ends with the transfer still under way (no completion follows), on the thread
+    // that ends the session, so that the owner can let go of what it holds.
+    std::function<void()> abandoned;
 };
 
 // The process's libcurl multi handle and the one network thread that drives it. Transfers run concurrently

@@ -1,9 +1,35 @@
 #include "platform/net/URLConnection.h"
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SharedInstance.h"
 #include "platform/net/NetworkSession.h"
 
 namespace platform {
+
+// The connections started in this process. When the list is dropped (process end, a test's reset) those still
+// running end: a connection and the delegate that holds it keep each other while it runs, and a completion that
+// never gets delivered would otherwise leave both behind.
+class RunningConnections {
+public:
+    ~RunningConnections() {
+        for (auto& weak : connections)
+            if (auto connection = weak.lock()) connection->end();
+    }
+    void add(const std::shared_ptr<URLConnection>& connection) {
+        std::erase_if(connections, [](const std::weak_ptr<URLConnection>& weak) { return weak.expired(); });
+        connections.push_back(connection);
+    }
+
+private:
+    std::vector<std::weak_ptr<URLConnection>> connections;
+};
+
+namespace {
+std::shared_ptr<RunningConnections> runningConnections() {
+    static SharedInstance<RunningConnections> instance;
+    return instance.get([] { return std::make_shared<RunningConnections>(); });
+}
+}  // namespace
 
 std::shared_ptr<URLConnection> URLConnection::create(HttpRequest request,
                                                      std::shared_ptr<URLConnectionDelegate> delegate,
@@ -17,6 +43,7 @@ void URLConnection::start() {
     if (started_) return;
     started_ = true;
     running_ = true;
+    runningConnections()->add(self<URLConnection>());
     std::weak_ptr<URLConnection> weak = self<URLConnection>();
 
     // Network-thread callbacks only post; the posted closures hold the connection until they have run.
@@ -36,6 +63,12 @@ void URLConnection::start() {
     callbacks.complete = [weak](HttpResponse, std::optional<HttpError> error) {
         if (auto connection = weak.lock())
             dispatchMain([connection, error = std::move(error)] { connection->deliverCompletion(error); });
+    };
+
+    // A session that ends under a running transfer (process end, a test's reset) ends the connection, which
+    // lets go of its delegate: the two would otherwise keep each other.
+    callbacks.abandoned = [weak] {
+        if (auto connection = weak.lock()) connection->end();
     };
 
     auto started = NetworkSession::shared()->start(request_, std::move(callbacks));

@@ -40,6 +40,7 @@ public:
     bool isRunning() const { return running_; }
 
 private:
+    friend class RunningConnections;
     URLConnection(HttpRequest request, std::shared_ptr<URLConnectionDelegate> delegate)
         : request_(std::move(request)), delegate_(std::move(delegate)) {}
 

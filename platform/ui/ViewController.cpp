@@ -183,6 +183,10 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
     }
     auto hostStrong = host->self<ViewController>();
     auto controller = host->presented_;
+    if (!controller) {  // already being dismissed
+        if (completion) dispatchAfter(0, completion);
+        return;
+    }
     if (controller->presented_) controller->dismissViewControllerAnimated(false);
     controller->beingDismissed_ = true;
     bool visible = controller->appearanceState_ == AppearanceState::Appeared ||

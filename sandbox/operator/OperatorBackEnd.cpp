@@ -126,8 +126,10 @@ SandboxReply OperatorBackEnd::replyFrom(const OperatorReply& reply) {
 
 void OperatorBackEnd::installOn(SandboxServer& server) {
     auto self = std::static_pointer_cast<OperatorBackEnd>(shared_from_this());
+    // Only the operator's own paths: everything else (the brands' files, the framework's files) is left to the
+    // server's static files.
     for (const char* method : {"GET", "PUT", "POST", "DELETE"}) {
-        server.addRoute(method, "/.*", [self](const SandboxRequest& request) {
+        server.addRoute(method, "/(sts|b2css|_sandbox)(/.*)?", [self](const SandboxRequest& request) {
             return replyFrom(self->handle(requestFrom(request)));
         });
     }

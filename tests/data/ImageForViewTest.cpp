@@ -23,8 +23,8 @@ TEST_F(ImageForViewTest, ADownloadedPictureIsCachedAndShownWithoutASecondRequest
 
     storage->getImage(address, imageView);
     EXPECT_TRUE(hasSpinner());
-    ASSERT_TRUE(runUntil([&] { return imageView->image() != nullptr; }));
-    EXPECT_FALSE(hasSpinner());
+    ASSERT_TRUE(runUntil([&] { return !hasSpinner(); }));  // the loader picture shows meanwhile
+    ASSERT_NE(imageView->image(), nullptr);
     EXPECT_EQ(imageView->image()->pixelWidth(), 3);
     EXPECT_EQ(storage->getCacheData(address), pngBytes());
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/shell/InAppHtmlViewController.h"
-#include "app/shell/NewsDetailsViewController.h"
-#include "app/shell/RssFeedItemsViewController.h"
+#include "app/account/InAppHtmlViewController.h"
+#include "app/account/NewsDetailsViewController.h"
+#include "app/account/RssFeedItemsViewController.h"
 #include "app/shell/SelfServiceAppDelegate.h"
 #include "app/shell/WaitView.h"
 #include "app/look/TTAlertView.h"

@@ -289,7 +289,7 @@ TEST_F(QXMenuViewControllerTest, MenuWithEmbeddedContentRendersToAPicture) {
                  {link("_networkFeedback", "quarvo_network_feedback"), link("_speedTest", "quarvo_speed_test"),
                   link("_appSupport", "quarvo_app_support")}),
     }));
-    menu->setReturnTitle(std::nullopt);
+    menu->clearReturnTitle();
     menu->updateMenuWithAnimation();
     advance(0.3);  // the table fades out, reloads and fades back in
     ASSERT_TRUE(runUntil([&] { return linkTitled("Promotion")->tag().is_array(); }));

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "platform/foundation/Exception.h"
@@ -134,6 +135,18 @@ TEST_F(ViewControllerTest, ModalPresentationAndDismissal) {
                                                   "A.viewDidAppear"}));
     EXPECT_EQ(a->presentedViewController(), nullptr);
     EXPECT_FALSE(m->view()->superview());
+
+    // A second dismissal while the first one is still animating does nothing more.
+    a->presentViewController(m, false);
+    runUntilIdle();
+    journal->clear();
+    int completions = 0;
+    m->dismissViewControllerAnimated(true, [&] { ++completions; });
+    m->dismissViewControllerAnimated(true, [&] { ++completions; });
+    advance(0.35);
+    EXPECT_EQ(completions, 2);
+    EXPECT_EQ(std::count(journal->begin(), journal->end(), "M.viewDidDisappear"), 1);
+    EXPECT_EQ(a->presentedViewController(), nullptr);
 }
 
 class OutletController : public ViewController {

@@ -1,0 +1,29 @@
+#include "app/account/AddServiceViewController.h"
+
+#include "app/screenbase/Replacement.h"
+#include "app/shell/SelfServiceAppDelegate.h"
+#include "platform/foundation/Bundle.h"
+
+void AddServiceViewController::loadView() {
+    // The file holds this screen as an object; its view is one table.
+    auto root = platform::View::create(platform::Rect::make(0, 0, 320, 504));
+    auto table = Replacement::checkAndReplaceTableViewWithCorrectStyle(platform::TableView::create(root->bounds()));
+    root->addSubview(table);
+    setTableView(table);
+    setView(root);
+}
+
+void AddServiceViewController::viewDidLoad() {
+    DynamicContentHolder::viewDidLoad();
+    adoptTable();
+    setNumServices(0);
+    setTitle(platform::localizedString("ADD_SERVICE", ""));
+}
+
+void AddServiceViewController::viewWillAppear(bool animated) {
+    DynamicContentHolder::viewWillAppear(animated);
+    installContentSections();
+    loadInactiveProducts();
+    if (auto table = tableView()) table->reloadData();
+    if (auto application = SelfServiceAppDelegate::shared()) application->addStatisticEvent(kEvent, platform::Value::object());
+}

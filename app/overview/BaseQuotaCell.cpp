@@ -1,0 +1,168 @@
+#include "app/overview/BaseQuotaCell.h"
+
+#include <cstdio>
+
+#include "app/look/SelfServiceColors.h"
+#include "data/AppData.h"
+#include "data/DataStorage.h"
+#include "data/SelfServiceFormatting.h"
+#include "data/SimpleQuota.h"
+#include "data/Subscription.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/Value.h"
+
+namespace {
+
+template <class T>
+platform::InterfaceObject::OutletSetter weakOutlet(std::weak_ptr<T>& slot) {
+    return [&slot](const std::shared_ptr<platform::Object>& o) { slot = std::dynamic_pointer_cast<T>(o); };
+}
+
+std::string brand() { return platform::UserDefaults::standard()->stringForKey("BRAND_NAME").value_or(""); }
+
+std::string printf1(const char* format, double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return buffer;
+}
+
+}  // namespace
+
+BaseQuotaCell::BaseQuotaCell(std::string reuseIdentifier)
+    : platform::TableViewCell(platform::TableViewCellStyle::Default, std::move(reuseIdentifier)) {
+    outlet("progressLabel", weakOutlet(progressLabel_));
+    outlet("curLabel", curLabel_);
+    outlet("titleLabel", titleLabel_);
+    outlet("descriptionLabel", descriptionLabel_);
+    outlet("minLabel", minLabel_);
+    outlet("buyDataButton", weakOutlet(buyDataButton_));
+    outlet("arrowImage", weakOutlet(arrowImage_));
+    outlet("costLabel", weakOutlet(costLabel_));
+    outlet("dataView", weakOutlet(dataView_));
+}
+
+void BaseQuotaCell::configureWithQuota(const std::shared_ptr<SimpleQuota>& quota) {
+    auto cost = costLabel();
+    if (!cost) return;
+    const std::string charged = quota ? quota->chargedAmount.value_or("") : "";
+    if (!charged.empty()) {
+        cost->setHidden(false);
+        cost->setText(platform::text::fillPlaceholder(platform::localizedString("QUOTA_COST", ""),
+                                                SelfServiceFormatting::stringToCurrencyString(charged, false)));
+    } else {
+        cost->setHidden(true);
+    }
+}
+
+void BaseQuotaCell::setupCellColor(platform::Color color) {
+    std::weak_ptr<BaseQuotaCell> weak = self<BaseQuotaCell>();
+    // Deferred, so that the chevron is placed after the title text of the configuration in progress.
+    platform::dispatchMain([weak, color] {
+        auto cell = weak.lock();
+        if (!cell) return;
+        if (auto ring = cell->progressLabel()) ring->setProgressColor(color);
+        if (cell->titleLabel_) cell->titleLabel_->setTextColor(color);
+        if (cell->descriptionLabel_) cell->descriptionLabel_->setTextColor(color);
+        if (auto cost = cell->costLabel()) cost->setTextColor(color);
+        cell->setupArrowWithColor(color);
+    });
+}
+
+std::string BaseQuotaCell::titleStringForType(const std::string& type) const {
+    if (brand() == "Varko" && (type == "VOICE" || type == "DATA")) {
+        auto root = DataStorage::sharedInstance()->cachedData();
+        auto basic = root ? root->BasicInfo() : nullptr;
+        if (basic && basic->Payment().value_or("") == "PRE") return platform::localizedString(type + "_PREPAID", "");
+    }
+    if (type.rfind("PAYGO", 0) == 0) {
+        const auto last = type.rfind('_');
+        return platform::localizedString(last == std::string::npos ? type : type.substr(last + 1), "");
+    }
+    return platform::localizedString(type, "");
+}
+
+std::string BaseQuotaCell::imageNameForColor(const platform::Color& color, int column) {
+    static const char* names[4][4] = {
+        {"chevron_heading_green", "light_green_arrow_button", "green_circle", "Donut_greeen"},
+        {"chevron_heading_blue", "Blue_arrow_button", "blue_circle", "Donut_blue.png"},
+        {"chevron_heading_turquoise", "Green_arrow_button", "turcuise_circle", "Donut_turquise"},
+        {"chevron_heading_orange", "Orange_buyData_arrow", "orange_circle", "Donut_orange"}};
+    int row = 3;
+    if (color == SelfServiceColors::selfServiceGreenColor()) row = 0;
+    else if (color == SelfServiceColors::selfServiceBlueColor()) row = 1;
+    else if (color == SelfServiceColors::selfServiceTurquoiseColor()) row = 2;
+    return names[row][column];
+}
+
+std::shared_ptr<platform::Image> BaseQuotaCell::arrowImageForColor(const platform::Color& color) {
+    return platform::Image::named(imageNameForColor(color, 0));
+}
+
+std::shared_ptr<platform::Image> BaseQuotaCell::buttonImageForColor(const platform::Color& color) {
+    return platform::Image::named(imageNameForColor(color, 1));
+}
+
+void BaseQuotaCell::setupArrowWithColor(platform::Color color) {
+    auto arrow = arrowImage();
+    if (!arrow || !titleLabel_) return;
+    const auto size = titleLabel_->sizeThatFits({kArrowFitWidth, 1e7});
+    arrow->setImage(arrowImageForColor(color));
+    auto frame = arrow->frame();
+    frame.origin.x = titleLabel_->frame().origin.x + size.width + kArrowGap;
+    arrow->setFrame(frame);
+}
+
+void BaseQuotaCell::updateTitlePosition() {
+    if (!titleLabel_) return;
+    const auto size = titleLabel_->sizeThatFits({kTitleFitWidth, 1e7});
+    titleHeight_ = size.height;
+    titleWidth_ = size.width;
+    auto frame = titleLabel_->frame();
+    frame.size = {titleWidth_, titleHeight_};
+    titleLabel_->setFrame(frame);
+    auto block = dataView();
+    if (!block) return;
+    auto arrow = arrowImage();
+    double height = 0;
+    for (auto& view : block->subviews()) {
+        if (view->isHidden() || view == arrow) continue;
+        height += view == titleLabel_ ? titleHeight_ : view->frame().height();
+    }
+    dataViewHeight_ = height;
+    auto blockFrame = block->frame();
+    blockFrame.size.height = height;
+    block->setFrame(blockFrame);
+}
+
+std::string BaseQuotaCell::stringForValue(float value, const std::string& unit) {
+    std::string text;
+    if (unit == "MB") text = printf1("%.2f", value);
+    else if (unit == "GB") text = printf1(value < 1 ? "%.2f" : "%.1f", value);
+    else text = printf1("%.0f", value);
+    return printf1("%g", platform::text::floatValue(text));
+}
+
+std::string BaseQuotaCell::usedAmountText(const SimpleQuota& quota, std::string& unit) const {
+    const std::string type = quota.Unit.value_or("");
+    const float used = platform::text::floatValue(quota.Used.value_or(""));
+    unit = SelfServiceFormatting::unitForSubscription(subscription_, type, quota.Category.value_or(""), used);
+    if (type == "NUMBER") return printf1("%.0f", used);
+    if (type == "SECOND") return printf1("%.0f", used / 60);
+    if (type == "BYTE") {
+        auto figures = SelfServiceFormatting::formattedValueStringsForBytes({used}, &unit, true);
+        return stringForValue(figures.empty() ? 0 : platform::text::floatValue(figures[0]), unit);
+    }
+    return SelfServiceFormatting::stringToCurrencyString(printf1("%.2f", used), "", false, true);
+}
+
+void BaseQuotaCell::layoutSubviews() {
+    platform::TableViewCell::layoutSubviews();
+    setBackgroundColor(platform::Color::whiteColor());
+    if (prefWidth_ != 0) {
+        auto frame = contentView()->frame();
+        frame.size.width = prefWidth_;
+        contentView()->setFrame(frame);
+    }
+}

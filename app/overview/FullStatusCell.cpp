@@ -1,0 +1,133 @@
+#include "app/overview/FullStatusCell.h"
+
+#include "app/overview/OverviewInterfaceFiles.h"
+#include "data/Balance.h"
+#include "data/DataStorage.h"
+#include "data/SelfServiceFormatting.h"
+#include "data/Subscription.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/ui/InterfaceFile.h"
+
+std::shared_ptr<FullStatusCell> FullStatusCell::cell() {
+    OverviewInterfaceFiles::registerAll();
+    return platform::InterfaceFile::loadFirst<FullStatusCell>(kNibName);
+}
+
+FullStatusCell::FullStatusCell(platform::Rect frame) : platform::View(frame) {
+    outlet("titleLabel", titleLabel_);
+    outlet("subtitleLable", subtitleLable_);
+    outlet("datePeriodLabel", datePeriodLabel_);
+    outlet("leftButton", leftButton_);
+    outlet("rightButton", rightButton_);
+    outlet("divider", divider_);
+    outlet("lastUpdatedView", lastUpdatedView_);
+}
+
+void FullStatusCell::awakeFromNib() {
+    platform::View::awakeFromNib();
+    std::weak_ptr<FullStatusCell> weak = self<FullStatusCell>();
+    if (leftButton_)
+        leftButton_->addTarget(weak, [weak](platform::Control&) {
+            if (auto header = weak.lock()) header->previousButtonAction();
+        }, platform::ControlEventTouchUpInside);
+    if (rightButton_)
+        rightButton_->addTarget(weak, [weak](platform::Control&) {
+            if (auto header = weak.lock()) header->nextButtonAction();
+        }, platform::ControlEventTouchUpInside);
+}
+
+void FullStatusCell::setSubscription(std::shared_ptr<Subscription> subscription) {
+    subscription_ = std::move(subscription);
+    fillAllFields();
+    if (leftButton_) leftButton_->setHidden(currentIndex_ == 0);
+    if (rightButton_) rightButton_->setHidden(allSubscriptionsCount_ == currentIndex_ + 1);
+}
+
+bool FullStatusCell::hasNextInvoiceDate() const {
+    auto balance = subscription_ ? subscription_->balance() : nullptr;
+    return balance && !balance->NextInvoiceDate().value_or("").empty();
+}
+
+void FullStatusCell::fillAllFields() {
+    if (!subscription_) return;
+    const int generation = ++fillGeneration_;
+    std::weak_ptr<FullStatusCell> weak = self<FullStatusCell>();
+    SelfServiceFormatting::userNameFromSubscription(subscription_, [weak, generation](const std::string& name) {
+        auto header = weak.lock();
+        if (header && header->fillGeneration_ == generation && header->titleLabel_) header->titleLabel_->setText(name);
+    });
+    if (subtitleLable_)
+        subtitleLable_->setText(SelfServiceFormatting::formatPhoneNumber(subscription_->msisdn().value_or("")) + " / " +
+                                SelfServiceFormatting::packageNameForSubscription(subscription_));
+    auto balance = subscription_->balance();
+    if (datePeriodLabel_) {
+        auto date = balance ? SelfServiceFormatting::dateFromSelfServiceString(balance->NextInvoiceDate()) : std::nullopt;
+        datePeriodLabel_->setText(date ? std::to_string(SelfServiceFormatting::daysLeftToDate(*date)) + " " +
+                                             platform::localizedString("DAYS_REMAINING", "")
+                                       : "");
+    }
+    if (lastUpdatedView_) {
+        lastUpdatedView_->setHidden(true);
+        if (DataStorage::sharedInstance()->configurationBoolForKey("showTimestamp")) {
+            auto stamp = balance ? balance->lastUpdated() : std::nullopt;
+            lastUpdatedView_->setLastUpdatedString(
+                stamp ? SelfServiceFormatting::selfServiceFormattedForLastUpdatedFromDate(*stamp) : "");
+            lastUpdatedView_->setHidden(false);
+        }
+    }
+}
+
+void FullStatusCell::setDividerPosition(double position) {
+    dividerPosition_ = position;
+    if (divider_) {
+        auto frame = divider_->frame();
+        frame.origin.y = position - 2;
+        divider_->setFrame(frame);
+    }
+    if (lastUpdatedView_) {
+        auto frame = lastUpdatedView_->frame();
+        frame.origin.y = position - 22;
+        lastUpdatedView_->setFrame(frame);
+    }
+}
+
+void FullStatusCell::collapseViewWithDelta(double delta) {
+    if (divider_) {
+        auto frame = divider_->frame();
+        frame.origin.y = delta == 0 ? dividerPosition_ - 2 : dividerPosition_ - delta;
+        divider_->setFrame(frame);
+    }
+    if (lastUpdatedView_) {
+        auto frame = lastUpdatedView_->frame();
+        frame.origin.y = delta == 0 ? dividerPosition_ - 22 : dividerPosition_ - delta;
+        lastUpdatedView_->setFrame(frame);
+    }
+    const double span = maxHeight_ - minHeight_;
+    if (titleLabel_)
+        titleLabel_->setFont(platform::Font::named("HelveticaNeue-Thin", kTitleSize - (span > 0 ? kTitleShrink * delta / span : 0)));
+    const bool invoiceDate = hasNextInvoiceDate();
+    auto strip = lastUpdatedView_ ? lastUpdatedView_->container() : nullptr;
+    if (subtitleLable_) subtitleLable_->setHidden(delta > 50);
+    if (delta > 30) {
+        if (datePeriodLabel_) datePeriodLabel_->setHidden(true);
+    } else if (invoiceDate && datePeriodLabel_) {
+        datePeriodLabel_->setHidden(false);
+    }
+    if (delta > 10) {
+        if (strip) strip->setHidden(true);
+    } else if (strip && DataStorage::sharedInstance()->configurationBoolForKey("showTimestamp")) {
+        strip->setHidden(false);
+    }
+}
+
+void FullStatusCell::nextButtonAction() {
+    if (auto delegate = delegate_.lock()) delegate->cellWillMoveToIndex(*this, currentIndex_ + 1);
+}
+
+void FullStatusCell::previousButtonAction() {
+    if (auto delegate = delegate_.lock()) delegate->cellWillMoveToIndex(*this, currentIndex_ - 1);
+}
+
+void FullStatusCell::subscriptionDetailsControllerDidChangeSubscriptionName(const std::string& name) {
+    if (titleLabel_) titleLabel_->setText(name);
+}

@@ -1,0 +1,229 @@
+#include "app/overview/OverviewViewController.h"
+
+#include "app/look/SelfServiceColors.h"
+#include "app/overview/OverviewInterfaceFiles.h"
+#include "app/shell/LoginViewController.h"
+#include "data/DataStorage.h"
+#include "data/EntitiesAggregator.h"
+#include "data/Subscription.h"
+#include "data/User.h"
+#include "framework/navigation/QXFrontInstrumentation.h"
+#include "framework/ui/QXNotificationView.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/ClassRegistry.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+
+namespace {
+platform::ClassRegistration<OverviewViewController> registration("OverviewViewController");
+}
+
+std::shared_ptr<OverviewViewController> OverviewViewController::create() {
+    OverviewInterfaceFiles::registerAll();
+    return std::make_shared<OverviewViewController>();
+}
+
+OverviewViewController::OverviewViewController() {
+    outlet("collectionView", [this](const std::shared_ptr<platform::Object>& o) {
+        collectionView_ = std::dynamic_pointer_cast<platform::CollectionView>(o);
+    });
+    outlet("pageControl", [this](const std::shared_ptr<platform::Object>& o) {
+        pageControl_ = std::dynamic_pointer_cast<platform::PageControl>(o);
+    });
+}
+
+OverviewViewController::~OverviewViewController() { platform::NotificationCenter::defaultCenter().removeObserver(this); }
+
+void OverviewViewController::applyBarBackground() {
+    auto navigation = navigationController();
+    if (!navigation) return;
+    auto bar = navigation->navigationBar();
+    bar->setBackgroundImage(platform::Image::named("Navbar_background"), platform::BarMetrics::Default);
+    // The opaque bar picture makes the bar opaque: the pages start below it, so the header is never covered.
+    if (bar->isTranslucent()) {
+        bar->setTranslucent(false);
+        if (isViewLoaded() && navigation->topViewController().get() == this) view()->setFrame(navigation->contentFrame());
+    }
+}
+
+// MARK: - Life cycle
+
+void OverviewViewController::viewDidLoad() {
+    DynamicContentHolder::viewDidLoad();
+    applyBarBackground();
+    setPages({kPage});
+    QXFrontInstrumentation::qxCreateDefaultMenuButton(*this);
+    QXFrontInstrumentation::qxCreateDefaultNavBarPanRecognizer(*this);
+    QXFrontInstrumentation::qxCreateDefaultViewPanRecognizer(*this);
+    std::weak_ptr<OverviewViewController> weak = self<OverviewViewController>();
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(weak, DataStorage::kSubscriptionUpdatedNotification, [weak](const platform::Notification&) {
+        if (auto screen = weak.lock()) screen->updateCollectionView();
+    });
+    center.addObserver(weak, platform::Application::didBecomeActiveNotification, [weak](const platform::Notification&) {
+        if (auto screen = weak.lock()) screen->applicationDidBecomeActive();
+    });
+    setupCollectionView();
+    updateCollectionView();
+}
+
+void OverviewViewController::viewWillAppear(bool animated) {
+    DynamicContentHolder::viewWillAppear(animated);
+    applyBarBackground();
+    auto& bundle = *platform::Bundle::mainBundle();
+    auto name = platform::values::string(bundle.localizedInfoDictionary(), "CFBundleDisplayName").value_or("");
+    if (name.empty()) name = platform::values::string(bundle.infoDictionary(), "CFBundleDisplayName").value_or("");
+    setTitle(name);
+    if (EntitiesAggregator::shared()->subscriptions().empty())
+        if (auto navigation = navigationController()) navigation->pushViewController(LoginViewController::create(), false);
+}
+
+void OverviewViewController::viewDidAppear(bool animated) {
+    DynamicContentHolder::viewDidAppear(animated);
+    applyBarBackground();
+    auto defaults = platform::UserDefaults::standard();
+    if (defaults->stringForKey("BRAND_NAME").value_or("") == "Quellin") return;
+    if (defaults->boolForKey(EntitiesAggregator::kNewSubscriptionSavedKey)) showUserSavedNotification();
+}
+
+void OverviewViewController::showUserSavedNotification() {
+    auto toast = QXNotificationView::displaySuccessInView(view(), kToastSeconds);
+    if (toast) {
+        toast->messageLabel()->setText(platform::localizedString("NEW_LOGON_ADDED", ""));
+        toast->messageLabel()->setNumberOfLines(5);
+        toast->messageLabel()->setLineBreakMode(platform::LineBreakMode::WordWrap);
+        auto frame = toast->frame();
+        frame.origin.x = kToastInset;
+        frame.size.width = view()->frame().width() - 2 * kToastInset;
+        toast->setFrame(frame);
+        toast->setTargetY(static_cast<float>(view()->frame().height() / 2));
+    }
+    platform::UserDefaults::standard()->removeObjectForKey(EntitiesAggregator::kNewSubscriptionSavedKey);
+}
+
+// MARK: - Pages
+
+void OverviewViewController::setupCollectionView() {
+    auto collection = collectionView();
+    if (!collection) return;
+    collection->registerNib(OverviewCell::kNibName, "", kCellIdentifier);
+    auto layout = platform::CollectionViewFlowLayout::create();
+    layout->setScrollDirection(platform::CollectionViewScrollDirection::Horizontal);
+    layout->setMinimumInteritemSpacing(0);
+    layout->setMinimumLineSpacing(0);
+    collection->setCollectionViewLayout(layout);
+    collection->setPagingEnabled(true);
+}
+
+void OverviewViewController::updateCollectionView() {
+    allSubscriptions_ = EntitiesAggregator::shared()->subscriptions();
+    setupPageControl();
+    resetCurrentCell();
+    if (auto collection = collectionView()) collection->reloadData();
+}
+
+void OverviewViewController::setupPageControl() {
+    auto control = pageControl();
+    if (!control) return;
+    control->setNumberOfPages(static_cast<int>(allSubscriptions_.size()));
+    control->setCurrentPageIndicatorTintColor(SelfServiceColors::selfServicePurpleColor());
+    control->setPageIndicatorTintColor(SelfServiceColors::selfServiceGreyProgressColor());
+    control->setDotDiameter(kDotDiameter);
+    control->setHidden(allSubscriptions_.size() == 1);
+}
+
+std::shared_ptr<OverviewCell> OverviewViewController::firstVisibleCell() const {
+    auto collection = collectionView();
+    if (!collection) return nullptr;
+    auto paths = collection->indexPathsForVisibleItems();
+    if (paths.empty()) return nullptr;
+    return std::dynamic_pointer_cast<OverviewCell>(collection->cellForItemAtIndexPath(*std::min_element(paths.begin(), paths.end())));
+}
+
+void OverviewViewController::resetCurrentCell() {
+    if (auto cell = firstVisibleCell()) cell->resetScrollVew();
+}
+
+void OverviewViewController::moveCollectionViewToIndex(int index) {
+    auto collection = collectionView();
+    if (!collection || index < 0 || index >= static_cast<int>(allSubscriptions_.size())) return;
+    previousCell_ = firstVisibleCell();
+    collection->scrollToItemAtIndexPath({0, index}, platform::CollectionViewScrollPosition::None, true);
+    if (auto cell = std::dynamic_pointer_cast<OverviewCell>(collection->cellForItemAtIndexPath({0, index}))) cell->resetScrollVew();
+}
+
+int OverviewViewController::numberOfItemsInSection(platform::CollectionView&, int) {
+    return static_cast<int>(allSubscriptions_.size());
+}
+
+std::shared_ptr<platform::CollectionViewCell> OverviewViewController::cellForItemAtIndexPath(platform::CollectionView& collection,
+                                                                                            platform::IndexPath path) {
+    auto cell = std::dynamic_pointer_cast<OverviewCell>(collection.dequeueReusableCellWithReuseIdentifier(kCellIdentifier, path));
+    if (!cell) return platform::CollectionViewCell::create();
+    cell->contentView()->setFrame(platform::Rect{{0, 0}, collection.frame().size});
+    cell->setCurrentSubscription(allSubscriptions_[path.row]);
+    cell->setDynamicContentHolder(self<OverviewViewController>());
+    cell->setNavigationController(navigationController());
+    cell->setAllSubscriptionCount(static_cast<int>(allSubscriptions_.size()));
+    cell->setCurrentIndex(path.row);
+    cell->setDelegate(self<OverviewViewController>());
+    if (auto control = pageControl()) control->setCurrentPage(path.row);
+    return cell;
+}
+
+std::optional<platform::Size> OverviewViewController::sizeForItemAtIndexPath(platform::CollectionView& collection,
+                                                                             platform::CollectionViewFlowLayout&, platform::IndexPath) {
+    return collection.frame().size;
+}
+
+void OverviewViewController::scrollViewWillBeginDragging(platform::ScrollView&) { previousCell_ = firstVisibleCell(); }
+
+void OverviewViewController::scrollViewDidEndDecelerating(platform::ScrollView&) {
+    if (previousCell_) previousCell_->resetScrollVew();
+}
+
+void OverviewViewController::scrollViewDidEndScrollingAnimation(platform::ScrollView&) {
+    if (previousCell_) previousCell_->resetScrollVew();
+}
+
+void OverviewViewController::cellWillMoveToIndex(OverviewCell&, int index) { moveCollectionViewToIndex(index); }
+
+void OverviewViewController::cellDidSelectLoginWithUser(OverviewCell&, const std::shared_ptr<User>& user) {
+    showLoginControllerWithUser(user);
+}
+
+// MARK: - Log-ins
+
+void OverviewViewController::showLoginControllerWithUser(const std::shared_ptr<User>& user) {
+    auto login = LoginViewController::create();
+    if (user) login->setCurrentAccount(user->userName().value_or(""));
+    if (auto navigation = navigationController()) navigation->pushViewController(login, false);
+    if (user && !user->password().value_or("").empty()) login->setupUser(user);
+}
+
+void OverviewViewController::applicationDidBecomeActive() {
+    if (allSubscriptions_.empty()) return;
+    DataStorage::sharedInstance()->setShouldSaveData(true);
+    for (auto& user : EntitiesAggregator::shared()->users()) updateUser(user);
+}
+
+void OverviewViewController::updateUser(const std::shared_ptr<User>& user) {
+    auto storage = DataStorage::sharedInstance();
+    if (user->role().value_or("") == EntitiesAggregator::kOwnerRole) {
+        const auto password = user->password().value_or("");
+        if (!password.empty())
+            storage->authenticateUser(user->userName().value_or(""), password, user->isPasswordSaved().value_or(false), true);
+        return;
+    }
+    for (auto& subscription : user->subscriptions()) {
+        const auto updating = platform::UserDefaults::standard()->stringForKey(DataStorage::kUpdatingNumberKey).value_or("");
+        auto primary = subscription->primaryUser();
+        if (!primary) continue;
+        const auto password = primary->password().value_or("");
+        if (!password.empty() && subscription->msisdn().value_or("") != updating)
+            storage->authenticateUser(primary->userName().value_or(""), password, primary->isPasswordSaved().value_or(false), true);
+    }
+}

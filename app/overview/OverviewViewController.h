@@ -1,0 +1,72 @@
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "app/overview/OverviewCell.h"
+#include "app/screenbase/DynamicContentHolder.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/widgets/PageControl.h"
+
+class Subscription;
+class User;
+
+// The first screen: the stored subscriptions of all logged-in accounts as horizontally paged pages (one
+// OverviewCell each) over a page control. It pushes the log-in screen whenever nothing is stored, shows a
+// toast once after a new account was saved, re-authenticates stored users silently when the application
+// becomes active, and is where others ask for fresh pages, a page jump or a log-in for a stored user.
+// Interface file: "OverviewViewController" (main bundle). Registered by class name.
+class OverviewViewController : public DynamicContentHolder,
+                               public platform::CollectionViewDataSource,
+                               public platform::CollectionViewDelegate,
+                               public OverviewCellCellDelegate {
+public:
+    static constexpr const char* kNibName = "OverviewViewController";
+    static constexpr const char* kPage = "subscriptionoverview";
+    static constexpr const char* kCellIdentifier = "OverviewCell";
+    static constexpr double kToastSeconds = 4;
+    static constexpr double kToastInset = 24;
+    static constexpr double kDotDiameter = 6;
+
+    static std::shared_ptr<OverviewViewController> create();
+    OverviewViewController();
+    ~OverviewViewController() override;
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+
+    void updateCollectionView();
+    void moveCollectionViewToIndex(int index);
+    void showLoginControllerWithUser(const std::shared_ptr<User>& user);
+    void resetCurrentCell();
+    void showUserSavedNotification();
+    void applicationDidBecomeActive();
+    void updateUser(const std::shared_ptr<User>& user);
+    void setupCollectionView();
+    void setupPageControl();
+
+    int numberOfItemsInSection(platform::CollectionView&, int section) override;
+    std::shared_ptr<platform::CollectionViewCell> cellForItemAtIndexPath(platform::CollectionView&, platform::IndexPath) override;
+    std::optional<platform::Size> sizeForItemAtIndexPath(platform::CollectionView&, platform::CollectionViewFlowLayout&,
+                                                         platform::IndexPath) override;
+    void scrollViewWillBeginDragging(platform::ScrollView&) override;
+    void scrollViewDidEndDecelerating(platform::ScrollView&) override;
+    void scrollViewDidEndScrollingAnimation(platform::ScrollView&) override;
+
+    void cellWillMoveToIndex(OverviewCell& cell, int index) override;
+    void cellDidSelectLoginWithUser(OverviewCell& cell, const std::shared_ptr<User>& user) override;
+
+    std::shared_ptr<platform::CollectionView> collectionView() const { return collectionView_.lock(); }
+    std::shared_ptr<platform::PageControl> pageControl() const { return pageControl_.lock(); }
+    const std::vector<std::shared_ptr<Subscription>>& allSubscriptions() const { return allSubscriptions_; }
+    std::shared_ptr<OverviewCell> previousCell() const { return previousCell_; }
+
+private:
+    std::shared_ptr<OverviewCell> firstVisibleCell() const;
+    void applyBarBackground();
+
+    std::weak_ptr<platform::CollectionView> collectionView_;
+    std::weak_ptr<platform::PageControl> pageControl_;
+    std::vector<std::shared_ptr<Subscription>> allSubscriptions_;
+    std::shared_ptr<OverviewCell> previousCell_;
+};

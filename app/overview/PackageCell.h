@@ -1,0 +1,60 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableViewCell.h"
+
+// The general list row: a title and an amount with optional dividers and right arrow; one variant adds the
+// end-of-billing-period and days-left lines. Made from one of three interface files ("SimpleCell",
+// "PackageCell", "PackageWithDetails") and styled by the caller through the configure operations. A caller
+// that dequeues a row configures it fully again.
+class PackageCell : public platform::TableViewCell {
+public:
+    static constexpr double kDetailCellHeight = 30;
+    static constexpr double kContentWidth = 296;
+    static constexpr double kContentPadding = 20;
+
+    static std::shared_ptr<PackageCell> simpleCell();
+    static std::shared_ptr<PackageCell> cell();
+    static std::shared_ptr<PackageCell> cellWithDetails();
+    explicit PackageCell(std::string reuseIdentifier = "");
+
+    void awakeFromNib() override;
+
+    void setBoldTitle();
+    // Shows the purple right arrow; a caller that hides it for one row does so after this call.
+    void configureSimpleCell();
+    // Sizes the title and the row for a longer text; the caller sets the title's text itself.
+    void configPackageCellForHeaderWithString(const std::optional<std::string>& text);
+    void configDetailCell();
+    void configureForUsages();
+    void configureForUsagesSum();
+
+    static double detailCellHeight() { return kDetailCellHeight; }
+    // The text laid out in HelveticaNeue 14 within 296 points, plus 20; 20 for no text.
+    static double heightWithContentString(const std::optional<std::string>& text);
+
+    std::shared_ptr<platform::Label> titleLabel() const { return titleLabel_; }
+    std::shared_ptr<platform::Label> amountLabel() const { return amountLabel_; }
+    std::shared_ptr<platform::View> topDivider() const { return topDivider_; }
+    std::shared_ptr<platform::View> bottomDivider() const { return bottomDivider_; }
+    std::shared_ptr<platform::Label> nextInvoiceLabel() const { return nextInvoiceLabel_; }
+    std::shared_ptr<platform::Label> nextInvoiceValueLabel() const { return nextInvoiceValueLabel_; }
+    std::shared_ptr<platform::Label> daysLeftLabel() const { return daysLeftLabel_; }
+    std::shared_ptr<platform::Label> daysLeftValueLabel() const { return daysLeftValueLabel_; }
+    std::shared_ptr<platform::ImageView> rightArrowView() const { return rightArrowView_; }
+
+private:
+    std::shared_ptr<platform::Label> titleLabel_;
+    std::shared_ptr<platform::Label> amountLabel_;
+    std::shared_ptr<platform::View> topDivider_;
+    std::shared_ptr<platform::View> bottomDivider_;
+    std::shared_ptr<platform::Label> nextInvoiceLabel_;
+    std::shared_ptr<platform::Label> nextInvoiceValueLabel_;
+    std::shared_ptr<platform::Label> daysLeftLabel_;
+    std::shared_ptr<platform::Label> daysLeftValueLabel_;
+    std::shared_ptr<platform::ImageView> rightArrowView_;
+};

@@ -1,0 +1,64 @@
+#include "app/overview/QuotaWithoutLimitCell.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "app/look/SelfServiceColors.h"
+#include "data/SimpleQuota.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/Value.h"
+
+namespace {
+
+std::string upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+    return text;
+}
+
+}  // namespace
+
+void QuotaWithoutLimitCell::configureWithQuota(const std::shared_ptr<SimpleQuota>& quota) {
+    BaseQuotaCell::configureWithQuota(quota);
+    if (!quota) return;
+    setQuotaTitle(titleStringForType(platform::localizedString(upper(quota->Category.value_or("")), "")));
+    setCellColor(SelfServiceColors::colorWithCategory(quota->Category));
+    setupCellColor(*cellColor());
+    if (unlimitedLabel_) unlimitedLabel_->setText(platform::localizedString("UNLIMITED", ""));
+    if (getInfoLabel_) getInfoLabel_->setText(platform::localizedString("GET_INFO", ""));
+    if (titleLabel_) titleLabel_->setText(quotaTitle());
+    std::string unit;
+    if (curLabel_) curLabel_->setText(usedAmountText(*quota, unit));
+    if (circleImageView_) {
+        const float limit = platform::text::floatValue(quota->Limit.value_or(""));
+        circleImageView_->setHidden(limit > 0 || quota->allowanceType.value_or("") == "UNLIMITED");
+    }
+    const float used = platform::text::floatValue(quota->Used.value_or(""));
+    if (platform::UserDefaults::standard()->stringForKey("BRAND_NAME").value_or("") == "Varko" && used >= 0)
+        updateDonutLayout();
+    if (descriptionLabel_) descriptionLabel_->setText(platform::localizedString("QUOTA_USED", "") + " " + unit);
+    auto self = this->self<QuotaWithoutLimitCell>();
+    platform::dispatchMain([self] { self->updateTitlePosition(); });
+}
+
+void QuotaWithoutLimitCell::updateDonutLayout() {
+    for (auto view : std::vector<std::shared_ptr<platform::View>>{circleImageView_, dividerView_, getInfoLabel_, unlimitedLabel_})
+        if (view) view->setHidden(true);
+    auto ring = progressLabel();
+    if (!ring || !curLabel_) return;
+    auto frame = curLabel_->frame();
+    frame.origin.y = ring->frame().origin.y + ring->frame().height() / 2 - frame.height() / 2;
+    curLabel_->setFrame(frame);
+}
+
+void QuotaWithoutLimitCell::setupCellColor(platform::Color color) {
+    BaseQuotaCell::setupCellColor(color);
+    if (curLabel_) curLabel_->setTextColor(color);
+    if (descriptionLabel_) descriptionLabel_->setTextColor(color);
+    if (circleImageView_) circleImageView_->setImage(circleImageForColor(color));
+}
+
+std::shared_ptr<platform::Image> QuotaWithoutLimitCell::circleImageForColor(const platform::Color& color) {
+    return platform::Image::named(imageNameForColor(color, 3));
+}

@@ -1,0 +1,84 @@
+#include "app/overview/QuotasProvider.h"
+
+#include <algorithm>
+
+#include "app/overview/BaseQuotaCell.h"
+#include "app/overview/OverviewInterfaceFiles.h"
+#include "app/overview/ScreenInputs.h"
+#include "data/Balance.h"
+#include "data/DataStorage.h"
+#include "data/Quota.h"
+#include "data/QuotaManager.h"
+#include "data/SimpleQuota.h"
+#include "data/Subscription.h"
+#include "platform/ui/InterfaceFile.h"
+
+void QuotasProvider::loadForSubscription(const std::shared_ptr<Subscription>& subscription) {
+    subscription_ = subscription;
+    quotasArray_.clear();
+    loadQuotasForSubscription(subscription);
+    if (tableView_) tableView_->reloadData();
+}
+
+void QuotasProvider::loadQuotasForSubscription(const std::shared_ptr<Subscription>& subscription) {
+    auto balance = subscription ? subscription->balance() : nullptr;
+    if (!balance) return;
+    auto quotas = balance->Quotas();
+    std::stable_sort(quotas.begin(), quotas.end(), [](const auto& a, const auto& b) {
+        return a->sortIndex().value_or(0) < b->sortIndex().value_or(0);
+    });
+    quotasArray_ = QuotaManager::simpleQuotasFromQuotas(quotas);
+}
+
+std::string QuotasProvider::identifierForAllowanceType(const std::string& allowanceType) {
+    if (allowanceType == "PAY_GO") return "QuotaPayAsGoCell";
+    if (allowanceType == "UNLIMITED") return "QuotaWithoutLimitCell";
+    return "QuotaCell";
+}
+
+std::shared_ptr<BaseQuotaCell> QuotasProvider::cellForQuotaAtIndex(int index) {
+    if (index < 0 || index >= amount()) return nullptr;
+    auto quota = quotasArray_[index];
+    auto cell = cellWithIdentifier(identifierForAllowanceType(quota->allowanceType.value_or("")), quota);
+    if (!cell) return nullptr;
+    if (supportsDetailsPage()) {
+        cell->setSelectionStyle(platform::TableViewCellSelectionStyle::Blue);
+    } else {
+        cell->setSelectionStyle(platform::TableViewCellSelectionStyle::None);
+        cell->setAccessoryType(platform::TableViewCellAccessoryType::None);
+    }
+    return cell;
+}
+
+std::shared_ptr<BaseQuotaCell> QuotasProvider::cellWithIdentifier(const std::string& identifier,
+                                                                  const std::shared_ptr<SimpleQuota>& quota) {
+    std::shared_ptr<BaseQuotaCell> cell;
+    if (tableView_) cell = std::dynamic_pointer_cast<BaseQuotaCell>(tableView_->dequeueReusableCellWithIdentifier(identifier));
+    if (!cell) {
+        OverviewInterfaceFiles::registerAll();
+        cell = platform::InterfaceFile::loadFirst<BaseQuotaCell>(identifier);
+    }
+    if (!cell) return nullptr;
+    // The subscription comes first: a donut row looks up its top-ups while it is configured.
+    cell->setSubscription(subscription_);
+    cell->setNavigationController(navigationController());
+    cell->configureWithQuota(quota);
+    return cell;
+}
+
+void QuotasProvider::didSelectedRowAtIndex(int index) {
+    if (!supportsDetailsPage() || index < 0 || index >= amount()) return;
+    auto screen = ScreenInputs::screenNamed("QuotaUsageDetailsViewController");
+    if (!screen) return;
+    // The details screen takes its quota through its own setter; without that screen nothing opens.
+    ScreenInputs::giveSubscription(screen, subscription_);
+    if (auto inputs = ScreenInputs::inputsOf(screen)) inputs->setCurrentQuota(quotasArray_[index]);
+    auto controller = std::dynamic_pointer_cast<platform::ViewController>(screen);
+    auto navigation = navigationController();
+    if (controller && navigation) navigation->pushViewController(controller, true);
+}
+
+bool QuotasProvider::supportsDetailsPage() {
+    auto storage = DataStorage::sharedInstance();
+    return !storage->configurationForKey("supportQuotaDetailsPage") || storage->configurationBoolForKey("supportQuotaDetailsPage");
+}

@@ -1,0 +1,44 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Object.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
+
+class BaseQuotaCell;
+class SimpleQuota;
+class Subscription;
+
+// The quota rows of an overview page: the subscription's quotas merged into display quotas (in ascending
+// sortIndex), each shown by the row class of its allowance type, and a tap opening the quota details.
+class QuotasProvider : public platform::Object {
+public:
+    static std::shared_ptr<QuotasProvider> create() { return std::make_shared<QuotasProvider>(); }
+
+    void loadForSubscription(const std::shared_ptr<Subscription>& subscription);
+    void loadQuotasForSubscription(const std::shared_ptr<Subscription>& subscription);
+    int amount() const { return static_cast<int>(quotasArray_.size()); }
+    std::shared_ptr<BaseQuotaCell> cellForIndex(int index) { return cellForQuotaAtIndex(index); }
+    std::shared_ptr<BaseQuotaCell> cellForQuotaAtIndex(int index);
+    std::shared_ptr<BaseQuotaCell> cellWithIdentifier(const std::string& identifier, const std::shared_ptr<SimpleQuota>& quota);
+    void didSelectedRowAtIndex(int index);
+    // The row class for an allowance type.
+    static std::string identifierForAllowanceType(const std::string& allowanceType);
+
+    const std::vector<std::shared_ptr<SimpleQuota>>& quotasArray() const { return quotasArray_; }
+    std::shared_ptr<platform::TableView> tableView() const { return tableView_; }
+    void setTableView(std::shared_ptr<platform::TableView> table) { tableView_ = std::move(table); }
+    std::shared_ptr<platform::NavigationController> navigationController() const { return navigationController_.lock(); }
+    void setNavigationController(std::shared_ptr<platform::NavigationController> n) { navigationController_ = std::move(n); }
+    std::shared_ptr<Subscription> subscription() const { return subscription_; }
+
+private:
+    static bool supportsDetailsPage();
+
+    std::vector<std::shared_ptr<SimpleQuota>> quotasArray_;
+    std::shared_ptr<platform::TableView> tableView_;
+    std::weak_ptr<platform::NavigationController> navigationController_;  // not owned: it owns the page
+    std::shared_ptr<Subscription> subscription_;
+};

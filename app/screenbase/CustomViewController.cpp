@@ -1,0 +1,69 @@
+#include "app/screenbase/CustomViewController.h"
+
+#include "platform/foundation/Bundle.h"
+#include "platform/graphics/Font.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/View.h"
+
+CustomViewController::CustomViewController() { outlet("titleImage", titleImage_); }
+
+CustomViewController::~CustomViewController() { platform::NotificationCenter::defaultCenter().removeObserver(this); }
+
+void CustomViewController::viewDidLoad() {
+    QXBaseViewController::viewDidLoad();
+    view()->setBackgroundColor(platform::Color::whiteColor());
+
+    auto label = platform::Label::create(platform::Rect{});
+    label->setBackgroundColor(platform::Color::clear());
+    label->setFont(platform::Font::named(kTitleFontName, kTitleFontSize));
+    label->setTextColor(platform::Color::rgba(kTitleGrey, kTitleGrey, kTitleGrey, 1));
+    label->setText(title());
+    label->sizeToFit();
+    navigationItem()->setTitleView(label);
+
+    // Held weakly by the centre: a released screen hears nothing.
+    std::weak_ptr<CustomViewController> weak = self<CustomViewController>();
+    platform::NotificationCenter::defaultCenter().addObserver(
+        weak, platform::Application::contentSizeCategoryDidChangeNotification,
+        [weak](const platform::Notification& notification) {
+            if (auto me = weak.lock()) me->preferredContentSizeChanged(notification);
+        });
+
+    navigationItem()->setBackBarButtonItem(
+        platform::BarButtonItem::create(platform::localizedString("BACK", ""), platform::BarButtonItemStyle::Plain));
+}
+
+void CustomViewController::setTitle(const std::string& title) {
+    QXBaseViewController::setTitle(title);
+    if (auto label = std::dynamic_pointer_cast<platform::Label>(navigationItem()->titleView())) {
+        label->setText(title);
+        label->sizeToFit();
+    }
+    applyTitleImageRule();
+}
+
+void CustomViewController::viewWillAppear(bool animated) {
+    QXBaseViewController::viewWillAppear(animated);
+    applyTitleImageRule();
+}
+
+void CustomViewController::preferredContentSizeChanged(const platform::Notification&) {
+    if (isViewLoaded()) view()->setNeedsLayout();
+}
+
+void CustomViewController::applyTitleImageRule() {
+    if (!title().empty()) {
+        if (titleImage_) titleImage_->setHidden(true);
+        return;
+    }
+    platform::Rect bounds{};
+    if (titleImage_) {
+        titleImage_->setHidden(false);
+        titleImage_->sizeToFit();
+        bounds = titleImage_->bounds();
+    }
+    if (auto titleView = navigationItem()->titleView()) titleView->setBounds(bounds);
+}

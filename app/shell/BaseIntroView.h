@@ -1,0 +1,44 @@
+#pragma once
+#include <memory>
+
+#include "platform/ui/InterfaceFile.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/View.h"
+#include "platform/widgets/PageControl.h"
+
+// One page of the intro guide: a picture, a title, a subtitle and the three-dot page control.
+class BaseIntroView : public platform::View {
+public:
+    static constexpr int kPageDots = 3;
+    static constexpr double kDotDiameter = 6;
+    static constexpr double kShortScreenHeight = 480;
+
+    explicit BaseIntroView(platform::Rect frame = {});
+
+    // The dot look: three dots, the current one in the brand purple, dot diameter 6.
+    void setupPageControl();
+    void awakeFromNib() override;
+
+    std::shared_ptr<platform::PageControl> pageControl() const { return pageControl_.lock(); }
+    std::shared_ptr<platform::Label> titleLabel() const { return titleLabel_.lock(); }
+    std::shared_ptr<platform::Label> subtitleLabel() const { return subtitleLabel_.lock(); }
+
+protected:
+    static bool isShortScreen();
+    // Page builders share the layout: picture, title, subtitle, page control.
+    static void buildPage(platform::InterfaceBuilder& file, const std::shared_ptr<BaseIntroView>& page,
+                          const char* pictureName);
+
+    // A new page of class Page from its interface file (registered on first use).
+    template <class Page>
+    static std::shared_ptr<Page> loadPage(const char* name, platform::InterfaceFile::Builder builder) {
+        if (!platform::InterfaceFile::exists(name)) platform::InterfaceFile::registerFile("", name, std::move(builder));
+        return platform::InterfaceFile::loadFirst<Page>(name);
+    }
+    void setTexts(const char* titleKey, const char* subtitleKey);
+
+private:
+    std::weak_ptr<platform::PageControl> pageControl_;
+    std::weak_ptr<platform::Label> titleLabel_;
+    std::weak_ptr<platform::Label> subtitleLabel_;
+};

@@ -1,0 +1,5 @@
+#include "app/shell/RowHeights.h"
+
+float quotaCellHeight = 0;
+float overviewRowHeight = 0;
+float billCellHeight = 0;

@@ -1,0 +1,243 @@
+#include "app/shell/SelfServiceMain.h"
+
+#include <cairo.h>
+#include <cctype>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include <pthread.h>
+
+#include "app/shell/DemoLogin.h"
+#include "app/shell/SelfServiceAppDelegate.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SharedInstance.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/Window.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Writes a numbered PNG of the key window whenever the loop is idle and the picture differs from the last one.
+class SnapshotWriter {
+public:
+    explicit SnapshotWriter(fs::path folder) : folder_(std::move(folder)) {}
+
+    void start() {
+        timer_ = platform::Timer::scheduled(SelfServiceMain::kSnapshotInterval, true, [this](platform::Timer&) { tick(); });
+    }
+    void stop() {
+        if (timer_) timer_->invalidate();
+        timer_.reset();
+    }
+
+private:
+    void tick() {
+        if (platform::RunLoop::main().pendingTaskCount() > 0) return;  // not idle yet
+        auto app = platform::Application::sharedIfExists();
+        auto window = app ? app->keyWindow() : nullptr;
+        if (!window) return;
+        auto image = platform::Renderer::imageOfView(*window);
+        if (!image || sameAsLast(*image)) return;
+        char name[32];
+        std::snprintf(name, sizeof(name), "snapshot-%04d.png", ++count_);
+        std::error_code ec;
+        fs::create_directories(folder_, ec);
+        // Written whole or not at all: a reader never sees half a picture.
+        if (platform::writeFileAtomically(folder_ / name, image->pngData(), 0644))
+            platform::Log::info(std::string("selfservice: wrote ") + (folder_ / name).string());
+        last_ = image;
+    }
+
+    bool sameAsLast(const platform::Image& image) const {
+        if (!last_ || last_->pixelWidth() != image.pixelWidth() || last_->pixelHeight() != image.pixelHeight())
+            return false;
+        cairo_surface_t* a = last_->surface();
+        cairo_surface_t* b = image.surface();
+        cairo_surface_flush(a);
+        cairo_surface_flush(b);
+        const int stride = cairo_image_surface_get_stride(a);
+        if (stride != cairo_image_surface_get_stride(b)) return false;
+        return std::memcmp(cairo_image_surface_get_data(a), cairo_image_surface_get_data(b),
+                           static_cast<size_t>(stride) * static_cast<size_t>(image.pixelHeight())) == 0;
+    }
+
+    fs::path folder_;
+    std::shared_ptr<platform::Timer> timer_;
+    std::shared_ptr<platform::Image> last_;
+    int count_ = 0;
+};
+
+bool isPlainName(const std::string& name) {
+    if (name.empty() || name.size() > 64) return false;
+    for (char c : name)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == ' ' || c == '_' || c == '-')) return false;
+    return true;
+}
+
+}  // namespace
+
+std::optional<SelfServiceMain::Options> SelfServiceMain::parse(const std::vector<std::string>& arguments,
+                                                                std::string* error) {
+    Options options;
+    auto fail = [error](const std::string& text) -> std::optional<Options> {
+        if (error) *error = text;
+        return std::nullopt;
+    };
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        auto value = [&](const std::string& option) -> std::optional<std::string> {
+            if (argument.rfind(option + "=", 0) == 0) return argument.substr(option.size() + 1);
+            if (argument == option && i + 1 < arguments.size()) return arguments[++i];
+            return std::nullopt;
+        };
+        auto is = [&](const std::string& option) { return argument == option || argument.rfind(option + "=", 0) == 0; };
+        if (argument == "--help" || argument == "-h") {
+            options.help = true;
+        } else if (is("--brand")) {
+            auto brand = value("--brand");
+            if (!brand || brand->empty()) return fail("--brand needs a name");
+            options.brand = *brand;
+        } else if (is("--home")) {
+            auto home = value("--home");
+            if (!home || home->empty()) return fail("--home needs a folder");
+            options.home = *home;
+        } else if (is("--snapshot")) {
+            auto folder = value("--snapshot");
+            if (!folder || folder->empty()) return fail("--snapshot needs a folder");
+            options.snapshotFolder = *folder;
+        } else if (is("--server")) {
+            auto base = value("--server");
+            if (!base || (base->rfind("http://", 0) != 0 && base->rfind("https://", 0) != 0))
+                return fail("--server needs an http or https address");
+            while (base->size() > 1 && base->back() == '/') base->pop_back();
+            options.server = *base;
+        } else if (is("--demo-login")) {
+            auto user = value("--demo-login");
+            if (!user || user->empty()) return fail("--demo-login needs a user name");
+            options.demoUser = *user;
+        } else {
+            return fail("unknown option " + argument);
+        }
+    }
+    if (options.demoUser && !options.snapshotFolder) return fail("--demo-login needs --snapshot DIR for its screens");
+    return options;
+}
+
+std::string SelfServiceMain::usage(const std::string& program) {
+    return "usage: " + program +
+           " [--brand NAME] [--home DIR] [--snapshot DIR] [--server BASE] [--demo-login USER]\n"
+           "\n"
+           "Runs the self-service application headless until SIGTERM or SIGINT.\n"
+           "  --brand NAME     brand whose settings to use (a folder of resources/brands, e.g. Varko, Varko_DK,\n"
+           "                   or its brand name, e.g. \"Varko DK\"); default Varko\n"
+           "  --home DIR       data home (documents, preferences, caches, secrets); default $SELFSERVICE_HOME\n"
+           "                   or ~/.local/share/selfservice\n"
+           "  --snapshot DIR   write a PNG of the window (snapshot-0001.png, ...) whenever it has changed\n"
+           "  --server BASE    use BASE instead of http://127.0.0.1:8642 for the brand's and framework's servers\n"
+           "  --demo-login USER\n"
+           "                   log in as USER through the log-in screen (password from $SELFSERVICE_DEMO_PASSWORD),\n"
+           "                   write intro.png, login.png and overview.png into the --snapshot folder, and exit\n"
+           "  --help           this text\n";
+}
+
+std::optional<fs::path> SelfServiceMain::brandPropertyList(const fs::path& resources, const std::string& brand) {
+    if (!isPlainName(brand)) return std::nullopt;
+    std::string folder = brand;
+    for (char& c : folder)
+        if (c == ' ') c = '_';
+    auto path = resources / "brands" / folder / "brand.plist";
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return std::nullopt;
+    return path;
+}
+
+int SelfServiceMain::run(int argc, char** argv) {
+    const std::string program = argc > 0 ? fs::path(argv[0]).filename().string() : "selfservice";
+    std::string error;
+    auto options = parse(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), &error);
+    if (!options) {
+        std::fprintf(stderr, "%s: %s\n%s", program.c_str(), error.c_str(), usage(program).c_str());
+        return 2;
+    }
+    if (options->help) {
+        std::fputs(usage(program).c_str(), stdout);
+        return 0;
+    }
+
+    // SIGTERM and SIGINT are taken by a thread of their own (every later thread inherits the blocked mask),
+    // which asks the main loop to terminate the application.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    platform::RunLoop::main().adoptCurrentThreadAsMain();
+    if (options->home) platform::Paths::setHome(*options->home);
+    else platform::Paths::configure(argc, argv);
+
+    auto bundle = platform::Bundle::mainBundle();
+    auto brandList = brandPropertyList(bundle->bundlePath(), options->brand);
+    if (!brandList) {
+        std::fprintf(stderr, "%s: unknown brand \"%s\" (see %s)\n", program.c_str(), options->brand.c_str(),
+                     (bundle->bundlePath() / "brands/README.md").c_str());
+        return 2;
+    }
+    bundle->setResourcePath(SelfServiceAppDelegate::kBrandResource, "plist", *brandList);
+    if (options->server && !redirectServerAddresses(*brandList, kDefaultServerBase, *options->server)) {
+        std::fprintf(stderr, "%s: cannot write the redirected settings into the data home\n", program.c_str());
+        return 1;
+    }
+    std::string demoPassword;
+    if (options->demoUser) {
+        const char* password = std::getenv(kDemoPasswordVariable);
+        if (!password || !*password) {
+            std::fprintf(stderr, "%s: --demo-login needs the password in $%s\n", program.c_str(), kDemoPasswordVariable);
+            return 2;
+        }
+        demoPassword = password;
+    }
+
+    std::thread signalWaiter([stopSignals] {
+        int received = 0;
+        sigwait(&stopSignals, &received);
+        platform::dispatchMain([] {
+            if (auto app = platform::Application::sharedIfExists()) app->terminate();
+            platform::RunLoop::main().stop();
+        });
+    });
+
+    SelfServiceAppDelegate::setupLanguage();
+    auto app = platform::Application::shared();
+    app->setURLOpener(platform::Application::systemURLOpener());
+    app->setDelegate(SelfServiceAppDelegate::create());
+    app->launch();
+
+    std::optional<SnapshotWriter> snapshots;
+    std::optional<DemoLogin> demo;
+    if (options->demoUser) {
+        demo.emplace(*options->demoUser, demoPassword, *options->snapshotFolder);
+        demo->start();
+    } else if (options->snapshotFolder) {
+        snapshots.emplace(*options->snapshotFolder);
+        snapshots->start();
+    }
+    platform::RunLoop::main().run();
+    if (snapshots) snapshots->stop();
+    if (demo) {
+        // The loop was stopped from inside: release the signal thread, which waits for a stop signal.
+        pthread_kill(signalWaiter.native_handle(), SIGTERM);
+    }
+    signalWaiter.join();
+    platform::SharedInstances::resetAll();
+    return demo && !demo->succeeded() ? 1 : 0;
+}

@@ -1,0 +1,45 @@
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The `selfservice` executable:
+//
+//   selfservice [--brand NAME] [--home DIR] [--snapshot DIR] [--server BASE] [--demo-login USER]
+//
+// runs the application headless on the main run loop until SIGTERM or SIGINT, then terminates it (the
+// delegate stores its session time and saves the store) and exits with 0. --brand picks the brand's list
+// resources/brands/<folder>/brand.plist (the brand row, "Varko DK", or its folder, "Varko_DK"; default
+// "Varko") as the bundle's "brand" resource. --home chooses the data home (else $SELFSERVICE_HOME).
+// --snapshot writes the key window as PNG (snapshot-0001.png, ...) whenever the loop falls idle after the
+// picture changed. --server BASE moves the brand's and the framework's addresses from the sandbox's default
+// base (kDefaultServerBase) to BASE for this run. --demo-login USER logs in as USER through the log-in screen
+// (the password comes from the environment variable SELFSERVICE_DEMO_PASSWORD, never from the command line),
+// writes intro.png / login.png / overview.png into the --snapshot folder and exits: 0 when the log-in went
+// through, 1 otherwise.
+class SelfServiceMain {
+public:
+    static constexpr const char* kDefaultBrand = "Varko";
+    static constexpr double kSnapshotInterval = 0.25;
+    static constexpr const char* kDefaultServerBase = "http://127.0.0.1:8642";
+    static constexpr const char* kDemoPasswordVariable = "SELFSERVICE_DEMO_PASSWORD";
+
+    struct Options {
+        std::string brand = kDefaultBrand;
+        std::optional<std::string> home;
+        std::optional<std::filesystem::path> snapshotFolder;
+        std::optional<std::string> server;
+        std::optional<std::string> demoUser;
+        bool help = false;
+    };
+
+    // Options from the arguments; none (with `error` set) for an unknown option or a missing value.
+    static std::optional<Options> parse(const std::vector<std::string>& arguments, std::string* error = nullptr);
+    static std::string usage(const std::string& program);
+    // The brand's list in `resources`; none for an unknown brand or a name that is not a plain folder name.
+    static std::optional<std::filesystem::path> brandPropertyList(const std::filesystem::path& resources,
+                                                                  const std::string& brand);
+
+    static int run(int argc, char** argv);
+};

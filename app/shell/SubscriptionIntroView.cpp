@@ -1,0 +1,32 @@
+#include "app/shell/SubscriptionIntroView.h"
+
+#include "app/look/SelfServiceColors.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/graphics/Font.h"
+#include "platform/ui/InterfaceFile.h"
+
+using platform::Rect;
+
+std::shared_ptr<SubscriptionIntroView> SubscriptionIntroView::view() {
+    auto page = loadPage<SubscriptionIntroView>(kNibName, [](platform::InterfaceBuilder& file) {
+        auto page = file.make<SubscriptionIntroView>();
+        buildPage(file, page, "Intro_subscriptions");
+        auto feature = file.make<platform::Label>(Rect::make(110, 30, 100, 22));
+        feature->setFont(platform::Font::named("HelveticaNeue-Medium", 12));
+        feature->setTextAlignment(platform::TextAlignment::Center);
+        feature->setTextColor(platform::Color::whiteColor());
+        feature->setBackgroundColor(SelfServiceColors::selfServiceOrangeColor());
+        page->addSubview(feature);
+        file.connect(page, "featureLabel", feature);
+    });
+    if (!page) return nullptr;
+    if (isShortScreen()) {  // title 296 x 25, 37 below the picture; subtitle 5 below the title
+        auto title = page->titleLabel();
+        title->setFrame(Rect::make(12, 260 + 37, 296, 25));
+        title->setFont(platform::Font::named("HelveticaNeue-Light", 24));
+        if (auto subtitle = page->subtitleLabel()) subtitle->setFrame(Rect::make(20, title->frame().maxY() + 5, 280, 90));
+    }
+    page->setTexts("INTRO_TITLE_2", "INTRO_BODY_2");
+    if (auto feature = page->featureLabel()) feature->setText(platform::localizedString("NEW_FEATURE", ""));
+    return page;
+}

@@ -1,0 +1,266 @@
+#include "app/account/InAppHtmlViewController.h"
+#include "app/account/NewsDetailsViewController.h"
+#include "app/account/RssFeedItemsViewController.h"
+#include "app/screenbase/ContentCell.h"
+#include "app/shell/WaitView.h"
+#include "data/Link.h"
+#include "data/StringHash.h"
+#include "platform/foundation/WorkQueue.h"
+#include "platform/net/Reachability.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/TestDriver.h"
+#include "sandbox/server/SandboxServer.h"
+#include "tests/app/screenbase/ScreenBaseTestSupport.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr const char* kFeed = R"(<rss version="2.0"><channel><title>Channel</title><link>https://x.example/</link>
+  <item><title>One
+	line</title><link>https://x.example/a b</link><description>First</description></item>
+  <item><title>Two</title><link>https://x.example/s2</link></item>
+  <item><title>Three</title><link>https://x.example/s3</link></item>
+</channel></rss>)";
+
+class ContentPagesTest : public ScreenBaseTest {
+protected:
+    void SetUp() override {
+        ScreenBaseTest::SetUp();
+        ASSERT_TRUE(server.start());
+        Reachability::shared()->setOnline(true);
+    }
+    void TearDown() override {
+        WorkQueue::global().waitUntilIdle();
+        runUntilIdle();
+        server.stop();
+        ScreenBaseTest::TearDown();
+    }
+    bool waitShown() { return delegate->waitView() && delegate->waitView()->superview(); }
+
+    sandbox::SandboxServer server;
+};
+
+// MARK: - Feed parsing and cleaning
+
+TEST(RssFeedParseTest, ItemsInDocumentOrderWithoutTheChannelsLeadingTexts) {
+    auto result = RssFeedItemsViewController::parse(kFeed);
+    ASSERT_FALSE(result.error);
+    ASSERT_EQ(result.stories.size(), 3u);
+    auto first = RssFeedItemsViewController::cleanedStory(result.stories[0]);
+    EXPECT_EQ(first["title"], "Oneline");
+    EXPECT_EQ(first["link"], "https://x.example/a%20b");
+    EXPECT_EQ(first["summary"], "First");
+    EXPECT_EQ(RssFeedItemsViewController::cleanedStory(result.stories[2])["title"], "Three");
+}
+
+TEST(RssFeedParseTest, ErrorKeepsTheItemsReadBeforeIt) {
+    auto result = RssFeedItemsViewController::parse(
+        "<rss><channel><item><title>A</title></item><item><title>B</title></item><item><title>C</oops></channel>");
+    ASSERT_TRUE(result.error);
+    EXPECT_NE(result.error->code, 0);
+    ASSERT_EQ(result.stories.size(), 2u);
+    EXPECT_EQ(result.stories[1]["title"], "B");
+}
+
+// MARK: - Feed list
+
+TEST_F(ContentPagesTest, FeedListShowsBadgesOpensItemsAndKeepsItsItemsForTheSameFeed) {
+    server.script("GET", "/feed", sandbox::SandboxReply::text(kFeed));
+    storage()->addReadedNews(StringHash::hash("https://x.example/s2"));
+    auto list = delegate->rssFeedItemsViewController();
+    list->setFeed(server.url("/feed"));
+    auto root = std::make_shared<SectionsHolder>();
+    auto navigation = show(root);
+    navigation->pushViewController(list, false);
+    runUntil([&] { return list->stories().size() == 3 && !waitShown(); });
+    ASSERT_EQ(list->stories().size(), 3u);
+    runUntilIdle();
+
+    auto cell = [&](int row) {
+        return std::dynamic_pointer_cast<ContentCell>(list->tableView()->cellForRowAtIndexPath(IndexPath::make(row, 0)));
+    };
+    ASSERT_TRUE(cell(0));
+    EXPECT_EQ(cell(0)->textLabel()->text(), "Oneline");
+    EXPECT_EQ(cell(0)->badgeValue(), "NEW");
+    EXPECT_EQ(cell(1)->badgeValue(), "");
+    EXPECT_EQ(cell(2)->badgeValue(), "NEW");
+
+    list->didSelectRowAtIndexPath(*list->tableView(), IndexPath::make(0, 0));
+    EXPECT_TRUE(storage()->checkNews(StringHash::hash("https://x.example/a%20b")));
+    ASSERT_FALSE(Application::shared()->openedURLs().empty());
+    EXPECT_EQ(Application::shared()->openedURLs().back(), "https://x.example/a%20b");
+    EXPECT_EQ(cell(0)->badgeValue(), "NEW");  // not redrawn yet
+
+    // Back and again to the same feed: no new download.
+    navigation->popViewControllerAnimated(false);
+    runUntilIdle();
+    const auto requests = server.requestsTo("GET", "/feed").size();
+    list->setFeed(server.url("/feed"));
+    navigation->pushViewController(list, false);
+    runUntilIdle();
+    EXPECT_FALSE(waitShown());
+    EXPECT_EQ(server.requestsTo("GET", "/feed").size(), requests);
+}
+
+TEST_F(ContentPagesTest, FeedParseErrorShowsTheAlertWithItsCodeAndTheItemsBeforeIt) {
+    server.script("GET", "/bad", sandbox::SandboxReply::text(
+        "<rss><channel><item><title>A</title></item><item><title>B</title></item><item><title>C</oops></channel>"));
+    auto list = delegate->rssFeedItemsViewController();
+    list->setFeed(server.url("/bad"));
+    auto navigation = show(std::make_shared<SectionsHolder>());
+    navigation->pushViewController(list, false);
+    TestDriver driver(window);
+    runUntil([&] { return !list->isParsing() && !list->stories().empty(); });
+    runUntilIdle();
+    EXPECT_EQ(list->stories().size(), 2u);
+    auto alert = driver.alertWithTitle(RssFeedItemsViewController::kParseErrorTitle);
+    ASSERT_TRUE(alert);
+    EXPECT_NE(alert->message().find("Unable to download story feed from web site (Error code "), std::string::npos);
+    EXPECT_FALSE(waitShown());
+}
+
+TEST_F(ContentPagesTest, FeedOfflineAlertsConnectionCheckAndEndsEmptyWithoutParseError) {
+    Reachability::shared()->setOnline(false);
+    auto list = delegate->rssFeedItemsViewController();
+    list->setFeed("file:///etc/passwd");  // no http(s): behaves like a feed that cannot be loaded
+    auto navigation = show(std::make_shared<SectionsHolder>());
+    navigation->pushViewController(list, false);
+    TestDriver driver(window);
+    runUntil([&] { return !list->isParsing(); });
+    runUntilIdle();
+    EXPECT_TRUE(list->stories().empty());
+    EXPECT_FALSE(waitShown());
+    ASSERT_TRUE(driver.topAlert());
+    EXPECT_EQ(driver.topAlert()->message(), localizedString("CONNECTION_CHECK"));
+    EXPECT_FALSE(driver.alertWithTitle(RssFeedItemsViewController::kParseErrorTitle));
+}
+
+// MARK: - News item page
+
+std::shared_ptr<Link> newsLink(ManagedObjectContext& context, std::optional<std::string> url,
+                               std::optional<std::string> description, std::optional<std::string> picture = {}) {
+    auto link = context.insertNewObject<Link>(Link::kEntityName);
+    link->setTitle(std::string("Headline"));
+    link->setNewsURL(std::move(url));
+    link->setNewsDescription(std::move(description));
+    link->setNewsPictureUrl(std::move(picture));
+    return link;
+}
+
+TEST_F(ContentPagesTest, NewsPageAcceptsLinksWithAddressOrDescription) {
+    auto page = delegate->newsDetailsViewController();
+    auto context = storage()->managedObjectContext();
+    auto onlyText = newsLink(*context, std::nullopt, std::string("Body"));
+    ASSERT_TRUE(page->configNews(onlyText));
+    EXPECT_TRUE(page->readmoreButton()->isHidden());
+    // Without a picture the description starts 8 points above the picture view's top.
+    EXPECT_EQ(page->newsPictureImageView()->frame().size.height, 0);
+    EXPECT_EQ(page->descrText()->frame().origin.y, page->newsPictureImageView()->frame().origin.y - 8);
+    EXPECT_EQ(page->descrText()->frame().maxY(), page->readmoreButton()->frame().origin.y - 4);
+
+    auto onlyURL = newsLink(*context, server.url("/article"), std::nullopt);
+    ASSERT_TRUE(page->configNews(onlyURL));
+    EXPECT_FALSE(page->readmoreButton()->isHidden());
+
+    auto empty = newsLink(*context, std::string(""), std::string(""));
+    EXPECT_FALSE(page->configNews(empty));
+    EXPECT_FALSE(page->infoLoaded());
+    EXPECT_EQ(page->news(), onlyURL);
+}
+
+TEST_F(ContentPagesTest, NewsPictureIsFittedAndLateDownloadsOnlyFillTheCache) {
+    auto picture = Image::create(600, 300);
+    std::string png = picture->pngData();
+    server.script("GET", "/a.png", sandbox::SandboxReply::text(png));
+    auto page = delegate->newsDetailsViewController();
+    auto context = storage()->managedObjectContext();
+    auto a = newsLink(*context, std::nullopt, std::string("A"), server.url("/a.png"));
+    auto b = newsLink(*context, std::nullopt, std::string("B"));
+    ASSERT_TRUE(page->configNews(a));
+    ASSERT_TRUE(page->configNews(b));  // A's picture still loading
+    runUntil([&] { return storage()->getCacheData(server.url("/a.png")).has_value(); });
+    runUntilIdle();
+    EXPECT_FALSE(page->newsPictureImageView()->image());
+
+    // Now cached: shown at once, fitted into 300 x 140.
+    ASSERT_TRUE(page->configNews(a));
+    auto shown = page->newsPictureImageView()->image();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->size().width, 280);
+    EXPECT_EQ(shown->size().height, 140);
+    const auto pictureTop = page->newsPictureImageView()->frame().origin.y;
+    EXPECT_EQ(page->descrText()->frame().origin.y, pictureTop + 140);
+}
+
+TEST_F(ContentPagesTest, ReadMoreShowsTheArticleAndTheNextAppearanceTheBodyAgain) {
+    server.script("GET", "/article", sandbox::SandboxReply::text("<html><title>Article</title></html>"));
+    auto page = delegate->newsDetailsViewController();
+    auto link = newsLink(*storage()->managedObjectContext(), server.url("/article"), std::string("D"));
+    ASSERT_TRUE(page->configNews(link));
+    auto navigation = show(std::make_shared<SectionsHolder>());
+    navigation->pushViewController(page, false);
+    runUntilIdle();
+    EXPECT_EQ(page->descrText()->text(), "D");
+    page->readmoreButtonAction();
+    EXPECT_TRUE(waitShown());
+    runUntil([&] { return !waitShown(); });
+    EXPECT_EQ(page->webView()->pageTitle(), "Article");
+    EXPECT_EQ(page->webView()->alpha(), 1);
+    EXPECT_EQ(page->mainView()->alpha(), 0);
+
+    navigation->popViewControllerAnimated(false);
+    runUntilIdle();
+    navigation->pushViewController(page, false);
+    runUntilIdle();
+    EXPECT_EQ(page->mainView()->alpha(), 1);
+    EXPECT_EQ(page->webView()->alpha(), 0);
+    EXPECT_EQ(page->webView()->pageTitle(), "");
+}
+
+// MARK: - In-app web page
+
+TEST_F(ContentPagesTest, InAppPageLoadsBehindTheOverlayAndFollowsItsHistory) {
+    server.script("GET", "/one", sandbox::SandboxReply::text("<html><title>One</title></html>"));
+    server.script("GET", "/two", sandbox::SandboxReply::text("<html><title>Two</title></html>"));
+    auto page = delegate->inAppHtmlViewController();
+    show(std::make_shared<SectionsHolder>());
+    page->loadViewIfNeeded();
+    page->setUrl(server.url("/one"));
+    EXPECT_TRUE(waitShown());
+    EXPECT_FALSE(page->backButton()->isEnabled());
+    runUntil([&] { return !waitShown(); });
+    runUntilIdle();
+    EXPECT_EQ(page->webView()->pageTitle(), "One");
+    EXPECT_FALSE(page->backButton()->isEnabled());
+
+    HttpRequest next;
+    next.setURL(server.url("/two"));
+    page->webView()->loadRequest(next);
+    runUntil([&] { return page->webView()->pageTitle() == "Two"; });
+    runUntilIdle();
+    EXPECT_TRUE(page->backButton()->isEnabled());
+    EXPECT_FALSE(page->forwardButton()->isEnabled());
+
+    // A failed load keeps the buttons as they were.
+    HttpRequest broken;
+    broken.setURL(server.url("/missing"));
+    server.script("GET", "/missing", sandbox::SandboxReply::ofStatus(404));
+    page->webView()->loadRequest(broken);
+    runUntil([&] { return !page->webView()->isLoading(); });
+    runUntilIdle();
+    EXPECT_TRUE(page->backButton()->isEnabled());
+}
+
+TEST_F(ContentPagesTest, InAppPageLoadsNothingButHttp) {
+    auto page = delegate->inAppHtmlViewController();
+    show(std::make_shared<SectionsHolder>());
+    page->loadViewIfNeeded();
+    page->setUrl("file:///etc/passwd");
+    runUntilIdle();
+    EXPECT_FALSE(waitShown());
+    EXPECT_FALSE(page->webView()->request());
+}
+
+}  // namespace

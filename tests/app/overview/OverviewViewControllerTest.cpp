@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "app/overview/FullStatusCell.h"
+#include "app/overview/OverviewCell.h"
+#include "app/overview/OverviewInterfaceFiles.h"
+#include "app/overview/OverviewViewController.h"
+#include "app/overview/PackageCell.h"
+#include "app/overview/QuotasProvider.h"
+#include "app/shell/LoginViewController.h"
+#include "app/shell/SelfServiceAppDelegate.h"
+#include "data/AppData.h"
+#include "data/Balance.h"
+#include "data/Configuration.h"
+#include "data/DataStorage.h"
+#include "data/EntitiesAggregator.h"
+#include "data/Subscription.h"
+#include "data/User.h"
+#include "platform/foundation/Clock.h"
+#include "framework/navigation/QuarvoCore.h"
+#include "framework/ui/QXNotificationView.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/net/NetworkSession.h"
+#include "platform/net/Reachability.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/ui/InterfaceFile.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/TestDriver.h"
+#include "sandbox/operator/OperatorBackEnd.h"
+#include "sandbox/server/SandboxServer.h"
+#include "tests/platform/ui/UITestSupport.h"
+
+using namespace platform;
+
+namespace {
+
+// The overview in the host navigation controller, against the sandbox's operator back end.
+class OverviewViewControllerTest : public testsupport::PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        backEnd = sandbox::OperatorBackEnd::create(sourceDir() / "sandbox" / "demo");
+        ASSERT_TRUE(backEnd);
+        backEnd->installOn(server);
+        ASSERT_TRUE(server.start());
+        UserDefaults::standard()->registerDefaults(
+            Value{{"MAIN_URL", server.baseURL() + "/"}, {"COUNTRY_CODE", "dk"}, {"CURRENCY", "kr."}});
+        Reachability::shared()->setOnline(true);
+        delegate = SelfServiceAppDelegate::create();
+        Application::shared()->setDelegate(delegate);
+        delegate->installServices();
+        delegate->setEventTracker([](const std::string&, const Value&, const std::string&) {});
+        configure(Value::object());
+    }
+    void TearDown() override {
+        server.stop();
+        PlatformTest::TearDown();
+    }
+    void configure(Value settings) {
+        settings["allowLogon_iOS"] = true;
+        auto storage = DataStorage::sharedInstance();
+        auto configuration = storage->managedObjectContext()->insertNewObject<Configuration>(Configuration::kEntityName);
+        configuration->setConfigurations(std::move(settings));
+        storage->cachedData()->setConfiguration(configuration);
+    }
+    void show() {
+        overview = OverviewViewController::create();
+        host = NavigationController::create(overview);
+        QuarvoCore::instance()->setHostAppViewController(host);
+        window = showInKeyWindow(host);
+        runUntilIdle();
+    }
+    bool idle() {
+        return NetworkSession::shared()->activeTransferCount() == 0 && RunLoop::main().pendingTaskCount() == 0;
+    }
+    void logInDemoOwner() {
+        DataStorage::sharedInstance()->authenticateUser("4520000001", "demo-owner-1", true, true);
+        ASSERT_TRUE(runUntil([&] { return EntitiesAggregator::shared()->subscriptions().size() == 3 && idle(); }, 30));
+        runUntilIdle();
+    }
+    std::shared_ptr<OverviewCell> page(int index) {
+        return std::dynamic_pointer_cast<OverviewCell>(overview->collectionView()->cellForItemAtIndexPath({0, index}));
+    }
+
+    sandbox::SandboxServer server;
+    std::shared_ptr<sandbox::OperatorBackEnd> backEnd;
+    std::shared_ptr<SelfServiceAppDelegate> delegate;
+    std::shared_ptr<OverviewViewController> overview;
+    std::shared_ptr<NavigationController> host;
+    std::shared_ptr<Window> window;
+};
+
+TEST_F(OverviewViewControllerTest, WithNothingStoredTheLogInScreenIsPushedAndNothingIsSent) {
+    show();
+    EXPECT_TRUE(std::dynamic_pointer_cast<LoginViewController>(host->topViewController()));
+    NotificationCenter::defaultCenter().post(Application::didBecomeActiveNotification);
+    runUntilIdle();
+    EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST_F(OverviewViewControllerTest, DemoOwnerPagesHeaderButtonsAndRender) {
+    logInDemoOwner();
+    UserDefaults::standard()->setBool(EntitiesAggregator::kNewSubscriptionSavedKey, true);
+    show();
+    ASSERT_EQ(host->topViewController(), overview);
+    ASSERT_EQ(overview->allSubscriptions().size(), 3u);
+    EXPECT_EQ(overview->pageControl()->numberOfPages(), 3);
+    EXPECT_FALSE(overview->pageControl()->isHidden());
+    EXPECT_EQ(overview->pages(), std::vector<std::string>{"subscriptionoverview"});
+
+    // The saved-account toast once, in the middle; the key is gone.
+    QXNotificationView* toast = nullptr;
+    for (auto& view : overview->view()->subviews())
+        if (auto t = std::dynamic_pointer_cast<QXNotificationView>(view)) toast = t.get();
+    ASSERT_TRUE(toast);
+    EXPECT_EQ(toast->messageLabel()->text(), localizedString("NEW_LOGON_ADDED"));
+    EXPECT_EQ(toast->targetY(), static_cast<float>(overview->view()->frame().height() / 2));
+    EXPECT_FALSE(UserDefaults::standard()->objectForKey(EntitiesAggregator::kNewSubscriptionSavedKey));
+
+    auto first = page(0);
+    ASSERT_TRUE(first);
+    first->tableView()->layoutIfNeeded();
+    auto header = first->fullStatusCell();
+    ASSERT_TRUE(header);
+    EXPECT_TRUE(header->leftButton()->isHidden());
+    EXPECT_FALSE(header->rightButton()->isHidden());
+    EXPECT_NE(header->subtitleLable()->text().find(" / "), std::string::npos);
+    // The pages come in the stored order, whichever number arrived first.
+    auto shown = first->currentSubscription();
+    ASSERT_TRUE(shown && shown->balance());
+    const bool invoiceDate = !shown->balance()->NextInvoiceDate().value_or("").empty();
+    EXPECT_EQ(first->maxHeaderHeight(), invoiceDate ? 114 : 85);  // no time stamp configured
+    EXPECT_GT(first->quotasProvider()->amount(), 0);
+    auto bill = std::dynamic_pointer_cast<PackageCell>(first->cellForRowAtIndexPath(*first->tableView(), {2, 0}));
+    ASSERT_TRUE(bill);
+    const bool post = shown->Payment().value_or("") == "POST";
+    EXPECT_EQ(bill->titleLabel()->text().rfind(localizedString(post ? "CURRENT BILL" : "CURRENT_BALANCE_PREPAID") + " | ", 0), 0u);
+    EXPECT_NE(bill->titleLabel()->text().find(" kr."), std::string::npos);
+
+    runUntilIdle();
+    advance(6);
+    runUntilIdle();
+    auto path = std::filesystem::current_path() / "overview-demo-owner.png";
+    EXPECT_TRUE(Renderer::writePng(*window, path, 1));
+    EXPECT_TRUE(std::filesystem::exists(path));
+
+    // The next-page button scrolls to page 1, which starts at its top.
+    TestDriver driver;
+    EXPECT_TRUE(driver.tap(header->rightButton()));
+    runUntilIdle();
+    advance(1);
+    runUntilIdle();
+    EXPECT_EQ(overview->collectionView()->contentOffset().x, overview->collectionView()->frame().width());
+    if (auto second = page(1)) {
+        EXPECT_EQ(second->tableView()->contentOffset().y, 0);
+    }
+
+    // Becoming active re-authenticates the owner, who keeps a password, in the background.
+    const size_t before = server.requestCount();
+    NotificationCenter::defaultCenter().post(Application::didBecomeActiveNotification);
+    ASSERT_TRUE(runUntil([&] { return server.requestCount() > before && idle(); }, 30));
+    EXPECT_EQ(overview->allSubscriptions().size(), 3u);
+}
+
+TEST_F(OverviewViewControllerTest, HeaderCollapsesStepByStep) {
+    OverviewInterfaceFiles::registerAll();
+    auto context = DataStorage::sharedInstance()->managedObjectContext();
+    auto subscription = context->insertNewObject<Subscription>(Subscription::kEntityName);
+    subscription->setMsisdn("4520000009");
+    subscription->setBalance(context->insertNewObject<Balance>(Balance::kEntityName));
+    subscription->balance()->setNextInvoiceDate("2030-01-01");
+    auto header = FullStatusCell::cell();
+    ASSERT_TRUE(header);
+    header->setAllSubscriptionsCount(1);
+    header->setCurrentIndex(0);
+    header->setSubscription(subscription);
+    EXPECT_TRUE(header->leftButton()->isHidden());
+    EXPECT_TRUE(header->rightButton()->isHidden());
+    header->setMaxHeight(134);
+    header->setMinHeight(60);
+    header->setDividerPosition(134);
+    EXPECT_EQ(header->divider()->frame().origin.y, 132);
+    EXPECT_EQ(header->lastUpdatedView()->frame().origin.y, 112);
+    EXPECT_TRUE(header->lastUpdatedView()->isHidden());  // no "showTimestamp"
+
+    struct Case { double delta; double font; bool subtitle; bool days; } cases[] = {
+        {0, 32, true, true}, {20, 32 - 6 * 20 / 74.0, true, true}, {40, 32 - 6 * 40 / 74.0, true, false},
+        {60, 32 - 6 * 60 / 74.0, false, false}};
+    for (auto& c : cases) {
+        header->collapseViewWithDelta(c.delta);
+        EXPECT_NEAR(header->titleLabel()->font().pointSize, c.font, 1e-9) << c.delta;
+        EXPECT_EQ(!header->subtitleLable()->isHidden(), c.subtitle) << c.delta;
+        EXPECT_EQ(!header->datePeriodLabel()->isHidden(), c.days) << c.delta;
+    }
+    header->collapseViewWithDelta(0);
+    EXPECT_EQ(header->divider()->frame().origin.y, 132);
+}
+
+TEST_F(OverviewViewControllerTest, PageRowsFollowTheStoredData) {
+    OverviewInterfaceFiles::registerAll();
+    auto context = DataStorage::sharedInstance()->managedObjectContext();
+    auto subscription = context->insertNewObject<Subscription>(Subscription::kEntityName);
+    subscription->setMsisdn("4520000009");
+    subscription->setPayment("pre");
+    subscription->setStaticQuotas(Value::array({"DATA", "SMS"}));
+    auto cell = InterfaceFile::loadFirst<OverviewCell>("OverviewCell");
+    ASSERT_TRUE(cell);
+    cell->setCurrentSubscription(subscription);
+    auto& table = *cell->tableView();
+    // No balance and no quotas: one balance-not-available row; the bill row shows the amount 0.
+    EXPECT_EQ(cell->numberOfRowsInSection(table, 0), 1);
+    EXPECT_EQ(cell->numberOfRowsInSection(table, 1), 2);
+    EXPECT_EQ(cell->numberOfRowsInSection(table, 3), 0);
+    EXPECT_EQ(cell->heightForHeaderInSection(table, 3), 0);
+    EXPECT_EQ(cell->additionalCellsTitles().size(), 4u);
+    EXPECT_EQ(cell->maxHeaderHeight(), 85);
+
+    auto balance = context->insertNewObject<Balance>(Balance::kEntityName);
+    balance->setAmount("5.00");
+    balance->setBonus("2.50");
+    subscription->setBalance(balance);
+    cell->setCurrentSubscription(subscription);
+    auto bill = std::dynamic_pointer_cast<PackageCell>(cell->cellForRowAtIndexPath(table, {2, 0}));
+    ASSERT_TRUE(bill);
+    EXPECT_EQ(bill->titleLabel()->text().rfind(localizedString("CURRENT_BALANCE_PREPAID") + " | ", 0), 0u);
+    EXPECT_NE(bill->titleLabel()->text().find("8"), std::string::npos);  // 7.5 in whole units
+    EXPECT_TRUE(bill->rightArrowView()->isHidden());                     // no balance details
+    EXPECT_EQ(bill->selectionStyle(), TableViewCellSelectionStyle::None);
+
+    // Scrolling collapses the header: 40 up gives 94, far enough gives 60 and one full collapse.
+    auto scroll = ScrollView::create(Rect::make(0, 0, 320, 524));
+    scroll->setContentSize({320, 3000});
+    scroll->setContentOffset({0, 20});
+    cell->scrollViewDidScroll(*scroll);
+    EXPECT_EQ(cell->headerHeight(), cell->maxHeaderHeight() - 20);
+    EXPECT_FALSE(cell->isCollapsed());
+    scroll->setContentOffset({0, 200});
+    cell->scrollViewDidScroll(*scroll);
+    EXPECT_EQ(cell->headerHeight(), 60);
+    EXPECT_TRUE(cell->isCollapsed());
+}
+
+// A stored owner of one stored number, without a kept password.
+std::shared_ptr<Subscription> storeOwnerWithNumber(const std::string& msisdn, std::optional<double> lastLogIn) {
+    auto context = DataStorage::sharedInstance()->managedObjectContext();
+    auto user = context->insertNewObject<User>(User::kEntityName);
+    user->setUserName(msisdn);
+    user->setRole("OWNER");
+    user->setExpirationDate(lastLogIn);
+    auto subscription = context->insertNewObject<Subscription>(Subscription::kEntityName);
+    subscription->setMsisdn(msisdn);
+    subscription->setOrderNumber(0);
+    subscription->setBalance(context->insertNewObject<Balance>(Balance::kEntityName));
+    subscription->addUserAccountsObject(user);
+    context->save();
+    return subscription;
+}
+
+TEST_F(OverviewViewControllerTest, AnExpiredPageOffersALogInForItsUser) {
+    UserDefaults::standard()->setInteger(DataStorage::kTokenTimeoutKey, 3600);
+    storeOwnerWithNumber("4520000007", Clock::current()->now() - 7200);
+    UserDefaults::standard()->setObject("BRAND_NAME", "Quellin");
+    UserDefaults::standard()->setBool(EntitiesAggregator::kNewSubscriptionSavedKey, true);
+    show();
+    ASSERT_EQ(host->topViewController(), overview);
+    EXPECT_TRUE(overview->pageControl()->isHidden());  // one page
+    // Brand "Quellin" shows no toast and keeps the key.
+    EXPECT_TRUE(UserDefaults::standard()->boolForKey(EntitiesAggregator::kNewSubscriptionSavedKey));
+
+    auto first = page(0);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(first->isSubscriptionExpired());
+    auto& table = *first->tableView();
+    for (int section = 0; section < OverviewCell::kSections; ++section) {
+        EXPECT_EQ(first->numberOfRowsInSection(table, section), 0) << section;
+        if (section > 0) {
+            EXPECT_EQ(first->heightForHeaderInSection(table, section), 0) << section;
+        }
+    }
+    EXPECT_EQ(first->heightForFooterInSection(table, 0), ExpiredSubscriptionView::viewHeight());
+    auto footer = std::dynamic_pointer_cast<ExpiredSubscriptionView>(first->viewForFooterInSection(table, 0));
+    ASSERT_TRUE(footer);
+    EXPECT_EQ(footer->loginButton()->currentTitle(), localizedString("LOGIN_AGAIN"));
+
+    // LOGIN_AGAIN: the log-in screen with the user's name, and no log-in of its own (no kept password).
+    footer->loginButtonPressed();
+    runUntilIdle();
+    auto login = std::dynamic_pointer_cast<LoginViewController>(host->topViewController());
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->currentAccount(), "4520000007");
+    EXPECT_EQ(login->usernameTextField()->text(), "4520000007");
+    EXPECT_EQ(server.requestCount(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,316 @@
+#include <gtest/gtest.h>
+
+#include "app/look/SelfServiceColors.h"
+#include "app/overview/LastUpdatedHeaderView.h"
+#include "app/overview/PackageCell.h"
+#include "app/overview/QuotaCell.h"
+#include "app/overview/QuotaPayAsGoCell.h"
+#include "app/overview/QuotaWithoutLimitCell.h"
+#include "app/overview/QuotasProvider.h"
+#include "app/overview/StaticQuotaCell.h"
+#include "data/AppData.h"
+#include "data/Balance.h"
+#include "app/overview/OverviewCell.h"
+#include "app/overview/OverviewInterfaceFiles.h"
+#include "app/overview/ScreenInputs.h"
+#include "data/Configuration.h"
+#include "data/DataLayerHost.h"
+#include "data/Product.h"
+#include "data/XMLReader.h"
+#include "platform/foundation/ClassRegistry.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ViewController.h"
+#include "data/DataStorage.h"
+#include "data/Quota.h"
+#include "data/SimpleQuota.h"
+#include "data/Subscription.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/graphics/Font.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/ui/InterfaceFile.h"
+#include "platform/ui/TableView.h"
+#include "tests/support/PlatformTest.h"
+
+using namespace platform;
+
+namespace {
+
+// Quota rows, the quota list provider and the package rows over store records made in the test.
+class QuotaRowsTest : public testsupport::PlatformTest {
+protected:
+    void configure(Value settings) {
+        auto storage = DataStorage::sharedInstance();
+        auto configuration = storage->managedObjectContext()->insertNewObject<Configuration>(Configuration::kEntityName);
+        configuration->setConfigurations(std::move(settings));
+        storage->cachedData()->setConfiguration(configuration);
+    }
+    std::shared_ptr<Subscription> subscription() {
+        auto context = DataStorage::sharedInstance()->managedObjectContext();
+        auto s = context->insertNewObject<Subscription>(Subscription::kEntityName);
+        s->setMsisdn("4520000001");
+        s->setBalance(context->insertNewObject<Balance>(Balance::kEntityName));
+        return s;
+    }
+    std::shared_ptr<Quota> addQuota(const std::shared_ptr<Subscription>& s, const char* category, const char* unit,
+                                    const char* used, const char* limit, int sortIndex, const char* allowance = "QUOTA") {
+        auto q = DataStorage::sharedInstance()->managedObjectContext()->insertNewObject<Quota>(Quota::kEntityName);
+        q->setCategory(category);
+        q->setUnit(unit);
+        q->setUsed(used);
+        q->setLimit(limit);
+        q->setRemaining("0");
+        q->setSortIndex(sortIndex);
+        q->setAllowanceType(allowance);
+        s->balance()->addQuotasObject(q);
+        return q;
+    }
+    std::shared_ptr<QuotaCell> donut(const std::shared_ptr<Subscription>& s, const std::shared_ptr<Quota>& q) {
+        auto provider = QuotasProvider::create();
+        provider->loadForSubscription(s);
+        auto cell = std::dynamic_pointer_cast<QuotaCell>(provider->cellWithIdentifier("QuotaCell", SimpleQuota::initWithQuota(*q)));
+        EXPECT_TRUE(cell);
+        return cell;
+    }
+};
+
+TEST_F(QuotaRowsTest, HeaderRowHeightFollowsTheTextLayout) {
+    EXPECT_EQ(PackageCell::heightWithContentString(std::nullopt), 20);
+    EXPECT_EQ(PackageCell::heightWithContentString(""), 20);
+    const double line = Font::named("HelveticaNeue", 14).lineHeight();
+    EXPECT_NEAR(PackageCell::heightWithContentString("One line"), line + 20, 0.5);
+    const std::string longText(60, 'x');
+    std::string words;
+    for (int i = 0; i < 24; ++i) words += "wordy ";
+    EXPECT_GT(PackageCell::heightWithContentString(words), 2 * line + 20);
+
+    auto cell = PackageCell::cell();
+    ASSERT_TRUE(cell);
+    cell->titleLabel()->setText(words);
+    cell->configPackageCellForHeaderWithString(words);
+    EXPECT_EQ(cell->frame().height(), PackageCell::heightWithContentString(words));
+    EXPECT_EQ(cell->titleLabel()->frame().height(), cell->frame().height());
+    EXPECT_TRUE(cell->bottomDivider()->isHidden());
+}
+
+TEST_F(QuotaRowsTest, SimpleRowGetsItsArrowBackAndStripShowsItsCaption) {
+    auto cell = PackageCell::simpleCell();
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->reuseIdentifier(), "UsageCell");
+    cell->configureSimpleCell();
+    cell->rightArrowView()->setHidden(true);
+    cell->configureSimpleCell();
+    EXPECT_FALSE(cell->rightArrowView()->isHidden());
+    EXPECT_TRUE(cell->rightArrowView()->image());
+    auto details = PackageCell::cellWithDetails();
+    EXPECT_EQ(details->daysLeftLabel()->text(), localizedString("DAYS_PERIOD_LEFT"));
+
+    auto strip = LastUpdatedHeaderView::create(Rect::make(0, 0, 320, LastUpdatedHeaderView::viewHeight()));
+    ASSERT_TRUE(strip->container());
+    EXPECT_EQ(strip->container()->superview().get(), strip.get());
+    strip->setLastUpdatedString("");
+    EXPECT_EQ(strip->lastUpdatedLabel()->text(), localizedString("LAST_UPDATED") + " ");
+    strip->setLastUpdatedString("10:15, 01.02.2026");
+    EXPECT_EQ(strip->lastUpdatedLabel()->text(), "Last updated 10:15, 01.02.2026");
+}
+
+TEST_F(QuotaRowsTest, FiguresDropTrailingZeros) {
+    struct Case { float value; const char* unit; const char* text; } cases[] = {
+        {2.5f, "MB", "2.5"}, {3.0f, "MB", "3"}, {0.5f, "GB", "0.5"}, {12.0f, "GB", "12"}, {1.26f, "GB", "1.3"},
+        {3.4f, "KB", "3"}, {0.0f, "kB", "0"}};
+    for (auto& c : cases) EXPECT_EQ(BaseQuotaCell::stringForValue(c.value, c.unit), c.text) << c.value << c.unit;
+}
+
+TEST_F(QuotaRowsTest, ProviderMergesInSortOrderAndPicksTheRowClass) {
+    auto s = subscription();
+    addQuota(s, "DATA", "BYTE", "100", "1000", 2);
+    addQuota(s, "VOICE", "SECOND", "120", "600", 1);
+    addQuota(s, "DATA", "BYTE", "50", "1000", 3);
+    addQuota(s, "SMS", "NUMBER", "3", "0", 4, "PAY_GO");
+    addQuota(s, "MMS", "NUMBER", "3", "0", 5, "UNLIMITED");
+    auto provider = QuotasProvider::create();
+    provider->loadForSubscription(s);
+    ASSERT_EQ(provider->amount(), 4);
+    EXPECT_EQ(provider->quotasArray()[0]->Category, "VOICE");
+    EXPECT_EQ(provider->quotasArray()[1]->Category, "DATA");
+    EXPECT_EQ(platform::text::floatValue(*provider->quotasArray()[1]->Used), 150);
+    EXPECT_TRUE(std::dynamic_pointer_cast<QuotaCell>(provider->cellForIndex(0)));
+    EXPECT_TRUE(std::dynamic_pointer_cast<QuotaPayAsGoCell>(provider->cellForIndex(2)));
+    auto unlimited = std::dynamic_pointer_cast<QuotaWithoutLimitCell>(provider->cellForIndex(3));
+    ASSERT_TRUE(unlimited);
+    EXPECT_TRUE(unlimited->circleImageView()->isHidden());  // limit 0 and "UNLIMITED"
+    // Details page supported when the key is absent; not when it is false.
+    EXPECT_EQ(provider->cellForIndex(0)->selectionStyle(), TableViewCellSelectionStyle::Blue);
+    configure(Value{{"supportQuotaDetailsPage", false}});
+    EXPECT_EQ(provider->cellForIndex(0)->selectionStyle(), TableViewCellSelectionStyle::None);
+    // A subscription without balance has no rows.
+    auto bare = DataStorage::sharedInstance()->managedObjectContext()->insertNewObject<Subscription>(Subscription::kEntityName);
+    provider->loadForSubscription(bare);
+    EXPECT_EQ(provider->amount(), 0);
+}
+
+TEST_F(QuotaRowsTest, SimpleRowsShowUsedAmountsAndColourLater) {
+    auto s = subscription();
+    auto minutes = addQuota(s, "VOICE", "SECOND", "120", "0", 1, "PAY_GO");
+    auto provider = QuotasProvider::create();
+    provider->loadForSubscription(s);
+    auto row = std::dynamic_pointer_cast<QuotaPayAsGoCell>(provider->cellForIndex(0));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->curLabel()->text(), "2");
+    EXPECT_TRUE(row->costLabel()->isHidden());
+    EXPECT_NE(row->titleLabel()->textColor(), SelfServiceColors::selfServiceBlueColor());  // not yet
+    runUntilIdle();
+    EXPECT_EQ(row->titleLabel()->textColor(), SelfServiceColors::selfServiceBlueColor());
+    EXPECT_EQ(row->progressLabel()->trackWidth(), 10);
+    // The chevron stands 5 points after the title's fitted width.
+    const double width = row->titleLabel()->sizeThatFits({135, 1e7}).width;
+    EXPECT_EQ(row->arrowImage()->frame().origin.x, row->titleLabel()->frame().origin.x + width + 5);
+
+    // Reused for a charged quota: the cost shows again.
+    minutes->setChargedAmount("12.50");
+    provider->loadForSubscription(s);
+    row->configureWithQuota(provider->quotasArray()[0]);
+    EXPECT_FALSE(row->costLabel()->isHidden());
+    EXPECT_NE(row->costLabel()->text().find("12"), std::string::npos);
+
+    // Byte amounts in one unit; pay-as-you-go categories titled by their last part.
+    auto bytes = SimpleQuota::initWithQuota(*minutes);
+    bytes->Unit = "BYTE";
+    bytes->Used = "1572864";
+    bytes->Category = "PAYGO_SMS";
+    row->configureWithQuota(bytes);
+    EXPECT_EQ(row->curLabel()->text(), "1.5");
+    EXPECT_EQ(row->titleLabel()->text(), localizedString("SMS"));
+
+    auto staticRow = std::dynamic_pointer_cast<StaticQuotaCell>(
+        InterfaceFile::loadFirst<StaticQuotaCell>("StaticQuotaCell"));
+    ASSERT_TRUE(staticRow);
+    staticRow->setQuotaType("data");
+    EXPECT_EQ(staticRow->titleLabel()->text(), localizedString("DATA"));
+    EXPECT_EQ(staticRow->unlimitedLabel()->text(), localizedString("UNLIMITED"));
+}
+
+TEST_F(QuotaRowsTest, DonutFiguresOverQuotaAndButton) {
+    auto s = subscription();
+    auto over = donut(s, addQuota(s, "DATA", "NUMBER", "12", "10", 1));
+    ASSERT_TRUE(over);
+    EXPECT_EQ(over->currentValue(), 10);
+    EXPECT_EQ(over->progress(), 1);
+    EXPECT_FALSE(over->overQuotaImage()->isHidden());
+    EXPECT_TRUE(over->minLabel()->isHidden());
+    EXPECT_EQ(over->maxLabel()->textColor(), Color::whiteColor());
+    EXPECT_TRUE(over->buyDataButton()->isHidden());  // no threshold configured
+
+    auto minutes = donut(s, addQuota(s, "VOICE", "SECOND", "600", "6000", 2));
+    EXPECT_EQ(minutes->minLabel()->text(), "10");
+    EXPECT_EQ(minutes->maxLabel()->text().rfind("100 ", 0), 0u);
+    EXPECT_TRUE(minutes->overQuotaImage()->isHidden());
+    EXPECT_TRUE(minutes->circleImageView()->isHidden());
+
+    auto bytes = donut(s, addQuota(s, "DATA", "BYTE", "536870912", "2147483648", 3));
+    EXPECT_EQ(bytes->minLabel()->text(), "0.5");
+    EXPECT_EQ(bytes->maxLabel()->text(), "2 " + localizedString("DATA_UNIT_GB"));
+
+    auto empty = donut(s, addQuota(s, "SMS", "NUMBER", "0", "0", 4));
+    EXPECT_EQ(empty->maxLabel()->text(), localizedString("QUOTA_REMAINING"));
+    EXPECT_FALSE(empty->circleImageView()->isHidden());
+    EXPECT_EQ(empty->getInfoLabel()->text(), localizedString("GET_INFO"));
+
+    // Threshold 80: hidden below 80 % used; at 80 % still hidden while no top-up exists.
+    configure(Value{{"showQuotaTopupBuyButtonThreshold", 80.7}});
+    auto below = donut(s, addQuota(s, "DATA", "NUMBER", "79", "100", 5));
+    EXPECT_EQ(below->thresholdValue(), 80);
+    EXPECT_TRUE(below->buyDataButton()->isHidden());
+    auto at = donut(s, addQuota(s, "DATA", "NUMBER", "80", "100", 6));
+    EXPECT_TRUE(at->buyDataButton()->isHidden());
+    EXPECT_TRUE(at->localProducts().empty());
+}
+
+TEST_F(QuotaRowsTest, RingAnimatesOncePerNumber) {
+    auto s = subscription();
+    auto row = donut(s, addQuota(s, "DATA", "NUMBER", "25", "100", 1));
+    row->animateProgress();
+    EXPECT_TRUE(row->progressLabel()->isAnimating());
+    EXPECT_EQ(row->progressLabel()->progress(), 0);
+    advance(1.1);
+    runUntilIdle();
+    EXPECT_NEAR(row->progressLabel()->progress(), 0.25, 1e-6);
+    row->animateProgress();  // shown again: no new animation
+    EXPECT_FALSE(row->progressLabel()->isAnimating());
+    EXPECT_EQ(row->subscriptions().size(), 1u);
+}
+
+// A stand-in for the top-up list screens, recording the inputs it is given.
+class TopUpsStandIn : public ViewController, public ScreenInputs {
+public:
+    static std::shared_ptr<TopUpsStandIn> create() { return std::make_shared<TopUpsStandIn>(); }
+    void setSubscription(std::shared_ptr<Subscription> s) override { subscription = std::move(s); }
+    void setIsLocalData(bool local) override { isLocalData = local; }
+    void setSectionsData(std::vector<std::shared_ptr<Product>> products) override { sections = std::move(products); }
+    void setScreenTitle(std::string title) override { screenTitle = std::move(title); }
+    std::shared_ptr<Subscription> subscription;
+    bool isLocalData = true;
+    std::vector<std::shared_ptr<Product>> sections;
+    std::string screenTitle;
+};
+
+class EventHost : public DataLayerHost {
+public:
+    void addStatisticEvent(const std::string& event, const Value& properties) override {
+        events.push_back(event + " " + properties.dump());
+    }
+    std::vector<std::string> events;
+};
+
+TEST_F(QuotaRowsTest, RoamingTopUpsShowTheButtonAndOpenTheRoamingList) {
+    auto host = std::make_shared<EventHost>();
+    DataLayerHost::setCurrent(host);
+    // The registry outlives the test (it is never reset); no other test of this program opens a top-up list.
+    ClassRegistry::shared().registerClass("TopUpsViewController", [] { return TopUpsStandIn::create(); });
+    auto reader = XMLReader::create();
+    reader->setXmlString(R"(<content><locations><location page="roamingdatatopuplist" position="topup" title="T">
+        <link><title>EU 5 GB</title><type>service</type><serviceUrl>product?id=TOP_EU5</serviceUrl><priority>normal</priority></link>
+        </location></locations></content>)");
+    DataStorage::sharedInstance()->importContent(reader->result()["content"]);
+    configure(Value{{"showQuotaTopupBuyButtonThreshold", 80}});
+    auto s = subscription();
+    auto product = DataStorage::sharedInstance()->managedObjectContext()->insertNewObject<Product>(Product::kEntityName);
+    product->setID("TOP_EU5");
+    product->setQuotaType("DATA");
+    s->addProductsObject(product);
+
+    auto row = donut(s, addQuota(s, "DATA", "NUMBER", "80", "100", 1));
+    EXPECT_FALSE(row->buyDataButton()->isHidden());
+    ASSERT_EQ(row->roamingProducts().size(), 1u);
+    EXPECT_TRUE(row->localProducts().empty());
+
+    auto root = ViewController::create();
+    auto navigation = NavigationController::create(root);
+    row->setNavigationController(navigation);
+    row->buyDataPressed();
+    runUntilIdle();
+    auto opened = std::dynamic_pointer_cast<TopUpsStandIn>(navigation->topViewController());
+    ASSERT_TRUE(opened);
+    EXPECT_FALSE(opened->isLocalData);
+    EXPECT_EQ(opened->sections.size(), 1u);
+    EXPECT_EQ(opened->subscription, s);
+    EXPECT_TRUE(opened->screenTitle.empty());  // the row gives no title
+    ASSERT_EQ(host->events.size(), 1u);
+    EXPECT_EQ(host->events[0], R"(Buy data button next to donut {"Quota type":"DATA"})");
+
+    // The page: the buy-data row in section 3 opens the roaming list with its title.
+    OverviewInterfaceFiles::registerAll();
+    auto page = InterfaceFile::loadFirst<OverviewCell>("OverviewCell");
+    page->setNavigationController(navigation);
+    page->setCurrentSubscription(s);
+    EXPECT_TRUE(page->isShowBuyData());
+    EXPECT_EQ(page->numberOfRowsInSection(*page->tableView(), 3), 1);
+    page->didSelectRowAtIndexPath(*page->tableView(), {3, 0});
+    runUntilIdle();
+    auto list = std::dynamic_pointer_cast<TopUpsStandIn>(navigation->topViewController());
+    ASSERT_TRUE(list && list != opened);
+    EXPECT_FALSE(list->isLocalData);
+    EXPECT_EQ(list->screenTitle, localizedString("BUY_ROAMING_DATA"));
+    EXPECT_EQ(host->events.back(), "Buy data in contextual menu null");
+}
+
+}  // namespace

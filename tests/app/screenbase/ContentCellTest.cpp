@@ -1,0 +1,189 @@
+#include "app/screenbase/ContentCell.h"
+#include "app/screenbase/ServiceDescriptionPage.h"
+#include "app/account/InAppHtmlViewController.h"
+#include "app/account/RssFeedItemsViewController.h"
+#include "data/Link.h"
+#include "data/LinkHash.h"
+#include "data/Location.h"
+#include "data/Product.h"
+#include "data/StringHash.h"
+#include "data/Subscription.h"
+#include "platform/foundation/ClassRegistry.h"
+#include "platform/net/Reachability.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "sandbox/server/SandboxServer.h"
+#include "tests/app/screenbase/ScreenBaseTestSupport.h"
+
+using namespace platform;
+
+namespace {
+
+// The service page as the content rows see it.
+class RecordingServicePage : public ViewController, public ServiceDescriptionPage {
+public:
+    static std::shared_ptr<RecordingServicePage> create() { return std::make_shared<RecordingServicePage>(); }
+    void setSubscription(const std::shared_ptr<Subscription>& s) override { subscription = s; }
+    void selfConfigureWithId(const std::string& identifier) override { configuredWith = identifier; }
+    void configureWithProduct(const std::shared_ptr<Product>& p) override { product = p; }
+    std::shared_ptr<Subscription> subscription;
+    std::string configuredWith;
+    std::shared_ptr<Product> product;
+};
+
+constexpr const char* kFeed = R"(<rss version="2.0"><channel><title>F</title>
+  <item><title>One</title><link>
+	https://x.example/s1
+</link></item>
+  <item><title>Two</title><link>https://x.example/s2</link></item>
+  <item><title>Three</title><link>https://x.example/s3</link></item>
+</channel></rss>)";
+
+class ContentCellTest : public ScreenBaseTest {
+protected:
+    void SetUp() override {
+        ScreenBaseTest::SetUp();
+        ASSERT_TRUE(server.start());
+        Reachability::shared()->setOnline(true);
+        server.script("GET", "/feed", sandbox::SandboxReply::text(kFeed));
+        import(R"(<content><locations><location page="p" position="top" title="T">
+          <link><type>newsItem</type><title>Story</title><priority>news</priority><newsDescription>D</newsDescription></link>
+          <link><type>inAppHtml</type><title>Plain</title><priority>normal</priority><pageUrl>https://x.example/plain</pageUrl></link>
+          <link><type>feed</type><title>Feed</title><priority>news</priority><feedUrl>)" +
+               server.url("/feed") + R"(</feedUrl></link>
+          <link><type>service</type><title>Service</title><serviceUrl>product?a=1&amp;id=P-7</serviceUrl></link>
+          <link><type>externalPage</type><title>No address</title></link>
+          </location></locations></content>)");
+    }
+    void TearDown() override {
+        server.stop();
+        ScreenBaseTest::TearDown();
+    }
+    std::shared_ptr<Link> link(const std::string& title) {
+        for (auto& l : storage()->cachedData()->Content().front()->Links())
+            if (l->Title() == title) return l;
+        return nullptr;
+    }
+    std::shared_ptr<ContentCell> row(const std::string& title, bool badges = true) {
+        auto cell = ContentCell::create(TableViewCellStyle::Subtitle, "DynamicCell");
+        cell->setFrame(Rect::make(0, 0, 320, 60));
+        cell->setShouldShowCellBadges(badges);
+        cell->setConfig(link(title));
+        return cell;
+    }
+
+    sandbox::SandboxServer server;
+};
+
+TEST_F(ContentCellTest, BadgesShowUnreadLinksAndFeedStories) {
+    EXPECT_EQ(row("Story")->badgeValue(), "NEW");
+    EXPECT_EQ(row("Plain")->badgeValue(), "");
+    EXPECT_EQ(row("Feed")->badgeValue(), "3");
+    EXPECT_EQ(row("Story", false)->badgeValue(), "");  // rows without badges keep the empty text
+
+    storage()->addReadedNews(linkHash(*link("Story")));
+    storage()->addReadedNews(StringHash::hash("https://x.example/s1"));  // the story's link, line breaks removed
+    EXPECT_EQ(row("Story")->badgeValue(), "");
+    EXPECT_EQ(row("Feed")->badgeValue(), "2");
+    for (auto story : {"https://x.example/s2", "https://x.example/s3"}) storage()->addReadedNews(StringHash::hash(story));
+    EXPECT_EQ(row("Feed")->badgeValue(), "");
+
+    // An unreadable feed counts nothing.
+    server.script("GET", "/feed", sandbox::SandboxReply::ofStatus(500));
+    EXPECT_EQ(DynamicContentProvider::newsCountInLink(link("Feed")), 0);
+}
+
+TEST_F(ContentCellTest, BadgeGeometry) {
+    auto cell = row("Story");
+    auto badge = cell->uiBadge();
+    ASSERT_TRUE(cell->imageView()->image());  // the default icon
+    EXPECT_EQ(badge->textLabel()->text(), "NEW");
+    EXPECT_EQ(badge->frame().width(), badge->textLabel()->frame().width() + 7);
+    EXPECT_EQ(badge->frame().height(), badge->textLabel()->frame().height() + 7);
+    EXPECT_EQ(badge->textLabel()->frame().origin, (Point{0, 0}));
+    badge->setText("");
+    EXPECT_EQ(badge->frame(), Rect{});
+}
+
+TEST_F(ContentCellTest, SelectingALinkMarksItReadAndOpensItByType) {
+    auto navigation = NavigationController::create(ViewController::create());
+    auto window = showInKeyWindow(navigation);
+    auto select = [&](const std::shared_ptr<ContentCell>& cell) {
+        cell->setNavigationController(navigation);
+        cell->setSelected(true, true);
+        runUntilIdle();
+    };
+
+    select(row("Plain"));  // "normal" rows are recorded as read too
+    EXPECT_TRUE(storage()->checkNews(linkHash(*link("Plain"))));
+    EXPECT_EQ(navigation->topViewController(), delegate->inAppHtmlViewController());
+    EXPECT_EQ(delegate->inAppHtmlViewController()->url(), "https://x.example/plain");
+
+    select(row("Feed"));
+    EXPECT_FALSE(storage()->checkNews(linkHash(*link("Feed"))));  // never marked by a selection
+    EXPECT_EQ(navigation->topViewController(), delegate->rssFeedItemsViewController());
+    EXPECT_EQ(delegate->rssFeedItemsViewController()->feed(), server.url("/feed"));
+
+    events.clear();
+    select(row("No address"));
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(Application::shared()->openedURLs().empty());
+
+    // The service page gets the row's subscription and the text after the last "=".
+    ClassRegistry::shared().registerClass<RecordingServicePage>(ServiceDescriptionPage::kClassName);
+    auto subscription = storage()->managedObjectContext()->insertNewObject<Subscription>(Subscription::kEntityName);
+    auto service = row("Service");
+    service->setSubscription(subscription);
+    select(service);
+    auto page = std::dynamic_pointer_cast<RecordingServicePage>(navigation->topViewController());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->configuredWith, "P-7");
+    EXPECT_EQ(page->subscription, subscription);
+    EXPECT_EQ(ServiceDescriptionPage::productIdentifierFromServiceURL(std::nullopt), "-1");
+    EXPECT_EQ(ServiceDescriptionPage::productIdentifierFromServiceURL("P-9"), "P-9");
+}
+
+TEST_F(ContentCellTest, AProductRowChecksThatTheStoreStillHasItsProduct) {
+    ClassRegistry::shared().registerClass<RecordingServicePage>(ServiceDescriptionPage::kClassName);
+    auto navigation = NavigationController::create(ViewController::create());
+    auto window = showInKeyWindow(navigation);
+    auto context = storage()->managedObjectContext();
+    auto product = context->insertNewObject<Product>(Product::kEntityName);
+    product->setName("Extra data");
+    auto cell = ContentCell::create(TableViewCellStyle::Subtitle, "ServiceCell");
+    cell->setProduct(product);
+    cell->setNavigationController(navigation);
+    EXPECT_EQ(cell->textLabel()->text(), "Extra data");
+    EXPECT_FALSE(cell->config());
+
+    context->deleteObject(product);
+    storage()->saveContext();
+    product.reset();
+    EXPECT_FALSE(cell->product());
+    cell->setSelected(true, true);  // nothing to open, nothing fails
+    runUntilIdle();
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+}
+
+TEST_F(ContentCellTest, IconsComeFromTheDataCacheOrTheLatestDownload) {
+    std::string picture = Image::create(4, 4, 1, Color::redColor())->pngData();
+    std::string other = Image::create(6, 6, 1, Color::whiteColor())->pngData();
+    server.script("GET", "/slow.png", sandbox::SandboxReply{200, {}, picture, "image/png", 0.3});
+    server.script("GET", "/fast.png", sandbox::SandboxReply{200, {}, other, "image/png"});
+    auto cell = row("Story");
+    cell->loadImage(server.url("/slow.png"));
+    EXPECT_EQ(cell->imageView()->subviews().size(), 1u);  // the spinner
+    cell->loadImage(server.url("/fast.png"));
+    ASSERT_TRUE(runUntil([&] { return storage()->getCacheData(server.url("/slow.png")).has_value(); }));
+    runUntilIdle();
+    // The earlier download filled the cache but left the row's newer icon in place.
+    ASSERT_TRUE(cell->imageView()->image());
+    EXPECT_EQ(cell->imageView()->image()->pixelWidth(), 6);
+    EXPECT_TRUE(cell->imageView()->subviews().empty());
+
+    auto cached = row("Plain");
+    cached->loadImage(server.url("/slow.png"));  // from the cache: nothing downloaded
+    EXPECT_EQ(cached->imageView()->image()->pixelWidth(), 4);
+    EXPECT_EQ(server.requestsTo("GET", "/slow.png").size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,267 @@
+#include "app/screenbase/ContentCell.h"
+#include "app/shell/CheckBox.h"
+#include "app/shell/IntroViewController.h"
+#include "app/shell/LoginViewController.h"
+#include "app/shell/SelfServiceAppDelegate.h"
+#include "data/AppData.h"
+#include "data/Configuration.h"
+#include "data/DataLayerHost.h"
+#include "data/XMLReader.h"
+#include "framework/navigation/QuarvoCore.h"
+#include "framework/ui/QXNotificationView.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/net/NetworkSession.h"
+#include "platform/net/Reachability.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/ui/TestDriver.h"
+#include "sandbox/operator/OperatorBackEnd.h"
+#include "sandbox/server/SandboxServer.h"
+#include "tests/platform/ui/UITestSupport.h"
+
+using namespace platform;
+
+namespace {
+
+// The application delegate as the data layer's host, recording what reaches the overview.
+class Delegate : public SelfServiceAppDelegate {
+public:
+    static std::shared_ptr<Delegate> create() { return std::make_shared<Delegate>(); }
+    void updateOverview() override { ++overviewUpdates; }
+    int overviewUpdates = 0;
+};
+
+// The log-in screen pushed over a root screen in the host navigation controller, against the sandbox's
+// operator back end.
+class LoginViewControllerTest : public testsupport::PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        backEnd = sandbox::OperatorBackEnd::create(sourceDir() / "sandbox" / "demo");
+        ASSERT_TRUE(backEnd);
+        backEnd->installOn(server);
+        ASSERT_TRUE(server.start());
+        UserDefaults::standard()->registerDefaults(Value{{"MAIN_URL", server.baseURL() + "/"}, {"COUNTRY_CODE", "dk"}});
+        Reachability::shared()->setOnline(true);
+
+        delegate = Delegate::create();
+        Application::shared()->setDelegate(delegate);
+        delegate->installServices();
+        delegate->setEventTracker([this](const std::string& event, const Value& properties, const std::string&) {
+            events.push_back(event + " " + properties.dump());
+        });
+        root = ViewController::create();
+        host = NavigationController::create(root);
+        QuarvoCore::instance()->setHostAppViewController(host);
+        window = showInKeyWindow(host);
+    }
+    void TearDown() override {
+        server.stop();
+        PlatformTest::TearDown();
+    }
+
+    void allowLogon(Value settings = Value::object()) {
+        settings["allowLogon_iOS"] = true;
+        auto storage = DataStorage::sharedInstance();
+        auto configuration = storage->managedObjectContext()->insertNewObject<Configuration>(Configuration::kEntityName);
+        configuration->setConfigurations(settings);
+        storage->cachedData()->setConfiguration(configuration);
+    }
+
+    std::shared_ptr<LoginViewController> push() {
+        auto login = LoginViewController::create();
+        host->pushViewController(login, false);
+        runUntilIdle();
+        return login;
+    }
+
+    void logIn(TestDriver& driver, LoginViewController& login, const std::string& user, const std::string& password) {
+        if (!user.empty()) driver.type(login.usernameTextField(), user);
+        if (!password.empty()) driver.type(login.passwordTextField(), password);
+        driver.tap(login.loginButton());
+    }
+
+    std::string toastText(LoginViewController& login) {
+        for (auto& view : login.view()->subviews())
+            if (auto toast = std::dynamic_pointer_cast<QXNotificationView>(view)) return toast->messageLabel()->text();
+        return "";
+    }
+
+    sandbox::SandboxServer server;
+    std::shared_ptr<sandbox::OperatorBackEnd> backEnd;
+    std::shared_ptr<Delegate> delegate;
+    std::shared_ptr<ViewController> root;
+    std::shared_ptr<NavigationController> host;
+    std::shared_ptr<Window> window;
+    std::vector<std::string> events;
+};
+
+TEST_F(LoginViewControllerTest, FieldChecksShowAToastAndSendNothing) {
+    auto login = push();
+    TestDriver driver;
+    EXPECT_EQ(login->loginButton()->currentTitle(), "Log in");
+    EXPECT_FALSE(login->savePasswordCheckBox()->check());
+
+    struct Case {
+        const char* user;
+        const char* password;
+        const char* key;
+    } cases[] = {{"", "secret", "INVALID_USERNAME"},
+                 {"12a", "secret", "INVALID_USERNAME"},
+                 {"+45 (20) 00-01", "", "INVALID_PASSWORD"}};
+    for (auto& c : cases) {
+        login->clearFields();
+        login->usernameTextField()->setText(c.user);
+        login->passwordTextField()->setText(c.password);
+        login->loginPressed();
+        runUntilIdle();
+        EXPECT_EQ(toastText(*login), localizedString(c.key)) << c.user << "/" << c.password;
+        for (auto& view : login->view()->subviews()) if (std::dynamic_pointer_cast<QXNotificationView>(view)) view->removeFromSuperview();
+    }
+    EXPECT_EQ(server.requestCount(), 0u);
+
+    // A name of blanks only, and digits with brackets, plus and minus signs, pass the check.
+    for (auto name : {"   ", "+45 (20) 00-01"}) {
+        login->usernameTextField()->setText(name);
+        EXPECT_TRUE(login->checkUsername()) << name;
+    }
+}
+
+TEST_F(LoginViewControllerTest, ALogInThroughTheFormPopsTheScreenAndRefreshesTheOverview) {
+    allowLogon();
+    auto login = push();
+    TestDriver driver;
+    driver.tap(login->savePasswordCheckBox());
+    EXPECT_TRUE(login->savePasswordCheckBox()->check());
+    driver.type(login->usernameTextField(), "4520000001");
+    driver.pressReturn();  // on to the password field
+    EXPECT_TRUE(login->passwordTextField()->isEditing());
+    driver.typeText("demo-owner-1");
+    driver.pressReturn();  // logs in on the next turn, as the button does
+    ASSERT_TRUE(runUntil([&] { return host->viewControllers().size() == 1; }, 20));
+    runUntilIdle();
+
+    EXPECT_EQ(host->topViewController(), root);
+    EXPECT_EQ(delegate->overviewUpdates, 1);
+    auto defaults = UserDefaults::standard();
+    EXPECT_EQ(defaults->stringForKey("login"), "4520000001");
+    EXPECT_TRUE(defaults->boolForKey("savePassword"));
+    EXPECT_EQ(defaults->stringForKey("password"), "");  // the kept password lives in the secret store
+    EXPECT_EQ(IntroViewController::storedBuildNumber(), IntroViewController::bundleVersion());
+
+    // Later chain ends (one per number) find the screen gone and change nothing.
+    runUntil([] { return NetworkSession::shared()->activeTransferCount() == 0 && RunLoop::main().pendingTaskCount() == 0; });
+    runUntilIdle();
+    EXPECT_EQ(delegate->overviewUpdates, 1);
+}
+
+TEST_F(LoginViewControllerTest, AWrongPasswordGoesToTheAlertQueueAndTheScreenStays) {
+    allowLogon();
+    auto login = push();
+    TestDriver driver;
+    logIn(driver, *login, "4520000001", "wrong");
+    ASSERT_TRUE(runUntil([&] { return !TestDriver().alerts().empty(); }, 20));
+    auto alert = TestDriver().topAlert();
+    EXPECT_EQ(alert->title(), localizedString("ERROR"));
+    EXPECT_EQ(alert->message(), localizedString("INVALID_NAME_OR_PASSWORD"));
+    EXPECT_EQ(host->topViewController(), login);
+    EXPECT_EQ(login->usernameTextField()->text(), "4520000001");
+    EXPECT_EQ(delegate->overviewUpdates, 0);
+}
+
+TEST_F(LoginViewControllerTest, OnlyItsOwnFinishedLogInDismissesTheScreen) {
+    auto login = push();
+    login->usernameTextField()->setText("4520000001");
+    login->passwordTextField()->setText("x");
+    // No session or no network, and the file loads: nothing to dismiss.
+    login->basicLoginEvent(Value(), DataStorage::ReceiverCall::NotLoaded);
+    login->basicLoginEvent(Value(), DataStorage::ReceiverCall::ChainEnded);  // no log-in of this screen
+    runUntilIdle();
+    EXPECT_EQ(host->topViewController(), login);
+    EXPECT_EQ(delegate->overviewUpdates, 0);
+}
+
+TEST_F(LoginViewControllerTest, UpdateDataPlacesTheFormBetweenTheContentTables) {
+    auto reader = XMLReader::create();
+    reader->setXmlString(R"(<content><locations><location page="loginpage" position="top" title="T">
+        <link><title>One</title><priority>normal</priority></link><link><title>Two</title><priority>normal</priority></link>
+        </location></locations></content>)");
+    DataStorage::sharedInstance()->importContent(reader->result()["content"]);
+    auto login = push();
+    runUntilIdle();
+    auto top = login->topTableView();
+    auto bottom = login->bottonTableView();
+    // Two rows of 60 above the form; no rows below it.
+    EXPECT_EQ(top->frame().height(), 120);
+    EXPECT_EQ(login->contentView()->frame().origin, (Point{0, 120}));
+    EXPECT_EQ(bottom->frame(), Rect::make(0, 520, 320, 0));
+    // The form reaches down to the scroll view's height at least.
+    const double scrollHeight = std::trunc(login->scrollView()->frame().height());
+    EXPECT_EQ(login->contentView()->frame().height(), scrollHeight);
+    EXPECT_EQ(login->scrollView()->contentSize(), login->contentView()->frame().size);
+    auto row = std::dynamic_pointer_cast<ContentCell>(top->cellForRowAtIndexPath(IndexPath::make(1, 0)));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->textLabel()->text(), "Two");
+}
+
+TEST_F(LoginViewControllerTest, TheIntroGuideShowsOnAFirstStartAndAfterAnUpdateOnly) {
+    auto defaults = UserDefaults::standard();
+    struct Case {
+        bool showIntroGuide;
+        bool introUpdated;
+        std::optional<std::string> stored;
+        bool shows;
+    } cases[] = {
+        {true, false, std::nullopt, true},     // first start
+        {true, false, "0.1", false},           // an update, not announced
+        {true, true, "0.1", true},             // an announced update
+        {true, true, "current", false},        // the same version
+        {false, true, std::nullopt, false},    // never when off
+    };
+    for (auto& c : cases) {
+        allowLogon(Value{{"showIntroGuide", c.showIntroGuide}, {"introUpdated", c.introUpdated}});
+        if (!c.stored) defaults->removeObjectForKey("buildNumber");
+        else defaults->setString("buildNumber", *c.stored == "current" ? IntroViewController::bundleVersion() : *c.stored);
+        auto login = push();
+        NotificationCenter::defaultCenter().post(LoginViewController::kContentReceivedNotification);
+        runUntilIdle();
+        auto intro = std::dynamic_pointer_cast<IntroViewController>(host->presentedViewController());
+        EXPECT_EQ(bool(intro), c.shows) << c.showIntroGuide << c.introUpdated << c.stored.value_or("-");
+        if (intro) {
+            // Closing on the first page records the version and tells analytics.
+            TestDriver().tap(intro->closeGuideButton());
+            advance(0.5);
+            runUntilIdle();
+            EXPECT_EQ(IntroViewController::storedBuildNumber(), IntroViewController::bundleVersion());
+            ASSERT_FALSE(events.empty());
+            EXPECT_EQ(events.back().rfind("Close Intro guide ", 0), 0u);
+            EXPECT_NE(events.back().find("\"Intro page\":1"), std::string::npos);
+        }
+        host->popToRootViewControllerAnimated(false);
+        runUntilIdle();
+    }
+}
+
+TEST_F(LoginViewControllerTest, IntroGuidePagesAndThePageInView) {
+    auto intro = IntroViewController::create();
+    window->rootViewController()->presentViewController(intro, false);
+    runUntilIdle();
+    ASSERT_EQ(intro->pages().size(), 3u);
+    EXPECT_EQ(intro->scrollView()->contentSize().width, 960);
+    EXPECT_EQ(intro->pages()[2]->pageControl()->currentPage(), 2);
+    EXPECT_EQ(intro->pages()[1]->pageControl()->numberOfPages(), 3);
+    intro->scrollView()->setContentOffset({160, 0});
+    EXPECT_EQ(intro->pageInView(), 2);
+    intro->scrollView()->setContentOffset({159, 0});
+    EXPECT_EQ(intro->pageInView(), 1);
+
+    UserDefaults::standard()->setString("BRAND_NAME", "Quellin");
+    auto quellin = IntroViewController::create();
+    quellin->loadViewIfNeeded();
+    ASSERT_EQ(quellin->pages().size(), 2u);
+    EXPECT_EQ(quellin->pages()[1]->pageControl()->currentPage(), 1);
+    EXPECT_EQ(quellin->pages()[1]->pageControl()->numberOfPages(), 3);
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/Image.h"
+#include "tests/support/PlatformTest.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs the built executables as child processes: the sandbox back end on a free port, and the application
+// against it with a data home whose user defaults point the brand's addresses at that port.
+class SelfServiceExecutableTest : public testsupport::PlatformTest {
+protected:
+    void TearDown() override {
+        for (pid_t pid : {app, sandbox}) {
+            if (pid <= 0) continue;
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (sandboxOutput >= 0) close(sandboxOutput);
+        PlatformTest::TearDown();
+    }
+
+    static fs::path buildDir() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path(); }
+
+    static pid_t spawn(const std::vector<std::string>& arguments, int outputFd, int errorFd) {
+        std::vector<char*> argv;
+        for (auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, errorFd, STDERR_FILENO);
+        pid_t pid = -1;
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        return pid;
+    }
+
+    // Starts the sandbox on a free port; answers its base address ("" on failure).
+    std::string startSandbox() {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) return "";
+        int log = open((home() / "sandbox.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        sandbox = spawn({(buildDir() / "sandbox/selfservice-sandbox").string(), "--port", "0"}, fds[1], log);
+        close(fds[1]);
+        close(log);
+        sandboxOutput = fds[0];
+        fcntl(sandboxOutput, F_SETFL, O_NONBLOCK);
+        std::string output;
+        runUntil([&] {
+            char buffer[256];
+            ssize_t n;
+            while ((n = read(sandboxOutput, buffer, sizeof(buffer))) > 0) output.append(buffer, static_cast<size_t>(n));
+            return output.find('\n') != std::string::npos;
+        }, 30);
+        const std::string prefix = "listening on ";
+        auto at = output.find(prefix);
+        if (at == std::string::npos) return "";
+        auto base = output.substr(at + prefix.size());
+        base = base.substr(0, base.find('\n'));
+        if (base.empty() || base.back() != '/') base += '/';
+        return base;
+    }
+
+    pid_t app = -1;
+    pid_t sandbox = -1;
+    int sandboxOutput = -1;
+};
+
+TEST_F(SelfServiceExecutableTest, RunsAgainstTheSandboxWritesSnapshotsAndExitsCleanlyOnSigterm) {
+    ASSERT_TRUE(fs::exists(buildDir() / "app/selfservice")) << buildDir();
+    const std::string base = startSandbox();
+    ASSERT_FALSE(base.empty()) << "the sandbox did not start";
+
+    // The application's data home: the brand's addresses moved to the sandbox's port.
+    auto defaults = platform::UserDefaults::standard();
+    defaults->setString("MAIN_URL", base);
+    defaults->setString("CONFIG_URL", base + "brands/Varko/configuration.xml");
+    defaults->setString("CONTENT_URL", base + "brands/Varko/content.xml");
+    ASSERT_TRUE(defaults->synchronize());
+
+    const fs::path snapshots = home() / "snapshots";
+    int log = open((home() / "app.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    app = spawn({(buildDir() / "app/selfservice").string(), "--brand", "Varko", "--home", home().string(), "--snapshot",
+                 snapshots.string()},
+                log, log);
+    close(log);
+    ASSERT_GT(app, 0);
+
+    const fs::path first = snapshots / "snapshot-0001.png";
+    int status = 0;
+    bool exitedEarly = false;
+    ASSERT_TRUE(runUntil([&] {
+        if (waitpid(app, &status, WNOHANG) == app) exitedEarly = true;
+        return exitedEarly || fs::exists(first);
+    }, 120)) << platform::readFile(home() / "app.log").value_or("");
+    ASSERT_FALSE(exitedEarly) << platform::readFile(home() / "app.log").value_or("");
+    // The file is renamed into place: once it is there it is whole.
+    auto image = platform::Image::fromFile(first);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelWidth(), 640);
+    EXPECT_EQ(image->pixelHeight(), 1136);
+
+    ASSERT_EQ(kill(app, SIGTERM), 0);
+    bool exited = false;
+    ASSERT_TRUE(runUntil([&] { return exited = waitpid(app, &status, WNOHANG) == app; }, 60));
+    app = -1;
+    EXPECT_TRUE(WIFEXITED(status)) << platform::readFile(home() / "app.log").value_or("");
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << platform::readFile(home() / "app.log").value_or("");
+    // Terminated as the application: its session time was stored.
+    auto reread = platform::UserDefaults::create(defaults->file());
+    EXPECT_TRUE(reread->objectForKey("lastSessionTime"));
+    EXPECT_EQ(reread->stringArrayForKey("AppleLanguages"), (std::vector<std::string>{"en"}));
+}
+
+TEST_F(SelfServiceExecutableTest, HelpAndBadOptions) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        const char* output;
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "--snapshot DIR"},
+        {{"--colour", "red"}, 2, "unknown option --colour"},
+        {{"--brand"}, 2, "--brand needs a name"},
+        {{"--brand", "../../etc", "--home", home().string()}, 2, "unknown brand"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = {(buildDir() / "app/selfservice").string()};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        int log = open((home() / "out.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        pid_t pid = spawn(arguments, log, log);
+        close(log);
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        auto output = platform::readFile(home() / "out.log").value_or("");
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.status) << output;
+        EXPECT_NE(output.find(c.output), std::string::npos) << output;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,227 @@
+#include "framework/speedtest/SpeedTestManager.h"
+
+#include <map>
+#include <vector>
+
+#include "sandbox/server/SpeedTestRoutes.h"
+#include "tests/framework/FrameworkTestSupport.h"
+#include "tests/support/SandboxTest.h"
+
+namespace {
+
+using platform::Value;
+
+// Moves the manual clock as if bytes flowed at a set rate: each report brings the clock to bytes / rate
+// seconds after the transfer's timing began. It can also cancel the run at the first report of a phase.
+class PacedDelegate : public SpeedTestManagerDelegate {
+public:
+    explicit PacedDelegate(platform::ManualClock& clock) : clock_(clock) {}
+
+    void speedtestFeedbackForManager(SpeedTestManager& manager, std::int32_t bytes, double interval,
+                                     bool forDownload) override {
+        reports.push_back({bytes, forDownload});
+        const double rate = forDownload ? downloadRate : uploadRate;
+        const double due = bytes / rate;
+        if (due > interval) clock_.advance(due - interval);
+        if ((forDownload && cancelInDownload) || (!forDownload && cancelInUpload)) manager.cancel();
+    }
+
+    double downloadRate = 512 * 1024;
+    double uploadRate = 100 * 1024;
+    bool cancelInDownload = false;
+    bool cancelInUpload = false;
+    std::vector<std::pair<std::int32_t, bool>> reports;
+
+private:
+    platform::ManualClock& clock_;
+};
+
+class SpeedTestManagerTest : public testsupport::SandboxTest {
+protected:
+    void SetUp() override {
+        SandboxTest::SetUp();
+        frameworktest::makeMainBundle(sourceDir() / "resources", home(),
+                                      {{"SPEEDTEST_DOWNLOAD_URL", url("/quarvo/speedtest")},
+                                       {"SPEEDTEST_UPLOAD_URL", url("/quarvo/speedtest/upload")}});
+        sandbox::SpeedTestRoutes routes;
+        // Small stand-ins for the large files keep the test fast.
+        routes.sizeForFile = [](const std::string& name) -> std::optional<size_t> {
+            auto nominal = sandbox::SpeedTestRoutes::nominalSize(name);
+            if (!nominal) return std::nullopt;
+            return *nominal <= 256 * 1024 ? *nominal : 64 * 1024;
+        };
+        routes.installOn(server());
+        engine = SpeedTestManager::create();
+        delegate = std::make_shared<PacedDelegate>(clock());
+        engine->setDelegate(delegate);
+    }
+
+    struct Result {
+        double download = -1;
+        double upload = -1;
+        std::optional<SpeedTestError> error;
+    };
+
+    // Starts a run that records every callback.
+    void start() {
+        engine->testInternetSpeed([this](double speed, const auto&) { downloadEnds.push_back(speed); },
+                                  [this](double speed, const auto&) { uploadEnds.push_back(speed); },
+                                  [this](double download, double upload, const std::optional<SpeedTestError>& error) {
+                                      results.push_back({download, upload, error});
+                                  });
+    }
+    bool runToEnd(size_t runs = 1) { return runUntil([&] { return results.size() >= runs; }); }
+
+    std::vector<std::string> paths() {
+        std::vector<std::string> list;
+        for (auto& request : server().requests()) list.push_back(request.method + " " + request.path);
+        return list;
+    }
+
+    std::shared_ptr<SpeedTestManager> engine;
+    std::shared_ptr<PacedDelegate> delegate;
+    std::vector<double> downloadEnds;
+    std::vector<double> uploadEnds;
+    std::vector<Result> results;
+};
+
+TEST(SpeedTestFileChoice, FileFollowsTheWantedSize) {
+    struct Case {
+        double bytes;
+        std::optional<std::string> file;
+    };
+    const Case cases[] = {
+        {0, "8k.txt"},
+        {8 * 1024 - 513, "8k.txt"},          // 7.499 KiB rounds down
+        {8 * 1024 - 512, "16k.txt"},         // 7.5 KiB rounds up to 8
+        {262144.0 / 0.5 * 10, "6M.txt"},     // probe in 0.5 s: 5120 KiB
+        {262144.0 / 0.4 * 10, "6M.txt"},     // 6400 KiB
+        {262144.0 / 0.3 * 10, "9M.txt"},     // about 8533 KiB
+        {7168.0 * 1024, "8M.txt"},
+        {102399.0 * 1024, "100M.txt"},
+        {102400.0 * 1024, std::nullopt},
+        {1e12, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SpeedTestManager::fileNameWithDataSize(static_cast<float>(c.bytes)), c.file) << c.bytes;
+}
+
+TEST(SpeedTestUploadRequest, IsOneMultipartFilePart) {
+    auto request = SpeedTestManager::postRequestWithURL("http://127.0.0.1:1/up", "DATA", "smallfile.txt");
+    EXPECT_EQ(request.method(), "POST");
+    const std::string boundary = "---------------------------147378098314664998827466414491";
+    EXPECT_EQ(request.header("Content-Type"), "multipart/form-data; boundary=" + boundary);
+    EXPECT_EQ(request.body(), "\r\n--" + boundary +
+                                  "\r\nContent-Disposition: form-data; name=\"testfile\"; filename=\"smallfile.txt\"\r\n"
+                                  "Content-Type: application/octet-stream\r\n\r\nDATA\r\n--" +
+                                  boundary + "--\r\n");
+}
+
+TEST_F(SpeedTestManagerTest, FastProbeFetchesASecondFileAndUploadsTwice) {
+    start();
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(paths(), (std::vector<std::string>{"GET /quarvo/speedtest/256k.txt", "GET /quarvo/speedtest/6M.txt",
+                                                 "POST /quarvo/speedtest/upload", "POST /quarvo/speedtest/upload"}));
+    auto uploads = server().requestsTo("POST", "/quarvo/speedtest/upload");
+    ASSERT_EQ(uploads.size(), 2u);
+    ASSERT_EQ(uploads[0].parts.size(), 1u);
+    EXPECT_EQ(uploads[0].parts[0].name, "testfile");
+    EXPECT_EQ(uploads[0].parts[0].filename, "smallfile.txt");
+    EXPECT_EQ(uploads[0].parts[0].content.size(), 16384u);
+    ASSERT_EQ(uploads[1].parts.size(), 1u);
+    EXPECT_EQ(uploads[1].parts[0].filename, "largefile.txt");
+    // Ten seconds at the small upload's pace is far more than the second download: the upload stops at it.
+    EXPECT_EQ(uploads[1].parts[0].content, sandbox::SpeedTestRoutes::fileContent(64 * 1024));
+
+    // The download speed is the second file's, at the paced rate (timed from its response).
+    ASSERT_EQ(downloadEnds.size(), 1u);
+    EXPECT_NEAR(downloadEnds[0], 512 * 1024, 512 * 1024 * 0.01);
+    ASSERT_EQ(uploadEnds.size(), 1u);
+    EXPECT_GT(uploadEnds[0], 90 * 1024);
+    EXPECT_LT(uploadEnds[0], 110 * 1024);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_FALSE(results[0].error);
+    EXPECT_EQ(results[0].download, engine->downloadingSpeed());
+    EXPECT_EQ(results[0].upload, engine->uploadingSpeed());
+    EXPECT_TRUE(engine->downloadedDataLargeFile().empty());
+    EXPECT_FALSE(engine->connection());
+    bool sawDownload = false, sawUpload = false;
+    for (auto& [bytes, download] : delegate->reports) (download ? sawDownload : sawUpload) = true;
+    EXPECT_TRUE(sawDownload && sawUpload);
+}
+
+TEST_F(SpeedTestManagerTest, SlowProbeIsTheDownloadResultAndSmallUploadEndsTheRunWithoutSecondFile) {
+    delegate->downloadRate = 50 * 1024;  // 256 KiB in 5.12 s
+    start();
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(paths(), (std::vector<std::string>{"GET /quarvo/speedtest/256k.txt", "POST /quarvo/speedtest/upload"}));
+    ASSERT_EQ(downloadEnds.size(), 1u);
+    EXPECT_NEAR(downloadEnds[0], 50 * 1024, 50 * 1024 * 0.01);
+    EXPECT_EQ(uploadEnds.size(), 1u);
+    EXPECT_FALSE(results.at(0).error);
+}
+
+TEST_F(SpeedTestManagerTest, SlowSmallUploadEndsTheRunAfterIt) {
+    delegate->uploadRate = 3 * 1024;  // 16 KiB in more than 5 s
+    start();
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(server().requestsTo("POST", "/quarvo/speedtest/upload").size(), 1u);
+    EXPECT_EQ(uploadEnds.size(), 1u);
+}
+
+TEST_F(SpeedTestManagerTest, RefusedTransferEndsTheRunOnceWithTheStatusAndKeepsEarlierSpeeds) {
+    server().script("GET", "/quarvo/speedtest/6M.txt", sandbox::SandboxReply::ofStatus(404));
+    start();
+    ASSERT_TRUE(runToEnd());
+    runUntilIdle();
+    ASSERT_EQ(results.size(), 1u);
+    ASSERT_TRUE(results[0].error);
+    EXPECT_EQ(results[0].error->domain, "SpeedManagerErrors");
+    EXPECT_EQ(results[0].error->code, 123);
+    EXPECT_EQ(results[0].error->userInfo.value("httpStatusCode", 0), 404);
+    EXPECT_TRUE(downloadEnds.empty());
+    EXPECT_TRUE(uploadEnds.empty());
+    EXPECT_TRUE(server().requestsTo("POST", "/quarvo/speedtest/upload").empty());
+    // The probe's measurement stands; nothing was uploaded in this engine's life.
+    EXPECT_NEAR(results[0].download, 512 * 1024, 512 * 1024 * 0.01);
+    EXPECT_EQ(results[0].upload, 0);
+}
+
+TEST_F(SpeedTestManagerTest, ConnectionFailureEndsTheRunWithTheTransferError) {
+    server().stop();
+    start();
+    ASSERT_TRUE(runToEnd());
+    ASSERT_TRUE(results[0].error);
+    EXPECT_EQ(results[0].error->domain, "URLConnection");
+    EXPECT_EQ(results[0].error->code, static_cast<long>(platform::HttpError::Kind::CannotConnect));
+    EXPECT_EQ(results[0].download, 0);
+}
+
+TEST_F(SpeedTestManagerTest, CancelStopsEveryCallbackAndTheEngineRunsAgain) {
+    delegate->cancelInUpload = true;
+    start();
+    ASSERT_TRUE(runUntil([&] { return !server().requestsTo("POST", "/quarvo/speedtest/upload").empty(); }));
+    runUntil([&] { return !engine->connection(); }, 1.0);
+    runUntilIdle();
+    EXPECT_TRUE(results.empty());
+    EXPECT_EQ(downloadEnds.size(), 1u);
+    EXPECT_TRUE(uploadEnds.empty());
+
+    delegate->cancelInUpload = false;
+    server().clearRequests();
+    start();
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(results.size(), 1u);
+    EXPECT_FALSE(results[0].error);
+    EXPECT_EQ(server().requestsTo("POST", "/quarvo/speedtest/upload").size(), 2u);
+}
+
+TEST_F(SpeedTestManagerTest, EngineLetGoOfDuringARunCallsNothing) {
+    start();
+    ASSERT_TRUE(runUntil([&] { return !delegate->reports.empty(); }));
+    engine.reset();
+    runUntilIdle();
+    EXPECT_TRUE(results.empty());
+}
+
+}  // namespace
