@@ -3,6 +3,7 @@
 #include "framework/core/QXLook.h"
 #include "framework/core/QuarvoBundle.h"
 #include "framework/core/QuarvoSettings.h"
+#include "framework/feedback/QXConfirmContextViewController.h"
 #include "framework/feedback/QXIssueStep.h"
 #include "framework/feedback/QXMarkTheSpotServerManager.h"
 #include "framework/feedback/QXNetworkFeedbackViewController.h"
@@ -46,6 +47,7 @@ QXFeedbackSubmitViewController::QXFeedbackSubmitViewController() {
 }
 
 void QXFeedbackSubmitViewController::registerInterfaceFile() {
+    QXConfirmContextViewController::registerClass();  // the first step, opened by class name
     if (platform::InterfaceFile::exists(kClassName, QuarvoBundle::kBundleName)) return;
     platform::InterfaceFile::registerFile(QuarvoBundle::kBundleName, kClassName, [](platform::InterfaceBuilder& file) {
         using platform::Rect;

@@ -80,6 +80,9 @@ void QXMarkTheSpotServerManager::startReachabilityWatch() {
         weakSelf, platform::Reachability::kChangedNotification, [weakSelf](const platform::Notification&) {
             if (auto manager = weakSelf.lock()) manager->reachabilityChanged(platform::Reachability::shared()->status());
         });
+    // A monitor that another service started has already reported: hold requests back from the start when
+    // that report was "not reachable", rather than waiting for the next change.
+    if (reachability->status() == platform::Reachability::Status::NotReachable) suspended_ = true;
     if (!reachability->isMonitoring()) reachability->startMonitoring();
 }
 

@@ -179,6 +179,22 @@ TEST_F(QXFeedbackTest, OfflineReportWaitsAndLeavesWhenTheNetworkReturns) {
     EXPECT_EQ(sent[0]["issue"]["issue_type"], text("quarvo_no_coverage"));
 }
 
+TEST_F(QXFeedbackTest, ServiceMadeWhileAlreadyOfflineHoldsReportsBack) {
+    // Another service started the monitor, which has already reported the network gone.
+    platform::Reachability::shared()->startMonitoring();
+    platform::Reachability::shared()->setOnline(false);
+    runUntilIdle();
+    auto service = QXMarkTheSpotServerManager::sharedInstance();
+    EXPECT_TRUE(service->isQueueSuspended());
+    auto alerts = platform::Application::shared()->visibleAlerts().size();
+    service->submitIssue(NSManagedObjectContext_QXUtils::createTransientObject("QXIssue"));
+    runUntilIdle();
+    EXPECT_EQ(service->queuedRequestCount(), 1u);
+    EXPECT_EQ(platform::Application::shared()->visibleAlerts().size(), alerts);  // no failed transfer
+    platform::Reachability::shared()->setOnline(true);
+    ASSERT_TRUE(runUntil([&] { return reports().size() == 1; }));
+}
+
 TEST_F(QXFeedbackTest, LocationFailuresShowTheirTextsAndKeepTheRecordsAddress) {
     struct Case {
         bool servicesOn;
