@@ -16,6 +16,7 @@
 
 #include <unistd.h>
 
+#include "sandbox/operator/FeedbackBackEnd.h"
 #include "sandbox/operator/OperatorBackEnd.h"
 #include "sandbox/server/SandboxServer.h"
 #include "sandbox/server/SpeedTestRoutes.h"
@@ -72,7 +73,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot read the demo accounts in %s\n", demo.c_str());
         return 1;
     }
-    // The speed-test files and upload receiver go first: the back end's routes take every other path.
+    // The framework's module routes: issue reports, geocoding, the speed-test files and upload receiver.
+    sandbox::FeedbackBackEnd::installOn(server);
     sandbox::SpeedTestRoutes{}.installOn(server);
     backEnd->installOn(server);
     // The brands' configuration and content files live beside the demo accounts.

@@ -1,0 +1,66 @@
+#include "platform/services/LocationManager.h"
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/SharedInstance.h"
+
+namespace platform {
+
+namespace {
+
+struct LocationState {
+    bool enabled = true;
+    AuthorizationStatus status = AuthorizationStatus::NotDetermined;
+    AuthorizationStatus answer = AuthorizationStatus::AuthorizedWhenInUse;
+    int requests = 0;
+    std::optional<Coordinate> location;
+};
+
+LocationState& state() {
+    static SharedInstance<LocationState> shared;
+    return *shared.get([] { return std::make_shared<LocationState>(); });
+}
+
+void postChange() { NotificationCenter::defaultCenter().post(LocationManager::kDidChangeNotification); }
+
+}  // namespace
+
+void LocationManager::requestWhenInUseAuthorization() {
+    auto& s = state();
+    ++s.requests;
+    if (s.status != AuthorizationStatus::NotDetermined) return;
+    s.status = s.answer;
+    postChange();
+}
+
+bool LocationManager::locationServicesEnabled() { return state().enabled; }
+
+void LocationManager::setLocationServicesEnabled(bool enabled) {
+    state().enabled = enabled;
+    postChange();
+}
+
+AuthorizationStatus LocationManager::authorizationStatus() { return state().status; }
+
+void LocationManager::setAuthorizationStatus(AuthorizationStatus status) {
+    state().status = status;
+    postChange();
+}
+
+void LocationManager::setAuthorizationAnswer(AuthorizationStatus answer) { state().answer = answer; }
+
+int LocationManager::authorizationRequestCount() { return state().requests; }
+
+std::optional<Coordinate> LocationManager::deviceLocation() { return state().location; }
+
+void LocationManager::setDeviceLocation(std::optional<Coordinate> location) {
+    state().location = location;
+    postChange();
+}
+
+bool LocationManager::canLocate() {
+    auto status = authorizationStatus();
+    return locationServicesEnabled() &&
+           (status == AuthorizationStatus::Authorized || status == AuthorizationStatus::AuthorizedWhenInUse);
+}
+
+}  // namespace platform
