@@ -31,6 +31,8 @@ namespace accounttest {
 class OverviewViewController : public platform::ViewController {
 public:
     static std::shared_ptr<OverviewViewController> create() { return std::make_shared<OverviewViewController>(); }
+    // A plain view: the real overview's interface file, registered once a screen uses its rows, is not ours.
+    void loadView() override { setView(platform::View::create(platform::Rect::make(0, 0, 320, 504))); }
 };
 
 // The application delegate as the data layer's host, counting the overview rebuilds it is asked for.

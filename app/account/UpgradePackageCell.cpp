@@ -1,0 +1,59 @@
+#include "app/account/UpgradePackageCell.h"
+
+#include "app/look/SelfServiceColors.h"
+#include "data/EntitiesAggregator.h"
+#include "data/Product.h"
+#include "data/Subscription.h"
+#include "platform/ui/InterfaceFile.h"
+
+using platform::Rect;
+
+namespace {
+
+void buildUpgradePackageCell(platform::InterfaceBuilder& file) {
+    auto cell = file.make<UpgradePackageCell>();
+    cell->setFrame(Rect::make(0, 0, 320, UpgradePackageCell::kCellHeight));
+    auto title = file.make<platform::Label>(Rect::make(12, 10, 210, 22));
+    title->setFont(platform::Font::named("HelveticaNeue-Medium", 16));
+    title->setTextColor(SelfServiceColors::selfServicePurpleColor());
+    auto description = file.make<platform::Label>(Rect::make(12, 36, 210, 28));
+    description->setFont(platform::Font::named("HelveticaNeue", 12));
+    description->setNumberOfLines(2);
+    description->setTextColor(SelfServiceColors::selfServiceGreyCellLabels());
+    auto price = file.make<platform::Label>(Rect::make(222, 10, 86, 22));
+    price->setFont(platform::Font::named("HelveticaNeue-Medium", 16));
+    price->setTextAlignment(platform::TextAlignment::Right);
+    for (auto& label : {title, description, price}) cell->contentView()->addSubview(label);
+    file.connect(cell, "titleLabel", title);
+    file.connect(cell, "descriptionLabel", description);
+    file.connect(cell, "priceLabel", price);
+    file.addTopLevel(cell);
+}
+
+}  // namespace
+
+void UpgradePackageCell::registerInterfaceFile() {
+    if (!platform::InterfaceFile::exists(kNibName)) platform::InterfaceFile::registerFile("", kNibName, buildUpgradePackageCell);
+}
+
+std::shared_ptr<UpgradePackageCell> UpgradePackageCell::cell() {
+    registerInterfaceFile();
+    return platform::InterfaceFile::loadFirst<UpgradePackageCell>(kNibName);
+}
+
+UpgradePackageCell::UpgradePackageCell() : platform::TableViewCell(platform::TableViewCellStyle::Default, kReuseIdentifier) {
+    outlet("titleLabel", titleLabel_);
+    outlet("descriptionLabel", descriptionLabel_);
+    outlet("priceLabel", priceLabel_);
+}
+
+void UpgradePackageCell::setServiceID(const std::string& serviceID) {
+    if (serviceID == serviceID_) return;
+    serviceID_ = serviceID;
+    const std::string msisdn = subscription_ ? subscription_->msisdn().value_or("") : "";
+    auto product = EntitiesAggregator::shared()->productWithID(serviceID, msisdn);
+    if (!product) return;
+    if (auto label = titleLabel()) label->setText(product->name().value_or(""));
+    if (auto label = priceLabel()) label->setText(product->price().value_or(""));
+    if (auto label = descriptionLabel()) label->setText(product->shortDescr().value_or(""));
+}
