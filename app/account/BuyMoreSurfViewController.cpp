@@ -1,6 +1,7 @@
 #include "app/account/BuyMoreSurfViewController.h"
 
 #include "app/screenbase/Replacement.h"
+#include "app/screenbase/TableScreenInterface.h"
 #include "data/DataStorage.h"
 #include "data/EntitiesAggregator.h"
 #include "data/Link.h"
@@ -11,18 +12,7 @@
 #include "platform/ui/InterfaceFile.h"
 #include "platform/ui/NavigationController.h"
 
-using platform::Rect;
-
 namespace {
-
-void buildBuyMoreSurfViewController(platform::InterfaceBuilder& file) {
-    auto root = file.make<platform::View>(Rect::make(0, 0, 320, 504));
-    auto table = file.make<platform::TableView>(Rect::make(0, 0, 320, 504));
-    root->addSubview(table);
-    file.connect("view", root);
-    file.connect("tableView", table);
-    file.addTopLevel(root);
-}
 
 const platform::ClassRegistration<BuyMoreSurfViewController> registration(BuyMoreSurfViewController::kNibName);
 
@@ -30,7 +20,7 @@ const platform::ClassRegistration<BuyMoreSurfViewController> registration(BuyMor
 
 void BuyMoreSurfViewController::registerInterfaceFile() {
     if (!platform::InterfaceFile::exists(kNibName))
-        platform::InterfaceFile::registerFile("", kNibName, buildBuyMoreSurfViewController);
+        platform::InterfaceFile::registerFile("", kNibName, buildTableScreenInterface);
 }
 
 std::shared_ptr<BuyMoreSurfViewController> BuyMoreSurfViewController::create() {

@@ -4,6 +4,7 @@
 #include "app/look/SelfServiceColors.h"
 #include "app/overview/PackageCell.h"
 #include "app/screenbase/Replacement.h"
+#include "app/screenbase/TableScreenInterface.h"
 #include "data/EntitiesAggregator.h"
 #include "data/Product.h"
 #include "data/SelfServiceFormatting.h"
@@ -13,18 +14,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/InterfaceFile.h"
 
-using platform::Rect;
-
 namespace {
-
-void buildTopUpsViewController(platform::InterfaceBuilder& file) {
-    auto root = file.make<platform::View>(Rect::make(0, 0, 320, 504));
-    auto table = file.make<platform::TableView>(Rect::make(0, 0, 320, 504));
-    root->addSubview(table);
-    file.connect("view", root);
-    file.connect("tableView", table);
-    file.addTopLevel(root);
-}
 
 // The overview opens this screen by class name.
 const platform::ClassRegistration<TopUpsViewController> registration(TopUpsViewController::kNibName);
@@ -33,7 +23,7 @@ const platform::ClassRegistration<TopUpsViewController> registration(TopUpsViewC
 
 void TopUpsViewController::registerInterfaceFile() {
     if (!platform::InterfaceFile::exists(kNibName))
-        platform::InterfaceFile::registerFile("", kNibName, buildTopUpsViewController);
+        platform::InterfaceFile::registerFile("", kNibName, buildTableScreenInterface);
 }
 
 std::shared_ptr<TopUpsViewController> TopUpsViewController::create() {

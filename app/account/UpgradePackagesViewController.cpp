@@ -3,24 +3,14 @@
 #include "app/look/SelfServiceColors.h"
 #include "app/overview/PackageCell.h"
 #include "app/screenbase/Replacement.h"
+#include "app/screenbase/TableScreenInterface.h"
 #include "data/SelfServiceFormatting.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/InterfaceFile.h"
 
-using platform::Rect;
-
 namespace {
-
-void buildUpgradePackagesViewController(platform::InterfaceBuilder& file) {
-    auto root = file.make<platform::View>(Rect::make(0, 0, 320, 504));
-    auto table = file.make<platform::TableView>(Rect::make(0, 0, 320, 504));
-    root->addSubview(table);
-    file.connect("view", root);
-    file.connect("tableView", table);
-    file.addTopLevel(root);
-}
 
 // The overview opens this screen by class name.
 const platform::ClassRegistration<UpgradePackagesViewController> registration(UpgradePackagesViewController::kNibName);
@@ -31,7 +21,7 @@ constexpr int kNoProvider = -1;
 
 void UpgradePackagesViewController::registerInterfaceFile() {
     if (!platform::InterfaceFile::exists(kNibName))
-        platform::InterfaceFile::registerFile("", kNibName, buildUpgradePackagesViewController);
+        platform::InterfaceFile::registerFile("", kNibName, buildTableScreenInterface);
 }
 
 std::shared_ptr<UpgradePackagesViewController> UpgradePackagesViewController::create() {
