@@ -1,0 +1,263 @@
+#!/usr/bin/env python3
+"""Draws the pictures the screens, the side menu and the shipped content name and that no other generator draws:
+the menu header (both looks), the menu rows' images, the wait overlay's background, the bar images, the content
+icons of the framework bundle (both looks), the network-feedback entry and history images (both looks), and the
+sandbox's demo pictures. In the brand's look: purple ground, white and turquoise marks.
+
+    tools/make_tour_images.py [SOURCE_TREE]
+"""
+import math
+import os
+import struct
+import sys
+import zlib
+
+PURPLE = (77, 21, 112, 255)
+DARK_PURPLE = (50, 0, 75, 255)
+LIGHT_PURPLE = (160, 120, 190, 255)
+TURQUOISE = (0, 170, 180, 255)
+GREEN = (120, 190, 30, 255)
+ORANGE = (235, 98, 39, 255)
+GREY = (150, 150, 150, 255)
+WHITE = (255, 255, 255, 255)
+CLEAR = (0, 0, 0, 0)
+
+
+def png(width, height, pixel):
+    rows = b"".join(b"\0" + b"".join(bytes(pixel(x, y)) for x in range(width)) for y in range(height))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b"")
+
+
+def write(folder, name, width, height, pixel):
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(png(width, height, pixel))
+
+
+def mix(a, b, t):
+    return tuple(int(round(a[i] + (b[i] - a[i]) * t)) for i in range(4))
+
+
+# ---- Shapes: each answers a colour for a pixel, or None where it leaves the ground showing.
+
+def disc(cx, cy, r, colour):
+    return lambda x, y: colour if (x + 0.5 - cx) ** 2 + (y + 0.5 - cy) ** 2 <= r * r else None
+
+
+def ring(cx, cy, r, width, colour):
+    def shape(x, y):
+        d = math.hypot(x + 0.5 - cx, y + 0.5 - cy)
+        return colour if r - width <= d <= r else None
+    return shape
+
+
+def rect(x0, y0, x1, y1, colour):
+    return lambda x, y: colour if x0 <= x < x1 and y0 <= y < y1 else None
+
+
+def polygon(points, colour):
+    def shape(x, y):
+        inside = False
+        px, py = x + 0.5, y + 0.5
+        for (x1, y1), (x2, y2) in zip(points, points[1:] + points[:1]):
+            if (y1 > py) != (y2 > py) and px < x1 + (py - y1) * (x2 - x1) / (y2 - y1):
+                inside = not inside
+        return colour if inside else None
+    return shape
+
+
+def line(x0, y0, x1, y1, width, colour):
+    def shape(x, y):
+        px, py = x + 0.5, y + 0.5
+        dx, dy = x1 - x0, y1 - y0
+        t = max(0.0, min(1.0, ((px - x0) * dx + (py - y0) * dy) / (dx * dx + dy * dy or 1)))
+        return colour if math.hypot(px - x0 - t * dx, py - y0 - t * dy) <= width / 2 else None
+    return shape
+
+
+def layers(ground, *shapes):
+    """Shapes over a ground (a colour or a function of x, y); later shapes cover earlier ones."""
+    def pixel(x, y):
+        for shape in reversed(shapes):
+            c = shape(x, y)
+            if c is not None:
+                return c
+        return ground(x, y) if callable(ground) else ground
+    return pixel
+
+
+def vertical_gradient(top, bottom, height):
+    return lambda x, y: mix(top, bottom, y / max(1, height - 1))
+
+
+# ---- Icons (drawn on a 24-point grid, scaled to `size`)
+
+def icon(kind, colour, size=24):
+    s = size / 24.0
+
+    def p(v):
+        return v * s
+    shapes = {
+        # A house: the first menu row, back to the application.
+        "home": [polygon([(p(3), p(12)), (p(12), p(3)), (p(21), p(12))], colour), rect(p(6), p(12), p(18), p(21), colour),
+                 rect(p(10), p(15), p(14), p(21), CLEAR)],
+        # A speech bubble with three dots.
+        "support": [disc(p(12), p(11), p(9), colour), polygon([(p(6), p(16)), (p(4), p(22)), (p(12), p(18))], colour),
+                    disc(p(8), p(11), p(1.5), CLEAR), disc(p(12), p(11), p(1.5), CLEAR), disc(p(16), p(11), p(1.5), CLEAR)],
+        # A star in a bubble: feedback on the app.
+        "feedback": [disc(p(12), p(12), p(10), colour),
+                     polygon([(p(12 + (7 if i % 2 == 0 else 3) * math.cos(-math.pi / 2 + i * math.pi / 5)),
+                               p(12 + (7 if i % 2 == 0 else 3) * math.sin(-math.pi / 2 + i * math.pi / 5))) for i in range(10)], CLEAR)],
+        # Signal bars with a warning mark: a network problem.
+        "network": [rect(p(3), p(16), p(6), p(21), colour), rect(p(8), p(12), p(11), p(21), colour),
+                    rect(p(13), p(8), p(16), p(21), colour), rect(p(18), p(3), p(21), p(21), colour)],
+        # A speedometer: an arc with a needle.
+        "speed": [ring(p(12), p(14), p(10), p(2.5), colour), rect(0, p(16), p(24), p(24), CLEAR),
+                  line(p(12), p(14), p(18), p(7), p(2.5), colour), disc(p(12), p(14), p(2.5), colour)],
+        # A folded newspaper.
+        "news": [rect(p(3), p(4), p(21), p(20), colour), rect(p(5), p(6), p(19), p(9), CLEAR),
+                 rect(p(5), p(11), p(11), p(18), CLEAR), rect(p(13), p(11), p(19), p(12.5), CLEAR),
+                 rect(p(13), p(14), p(19), p(15.5), CLEAR), rect(p(13), p(17), p(19), p(18), CLEAR)],
+        # A map pin.
+        "map": [disc(p(12), p(9), p(7), colour), polygon([(p(6), p(12)), (p(12), p(22)), (p(18), p(12))], colour),
+                disc(p(12), p(9), p(3), CLEAR)],
+        # A question mark in a ring.
+        "help": [ring(p(12), p(12), p(10), p(2.5), colour), ring(p(12), p(9.5), p(4), p(2.2), colour),
+                 rect(p(8), p(9.5), p(12), p(14), CLEAR), rect(p(11), p(12), p(13.2), p(16), colour),
+                 disc(p(12.1), p(18.5), p(1.5), colour)],
+        # Two overlapping cards: the subscriptions.
+        "subscriptions": [rect(p(7), p(3), p(21), p(15), colour), rect(p(3), p(8), p(17), p(21), CLEAR),
+                          rect(p(4.5), p(9.5), p(15.5), p(19.5), colour)],
+        # Three rows of a list: the overview.
+        "overview": [disc(p(5), p(6), p(2), colour), rect(p(9), p(5), p(21), p(7.5), colour),
+                     disc(p(5), p(12), p(2), colour), rect(p(9), p(11), p(21), p(13.5), colour),
+                     disc(p(5), p(18), p(2), colour), rect(p(9), p(17), p(21), p(19.5), colour)],
+        # A tick in a box and an empty box.
+        "checked": [rect(p(2), p(2), p(22), p(22), colour), line(p(6), p(12), p(10), p(17), p(3), WHITE),
+                    line(p(10), p(17), p(18), p(7), p(3), WHITE)],
+        "unchecked": [ring(p(12), p(12), p(10), p(2), colour)],
+        # A handset with a slash: a dropped call.
+        "drop_call": [ring(p(13), p(11), p(9), p(3), colour), rect(0, 0, p(24), p(11), CLEAR),
+                      rect(p(3), p(9), p(8), p(15), colour), rect(p(18), p(9), p(23), p(15), colour),
+                      line(p(4), p(20), p(20), p(3), p(2.5), colour)],
+        # A mast without waves: no coverage.
+        "no_cov": [polygon([(p(12), p(4)), (p(6), p(22)), (p(18), p(22))], colour),
+                   polygon([(p(12), p(9)), (p(9), p(20)), (p(15), p(20))], CLEAR),
+                   line(p(3), p(3), p(21), p(21), p(2.5), colour)],
+    }[kind]
+    return layers(CLEAR, *shapes)
+
+
+def history_circle(part, colour=PURPLE, width=30, height=44):
+    """The history's timeline: a dot with the line going on above (top), below (bottom) or both (middle)."""
+    cx = width / 2
+    shapes = [disc(cx, height / 2, 7, colour), disc(cx, height / 2, 4, WHITE)]
+    if part in ("mid", "bot"):
+        shapes.insert(0, rect(cx - 1, 0, cx + 1, height / 2, colour))
+    if part in ("mid", "top"):
+        shapes.insert(0, rect(cx - 1, height / 2, cx + 1, height, colour))
+    return layers(CLEAR, *shapes)
+
+
+def map_small(width=60, height=60):
+    water = (170, 210, 230, 255)
+    land = (225, 232, 210, 255)
+    return layers(lambda x, y: land if (x - 10) ** 2 / 900 + (y - 70) ** 2 / 1600 > 1 else water,
+                  line(0, 20, 60, 35, 3, WHITE), line(25, 0, 35, 60, 3, WHITE),
+                  disc(30, 24, 7, ORANGE), polygon([(24, 27), (30, 38), (36, 27)], ORANGE), disc(30, 24, 3, WHITE))
+
+
+def menu_header(width, height):
+    """The side menu's header ground: purple with a soft lighter band and turquoise waves at the bottom."""
+    ground = vertical_gradient(PURPLE, DARK_PURPLE, height)
+
+    def wave(x, y):
+        crest = height - 12 + 4 * math.sin(x / 18.0)
+        return TURQUOISE if y >= crest else None
+    glow = disc(width - 40, 20, 70, (95, 40, 130, 255))
+    return layers(ground, glow, wave)
+
+
+def loading_background(width, height):
+    """The wait overlay's ground: a dim purple veil with a lighter rounded panel in the middle."""
+    veil = (30, 0, 45, 170)
+    panel = (77, 21, 112, 230)
+    px0, py0, px1, py1 = width / 2 - 70, height / 2 - 50, width / 2 + 70, height / 2 + 50
+
+    def pixel(x, y):
+        dx = max(px0 + 10 - x, 0, x - (px1 - 10))
+        dy = max(py0 + 10 - y, 0, y - (py1 - 10))
+        return panel if dx * dx + dy * dy <= 100 and px0 <= x < px1 and py0 <= y < py1 else veil
+    return pixel
+
+
+def bar(width, height, top, bottom):
+    return layers(vertical_gradient(top, bottom, height), rect(0, height - 1, width, height, DARK_PURPLE))
+
+
+def banner(width, height, title_colour=WHITE):
+    """A promotion picture: purple ground, a house with signal arcs."""
+    cx, cy = width * 0.28, height * 0.58
+    shapes = [polygon([(cx - 40, cy), (cx, cy - 38), (cx + 40, cy)], WHITE), rect(cx - 28, cy, cx + 28, cy + 36, WHITE),
+              rect(cx - 8, cy + 12, cx + 8, cy + 36, PURPLE)]
+    for r in (40, 58, 76):
+        shapes.append(lambda x, y, r=r: TURQUOISE if (r - 6 <= math.hypot(x - width * 0.62, y - height * 0.7) <= r
+                                                       and y < height * 0.7 and x > width * 0.62 - r * 0.7) else None)
+    shapes.append(rect(width * 0.7, height * 0.2, width * 0.92, height * 0.26, title_colour))
+    shapes.append(rect(width * 0.7, height * 0.32, width * 0.86, height * 0.36, LIGHT_PURPLE))
+    return layers(vertical_gradient(PURPLE, DARK_PURPLE, height), *shapes)
+
+
+def main():
+    root = sys.argv[1] if len(sys.argv) > 1 else "."
+    resources = os.path.join(root, "resources")
+    bundle = os.path.join(resources, "QuarvoBundle.bundle")
+    newer = os.path.join(bundle, "Images~iOS7.bundle")
+
+    # Side menu: the header ground of both looks, the host entries' and the return row's images.
+    write(bundle, "header.png", 320, 100, menu_header(320, 100))
+    write(newer, "header.png", 320, 120, menu_header(320, 120))
+    write(resources, "Overview.png", 24, 24, icon("overview", WHITE))
+    write(resources, "Subscription.png", 24, 24, icon("subscriptions", WHITE))
+    write(resources, "support.png", 24, 24, icon("support", WHITE))
+    write(resources, "news.png", 24, 24, icon("news", WHITE))
+
+    # The wait overlay (short and tall screens) and the bars of the pop-up picker and the navigation.
+    write(resources, "Loading_background.png", 320, 480, loading_background(320, 480))
+    write(resources, "Loading_background-568h.png", 320, 568, loading_background(320, 568))
+    write(resources, "app_top_bar.png", 320, 44, bar(320, 44, PURPLE, DARK_PURPLE))
+    write(resources, "app_toolbar.png", 320, 44, bar(320, 44, LIGHT_PURPLE, PURPLE))
+
+    # The framework's content icons and the network-feedback images, in both looks (white marks on the older
+    # look's dark rows, purple on the newer look's white rows).
+    for folder, colour in ((bundle, WHITE), (newer, PURPLE)):
+        for name, kind in (("icon_home", "home"), ("icon_support", "support"), ("icon_feedback", "feedback"),
+                           ("icon_network_feedback", "network"), ("icon_speed_test", "speed"), ("icon_news", "news"),
+                           ("icon_map", "map"), ("icon_help", "help")):
+            write(folder, name + ".png", 32, 32, icon(kind, colour, 32))
+        write(folder, "drop_call.png", 40, 40, icon("drop_call", PURPLE, 40))
+        write(folder, "no_cov.png", 40, 40, icon("no_cov", PURPLE, 40))
+        write(folder, "g_drop_call.png", 24, 24, icon("drop_call", WHITE, 24))
+        write(folder, "g_no_cov.png", 24, 24, icon("no_cov", WHITE, 24))
+        write(folder, "checked.png", 24, 24, icon("checked", PURPLE))
+        write(folder, "unchecked.png", 24, 24, icon("unchecked", GREY))
+        for part in ("top", "mid", "bot"):
+            write(folder, "circle_%s.png" % part, 30, 44, history_circle(part))
+        write(folder, "map_small.png", 60, 60, map_small())
+
+    # The sandbox's demo pictures: the menu banner, the framework's news picture, each brand's welcome picture.
+    files = os.path.join(root, "sandbox", "demo", "files")
+    write(os.path.join(files, "quarvo", "images"), "banner.png", 600, 200, banner(600, 200))
+    write(os.path.join(files, "quarvo", "images"), "roaming.png", 600, 300, banner(600, 300, ORANGE))
+    brands = os.path.join(files, "brands")
+    for brand in sorted(os.listdir(brands)):
+        if os.path.isdir(os.path.join(brands, brand)):
+            write(os.path.join(brands, brand, "images"), "welcome.png", 600, 300, banner(600, 300, TURQUOISE))
+
+
+if __name__ == "__main__":
+    main()
