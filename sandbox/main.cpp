@@ -27,6 +27,7 @@ volatile std::sig_atomic_t interrupted = 0;
 void onSignal(int) { interrupted = 1; }
 
 struct Options {
+    bool help = false;
     std::string host = "127.0.0.1";
     int port = 8642;  // the port the brands' default addresses name
     std::string root;
@@ -38,7 +39,9 @@ bool parse(int argc, char** argv, Options& options) {
         std::string argument = argv[i];
         auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
         const char* value = nullptr;
-        if (argument == "--host" && (value = next())) {
+        if (argument == "--help" || argument == "-h") {
+            options.help = true;
+        } else if (argument == "--host" && (value = next())) {
             options.host = value;
         } else if (argument == "--port" && (value = next())) {
             char* end = nullptr;
@@ -58,11 +61,29 @@ bool parse(int argc, char** argv, Options& options) {
 
 }  // namespace
 
+static void printUsage(std::FILE* to, const char* program) {
+    std::fprintf(to,
+                 "usage: %s [--host ADDRESS] [--port N] [--demo FOLDER] [--root FOLDER]\n"
+                 "\n"
+                 "The operator's self-service back end for demonstrations and tests, with the demo accounts.\n"
+                 "  --host ADDRESS  address to listen on; default 127.0.0.1\n"
+                 "  --port N        port to listen on (0: a free one); default 8642, the brands' address\n"
+                 "  --demo FOLDER   demo accounts and files; default the source tree's sandbox/demo\n"
+                 "  --root FOLDER   scripted replies (routes.json) and further files (files/) to serve\n"
+                 "  --help          this text\n"
+                 "It prints \"listening on http://HOST:PORT\" once it listens and runs until interrupted.\n",
+                 program);
+}
+
 int main(int argc, char** argv) {
     Options options;
     if (!parse(argc, argv, options)) {
-        std::fprintf(stderr, "usage: %s [--host ADDRESS] [--port N] [--demo FOLDER] [--root FOLDER]\n", argv[0]);
+        printUsage(stderr, argv[0]);
         return 2;
+    }
+    if (options.help) {
+        printUsage(stdout, argv[0]);
+        return 0;
     }
 
     sandbox::SandboxServer server;

@@ -5,6 +5,7 @@
 #include "app/look/SelfServiceColors.h"
 #include "app/screenbase/Replacement.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/ClassRegistry.h"
 #include "platform/ui/InterfaceFile.h"
 #include "platform/ui/NavigationController.h"
 
@@ -33,6 +34,9 @@ void buildServicesViewController(platform::InterfaceBuilder& file) {
     file.addTopLevel(root);
     file.addTopLevel(add);
 }
+
+// The overview opens the services screen by class name.
+const platform::ClassRegistration<ServicesViewController> registration(ServicesViewController::kNibName);
 
 }  // namespace
 

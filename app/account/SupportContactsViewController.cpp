@@ -4,6 +4,7 @@
 #include "app/screenbase/Replacement.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/ClassRegistry.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/InterfaceFile.h"
@@ -150,7 +151,7 @@ void SupportContactsViewController::didSelectRowAtIndexPath(platform::TableView&
         navigation->pushViewController(supportMailViewController_, true);
     } else if (type == "Phone") {
         auto& registry = platform::ClassRegistry::shared();
-        if (!registry.isRegistered(kPhoneSupportClass)) return;
+        if (!registry.isRegistered(kPhoneSupportClass)) return platform::Log::error("No screen class \"" + std::string(kPhoneSupportClass) + "\" to open");
         if (auto screen = std::dynamic_pointer_cast<platform::ViewController>(registry.create(kPhoneSupportClass)))
             navigation->pushViewController(screen, true);
     }

@@ -11,6 +11,7 @@
 #include <pthread.h>
 
 #include "app/shell/DemoLogin.h"
+#include "app/shell/ScreenTour.h"
 #include "app/shell/SelfServiceAppDelegate.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
@@ -120,6 +121,10 @@ std::optional<SelfServiceMain::Options> SelfServiceMain::parse(const std::vector
                 return fail("--server needs an http or https address");
             while (base->size() > 1 && base->back() == '/') base->pop_back();
             options.server = *base;
+        } else if (is("--tour")) {
+            auto folder = value("--tour");
+            if (!folder || folder->empty()) return fail("--tour needs a folder");
+            options.tourFolder = *folder;
         } else if (is("--demo-login")) {
             auto user = value("--demo-login");
             if (!user || user->empty()) return fail("--demo-login needs a user name");
@@ -128,13 +133,15 @@ std::optional<SelfServiceMain::Options> SelfServiceMain::parse(const std::vector
             return fail("unknown option " + argument);
         }
     }
-    if (options.demoUser && !options.snapshotFolder) return fail("--demo-login needs --snapshot DIR for its screens");
+    if (options.demoUser && !options.snapshotFolder && !options.tourFolder)
+        return fail("--demo-login needs --snapshot DIR for its screens");
+    if (options.tourFolder && options.snapshotFolder) return fail("--tour writes its own pictures: leave out --snapshot");
     return options;
 }
 
 std::string SelfServiceMain::usage(const std::string& program) {
     return "usage: " + program +
-           " [--brand NAME] [--home DIR] [--snapshot DIR] [--server BASE] [--demo-login USER]\n"
+           " [--brand NAME] [--home DIR] [--snapshot DIR] [--server BASE] [--demo-login USER] [--tour DIR]\n"
            "\n"
            "Runs the self-service application headless until SIGTERM or SIGINT.\n"
            "  --brand NAME     brand whose settings to use (a folder of resources/brands, e.g. Varko, Varko_DK,\n"
@@ -146,6 +153,9 @@ std::string SelfServiceMain::usage(const std::string& program) {
            "  --demo-login USER\n"
            "                   log in as USER through the log-in screen (password from $SELFSERVICE_DEMO_PASSWORD),\n"
            "                   write intro.png, login.png and overview.png into the --snapshot folder, and exit\n"
+           "  --tour DIR       log in the same way (as --demo-login's USER, default the demo owner " + std::string(kDemoOwner) + "),\n"
+           "                   then visit every screen a person can reach, one PNG per step (NN-ScreenClass.png)\n"
+           "                   and a contact sheet tour.png in DIR; exits 1 naming a step that was not reached\n"
            "  --help           this text\n";
 }
 
@@ -198,10 +208,11 @@ int SelfServiceMain::run(int argc, char** argv) {
         return 1;
     }
     std::string demoPassword;
-    if (options->demoUser) {
+    if (options->demoUser || options->tourFolder) {
         const char* password = std::getenv(kDemoPasswordVariable);
         if (!password || !*password) {
-            std::fprintf(stderr, "%s: --demo-login needs the password in $%s\n", program.c_str(), kDemoPasswordVariable);
+            std::fprintf(stderr, "%s: %s needs the password in $%s\n", program.c_str(),
+                         options->tourFolder ? "--tour" : "--demo-login", kDemoPasswordVariable);
             return 2;
         }
         demoPassword = password;
@@ -224,7 +235,11 @@ int SelfServiceMain::run(int argc, char** argv) {
 
     std::optional<SnapshotWriter> snapshots;
     std::optional<DemoLogin> demo;
-    if (options->demoUser) {
+    std::optional<ScreenTour> tour;
+    if (options->tourFolder) {
+        tour.emplace(options->demoUser.value_or(kDemoOwner), demoPassword, *options->tourFolder, options->brand);
+        tour->start();
+    } else if (options->demoUser) {
         demo.emplace(*options->demoUser, demoPassword, *options->snapshotFolder);
         demo->start();
     } else if (options->snapshotFolder) {
@@ -233,11 +248,20 @@ int SelfServiceMain::run(int argc, char** argv) {
     }
     platform::RunLoop::main().run();
     if (snapshots) snapshots->stop();
-    if (demo) {
+    if (demo || tour) {
         // The loop was stopped from inside: release the signal thread, which waits for a stop signal.
         pthread_kill(signalWaiter.native_handle(), SIGTERM);
     }
     signalWaiter.join();
     platform::SharedInstances::resetAll();
+    if (tour) {
+        if (!tour->succeeded()) {
+            std::fprintf(stderr, "%s: tour stopped at %s\n", program.c_str(), tour->failure().c_str());
+            return 1;
+        }
+        std::printf("%s: tour of %zu steps in %s (contact sheet %s)\n", program.c_str(), tour->pictures().size(),
+                    options->tourFolder->c_str(), (*options->tourFolder / ScreenTour::kContactSheet).c_str());
+        return 0;
+    }
     return demo && !demo->succeeded() ? 1 : 0;
 }

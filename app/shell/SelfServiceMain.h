@@ -6,7 +6,7 @@
 
 // The `selfservice` executable:
 //
-//   selfservice [--brand NAME] [--home DIR] [--snapshot DIR] [--server BASE] [--demo-login USER]
+//   selfservice [--brand NAME] [--home DIR] [--snapshot DIR] [--server BASE] [--demo-login USER] [--tour DIR]
 //
 // runs the application headless on the main run loop until SIGTERM or SIGINT, then terminates it (the
 // delegate stores its session time and saves the store) and exits with 0. --brand picks the brand's list
@@ -17,13 +17,16 @@
 // base (kDefaultServerBase) to BASE for this run. --demo-login USER logs in as USER through the log-in screen
 // (the password comes from the environment variable SELFSERVICE_DEMO_PASSWORD, never from the command line),
 // writes intro.png / login.png / overview.png into the --snapshot folder and exits: 0 when the log-in went
-// through, 1 otherwise.
+// through, 1 otherwise. --tour DIR logs in the same way (as --demo-login's USER, by default the demo owner
+// kDemoOwner) and then walks every screen a person can reach (ScreenTour), writing one PNG per step and the
+// contact sheet tour.png into DIR; it exits 0 when every step was reached, 1 naming the step otherwise.
 class SelfServiceMain {
 public:
     static constexpr const char* kDefaultBrand = "Varko";
     static constexpr double kSnapshotInterval = 0.25;
     static constexpr const char* kDefaultServerBase = "http://127.0.0.1:8642";
     static constexpr const char* kDemoPasswordVariable = "SELFSERVICE_DEMO_PASSWORD";
+    static constexpr const char* kDemoOwner = "4520000001";  // the sandbox's demo owner (README)
 
     struct Options {
         std::string brand = kDefaultBrand;
@@ -31,6 +34,7 @@ public:
         std::optional<std::filesystem::path> snapshotFolder;
         std::optional<std::string> server;
         std::optional<std::string> demoUser;
+        std::optional<std::filesystem::path> tourFolder;
         bool help = false;
     };
 

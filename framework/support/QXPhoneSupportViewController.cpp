@@ -9,9 +9,15 @@
 #include "framework/ui/QXListViewCell.h"
 #include "framework/ui/QXSetImage.h"
 #include "framework/ui/UIView_QXLoading.h"
+#include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
+
+// Opened by class name from the support contacts screen.
+namespace {
+const platform::ClassRegistration<QXPhoneSupportViewController> registration("QXPhoneSupportViewController");
+}  // namespace
 
 std::shared_ptr<QXPhoneSupportViewController> QXPhoneSupportViewController::create() {
     QXSupportInterfaceFiles::ensureRegistered();

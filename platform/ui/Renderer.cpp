@@ -4,13 +4,17 @@
 #include <cmath>
 
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/TextLayout.h"
+#include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/Switch.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
 
 namespace platform {
@@ -127,6 +131,102 @@ void drawNavigationBar(const NavigationBar& bar, GraphicsContext& context) {
     }
 }
 
+// A text field's text (a secure field's as one bullet per character), else its placeholder in grey, on one line
+// centred vertically in the field's text rectangle; a rounded-rect or line border when the style asks for one.
+void drawTextField(const TextField& field, GraphicsContext& context) {
+    Rect b = localBounds(field);
+    switch (field.borderStyle()) {
+    case TextBorderStyle::RoundedRect:
+        if (!field.backgroundColor()) {
+            context.setFillColor(Color::white(1));
+            addRoundedRect(context, b, 5);
+            context.fillPath();
+        }
+        context.setStrokeColor(Color::white(0.8));
+        context.setLineWidth(1);
+        addRoundedRect(context, Rect::make(0.5, 0.5, b.width() - 1, b.height() - 1), 5);
+        context.strokePath();
+        break;
+    case TextBorderStyle::Line:
+    case TextBorderStyle::Bezel:
+        context.setStrokeColor(Color::white(0.3));
+        context.setLineWidth(1);
+        context.strokeRect(Rect::make(0.5, 0.5, b.width() - 1, b.height() - 1));
+        break;
+    case TextBorderStyle::None: break;
+    }
+    const bool showsText = !field.text().empty();
+    const std::string text = showsText ? field.displayedText() : field.placeholder();
+    if (text.empty()) return;
+    Rect area = showsText ? (field.isEditing() ? field.editingRectForBounds(b) : field.textRectForBounds(b))
+                          : field.placeholderRectForBounds(b);
+    // Borders leave a small inset, as the platform's fields do.
+    if (field.borderStyle() != TextBorderStyle::None) area = Rect::make(area.minX() + 7, area.minY(), area.width() - 14, area.height());
+    TextLayout layout(text, field.font(), area.width(), 1, LineBreakMode::Clip, field.textAlignment());
+    double height = std::min(layout.size().height, area.height());
+    Rect textRect = Rect::make(area.minX(), area.minY() + (area.height() - height) / 2, area.width(), height);
+    Color color = showsText ? field.textColor() : Color::white(0.7);
+    context.saveGState();
+    context.clipToRect(area);
+    context.drawText(text, textRect, field.font(), color, field.textAlignment(), LineBreakMode::Clip, 1);
+    context.restoreGState();
+}
+
+// The switch's face: a rounded track (the on tint when on, a light grey outline when off) and a white thumb at
+// the side of its state.
+void drawSwitch(const Switch& control, GraphicsContext& context) {
+    Rect b = localBounds(control);
+    Size face{std::min(51.0, b.width()), std::min(31.0, b.height())};
+    Rect track = Rect::make(0, (b.height() - face.height) / 2, face.width, face.height);
+    const double radius = face.height / 2;
+    if (control.isOn()) {
+        context.setFillColor(control.onTintColor().value_or(Color::rgba(0.3, 0.85, 0.39, 1)));
+        addRoundedRect(context, track, radius);
+        context.fillPath();
+    } else {
+        context.setFillColor(Color::white(1));
+        addRoundedRect(context, track, radius);
+        context.fillPath();
+        context.setStrokeColor(Color::white(0.85));
+        context.setLineWidth(1.5);
+        addRoundedRect(context, Rect::make(track.minX() + 0.75, track.minY() + 0.75, track.width() - 1.5, track.height() - 1.5), radius - 0.75);
+        context.strokePath();
+    }
+    const double thumb = face.height - 4;
+    const double x = control.isOn() ? track.maxX() - 2 - thumb : track.minX() + 2;
+    Rect knob = Rect::make(x, track.minY() + 2, thumb, thumb);
+    context.saveGState();
+    context.setShadow(Size{0, 1}, 2, Color::white(0, 0.3));
+    context.setFillColor(control.thumbTintColor().value_or(Color::white(1)));
+    context.fillEllipseInRect(knob);
+    context.restoreGState();
+}
+
+// A spinner frozen at one moment: twelve spokes around the centre, fading from the top spoke clockwise.
+void drawActivityIndicator(const ActivityIndicatorView& spinner, GraphicsContext& context) {
+    Rect b = localBounds(spinner);
+    const double size = std::min(b.width(), b.height());
+    if (size <= 0) return;
+    Color color = spinner.color().value_or(spinner.style() == ActivityIndicatorStyle::Gray ? Color::white(0.45)
+                                                                                         : Color::white(1));
+    const Point centre{b.midX(), b.midY()};
+    const double outer = size / 2, inner = size * 0.22;
+    context.saveGState();
+    context.setLineCap(LineCap::Round);
+    context.setLineWidth(std::max(1.5, size * 0.085));
+    for (int spoke = 0; spoke < 12; ++spoke) {
+        const double angle = spoke * M_PI / 6 - M_PI / 2;
+        Color c = color;
+        c.alpha *= 1.0 - spoke * 0.07;
+        context.setStrokeColor(c);
+        context.beginPath();
+        context.moveTo(Point{centre.x + inner * std::cos(angle), centre.y + inner * std::sin(angle)});
+        context.lineTo(Point{centre.x + (outer - 1) * std::cos(angle), centre.y + (outer - 1) * std::sin(angle)});
+        context.strokePath();
+    }
+    context.restoreGState();
+}
+
 // Separators under the rows in view (drawn with the table, before the cells, as the platform does).
 void drawSeparators(TableView& table, GraphicsContext& context) {
     if (table.separatorStyle() == TableViewCellSeparatorStyle::None) return;
@@ -159,6 +259,12 @@ void drawContent(View& view, GraphicsContext& context) {
         if (auto image = button->currentBackgroundImage()) context.drawImage(*image, localBounds(view));
     } else if (auto* bar = dynamic_cast<NavigationBar*>(&view)) {
         drawNavigationBar(*bar, context);
+    } else if (auto* field = dynamic_cast<TextField*>(&view)) {
+        drawTextField(*field, context);
+    } else if (auto* control = dynamic_cast<Switch*>(&view)) {
+        drawSwitch(*control, context);
+    } else if (auto* spinner = dynamic_cast<ActivityIndicatorView*>(&view)) {
+        drawActivityIndicator(*spinner, context);
     }
 }
 

@@ -97,6 +97,8 @@ struct SandboxServer::State {
         return handler(request);
     }
 
+    static constexpr const char* kDefaultBase = "http://127.0.0.1:8642";
+
     std::optional<SandboxReply> fileReply(const SandboxRequest& request) {
         if (request.method != "GET" && request.method != "HEAD") return std::nullopt;
         std::optional<fs::path> folder;
@@ -118,8 +120,21 @@ struct SandboxServer::State {
         if (inside.empty() || *inside.begin() == "..") return std::nullopt;  // a link pointing outside
         auto bytes = platform::readFile(file);
         if (!bytes) return std::nullopt;
+        const std::string type = contentTypeForFile(file);
+        // The demo files name the sandbox at its default address; on another port they name this server.
+        if (type.rfind("text/", 0) == 0 || type.find("xml") != std::string::npos || type == "application/json") {
+            std::string self;
+            {
+                std::lock_guard lock(mutex);
+                self = "http://" + (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" +
+                       std::to_string(port);
+            }
+            if (self != kDefaultBase)
+                for (size_t at = bytes->find(kDefaultBase); at != std::string::npos; at = bytes->find(kDefaultBase, at + self.size()))
+                    bytes->replace(at, std::char_traits<char>::length(kDefaultBase), self);
+        }
         SandboxReply reply = SandboxReply::text(std::move(*bytes));
-        reply.contentType = contentTypeForFile(file);
+        reply.contentType = type;
         reply.headers.emplace_back("Last-Modified", httpDate(fs::last_write_time(file, error)));
         return reply;
     }
@@ -328,7 +343,7 @@ std::string contentTypeForFile(const fs::path& path) {
         {".html", "text/html"},        {".htm", "text/html"},         {".css", "text/css"},
         {".js", "text/javascript"},    {".png", "image/png"},         {".jpg", "image/jpeg"},
         {".jpeg", "image/jpeg"},       {".gif", "image/gif"},         {".plist", "application/x-plist"},
-        {".pdf", "application/pdf"},   {".svg", "image/svg+xml"},
+        {".pdf", "application/pdf"},   {".svg", "image/svg+xml"},     {".rss", "application/rss+xml"},
     };
     auto found = kTypes.find(platform::text::lowercased(path.extension().string()));
     return found == kTypes.end() ? "application/octet-stream" : found->second;

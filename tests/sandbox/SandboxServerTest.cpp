@@ -2,7 +2,11 @@
 
 #include <chrono>
 #include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 
+#include "platform/foundation/Paths.h"
 #include "platform/net/HttpClient.h"
 #include "tests/support/SandboxTest.h"
 
@@ -156,6 +160,47 @@ TEST_F(SandboxServerTest, StopCutsALongDelayShort) {
     EXPECT_LT(seconds, 5.0);
     EXPECT_FALSE(server().isRunning());
     EXPECT_TRUE(runUntil([&] { return done; }));
+}
+
+}  // namespace
+
+namespace {
+
+// Every page, picture and feed the demo content and configuration name is served by the sandbox, at the address
+// the sandbox really has: the files' default address moves to the server's own.
+TEST_F(SandboxServerTest, ServesEveryAddressTheDemoFilesNameAtItsOwnAddress) {
+    const auto files = sourceDir() / "sandbox" / "demo" / "files";
+    server().serveFiles(files);
+    const std::string defaultBase = "http://127.0.0.1:8642";
+    const std::regex address(R"re(http://127\.0\.0\.1:8642(/[^<"'\s]*))re");
+    std::set<std::string> paths;
+    for (auto& entry : std::filesystem::recursive_directory_iterator(files)) {
+        auto extension = entry.path().extension();
+        if (extension != ".xml" && extension != ".rss" && extension != ".html") continue;
+        std::ifstream in(entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string body = text.str();
+        for (std::sregex_iterator it(body.begin(), body.end(), address), end; it != end; ++it) paths.insert((*it)[1].str());
+    }
+    ASSERT_TRUE(paths.count("/quarvo/images/banner.png"));
+    ASSERT_TRUE(paths.count("/brands/Varko/news.rss"));
+    for (auto& path : paths) {
+        // The framework's issue and speed-test addresses are routes of their own back ends, not files.
+        if (path.rfind("/quarvo/issues", 0) == 0 || path.rfind("/quarvo/speedtest", 0) == 0 || path.rfind("/quarvo/geocode", 0) == 0)
+            continue;
+        EXPECT_EQ(get(path).statusCode(), 200) << path;
+    }
+
+    auto content = get("/brands/Varko/content.xml").body();
+    EXPECT_NE(content.find(server().baseURL() + "/brands/Varko/news.rss"), std::string::npos);
+    if (server().baseURL() != defaultBase) {
+        EXPECT_EQ(content.find(defaultBase), std::string::npos);
+    }
+    // Pictures pass unchanged.
+    auto picture = get("/quarvo/images/banner.png");
+    EXPECT_EQ(picture.mimeType(), "image/png");
+    EXPECT_EQ(picture.body(), platform::readFile(files / "quarvo/images/banner.png").value_or(""));
 }
 
 }  // namespace

@@ -63,8 +63,19 @@ void PlatformTest::runUntilIdle() { platform::RunLoop::main().runUntilIdle(); }
 
 void PlatformTest::advance(double seconds) { platform::RunLoop::main().advance(seconds); }
 
+// The environment's SELFSERVICE_SOURCE_DIR (ctest sets it), else the tree the tests were built from, else the
+// nearest folder above the test program that holds tests/fixtures: a test program run by hand from any folder
+// finds its fixtures.
 fs::path PlatformTest::sourceDir() {
     if (const char* dir = std::getenv("SELFSERVICE_SOURCE_DIR"); dir && *dir) return dir;
+    std::error_code ec;
+#ifdef SELFSERVICE_TEST_SOURCE_DIR
+    if (fs::is_directory(fs::path(SELFSERVICE_TEST_SOURCE_DIR) / "tests" / "fixtures", ec)) return SELFSERVICE_TEST_SOURCE_DIR;
+#endif
+    for (fs::path dir = fs::read_symlink("/proc/self/exe", ec).parent_path(); !ec && !dir.empty(); dir = dir.parent_path()) {
+        if (fs::is_directory(dir / "tests" / "fixtures", ec)) return dir;
+        if (dir == dir.root_path()) break;
+    }
     return fs::current_path();
 }
 

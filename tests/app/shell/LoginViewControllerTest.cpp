@@ -19,6 +19,12 @@
 #include "sandbox/operator/OperatorBackEnd.h"
 #include "sandbox/server/SandboxServer.h"
 #include "tests/platform/ui/UITestSupport.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/TextLayout.h"
+#include "platform/ui/Renderer.h"
+
+#include <cmath>
 
 using namespace platform;
 
@@ -262,6 +268,71 @@ TEST_F(LoginViewControllerTest, IntroGuidePagesAndThePageInView) {
     ASSERT_EQ(quellin->pages().size(), 2u);
     EXPECT_EQ(quellin->pages()[1]->pageControl()->currentPage(), 1);
     EXPECT_EQ(quellin->pages()[1]->pageControl()->numberOfPages(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+// Where `text`, drawn in `font`, shows in `area` of `picture` (scale 1) in about `color`: the glyphs' solid pixels
+// are searched at every offset inside the area; a place matches when nearly all of them show the colour and the
+// rest of the text's box mostly does not.
+bool showsText(const Image& picture, Rect area, const std::string& text, const Font& font, Color color) {
+    TextLayout layout(text, font);
+    const int w = int(std::ceil(layout.size().width)), h = int(std::ceil(layout.size().height));
+    auto context = GraphicsContext::create(Size{double(w), double(h)}, false, 1);
+    context->drawText(text, Rect::make(0, 0, w, h), font, Color::black());
+    auto glyphs = context->makeImage();
+    std::vector<std::pair<int, int>> solid, empty;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double alpha = glyphs->pixelAt(x, y).alpha;
+            if (alpha > 0.6) solid.emplace_back(x, y);
+            else if (alpha < 0.05) empty.emplace_back(x, y);
+        }
+    if (solid.empty()) return false;
+    auto ink = [&](int x, int y) {
+        Color c = picture.pixelAt(x, y);
+        return std::abs(c.red - color.red) < 0.3 && std::abs(c.green - color.green) < 0.3 && std::abs(c.blue - color.blue) < 0.3;
+    };
+    const int left = int(area.minX()), top = int(area.minY());
+    for (int dy = top; dy + h <= int(area.maxY()) + 2; ++dy)
+        for (int dx = left; dx + w <= int(area.maxX()) + 2; ++dx) {
+            size_t misses = 0, allowed = solid.size() / 8;
+            for (auto& [x, y] : solid)
+                if (!ink(dx + x, dy + y) && ++misses > allowed) break;
+            if (misses > allowed) continue;
+            size_t stray = 0;
+            for (auto& [x, y] : empty) stray += ink(dx + x, dy + y);
+            if (stray < solid.size() / 4) return true;
+        }
+    return false;
+}
+
+// The drawn log-in screen shows the typed number in the user-name field and the password as bullets, never as
+// its characters.
+TEST_F(LoginViewControllerTest, TheDrawnScreenShowsTheTypedNumberAndBulletsForThePassword) {
+    allowLogon();
+    auto login = push();
+    TestDriver driver(window);
+    auto user = login->usernameTextField();
+    auto password = login->passwordTextField();
+    ASSERT_TRUE(user && password);
+    auto userArea = user->convertRectToView(user->bounds(), window.get());
+    auto passwordArea = password->convertRectToView(password->bounds(), window.get());
+    auto before = Renderer::imageOfView(*window, 1);
+    ASSERT_TRUE(before);
+    EXPECT_FALSE(showsText(*before, userArea, "4520000001", user->font(), user->textColor()));
+
+    driver.type(user, "4520000001");
+    driver.type(password, "demo-owner-1");
+    runUntilIdle();
+    auto after = Renderer::imageOfView(*window, 1);
+    ASSERT_TRUE(after);
+    EXPECT_TRUE(showsText(*after, userArea, "4520000001", user->font(), user->textColor()));
+    EXPECT_TRUE(showsText(*after, passwordArea, password->displayedText(), password->font(), password->textColor()));
+    EXPECT_FALSE(showsText(*after, passwordArea, "demo-owner-1", password->font(), password->textColor()));
+    EXPECT_FALSE(showsText(*after, userArea, "3141592653", user->font(), user->textColor())) << "another number";
 }
 
 }  // namespace

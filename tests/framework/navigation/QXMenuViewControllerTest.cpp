@@ -266,8 +266,9 @@ TEST_F(QXMenuViewControllerTest, MenuWithEmbeddedContentRendersToAPicture) {
     auto prime = showPrime();
     openMenu(prime);
     auto table = this->table();
-    ASSERT_EQ(table->numberOfSections(), 1);
+    ASSERT_EQ(table->numberOfSections(), 2) << "the return section, then the module rows";
     EXPECT_EQ(rowText({0, 0}), "Overview");
+    EXPECT_EQ(rowText({1, 0}), "Support");
 
     auto folder = std::filesystem::current_path() / "artifacts";
     auto file = folder / "side-menu-embedded.png";

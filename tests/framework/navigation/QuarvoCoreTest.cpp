@@ -103,12 +103,13 @@ TEST_F(QuarvoCoreTest, CreationInsertsEmbeddedContentOnceAndRecordsAppStart) {
     EXPECT_TRUE(core->allowRotation());
     EXPECT_TRUE(core->markTheSpotAvailable());
     EXPECT_TRUE(core->supportAvailable());
-    EXPECT_EQ(locationPages(), (std::vector<std::string>{"Start", "Support"}));
-    EXPECT_EQ(QXLink::countOfObjects(), 4u);
+    // The first menu section (its return row), the module rows, the support hub's phone row.
+    EXPECT_EQ(locationPages(), (std::vector<std::string>{"Start", "Start", "Support"}));
+    EXPECT_EQ(QXLink::countOfObjects(), 6u);
 
     // A later launch finds the store filled and inserts nothing.
     core->insertEmbeddedContentIntoDB();
-    EXPECT_EQ(QXLocation::countOfObjects(), 2u);
+    EXPECT_EQ(QXLocation::countOfObjects(), 3u);
 
     ASSERT_EQ(core->mixpanel()->events().size(), 1u);
     auto& start = core->mixpanel()->events()[0];

@@ -1,0 +1,379 @@
+#include "app/shell/ScreenTour.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "app/overview/OverviewCell.h"
+#include "app/overview/OverviewViewController.h"
+#include "app/shell/SelfServiceAppDelegate.h"
+#include "framework/navigation/QuarvoCore.h"
+#include "framework/navigation/QXMenuViewController.h"
+#include "framework/navigation/QXPrimeViewController.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/Font.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/CollectionViewCell.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/Window.h"
+#include "platform/widgets/PageControl.h"
+#include "platform/widgets/RevealContainerController.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+double now() { return platform::Clock::current()->now(); }
+
+std::shared_ptr<platform::RevealContainerController> revealContainer() {
+    auto app = platform::Application::sharedIfExists();
+    auto window = app ? app->keyWindow() : nullptr;
+    return window ? std::dynamic_pointer_cast<platform::RevealContainerController>(window->rootViewController()) : nullptr;
+}
+
+bool isShown(const platform::View& view) {
+    for (const platform::View* v = &view; v; v = v->superview().get())
+        if (v->isHidden() || v->alpha() <= 0.01) return false;
+    return view.window() != nullptr;
+}
+
+// A label inside `view` (the view itself included) that shows `text`.
+bool showsText(const platform::View& view, const std::string& text) {
+    if (auto* label = dynamic_cast<const platform::Label*>(&view); label && label->text() == text) return true;
+    for (auto& sub : view.subviews())
+        if (!sub->isHidden() && showsText(*sub, text)) return true;
+    return false;
+}
+
+// `names`: one class name or several separated by "|".
+bool isOneOf(const std::string& name, const std::string& names) {
+    size_t start = 0;
+    while (start <= names.size()) {
+        size_t end = names.find('|', start);
+        if (end == std::string::npos) end = names.size();
+        if (names.compare(start, end - start, name) == 0 && end - start == name.size()) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+std::shared_ptr<platform::NavigationController> navigationOfTop() {
+    auto top = TourActions::topScreen();
+    return top ? top->navigationController() : nullptr;
+}
+
+}  // namespace
+
+// ---- Looking at the application
+
+std::shared_ptr<platform::ViewController> TourActions::topScreen() {
+    auto app = platform::Application::sharedIfExists();
+    auto window = app ? app->keyWindow() : nullptr;
+    if (!window) return nullptr;
+    auto screen = window->rootViewController();
+    for (int depth = 0; screen && depth < 32; ++depth) {
+        if (auto presented = screen->presentedViewController()) {
+            screen = presented;
+        } else if (auto reveal = std::dynamic_pointer_cast<platform::RevealContainerController>(screen)) {
+            auto next = reveal->currentFrontViewPosition() != platform::FrontViewPosition::Left
+                            ? reveal->rearViewController()
+                            : reveal->frontViewController();
+            if (!next) break;
+            screen = next;
+        } else if (auto navigation = std::dynamic_pointer_cast<platform::NavigationController>(screen)) {
+            auto next = navigation->topViewController();
+            if (!next) break;
+            screen = next;
+        } else {
+            break;
+        }
+    }
+    return screen;
+}
+
+std::string TourActions::topScreenClass() {
+    auto screen = topScreen();
+    return screen ? screen->className() : "nothing";
+}
+
+bool TourActions::menuIsOpen() {
+    auto reveal = revealContainer();
+    return reveal && reveal->currentFrontViewPosition() != platform::FrontViewPosition::Left;
+}
+
+// ---- Acting
+
+bool TourActions::tapIdentifier(const std::string& identifier) {
+    auto view = driver_.findByIdentifier(identifier);
+    return view && isShown(*view) && driver_.tap(view);
+}
+
+bool TourActions::tapText(const std::string& text) {
+    auto view = driver_.findByText(text);
+    return view && isShown(*view) && driver_.tap(view);
+}
+
+bool TourActions::back() {
+    auto navigation = navigationOfTop();
+    if (!navigation || navigation->viewControllers().size() < 2) return false;
+    auto button = navigation->navigationBar()->backButton();
+    return button && isShown(*button) && driver_.tap(button);
+}
+
+bool TourActions::backTo(const std::string& screenClass) {
+    if (topScreenClass() == screenClass) return true;
+    back();
+    return false;
+}
+
+bool TourActions::openMenu() {
+    if (menuIsOpen()) return true;
+    auto reveal = revealContainer();
+    auto front = reveal ? reveal->frontViewController() : nullptr;
+    auto navigation = std::dynamic_pointer_cast<platform::NavigationController>(front);
+    auto root = navigation && !navigation->viewControllers().empty() ? navigation->viewControllers().front() : front;
+    if (navigation && navigation->viewControllers().size() > 1) {
+        back();  // the menu button sits on the root screen
+        return false;
+    }
+    if (root) {
+        if (auto item = root->navigationItem()->leftBarButtonItem())
+            if (auto button = item->customView(); button && isShown(*button) && button->bounds().width() > 0) {
+                driver_.tap(button);
+                return false;  // open once the move has ended
+            }
+        // No menu button: the front screen's pan reveals the menu.
+        if (root->isViewLoaded()) driver_.swipe(root->view(), platform::SwipeRight, 200);
+    }
+    return false;
+}
+
+bool TourActions::rowWithText(const std::string& text, std::shared_ptr<platform::TableView> table) {
+    std::vector<std::shared_ptr<platform::TableView>> tables;
+    if (table) tables.push_back(table);
+    else
+        for (auto& view : driver_.findAll([](platform::View& v) { return dynamic_cast<platform::TableView*>(&v) != nullptr; }))
+            if (isShown(*view)) tables.push_back(std::static_pointer_cast<platform::TableView>(view));
+    for (auto& candidate : tables) {
+        for (auto& cell : candidate->visibleCells()) {
+            if (cell->isHidden() || cell->frame().height() <= 0 || !showsText(*cell, text)) continue;
+            if (auto path = candidate->indexPathForCell(cell.get())) return driver_.selectRow(candidate, *path);
+        }
+    }
+    // Not in view: scroll the tables a screen further down for the next try, back to the top after the end.
+    for (auto& candidate : tables) {
+        auto offset = candidate->contentOffset();
+        double bottom = candidate->contentSize().height - candidate->bounds().height();
+        double next = offset.y + candidate->bounds().height() * 0.8;
+        candidate->setContentOffset(platform::Point{offset.x, offset.y >= bottom ? 0 : std::min(next, std::max(0.0, bottom))});
+    }
+    return false;
+}
+
+bool TourActions::menuRow(const std::string& text) {
+    if (!openMenu()) return false;
+    auto* menu = dynamic_cast<QXMenuViewController*>(QuarvoCore::instance()->menu());
+    if (!menu || !menu->tableView()) return false;
+    return rowWithText(text, menu->tableView());
+}
+
+bool TourActions::row(const std::string& tableIdentifier, platform::IndexPath path) {
+    std::shared_ptr<platform::TableView> table;
+    for (auto& view : driver_.findAll([&](platform::View& v) {
+             return dynamic_cast<platform::TableView*>(&v) &&
+                    (tableIdentifier.empty() || v.accessibilityIdentifier() == tableIdentifier);
+         }))
+        if (isShown(*view)) {
+            table = std::static_pointer_cast<platform::TableView>(view);
+            break;
+        }
+    if (!table || path.section >= table->numberOfSections() || path.row >= table->numberOfRowsInSection(path.section))
+        return false;
+    return driver_.selectRow(table, path);
+}
+
+std::shared_ptr<OverviewCell> TourActions::overviewPage() {
+    // The page that fills the view: the visible cell under the middle of the collection.
+    auto overview = std::dynamic_pointer_cast<OverviewViewController>(topScreen());
+    auto collection = overview ? overview->collectionView() : nullptr;
+    if (!collection) return nullptr;
+    const double middle = collection->contentOffset().x + collection->bounds().width() / 2;
+    for (auto& cell : collection->visibleCells())
+        if (cell->frame().minX() <= middle && middle < cell->frame().maxX()) return std::dynamic_pointer_cast<OverviewCell>(cell);
+    return nullptr;
+}
+
+int TourActions::overviewPageIndex() {
+    auto overview = std::dynamic_pointer_cast<OverviewViewController>(topScreen());
+    auto pages = overview ? overview->pageControl() : nullptr;
+    return pages ? pages->currentPage() : -1;
+}
+
+bool TourActions::overviewRow(platform::IndexPath path) {
+    auto page = overviewPage();
+    auto table = page ? page->tableView() : nullptr;
+    if (!table || path.section >= table->numberOfSections() || path.row >= table->numberOfRowsInSection(path.section))
+        return false;
+    return driver_.selectRow(table, path);
+}
+
+bool TourActions::overviewToPage(int index) {
+    auto overview = std::dynamic_pointer_cast<OverviewViewController>(topScreen());
+    auto collection = overview ? overview->collectionView() : nullptr;
+    int current = overviewPageIndex();
+    if (!collection || current < 0) return false;
+    if (current == index) return true;
+    driver_.swipe(collection, current < index ? platform::SwipeLeft : platform::SwipeRight, 200);
+    return false;
+}
+
+// ---- The walk
+
+ScreenTour::ScreenTour(std::string userName, std::string password, fs::path folder, std::string brand)
+    : steps_(steps(userName, password)), folder_(std::move(folder)), brand_(std::move(brand)) {}
+
+std::string ScreenTour::pictureName(size_t number, const std::string& screenClass) {
+    char prefix[16];
+    std::snprintf(prefix, sizeof(prefix), "%02zu-", number);
+    return prefix + screenClass + ".png";
+}
+
+void ScreenTour::start() {
+    std::error_code ec;
+    fs::create_directories(folder_, ec);
+    stepStartedAt_ = now();
+    timer_ = platform::Timer::scheduled(kPollInterval, true, [this](platform::Timer&) { tick(); });
+}
+
+void ScreenTour::tick() {
+    if (phase_ == Phase::Done) return;
+    // Steps of other brands are left out.
+    const std::string brand =
+        platform::UserDefaults::standard()->stringForKey(SelfServiceAppDelegate::kBrandNameKey).value_or(brand_);
+    while (index_ < steps_.size() && steps_[index_].forBrand && !steps_[index_].forBrand(brand)) ++index_;
+    if (index_ >= steps_.size()) {
+        bool sheet = writeContactSheet(pictures_, folder_ / kContactSheet);
+        if (!sheet) platform::Log::error("tour: cannot write the contact sheet");
+        finish(sheet);
+        return;
+    }
+    if (platform::RunLoop::main().pendingTaskCount() > 0) return;  // let the screens settle first
+    auto app = platform::Application::sharedIfExists();
+    if (!app || !app->keyWindow()) return;
+    const Step& step = steps_[index_];
+    platform::TestDriver driver(app->keyWindow());
+    TourActions actions(driver);
+
+    if (now() - stepStartedAt_ > kStepTimeLimit) {
+        fail("step " + std::to_string(number_ + 1) + " (" + step.name + "): " + step.screenClass +
+             " was not reached; on top: " + TourActions::topScreenClass());
+        return;
+    }
+    if (!driver.alerts().empty()) {
+        auto alert = driver.topAlert();
+        fail("step " + std::to_string(number_ + 1) + " (" + step.name + "): the application answered with an alert: " +
+             (alert ? alert->title() + " / " + alert->message() : std::string()));
+        return;
+    }
+    const std::string top = TourActions::topScreenClass();
+    const bool onScreen = isOneOf(top, step.screenClass) && (!step.ready || step.ready(actions));
+    switch (phase_) {
+        case Phase::Acting:
+            if (step.go && !step.go(actions)) return;
+            phase_ = Phase::Waiting;
+            return;
+        case Phase::Waiting:
+            if (!onScreen) return;
+            phase_ = Phase::Settling;
+            settleFrom_ = now();
+            return;
+        case Phase::Settling: {
+            if (!onScreen) {
+                phase_ = Phase::Waiting;
+                return;
+            }
+            if (now() - settleFrom_ < kSettleTime) return;
+            ++number_;
+            auto path = folder_ / pictureName(number_, top);
+            if (!platform::Renderer::writePng(*app->keyWindow(), path, 1)) {
+                fail("step " + std::to_string(number_) + " (" + step.name + "): cannot write " + path.string());
+                return;
+            }
+            platform::Log::info("tour: step " + std::to_string(number_) + " (" + step.name + "): " + path.string());
+            pictures_.push_back(path);
+            ++index_;
+            phase_ = Phase::Acting;
+            stepStartedAt_ = now();
+            return;
+        }
+        case Phase::Done: return;
+    }
+}
+
+void ScreenTour::fail(const std::string& why) {
+    failure_ = why;
+    platform::Log::error("tour: " + why);
+    if (auto app = platform::Application::sharedIfExists(); app && app->keyWindow())
+        platform::Renderer::writePng(*app->keyWindow(), folder_ / "failed.png", 1);
+    writeContactSheet(pictures_, folder_ / kContactSheet);
+    finish(false);
+}
+
+void ScreenTour::finish(bool succeeded) {
+    succeeded_ = succeeded;
+    phase_ = Phase::Done;
+    if (timer_) timer_->invalidate();
+    platform::dispatchMain([] {
+        if (auto app = platform::Application::sharedIfExists()) app->terminate();
+        platform::RunLoop::main().stop();
+    });
+}
+
+bool ScreenTour::writeContactSheet(const std::vector<fs::path>& pictures, const fs::path& path) {
+    constexpr int kColumns = 6;
+    constexpr double kThumbWidth = 160, kThumbHeight = 284, kCaption = 30, kGap = 12;
+    const int count = std::max<int>(1, static_cast<int>(pictures.size()));
+    const int rows = (count + kColumns - 1) / kColumns;
+    const int columns = std::min(kColumns, count);
+    platform::Size size{kGap + columns * (kThumbWidth + kGap), kGap + rows * (kThumbHeight + kCaption + kGap)};
+    auto context = platform::GraphicsContext::create(size, true, 1);
+    context->setFillColor(platform::Color::white(0.93));
+    context->fillRect(platform::Rect::make(0, 0, size.width, size.height));
+    const auto font = platform::Font::systemFont(10);
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const double x = kGap + static_cast<double>(i % kColumns) * (kThumbWidth + kGap);
+        const double y = kGap + static_cast<double>(i / kColumns) * (kThumbHeight + kCaption + kGap);
+        platform::Rect frame = platform::Rect::make(x, y, kThumbWidth, kThumbHeight);
+        context->setFillColor(platform::Color::white(1));
+        context->fillRect(frame);
+        if (auto image = platform::Image::fromFile(pictures[i])) {
+            auto picture = image->size();
+            double scale = std::min(kThumbWidth / picture.width, kThumbHeight / picture.height);
+            context->drawImage(*image, platform::Rect::make(x + (kThumbWidth - picture.width * scale) / 2, y,
+                                                            picture.width * scale, picture.height * scale));
+        }
+        context->setStrokeColor(platform::Color::white(0.6));
+        context->setLineWidth(1);
+        context->strokeRect(frame);
+        context->drawText(pictures[i].stem().string(), platform::Rect::make(x, y + kThumbHeight + 4, kThumbWidth, kCaption - 4),
+                          font, platform::Color::white(0.1), platform::TextAlignment::Center,
+                          platform::LineBreakMode::CharWrap, 2);
+    }
+    auto sheet = context->makeImage();
+    return sheet && platform::writeFileAtomically(path, sheet->pngData(), 0644);
+}

@@ -1,0 +1,143 @@
+// This test program links the application's and the framework's libraries whole, as the `selfservice` executable
+// does (tests/CMakeLists.txt), so the classes registered by name here are those of the program.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "platform/foundation/ClassRegistry.h"
+#include "tests/support/PlatformTest.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The calls through which the code opens a screen by class name; each takes the name as its first argument.
+const char* const kLookups =
+    R"re((?:\b(?:screenNamed|pushScreen|moduleScreen|pushStep|addMenuItem|isRegistered)|(?:ClassRegistry::shared\(\)|\bregistry|\bclasses)\.create))re";
+
+// The files where a name reaches the registry as a variable: the lookup functions above pass on what their
+// callers name, and the object store makes its records by entity class. A by-name lookup anywhere else needs its
+// function added to kLookups.
+const std::set<std::string> kForwarders = {
+    "ScreenInputs.cpp",             // screenNamed
+    "OverviewCell.cpp",             // pushScreen
+    "QXContentAgent.cpp",           // moduleScreen
+    "QXMenuViewController.cpp",     // the host entries of addMenuItem
+    "QXIssueStepViewController.cpp",  // pushStep
+    "QXModuleStandInViewController.cpp",  // registers, looks nothing up
+};
+
+// Screens that other work is building: the code already opens them, and the program gains them when they land.
+// Once one is registered this test asks to take it off the list.
+const std::set<std::string> kBeingBuilt = {
+    "QuotaUsageDetailsViewController",
+    "InvoiceDetailsViewController",
+    "QXConfirmLocationViewController",
+    "QXAdditionalCommentsViewController",
+};
+
+std::string read(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct Source {
+    fs::path path;
+    std::string text;
+};
+
+std::vector<Source> sources(const fs::path& root) {
+    std::vector<Source> found;
+    for (const char* folder : {"app", "framework"})
+        for (auto& entry : fs::recursive_directory_iterator(root / folder)) {
+            auto extension = entry.path().extension();
+            if (entry.is_regular_file() && (extension == ".cpp" || extension == ".h"))
+                found.push_back({entry.path(), read(entry.path())});
+        }
+    return found;
+}
+
+// The value of the text constant `name` ("kClassName") declared in `text`.
+std::optional<std::string> constantIn(const std::string& text, const std::string& name) {
+    std::smatch match;
+    if (std::regex_search(text, match, std::regex("\\b" + name + "\\s*=\\s*\"(\\w+)\""))) return match[1].str();
+    return std::nullopt;
+}
+
+// Every class name the code asks the registry for, with where it is asked; names found through constants are
+// resolved in the class's header (Class::kName) or in the asking file and its header (kName).
+struct Lookups {
+    std::map<std::string, std::string> names;     // class name -> first file asking for it
+    std::vector<std::string> unresolved;          // constants or variables the scan could not follow
+};
+
+Lookups scan(const fs::path& root) {
+    Lookups found;
+    auto all = sources(root);
+    std::map<std::string, const Source*> byFile;
+    for (auto& source : all) byFile[source.path.filename().string()] = &source;
+    const std::regex literal(std::string(kLookups) + R"re(\(\s*"(\w+)")re");
+    const std::regex constant(std::string(kLookups) + R"re(\(\s*((?:\w+::)*)(k\w+)\s*[,)])re");
+    const std::regex variable(R"re((?:ClassRegistry::shared\(\)|\bregistry|\bclasses)\.create\(\s*((?!k[A-Z])[a-z]\w*)\s*\))re");
+    for (auto& source : all) {
+        const std::string file = source.path.filename().string();
+        const std::string where = source.path.lexically_relative(root).string();
+        for (std::sregex_iterator it(source.text.begin(), source.text.end(), literal), end; it != end; ++it)
+            found.names.emplace((*it)[1].str(), where);
+        for (std::sregex_iterator it(source.text.begin(), source.text.end(), constant), end; it != end; ++it) {
+            std::string owner = (*it)[1].str();
+            const std::string name = (*it)[2].str();
+            std::optional<std::string> value;
+            if (!owner.empty()) {
+                owner = owner.substr(0, owner.size() - 2);
+                if (auto at = owner.rfind("::"); at != std::string::npos) owner = owner.substr(at + 2);
+                if (auto header = byFile.find(owner + ".h"); header != byFile.end()) value = constantIn(header->second->text, name);
+            } else {
+                value = constantIn(source.text, name);
+                if (!value)
+                    if (auto header = byFile.find(source.path.stem().string() + ".h"); header != byFile.end())
+                        value = constantIn(header->second->text, name);
+            }
+            if (value) found.names.emplace(*value, where);
+            else found.unresolved.push_back(where + ": " + (*it)[0].str());
+        }
+        if (!kForwarders.count(file))
+            for (std::sregex_iterator it(source.text.begin(), source.text.end(), variable), end; it != end; ++it)
+                found.unresolved.push_back(where + ": " + (*it)[0].str());
+    }
+    return found;
+}
+
+class ClassRegistryLookupTest : public testsupport::PlatformTest {};
+
+TEST_F(ClassRegistryLookupTest, EveryClassTheCodeOpensByNameIsRegisteredInTheProgram) {
+    auto lookups = scan(sourceDir());
+    EXPECT_TRUE(lookups.unresolved.empty()) << "by-name lookups the scan cannot follow:\n"
+                                            << ::testing::PrintToString(lookups.unresolved);
+    // The scan sees the lookups of each kind: literal names, constants of the asking class and of another class.
+    for (const char* known : {"ServicesViewController", "QXPhoneSupportViewController", "QXDataSpeedViewController",
+                              "SubscriptionsViewController", "QXConfirmContextViewController"})
+        EXPECT_TRUE(lookups.names.count(known)) << known << " is opened by name but the scan did not find it";
+
+    auto& registry = platform::ClassRegistry::shared();
+    for (auto& [name, where] : lookups.names) {
+        if (kBeingBuilt.count(name)) {
+            EXPECT_FALSE(registry.isRegistered(name)) << name << " is registered now: take it off kBeingBuilt";
+            continue;
+        }
+        EXPECT_TRUE(registry.isRegistered(name)) << where << " opens \"" << name << "\", which the program does not register";
+        if (!registry.isRegistered(name)) continue;
+        auto made = registry.create(name);
+        ASSERT_TRUE(made) << name;
+        EXPECT_EQ(made->className(), name) << "the registered factory makes another class";
+    }
+}
+
+}  // namespace
