@@ -117,22 +117,38 @@ bool TourActions::menuIsOpen() {
 }
 
 // ---- Acting
+//
+// A person waits for the screen to answer before the next touch: after a tap, swipe or scroll, nothing more is
+// done for kPause seconds (a menu or a navigation move runs meanwhile and only then shows its result).
+
+namespace {
+constexpr double kPause = 0.9;
+double lastActionAt = -1e9;
+bool mayAct() { return now() - lastActionAt >= kPause; }
+bool acted(bool done) {
+    lastActionAt = now();
+    return done;
+}
+}  // namespace
 
 bool TourActions::tapIdentifier(const std::string& identifier) {
+    if (!mayAct()) return false;
     auto view = driver_.findByIdentifier(identifier);
-    return view && isShown(*view) && driver_.tap(view);
+    return view && isShown(*view) && acted(driver_.tap(view));
 }
 
 bool TourActions::tapText(const std::string& text) {
+    if (!mayAct()) return false;
     auto view = driver_.findByText(text);
-    return view && isShown(*view) && driver_.tap(view);
+    return view && isShown(*view) && acted(driver_.tap(view));
 }
 
 bool TourActions::back() {
+    if (!mayAct()) return false;
     auto navigation = navigationOfTop();
     if (!navigation || navigation->viewControllers().size() < 2) return false;
     auto button = navigation->navigationBar()->backButton();
-    return button && isShown(*button) && driver_.tap(button);
+    return button && isShown(*button) && acted(driver_.tap(button));
 }
 
 bool TourActions::backTo(const std::string& screenClass) {
@@ -142,7 +158,8 @@ bool TourActions::backTo(const std::string& screenClass) {
 }
 
 bool TourActions::openMenu() {
-    if (menuIsOpen()) return true;
+    if (menuIsOpen()) return mayAct();
+    if (!mayAct()) return false;
     auto reveal = revealContainer();
     auto front = reveal ? reveal->frontViewController() : nullptr;
     auto navigation = std::dynamic_pointer_cast<platform::NavigationController>(front);
@@ -154,25 +171,42 @@ bool TourActions::openMenu() {
     if (root) {
         if (auto item = root->navigationItem()->leftBarButtonItem())
             if (auto button = item->customView(); button && isShown(*button) && button->bounds().width() > 0) {
-                driver_.tap(button);
+                acted(driver_.tap(button));
                 return false;  // open once the move has ended
             }
         // No menu button: the front screen's pan reveals the menu.
-        if (root->isViewLoaded()) driver_.swipe(root->view(), platform::SwipeRight, 200);
+        if (root->isViewLoaded()) acted(driver_.swipe(root->view(), platform::SwipeRight, 200));
     }
     return false;
 }
 
+std::vector<std::shared_ptr<platform::TableView>> TourActions::tablesOnTop() {
+    std::vector<std::shared_ptr<platform::TableView>> tables;
+    auto top = topScreen();
+    if (!top || !top->isViewLoaded()) return tables;
+    std::function<void(const std::shared_ptr<platform::View>&)> walk = [&](const std::shared_ptr<platform::View>& view) {
+        if (view->isHidden()) return;
+        if (auto table = std::dynamic_pointer_cast<platform::TableView>(view)) tables.push_back(table);
+        for (auto& sub : view->subviews()) walk(sub);
+    };
+    walk(top->view());
+    return tables;
+}
+
 bool TourActions::rowWithText(const std::string& text, std::shared_ptr<platform::TableView> table) {
+    return rowWhere([&](platform::TableViewCell& cell) { return showsText(cell, text); }, table);
+}
+
+bool TourActions::rowWhere(const std::function<bool(platform::TableViewCell&)>& matches,
+                           std::shared_ptr<platform::TableView> table) {
+    if (!mayAct()) return false;
     std::vector<std::shared_ptr<platform::TableView>> tables;
     if (table) tables.push_back(table);
-    else
-        for (auto& view : driver_.findAll([](platform::View& v) { return dynamic_cast<platform::TableView*>(&v) != nullptr; }))
-            if (isShown(*view)) tables.push_back(std::static_pointer_cast<platform::TableView>(view));
+    else tables = tablesOnTop();
     for (auto& candidate : tables) {
         for (auto& cell : candidate->visibleCells()) {
-            if (cell->isHidden() || cell->frame().height() <= 0 || !showsText(*cell, text)) continue;
-            if (auto path = candidate->indexPathForCell(cell.get())) return driver_.selectRow(candidate, *path);
+            if (cell->isHidden() || cell->frame().height() <= 0 || !matches(*cell)) continue;
+            if (auto path = candidate->indexPathForCell(cell.get())) return acted(driver_.selectRow(candidate, *path));
         }
     }
     // Not in view: scroll the tables a screen further down for the next try, back to the top after the end.
@@ -182,6 +216,7 @@ bool TourActions::rowWithText(const std::string& text, std::shared_ptr<platform:
         double next = offset.y + candidate->bounds().height() * 0.8;
         candidate->setContentOffset(platform::Point{offset.x, offset.y >= bottom ? 0 : std::min(next, std::max(0.0, bottom))});
     }
+    acted(false);
     return false;
 }
 
@@ -192,19 +227,24 @@ bool TourActions::menuRow(const std::string& text) {
     return rowWithText(text, menu->tableView());
 }
 
+bool TourActions::menuRowOfClass(const std::string& cellClass) {
+    if (!openMenu()) return false;
+    auto* menu = dynamic_cast<QXMenuViewController*>(QuarvoCore::instance()->menu());
+    if (!menu || !menu->tableView()) return false;
+    return rowWhere([&](platform::TableViewCell& cell) { return cell.className() == cellClass; }, menu->tableView());
+}
+
 bool TourActions::row(const std::string& tableIdentifier, platform::IndexPath path) {
+    if (!mayAct()) return false;
     std::shared_ptr<platform::TableView> table;
-    for (auto& view : driver_.findAll([&](platform::View& v) {
-             return dynamic_cast<platform::TableView*>(&v) &&
-                    (tableIdentifier.empty() || v.accessibilityIdentifier() == tableIdentifier);
-         }))
-        if (isShown(*view)) {
-            table = std::static_pointer_cast<platform::TableView>(view);
+    for (auto& candidate : tablesOnTop())
+        if (tableIdentifier.empty() || candidate->accessibilityIdentifier() == tableIdentifier) {
+            table = candidate;
             break;
         }
     if (!table || path.section >= table->numberOfSections() || path.row >= table->numberOfRowsInSection(path.section))
         return false;
-    return driver_.selectRow(table, path);
+    return acted(driver_.selectRow(table, path));
 }
 
 std::shared_ptr<OverviewCell> TourActions::overviewPage() {
@@ -225,11 +265,12 @@ int TourActions::overviewPageIndex() {
 }
 
 bool TourActions::overviewRow(platform::IndexPath path) {
+    if (!mayAct()) return false;
     auto page = overviewPage();
     auto table = page ? page->tableView() : nullptr;
     if (!table || path.section >= table->numberOfSections() || path.row >= table->numberOfRowsInSection(path.section))
         return false;
-    return driver_.selectRow(table, path);
+    return acted(driver_.selectRow(table, path));
 }
 
 bool TourActions::overviewToPage(int index) {
@@ -237,8 +278,17 @@ bool TourActions::overviewToPage(int index) {
     auto collection = overview ? overview->collectionView() : nullptr;
     int current = overviewPageIndex();
     if (!collection || current < 0) return false;
-    if (current == index) return true;
-    driver_.swipe(collection, current < index ? platform::SwipeLeft : platform::SwipeRight, 200);
+    if (current == index) return mayAct();
+    if (!mayAct()) return false;
+    // A swipe across the pages; when the last one moved nothing, the page header's arrow.
+    static int pageBeforeSwipe = -1;
+    if (pageBeforeSwipe == current) {
+        pageBeforeSwipe = -1;
+        tapIdentifier(current < index ? "nextPage" : "previousPage");
+        return false;
+    }
+    pageBeforeSwipe = current;
+    acted(driver_.swipe(collection, current < index ? platform::SwipeLeft : platform::SwipeRight, 200));
     return false;
 }
 

@@ -14,6 +14,7 @@ class OverviewCell;
 
 namespace platform {
 class TableView;
+class TableViewCell;
 class ViewController;
 }  // namespace platform
 
@@ -43,8 +44,15 @@ public:
     bool openMenu();
     // Opens the side menu and taps the row that shows `text`, scrolling the menu down to find it.
     bool menuRow(const std::string& text);
-    // A row showing `text` in the visible table `table` (or in any visible table when none is given): taps it.
+    // A row showing `text` in `table` (or in a table of the top screen when none is given): taps it.
     bool rowWithText(const std::string& text, std::shared_ptr<platform::TableView> table = nullptr);
+    // The first row in view whose cell matches.
+    bool rowWhere(const std::function<bool(platform::TableViewCell&)>& matches,
+                  std::shared_ptr<platform::TableView> table = nullptr);
+    // The tables of the top screen's view, in tree order.
+    static std::vector<std::shared_ptr<platform::TableView>> tablesOnTop();
+    // The row of the side menu whose cell is of that class (the banner row has no text).
+    bool menuRowOfClass(const std::string& cellClass);
     // The row at `path` of the visible table with that accessibility identifier (or the first visible table).
     bool row(const std::string& tableIdentifier, platform::IndexPath path);
     // The overview page in view, its table, and a row of it.

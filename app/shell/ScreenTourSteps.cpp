@@ -54,8 +54,7 @@ std::function<bool(Actions&)> firstRow(std::string identifier, int section = 0) 
 std::vector<ScreenTour::Step> ScreenTour::steps(const std::string& user, const std::string& password) {
     return {
         // Start, the intro guide over the log-in screen, the log-in.
-        {"intro guide", "LoginViewController", nullptr, {},
-         [](Actions& a) { return a.driver().findByIdentifier("closeGuide") != nullptr; }},
+        {"intro guide", "IntroViewController", nullptr},
         {"log-in screen", "LoginViewController", [](Actions& a) { return a.tapIdentifier("closeGuide"); }, {},
          [](Actions& a) { return a.driver().findByIdentifier("closeGuide") == nullptr; }},
         {"log-in filled in", "LoginViewController",
@@ -78,7 +77,7 @@ std::vector<ScreenTour::Step> ScreenTour::steps(const std::string& user, const s
         {"balance details", "UsageDetailsViewController", overviewRow(2, 0)},
         {"invoices", "InvoicesViewController", overviewRow(2, 1)},
         {"services", "ServicesViewController", overviewRow(2, 2)},
-        {"a service page", "ServiceDescriptionViewController", firstRow("")},
+        {"a service page", "ServiceDescriptionViewController", firstRow("", 1)},
         {"top-ups and upgrades", "UpgradePackagesViewController|TopUpTypesViewController|TopUpsViewController",
          overviewRow(3, 0)},
         {"subscription details", "SubscriptionDetailsViewController", overviewRow(5, 0)},
@@ -95,6 +94,7 @@ std::vector<ScreenTour::Step> ScreenTour::steps(const std::string& user, const s
          allBut({"Ruvesa"})},
         {"support screen", "SupportViewController", menu(text("SUPPORT_TITLE")), only({"Varko DK"})},
         {"support contacts", "SupportContactsViewController", firstRow("supportTable", 1), only({"Varko DK"})},
+        {"menu promotion", "QXAppPromoViewController", [](Actions& a) { return a.menuRowOfClass("QXBannerMenuItemCell"); }},
         {"menu news item", "QXNewsViewController", menu(frameworkText("quarvo_news_roaming"))},
         {"menu in-app page", "QXInAppHtmlViewController", menu(frameworkText("quarvo_coverage_map"))},
         {"support hub", "QXCustomerSupportViewController", menu(frameworkText("quarvo_app_support")),
