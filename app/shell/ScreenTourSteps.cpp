@@ -78,8 +78,9 @@ std::vector<ScreenTour::Step> ScreenTour::steps(const std::string& user, const s
         {"invoices", "InvoicesViewController", overviewRow(2, 1)},
         {"services", "ServicesViewController", overviewRow(2, 2)},
         {"a service page", "ServiceDescriptionViewController", firstRow("", 1)},
-        {"top-ups and upgrades", "UpgradePackagesViewController|TopUpTypesViewController|TopUpsViewController",
-         overviewRow(3, 0)},
+        {"package upgrades", "UpgradePackagesViewController", overviewRow(3, 0)},
+        {"top-up types", "TopUpTypesViewController", overviewRow(3, 1)},
+        {"data top-ups", "TopUpsViewController", [](Actions& a) { return a.tapIdentifier("mobileDataButton"); }},
         {"subscription details", "SubscriptionDetailsViewController", overviewRow(5, 0)},
 
         // The side menu and what it opens.
