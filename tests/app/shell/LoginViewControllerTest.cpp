@@ -318,16 +318,19 @@ TEST_F(LoginViewControllerTest, TheDrawnScreenShowsTheTypedNumberAndBulletsForTh
     auto user = login->usernameTextField();
     auto password = login->passwordTextField();
     ASSERT_TRUE(user && password);
-    auto userArea = user->convertRectToView(user->bounds(), window.get());
-    auto passwordArea = password->convertRectToView(password->bounds(), window.get());
     auto before = Renderer::imageOfView(*window, 1);
     ASSERT_TRUE(before);
-    EXPECT_FALSE(showsText(*before, userArea, "4520000001", user->font(), user->textColor()));
+    EXPECT_FALSE(showsText(*before, user->convertRectToView(user->bounds(), window.get()), "4520000001", user->font(),
+                           user->textColor()));
 
     driver.type(user, "4520000001");
     driver.type(password, "demo-owner-1");
     runUntilIdle();
+    advance(1);  // the form moves up over the keyboard
     auto after = Renderer::imageOfView(*window, 1);
+    // Where the fields are now, in the window.
+    auto userArea = user->convertRectToView(user->bounds(), window.get());
+    auto passwordArea = password->convertRectToView(password->bounds(), window.get());
     ASSERT_TRUE(after);
     EXPECT_TRUE(showsText(*after, userArea, "4520000001", user->font(), user->textColor()));
     EXPECT_TRUE(showsText(*after, passwordArea, password->displayedText(), password->font(), password->textColor()));
