@@ -122,7 +122,7 @@ bool TourActions::menuIsOpen() {
 // done for kPause seconds (a menu or a navigation move runs meanwhile and only then shows its result).
 
 namespace {
-constexpr double kPause = 0.9;
+constexpr double kPause = 0.7;
 double lastActionAt = -1e9;
 bool mayAct() { return now() - lastActionAt >= kPause; }
 bool acted(bool done) {

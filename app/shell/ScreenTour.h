@@ -87,7 +87,7 @@ public:
 
     static constexpr double kPollInterval = 0.1;
     static constexpr double kStepTimeLimit = 30;
-    static constexpr double kSettleTime = 0.8;  // quiet time on the reached screen before its picture
+    static constexpr double kSettleTime = 0.6;  // quiet time on the reached screen before its picture
     static constexpr const char* kContactSheet = "tour.png";
 
     // The steps in order (ScreenTourSteps.cpp). `user` and `password` are typed into the log-in screen.
