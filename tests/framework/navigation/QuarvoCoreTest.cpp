@@ -348,8 +348,8 @@ TEST_F(QuarvoCoreTest, RefreshPutsDownloadedContentAfterTheEmbeddedAndStoresTheC
     platform::NotificationCenter::defaultCenter().addObserver(
         observer, QuarvoCore::kContentWasUpdatedNotification, [&](const platform::Notification&) { ++updates; });
     refresh();
-    EXPECT_EQ(locationPages(), (std::vector<std::string>{"Start", "Support", "Start"}));
-    EXPECT_EQ(QXLink::countOfObjects(), 5u);
+    EXPECT_EQ(locationPages(), (std::vector<std::string>{"Start", "Start", "Support", "Start"}));
+    EXPECT_EQ(QXLink::countOfObjects(), 7u);
     auto configurations = QXConfiguration::allObjects();
     ASSERT_EQ(configurations.size(), 1u);
     EXPECT_EQ(configurations.back()->feedbackOptions(), "App;Network");
@@ -361,7 +361,7 @@ TEST_F(QuarvoCoreTest, RefreshPutsDownloadedContentAfterTheEmbeddedAndStoresTheC
 
     // A second refresh replaces rather than adds.
     refresh();
-    EXPECT_EQ(QXLocation::countOfObjects(), 3u);
+    EXPECT_EQ(QXLocation::countOfObjects(), 4u);
     EXPECT_EQ(QXConfiguration::countOfObjects(), 1u);
 }
 
@@ -371,7 +371,7 @@ TEST_F(QuarvoCoreTest, FailedOrEmptyRepliesKeepTheStoredContentAndConfiguration)
     QuarvoCore::instance();
     refresh();
     auto pages = locationPages();
-    ASSERT_EQ(pages.size(), 3u);
+    ASSERT_EQ(pages.size(), 4u);
 
     struct Case {
         const char* name;
@@ -391,7 +391,7 @@ TEST_F(QuarvoCoreTest, FailedOrEmptyRepliesKeepTheStoredContentAndConfiguration)
         server().script("GET", "/quarvo/configuration.xml", c.reply);
         refresh();
         EXPECT_EQ(locationPages(), pages);
-        EXPECT_EQ(QXLink::countOfObjects(), 5u);
+        EXPECT_EQ(QXLink::countOfObjects(), 7u);
         ASSERT_EQ(QXConfiguration::countOfObjects(), 1u);
         EXPECT_EQ(QXConfiguration::allObjects().back()->feedbackOptions(), "App;Network");
     }
@@ -409,7 +409,8 @@ TEST_F(QuarvoCoreTest, SandboxFilesRefreshTheShippedContentAndConfiguration) {
     server().serveFiles(sourceDir() / "sandbox" / "demo" / "files");
     QuarvoCore::instance();
     refresh();
-    EXPECT_EQ(locationPages(), (std::vector<std::string>{"Start", "Support", "Start", "Start", "Support"}));
+    // The embedded first menu section, module rows and hub rows, then the downloaded banner, news and hub rows.
+    EXPECT_EQ(locationPages(), (std::vector<std::string>{"Start", "Start", "Support", "Start", "Start", "Support"}));
     auto configuration = QXConfiguration::allObjects().back();
     EXPECT_EQ(configuration->supportTitle(2), "Technical support");
     EXPECT_EQ(configuration->supportTitle(3), std::nullopt);
