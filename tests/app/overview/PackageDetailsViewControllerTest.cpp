@@ -9,6 +9,8 @@
 #include "app/screenbase/ContentCell.h"
 #include "data/Balance.h"
 #include "data/Quota.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Calendar.h"
 #include "platform/graphics/Image.h"
 #include "tests/app/account/AccountTestSupport.h"
 

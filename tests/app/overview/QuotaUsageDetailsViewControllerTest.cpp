@@ -4,6 +4,7 @@
 #include "app/account/TopUpsViewController.h"
 #include "app/account/UpgradePackagesViewController.h"
 #include "app/overview/BaseQuotaCell.h"
+#include "app/overview/BillGraphView.h"
 #include "app/overview/OverviewCell.h"
 #include "app/overview/OverviewViewController.h"
 #include "app/overview/PackageCell.h"
@@ -21,6 +22,7 @@
 #include "data/SelfServiceFormatting.h"
 #include "data/SimpleQuota.h"
 #include "framework/navigation/QuarvoCore.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/ui/CollectionView.h"
 #include "tests/app/account/AccountTestSupport.h"
 
@@ -55,18 +57,21 @@ protected:
         return screen->tableView()->numberOfRowsInSection(section);
     }
     std::string rowTitle(const std::shared_ptr<Screen>& screen, int section, int row) {
-        auto cell = std::dynamic_pointer_cast<PackageCell>(screen->tableView()->cellForRowAtIndexPath({section, row}));
+        // Asked of the screen itself: the row may lie below the visible part of the table.
+        auto cell = std::dynamic_pointer_cast<PackageCell>(screen->cellForRowAtIndexPath(*screen->tableView(), {section, row}));
         return cell && cell->titleLabel() ? cell->titleLabel()->text() : "<none>";
     }
     // The data quota row of the overview's first page.
     std::shared_ptr<BaseQuotaCell> dataQuotaRow(const std::shared_ptr<OverviewViewController>& overview) {
         auto page = std::dynamic_pointer_cast<OverviewCell>(overview->collectionView()->cellForItemAtIndexPath({0, 0}));
         if (!page) return nullptr;
+        // Section 0 holds the top content rows, then one row per quota.
         const auto& quotas = page->quotasProvider()->quotasArray();
+        const int first = page->tableView()->numberOfRowsInSection(0) - static_cast<int>(quotas.size());
         for (size_t i = 0; i < quotas.size(); ++i)
             if (quotas[i]->Category == std::optional<std::string>("DATA"))
                 return std::dynamic_pointer_cast<BaseQuotaCell>(
-                    page->tableView()->cellForRowAtIndexPath({0, page->topContentCount() + static_cast<int>(i)}));
+                    page->tableView()->cellForRowAtIndexPath({0, first + static_cast<int>(i)}));
         return nullptr;
     }
     size_t graphGroupsOf(const std::shared_ptr<Subscription>& s) {
@@ -81,9 +86,11 @@ TEST_F(QuotaUsageDetailsTest, TheOverviewsDataQuotaOpensTheDetailsWithTheSandbox
     ASSERT_TRUE(owner);
     configure(Value{{"showUsageGraph", true}, {"showTimestamp", true}, {"supportQuotaDetailsPage", true}});
     auto overview = OverviewViewController::create();
-    host(overview);
+    navigation = NavigationController::create(overview);
     QuarvoCore::instance()->setHostAppViewController(navigation);
+    window = showInKeyWindow(navigation);
     runUntilIdle();
+    ASSERT_EQ(navigation->topViewController(), overview);
 
     TestDriver driver(window);
     for (int visit = 0; visit < 2; ++visit) {
