@@ -11,6 +11,7 @@
 #include "app/screenbase/HeaderView.h"
 #include "app/screenbase/TableScreenInterface.h"
 #include "data/Balance.h"
+#include "data/BalanceDetail.h"
 #include "data/BalanceDetailRow.h"
 #include "data/DataPoint.h"
 #include "data/DataStorage.h"
@@ -149,8 +150,20 @@ const std::vector<std::shared_ptr<DataPoint>>& QuotaUsageDetailsViewController::
     return dataPoints_;
 }
 
+bool QuotaUsageDetailsViewController::sourceRecordsAreCurrent() const {
+    auto subscription = this->subscription();
+    auto balance = isLive(subscription) ? subscription->balance() : nullptr;
+    for (auto& quota : quotas_)
+        if (!isLive(quota) || quota->RelatedBalance() != balance) return false;
+    for (auto& row : balanceDetailRows_) {
+        auto detail = isLive(row) ? row->relatedBalanceDetail() : nullptr;
+        if (!isLive(detail) || detail->RelatedBalance() != balance) return false;
+    }
+    return true;
+}
+
 const std::vector<std::shared_ptr<Quota>>& QuotaUsageDetailsViewController::quotas() {
-    if (!allLive(quotas_) || !allLive(balanceDetailRows_))
+    if (!sourceRecordsAreCurrent())
         getSourceQuotasForCategory(currentQuota_ ? currentQuota_->Category : std::nullopt,
                                    currentQuota_ ? currentQuota_->Unit : std::nullopt);
     return quotas_;

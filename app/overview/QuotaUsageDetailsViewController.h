@@ -21,9 +21,10 @@ class SimpleQuota;
 // the class) from an overview quota row, which gives it the subscription and the quota before it loads.
 //
 // Sections: 0 top content, 1 summary (+ graph), 2 extra costs, 3 source quotas, 4 bottom content, 5 upgrade / buy.
-// The source quotas, extra-cost rows and usage points are read once; a refresh of the store may delete them while
-// the screen is open, so every use checks them: deleted quotas and cost rows are read again from the
-// subscription, deleted usage points are taken from the subscription's current group of the same graph or dropped.
+// The source quotas, extra-cost rows and usage points are read once; a refresh of the store may delete or replace
+// them while the screen is open, so every use checks them: quotas and cost rows that are deleted or no longer under
+// the subscription's balance are read again from it; deleted usage points are taken from the subscription's current
+// group of the same graph, or dropped.
 class QuotaUsageDetailsViewController : public DynamicContentHolder, public ScreenInputs {
 public:
     static constexpr const char* kClassName = "QuotaUsageDetailsViewController";
@@ -86,6 +87,8 @@ public:
     void didSelectRowAtIndexPath(platform::TableView&, platform::IndexPath) override;
 
 private:
+    // The held source quotas and cost rows are still in the store and under the subscription's current balance.
+    bool sourceRecordsAreCurrent() const;
     void loadGraphData();
     void takeGraphGroup(const std::shared_ptr<GraphDataGroup>& group);
     bool configurationFlag(const char* key) const;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/account/TopUpTypesViewController.h"
 #include "app/account/TopUpsViewController.h"
 #include "app/account/UpgradePackagesViewController.h"
@@ -120,7 +122,9 @@ TEST_F(QuotaUsageDetailsTest, TheOverviewsDataQuotaOpensTheDetailsWithTheSandbox
         EXPECT_EQ(details->tableView()->rectForHeaderInSection(Screen::kSummarySection).size.height, 20);
 
         // The quota's own services asked; one stored source quota; its fee as an extra cost.
-        auto asked = server.requests().back();
+        auto requests = server.requests();
+        auto asked = *std::find_if(requests.rbegin(), requests.rend(),
+                                   [](const auto& r) { return r.path == "/b2css/dk/usageinfo/graphData"; });
         EXPECT_EQ(asked.path, "/b2css/dk/usageinfo/graphData");
         EXPECT_EQ(asked.queryValues("serviceId"), std::vector<std::string>{"PP_MAX50"});
         EXPECT_EQ(asked.queryValue("unit"), "BYTE");
@@ -267,8 +271,9 @@ TEST_F(QuotaUsageDetailsTest, SourceQuotasAndCostRowsDeletedByARefreshAreReadAga
     EXPECT_EQ(screen->tableView()->rectForHeaderInSection(Screen::kExtraCostSection).size.height, 32);
 
     // A refresh replaces the balance: the screen reads the new one instead of the deleted records.
+    auto held = balance->Quotas();
     context()->deleteObject(balance);
-    for (auto& q : balance->Quotas()) context()->deleteObject(q);
+    for (auto& q : held) context()->deleteObject(q);
     context()->deleteObject(detail);
     context()->deleteObject(cost);
     auto fresh = context()->insertNewObject<Balance>(Balance::kEntityName);
@@ -286,6 +291,13 @@ TEST_F(QuotaUsageDetailsTest, SourceQuotasAndCostRowsDeletedByARefreshAreReadAga
         screen->tableView()->cellForRowAtIndexPath({Screen::kSourceQuotaSection, 0}));
     ASSERT_TRUE(row);
     EXPECT_EQ(row->quota(), again);
+
+    // The data layer replaces a balance without deleting its quotas: those are no longer the subscription's either.
+    auto newer = context()->insertNewObject<Balance>(Balance::kEntityName);
+    context()->deleteObject(fresh);
+    s->setBalance(newer);
+    screen->tableView()->reloadData();
+    EXPECT_EQ(rows(screen, Screen::kSourceQuotaSection), 0);
 }
 
 }  // namespace
