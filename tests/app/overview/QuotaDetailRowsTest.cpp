@@ -11,6 +11,7 @@
 #include "data/SimpleQuota.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Calendar.h"
+#include "platform/graphics/Image.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/widgets/Plot.h"
 #include "platform/widgets/TextLayer.h"
@@ -260,6 +261,22 @@ TEST_F(QuotaDetailRowsTest, ConfiguringTheGraphAgainRebuildsItsPlotsInsteadOfAdd
     ASSERT_EQ(usage->numberOfRecords(), 45u);
     EXPECT_EQ(usage->cachedNumber(PlotField::X, 44), 44.0);
     EXPECT_EQ(usage->cachedNumber(PlotField::Y, 44), 45.0);
+}
+
+TEST_F(QuotaDetailRowsTest, TheDetailScreensTextsAndPicturesShip) {
+    for (const char* key : {"QUOTA_EXPIRE_DATE", "USED_THIS_MONTH", "REMAINING_THIS_MONTH", "TOPUP_AMOUNT", "EXTRA_COSTS",
+                            "QUOTA_DETAILS", "DAY", "CURRENT_PRICE", "INCLUDED", "AVARAGE_USAGE",
+                            "REMAINING_DAYS_IN_PERIOD", "NEW_PERIOD", "DATA_PACKAGE", "DATA_EXTRA", "DATA_PACKAGE_BUTTON",
+                            "VOICE_NORDIC_UNIT_NUMBER", "UPGRADE PACKAGES", "BUY_DATA", "BUY_MOBILE_DATA",
+                            "BUY_ROAMING_DATA", "BUY_MORE_SURF", "UPGRADE PACKAGES DETAILS"})
+        EXPECT_NE(localizedString(key, ""), key) << key;
+    // Month names are the keys of the divider labels.
+    auto calendar = Calendar::gregorian();
+    for (int month = 1; month <= 12; ++month) {
+        const std::string key = SelfServiceFormatting::onlyMonthFromDate(*calendar.date({2026, month, 1, 12, 0, 0}));
+        EXPECT_NE(localizedString(key, "<missing>"), "<missing>") << key;
+    }
+    for (const char* image : {"cart", "default_icon_my_pages"}) EXPECT_TRUE(Image::named(image)) << image;
 }
 
 }  // namespace
