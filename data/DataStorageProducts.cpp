@@ -1,5 +1,6 @@
 // DataStorage: product changes, support tickets and usage graph data.
 #include "data/DataLayerHost.h"
+#include "data/DataPoint.h"
 #include "data/DataStorage.h"
 #include "data/EntitiesAggregator.h"
 #include "data/GraphDataGroup.h"
@@ -18,6 +19,19 @@ namespace {
 std::string productChangeFailureText(long status) {
     if (status == 403) return localized(DataStorage::kProductChangeRefusedKey);
     return SSErrorClassifier::errorStringFromCode(status);
+}
+
+// Every load makes a new group; the earlier ones of the same number, graph and unit go with their points, so that
+// opening a quota's details again and again does not grow the store.
+void removeGraphDataGroupsLike(platform::ManagedObjectContext& context, const GraphDataGroup& group,
+                               const Subscription& subscription) {
+    for (auto& old : subscription.graphDataGroups()) {
+        if (!old || old.get() == &group || old->msisdn() != group.msisdn() || old->name() != group.name() ||
+            old->unit() != group.unit())
+            continue;
+        for (auto& point : old->dataPoints()) context.deleteObject(point);
+        context.deleteObject(old);
+    }
 }
 
 }  // namespace
@@ -79,8 +93,10 @@ void DataStorage::loadGraphDataWithMSISDN(const std::string& msisdn, const std::
             self->saveContext();
             group->mapGraphDataGroupWithData(reply);
             group->setMsisdn(msisdn);
-            if (auto subscription = EntitiesAggregator::shared()->subscriptionWithMSISDN(msisdn))
+            if (auto subscription = EntitiesAggregator::shared()->subscriptionWithMSISDN(msisdn)) {
+                removeGraphDataGroupsLike(*self->managedObjectContext(), *group, *subscription);
                 subscription->addGraphDataGroupsObject(group);
+            }
             if (sucess) sucess(group);
         },
         [](long, const platform::HttpError&) {});

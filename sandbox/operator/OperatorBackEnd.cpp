@@ -379,11 +379,29 @@ OperatorReply OperatorBackEnd::accountPart(const Session& session, const Operato
 OperatorReply OperatorBackEnd::graphData(const Session& session, const OperatorRequest& request) {
     auto msisdn = request.queryValue("msisdn");
     if (!msisdn || !mayReach(session, *msisdn)) return json(404, Value{{"Error", "No such subscription"}});
-    Value graph = numberRecord(*msisdn, "graphData");
+    Value graph = graphForServices(numberRecord(*msisdn, "graphData"), request.queryValues("serviceId"));
     auto unit = request.queryValue("unit");
     if (unit && graph.is_object() && values::string(graph, "Unit") && values::string(graph, "Unit") != unit)
         return json(200, Value::object());
     return json(200, graph.is_object() ? graph : Value::object());
+}
+
+Value OperatorBackEnd::graphForServices(const Value& record, const std::vector<std::string>& serviceIDs) {
+    if (!record.is_array()) return record;
+    // A list holds one graph per service set: the first that names any asked service answers, without its list.
+    for (auto& graph : record) {
+        const Value* services = graph.is_object() ? values::array(graph, "ServiceId") : nullptr;
+        if (!services) continue;
+        for (auto& service : *services) {
+            if (!service.is_string() ||
+                std::find(serviceIDs.begin(), serviceIDs.end(), service.get<std::string>()) == serviceIDs.end())
+                continue;
+            Value answer = graph;
+            answer.erase("ServiceId");
+            return answer;
+        }
+    }
+    return Value::object();
 }
 
 OperatorReply OperatorBackEnd::updateProducts(const Session& session, const OperatorRequest& request) {

@@ -96,6 +96,9 @@ private:
     OperatorReply numberPart(const Session& session, const OperatorRequest& request, const std::string& part);
     OperatorReply accountPart(const Session& session, const OperatorRequest& request, const std::string& part);
     OperatorReply graphData(const Session& session, const OperatorRequest& request);
+    // The graph of a number for the asked services: a list of graphs (each with its "ServiceId" list) answers the
+    // first that names one of them; a single graph answers itself.
+    static platform::Value graphForServices(const platform::Value& record, const std::vector<std::string>& serviceIDs);
     OperatorReply updateProducts(const Session& session, const OperatorRequest& request);
     OperatorReply supportTicket(const OperatorRequest& request);
     OperatorReply controlFaults(const OperatorRequest& request);

@@ -111,3 +111,40 @@ TEST_F(OperatorBackEndTest, SupportTicketsNeedNoSession) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OperatorBackEndTest, GraphDataAnswersTheGraphOfTheAskedServiceWithDailyPoints) {
+    const std::string ticket = logIn("4520000001", "demo-owner-1");
+    struct Case {
+        const char* msisdn;
+        std::vector<const char*> services;
+        const char* name;  // none: an empty answer
+        size_t minimumPoints;
+    };
+    const Case cases[] = {
+        {"4520000001", {"PP_MAX50"}, "Data in Denmark", 62},
+        {"4520000001", {"OTHER", "SRV_EU_ROAM"}, "Data in the EU", 10},
+        {"4520000001", {"OTHER"}, nullptr, 0},
+        {"4520000002", {"PRE_TALK"}, nullptr, 0},
+        {"4520000003", {"ANY"}, "Unlimited data", 62},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(std::string(c.msisdn) + " " + (c.name ? c.name : "-"));
+        std::vector<std::pair<std::string, std::string>> query{{"msisdn", c.msisdn}, {"unit", "BYTE"}};
+        for (auto* service : c.services) query.push_back({"serviceId", service});
+        auto reply = send("GET", "/b2css/dk/usageinfo/graphData", query, "", ticket);
+        ASSERT_EQ(reply.status, 200);
+        auto graph = parsed(reply);
+        EXPECT_FALSE(graph.contains("ServiceId"));
+        if (!c.name) {
+            EXPECT_TRUE(graph.empty());
+            continue;
+        }
+        EXPECT_EQ(graph["Name"], c.name);
+        EXPECT_GE(graph["Points"].size(), c.minimumPoints);
+        EXPECT_TRUE(graph["Points"][0]["Date"].is_string());
+    }
+}
+
+}  // namespace

@@ -42,13 +42,15 @@ TEST_F(OperatorServerTest, ServesTheDemoAccountsOverHTTPWithEscapedQueries) {
     EXPECT_EQ(reply.mimeType(), "application/json");
     const std::string ticket = Value::parse(reply.body()).value("Value", "");
 
-    platform::HttpRequest usage(server.url("/b2css/dk/usageinfo/graphData?msisdn=4520000001&unit=BYTE&serviceId=A%26B"));
+    platform::HttpRequest usage(server.url("/b2css/dk/usageinfo/graphData?msisdn=4520000001&unit=BYTE&serviceId=A%26B&serviceId=PP_MAX50"));
     usage.addHeader("Cookie", "STS_TICKET=" + ticket);
     auto graph = send(usage);
     EXPECT_EQ(graph.statusCode(), 200);
     EXPECT_EQ(Value::parse(graph.body())["Unit"], "BYTE");
+    EXPECT_EQ(Value::parse(graph.body())["Name"], "Data in Denmark");
     auto recorded = server.requests().back();
-    EXPECT_EQ(sandbox::OperatorBackEnd::requestFrom(recorded).queryValues("serviceId"), std::vector<std::string>{"A&B"});
+    EXPECT_EQ(sandbox::OperatorBackEnd::requestFrom(recorded).queryValues("serviceId"),
+              (std::vector<std::string>{"A&B", "PP_MAX50"}));
 
     // Scripted replies of the server win over the back end, so tests can still stage any reply.
     server.script("GET", "/b2css/dk/usageinfo/graphData", sandbox::SandboxReply::ofStatus(503));
