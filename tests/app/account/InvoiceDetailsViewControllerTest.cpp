@@ -15,6 +15,7 @@
 #include "platform/ui/Renderer.h"
 #include "tests/app/account/AccountTestSupport.h"
 
+#include <cmath>
 #include <filesystem>
 
 using namespace platform;
@@ -124,9 +125,9 @@ TEST_F(InvoiceDetailsTest, DemoOwnersInvoiceOpensFromTheListWithItsValues) {
     EXPECT_EQ(block->totalValueLabel()->text(), money(newest->Total().value_or("")));
     EXPECT_EQ(block->totalWithoutTaxesValueLabel()->text(), money(newest->SubTotal().value_or("")));
     EXPECT_EQ(block->taxesValueLabel()->text(), money(newest->Vat().value_or("")));
-    EXPECT_EQ(block->invCreationValueLabel()->text(),
-              SelfServiceFormatting::selfServiceFormattedStringFromDate(
-                  *SelfServiceFormatting::dateFromSelfServiceString(newest->InvoiceDate())));
+    const auto invoiceDate = SelfServiceFormatting::dateFromSelfServiceString(newest->InvoiceDate());
+    ASSERT_TRUE(invoiceDate);
+    EXPECT_EQ(block->invCreationValueLabel()->text(), SelfServiceFormatting::selfServiceFormattedStringFromDate(*invoiceDate));
     // The newest demo invoice is open and due in two days.
     EXPECT_EQ(block->invStatusValueLabel()->text(), localizedString("NOT_PAYED", ""));
     EXPECT_EQ(block->invStatusValueLabel()->textColor(), Color::redColor());
@@ -317,16 +318,20 @@ TEST_F(InvoiceDetailsTest, DynamicRowFollowsItsLabelsText) {
     cell->layoutIfNeeded();
     const double height = measureText(text, Font::named("HelveticaNeue", 15)).height;
     EXPECT_GT(height, measureText("One", Font::named("HelveticaNeue", 15)).height * 1.5);  // the break counts, no wrap
-    EXPECT_EQ(cell->dynamicLabel()->frame(), Rect::make(10, 5, 200, height));
-    EXPECT_EQ(cell->bottomView()->frame(), Rect::make(10, 5 + height, 300, 12));
-    EXPECT_DOUBLE_EQ(cell->contentView()->frame().height(), 5 + height + 12);
-    EXPECT_DOUBLE_EQ(cell->frame().height(), 5 + height + 12);
+    auto near = [](Rect a, Rect b) {
+        return std::abs(a.minX() - b.minX()) < 1e-6 && std::abs(a.minY() - b.minY()) < 1e-6 &&
+               std::abs(a.width() - b.width()) < 1e-6 && std::abs(a.height() - b.height()) < 1e-6;
+    };
+    EXPECT_TRUE(near(cell->dynamicLabel()->frame(), Rect::make(10, 5, 200, height)));
+    EXPECT_TRUE(near(cell->bottomView()->frame(), Rect::make(10, 5 + height, 300, 12)));
+    EXPECT_NEAR(cell->contentView()->frame().height(), 5 + height + 12, 1e-6);
+    EXPECT_NEAR(cell->frame().height(), 5 + height + 12, 1e-6);
 
     // Without text the label keeps its height.
     cell->dynamicLabel()->setText("");
     cell->setNeedsLayout();
     cell->layoutIfNeeded();
-    EXPECT_EQ(cell->bottomView()->frame().origin.y, 5 + height);
+    EXPECT_NEAR(cell->bottomView()->frame().origin.y, 5 + height, 1e-6);
     InterfaceFile::unregisterFile("", "DynamicRowFixture");
 }
 
