@@ -1,12 +1,11 @@
 #include "app/account/BillPayedCell.h"
 
+#include "app/account/InvoicePaymentState.h"
 #include "app/look/SelfServiceColors.h"
 #include "data/Invoice.h"
 #include "data/SelfServiceFormatting.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/Clock.h"
 #include "platform/foundation/DateFormatter.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/InterfaceFile.h"
@@ -14,8 +13,6 @@
 using platform::Rect;
 
 namespace {
-
-constexpr const char* kRuvesaBrand = "Ruvesa";
 
 std::shared_ptr<platform::Label> label(platform::InterfaceBuilder& file, Rect frame, double size) {
     auto l = file.make<platform::Label>(frame);
@@ -87,29 +84,20 @@ std::optional<std::string> BillPayedCell::displayDate(const std::string& invoice
 
 void BillPayedCell::setInvoice(const std::shared_ptr<Invoice>& invoice) {
     if (!invoice) return;
+    // A row handed out again shows nothing of the invoice it showed before: empty values clear their labels.
     const std::string date = invoice->InvoiceDate().value_or("");
-    if (!date.empty() && billDateValueLabel_) billDateValueLabel_->setText(displayDate(date).value_or(""));
+    if (billDateValueLabel_) billDateValueLabel_->setText(date.empty() ? std::string() : displayDate(date).value_or(""));
 
     if (payedValueLabel_) {
-        const bool payed = platform::text::boolValue(invoice->Payed().value_or(""));
-        const auto due = SelfServiceFormatting::dateFromSelfServiceString(invoice->DueDate());
-        if (payed) {
-            payedValueLabel_->setText(platform::localizedString("PAYED", ""));
-            payedValueLabel_->setTextColor(SelfServiceColors::selfServiceTurquoiseColor());
-        } else if (due && *due <= platform::Clock::current()->now()) {
-            // Late from the due moment on; shown in the same red as an open invoice.
-            payedValueLabel_->setText(platform::localizedString("LATE", ""));
-            payedValueLabel_->setTextColor(platform::Color::redColor());
-        } else {
-            payedValueLabel_->setText(platform::localizedString("NOT_PAYED", ""));
-            payedValueLabel_->setTextColor(platform::Color::redColor());
-        }
-        const auto brand = platform::UserDefaults::standard()->stringForKey(SelfServiceFormatting::kBrandNameKey);
-        payedValueLabel_->setHidden(brand.value_or("") == kRuvesaBrand);
+        const auto state = InvoicePaymentState::stateOfInvoice(*invoice);
+        payedValueLabel_->setText(InvoicePaymentState::text(state));
+        payedValueLabel_->setTextColor(InvoicePaymentState::color(state));
+        payedValueLabel_->setHidden(!InvoicePaymentState::brandShowsPaymentState());
     }
 
     const std::string total = invoice->Total().value_or("");
-    if (!total.empty() && totalValueLabel_)
-        totalValueLabel_->setText(platform::text::fillPlaceholder(platform::localizedString("STATUS_", ""),
-                                                                 SelfServiceFormatting::stringToCurrencyString(total, true)));
+    if (totalValueLabel_)
+        totalValueLabel_->setText(total.empty() ? std::string()
+                                                : platform::text::fillPlaceholder(platform::localizedString("STATUS_", ""),
+                                                                                  SelfServiceFormatting::stringToCurrencyString(total, true)));
 }

@@ -4,7 +4,7 @@
 
 #include "app/account/BillPayedCell.h"
 #include "app/account/GraphBillTableViewCell.h"
-#include "app/account/InvoiceInputs.h"
+#include "app/account/InvoiceDetailsViewController.h"
 #include "app/screenbase/HeaderView.h"
 #include "app/screenbase/Replacement.h"
 #include "app/shell/RowHeights.h"
@@ -37,15 +37,10 @@ void buildInvoicesViewController(platform::InterfaceBuilder& file) {
     file.connect("view", root);
     file.connect("tableView", table);
     file.connect("noInvoicesWebView", page);
-    // The details screen is an object of this file; a program without that screen opens nothing.
-    auto& registry = platform::ClassRegistry::shared();
-    if (registry.isRegistered(InvoicesViewController::kDetailsClassName)) {
-        if (auto details = registry.create(InvoicesViewController::kDetailsClassName)) {
-            file.add(details);
-            file.connect("detailsViewController", details);
-            file.addTopLevel(details);
-        }
-    }
+    // The one details screen, reused for every invoice opened from this list.
+    auto details = file.make<InvoiceDetailsViewController>();
+    file.connect("detailsViewController", details);
+    file.addTopLevel(details);
     file.addTopLevel(root);
 }
 
@@ -60,6 +55,7 @@ bool newerFirst(const std::shared_ptr<Invoice>& a, const std::shared_ptr<Invoice
 void InvoicesViewController::registerClass() {
     if (!platform::InterfaceFile::exists(kNibName))
         platform::InterfaceFile::registerFile("", kNibName, buildInvoicesViewController);
+    InvoiceDetailsViewController::registerClass();
     if (!platform::ClassRegistry::shared().isRegistered(kClassName))
         platform::ClassRegistry::shared().registerClass<InvoicesViewController>(kClassName);
 }
@@ -72,7 +68,7 @@ std::shared_ptr<InvoicesViewController> InvoicesViewController::create() {
 InvoicesViewController::InvoicesViewController() {
     outlet("noInvoicesWebView", noInvoicesWebView_);
     outlet("detailsViewController", [this](const std::shared_ptr<platform::Object>& o) {
-        detailsViewController_ = std::dynamic_pointer_cast<platform::ViewController>(o);
+        detailsViewController_ = std::dynamic_pointer_cast<InvoiceDetailsViewController>(o);
     });
     outlet("tableView", [this](const std::shared_ptr<platform::Object>& o) {
         setTableView(Replacement::checkAndReplaceTableViewWithCorrectStyle(std::dynamic_pointer_cast<platform::TableView>(o)));
@@ -183,10 +179,9 @@ void InvoicesViewController::didSelectRowAtIndexPath(platform::TableView& table,
         table.reloadData();
         return;
     }
-    auto inputs = dynamic_cast<InvoiceInputs*>(detailsViewController_.get());
     auto navigation = navigationController();
-    if (!inputs || !navigation) return;
-    inputs->setInvoice(current);
+    if (!detailsViewController_ || !navigation) return;
+    detailsViewController_->setInvoice(current);
     navigation->pushViewController(detailsViewController_, true);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/ui/WebView.h"
 
 class Invoice;
+class InvoiceDetailsViewController;
 
 // The invoices of one subscription as they stand in the local store: content sections above and below, a bar
 // graph of the six newest invoices, and one row per invoice, newest first. A tap opens the one details screen
@@ -17,7 +18,6 @@ class InvoicesViewController : public DynamicContentHolder, public ScreenInputs 
 public:
     static constexpr const char* kClassName = "InvoicesViewController";
     static constexpr const char* kNibName = "InvoicesViewController";
-    static constexpr const char* kDetailsClassName = "InvoiceDetailsViewController";
     static constexpr const char* kPage = "partialnvoicelist";
     static constexpr const char* kNoInvoicesPage = "NoInvoicesAvailable";
     static constexpr const char* kAnalyticsEvent = "Invoices";
@@ -43,7 +43,7 @@ public:
     const std::vector<std::shared_ptr<Invoice>>& lastInvicesArray() const { return lastInvicesArray_; }
     int numOldBills() const { return numOldBills_; }
     std::shared_ptr<platform::WebView> noInvoicesWebView() const { return noInvoicesWebView_.lock(); }
-    std::shared_ptr<platform::ViewController> detailsViewController() const { return detailsViewController_; }
+    std::shared_ptr<InvoiceDetailsViewController> detailsViewController() const { return detailsViewController_; }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -63,5 +63,5 @@ private:
     std::vector<std::shared_ptr<Invoice>> lastInvicesArray_;
     int numOldBills_ = 0;
     std::weak_ptr<platform::WebView> noInvoicesWebView_;
-    std::shared_ptr<platform::ViewController> detailsViewController_;  // one screen, reused for every invoice
+    std::shared_ptr<InvoiceDetailsViewController> detailsViewController_;  // one screen, reused for every invoice
 };

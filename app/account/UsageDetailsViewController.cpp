@@ -35,10 +35,6 @@ void buildUsageDetailsViewController(platform::InterfaceBuilder& file) {
 
 [[maybe_unused]] const bool registered = (UsageDetailsViewController::registerClass(), true);
 
-std::string money(double amount) {
-    return SelfServiceFormatting::stringToCurrencyString(platform::text::formatFixed(amount, 2), false);
-}
-
 }  // namespace
 
 void UsageDetailsViewController::registerClass() {
@@ -55,18 +51,49 @@ std::shared_ptr<UsageDetailsViewController> UsageDetailsViewController::create()
 
 UsageDetailsViewController::UsageDetailsViewController() = default;
 
+std::string UsageDetailsViewController::money(double amount) {
+    return SelfServiceFormatting::stringToCurrencyString(platform::text::formatFixed(amount, 2), false);
+}
+
+UsageDetailsViewController::BalanceFacts UsageDetailsViewController::balanceFacts(const std::shared_ptr<Subscription>& subscription) {
+    BalanceFacts facts;
+    auto balance = subscription ? subscription->balance() : nullptr;
+    if (!balance) return facts;
+    if (auto date = SelfServiceFormatting::dateFromSelfServiceString(balance->NextInvoiceDate())) {
+        facts.nextInvoceDate = SelfServiceFormatting::selfServiceFormattedStringFromDate(*date);
+        facts.daysLeft = SelfServiceFormatting::daysLeftToDate(*date);
+    }
+    facts.shouldShowDetails = balance->showBillingPeriodDetails().value_or(false);
+    return facts;
+}
+
+std::vector<std::shared_ptr<BalanceDetail>> UsageDetailsViewController::sortedDetails(const std::shared_ptr<Subscription>& subscription) {
+    std::vector<std::shared_ptr<BalanceDetail>> details;
+    auto balance = subscription ? subscription->balance() : nullptr;
+    if (balance)
+        for (auto& detail : balance->BalanceDetails())
+            if (detail) details.push_back(detail);
+    // The data layer may leave the order unset: such details keep their stored order, after the numbered ones.
+    std::stable_sort(details.begin(), details.end(), [](const auto& a, const auto& b) {
+        const auto x = a->orderNumber(), y = b->orderNumber();
+        if (x && y) return *x < *y;
+        return x.has_value() && !y.has_value();
+    });
+    return details;
+}
+
+float UsageDetailsViewController::sumOfDetails(const std::vector<std::shared_ptr<BalanceDetail>>& details) {
+    float sum = 0;
+    for (auto& detail : details) sum += platform::text::floatValue(detail->Amount().value_or(""));
+    return sum;
+}
+
 void UsageDetailsViewController::setSubscription(std::shared_ptr<Subscription> subscription) {
     DynamicContentHolder::setSubscription(std::move(subscription));
-    nextInvoceDate_.reset();
-    daysLeft_ = 0;
-    shouldShowDetails_ = false;
-    auto balance = this->subscription() ? this->subscription()->balance() : nullptr;
-    if (!balance) return;
-    if (auto date = SelfServiceFormatting::dateFromSelfServiceString(balance->NextInvoiceDate())) {
-        nextInvoceDate_ = SelfServiceFormatting::selfServiceFormattedStringFromDate(*date);
-        daysLeft_ = SelfServiceFormatting::daysLeftToDate(*date);
-    }
-    shouldShowDetails_ = balance->showBillingPeriodDetails().value_or(false);
+    auto facts = balanceFacts(this->subscription());
+    nextInvoceDate_ = facts.nextInvoceDate;
+    daysLeft_ = facts.daysLeft;
+    shouldShowDetails_ = facts.shouldShowDetails;
 }
 
 void UsageDetailsViewController::viewDidLoad() {
@@ -81,19 +108,8 @@ void UsageDetailsViewController::viewDidLoad() {
 }
 
 void UsageDetailsViewController::loadUsages() {
-    usagesArray_.clear();
-    auto balance = subscription() ? subscription()->balance() : nullptr;
-    if (balance)
-        for (auto& detail : balance->BalanceDetails())
-            if (detail) usagesArray_.push_back(detail);
-    // The data layer may leave the order unset: such details keep their stored order, after the numbered ones.
-    std::stable_sort(usagesArray_.begin(), usagesArray_.end(), [](const auto& a, const auto& b) {
-        const auto x = a->orderNumber(), y = b->orderNumber();
-        if (x && y) return *x < *y;
-        return x.has_value() && !y.has_value();
-    });
-    usageSum_ = 0;
-    for (auto& detail : usagesArray_) usageSum_ += platform::text::floatValue(detail->Amount().value_or(""));
+    usagesArray_ = sortedDetails(subscription());
+    usageSum_ = sumOfDetails(usagesArray_);
 
     setPages({kPage});
     setDynamicContentProviders({{0, createDynamicContentProviderForPage(kPage, "top")},

@@ -40,6 +40,21 @@ public:
     const std::vector<std::shared_ptr<BalanceDetail>>& usagesArray() const { return usagesArray_; }
     float usageSum() const { return usageSum_; }
 
+    // What both balance screens derive from a subscription's balance: the next invoice date as a display
+    // date and the days left to it (unset and 0 when the date does not read), and whether to show them.
+    struct BalanceFacts {
+        std::optional<std::string> nextInvoceDate;
+        int daysLeft = 0;
+        bool shouldShowDetails = false;
+    };
+    static BalanceFacts balanceFacts(const std::shared_ptr<Subscription>& subscription);
+    // The balance's details by "OrderNumber" (details without one after the numbered, in stored order).
+    static std::vector<std::shared_ptr<BalanceDetail>> sortedDetails(const std::shared_ptr<Subscription>& subscription);
+    // The sum of the details' amounts in single precision; amounts that are not numbers count as 0.
+    static float sumOfDetails(const std::vector<std::shared_ptr<BalanceDetail>>& details);
+    // An amount printed with two decimals as money.
+    static std::string money(double amount);
+
     void loadUsages();
     // The number of balance details plus 2: the index of the bottom content section.
     int ammountOfSections() const { return static_cast<int>(usagesArray_.size()) + 2; }

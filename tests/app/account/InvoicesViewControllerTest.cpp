@@ -1,6 +1,7 @@
 #include "app/account/BillPayedCell.h"
 #include "app/account/GraphBillTableViewCell.h"
-#include "app/account/InvoiceInputs.h"
+#include "app/account/BillCell.h"
+#include "app/account/InvoiceDetailsViewController.h"
 #include "app/account/InvoicesViewController.h"
 #include "app/look/SelfServiceColors.h"
 #include "app/overview/BillGraphView.h"
@@ -23,14 +24,6 @@ using namespace platform;
 
 namespace {
 
-// Stands in for the invoice details screen: the list hands it the invoice through InvoiceInputs.
-class DetailsStandIn : public ViewController, public InvoiceInputs {
-public:
-    static std::shared_ptr<DetailsStandIn> create() { return std::make_shared<DetailsStandIn>(); }
-    void setInvoice(std::shared_ptr<Invoice> invoice) override { shown.push_back(std::move(invoice)); }
-    std::vector<std::shared_ptr<Invoice>> shown;
-};
-
 constexpr double kMarch15th2015At2 = 1426384800;  // 2015-03-15 02:00 UTC
 
 class InvoicesViewControllerTest : public AccountTest {
@@ -43,9 +36,6 @@ protected:
         UserDefaults::standard()->setString("DATE_FORMAT", "dd.MM.yyyy");
         billCellHeight = 60;
         clock().set(kMarch15th2015At2 + 86400 * 30);
-        if (!ClassRegistry::shared().isRegistered(InvoicesViewController::kDetailsClassName))
-            ClassRegistry::shared().registerClass(InvoicesViewController::kDetailsClassName,
-                                                  [] { return DetailsStandIn::create(); });
         mine = subscription("4520000009");
         mine->setNickname("Anna");
         import(R"(<content><locations>
@@ -206,8 +196,8 @@ TEST_F(InvoicesViewControllerTest, PaymentStateFollowsPaidFlagAndDueMoment) {
         {"Yes", "2015-01-01+00:00", kMarch15th2015At2 + 1, "PAYED", SelfServiceColors::selfServiceTurquoiseColor()},
         {" +01", "", kMarch15th2015At2, "PAYED", SelfServiceColors::selfServiceTurquoiseColor()},
         {"false", "2015-03-15+02:00", kMarch15th2015At2 - 1, "NOT_PAYED", Color::redColor()},
-        {"false", "2015-03-15+02:00", kMarch15th2015At2, "LATE", std::nullopt},
-        {"0", "2015-03-15+02:00", kMarch15th2015At2 + 3600, "LATE", std::nullopt},
+        {"false", "2015-03-15+02:00", kMarch15th2015At2, "LATE", Color::redColor()},
+        {"0", "2015-03-15+02:00", kMarch15th2015At2 + 3600, "LATE", Color::redColor()},
         {"No", "not a date", kMarch15th2015At2 + 3600, "NOT_PAYED", Color::redColor()},
         {"", "", kMarch15th2015At2, "NOT_PAYED", Color::redColor()},
     };
@@ -253,7 +243,7 @@ TEST_F(InvoicesViewControllerTest, InvoiceRowDatesAmountsAndBrandWithoutPaymentS
 TEST_F(InvoicesViewControllerTest, TappingAReplacedInvoiceReloadsAndTheNextTapOpensDetails) {
     months(2);
     auto screen = open();
-    auto details = std::dynamic_pointer_cast<DetailsStandIn>(screen->detailsViewController());
+    auto details = screen->detailsViewController();
     ASSERT_TRUE(details);
     // A refresh replaces the invoices behind the list's back.
     auto stale = screen->invoicesArray()[0];
@@ -262,15 +252,15 @@ TEST_F(InvoicesViewControllerTest, TappingAReplacedInvoiceReloadsAndTheNextTapOp
     TestDriver(window).selectRow(screen->tableView(), {2, 0});
     runUntilIdle();
     EXPECT_EQ(navigation->topViewController(), screen);
-    EXPECT_TRUE(details->shown.empty());
+    EXPECT_EQ(details->invoice(), nullptr);
     EXPECT_EQ(screen->invoicesArray()[0], fresh);
 
     TestDriver(window).selectRow(screen->tableView(), {2, 0});
     advance(1);
     runUntilIdle();
     EXPECT_EQ(navigation->topViewController(), details);
-    ASSERT_EQ(details->shown.size(), 1u);
-    EXPECT_EQ(details->shown[0], fresh);
+    EXPECT_EQ(details->invoice(), fresh);
+    EXPECT_EQ(details->billCell()->totalValueLabel()->text(), SelfServiceFormatting::stringToCurrencyString("999", true));
 
     // Coming back rebuilds the lists from the store and counts another visit.
     invoice("2015-03-01+00:00", "5");

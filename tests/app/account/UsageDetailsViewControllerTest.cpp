@@ -1,5 +1,6 @@
 #include "app/account/BalanceFooterView.h"
 #include "app/account/UsageDetailsViewController.h"
+#include "app/account/UsagesViewController.h"
 #include "app/overview/LastUpdatedHeaderView.h"
 #include "app/overview/PackageCell.h"
 #include "app/overview/ScreenInputs.h"
@@ -7,7 +8,9 @@
 #include "data/BalanceDetail.h"
 #include "data/BalanceDetailRow.h"
 #include "data/SelfServiceFormatting.h"
+#include "data/User.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Locale.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/TextMeasure.h"
@@ -174,6 +177,129 @@ TEST_F(UsageDetailsViewControllerTest, BalanceEventOncePerOpening) {
     navigation->popViewControllerAnimated(false);
     runUntilIdle();
     EXPECT_EQ(eventNames(), (std::vector<std::string>{"Balance"}));
+}
+
+// The current-bill variant: made by class name through its interface file, one summary row per detail above
+// the total, and a summary row opens the balance details of the same subscription.
+class UsagesViewControllerTest : public UsageDetailsViewControllerTest {
+protected:
+    void userWithRole(const std::string& role) {
+        auto user = context()->insertNewObject<User>(User::kEntityName);
+        user->setRole(role);
+        mine->addUserAccountsObject(user);
+    }
+    std::shared_ptr<UsagesViewController> openUsages() {
+        auto screen = std::dynamic_pointer_cast<UsagesViewController>(ScreenInputs::screenNamed("UsagesViewController"));
+        EXPECT_TRUE(screen);
+        if (!screen) return nullptr;
+        ScreenInputs::giveSubscription(screen, mine);
+        host(screen);
+        return screen;
+    }
+    // Event names hold blanks here: cut where the properties begin.
+    std::vector<std::string> eventTitles() const {
+        std::vector<std::string> names;
+        for (auto& e : events) {
+            auto end = e.find(" {");
+            names.push_back(e.substr(0, end == std::string::npos ? e.rfind(' ') : end));
+        }
+        return names;
+    }
+    std::shared_ptr<PackageCell> usagesRow(UsagesViewController& screen, IndexPath path) {
+        return std::dynamic_pointer_cast<PackageCell>(screen.cellForRowAtIndexPath(*screen.tableView(), path));
+    }
+};
+
+TEST_F(UsagesViewControllerTest, SummaryRowsAndTotalAboveTheDetailSections) {
+    userWithRole("USER");
+    userWithRole("OWNER");
+    auto screen = openUsages();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->title(), localizedString("CURRENT BILL", ""));
+    auto table = screen->tableView();
+    ASSERT_EQ(table->numberOfSections(), 6);
+    const int rows[] = {0, 4, 0, 1, 2, 1};
+    for (int s = 0; s < 6; ++s) EXPECT_EQ(table->numberOfRowsInSection(s), rows[s]) << s;
+    EXPECT_EQ(table->rectForHeaderInSection(1).height(), 0);
+    EXPECT_EQ(table->rectForFooterInSection(1).height(), 0);
+    EXPECT_EQ(table->rectForHeaderInSection(3).height(), 32);
+    EXPECT_EQ(table->rectForFooterInSection(3).height(), 10);
+    EXPECT_EQ(table->rectForRowAtIndexPath({1, 0}).height(), 49);
+    EXPECT_EQ(table->rectForRowAtIndexPath({1, 3}).height(), 49);
+
+    // Summary rows in detail order, amounts as money; then the total.
+    EXPECT_EQ(usagesRow(*screen, {1, 0})->titleLabel()->text(), "Calls");
+    EXPECT_EQ(usagesRow(*screen, {1, 2})->titleLabel()->text(), "Roaming");
+    EXPECT_EQ(usagesRow(*screen, {1, 2})->amountLabel()->text(), money("12.25"));
+    auto total = usagesRow(*screen, {1, 3});
+    EXPECT_EQ(total->titleLabel()->text(), localizedString("TOTAL", ""));
+    EXPECT_EQ(total->amountLabel()->text(), money("19.75"));
+    // Cost rows show their amount as written.
+    EXPECT_EQ(usagesRow(*screen, {4, 1})->amountLabel()->text(), "2.25");
+    EXPECT_EQ(table->rectForHeaderInSection(5).height(), 32);  // bottom content
+
+    auto dir = std::filesystem::current_path() / "artifacts" / "UsagesViewController";
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(Renderer::writePng(*window, dir / "current-bill.png"));
+}
+
+TEST_F(UsagesViewControllerTest, SummaryAmountsOnlyForAnOwnersSubscription) {
+    userWithRole("USER");
+    auto screen = openUsages();
+    ASSERT_TRUE(screen);
+    auto summary = usagesRow(*screen, {1, 0});
+    EXPECT_EQ(summary->titleLabel()->text(), "");
+    EXPECT_EQ(summary->amountLabel()->text(), "");
+    EXPECT_EQ(usagesRow(*screen, {1, 3})->amountLabel()->text(), money("19.75"));  // the total is for everyone
+}
+
+TEST_F(UsagesViewControllerTest, TotalWithBillingPeriodDetailsCountsDays) {
+    balance->setShowBillingPeriodDetails(true);
+    auto screen = openUsages();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->tableView()->rectForRowAtIndexPath({1, 3}).height(), 98);
+    auto total = usagesRow(*screen, {1, 3});
+    EXPECT_EQ(total->nextInvoiceValueLabel()->text(), "11.03.2015");
+    EXPECT_EQ(total->daysLeftValueLabel()->text(), std::to_string(screen->daysLeft()) + " days");
+}
+
+TEST_F(UsagesViewControllerTest, SummaryRowOpensBalanceDetailsAndReturningReloads) {
+    userWithRole("OWNER");
+    auto screen = openUsages();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(TestDriver(window).selectRow(screen->tableView(), {1, 1}));
+    advance(1);
+    runUntilIdle();
+    auto details = std::dynamic_pointer_cast<UsageDetailsViewController>(navigation->topViewController());
+    ASSERT_TRUE(details);
+    EXPECT_EQ(details->subscription(), mine);
+    EXPECT_EQ(details->usagesArray().size(), 3u);
+
+    // Back on the current bill: the lists are read again and the visit counted again.
+    detail("Extras", "1", 4, {});
+    navigation->popViewControllerAnimated(false);
+    runUntilIdle();
+    EXPECT_EQ(screen->usagesArray().size(), 4u);
+    EXPECT_EQ(screen->tableView()->numberOfRowsInSection(1), 5);
+    EXPECT_EQ(eventTitles(), (std::vector<std::string>{"Balance details", "Balance", "Balance details"}));
+
+    // The total row opens nothing.
+    ASSERT_TRUE(TestDriver(window).selectRow(screen->tableView(), {1, 4}));
+    advance(1);
+    runUntilIdle();
+    EXPECT_EQ(navigation->topViewController(), screen);
+}
+
+TEST_F(UsagesViewControllerTest, MadeFromItsInterfaceFileItFollowsContentUpdates) {
+    auto screen = openUsages();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 0);
+    import(R"(<content><locations>
+      <location page="subscriptionbalancedetails" position="top" title=""><link><type>inAppHtml</type><title>Above</title><pageUrl>https://x.example/a</pageUrl></link></location>
+      </locations></content>)");
+    NotificationCenter::defaultCenter().post("CONTENT_UPDATED");
+    runUntilIdle();
+    EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 1);
 }
 
 }  // namespace
