@@ -6,6 +6,8 @@
 #include "data/SelfServiceFormatting.h"
 #include "data/Subscription.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/InterfaceFile.h"
 
 std::shared_ptr<FullStatusCell> FullStatusCell::cell() {
@@ -23,9 +25,15 @@ FullStatusCell::FullStatusCell(platform::Rect frame) : platform::View(frame) {
     outlet("lastUpdatedView", lastUpdatedView_);
 }
 
+FullStatusCell::~FullStatusCell() { platform::NotificationCenter::defaultCenter().removeObserver(this); }
+
 void FullStatusCell::awakeFromNib() {
     platform::View::awakeFromNib();
     std::weak_ptr<FullStatusCell> weak = self<FullStatusCell>();
+    platform::NotificationCenter::defaultCenter().addObserver(
+        weak, platform::Application::didBecomeActiveNotification, [weak](const platform::Notification&) {
+            if (auto header = weak.lock()) header->nameSource_.reset();
+        });
     if (leftButton_)
         leftButton_->addTarget(weak, [weak](platform::Control&) {
             if (auto header = weak.lock()) header->previousButtonAction();
@@ -50,12 +58,7 @@ bool FullStatusCell::hasNextInvoiceDate() const {
 
 void FullStatusCell::fillAllFields() {
     if (!subscription_) return;
-    const int generation = ++fillGeneration_;
-    std::weak_ptr<FullStatusCell> weak = self<FullStatusCell>();
-    SelfServiceFormatting::userNameFromSubscription(subscription_, [weak, generation](const std::string& name) {
-        auto header = weak.lock();
-        if (header && header->fillGeneration_ == generation && header->titleLabel_) header->titleLabel_->setText(name);
-    });
+    fillTitle();
     if (subtitleLable_)
         subtitleLable_->setText(SelfServiceFormatting::formatPhoneNumber(subscription_->msisdn().value_or("")) + " / " +
                                 SelfServiceFormatting::packageNameForSubscription(subscription_));
@@ -75,6 +78,25 @@ void FullStatusCell::fillAllFields() {
             lastUpdatedView_->setHidden(false);
         }
     }
+}
+
+void FullStatusCell::fillTitle() {
+    const NameSource source{subscription_.get(), subscription_->msisdn().value_or(""), subscription_->nickname().value_or("")};
+    if (nameSource_ == source) {
+        // Kept, or its look-up is still under way and fills the title when it answers.
+        if (displayName_ && titleLabel_) titleLabel_->setText(*displayName_);
+        return;
+    }
+    nameSource_ = source;
+    displayName_.reset();
+    const int generation = ++fillGeneration_;
+    std::weak_ptr<FullStatusCell> weak = self<FullStatusCell>();
+    SelfServiceFormatting::userNameFromSubscription(subscription_, [weak, generation](const std::string& name) {
+        auto header = weak.lock();
+        if (!header || header->fillGeneration_ != generation) return;
+        header->displayName_ = name;
+        if (header->titleLabel_) header->titleLabel_->setText(name);
+    });
 }
 
 void FullStatusCell::setDividerPosition(double position) {
@@ -130,4 +152,9 @@ void FullStatusCell::previousButtonAction() {
 
 void FullStatusCell::subscriptionDetailsControllerDidChangeSubscriptionName(const std::string& name) {
     if (titleLabel_) titleLabel_->setText(name);
+    // The new nickname is the name from now on; a look-up still under way must not overwrite it.
+    ++fillGeneration_;
+    displayName_ = name;
+    if (subscription_)
+        nameSource_ = NameSource{subscription_.get(), subscription_->msisdn().value_or(""), subscription_->nickname().value_or("")};
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/overview/LastUpdatedHeaderView.h"
@@ -21,6 +22,11 @@ public:
 // invoice, the data's time stamp and the buttons to the previous and next page. The page sets the count and
 // index before the subscription, then the heights and the divider position; collapsing shrinks the title
 // and hides the lower lines step by step.
+//
+// The display name may come from the address book. It is looked up once per subscription and kept: the page
+// hands the header out again on every scroll step of a collapse, and that must not read the address book
+// each time. It is looked up afresh when the subscription, its number or its nickname changes, and after the
+// application becomes active again (contacts are edited outside the application).
 class FullStatusCell : public platform::View, public SubscriptionDetailsViewControllerDelegate {
 public:
     static constexpr const char* kNibName = "FullStatusCell";
@@ -29,6 +35,7 @@ public:
 
     static std::shared_ptr<FullStatusCell> cell();
     explicit FullStatusCell(platform::Rect frame = {});
+    ~FullStatusCell() override;
     void awakeFromNib() override;
 
     std::shared_ptr<Subscription> subscription() const { return subscription_; }
@@ -81,5 +88,16 @@ private:
     std::shared_ptr<platform::Button> rightButton_;
     std::shared_ptr<platform::View> divider_;
     std::shared_ptr<LastUpdatedHeaderView> lastUpdatedView_;
-    int fillGeneration_ = 0;  // the display name of the latest fill wins
+    // What the kept display name belongs to.
+    struct NameSource {
+        const Subscription* subscription = nullptr;
+        std::string msisdn;
+        std::string nickname;
+        bool operator==(const NameSource&) const = default;
+    };
+    void fillTitle();
+
+    int fillGeneration_ = 0;  // the display name of the latest look-up wins
+    std::optional<NameSource> nameSource_;     // none: the next fill looks the name up
+    std::optional<std::string> displayName_;   // none while its look-up is under way
 };

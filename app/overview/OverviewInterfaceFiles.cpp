@@ -86,7 +86,7 @@ void buildLastUpdated(InterfaceBuilder& file) {
 
 // The parts every quota row has: title block with chevron, ring, figure, caption and cost, 320 x 139.
 template <class Cell>
-std::shared_ptr<Cell> quotaRow(InterfaceBuilder& file) {
+std::shared_ptr<Cell> quotaRow(InterfaceBuilder& file, Rect figureFrame = Rect::make(16, 84, 160, 36), double figureSize = 30) {
     auto cell = file.make<Cell>();
     cell->setFrame(Rect::make(0, 0, 320, 139));
     auto content = cell->contentView();
@@ -100,7 +100,7 @@ std::shared_ptr<Cell> quotaRow(InterfaceBuilder& file) {
     block->addSubview(arrow);
     block->addSubview(caption);
     block->addSubview(cost);
-    auto figure = label(file, Rect::make(16, 84, 160, 36), "HelveticaNeue-Light", 30);
+    auto figure = label(file, figureFrame, "HelveticaNeue-Light", figureSize);
     auto ring = file.make<CircleProgressLabel>(Rect::make(196, 12, 112, 112));
     ring->setBackgroundColor(platform::Color::clear());
     content->addSubview(block);
@@ -118,8 +118,11 @@ std::shared_ptr<Cell> quotaRow(InterfaceBuilder& file) {
 }
 
 void buildQuotaCell(InterfaceBuilder& file) {
-    auto cell = quotaRow<QuotaCell>(file);
+    // The donut row also carries the buy-data button below the figure: the figure sits between the title
+    // block and the button, in a size that holds a remaining text such as "330 min left" on one line.
+    auto cell = quotaRow<QuotaCell>(file, Rect::make(16, 74, 176, 26), 22);
     auto content = cell->contentView();
+
     auto minLabel = label(file, Rect::make(212, 40, 80, 26), "HelveticaNeue-Light", 22);
     auto maxLabel = label(file, Rect::make(212, 72, 80, 18), "HelveticaNeue", 12);
     minLabel->setTextAlignment(platform::TextAlignment::Center);
@@ -136,7 +139,7 @@ void buildQuotaCell(InterfaceBuilder& file) {
     auto circle = file.make<platform::ImageView>(Rect::make(196, 12, 112, 112));
     auto info = label(file, Rect::make(212, 58, 80, 20), "HelveticaNeue-Medium", 13, platform::Color::whiteColor());
     info->setTextAlignment(platform::TextAlignment::Center);
-    auto button = file.make<platform::Button>(Rect::make(16, 100, 120, 28));
+    auto button = file.make<platform::Button>(Rect::make(16, 104, 120, 28));
     button->setTitleColor(platform::Color::whiteColor());
     button->titleLabel()->setFont(Font::named("HelveticaNeue-Medium", 13));
     button->setAccessibilityIdentifier("buyData");

@@ -1,5 +1,8 @@
 #include "app/overview/OverviewViewController.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/look/SelfServiceColors.h"
 #include "app/overview/OverviewInterfaceFiles.h"
 #include "app/shell/LoginViewController.h"
@@ -92,16 +95,34 @@ void OverviewViewController::viewDidAppear(bool animated) {
 void OverviewViewController::showUserSavedNotification() {
     auto toast = QXNotificationView::displaySuccessInView(view(), kToastSeconds);
     if (toast) {
-        toast->messageLabel()->setText(platform::localizedString("NEW_LOGON_ADDED", ""));
-        toast->messageLabel()->setNumberOfLines(5);
-        toast->messageLabel()->setLineBreakMode(platform::LineBreakMode::WordWrap);
+        auto label = toast->messageLabel();
+        label->setText(platform::localizedString("NEW_LOGON_ADDED", ""));
+        label->setNumberOfLines(kToastLines);
+        label->setLineBreakMode(platform::LineBreakMode::WordWrap);
         auto frame = toast->frame();
         frame.origin.x = kToastInset;
         frame.size.width = view()->frame().width() - 2 * kToastInset;
         toast->setFrame(frame);
+        fitToastToMessage(*toast);
         toast->setTargetY(static_cast<float>(view()->frame().height() / 2));
     }
     platform::UserDefaults::standard()->removeObjectForKey(EntitiesAggregator::kNewSubscriptionSavedKey);
+}
+
+// The toast's bar keeps its margins around the message and grows (never shrinks) until the whole text fits in
+// at most kToastLines lines, so the sentence is not cut off on a narrow screen.
+void OverviewViewController::fitToastToMessage(QXNotificationView& toast) {
+    auto label = toast.messageLabel();
+    if (!label) return;
+    auto labelFrame = label->frame();
+    labelFrame.size.width = toast.frame().width() - 2 * labelFrame.origin.x;
+    const double needed = label->sizeThatFits({labelFrame.width(), 1e6}).height;
+    const double margins = toast.frame().height() - labelFrame.height();
+    labelFrame.size.height = std::max(labelFrame.height(), std::ceil(needed));
+    label->setFrame(labelFrame);
+    auto frame = toast.frame();
+    frame.size.height = labelFrame.height() + margins;
+    toast.setFrame(frame);
 }
 
 // MARK: - Pages
@@ -123,6 +144,7 @@ void OverviewViewController::updateCollectionView() {
     setupPageControl();
     resetCurrentCell();
     if (auto collection = collectionView()) collection->reloadData();
+    updateCurrentPage();
 }
 
 void OverviewViewController::setupPageControl() {
@@ -170,7 +192,6 @@ std::shared_ptr<platform::CollectionViewCell> OverviewViewController::cellForIte
     cell->setAllSubscriptionCount(static_cast<int>(allSubscriptions_.size()));
     cell->setCurrentIndex(path.row);
     cell->setDelegate(self<OverviewViewController>());
-    if (auto control = pageControl()) control->setCurrentPage(path.row);
     return cell;
 }
 
@@ -179,13 +200,28 @@ std::optional<platform::Size> OverviewViewController::sizeForItemAtIndexPath(pla
     return collection.frame().size;
 }
 
+void OverviewViewController::updateCurrentPage() {
+    auto control = pageControl();
+    auto collection = collectionView();
+    if (!control || !collection) return;
+    const double width = collection->bounds().width();
+    const int count = static_cast<int>(allSubscriptions_.size());
+    int page = width > 0 ? static_cast<int>(std::lround(collection->contentOffset().x / width)) : 0;
+    page = std::clamp(page, 0, std::max(0, count - 1));
+    control->setCurrentPage(page);
+}
+
+void OverviewViewController::scrollViewDidScroll(platform::ScrollView&) { updateCurrentPage(); }
+
 void OverviewViewController::scrollViewWillBeginDragging(platform::ScrollView&) { previousCell_ = firstVisibleCell(); }
 
 void OverviewViewController::scrollViewDidEndDecelerating(platform::ScrollView&) {
+    updateCurrentPage();
     if (previousCell_) previousCell_->resetScrollVew();
 }
 
 void OverviewViewController::scrollViewDidEndScrollingAnimation(platform::ScrollView&) {
+    updateCurrentPage();
     if (previousCell_) previousCell_->resetScrollVew();
 }
 
@@ -207,23 +243,29 @@ void OverviewViewController::showLoginControllerWithUser(const std::shared_ptr<U
 void OverviewViewController::applicationDidBecomeActive() {
     if (allSubscriptions_.empty()) return;
     DataStorage::sharedInstance()->setShouldSaveData(true);
+    renewedThisTime_.clear();
     for (auto& user : EntitiesAggregator::shared()->users()) updateUser(user);
+    renewedThisTime_.clear();
 }
 
 void OverviewViewController::updateUser(const std::shared_ptr<User>& user) {
-    auto storage = DataStorage::sharedInstance();
+    if (!user) return;
     if (user->role().value_or("") == EntitiesAggregator::kOwnerRole) {
-        const auto password = user->password().value_or("");
-        if (!password.empty())
-            storage->authenticateUser(user->userName().value_or(""), password, user->isPasswordSaved().value_or(false), true);
+        renew(*user);
         return;
     }
     for (auto& subscription : user->subscriptions()) {
         const auto updating = platform::UserDefaults::standard()->stringForKey(DataStorage::kUpdatingNumberKey).value_or("");
         auto primary = subscription->primaryUser();
-        if (!primary) continue;
-        const auto password = primary->password().value_or("");
-        if (!password.empty() && subscription->msisdn().value_or("") != updating)
-            storage->authenticateUser(primary->userName().value_or(""), password, primary->isPasswordSaved().value_or(false), true);
+        if (primary && subscription->msisdn().value_or("") != updating) renew(*primary);
     }
+}
+
+void OverviewViewController::renew(User& user) {
+    const auto password = user.password().value_or("");
+    if (password.empty()) return;
+    const auto userName = user.userName().value_or("");
+    // One log-in per user and activation: an owner reached through several numbers is renewed once.
+    if (!renewedThisTime_.insert(userName).second) return;
+    DataStorage::sharedInstance()->authenticateUser(userName, password, user.isPasswordSaved().value_or(false), true);
 }

@@ -1,5 +1,7 @@
 #pragma once
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "app/overview/OverviewCell.h"
@@ -7,6 +9,7 @@
 #include "platform/ui/CollectionView.h"
 #include "platform/widgets/PageControl.h"
 
+class QXNotificationView;
 class Subscription;
 class User;
 
@@ -14,6 +17,10 @@ class User;
 // OverviewCell each) over a page control. It pushes the log-in screen whenever nothing is stored, shows a
 // toast once after a new account was saved, re-authenticates stored users silently when the application
 // becomes active, and is where others ask for fresh pages, a page jump or a log-in for a stored user.
+//
+// The page control shows the page in view (the one that covers most of the collection view), not the page
+// configured last: a swipe that snaps back leaves the dot where it was. Becoming active renews each stored
+// user at most once, however many of its numbers are shown.
 // Interface file: "OverviewViewController" (main bundle). Registered by class name.
 class OverviewViewController : public DynamicContentHolder,
                                public platform::CollectionViewDataSource,
@@ -25,6 +32,7 @@ public:
     static constexpr const char* kCellIdentifier = "OverviewCell";
     static constexpr double kToastSeconds = 4;
     static constexpr double kToastInset = 24;
+    static constexpr int kToastLines = 5;
     static constexpr double kDotDiameter = 6;
 
     static std::shared_ptr<OverviewViewController> create();
@@ -40,6 +48,7 @@ public:
     void showLoginControllerWithUser(const std::shared_ptr<User>& user);
     void resetCurrentCell();
     void showUserSavedNotification();
+    static void fitToastToMessage(QXNotificationView& toast);
     void applicationDidBecomeActive();
     void updateUser(const std::shared_ptr<User>& user);
     void setupCollectionView();
@@ -49,6 +58,7 @@ public:
     std::shared_ptr<platform::CollectionViewCell> cellForItemAtIndexPath(platform::CollectionView&, platform::IndexPath) override;
     std::optional<platform::Size> sizeForItemAtIndexPath(platform::CollectionView&, platform::CollectionViewFlowLayout&,
                                                          platform::IndexPath) override;
+    void scrollViewDidScroll(platform::ScrollView&) override;
     void scrollViewWillBeginDragging(platform::ScrollView&) override;
     void scrollViewDidEndDecelerating(platform::ScrollView&) override;
     void scrollViewDidEndScrollingAnimation(platform::ScrollView&) override;
@@ -63,10 +73,15 @@ public:
 
 private:
     std::shared_ptr<OverviewCell> firstVisibleCell() const;
+    // The page control's dot follows the page that fills most of the view.
+    void updateCurrentPage();
     void applyBarBackground();
+    // A background log-in of the user, unless it has no kept password or was renewed in this activation.
+    void renew(User& user);
 
     std::weak_ptr<platform::CollectionView> collectionView_;
     std::weak_ptr<platform::PageControl> pageControl_;
     std::vector<std::shared_ptr<Subscription>> allSubscriptions_;
     std::shared_ptr<OverviewCell> previousCell_;
+    std::set<std::string> renewedThisTime_;  // user names renewed by the activation under way
 };

@@ -63,6 +63,10 @@ void QuotaCell::configureWithQuota(const std::shared_ptr<SimpleQuota>& quota) {
     BaseQuotaCell::configureWithQuota(quota);
     if (!quota) return;
     isRemaining_ = config("showRemainingForDonut") && quota->allowanceType.value_or("") == "QUOTA";
+    // A row the table hands out again starts from what a new row knows: no category of an earlier quota
+    // (top-up look-up and analytics), and the ring's caption and divider of this quota's mode.
+    quotaType_.clear();
+    applyRingDecorations();
     contentView()->setBackgroundColor(platform::Color::whiteColor());
     if (auto button = buyDataButton()) button->setTitle(platform::localizedString("BUY_DATA", ""));
     auto threshold = DataStorage::sharedInstance()->configurationForKey("showQuotaTopupBuyButtonThreshold");
@@ -215,6 +219,23 @@ void QuotaCell::buyDataPressed() {
     if (controller && navigation) navigation->pushViewController(controller, true);
 }
 
+void QuotaCell::applyRingDecorations() {
+    if (isRemaining_) {
+        if (middleLine_) middleLine_->setHidden(true);
+        if (remainingLabel_) {
+            remainingLabel_->setHidden(false);
+            remainingLabel_->setText(platform::localizedString("QUOTA_LEFT_OF", ""));
+        }
+        if (auto ring = progressLabel()) {
+            ring->setStartDegree(0);
+            ring->setEndDegree(360);
+        }
+    } else {
+        if (middleLine_) middleLine_->setHidden(false);
+        if (remainingLabel_) remainingLabel_->setHidden(true);
+    }
+}
+
 void QuotaCell::animateProgress() {
     auto ring = progressLabel();
     if (!ring) return;
@@ -222,18 +243,7 @@ void QuotaCell::animateProgress() {
     if (!msisdn.empty() && std::find(subscriptions_.begin(), subscriptions_.end(), msisdn) == subscriptions_.end()) {
         subscriptions_.push_back(msisdn);
         ring->setProgress(0);
-        if (isRemaining_) {
-            if (middleLine_) middleLine_->setHidden(true);
-            if (remainingLabel_) {
-                remainingLabel_->setHidden(false);
-                remainingLabel_->setText(platform::localizedString("QUOTA_LEFT_OF", ""));
-            }
-            ring->setStartDegree(0);
-            ring->setEndDegree(360);
-        } else {
-            if (middleLine_) middleLine_->setHidden(false);
-            if (remainingLabel_) remainingLabel_->setHidden(true);
-        }
+        applyRingDecorations();
         ring->setProgressLinear(progress_, kAnimationDuration, kAnimationDelay);
     } else {
         ring->setProgress(progress_);

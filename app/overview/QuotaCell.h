@@ -8,7 +8,8 @@ class Product;
 
 // The row of a limited quota: a ring filled to the used (or remaining) share, the amount and the limit, a
 // caption, the over-quota state and a buy-data button shown from the configured threshold when top-ups exist.
-// The ring animates once per subscription number for the row's whole life.
+// The ring animates once per subscription number for the row's whole life; everything else, the category and
+// the ring's caption included, is set again by every configureWithQuota.
 class QuotaCell : public BaseQuotaCell {
 public:
     static constexpr const char* kIdentifier = "QuotaCell";
@@ -44,6 +45,8 @@ public:
 
 private:
     void writeFigures(const SimpleQuota& quota, const std::string& unit);
+    // The middle line (used mode) or the "left of" caption (remaining mode) inside the ring.
+    void applyRingDecorations();
 
     std::shared_ptr<platform::Label> maxLabel_;
     std::shared_ptr<platform::ImageView> overQuotaImage_;

@@ -56,6 +56,7 @@ void SubscriptionsViewController::registerClass() {
         platform::InterfaceFile::registerFile("", kNibName, buildSubscriptionsViewController);
     SubscriptionTableViewCell::registerInterfaceFile();
     SubscriptionHeaderView::registerInterfaceFile();
+    LoginPopoverController::registerInterfaceFile();
     NoSubscriptionsCell::registerInterfaceFile();
     if (!platform::ClassRegistry::shared().isRegistered(kClassName))
         platform::ClassRegistry::shared().registerClass<SubscriptionsViewController>(kClassName);
@@ -94,6 +95,8 @@ void SubscriptionsViewController::viewDidLoad() {
     setPages({kPage});
     setDynamicContentProviders({{0, createDynamicContentProviderForPage(kPage, "top")},
                                 {2, createDynamicContentProviderForPage(kPage, "bottom")}});
+    loginPopoverController_ = LoginPopoverController::create();
+    loginPopoverController_->setDelegate(self<SubscriptionsViewController>());
     setupPopover();
     editButton_ = platform::BarButtonItem::create(platform::localizedString("EDIT", ""), platform::BarButtonItemStyle::Plain,
                                                   weak, [weak](platform::BarButtonItem&) {
@@ -136,8 +139,40 @@ void SubscriptionsViewController::editCell() {
     if (editButton_) editButton_->setTitle(platform::localizedString(isEditing_ ? "DONE" : "EDIT", ""));
 }
 
+// MARK: - Accounts pop-over
+
+void SubscriptionsViewController::setupPopover() {
+    if (popoverViewController_) {
+        popoverViewController_->setDelegate({});
+        popoverViewController_->dismissPopoverAnimated(false);
+    }
+    popoverViewController_ = platform::PopoverController::create(loginPopoverController_);
+    popoverViewController_->setDelegate(self<SubscriptionsViewController>());
+    popoverViewController_->theme().outerCornerRadius = 0;
+    popoverViewController_->theme().fillTopColor = platform::Color::whiteColor();
+}
+
 void SubscriptionsViewController::showPopover() {
-    // The accounts pop-over is not built into this program; the header's touch opens nothing.
+    auto table = tableView();
+    if (!table || !popoverViewController_ || !loginPopoverController_) return;
+    loginPopoverController_->updatePopoverHeight();
+    popoverViewController_->setPopoverContentSize(loginPopoverController_->preferredContentSize());
+    auto superview = table->superview();
+    Rect anchor = table->convertRectToView(table->rectForHeaderInSection(1), superview.get());
+    if (anchor.origin.y < 0) anchor.origin.y = 0;
+    anchor.origin.x = 0.75 * anchor.width();
+    anchor.size.width = 0.25 * anchor.width();
+    popoverViewController_->presentPopoverFromRect(anchor, view(), platform::PopoverArrowDirectionUp, true);
+}
+
+void SubscriptionsViewController::loginPopoverControllerDidLogoutUser(LoginPopoverController&) {
+    auto self = this->self<SubscriptionsViewController>();
+    if (popoverViewController_) popoverViewController_->dismissPopoverAnimated(true);
+    subscriptions_ = EntitiesAggregator::shared()->subscriptions();
+    updateOrdering();  // the rows that stay are numbered 0 ... n-1 again, as the overview pages them
+    if (!hasSubscriptionRows()) navigationItem()->setRightBarButtonItem(nullptr);
+    updateOverviewScreen();
+    if (auto table = tableView()) table->reloadData();
 }
 
 std::shared_ptr<platform::NavigationController> SubscriptionsViewController::currentNavigationController() const {
@@ -157,13 +192,22 @@ void SubscriptionsViewController::addSubscriptionButtonAction() {
 // MARK: - Removal
 
 void SubscriptionsViewController::showLogoutAlertForName(const std::string& name) {
+    // Only an owner's number takes the whole account with it; another user's number goes alone.
+    const char* consequence =
+        removesWholeAccount(subscriptionToRemove_) ? "ACCOUNT_LOG_OUT_SUBSCRIPTIONS" : "SUBSCRIPTION_REMOVE_ONE";
     const std::string message = platform::localizedString("ACCOUNT_CURRENTLY_LOG_IN", "") + "\n" +
                                 platform::localizedString("ACCOUNT_CURRENTLY_LOG_IN_AS", "") + " " + name + ".\n" +
-                                platform::localizedString("ACCOUNT_LOG_OUT_SUBSCRIPTIONS", "");
+                                platform::localizedString(consequence, "");
     auto alert = SSAlertView::shared();
     alert->setDelegate(self<SubscriptionsViewController>());
     alert->showAlertWithTitle(platform::localizedString("SUBSCRIPTION_REMOVE_TITLE", ""), message,
                               platform::localizedString("SUBSCRIPTION_REMOVE", ""), platform::localizedString("CANCEL", ""));
+}
+
+bool SubscriptionsViewController::removesWholeAccount(const std::shared_ptr<Subscription>& subscription) {
+    if (!subscription) return false;
+    auto user = EntitiesAggregator::shared()->primaryUserForSubscriptionWithMSISDN(subscription->msisdn().value_or(""));
+    return user && user->role() == std::optional<std::string>(kOwnerRole);
 }
 
 void SubscriptionsViewController::alertViewDidSelectActionButton(SSAlertView&) {
@@ -178,19 +222,12 @@ void SubscriptionsViewController::deleteUserForSubscriptionSubscription(const st
     auto aggregator = EntitiesAggregator::shared();
     auto user = aggregator->primaryUserForSubscriptionWithMSISDN(subscription->msisdn().value_or(""));
     // Read before the removal: the record is gone afterwards.
-    const auto accountID = user ? user->accountID() : std::nullopt;
-    const auto role = user ? user->role() : std::nullopt;
-    if (user && role == std::optional<std::string>(kOwnerRole)) aggregator->deleteUserWithSubscriptions(user);
+    const platform::Value properties = user ? LoginPopoverController::logoutEventProperties(*user) : platform::Value();
+    if (user && user->role() == std::optional<std::string>(kOwnerRole)) aggregator->deleteUserWithSubscriptions(user);
     else aggregator->deleteSubscription(subscription, user);
     updateSubscriptionsList();
     updateOverviewScreen();
-
-    platform::Value properties;
-    if (accountID) {
-        properties = platform::Value{{"Account", *accountID}};
-        if (role) properties["User role"] = *role;
-    }
-    DataLayerHost::current()->addStatisticEvent(kLogoutEvent, properties);
+    DataLayerHost::current()->addStatisticEvent(LoginPopoverController::kLogoutEvent, properties);
 }
 
 void SubscriptionsViewController::updateOverviewScreen() {
@@ -199,13 +236,6 @@ void SubscriptionsViewController::updateOverviewScreen() {
     host->popToRootViewControllerAnimated(false);
     if (auto overview = std::dynamic_pointer_cast<OverviewViewController>(host->topViewController()))
         overview->updateCollectionView();
-}
-
-void SubscriptionsViewController::loginPopoverControllerDidLogoutUser() {
-    subscriptions_ = EntitiesAggregator::shared()->subscriptions();
-    if (!hasSubscriptionRows()) navigationItem()->setRightBarButtonItem(nullptr);
-    updateOverviewScreen();
-    if (auto table = tableView()) table->reloadData();
 }
 
 // MARK: - Table

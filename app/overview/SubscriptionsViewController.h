@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "app/look/SSAlertView.h"
+#include "app/overview/LoginPopoverController.h"
 #include "app/screenbase/DynamicContentHolder.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
+#include "platform/widgets/PopoverController.h"
 
 class Subscription;
 class User;
@@ -18,14 +20,17 @@ class User;
 // "top") and below (section 2, "bottom") the list (section 1). Made by class name with the plain initialiser;
 // interface file "SubscriptionsViewController".
 //
-// The accounts pop-over that the section header opens is not part of this program yet: touching the header
-// opens nothing. loginPopoverControllerDidLogoutUser() is the list's side of it.
-class SubscriptionsViewController : public DynamicContentHolder, public SSAlertViewDelegate {
+// Touching the list's section header opens the accounts pop-over (LoginPopoverController), anchored on the
+// header's right quarter with the arrow up; logging an account out there removes its rows here and its pages
+// from the overview, and renumbers the order of the rows that stay.
+class SubscriptionsViewController : public DynamicContentHolder,
+                                    public SSAlertViewDelegate,
+                                    public LoginPopoverControllerDelegate,
+                                    public platform::PopoverControllerDelegate {
 public:
     static constexpr const char* kClassName = "SubscriptionsViewController";
     static constexpr const char* kNibName = "SubscriptionsViewController";
     static constexpr const char* kPage = "subscriptionlist";
-    static constexpr const char* kLogoutEvent = "Logout";
     static constexpr const char* kOwnerRole = "OWNER";
     static constexpr double kContentRowHeight = 60;
     static constexpr double kSubscriptionRowHeight = 100;
@@ -43,7 +48,7 @@ public:
     void updateOrdering();
     void setupEditButton();
     void editCell();
-    void setupPopover() {}
+    void setupPopover();
     void showPopover();
     std::shared_ptr<platform::NavigationController> currentNavigationController() const;
     void addSubscriptionButtonAction();
@@ -51,7 +56,7 @@ public:
     void alertViewDidSelectActionButton(SSAlertView&) override;
     void deleteUserForSubscriptionSubscription(const std::shared_ptr<Subscription>& subscription);
     void updateOverviewScreen();
-    void loginPopoverControllerDidLogoutUser();
+    void loginPopoverControllerDidLogoutUser(LoginPopoverController& controller) override;
 
     // Table.
     int numberOfSectionsInTableView(platform::TableView&) override { return 3; }
@@ -73,13 +78,19 @@ public:
     std::shared_ptr<platform::BarButtonItem> editButton() const { return editButton_; }
     bool isEditing() const { return isEditing_; }
     std::shared_ptr<platform::Button> addSubscriptionButton() const { return addSubscriptionButton_.lock(); }
+    std::shared_ptr<LoginPopoverController> loginPopoverController() const { return loginPopoverController_; }
+    std::shared_ptr<platform::PopoverController> popoverViewController() const { return popoverViewController_; }
 
 private:
     bool hasSubscriptionRows() const { return !subscriptions_.empty(); }
+    // Removing the subscription logs its whole account out (its primary user is an owner).
+    static bool removesWholeAccount(const std::shared_ptr<Subscription>& subscription);
 
     std::vector<std::shared_ptr<Subscription>> subscriptions_;
     std::shared_ptr<Subscription> subscriptionToRemove_;
     std::shared_ptr<platform::BarButtonItem> editButton_;
     bool isEditing_ = false;
     std::weak_ptr<platform::Button> addSubscriptionButton_;
+    std::shared_ptr<LoginPopoverController> loginPopoverController_;
+    std::shared_ptr<platform::PopoverController> popoverViewController_;
 };

@@ -14,6 +14,8 @@
 #include "data/AppData.h"
 #include "data/Balance.h"
 #include "data/Configuration.h"
+#include "data/DataLayerHost.h"
+#include "data/Info.h"
 #include "data/DataStorage.h"
 #include "data/EntitiesAggregator.h"
 #include "data/Subscription.h"
@@ -24,6 +26,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/Font.h"
 #include "platform/net/NetworkSession.h"
 #include "platform/net/Reachability.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -294,6 +297,144 @@ TEST_F(OverviewViewControllerTest, AnExpiredPageOffersALogInForItsUser) {
     EXPECT_EQ(login->currentAccount(), "4520000007");
     EXPECT_EQ(login->usernameTextField()->text(), "4520000007");
     EXPECT_EQ(server.requestCount(), 0u);
+}
+
+// Three stored numbers, each of its own owner, and the overview on screen.
+TEST_F(OverviewViewControllerTest, PageDotFollowsThePageInViewAfterASwipeThatSnapsBack) {
+    for (const char* msisdn : {"4520000071", "4520000072", "4520000073"}) storeOwnerWithNumber(msisdn, Clock::current()->now());
+    show();
+    ASSERT_EQ(host->topViewController(), overview);
+    auto collection = overview->collectionView();
+    auto control = overview->pageControl();
+    collection->layoutIfNeeded();
+    const double width = collection->bounds().width();
+    ASSERT_GT(width, 0);
+    EXPECT_EQ(control->currentPage(), 0);
+
+    // Half a swipe towards page 1 builds page 1, then the collection snaps back to page 0.
+    collection->beginDragging();
+    collection->dragBy({-0.4 * width, 0});
+    collection->layoutIfNeeded();
+    ASSERT_TRUE(page(1));
+    EXPECT_EQ(control->currentPage(), 0);
+    collection->endDragging();
+    advance(1);
+    runUntilIdle();
+    EXPECT_EQ(collection->contentOffset().x, 0);
+    EXPECT_EQ(control->currentPage(), 0);
+
+    // A swipe past the middle moves the dot with the page.
+    collection->beginDragging();
+    collection->dragBy({-0.6 * width, 0});
+    collection->endDragging();
+    advance(1);
+    runUntilIdle();
+    EXPECT_EQ(collection->contentOffset().x, width);
+    EXPECT_EQ(control->currentPage(), 1);
+}
+
+// Counts the address-book look-ups of contact names; answers as the silent host does.
+class CountingContacts : public DataLayerHost {
+public:
+    void contactNameForPhoneNumber(const std::string& phone, std::function<void(const std::string&)> completion) override {
+        ++reads;
+        DataLayerHost::contactNameForPhoneNumber(phone, std::move(completion));
+    }
+    int reads = 0;
+};
+
+TEST_F(OverviewViewControllerTest, HeaderReadsTheAddressBookOncePerSubscriptionWhileCollapsing) {
+    OverviewInterfaceFiles::registerAll();
+    auto contacts = std::make_shared<CountingContacts>();
+    DataLayerHost::setCurrent(contacts);
+    auto context = DataStorage::sharedInstance()->managedObjectContext();
+    auto first = storeOwnerWithNumber("4520000071", Clock::current()->now());
+    auto second = storeOwnerWithNumber("4520000072", Clock::current()->now());
+    for (auto& s : {first, second}) {
+        s->setStaticQuotas(Value::array({"DATA", "SMS", "VOICE", "MMS"}));  // longer than the page
+        s->balance()->setNextInvoiceDate("2030-01-01");
+        auto holder = context->insertNewObject<Info>(Info::kEntityName);
+        holder->setName(s == first ? "Ada" : "Bo");
+        s->setUser(holder);
+    }
+    auto cell = InterfaceFile::loadFirst<OverviewCell>("OverviewCell");
+    ASSERT_TRUE(cell);
+    const Rect frame = Rect::make(0, 0, 320, 400);
+    cell->setFrame(frame);
+    cell->contentView()->setFrame(frame);
+    auto table = cell->tableView();
+    table->setFrame(frame);
+    auto scrollThrough = [&](int steps) {
+        for (int y = 1; y <= steps; ++y) {
+            table->setContentOffset({0, static_cast<double>(y)});
+            table->layoutIfNeeded();
+            runUntilIdle();
+        }
+        table->setContentOffset({0, 0});
+        table->layoutIfNeeded();
+        runUntilIdle();
+    };
+
+    cell->setCurrentSubscription(first);
+    scrollThrough(50);
+    ASSERT_TRUE(cell->fullStatusCell());
+    EXPECT_EQ(contacts->reads, 1);
+    EXPECT_EQ(cell->fullStatusCell()->titleLabel()->text(), "Ada");
+
+    cell->setCurrentSubscription(second);
+    scrollThrough(50);
+    EXPECT_EQ(contacts->reads, 2);
+    EXPECT_EQ(cell->fullStatusCell()->titleLabel()->text(), "Bo");
+
+    // Contacts may have changed while the application was away; a nickname needs no look-up.
+    NotificationCenter::defaultCenter().post(Application::didBecomeActiveNotification);
+    scrollThrough(5);
+    EXPECT_EQ(contacts->reads, 3);
+    second->setNickname("Work phone");
+    scrollThrough(5);
+    EXPECT_EQ(contacts->reads, 3);
+    EXPECT_EQ(cell->fullStatusCell()->titleLabel()->text(), "Work phone");
+    DataLayerHost::setCurrent(nullptr);
+}
+
+TEST_F(OverviewViewControllerTest, BecomingActiveLogsEachOwnerInOnceWhateverNumberOfItsSubscriptionsIsShown) {
+    logInDemoOwner();
+    // A second user whose numbers belong to the owner: the owner is the primary user of both.
+    DataStorage::sharedInstance()->authenticateUser("4520000003", "demo-user-2", true, true);
+    ASSERT_TRUE(runUntil([&] { return EntitiesAggregator::shared()->users().size() == 2 && idle(); }, 30));
+    runUntilIdle();
+    auto viewer = EntitiesAggregator::shared()->userWithUserName("4520000003");
+    ASSERT_TRUE(viewer);
+    EntitiesAggregator::shared()->subscriptionWithMSISDN("4520000002")->addUserAccountsObject(viewer);
+    ASSERT_EQ(viewer->subscriptions().size(), 2u);
+    show();
+    ASSERT_EQ(host->topViewController(), overview);
+    runUntilIdle();
+
+    server.clearRequests();
+    NotificationCenter::defaultCenter().post(Application::didBecomeActiveNotification);
+    ASSERT_TRUE(runUntil([&] { return server.requestCount() > 0 && idle(); }, 30));
+    const auto logins = server.requestsTo("PUT", "/sts/dk/msisdn/authenticate");
+    ASSERT_EQ(logins.size(), 1u);
+    EXPECT_NE(logins[0].body.find("4520000001"), std::string::npos);
+}
+
+TEST_F(OverviewViewControllerTest, SavedAccountToastGrowsToShowItsWholeMessage) {
+    storeOwnerWithNumber("4520000071", Clock::current()->now());
+    UserDefaults::standard()->setBool(EntitiesAggregator::kNewSubscriptionSavedKey, true);
+    show();
+    std::shared_ptr<QXNotificationView> toast;
+    for (auto& view : overview->view()->subviews())
+        if (auto t = std::dynamic_pointer_cast<QXNotificationView>(view)) toast = t;
+    ASSERT_TRUE(toast);
+    auto label = toast->messageLabel();
+    EXPECT_EQ(toast->frame().width(), overview->view()->frame().width() - 48);
+    // Every line of the text fits the label, and the label fits the bar.
+    const Size needed = label->sizeThatFits({label->frame().width(), 1e6});
+    EXPECT_GT(needed.height, Font::named("HelveticaNeue-Medium", 15).lineHeight() * 2);  // longer than the bar's first size
+    EXPECT_GE(label->frame().height(), needed.height);
+    EXPECT_LE(label->frame().maxY(), toast->frame().height());
+    EXPECT_LE(label->frame().width(), toast->frame().width());
 }
 
 }  // namespace

@@ -314,3 +314,50 @@ TEST_F(QuotaRowsTest, RoamingTopUpsShowTheButtonAndOpenTheRoamingList) {
 }
 
 }  // namespace
+
+namespace {
+
+// A row handed out again: a remaining-mode data quota, then a used-mode price quota of the same number (no new
+// animation). The second quota's category, caption and divider must not be those of the first.
+TEST_F(QuotaRowsTest, AReusedDonutTakesTheCategoryAndRingCaptionOfItsNewQuota) {
+    auto host = std::make_shared<EventHost>();
+    DataLayerHost::setCurrent(host);
+    configure(Value{{"showRemainingForDonut", true}});
+    auto s = subscription();
+    auto row = donut(s, addQuota(s, "DATA", "NUMBER", "25", "100", 1));
+    row->animateProgress();
+    EXPECT_EQ(row->quotaType(), "DATA");
+    EXPECT_TRUE(row->middleLine()->isHidden());
+    EXPECT_FALSE(row->remainingLabel()->isHidden());
+
+    row->configureWithQuota(SimpleQuota::initWithQuota(*addQuota(s, "PRICE", "DKK", "40", "100", 2, "FIXED")));
+    row->animateProgress();
+    EXPECT_FALSE(row->progressLabel()->isAnimating());
+    EXPECT_NEAR(row->progressLabel()->progress(), 0.4, 1e-6);
+    EXPECT_EQ(row->quotaType(), "");
+    EXPECT_FALSE(row->middleLine()->isHidden());
+    EXPECT_TRUE(row->remainingLabel()->isHidden());
+    row->buyDataPressed();
+    ASSERT_EQ(host->events.size(), 1u);
+    EXPECT_EQ(host->events[0], "Buy data button next to donut {}");
+
+    // And back: the data quota's own category and caption again.
+    row->configureWithQuota(SimpleQuota::initWithQuota(*addQuota(s, "DATA", "NUMBER", "10", "100", 3)));
+    EXPECT_EQ(row->quotaType(), "DATA");
+    EXPECT_TRUE(row->middleLine()->isHidden());
+    EXPECT_EQ(row->remainingLabel()->text(), localizedString("QUOTA_LEFT_OF"));
+    DataLayerHost::setCurrent(nullptr);
+}
+
+TEST_F(QuotaRowsTest, DonutFigureHoldsAMinutesTextBetweenTitleAndButton) {
+    auto s = subscription();
+    auto row = donut(s, addQuota(s, "VOICE", "SECOND", "16200", "36000", 1));
+    auto figure = row->curLabel();
+    figure->setText("330 min left");
+    EXPECT_LE(figure->sizeThatFits({1e6, 1e6}).width, figure->frame().width());
+    EXPECT_FALSE(figure->frame().intersects(row->buyDataButton()->frame()));
+    EXPECT_GE(figure->frame().minY(), row->dataView()->frame().maxY());
+    EXPECT_LE(row->buyDataButton()->frame().maxY(), row->frame().height());
+}
+
+}  // namespace

@@ -190,6 +190,9 @@ TEST_F(SubscriptionsViewControllerTest, RemovingTheLastSubscriptionOfAnotherRole
     // No owner name: the display name of the subscription (here its holder) is asked for.
     ASSERT_TRUE(runUntil([&] { return alert() != nullptr; }));
     EXPECT_NE(alert()->message().find(" D.\n"), std::string::npos);
+    // Only this number goes: the text does not speak of the whole account's subscriptions.
+    const std::string message = alert()->message();
+    EXPECT_EQ(message.substr(message.rfind('\n') + 1), localizedString("SUBSCRIPTION_REMOVE_ONE", ""));
     answerAlert("SUBSCRIPTION_REMOVE");
     EXPECT_TRUE(EntitiesAggregator::shared()->subscriptions().empty());
     EXPECT_EQ(EntitiesAggregator::shared()->users().size(), 2u);
