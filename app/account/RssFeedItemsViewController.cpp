@@ -173,12 +173,15 @@ void RssFeedItemsViewController::parseXMLFileAtURLHidden(const std::string& url)
 }
 
 void RssFeedItemsViewController::parseErrorOccurred(const platform::XMLError& error) {
-    auto host = DataLayerHost::current();
-    host->hideWaitView();
+    DataLayerHost::current()->hideWaitView();
+    showParseErrorAlert(error);
+}
+
+void RssFeedItemsViewController::showParseErrorAlert(const platform::XMLError& error) {
     if (!RequestFactory::internetConnectionStatus()) return;
     std::string message = kParseErrorMessage;
     message.replace(message.find("%i"), 2, std::to_string(error.code));
-    host->showPlainAlert(kParseErrorTitle, message, "OK");
+    DataLayerHost::current()->showPlainAlert(kParseErrorTitle, message, "OK");
 }
 
 // MARK: - View

@@ -14,7 +14,8 @@
 // the item read and opens its link outside the application. One list exists per process (the application
 // delegate makes it at launch). It parses a feed in two ways: visibly, downloading and parsing on the work
 // queue behind the wait overlay with the result handed back to the main thread, and hidden, synchronously on
-// the caller's thread, only filling `stories` for the content rows' unread counts.
+// the caller's thread, only filling `stories`. The content rows' unread counts use neither: they read feeds
+// through FeedUnreadCounter, which leaves this list alone.
 //
 // Every parse builds its items in its own state, so a hidden parse asked for while a visible one runs does not
 // mix with it; a visible parse whose feed was replaced meanwhile is dropped. Only http and https feeds are
@@ -62,6 +63,8 @@ public:
     void clearData();
     // Main thread: the wait overlay goes and, when online, the parse-error alert is shown.
     void parseErrorOccurred(const platform::XMLError& error);
+    // The parse-error alert alone, when online.
+    static void showParseErrorAlert(const platform::XMLError& error);
 
     // Downloads and parses a feed on the calling thread (any thread).
     static ParseResult downloadAndParse(const std::string& url);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/look/SelfServiceColors.h"
+#include "app/screenbase/FeedUnreadCounter.h"
 #include "app/screenbase/ServiceDescriptionPage.h"
 #include "app/account/InAppHtmlViewController.h"
 #include "app/account/NewsDetailsViewController.h"
@@ -119,8 +120,7 @@ void ContentCell::setConfig(const std::shared_ptr<Link>& link) {
         if (is(link->Priority(), "normal")) {
             setBadgeValue("");
         } else if (is(link->Type(), "feed")) {
-            const int unread = unreadStoriesOfFeed(link->FeedURL());
-            setBadgeValue(unread > 0 ? std::to_string(unread) : "");
+            showUnreadStoriesOfFeed(link);
         } else {
             const bool read = DataStorage::sharedInstance()->checkNews(linkHash(*link));
             setBadgeValue(read ? "" : platform::localizedString("NEW", ""));
@@ -157,17 +157,21 @@ void ContentCell::showDefaultIcon() {
     imageView()->setImage(defaultIcon());
 }
 
-int ContentCell::unreadStoriesOfFeed(const std::optional<std::string>& feedURL) {
-    auto delegate = SelfServiceAppDelegate::shared();
-    auto feedList = delegate ? delegate->rssFeedItemsViewController() : nullptr;
-    if (!feedList) return 0;
-    feedList->setFeed(feedURL.value_or(""));
-    feedList->parseXMLFileAtURLHidden(feedList->feed());
-    auto storage = DataStorage::sharedInstance();
-    int unread = 0;
-    for (auto& story : feedList->stories())
-        if (!storage->checkNews(StringHash::hash(platform::values::string(story, "link").value_or("")))) ++unread;
-    return unread;
+void ContentCell::showUnreadStoriesOfFeed(const std::shared_ptr<Link>& link) {
+    auto badge = [](int unread) { return unread > 0 ? std::to_string(unread) : std::string(); };
+    const std::string feed = link->FeedURL().value_or("");
+    auto counter = FeedUnreadCounter::shared();
+    // What the feed held when it was read last, until the new count arrives.
+    setBadgeValue(badge(counter->lastKnownUnread(feed).value_or(0)));
+    std::weak_ptr<ContentCell> weak = self<ContentCell>();
+    std::weak_ptr<Link> shown = link;
+    counter->countUnreadStories(feed, [weak, shown, badge](int unread) {
+        auto row = weak.lock();
+        auto link = shown.lock();
+        // A row configured meanwhile with something else keeps what it shows now.
+        if (!row || !link || row->config_ != link || !row->shouldShowCellBadges_) return;
+        row->setBadgeValue(badge(unread));
+    });
 }
 
 void ContentCell::forgetSharedPages() {
@@ -258,7 +262,7 @@ void ContentCell::layoutSubviews() {
     if (imageView()->image()) {
         const double s = h - 10;
         imageView()->setFrame(Rect::make(12, 5, s, s));
-        imageView()->setContentMode(platform::ContentMode::ScaleAspectFill);
+        imageView()->setContentMode(platform::ContentMode::ScaleAspectFit);  // whole, undistorted
         imageView()->setClipsToBounds(true);
         imageView()->layer().setCornerRadius(0.1 * s);
         const double left = std::floor(12 + s + 16);
@@ -329,8 +333,12 @@ void ContentCell::push(const std::shared_ptr<platform::ViewController>& controll
 }
 
 void ContentCell::setSelected(bool selected, bool animated) {
+    // Only a row that becomes selected where it is shown acts. A table that reloads while a row is selected
+    // parks the row (taken out, deselected) and selects the row it shows for that place again before putting
+    // it back: that is no new choice, and the link is neither opened nor tracked a second time.
+    const bool becomesSelected = selected && !isSelected() && superview();
     platform::TableViewCell::setSelected(selected, animated);
-    if (!selected) return;
+    if (!becomesSelected) return;
     auto keep = self<ContentCell>();  // pushing may let the table drop this row
     if (!config_) {
         if (auto product = this->product()) openProduct(product);

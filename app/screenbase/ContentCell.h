@@ -71,11 +71,11 @@ public:
     void imageLoaded(SimpleDM& downloader);
 
     static std::shared_ptr<platform::View> dividerWithFrame(platform::Rect frame);
-    // Unread stories of a feed: the shared feed list reads the feed at once; stories whose link text hash is
-    // not a read mark count.
-    static int unreadStoriesOfFeed(const std::optional<std::string>& feedURL);
 
 private:
+    // The badge of a feed row: the unread stories known for the feed at once, then those of a new count
+    // (FeedUnreadCounter, off the main loop), when the row still shows the link.
+    void showUnreadStoriesOfFeed(const std::shared_ptr<Link>& link);
     void showDefaultIcon();
     void openLink(const std::shared_ptr<Link>& link);
     void openProduct(const std::shared_ptr<Product>& product);

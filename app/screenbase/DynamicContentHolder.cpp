@@ -1,6 +1,7 @@
 #include "app/screenbase/DynamicContentHolder.h"
 
 #include "app/screenbase/ContentCell.h"
+#include "app/screenbase/FeedUnreadCounter.h"
 #include "app/screenbase/HeaderView.h"
 #include "app/screenbase/ServiceDescriptionPage.h"
 #include "app/account/InAppHtmlViewController.h"
@@ -93,12 +94,17 @@ void DynamicContentHolder::viewDidDisappear(bool animated) {
 
 std::shared_ptr<DynamicContentProvider> DynamicContentHolder::createDynamicContentProviderForPage(
     const std::string& page, const std::string& position) {
-    return createDynamicContentProviderForPage(page, position, nullptr);
+    return makeProvider(page, position, nullptr);
 }
 
 std::shared_ptr<DynamicContentProvider> DynamicContentHolder::createDynamicContentProviderForPage(
     const std::string& page, const std::string& position, const std::shared_ptr<Subscription>& subscription) {
-    if (subscription) subscription_ = subscription;
+    subscription_ = subscription;  // none given: the screen is about no subscription any more
+    return makeProvider(page, position, subscription);
+}
+
+std::shared_ptr<DynamicContentProvider> DynamicContentHolder::makeProvider(
+    const std::string& page, const std::string& position, const std::shared_ptr<Subscription>& subscription) {
     auto provider = DynamicContentProvider::create();
     provider->setTableView(tableView_);
     provider->setNavigationController(navigationController());
@@ -157,10 +163,25 @@ std::shared_ptr<platform::View> DynamicContentHolder::viewForFooterInSection(pla
 
 void DynamicContentHolder::updateNewsCount() {
     if (!shouldShowTabBarBadges()) return;
+    // The total at once, with feeds as counted last; each feed is then counted anew off the main loop and the
+    // total shown again when its count arrives, on the navigation controller that the holder had now.
+    std::weak_ptr<platform::NavigationController> navigation = navigationController();
+    showNewsCount(navigation.lock());
+    std::set<std::string> feeds;
+    for (auto& [section, provider] : dynamicContentProviders_) feeds.merge(provider->feedsToCount());
+    std::weak_ptr<DynamicContentHolder> weak = self<DynamicContentHolder>();
+    for (auto& feed : feeds) {
+        FeedUnreadCounter::shared()->countUnreadStories(feed, [weak, navigation](int) {
+            if (auto holder = weak.lock()) holder->showNewsCount(navigation.lock());
+        });
+    }
+}
+
+void DynamicContentHolder::showNewsCount(const std::shared_ptr<platform::NavigationController>& navigation) {
     int total = 0;
     for (auto& [section, provider] : dynamicContentProviders_) total += provider->newsCount();
     newsCount_ = total;
-    if (auto navigation = navigationController())
+    if (navigation)
         navigation->tabBarItem()->setBadgeValue(total != 0 ? std::optional<std::string>(std::to_string(total)) : std::nullopt);
 }
 

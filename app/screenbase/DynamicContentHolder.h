@@ -62,6 +62,7 @@ public:
     virtual bool shouldShowCellBadges() { return false; }
     virtual bool shouldShowTabBarBadges() { return false; }
 
+    // The unread total on the tab badge; feed counts arrive later (off the main loop) and update it.
     void updateNewsCount();
     virtual void contentUpdated(const platform::Notification& notification);
     void displayNewNews();
@@ -88,6 +89,9 @@ protected:
     std::shared_ptr<DynamicContentProvider> providerForSection(int section) const;
 
 private:
+    std::shared_ptr<DynamicContentProvider> makeProvider(const std::string& page, const std::string& position,
+                                                         const std::shared_ptr<Subscription>& subscription);
+    void showNewsCount(const std::shared_ptr<platform::NavigationController>& navigation);
     std::vector<std::shared_ptr<Link>> unreadLinksWithPriority(const std::string& priority) const;
 
     Providers dynamicContentProviders_;

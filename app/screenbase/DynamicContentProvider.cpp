@@ -3,8 +3,7 @@
 #include <algorithm>
 
 #include "app/screenbase/ContentCell.h"
-#include "app/account/RssFeedItemsViewController.h"
-#include "app/shell/SelfServiceAppDelegate.h"
+#include "app/screenbase/FeedUnreadCounter.h"
 #include "data/DataStorage.h"
 #include "data/Link.h"
 #include "data/LinkHash.h"
@@ -44,11 +43,23 @@ int DynamicContentProvider::newsCount() {
     return total;
 }
 
+bool DynamicContentProvider::isCountedFeed(const std::shared_ptr<Link>& link) {
+    if (!link || link->isDeleted() || !link->managedObjectContext()) return false;
+    return link->Priority() != std::optional<std::string>("normal") && link->Type() == std::optional<std::string>("feed");
+}
+
+std::set<std::string> DynamicContentProvider::feedsToCount() const {
+    std::set<std::string> feeds;
+    for (auto& link : contentArray_)
+        if (isCountedFeed(link)) feeds.insert(link->FeedURL().value_or(""));
+    return feeds;
+}
+
 int DynamicContentProvider::newsCountInLink(const std::shared_ptr<Link>& link) {
     // A link that a content refresh deleted counts nothing.
     if (!link || link->isDeleted() || !link->managedObjectContext()) return 0;
     if (link->Priority() == std::optional<std::string>("normal")) return 0;
-    if (link->Type() == std::optional<std::string>("feed")) return ContentCell::unreadStoriesOfFeed(link->FeedURL());
+    if (isCountedFeed(link)) return FeedUnreadCounter::shared()->lastKnownUnread(link->FeedURL().value_or("")).value_or(0);
     return DataStorage::sharedInstance()->checkNews(linkHash(*link)) ? 0 : 1;
 }
 

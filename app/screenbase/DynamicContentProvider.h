@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,11 @@ public:
 
     // Unread items: the sum over the rows.
     int newsCount();
-    // 0 for a "normal" link; a feed's unread stories; else 1 while the link is unread.
+    // 0 for a "normal" link; a feed's unread stories as known from its last count (FeedUnreadCounter; 0 before
+    // the first); else 1 while the link is unread.
     static int newsCountInLink(const std::shared_ptr<Link>& link);
+    // The feeds whose unread stories count for this section.
+    std::set<std::string> feedsToCount() const;
 
     // The row for a section row; a link that a content refresh deleted is not shown: the section reloads.
     std::shared_ptr<platform::TableViewCell> cellForRowAtIndexPath(platform::IndexPath indexPath);
@@ -55,6 +59,7 @@ public:
     void setShouldShowCellBadges(bool show) { shouldShowCellBadges_ = show; }
 
 private:
+    static bool isCountedFeed(const std::shared_ptr<Link>& link);
     // The table and the navigation controller belong to the holder that owns this provider.
     std::weak_ptr<platform::TableView> tableView_;
     std::weak_ptr<platform::NavigationController> navigationController_;

@@ -76,6 +76,9 @@ bool SelfServiceAppDelegate::didFinishLaunchingWithOptions(platform::Application
     core->setSupportAvailable(shouldShowSupport());
     window_->setRootViewController(core->primeViewController());
     window_->makeKeyAndVisible();
+    // The toolkit gives a bar the registered appearance (the framework core's bar look) when the bar first
+    // enters a window, over what was set on the bar itself: the host bar takes its own look again.
+    mySubsNC_->customize();
 
     setupMenu();
 

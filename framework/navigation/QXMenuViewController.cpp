@@ -193,11 +193,14 @@ int QXMenuViewController::numberOfRowsInSection(platform::TableView&, int sectio
 }
 
 std::shared_ptr<platform::TableViewCell> QXMenuViewController::hostEntryCell(platform::TableView& table, int row) {
+    // Entries removed since the table last counted them leave their rows empty until the next reload.
+    const auto index = static_cast<size_t>(row - 1);
+    if (row < 1 || index >= customMenuItems_.size()) return collapsedCell(table);
     auto cell = std::dynamic_pointer_cast<QXCustomTableViewCell>(
         table.dequeueReusableCellWithIdentifier(QXCustomTableViewCell::kReuseIdentifier));
     if (!cell) cell = UIView_QXLoading::loadFromNibNamed<QXCustomTableViewCell>(kMenuNibName, nullptr);
     if (!cell) return collapsedCell(table);
-    auto& item = customMenuItems_[static_cast<size_t>(row - 1)];
+    auto& item = customMenuItems_[index];
     if (auto label = cell->titleLable()) label->setText(item->title());
     if (auto icon = cell->iconImage()) icon->setImage(platform::Image::named(item->imageName()));
     return cell;

@@ -28,14 +28,11 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/widgets/RemoteImageCache.h"
 #include "framework/ui/QXWaitView.h"
+#include "framework/ui/QuarvoColors.h"
 
 using platform::Value;
 
 namespace {
-
-// The framework's bar colours.
-platform::Color varkoBarTintColor() { return platform::Color::rgba255(77, 21, 112); }
-platform::Color varkoTextColor() { return platform::Color::rgba255(77, 21, 112); }
 
 // The value at a dotted key path of nested dictionaries; none when a step is missing.
 const Value* valueAtKeyPath(const Value& root, std::initializer_list<const char*> path) {
@@ -119,10 +116,10 @@ void QuarvoCore::customizeAppUIAppearance() {
         bar.setBarStyle(platform::BarStyle::Black);
         platform::TextAttributes title;
         if (newer) {
-            title.foregroundColor = varkoTextColor();
+            title.foregroundColor = QuarvoColors::varkoTextColor();
             title.shadowColor = platform::Color::whiteColor();
-            bar.setBarTintColor(varkoBarTintColor());
-            bar.setTintColor(varkoBarTintColor());
+            bar.setBarTintColor(QuarvoColors::varkoBarTintColor());
+            bar.setTintColor(QuarvoColors::varkoBarTintColor());
         } else {
             title.foregroundColor = platform::Color::whiteColor();
             bar.setTintColor(platform::Color::whiteColor());
@@ -131,11 +128,16 @@ void QuarvoCore::customizeAppUIAppearance() {
         if (header) bar.setBackgroundImage(header, platform::BarMetrics::Default);
         if (landscape) bar.setBackgroundImage(landscape, platform::BarMetrics::LandscapePhone);
     });
-    auto backNormal = newer ? nullptr : frameworkImage("back_default");
-    auto backPressed = newer ? nullptr : frameworkImage("back_push");
+    // The older look's back buttons stretch between caps of 12 points on every side.
+    auto backButton = [&](const char* name) -> std::shared_ptr<platform::Image> {
+        auto image = newer ? nullptr : frameworkImage(name);
+        return image ? image->resizableImage(platform::EdgeInsets{12, 12, 12, 12}) : nullptr;
+    };
+    auto backNormal = backButton("back_default");
+    auto backPressed = backButton("back_push");
     appearance->set<platform::BarButtonItem>([newer, backNormal, backPressed](platform::BarButtonItem& item) {
         platform::TextAttributes text;
-        text.foregroundColor = newer ? varkoBarTintColor() : platform::Color::whiteColor();
+        text.foregroundColor = newer ? QuarvoColors::varkoBarTintColor() : platform::Color::whiteColor();
         item.setTitleTextAttributes(text, platform::ControlStateNormal);
         if (backNormal)
             item.setBackButtonBackgroundImage(backNormal, platform::ControlStateNormal, platform::BarMetrics::Default);
@@ -247,13 +249,17 @@ void QuarvoCore::updateContent() {
 }
 
 void QuarvoCore::didReceiveData(QXBaseWebserviceRequest& request, const std::optional<Value>& data) {
-    // A reply without the expected document (an empty body, a 204, another root) is no content: what the
-    // store holds stays.
+    // A reply without the expected elements (an empty body, a 204, another root, "<content/>" or a content
+    // without locations, a configuration without "application") is no content: what the store holds stays.
     if (!data) return;
+    auto holds = [&](std::initializer_list<const char*> path) {
+        auto value = valueAtKeyPath(*data, path);
+        return value && (value->is_object() || value->is_array());
+    };
     if (dynamic_cast<QXContentRequest*>(&request)) {
-        if (platform::values::contains(*data, "content")) applyContent(*data);
+        if (holds({"content", "locations", "location"})) applyContent(*data);
     } else if (dynamic_cast<QXConfigurationRequest*>(&request)) {
-        if (platform::values::contains(*data, "configuration")) applyConfiguration(*data);
+        if (holds({"configuration", "application"})) applyConfiguration(*data);
     }
 }
 

@@ -177,14 +177,11 @@ NSManagedObjectContext_QXUtils::ObjectPtr NSManagedObjectContext_QXUtils::import
         std::string name = key == kLinkElementName ? kLinkPropertyName : key;
         if (!entity.hasProperty(name)) name += "_";
         if (auto* relationship = entity.relationship(name)) {
-            // A leaf under a relationship, or a list for a to-one, does not fit.
-            if (!value.is_object() && !(value.is_array() && relationship->toMany)) continue;
-            auto children = importStructure(context, value, relationship->destinationName);
-            if (relationship->toMany) {
-                object->addToMany(name, children);
-            } else if (!children.empty()) {
-                object->setToOne(name, children.front());
-            }
+            // Only the content files' own shape: children under their parent (a location's links). A to-one
+            // relationship points back at a parent and is never filled from a reply (a location inside a link
+            // would move the link to a location of the reply's making); a leaf under a relationship is no child.
+            if (!relationship->toMany || !(value.is_object() || value.is_array())) continue;
+            object->addToMany(name, importStructure(context, value, relationship->destinationName));
             continue;
         }
         auto* attribute = entity.attribute(name);

@@ -61,8 +61,9 @@ public:
     // The importer. A dictionary becomes one new object of the entity (its keys name attributes and
     // relationships; "link" stands for "qxlink"; a name the entity lacks gets "_" appended), a list becomes
     // the objects of its items in order, anything else gives nothing. What does not fit the model is
-    // skipped: unknown names, a text under a relationship, a dictionary or list under an attribute, a text
-    // inside a list, transient and bookkeeping attributes (tag, orderID). Texts for number attributes are
+    // skipped: unknown names, a to-one relationship (only children are imported under their parent), a text
+    // under a relationship, a dictionary or list under an attribute, a text inside a list, transient and
+    // bookkeeping attributes (tag, orderID). Texts for number attributes are
     // read as decimal numbers with "." whatever the locale; a text that does not read gives no value.
     // The context is saved once, when the outermost import ends (also when an exception passes through).
     static Objects insertObjectsWithStructure(platform::ManagedObjectContext& context,

@@ -48,8 +48,10 @@ void QXSetImage::setImageWithUniformPath(const std::shared_ptr<platform::ImageVi
             platform::Log::info("QXSetImage: no remote-image loader for an address");
         return;
     }
+    // A name of the framework's image bundle only: no folder, no way up or out of it.
     std::shared_ptr<platform::Image> image;
-    if (auto bundle = QuarvoBundle::quarvoBundleForImages())
+    const bool plainName = path.find_first_of("/\\") == std::string::npos && path != "." && path != "..";
+    if (auto bundle = plainName ? QuarvoBundle::quarvoBundleForImages() : nullptr)
         if (auto file = bundle->pathForResource(path, "png")) image = platform::Image::fromFile(*file);
     imageView->setImage(image);
 }

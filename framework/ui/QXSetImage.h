@@ -7,7 +7,8 @@
 
 // Shows a picture in an image view from a "uniform path": an http or https address goes to the remote-image
 // loader (memory and disk cache), any other absolute address shows nothing; anything else names a
-// framework image ("<name>.png" in the framework's image bundle); an empty path clears the picture.
+// framework image ("<name>.png" in the framework's image bundle; a path with a separator, or "..", shows
+// nothing, so downloaded content reads no other file); an empty path clears the picture.
 class QXSetImage {
 public:
     using RemoteLoader =

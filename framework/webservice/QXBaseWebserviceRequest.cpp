@@ -109,11 +109,15 @@ void QXBaseWebserviceRequest::didReceiveResponse(platform::URLConnection& connec
         receivedData_.clear();
         return;
     }
+    connection.cancel();
+    returnToDelegateWithError(statusError(status));
+}
+
+QXWebserviceError QXBaseWebserviceRequest::statusError(int status) {
     QXWebserviceError error{kErrorDomain, kHTTPStatusErrorBase | status, Value::object()};
     error.userInfo[QXWebserviceError::kLocalizedDescriptionKey] =
         QuarvoBundle::localizedString(localizedStringForStatusCode(status));
-    connection.cancel();
-    returnToDelegateWithError(error);
+    return error;
 }
 
 void QXBaseWebserviceRequest::didReceiveData(platform::URLConnection&, const std::string& data) {
@@ -151,7 +155,12 @@ bool QXBaseWebserviceRequest::executeSync(QXWebserviceError* errorOut) {
     receivedData_ = result.response.body();
     urlResponse_ = result.response;
     std::optional<QXWebserviceError> error;
-    if (!receivedData_.empty() || !result.error) {
+    const int status = urlResponse_.statusCode();
+    if (status != 0 && (status < 200 || status > 299)) {
+        // As on the asynchronous path: a reply outside 200-299 is an error, whatever its body holds.
+        receivedData_.clear();
+        error = statusError(status);
+    } else if (!receivedData_.empty() || !result.error) {
         if (willStartDataParsing(receivedData_)) {
             QXWebserviceError parseError;
             parsedData_ = parseData(receivedData_, &parseError);

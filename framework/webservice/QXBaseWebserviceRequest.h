@@ -94,6 +94,8 @@ public:
     static std::optional<std::string> xmlDataFromDictionary(const platform::Value& dictionary);
 
     static QXWebserviceError genWSCommonError(int code, const std::string& key);
+    // The error of a reply whose HTTP status lies outside 200-299.
+    static QXWebserviceError statusError(int status);
     static QXWebserviceError genWSWebAppErrorFrom(const platform::Value& dictionary);
     static bool isServerErrorCode(int code) { return (code & ~kHTTPStatusErrorBase) >= 100; }
     // The address and the percent-escaped relative part joined; the address alone without one.

@@ -1,4 +1,5 @@
 #include "app/screenbase/ContentCell.h"
+#include "app/screenbase/FeedUnreadCounter.h"
 #include "app/screenbase/ServiceDescriptionPage.h"
 #include "app/account/InAppHtmlViewController.h"
 #include "app/account/RssFeedItemsViewController.h"
@@ -11,6 +12,9 @@
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/net/Reachability.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/ui/TabBarItem.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/TestDriver.h"
 #include "sandbox/server/SandboxServer.h"
 #include "tests/app/screenbase/ScreenBaseTestSupport.h"
 
@@ -52,6 +56,7 @@ protected:
                server.url("/feed") + R"(</feedUrl></link>
           <link><type>service</type><title>Service</title><serviceUrl>product?a=1&amp;id=P-7</serviceUrl></link>
           <link><type>externalPage</type><title>No address</title></link>
+          <link><type>externalPage</type><title>Outside</title><pageUrl>https://x.example/out</pageUrl></link>
           </location></locations></content>)");
     }
     void TearDown() override {
@@ -71,25 +76,73 @@ protected:
         return cell;
     }
 
+    // Runs the loop until no feed count is in flight.
+    void settle() {
+        ASSERT_TRUE(runUntil([&] { return !FeedUnreadCounter::shared()->isFetching(server.url("/feed")); }));
+        runUntilIdle();
+    }
+    std::shared_ptr<ContentCell> settledRow(const std::string& title) {
+        auto cell = row(title);
+        settle();
+        return cell;
+    }
+
     sandbox::SandboxServer server;
 };
 
 TEST_F(ContentCellTest, BadgesShowUnreadLinksAndFeedStories) {
     EXPECT_EQ(row("Story")->badgeValue(), "NEW");
     EXPECT_EQ(row("Plain")->badgeValue(), "");
-    EXPECT_EQ(row("Feed")->badgeValue(), "3");
     EXPECT_EQ(row("Story", false)->badgeValue(), "");  // rows without badges keep the empty text
+
+    // A feed row counts off the main loop: nothing known at first, the count when the feed has been read.
+    // A row shown again with another link before its feed count arrives keeps the new link's badge.
+    auto reused = row("Feed");
+    reused->setConfig(link("Story"));
+    auto feed = row("Feed");
+    EXPECT_EQ(feed->badgeValue(), "");
+    ASSERT_TRUE(runUntil([&] { return feed->badgeValue() == "3"; }));
+    EXPECT_EQ(reused->badgeValue(), "NEW");
 
     storage()->addReadedNews(linkHash(*link("Story")));
     storage()->addReadedNews(StringHash::hash("https://x.example/s1"));  // the story's link, line breaks removed
     EXPECT_EQ(row("Story")->badgeValue(), "");
-    EXPECT_EQ(row("Feed")->badgeValue(), "2");
+    EXPECT_EQ(row("Feed")->badgeValue(), "2");  // at once, from the stories read last
     for (auto story : {"https://x.example/s2", "https://x.example/s3"}) storage()->addReadedNews(StringHash::hash(story));
-    EXPECT_EQ(row("Feed")->badgeValue(), "");
+    EXPECT_EQ(settledRow("Feed")->badgeValue(), "");
 
     // An unreadable feed counts nothing.
     server.script("GET", "/feed", sandbox::SandboxReply::ofStatus(500));
+    settledRow("Feed");
     EXPECT_EQ(DynamicContentProvider::newsCountInLink(link("Feed")), 0);
+}
+
+// A holder with badges on its rows and its tab, whose unread count runs again when it disappears.
+class BadgeHolder : public SectionsHolder {
+public:
+    BadgeHolder() { page = "feeds", badges = true; }
+    bool shouldShowTabBarBadges() override { return true; }
+};
+
+TEST_F(ContentCellTest, FeedCountsLeaveTheOpenedFeedListAlone) {
+    server.script("GET", "/other", sandbox::SandboxReply::text(
+        R"(<rss><channel><item><title>Other</title><link>https://x.example/o1</link></item></channel></rss>)"));
+    import(R"(<content><locations><location page="feeds" position="top" title="">
+      <link><type>feed</type><title>A</title><priority>news</priority><feedUrl>)" + server.url("/feed") + R"(</feedUrl></link>
+      <link><type>feed</type><title>B</title><priority>news</priority><feedUrl>)" + server.url("/other") + R"(</feedUrl></link>
+      </location></locations></content>)");
+    auto holder = std::make_shared<BadgeHolder>();
+    auto navigation = show(holder);
+    auto list = delegate->rssFeedItemsViewController();
+    ASSERT_TRUE(TestDriver().selectRow(holder->tableView(), IndexPath::make(0, 0)));
+    ASSERT_TRUE(runUntil([&] { return navigation->topViewController() == list && !list->stories().empty(); }));
+    ASSERT_TRUE(runUntil([&] { return navigation->tabBarItem()->badgeValue() == std::optional<std::string>("4"); }));
+    runUntilIdle();
+
+    EXPECT_EQ(list->feed(), server.url("/feed"));
+    std::vector<std::string> titles;
+    for (auto& story : list->stories()) titles.push_back(values::string(story, "title").value_or(""));
+    EXPECT_EQ(titles, (std::vector<std::string>{"One", "Two", "Three"}));
 }
 
 TEST_F(ContentCellTest, BadgeGeometry) {
@@ -107,8 +160,10 @@ TEST_F(ContentCellTest, BadgeGeometry) {
 TEST_F(ContentCellTest, SelectingALinkMarksItReadAndOpensItByType) {
     auto navigation = NavigationController::create(ViewController::create());
     auto window = showInKeyWindow(navigation);
+    auto shelf = View::create(Rect::make(0, 0, 320, 60));  // a row acts when it is selected where it is shown
     auto select = [&](const std::shared_ptr<ContentCell>& cell) {
         cell->setNavigationController(navigation);
+        shelf->addSubview(cell);
         cell->setSelected(true, true);
         runUntilIdle();
     };
@@ -142,6 +197,33 @@ TEST_F(ContentCellTest, SelectingALinkMarksItReadAndOpensItByType) {
     EXPECT_EQ(ServiceDescriptionPage::productIdentifierFromServiceURL("P-9"), "P-9");
 }
 
+TEST_F(ContentCellTest, ASelectedRowActsOnceThroughTableReloads) {
+    auto holder = std::make_shared<SectionsHolder>();
+    holder->page = "p";
+    show(holder);
+    auto table = holder->tableView();
+    std::optional<IndexPath> outside;
+    for (int row = 0; row < table->numberOfRowsInSection(0); ++row)
+        if (auto cell = table->cellForRowAtIndexPath(IndexPath::make(row, 0)); cell && cell->textLabel()->text() == "Outside")
+            outside = IndexPath::make(row, 0);
+    ASSERT_TRUE(outside);
+    TestDriver driver;
+    ASSERT_TRUE(driver.selectRow(table, *outside));
+    for (int reload = 0; reload < 2; ++reload) {
+        table->reloadData();
+        table->layoutIfNeeded();
+        runUntilIdle();
+    }
+    EXPECT_EQ(table->indexPathForSelectedRow(), outside);
+    EXPECT_EQ(Application::shared()->openedURLs(), std::vector<std::string>{"https://x.example/out"});
+    EXPECT_EQ(events, std::vector<std::string>{"Dynamic content access Outside"});
+
+    // Chosen again after a deselection, it acts again.
+    table->deselectRowAtIndexPath(*outside, false);
+    ASSERT_TRUE(driver.selectRow(table, *outside));
+    EXPECT_EQ(Application::shared()->openedURLs().size(), 2u);
+}
+
 TEST_F(ContentCellTest, AProductRowChecksThatTheStoreStillHasItsProduct) {
     ClassRegistry::shared().registerClass<RecordingServicePage>(ServiceDescriptionPage::kClassName);
     auto navigation = NavigationController::create(ViewController::create());
@@ -159,9 +241,23 @@ TEST_F(ContentCellTest, AProductRowChecksThatTheStoreStillHasItsProduct) {
     storage()->saveContext();
     product.reset();
     EXPECT_FALSE(cell->product());
+    window->addSubview(cell);
     cell->setSelected(true, true);  // nothing to open, nothing fails
     runUntilIdle();
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
+}
+
+TEST_F(ContentCellTest, AWideIconIsFittedWholeAndUndistorted) {
+    auto cell = row("Story");
+    cell->imageView()->setImage(Image::create(8, 2, 1, Color::redColor()));
+    cell->layoutSubviews();
+    ASSERT_EQ(cell->imageView()->frame(), Rect::make(12, 5, 50, 50));
+    auto picture = Renderer::imageOfView(*cell->imageView(), 1);
+    ASSERT_TRUE(picture);
+    // A band 50 wide and 12.5 high across the middle: nothing cut off at the sides, nothing stretched upwards.
+    EXPECT_EQ(picture->pixelAt(25, 25), Color::redColor());
+    EXPECT_EQ(picture->pixelAt(1, 25), Color::redColor());
+    EXPECT_NE(picture->pixelAt(25, 8), Color::redColor());
 }
 
 TEST_F(ContentCellTest, IconsComeFromTheDataCacheOrTheLatestDownload) {

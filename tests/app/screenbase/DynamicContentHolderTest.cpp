@@ -102,6 +102,13 @@ TEST_F(DynamicContentHolderTest, SectionRowsAreSortedAndFilteredPerSubscription)
     show(filtered);
     EXPECT_EQ(filtered->subscription(), prepaid);
     EXPECT_EQ(rowTitles(*filtered->tableView()), (std::vector<std::string>{"Third in file", "First in file"}));
+
+    // The factory given no subscription leaves the screen without one; the plain factory leaves it alone.
+    filtered->createDynamicContentProviderForPage("news", "top", nullptr);
+    EXPECT_EQ(filtered->subscription(), nullptr);
+    filtered->setSubscription(prepaid);
+    filtered->createDynamicContentProviderForPage("news", "top");
+    EXPECT_EQ(filtered->subscription(), prepaid);
 }
 
 TEST_F(DynamicContentHolderTest, ContentUpdatesReloadOnlyHoldersMadeByAnInterfaceFile) {

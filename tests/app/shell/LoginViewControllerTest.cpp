@@ -1,3 +1,5 @@
+#include <chrono>
+
 #include "app/screenbase/ContentCell.h"
 #include "app/shell/CheckBox.h"
 #include "app/shell/IntroViewController.h"
@@ -160,6 +162,30 @@ TEST_F(LoginViewControllerTest, ALogInThroughTheFormPopsTheScreenAndRefreshesThe
     runUntil([] { return NetworkSession::shared()->activeTransferCount() == 0 && RunLoop::main().pendingTaskCount() == 0; });
     runUntilIdle();
     EXPECT_EQ(delegate->overviewUpdates, 1);
+}
+
+TEST_F(LoginViewControllerTest, AFeedServerThatNeverAnswersDoesNotHoldUpTheLogIn) {
+    server.script("GET", "/silent-feed", sandbox::SandboxReply::text("<rss/>").withDelay(60));
+    auto reader = XMLReader::create();
+    reader->setXmlString(R"(<content><locations><location page="loginpage" position="top" title="">
+        <link><type>feed</type><title>Stories</title><priority>news</priority><feedUrl>)" +
+                         server.url("/silent-feed") + R"(</feedUrl></link></location></locations></content>)");
+    DataStorage::sharedInstance()->importContent(reader->result()["content"]);
+    allowLogon();
+    const auto before = std::chrono::steady_clock::now();
+    auto login = push();  // shows the feed row, whose unread count asks the silent server
+    TestDriver driver;
+    logIn(driver, *login, "4520000001", "demo-owner-1");
+    // The main loop never stands still for long while the count waits (the screen's disappearance counts again).
+    auto last = std::chrono::steady_clock::now();
+    double longestTurn = std::chrono::duration<double>(last - before).count();
+    ASSERT_TRUE(runUntil([&] {
+        auto now = std::chrono::steady_clock::now();
+        longestTurn = std::max(longestTurn, std::chrono::duration<double>(now - last).count());
+        last = now;
+        return host->viewControllers().size() == 1;
+    }, 30));
+    EXPECT_LT(longestTurn, 1.0);
 }
 
 TEST_F(LoginViewControllerTest, AWrongPasswordGoesToTheAlertQueueAndTheScreenStays) {

@@ -14,6 +14,8 @@
 #include "data/User.h"
 #include "framework/navigation/QXMenuViewController.h"
 #include "framework/navigation/QXPrimeViewController.h"
+#include "framework/core/QXLook.h"
+#include "platform/ui/NavigationBar.h"
 #include "framework/navigation/QuarvoCore.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -209,6 +211,13 @@ TEST_F(StartupTest, WindowShowsTheRevealContainerWithTheHostNavigationInFront) {
     ASSERT_EQ(stack.size(), 2u);
     EXPECT_TRUE(stack[1]->className().find("Login") != std::string::npos) << stack[1]->className();
     EXPECT_FALSE(delegate->mySubsNC()->shouldAutorotateToInterfaceOrientation(InterfaceOrientation::Portrait));
+    // The host bar keeps the look the application gave it, not the framework's application-wide one.
+    ASSERT_TRUE(QXLook::usesNewerLook());
+    auto bar = delegate->mySubsNC()->navigationBar();
+    ASSERT_TRUE(bar->window());
+    EXPECT_EQ(bar->barTintColor(), Color::whiteColor());
+    EXPECT_EQ(bar->tintColor(), Color::whiteColor());
+    EXPECT_EQ(bar->titleTextAttributes().foregroundColor, Color::whiteColor());
 
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events[0].first, "Client started.") << "the first event of the application";

@@ -141,6 +141,23 @@ TEST_F(QXMenuViewControllerTest, RowsWithoutAnAgentOrSwitchedOffCollapseButKeepT
     EXPECT_FALSE(table->indexPathForSelectedRow());
 }
 
+TEST_F(QXMenuViewControllerTest, AHostRowAskedForAfterItsEntryWasRemovedIsEmpty) {
+    setContent(Value::array({location("Start", "AppCenter", "", {link("_hostApp", "Home")})}));
+    auto core = QuarvoCore::instance();
+    core->addMenuItem("MenuTestHostScreen", "Subscriptions", "Subscription");
+    core->addMenuItem("MenuTestHostScreen", "News", "news");
+    showPrime();
+    auto table = this->table();
+    ASSERT_EQ(table->numberOfRowsInSection(0), 3);
+    core->removeMenuItemWithIndex(1);  // the table still counts three rows
+    for (int row : {2, 3}) {
+        auto cell = menu()->cellForRowAtIndexPath(*table, {0, row});
+        ASSERT_TRUE(cell);
+        EXPECT_FALSE(std::dynamic_pointer_cast<QXCustomTableViewCell>(cell)) << row;
+    }
+    EXPECT_EQ(rowText({0, 1}), "Subscriptions");
+}
+
 TEST_F(QXMenuViewControllerTest, AFirstLocationWithoutLinksCollapsesTheReturnRowAndKeepsTheEntries) {
     setContent(Value::array({
         location("Start", "AppCenter", "", Value::array()),

@@ -16,7 +16,11 @@
 #include "platform/foundation/Exception.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/SharedInstance.h"
+#include "framework/ui/QuarvoColors.h"
+#include "platform/ui/Appearance.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -118,6 +122,37 @@ TEST_F(QuarvoCoreTest, CreationInsertsEmbeddedContentOnceAndRecordsAppStart) {
     EXPECT_EQ(start.properties["Quarvo Version"], "2.4.1");
     EXPECT_EQ(start.properties["token"], "framework-token");
     EXPECT_TRUE(start.properties["Platform"].get<std::string>().find(' ') != std::string::npos);
+}
+
+TEST_F(QuarvoCoreTest, BarLookPerLookWithPaletteColoursAndStretchableBackButtons) {
+    auto core = QuarvoCore::instance();
+    auto appearance = platform::Appearance::shared();
+    struct Case {
+        double version;
+        platform::Color tint;
+        bool backImages;
+    } cases[] = {{1200, QuarvoColors::varkoBarTintColor(), false}, {993.5, platform::Color::whiteColor(), true}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        platform::Device::currentDevice()->setPlatformVersionNumber(c.version);
+        appearance->clear();
+        core->customizeAppUIAppearance();
+        auto bar = platform::NavigationBar::create();
+        appearance->applyTo(*bar);
+        EXPECT_EQ(bar->tintColor(), c.tint);
+        auto item = platform::BarButtonItem::create("Back");
+        EXPECT_EQ(bar->titleTextAttributes().foregroundColor, c.tint);
+        auto itemText = item->titleTextAttributesForState(platform::ControlStateNormal);
+        ASSERT_TRUE(itemText);
+        EXPECT_EQ(itemText->foregroundColor, c.tint);
+        for (auto state : {platform::ControlStateNormal, platform::ControlStateHighlighted}) {
+            auto image = item->backButtonBackgroundImage(state, platform::BarMetrics::Default);
+            ASSERT_EQ(image != nullptr, c.backImages);
+            if (image) {
+                EXPECT_EQ(image->capInsets(), (platform::EdgeInsets{12, 12, 12, 12}));
+            }
+        }
+    }
 }
 
 TEST_F(QuarvoCoreTest, ClientsPerTokenShareTheSuperPropertiesAndTakePushTokens) {
@@ -375,20 +410,25 @@ TEST_F(QuarvoCoreTest, FailedOrEmptyRepliesKeepTheStoredContentAndConfiguration)
 
     struct Case {
         const char* name;
-        SandboxReply reply;
+        SandboxReply content;
+        SandboxReply configuration;
     };
+    auto both = [](const char* name, SandboxReply reply) { return Case{name, reply, reply}; };
     std::vector<Case> cases = {
-        {"404", SandboxReply::text("<content/>", 404)},
-        {"empty 200", SandboxReply::ofStatus(200)},
-        {"204", SandboxReply::ofStatus(204)},
-        {"not XML", SandboxReply::text("<html")},
-        {"another root", SandboxReply::text("<html><body>maintenance</body></html>")},
+        both("404", SandboxReply::text("<content/>", 404)),
+        both("empty 200", SandboxReply::ofStatus(200)),
+        both("204", SandboxReply::ofStatus(204)),
+        both("not XML", SandboxReply::text("<html")),
+        both("another root", SandboxReply::text("<html><body>maintenance</body></html>")),
+        {"the root alone", SandboxReply::text("<content/>"), SandboxReply::text("<configuration/>")},
+        {"no locations", SandboxReply::text("<content><locations/></content>"),
+         SandboxReply::text("<configuration><other>x</other></configuration>")},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         server().clearScripts();
-        server().script("GET", "/quarvo/content.xml", c.reply);
-        server().script("GET", "/quarvo/configuration.xml", c.reply);
+        server().script("GET", "/quarvo/content.xml", c.content);
+        server().script("GET", "/quarvo/configuration.xml", c.configuration);
         refresh();
         EXPECT_EQ(locationPages(), pages);
         EXPECT_EQ(QXLink::countOfObjects(), 7u);

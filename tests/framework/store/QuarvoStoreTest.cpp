@@ -110,6 +110,20 @@ TEST_F(QuarvoStoreTest, ShapesThatDoNotFitTheModelAreSkipped) {
     EXPECT_EQ(QXLink::countOfObjects(), 1u);
 }
 
+TEST_F(QuarvoStoreTest, ALinkCannotNameItsOwnLocationOrBookkeeping) {
+    auto objects = import(Value::parse(R"({"page": "Start", "link": {"type": "_hostApp", "orderID": "1", "tag": "t",
+        "location": {"page": "Elsewhere", "link": {"type": "_speedTest"}}}})"));
+    ASSERT_EQ(objects.size(), 1u);
+    auto location = std::dynamic_pointer_cast<QXLocation>(objects[0]);
+    auto links = location->qxlink();
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0]->location(), location);
+    EXPECT_NE(links[0]->orderID(), 1);
+    EXPECT_TRUE(links[0]->tag().is_null());
+    EXPECT_EQ(QXLocation::countOfObjects(), 1u);
+    EXPECT_EQ(QXLink::countOfObjects(), 1u);
+}
+
 TEST_F(QuarvoStoreTest, NumbersReadWithAPointWhateverTheLocale) {
     platform::Locale::setCurrent(platform::Locale("da_DK"));
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);

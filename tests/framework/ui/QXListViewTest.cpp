@@ -217,6 +217,17 @@ TEST_F(QXListViewTest, UniformPathsGoToTheRemoteLoaderOrTheFrameworkImages) {
     EXPECT_EQ(remote, std::vector<std::string>{"https://cdn.example.test/banner.png"});
     QXSetImage::setImageWithUniformPath(view, "not a url %zz");  // taken as a bare name
     EXPECT_EQ(remote.size(), 1u);
+
+    // Pictures beside and outside the image set are out of reach of a downloaded name.
+    Image::create(4, 4, 1, Color::redColor())->writePng(images.parent_path() / "x.png");
+    Image::create(4, 4, 1, Color::redColor())->writePng(home() / "outside.png");
+    const std::vector<std::string> refused = {"../x", "/etc/x", (home() / "outside").string(), "sub/../icon", "..\\x", ".."};
+    for (const auto& path : refused) {
+        QXSetImage::setImageWithUniformPath(view, "icon");
+        QXSetImage::setImageWithUniformPath(view, path);
+        EXPECT_FALSE(view->image()) << path;
+    }
+    EXPECT_EQ(remote.size(), 1u);
 }
 
 }  // namespace

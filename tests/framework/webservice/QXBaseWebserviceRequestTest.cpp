@@ -105,6 +105,11 @@ TEST_F(QXWebserviceRequestTest, FailuresGiveTheirCodesAndTheCountReturns) {
         server().clearScripts();
         server().script("GET", "/quarvo/content.xml", c.reply);
         int before = networkCount();
+        // The synchronous form reports the same.
+        QXWebserviceError syncError;
+        EXPECT_EQ(QXContentRequest::create()->executeSync(&syncError), c.code == 0);
+        EXPECT_EQ(syncError.code, c.code);
+        EXPECT_EQ(syncError.localizedDescription(), c.description);
         auto recorder = run(QXContentRequest::create());
         EXPECT_EQ(recorder->deliveries, 1);
         EXPECT_EQ(networkCount(), before);
