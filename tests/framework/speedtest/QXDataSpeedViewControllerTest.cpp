@@ -14,7 +14,8 @@
 #include "framework/speedtest/QXDataSpeedHistoryViewController.h"
 #include "framework/speedtest/QXSpeedHistoryCell.h"
 #include "framework/store/NSManagedObjectContext_QXUtils.h"
-#include "framework/ui/QXMenuItemCell.h"
+#include "framework/store/QXLink.h"
+#include "framework/store/QXLocation.h"
 #include "platform/foundation/Locale.h"
 #include "platform/graphics/Image.h"
 #include "platform/net/Reachability.h"
@@ -77,6 +78,19 @@ protected:
 
         host = platform::NavigationController::create(platform::ViewController::create());
         auto core = QuarvoCore::instance();
+        // The operator's downloaded menu: the return row's section, then the modules.
+        QXLocation::clear();
+        QXLink::clear();
+        NSManagedObjectContext_QXUtils::insertObjectsWithStructure(
+            *NSManagedObjectContext_QXUtils::quarvoSharedContext(),
+            Value::array({Value{{"page", "Start"}, {"position", "AppCenter"},
+                                {"link", Value::array({Value{{"type", "_hostApp"}, {"title", "Back"}}})}},
+                          Value{{"page", "Start"},
+                                {"position", "Menu"},
+                                {"title", "quarvo_menu_section_support"},
+                                {"link", Value::array({Value{{"type", "_networkFeedback"}, {"title", "quarvo_network_feedback"}},
+                                                       Value{{"type", "_speedTest"}, {"title", "quarvo_speed_test"}}})}}}),
+            QXLocation::kEntityName);
         core->setHostAppViewController(host);
         core->setMarkTheSpotAvailable(true);
         prime = core->primeViewController();
@@ -98,9 +112,8 @@ protected:
         std::optional<platform::IndexPath> speedRow;
         for (int section = 0; section < table->numberOfSections() && !speedRow; ++section)
             for (int row = 0; row < table->numberOfRowsInSection(section) && !speedRow; ++row) {
-                auto item = std::dynamic_pointer_cast<QXMenuItemCell>(table->cellForRowAtIndexPath({section, row}));
-                if (item && item->titleText() && item->titleText()->text() == text("quarvo_speed_test"))
-                    speedRow = platform::IndexPath{section, row};
+                auto link = section > 0 ? menu->getLinkForIndexPath({section, row}) : nullptr;
+                if (link && link->type() == "_speedTest") speedRow = platform::IndexPath{section, row};
             }
         EXPECT_TRUE(speedRow);
         if (!speedRow) return nullptr;

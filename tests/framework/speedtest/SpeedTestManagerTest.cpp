@@ -256,7 +256,9 @@ TEST_F(SpeedTestManagerTest, TransferWithNoMeasurableTimeEndsTheRunWithoutASpeed
         // No speed was made up for the instant transfer.
         EXPECT_EQ(results[0].upload, 0) << c.phase;
         EXPECT_EQ(engine->uploadingSpeed(), 0) << c.phase;
-        if (c.instantDownload) EXPECT_EQ(results[0].download, 0) << c.phase;
+        if (c.instantDownload) {
+            EXPECT_EQ(results[0].download, 0) << c.phase;
+        }
     }
 }
 
