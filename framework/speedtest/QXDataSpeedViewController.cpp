@@ -29,6 +29,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/InterfaceFile.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 
@@ -136,6 +137,8 @@ void QXDataSpeedViewController::registerClass() {
 
 void QXDataSpeedViewController::viewDidLoad() {
     QXBaseFrontViewController::viewDidLoad();
+    // The gauge and the heading lie below an opaque bar, not under it.
+    if (auto navigation = navigationController()) navigation->navigationBar()->setTranslucent(false);
     speedtestState_ = Idle;
     setTitle(text("quarvo_data_speed_title"));
 

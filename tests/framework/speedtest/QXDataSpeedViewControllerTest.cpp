@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <numbers>
 
@@ -25,6 +26,7 @@
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
 #include "sandbox/operator/FeedbackBackEnd.h"
@@ -205,6 +207,10 @@ TEST_F(QXDataSpeedViewControllerTest, MeasuredSpeedsAreReportedAndListedAndAFail
     EXPECT_EQ(screen->uploadUnitsLabel()->text(), text("quarvo_mb_s"));
     EXPECT_FALSE(screen->secondaryButton()->isHidden());
     EXPECT_EQ(screen->mainButton()->currentTitle(), text("quarvo_report_data_speed"));
+    // Drawn for a person to look at: the gauge at 6 Mbit/s over the results.
+    screen->animateNeedleForSpeed(6'000'000);
+    EXPECT_TRUE(platform::Renderer::writePng(*window, std::filesystem::current_path() / "artifacts" / "data-speed.png", 1));
+    screen->resetNeedle(false);
 
     // Report -> the issue overview with this record -> send: the back end accepts it and it is stored.
     ASSERT_TRUE(tap(screen->mainButton()));
