@@ -245,8 +245,7 @@ def main():
         write(folder, "g_no_cov.png", 24, 24, icon("no_cov", WHITE, 24))
         write(folder, "checked.png", 24, 24, icon("checked", PURPLE))
         write(folder, "unchecked.png", 24, 24, icon("unchecked", GREY))
-        for part in ("top", "mid", "bot"):
-            write(folder, "circle_%s.png" % part, 30, 44, history_circle(part))
+        # The history rows' time-line circles are drawn by make_speedtest_images.py, which both histories share.
         write(folder, "map_small.png", 60, 60, map_small())
 
     # The sandbox's demo pictures: the menu banner, the framework's news picture, each brand's welcome picture.

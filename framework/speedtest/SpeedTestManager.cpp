@@ -1,5 +1,6 @@
 #include "framework/speedtest/SpeedTestManager.h"
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -49,6 +50,15 @@ void SpeedTestManager::testInternetSpeed(PhaseEndBlock downloadEnd, PhaseEndBloc
     downlEndBlock_ = std::move(downloadEnd);
     uploadEndBlock_ = std::move(uploadEnd);
     complitionBlock_ = std::move(fullEnd);
+    cancel();
+    // Nothing of an earlier, cancelled or failed run may reach this one.
+    downloadedDataSmallFile_.clear();
+    downloadedDataLargeFile_.clear();
+    downloadedData_.clear();
+    currentDownloadedFile_.clear();
+    startTime_.reset();
+    timeIntervalOfDownloading_ = 0;
+    dataLength_ = 0;
     startDownloadTestForFileName(kProbeFile);
 }
 
@@ -101,12 +111,11 @@ void SpeedTestManager::startDownloadTestForFileName(const std::string& name) {
 }
 
 void SpeedTestManager::downloadTestFinishedForFile(const std::string& name) {
+    if (endRunWithoutInterval()) return;
     downloadingSpeed_ = speedOf(dataLength_, timeIntervalOfDownloading_);
     platform::Log::info("Download Speed bps: " + std::to_string(downloadingSpeed_));
     if (name == kProbeFile && timeIntervalOfDownloading_ < kShortTransferSeconds) {
-        const double perSecond = timeIntervalOfDownloading_ > 0
-                                     ? dataLength_ / timeIntervalOfDownloading_
-                                     : std::numeric_limits<double>::infinity();
+        const double perSecond = dataLength_ / timeIntervalOfDownloading_;
         if (auto next = fileNameWithDataSize(static_cast<float>(perSecond * kTargetSeconds))) {
             platform::Log::info("Download large file: " + *next);
             startDownloadTestForFileName(*next);
@@ -128,11 +137,10 @@ void SpeedTestManager::startUploadTestForFile(const std::string& name) {
         auto path = bundle ? bundle->pathForResource("smallfile", "txt") : std::nullopt;
         if (path) bytes = platform::readFile(*path).value_or("");
     } else {
-        const double wanted = timeIntervalOfDownloading_ > 0
-                                  ? static_cast<float>(dataLength_) / timeIntervalOfDownloading_ * kTargetSeconds
-                                  : std::numeric_limits<double>::infinity();
+        // The small upload's interval is positive here (a run without one has ended).
+        const double wanted = static_cast<float>(dataLength_) / timeIntervalOfDownloading_ * kTargetSeconds;
         const double available = static_cast<double>(downloadedDataLargeFile_.size());
-        const auto count = static_cast<size_t>(std::isfinite(wanted) ? std::min(std::round(wanted), available) : available);
+        const auto count = static_cast<size_t>(std::min(std::round(wanted), available));
         bytes = downloadedDataLargeFile_.substr(0, count);
     }
     auto request = postRequestWithURL(QuarvoSettings::speedtestUploadURL().value_or(""), bytes, name);
@@ -143,6 +151,7 @@ void SpeedTestManager::startUploadTestForFile(const std::string& name) {
 
 void SpeedTestManager::uploadTestFinishedForFile(const std::string& name) {
     timeIntervalOfDownloading_ = now() - startTime_.value_or(now());
+    if (endRunWithoutInterval()) return;
     uploadingSpeed_ = speedOf(dataLength_, timeIntervalOfDownloading_);
     platform::Log::info("Upload Speed bps: " + std::to_string(uploadingSpeed_));
     // Without a second download there is nothing to cut the large upload from.
@@ -224,14 +233,29 @@ void SpeedTestManager::didFailWithError(platform::URLConnection& connection, con
                                               platform::Value::object(), error.description()});
 }
 
-double SpeedTestManager::now() const { return platform::Clock::current()->now(); }
+double SpeedTestManager::now() const {
+    // The wall clock may be set back or forward while bytes flow; a steady clock only moves on. Tests run
+    // the whole program on their manual clock, which only they move.
+    auto clock = platform::Clock::current();
+    if (clock->isManual()) return clock->now();
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
 
 std::int32_t SpeedTestManager::speedOf(double bytes, double seconds) {
-    if (bytes <= 0) return 0;
-    const double speed = seconds > 0 ? bytes / seconds : std::numeric_limits<double>::infinity();
+    if (bytes <= 0 || !(seconds > 0)) return 0;
+    const double speed = bytes / seconds;
     if (!(speed < static_cast<double>(std::numeric_limits<std::int32_t>::max())))
         return std::numeric_limits<std::int32_t>::max();
     return static_cast<std::int32_t>(speed);
+}
+
+bool SpeedTestManager::endRunWithoutInterval() {
+    if (timeIntervalOfDownloading_ > 0) return false;
+    platform::Log::error(className() + ": no time measured for " + currentDownloadedFile_ + "; the run ends");
+    speedTestFinishedWithError(SpeedTestError{SpeedTestError::kDomain, SpeedTestError::kNoIntervalCode,
+                                              platform::Value::object(), "The transfer took no measurable time."});
+    return true;
 }
 
 void SpeedTestManager::startConnection(platform::HttpRequest request) {

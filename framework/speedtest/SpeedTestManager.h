@@ -14,10 +14,12 @@
 class SpeedTestManager;
 
 // Why a speed-test run ended early: a refused transfer ("SpeedManagerErrors", code 123, the HTTP status
-// under "httpStatusCode") or a copy of the transfer's own failure (domain "URLConnection", code = the kind).
+// under "httpStatusCode"), a transfer that took no measurable time ("SpeedManagerErrors", code 124) or a copy
+// of the transfer's own failure (domain "URLConnection", code = the kind).
 struct SpeedTestError {
     static constexpr const char* kDomain = "SpeedManagerErrors";
     static constexpr long kRefusedCode = 123;
+    static constexpr long kNoIntervalCode = 124;
     static constexpr const char* kStatusCodeKey = "httpStatusCode";
     static constexpr const char* kConnectionDomain = "URLConnection";
 
@@ -46,8 +48,11 @@ public:
 //  - A probe so fast that no test file is large enough keeps the probe's result and goes on to the upload.
 //  - When no second download took place (a slow probe) the large upload would send nothing: the run ends
 //    after the small upload with the small upload's speed.
-//  - An interval of zero (all bytes in one instant) counts as the fastest speed the counters can hold; speeds
-//    are clamped to the 32-bit range.
+//  - A transfer that ends with no time measured (an interval of zero or less) ends the run with the error
+//    code 124; no speed is computed from it. Speeds are clamped to the 32-bit range.
+//  - Transfers are timed on a monotonic clock, so a change of the device's time cannot distort a result.
+//  - Every run starts with empty buffers: a cancelled or failed run leaves nothing that the next run's large
+//    upload could be cut from.
 class SpeedTestManager : public platform::Object {
 public:
     using PhaseEndBlock = std::function<void(double bytesPerSecond, const std::shared_ptr<platform::Object>& object)>;
@@ -119,9 +124,12 @@ public:
 private:
     class ConnectionDelegate;
 
+    // Seconds on a monotonic clock (the manual clock under test).
     double now() const;
-    // Bytes per second, truncated toward zero and held in the 32-bit range.
+    // Bytes per second for a positive interval, truncated toward zero and held in the 32-bit range.
     static std::int32_t speedOf(double bytes, double seconds);
+    // Ends the run with code 124 when the current transfer's interval is not positive; answers whether it did.
+    bool endRunWithoutInterval();
     void startConnection(platform::HttpRequest request);
     void reportProgress(std::int32_t bytes);
 

@@ -1,40 +1,19 @@
 #include "framework/speedtest/SpeedTestManager.h"
 
+#include <limits>
 #include <map>
 #include <vector>
 
 #include "sandbox/server/SpeedTestRoutes.h"
 #include "tests/framework/FrameworkTestSupport.h"
+#include "tests/framework/speedtest/SpeedTestPacing.h"
 #include "tests/support/SandboxTest.h"
 
 namespace {
 
 using platform::Value;
 
-// Moves the manual clock as if bytes flowed at a set rate: each report brings the clock to bytes / rate
-// seconds after the transfer's timing began. It can also cancel the run at the first report of a phase.
-class PacedDelegate : public SpeedTestManagerDelegate {
-public:
-    explicit PacedDelegate(platform::ManualClock& clock) : clock_(clock) {}
-
-    void speedtestFeedbackForManager(SpeedTestManager& manager, std::int32_t bytes, double interval,
-                                     bool forDownload) override {
-        reports.push_back({bytes, forDownload});
-        const double rate = forDownload ? downloadRate : uploadRate;
-        const double due = bytes / rate;
-        if (due > interval) clock_.advance(due - interval);
-        if ((forDownload && cancelInDownload) || (!forDownload && cancelInUpload)) manager.cancel();
-    }
-
-    double downloadRate = 512 * 1024;
-    double uploadRate = 100 * 1024;
-    bool cancelInDownload = false;
-    bool cancelInUpload = false;
-    std::vector<std::pair<std::int32_t, bool>> reports;
-
-private:
-    platform::ManualClock& clock_;
-};
+using speedtesttest::PacedDelegate;
 
 class SpeedTestManagerTest : public testsupport::SandboxTest {
 protected:
@@ -198,7 +177,10 @@ TEST_F(SpeedTestManagerTest, ConnectionFailureEndsTheRunWithTheTransferError) {
 }
 
 TEST_F(SpeedTestManagerTest, CancelStopsEveryCallbackAndTheEngineRunsAgain) {
-    delegate->cancelInUpload = true;
+    bool cancelInUpload = true;
+    delegate->onReport = [&](SpeedTestManager& manager, bool forDownload) {
+        if (!forDownload && cancelInUpload) manager.cancel();
+    };
     start();
     ASSERT_TRUE(runUntil([&] { return !server().requestsTo("POST", "/quarvo/speedtest/upload").empty(); }));
     runUntil([&] { return !engine->connection(); }, 1.0);
@@ -207,13 +189,77 @@ TEST_F(SpeedTestManagerTest, CancelStopsEveryCallbackAndTheEngineRunsAgain) {
     EXPECT_EQ(downloadEnds.size(), 1u);
     EXPECT_TRUE(uploadEnds.empty());
 
-    delegate->cancelInUpload = false;
+    cancelInUpload = false;
     server().clearRequests();
     start();
     ASSERT_TRUE(runToEnd());
     EXPECT_EQ(results.size(), 1u);
     EXPECT_FALSE(results[0].error);
     EXPECT_EQ(server().requestsTo("POST", "/quarvo/speedtest/upload").size(), 2u);
+}
+
+TEST_F(SpeedTestManagerTest, RunAfterACancelCutsNoLargeUploadFromTheEarlierRunsBytes) {
+    // The first run is cancelled while the second download's bytes come in.
+    delegate->onReport = [](SpeedTestManager& manager, bool forDownload) {
+        if (forDownload && manager.currentDownloadedFile() != SpeedTestManager::kProbeFile) manager.cancel();
+    };
+    start();
+    ASSERT_TRUE(runUntil([&] { return !engine->connection(); }));
+    runUntilIdle();
+    ASSERT_FALSE(engine->downloadedDataLargeFile().empty());
+    ASSERT_TRUE(results.empty());
+
+    // The next run has a slow probe, so it fetches no second file: only the small upload may follow.
+    delegate->onReport = nullptr;
+    delegate->downloadRate = 50 * 1024;
+    server().clearRequests();
+    start();
+    ASSERT_TRUE(runToEnd());
+    EXPECT_FALSE(results[0].error);
+    auto uploads = server().requestsTo("POST", "/quarvo/speedtest/upload");
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(uploads[0].parts.at(0).filename, "smallfile.txt");
+    EXPECT_EQ(uploadEnds.size(), 1u);
+}
+
+TEST_F(SpeedTestManagerTest, TransferWithNoMeasurableTimeEndsTheRunWithoutASpeed) {
+    struct Case {
+        const char* phase;
+        bool instantDownload;
+        size_t uploads;       // upload requests made before the run ended
+        size_t downloadEnds;  // download phases completed
+    };
+    const Case cases[] = {
+        {"download", true, 0, 0},
+        {"upload", false, 1, 1},
+    };
+    for (const auto& c : cases) {
+        engine = SpeedTestManager::create();
+        engine->setDelegate(delegate);
+        results.clear();
+        downloadEnds.clear();
+        uploadEnds.clear();
+        server().clearRequests();
+        // An infinite rate leaves the manual clock standing: all bytes arrive in one instant.
+        delegate->downloadRate = c.instantDownload ? std::numeric_limits<double>::infinity() : 50 * 1024;
+        delegate->uploadRate = std::numeric_limits<double>::infinity();
+        start();
+        ASSERT_TRUE(runToEnd()) << c.phase;
+        runUntilIdle();
+        ASSERT_EQ(results.size(), 1u) << c.phase;
+        ASSERT_TRUE(results[0].error) << c.phase;
+        EXPECT_EQ(results[0].error->domain, "SpeedManagerErrors") << c.phase;
+        EXPECT_EQ(results[0].error->code, SpeedTestError::kNoIntervalCode) << c.phase;
+        EXPECT_EQ(server().requestsTo("POST", "/quarvo/speedtest/upload").size(), c.uploads) << c.phase;
+        EXPECT_EQ(downloadEnds.size(), c.downloadEnds) << c.phase;
+        EXPECT_TRUE(uploadEnds.empty()) << c.phase;
+        // No speed was made up for the instant transfer.
+        EXPECT_EQ(results[0].upload, 0) << c.phase;
+        EXPECT_EQ(engine->uploadingSpeed(), 0) << c.phase;
+        if (c.instantDownload) {
+            EXPECT_EQ(results[0].download, 0) << c.phase;
+        }
+    }
 }
 
 TEST_F(SpeedTestManagerTest, EngineLetGoOfDuringARunCallsNothing) {

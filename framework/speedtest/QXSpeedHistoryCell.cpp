@@ -1,0 +1,81 @@
+#include "framework/speedtest/QXSpeedHistoryCell.h"
+
+#include <vector>
+
+#include "framework/core/QuarvoBundle.h"
+#include "framework/feedback/QXNetworkFeedbackViewController.h"
+#include "framework/ui/QuarvoColors.h"
+#include "platform/graphics/Font.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/InterfaceFile.h"
+
+namespace {
+[[maybe_unused]] const bool registered = (QXSpeedHistoryCell::registerInterfaceFile(), true);
+
+std::shared_ptr<platform::Image> image(const char* fileName) {
+    return platform::Image::named(QXNetworkFeedbackViewController::imagePath(fileName));
+}
+}  // namespace
+
+QXSpeedHistoryCell::QXSpeedHistoryCell()
+    : platform::TableViewCell(platform::TableViewCellStyle::Default, kReuseIdentifier) {
+    outlet("downloadSpeedLabel", downloadSpeedLabel_);
+    outlet("downloadUnitsLabel", downloadUnitsLabel_);
+    outlet("uploadSpeedLabel", uploadSpeedLabel_);
+    outlet("uploadUnitsLabel", uploadUnitsLabel_);
+    outlet("dateLabel", dateLabel_);
+    outlet("locationLabel", locationLabel_);
+    outlet("downloadImageView", downloadImageView_);
+    outlet("uploadImageView", uploadImageView_);
+    outlet("issueTypeImageView", issueTypeImageView_);
+    outlet("issueTypeBackgroundImageView", issueTypeBackgroundImageView_);
+}
+
+void QXSpeedHistoryCell::awakeFromNib() {
+    platform::TableViewCell::awakeFromNib();
+    for (auto& label : {downloadSpeedLabel_, uploadSpeedLabel_})
+        if (label) label->setTextColor(QuarvoColors::varkoBlueColor());
+    for (auto& label : {locationLabel_, dateLabel_})
+        if (label) label->setTextColor(platform::Color::lightGray());
+    if (issueTypeBackgroundImageView_) issueTypeBackgroundImageView_->setImage(image("circle_mid.png"));
+    if (issueTypeImageView_) issueTypeImageView_->setImage(image("g_speed.png"));
+    if (downloadImageView_) downloadImageView_->setImage(image("down.png"));
+    if (uploadImageView_) uploadImageView_->setImage(image("up.png"));
+}
+
+void QXSpeedHistoryCell::registerInterfaceFile() {
+    if (platform::InterfaceFile::exists(kNibName, QuarvoBundle::kBundleName)) return;
+    platform::InterfaceFile::registerFile(QuarvoBundle::kBundleName, kNibName, [](platform::InterfaceBuilder& file) {
+        using platform::Rect;
+        auto cell = file.make<QXSpeedHistoryCell>();
+        cell->setFrame(Rect::make(0, 0, 320, 84));
+        auto background = file.make<platform::ImageView>(Rect::make(14, 0, 44, 84));
+        auto typeImage = file.make<platform::ImageView>(Rect::make(20, 26, 32, 32));
+        auto downImage = file.make<platform::ImageView>(Rect::make(70, 12, 16, 16));
+        auto downSpeed = file.make<platform::Label>(Rect::make(90, 6, 60, 26));
+        auto downUnits = file.make<platform::Label>(Rect::make(150, 10, 50, 20));
+        auto upImage = file.make<platform::ImageView>(Rect::make(200, 12, 16, 16));
+        auto upSpeed = file.make<platform::Label>(Rect::make(220, 6, 55, 26));
+        auto upUnits = file.make<platform::Label>(Rect::make(275, 10, 45, 20));
+        auto date = file.make<platform::Label>(Rect::make(70, 34, 240, 18));
+        auto location = file.make<platform::Label>(Rect::make(70, 52, 240, 28));
+        for (auto& label : {downSpeed, upSpeed}) label->setFont(platform::Font::named("HelveticaNeue-Medium", 18));
+        for (auto& label : {downUnits, upUnits, date, location}) label->setFont(platform::Font::named("HelveticaNeue", 12));
+        location->setNumberOfLines(2);
+        for (auto& view : std::vector<std::shared_ptr<platform::View>>{background, typeImage, downImage, downSpeed,
+                                                                       downUnits, upImage, upSpeed, upUnits, date,
+                                                                       location})
+            cell->contentView()->addSubview(view);
+        file.connect(cell, "downloadSpeedLabel", downSpeed);
+        file.connect(cell, "downloadUnitsLabel", downUnits);
+        file.connect(cell, "uploadSpeedLabel", upSpeed);
+        file.connect(cell, "uploadUnitsLabel", upUnits);
+        file.connect(cell, "dateLabel", date);
+        file.connect(cell, "locationLabel", location);
+        file.connect(cell, "downloadImageView", downImage);
+        file.connect(cell, "uploadImageView", upImage);
+        file.connect(cell, "issueTypeImageView", typeImage);
+        file.connect(cell, "issueTypeBackgroundImageView", background);
+        file.addTopLevel(cell);
+    });
+}

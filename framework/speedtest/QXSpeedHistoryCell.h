@@ -1,0 +1,44 @@
+#pragma once
+#include <memory>
+
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableViewCell.h"
+
+// One row of the data-speed history: the two speeds with their units, the date and the place of the report,
+// with the speed picture on a time line. Loaded from the framework interface file "QXSpeedHistoryCell".
+class QXSpeedHistoryCell : public platform::TableViewCell {
+public:
+    static constexpr const char* kNibName = "QXSpeedHistoryCell";
+    static constexpr const char* kReuseIdentifier = "SpeedHistoryCell";
+
+    QXSpeedHistoryCell();
+
+    std::shared_ptr<platform::Label> downloadSpeedLabel() const { return downloadSpeedLabel_; }
+    std::shared_ptr<platform::Label> downloadUnitsLabel() const { return downloadUnitsLabel_; }
+    std::shared_ptr<platform::Label> uploadSpeedLabel() const { return uploadSpeedLabel_; }
+    std::shared_ptr<platform::Label> uploadUnitsLabel() const { return uploadUnitsLabel_; }
+    std::shared_ptr<platform::Label> dateLabel() const { return dateLabel_; }
+    std::shared_ptr<platform::Label> locationLabel() const { return locationLabel_; }
+    std::shared_ptr<platform::ImageView> downloadImageView() const { return downloadImageView_; }
+    std::shared_ptr<platform::ImageView> uploadImageView() const { return uploadImageView_; }
+    std::shared_ptr<platform::ImageView> issueTypeImageView() const { return issueTypeImageView_; }
+    std::shared_ptr<platform::ImageView> issueTypeBackgroundImageView() const { return issueTypeBackgroundImageView_; }
+
+    void awakeFromNib() override;
+
+    // Registers the interface file (done once, also at program start).
+    static void registerInterfaceFile();
+
+private:
+    std::shared_ptr<platform::Label> downloadSpeedLabel_;
+    std::shared_ptr<platform::Label> downloadUnitsLabel_;
+    std::shared_ptr<platform::Label> uploadSpeedLabel_;
+    std::shared_ptr<platform::Label> uploadUnitsLabel_;
+    std::shared_ptr<platform::Label> dateLabel_;
+    std::shared_ptr<platform::Label> locationLabel_;
+    std::shared_ptr<platform::ImageView> downloadImageView_;
+    std::shared_ptr<platform::ImageView> uploadImageView_;
+    std::shared_ptr<platform::ImageView> issueTypeImageView_;
+    std::shared_ptr<platform::ImageView> issueTypeBackgroundImageView_;
+};
