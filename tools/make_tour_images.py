@@ -152,17 +152,6 @@ def icon(kind, colour, size=24):
     return layers(CLEAR, *shapes)
 
 
-def history_circle(part, colour=PURPLE, width=30, height=44):
-    """The history's timeline: a dot with the line going on above (top), below (bottom) or both (middle)."""
-    cx = width / 2
-    shapes = [disc(cx, height / 2, 7, colour), disc(cx, height / 2, 4, WHITE)]
-    if part in ("mid", "bot"):
-        shapes.insert(0, rect(cx - 1, 0, cx + 1, height / 2, colour))
-    if part in ("mid", "top"):
-        shapes.insert(0, rect(cx - 1, height / 2, cx + 1, height, colour))
-    return layers(CLEAR, *shapes)
-
-
 def map_small(width=60, height=60):
     water = (170, 210, 230, 255)
     land = (225, 232, 210, 255)
