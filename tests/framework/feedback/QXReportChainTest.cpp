@@ -188,7 +188,7 @@ TEST_F(QXReportChainTest, TheWholeChainSendsTheChosenPlaceGroupAndUntypedReturnC
 
     auto summary = top<QXFeedbackSummaryViewController>();
     ASSERT_TRUE(summary);
-    EXPECT_EQ(summary->submitButton()->title(), text("quarvo_send_feedback"));
+    EXPECT_EQ(summary->submitButton()->currentTitle(), text("quarvo_send_feedback"));
     auto shown = summary->summaryTextArea()->text();
     EXPECT_NE(shown.find("Strandvejen 4, \nNordby Kommune\n9400 Denmark\n\n" + text("quarvo_group_company1") +
                          "\nNordby Fisk\n\nCalls drop by the harbour"),
