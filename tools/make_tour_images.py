@@ -152,14 +152,6 @@ def icon(kind, colour, size=24):
     return layers(CLEAR, *shapes)
 
 
-def map_small(width=60, height=60):
-    water = (170, 210, 230, 255)
-    land = (225, 232, 210, 255)
-    return layers(lambda x, y: land if (x - 10) ** 2 / 900 + (y - 70) ** 2 / 1600 > 1 else water,
-                  line(0, 20, 60, 35, 3, WHITE), line(25, 0, 35, 60, 3, WHITE),
-                  disc(30, 24, 7, ORANGE), polygon([(24, 27), (30, 38), (36, 27)], ORANGE), disc(30, 24, 3, WHITE))
-
-
 def menu_header(width, height):
     """The side menu's header ground: purple with a soft lighter band and turquoise waves at the bottom."""
     ground = vertical_gradient(PURPLE, DARK_PURPLE, height)
@@ -232,10 +224,8 @@ def main():
         write(folder, "no_cov.png", 40, 40, icon("no_cov", PURPLE, 40))
         write(folder, "g_drop_call.png", 24, 24, icon("drop_call", WHITE, 24))
         write(folder, "g_no_cov.png", 24, 24, icon("no_cov", WHITE, 24))
-        write(folder, "checked.png", 24, 24, icon("checked", PURPLE))
-        write(folder, "unchecked.png", 24, 24, icon("unchecked", GREY))
-        # The history rows' time-line circles are drawn by make_speedtest_images.py, which both histories share.
-        write(folder, "map_small.png", 60, 60, map_small())
+        # The history rows' time-line circles are drawn by make_speedtest_images.py, which both histories share;
+        # the report steps' check marks and map by make_feedback_images.py.
 
     # The sandbox's demo pictures: the menu banner, the framework's news picture, each brand's welcome picture.
     files = os.path.join(root, "sandbox", "demo", "files")

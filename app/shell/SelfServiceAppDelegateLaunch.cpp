@@ -7,6 +7,7 @@
 #include "app/shell/SelfServiceAppDelegate.h"
 #include "data/DataStorage.h"
 #include "data/RequestFactory.h"
+#include "framework/feedback/QXMarkTheSpotServerManager.h"
 #include "framework/navigation/IQXMenu.h"
 #include "framework/navigation/QXFrontInstrumentation.h"
 #include "framework/navigation/QXPrimeViewController.h"
@@ -81,6 +82,8 @@ bool SelfServiceAppDelegate::didFinishLaunchingWithOptions(platform::Application
     mySubsNC_->customize();
 
     setupMenu();
+    // Network reports that an earlier run accepted for later sending go out once the network is there.
+    QXMarkTheSpotServerManager::resumeHeldReports();
 
     AddressBookHelper::checkAddressBookAccess();
     addStatisticEvent(kClientStartedEvent,

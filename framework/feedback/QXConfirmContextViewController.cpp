@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/core/QuarvoBundle.h"
+#include "framework/feedback/QXConfirmLocationViewController.h"
 #include "framework/ui/QuarvoColors.h"
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/Clock.h"
@@ -34,6 +35,7 @@ QXConfirmContextViewController::QXConfirmContextViewController() {
 }
 
 void QXConfirmContextViewController::registerClass() {
+    QXConfirmLocationViewController::registerClass();  // the next step, opened by class name
     auto& classes = platform::ClassRegistry::shared();
     if (!classes.isRegistered(kClassName)) classes.registerClass<QXConfirmContextViewController>(kClassName);
     if (platform::InterfaceFile::exists(kClassName, QuarvoBundle::kBundleName)) return;

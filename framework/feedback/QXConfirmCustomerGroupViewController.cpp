@@ -1,6 +1,7 @@
 #include "framework/feedback/QXConfirmCustomerGroupViewController.h"
 
 #include "framework/core/QuarvoBundle.h"
+#include "framework/feedback/QXAdditionalCommentsViewController.h"
 #include "framework/ui/QuarvoColors.h"
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/Log.h"
@@ -30,6 +31,7 @@ QXConfirmCustomerGroupViewController::QXConfirmCustomerGroupViewController() {
 }
 
 void QXConfirmCustomerGroupViewController::registerClass() {
+    QXAdditionalCommentsViewController::registerClass();  // the next step, opened by class name
     auto& classes = platform::ClassRegistry::shared();
     if (!classes.isRegistered(kClassName)) classes.registerClass<QXConfirmCustomerGroupViewController>(kClassName);
     if (platform::InterfaceFile::exists(kClassName, QuarvoBundle::kBundleName)) return;

@@ -128,6 +128,7 @@ void QXFeedbackSubmitViewController::viewDidLoad() {
     formatter_->setDateStyle(platform::DateFormatter::Style::Short);
     formatter_->setTimeStyle(platform::DateFormatter::Style::Short);
     displayIssueDetails();
+    if (placeChosen(*issue_)) displayAddress();
 
     navigationItem()->setBackBarButtonItem(
         platform::BarButtonItem::create(QXNetworkFeedbackViewController::kBackPlaceholderTitle));
@@ -193,8 +194,13 @@ void QXFeedbackSubmitViewController::fillAddress(platform::ManagedObject& issue,
     set("country_name", placemark ? placemark->country : none);
 }
 
+bool QXFeedbackSubmitViewController::placeChosen(const platform::ManagedObject& issue) {
+    return issue.boolValue(kPlaceChosenKey).value_or(false);
+}
+
 void QXFeedbackSubmitViewController::didUpdateUserLocation(platform::MapView& map, platform::UserLocation& userLocation) {
-    if (!issue_) return;
+    // A place the user chose in the location step stays the report's place.
+    if (!issue_ || placeChosen(*issue_)) return;
     auto location = userLocation.location().value_or(platform::Coordinate{});
     if (location.latitude != 0 && location.longitude != 0) {
         map.setRegion(map.regionThatFits(platform::coordinateRegionMakeWithDistance(location, kRegionMeters, kRegionMeters)),
@@ -208,7 +214,7 @@ void QXFeedbackSubmitViewController::didUpdateUserLocation(platform::MapView& ma
     geocoder_->reverseGeocodeLocation(location, [weak](const std::vector<platform::Placemark>& placemarks,
                                                        const std::optional<std::string>&) {
         auto screen = weak.lock();
-        if (!screen || !screen->issue_) return;
+        if (!screen || !screen->issue_ || placeChosen(*screen->issue_)) return;
         if (placemarks.empty()) {
             fillAddress(*screen->issue_, nullptr);
             if (screen->addressLabel_) {

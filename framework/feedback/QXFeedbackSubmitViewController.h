@@ -20,6 +20,8 @@ public:
     static constexpr const char* kClassName = "QXFeedbackSubmitViewController";
     static constexpr const char* kConfirmContextClassName = "QXConfirmContextViewController";
     static constexpr double kRegionMeters = 500;
+    // The record's transient mark of a place chosen by the user: user-location updates leave such a place alone.
+    static constexpr const char* kPlaceChosenKey = "placeChosen";
     // The settings key of the reverse-geocoding service address.
     static constexpr const char* kGeocoderURLKey = "GEOCODER_URL";
 
@@ -60,6 +62,7 @@ public:
     static std::string addressText(const platform::ManagedObject& issue);
     // Fills the eight address attributes from a placemark (none: all cleared).
     static void fillAddress(platform::ManagedObject& issue, const platform::Placemark* placemark);
+    static bool placeChosen(const platform::ManagedObject& issue);
     // The reverse-geocoding service address from the framework settings (none when absent).
     static std::optional<std::string> geocoderURL();
 

@@ -5,6 +5,8 @@
 #include "framework/navigation/QXPrimeViewController.h"
 #include "framework/navigation/QuarvoCore.h"
 #include "framework/store/NSManagedObjectContext_QXUtils.h"
+#include "framework/store/QXIssue.h"
+#include "platform/foundation/Clock.h"
 #include "framework/ui/QXNotificationView.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Locale.h"
@@ -68,8 +70,59 @@ std::shared_ptr<QXMarkTheSpotServerManager> QXMarkTheSpotServerManager::sharedIn
         manager->timeFormatter_->setDateStyle(platform::DateFormatter::Style::Long);
         manager->timeFormatter_->setTimeStyle(platform::DateFormatter::Style::Long);
         manager->startReachabilityWatch();
+        manager->loadHeldReports();
         return manager;
     });
+}
+
+void QXMarkTheSpotServerManager::resumeHeldReports() {
+    if (heldReportCount() > 0) sharedInstance();
+}
+
+std::size_t QXMarkTheSpotServerManager::heldReportCount() {
+    return NSManagedObjectContext_QXUtils::countOfObjectsInEntity(*NSManagedObjectContext_QXUtils::quarvoSharedContext(),
+                                                                  kHeldEntityName);
+}
+
+Value QXMarkTheSpotServerManager::recordValues(const platform::ManagedObject& issue) {
+    Value values = Value::object();
+    for (auto* attribute : issue.entity().attributes()) {
+        if (attribute->transient) continue;
+        if (attribute->type == platform::AttributeType::Date) {
+            if (auto date = issue.dateValue(attribute->name)) values[attribute->name] = *date;
+        } else if (auto& value = issue.value(attribute->name); !value.is_null()) {
+            values[attribute->name] = value;
+        }
+    }
+    return values;
+}
+
+void QXMarkTheSpotServerManager::applyRecordValues(platform::ManagedObject& issue, const Value& values) {
+    if (!values.is_object()) return;
+    for (auto* attribute : issue.entity().attributes()) {
+        auto* value = platform::values::find(values, attribute->name);
+        if (!value || value->is_null() || attribute->transient) continue;
+        if (attribute->type == platform::AttributeType::Date) {
+            if (value->is_number()) issue.setDate(attribute->name, value->get<double>());
+        } else {
+            issue.setValue(attribute->name, *value);
+        }
+    }
+}
+
+// Reports that an earlier process accepted for later sending, oldest first. They leave with the next run of
+// the queue (the monitor's first report at the latest).
+void QXMarkTheSpotServerManager::loadHeldReports() {
+    auto context = NSManagedObjectContext_QXUtils::quarvoSharedContext();
+    auto held = NSManagedObjectContext_QXUtils::objectsFromEntity(*context, kHeldEntityName, nullptr,
+                                                                  {platform::SortDescriptor("created", true)});
+    for (auto& entry : held) {
+        Queued queued{makeRequest(QuarvoSettings::serviceURL().value_or(""), entry->stringValue("report").value_or("")),
+                      nullptr, entry, true};
+        queue_.push_back(std::move(queued));
+    }
+    auto status = platform::Reachability::shared()->status();
+    if (!queue_.empty() && !suspended_ && status != platform::Reachability::Status::Unknown) runQueue();
 }
 
 void QXMarkTheSpotServerManager::startReachabilityWatch() {
@@ -90,6 +143,13 @@ void QXMarkTheSpotServerManager::reachabilityChanged(platform::Reachability::Sta
     bool offline = status == platform::Reachability::Status::NotReachable;
     platform::Log::info(offline ? "Offline :(" : "Online :)");
     suspended_ = offline;
+    if (connected()) {
+        // Held reports whose last transfer found no connection try again now.
+        while (!waiting_.empty()) {
+            queue_.push_back(std::move(waiting_.front()));
+            waiting_.pop_front();
+        }
+    }
     if (!suspended_) runQueue();
 }
 
@@ -131,25 +191,34 @@ Value QXMarkTheSpotServerManager::issueReport(const platform::ManagedObject& iss
     return {{"issue", std::move(report)}};
 }
 
-platform::HttpRequest QXMarkTheSpotServerManager::makeRequest(const std::string& url, const Value& body) {
+platform::HttpRequest QXMarkTheSpotServerManager::makeRequest(const std::string& url, const std::string& body) {
     platform::HttpRequest request(url, "POST");
     request.setHeader("Content-Type", "application/json; charset=utf-8");
     request.setHeader("Accept-Language", acceptLanguage());
     request.setHeader("User-Agent", userAgent());
-    request.setBody(body.dump());
+    request.setBody(body);
     return request;
 }
 
 void QXMarkTheSpotServerManager::submitIssue(const std::shared_ptr<platform::ManagedObject>& issue) {
     if (!issue) return;
-    auto body = issueReport(*issue);
+    auto body = issueReport(*issue).dump();
     // The body holds personal data (phone number, position): only its size goes to the log.
-    platform::Log::info("Paramaters: issue report of " + std::to_string(body.dump().size()) + " bytes");
-    queue_.push_back({makeRequest(QuarvoSettings::serviceURL().value_or(""), body), issue});
+    platform::Log::info("Paramaters: issue report of " + std::to_string(body.size()) + " bytes");
+    Queued queued{makeRequest(QuarvoSettings::serviceURL().value_or(""), body), issue, nullptr, false};
     if (!connected()) {
+        // Kept in the store first, so that the report outlives the process until the back end has it.
+        auto context = NSManagedObjectContext_QXUtils::quarvoSharedContext();
+        queued.held = context->insertNewObject(kHeldEntityName);
+        queued.held->setValue("report", body);
+        queued.held->setValue("record", recordValues(*issue).dump());
+        queued.held->setDate("created", platform::Clock::current()->now());
+        saveContext();
+        queued.announcedOffline = true;
         offlineNotification();
         showHostApplication();
     }
+    queue_.push_back(std::move(queued));
     if (!suspended_) runQueue();
 }
 
@@ -161,15 +230,40 @@ void QXMarkTheSpotServerManager::runQueue() {
     }
 }
 
+namespace {
+
+// Failures that say nothing about the report itself: the network or the server was not there.
+bool isConnectionFailure(const platform::HttpError& error) {
+    using Kind = platform::HttpError::Kind;
+    switch (error.kind()) {
+        case Kind::HostNotFound:
+        case Kind::CannotConnect:
+        case Kind::TimedOut:
+        case Kind::SecureConnectionFailed:
+        case Kind::NetworkConnectionLost:
+        case Kind::Other: return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
 void QXMarkTheSpotServerManager::send(Queued queued) {
     std::weak_ptr<QXMarkTheSpotServerManager> weakSelf = self<QXMarkTheSpotServerManager>();
-    auto issue = queued.issue;
+    auto request = queued.request;
     platform::HttpClient::shared()->send(
-        queued.request, [weakSelf, issue](const platform::HttpResponse& response,
-                                          const std::optional<platform::HttpError>& error) {
+        request, [weakSelf, queued = std::move(queued)](const platform::HttpResponse& response,
+                                                       const std::optional<platform::HttpError>& error) {
             auto self = weakSelf.lock();
             if (!self) return;
-            if (error) return self->failed(error->description(), std::nullopt);
+            if (error) {
+                if (queued.held && isConnectionFailure(*error)) {
+                    platform::Log::info("Held report not sent (" + error->description() + "): it waits for the network");
+                    self->waiting_.push_back(queued);
+                    return;
+                }
+                return self->refused(queued, error->description(), std::nullopt);
+            }
             auto status = response.statusCode();
             auto mime = response.mimeType();
             bool jsonType = mime == "application/json" || mime == "text/json" || mime == "text/javascript";
@@ -181,22 +275,40 @@ void QXMarkTheSpotServerManager::send(Queued queued) {
             bool readable = response.body().empty() || json.has_value();
             if (status >= 200 && status <= 299 && readable) {
                 platform::Log::info("JSON: reply " + std::to_string(status));
-                return self->accepted(issue);
+                return self->accepted(queued);
             }
             std::string description = readable ? "Request failed: status " + std::to_string(status)
                                                 : "Request failed: unacceptable content-type or unreadable reply";
             std::optional<std::string> reply;
             if (json) reply = json->dump();
-            self->failed(description, reply);
+            self->refused(queued, description, reply);
         });
 }
 
-void QXMarkTheSpotServerManager::accepted(const std::shared_ptr<platform::ManagedObject>& issue) {
+void QXMarkTheSpotServerManager::accepted(const Queued& queued) {
     auto context = NSManagedObjectContext_QXUtils::quarvoSharedContext();
-    if (!issue->managedObjectContext()) context->insertObject(issue);
+    if (queued.issue) {
+        if (!queued.issue->managedObjectContext()) context->insertObject(queued.issue);
+    } else if (queued.held) {
+        // Held by an earlier process: the history record is made from the attributes kept with it.
+        auto record = context->insertNewObject(QXIssue::kEntityName);
+        applyRecordValues(*record, Value::parse(queued.held->stringValue("record").value_or(""), nullptr, false));
+    }
+    if (queued.held) context->deleteObject(queued.held);
     saveContext();
-    successNotification();
+    // The offline toast said the report will be sent; while reachability is still unknown nothing more is said.
+    bool quiet = queued.announcedOffline && platform::Reachability::shared()->status() == platform::Reachability::Status::Unknown;
+    if (!quiet) successNotification();
     showHostApplication();
+}
+
+void QXMarkTheSpotServerManager::refused(const Queued& queued, const std::string& errorText,
+                                         const std::optional<std::string>& replyText) {
+    if (queued.held) {
+        NSManagedObjectContext_QXUtils::quarvoSharedContext()->deleteObject(queued.held);
+        saveContext();
+    }
+    failed(errorText, replyText);
 }
 
 void QXMarkTheSpotServerManager::failed(const std::string& errorText, const std::optional<std::string>& replyText) {

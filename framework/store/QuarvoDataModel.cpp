@@ -64,7 +64,16 @@ std::shared_ptr<platform::ManagedObjectModel> QuarvoDataModel::create() {
     addStrings(issue, {"address_line_1", "locality", "address_line_2", "address_line_3", "address_line_4",
                        "address_line_5", "address_line_6", "country_name", "identifier", "imei", "mcc", "mobile_os",
                        "mobile_os_version", "operator", "phone_type", "cell_id", "network_type"});
+    // Set once the user has chosen the report's place: the overview's own position no longer replaces it.
+    issue.addAttribute("placeChosen", AttributeType::Boolean, {.transient = true});
     issue.setFactory([] { return QXIssue::create(); });
+
+    // A report accepted for later sending, kept until the back end accepts it: the report body as it was
+    // built at submission and the record's attributes, from which the history record is made on acceptance.
+    model->addEntity("QXHeldIssue")
+        .addAttribute("report", AttributeType::String)
+        .addAttribute("record", AttributeType::String)
+        .addAttribute("created", AttributeType::Date);
 
     return model;
 }

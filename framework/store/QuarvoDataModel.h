@@ -14,6 +14,8 @@
 //   QXConfiguration                 feedbackOptions, supportTitle1-4, supportNumberHome1-4,
 //                                   supportNumberRoaming1-4, supportDescriptionShort1-4, supportDescriptionLong1-4
 //   QXIssue                         the network report (see QXIssue.h)
+//   QXHeldIssue                     report (JSON body), record (JSON of the QXIssue attributes), created (date):
+//                                   a report waiting to be sent
 //
 // Deleting a location nullifies its links' back reference; the core clears both entities itself.
 class QuarvoDataModel {

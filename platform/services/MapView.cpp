@@ -92,8 +92,28 @@ void MapView::addAnnotation(std::shared_ptr<PointAnnotation> annotation) {
 
 void MapView::removeAnnotation(const std::shared_ptr<PointAnnotation>& annotation) {
     std::erase(annotations_, annotation);
+    if (selected_.lock() == annotation) selected_.reset();
 }
 
-void MapView::removeAnnotations() { annotations_.clear(); }
+void MapView::removeAnnotations() {
+    annotations_.clear();
+    selected_.reset();
+}
+
+void MapView::selectAnnotation(const std::shared_ptr<PointAnnotation>& annotation, bool) {
+    if (annotation && std::find(annotations_.begin(), annotations_.end(), annotation) != annotations_.end())
+        selected_ = annotation;
+}
+
+void MapView::touchesMoved(const Touches& touches, const Event* event) {
+    auto size = bounds().size;
+    if (!scrollEnabled_ || touches.empty() || size.width <= 0 || size.height <= 0) return View::touchesMoved(touches, event);
+    auto now = touches.front().locationInView(this);
+    auto before = touches.front().previousLocationInView(this);
+    // The map follows the finger: a drag to the right shows what lies to the west.
+    region_.center.longitude -= (now.x - before.x) / size.width * region_.longitudeDelta;
+    region_.center.latitude += (now.y - before.y) / size.height * region_.latitudeDelta;
+    region_.center.latitude = std::clamp(region_.center.latitude, -90.0, 90.0);
+}
 
 }  // namespace platform

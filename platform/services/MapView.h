@@ -87,6 +87,17 @@ public:
     void addAnnotation(std::shared_ptr<PointAnnotation> annotation);
     void removeAnnotation(const std::shared_ptr<PointAnnotation>& annotation);
     void removeAnnotations();
+    // The annotation whose callout is open; none when none is (removing it closes the callout).
+    std::shared_ptr<PointAnnotation> selectedAnnotation() const { return selected_.lock(); }
+    void selectAnnotation(const std::shared_ptr<PointAnnotation>& annotation, bool animated);
+
+    // A drag moves the shown region while scrolling is on (the centre follows the finger); zooming is kept
+    // as a switch only, since nothing pinches here.
+    bool isScrollEnabled() const { return scrollEnabled_; }
+    void setScrollEnabled(bool enabled) { scrollEnabled_ = enabled; }
+    bool isZoomEnabled() const { return zoomEnabled_; }
+    void setZoomEnabled(bool enabled) { zoomEnabled_ = enabled; }
+    void touchesMoved(const Touches& touches, const Event* event) override;
 
 private:
     void scheduleLocationReport();
@@ -99,6 +110,9 @@ private:
     bool reportScheduled_ = false;
     std::shared_ptr<UserLocation> userLocation_ = UserLocation::create();
     std::vector<std::shared_ptr<PointAnnotation>> annotations_;
+    std::weak_ptr<PointAnnotation> selected_;
+    bool scrollEnabled_ = true;
+    bool zoomEnabled_ = true;
 };
 
 }  // namespace platform

@@ -2,9 +2,53 @@
 
 #include <cmath>
 
+#include "platform/foundation/Value.h"
+
 namespace sandbox {
 
 using platform::Value;
+
+namespace {
+
+constexpr double kNearDegrees = 0.001;  // about 100 m
+
+// "Strandvejen 4, 9400 Nordby, Denmark"
+std::string formattedAddress(const FeedbackBackEnd::DemoPlace& place) {
+    return std::string(place.street) + " " + place.number + ", " + place.postalCode + " " + place.town + ", Denmark";
+}
+
+Value placemarkOf(const FeedbackBackEnd::DemoPlace& place, double lat, double lon) {
+    return {{"latitude", lat},
+            {"longitude", lon},
+            {"thoroughfare", place.street},
+            {"subThoroughfare", place.number},
+            {"locality", place.town},
+            {"subLocality", "Centrum"},
+            {"administrativeArea", "Region Nord"},
+            {"subAdministrativeArea", std::string(place.town) + " Kommune"},
+            {"postalCode", place.postalCode},
+            {"country", "Denmark"}};
+}
+
+const FeedbackBackEnd::DemoPlace kDemoStreet = {"", "Havnegade", "12", "9400", "Nordby", 0, 0};
+
+std::optional<SandboxReply> refusedWithoutKey(const SandboxRequest& request) {
+    auto key = request.queryValue("key");
+    if (key && !key->empty()) return std::nullopt;
+    return SandboxReply::json({{"status", "REQUEST_DENIED"}, {"error_message", "a key is required"}});
+}
+
+}  // namespace
+
+const std::vector<FeedbackBackEnd::DemoPlace>& FeedbackBackEnd::demoPlaces() {
+    static const std::vector<DemoPlace> places = {
+        {"nordby-strandvejen-4", "Strandvejen", "4", "9400", "Nordby", 57.4512, 9.9871},
+        {"nordby-torvet-1", "Torvet", "1", "9400", "Nordby", 57.4478, 9.9932},
+        {"nordby-stationsvej-22", "Stationsvej", "22", "9400", "Nordby", 57.4431, 9.9987},
+        {"sonderby-skolegade-7", "Skolegade", "7", "9500", "Sønderby", 57.3904, 10.0416},
+    };
+    return places;
+}
 
 SandboxReply FeedbackBackEnd::issueReply(const std::string& body) {
     auto document = Value::parse(body, nullptr, false);
@@ -27,22 +71,49 @@ SandboxReply FeedbackBackEnd::reverseGeocodeReply(const SandboxRequest& request)
     auto lat = read("lat");
     auto lon = read("lon");
     if (!lat || !lon || std::abs(*lat) > 90 || std::abs(*lon) > 180) return SandboxReply::json({{"placemarks", Value::array()}});
-    Value placemark = {{"latitude", *lat},
-                       {"longitude", *lon},
-                       {"thoroughfare", "Havnegade"},
-                       {"subThoroughfare", "12"},
-                       {"locality", "Nordby"},
-                       {"subLocality", "Centrum"},
-                       {"administrativeArea", "Region Nord"},
-                       {"subAdministrativeArea", "Nordby Kommune"},
-                       {"postalCode", "9400"},
-                       {"country", "Denmark"}};
-    return SandboxReply::json({{"placemarks", Value::array({placemark})}});
+    const DemoPlace* found = &kDemoStreet;
+    for (auto& place : demoPlaces())
+        if (std::abs(place.latitude - *lat) < kNearDegrees && std::abs(place.longitude - *lon) < kNearDegrees) found = &place;
+    return SandboxReply::json({{"placemarks", Value::array({placemarkOf(*found, *lat, *lon)})}});
+}
+
+SandboxReply FeedbackBackEnd::autocompleteReply(const SandboxRequest& request) {
+    if (auto refused = refusedWithoutKey(request)) return *refused;
+    auto input = platform::text::lowercased(request.queryValue("input").value_or(""));
+    Value predictions = Value::array();
+    for (auto& place : demoPlaces()) {
+        auto text = formattedAddress(place);
+        if (input.empty() || platform::text::lowercased(text).find(input) == std::string::npos) continue;
+        predictions.push_back({{"description", text}, {"place_id", place.placeID}});
+    }
+    return SandboxReply::json({{"status", predictions.empty() ? "ZERO_RESULTS" : "OK"}, {"predictions", predictions}});
+}
+
+SandboxReply FeedbackBackEnd::placeDetailsReply(const SandboxRequest& request) {
+    if (auto refused = refusedWithoutKey(request)) return *refused;
+    auto id = request.queryValue("placeid").value_or("");
+    for (auto& place : demoPlaces()) {
+        if (id != place.placeID) continue;
+        auto component = [](const std::string& name, const char* type) {
+            return Value{{"long_name", name}, {"short_name", name}, {"types", Value::array({type})}};
+        };
+        Value components = Value::array({component(place.number, "street_number"), component(place.street, "route"),
+                                         component(place.town, "locality"), component(place.postalCode, "postal_code"),
+                                         component("Denmark", "country")});
+        Value result = {{"formatted_address", formattedAddress(place)},
+                        {"place_id", place.placeID},
+                        {"geometry", {{"location", {{"lat", place.latitude}, {"lng", place.longitude}}}}},
+                        {"address_components", components}};
+        return SandboxReply::json({{"status", "OK"}, {"result", result}});
+    }
+    return SandboxReply::json({{"status", "NOT_FOUND"}});
 }
 
 void FeedbackBackEnd::installOn(SandboxServer& server) {
     server.addRoute("POST", kIssuePath, [](const SandboxRequest& request) { return issueReply(request.body); });
     server.addRoute("GET", kReverseGeocodePath, [](const SandboxRequest& request) { return reverseGeocodeReply(request); });
+    server.addRoute("GET", kAutocompletePath, [](const SandboxRequest& request) { return autocompleteReply(request); });
+    server.addRoute("GET", kPlaceDetailsPath, [](const SandboxRequest& request) { return placeDetailsReply(request); });
 }
 
 }  // namespace sandbox
