@@ -63,18 +63,17 @@ protected:
         auto cell = std::dynamic_pointer_cast<PackageCell>(screen->cellForRowAtIndexPath(*screen->tableView(), {section, row}));
         return cell && cell->titleLabel() ? cell->titleLabel()->text() : "<none>";
     }
-    // The data quota row of the overview's first page.
-    std::shared_ptr<BaseQuotaCell> dataQuotaRow(const std::shared_ptr<OverviewViewController>& overview) {
+    // The table of the overview's first page and the index path of its data quota row.
+    std::pair<std::shared_ptr<TableView>, IndexPath> dataQuotaRow(const std::shared_ptr<OverviewViewController>& overview) {
         auto page = std::dynamic_pointer_cast<OverviewCell>(overview->collectionView()->cellForItemAtIndexPath({0, 0}));
-        if (!page) return nullptr;
+        if (!page) return {nullptr, {}};
         // Section 0 holds the top content rows, then one row per quota.
         const auto& quotas = page->quotasProvider()->quotasArray();
         const int first = page->tableView()->numberOfRowsInSection(0) - static_cast<int>(quotas.size());
         for (size_t i = 0; i < quotas.size(); ++i)
             if (quotas[i]->Category == std::optional<std::string>("DATA"))
-                return std::dynamic_pointer_cast<BaseQuotaCell>(
-                    page->tableView()->cellForRowAtIndexPath({0, first + static_cast<int>(i)}));
-        return nullptr;
+                return {page->tableView(), IndexPath{0, first + static_cast<int>(i)}};
+        return {nullptr, {}};
     }
     size_t graphGroupsOf(const std::shared_ptr<Subscription>& s) {
         size_t n = 0;
@@ -97,9 +96,10 @@ TEST_F(QuotaUsageDetailsTest, TheOverviewsDataQuotaOpensTheDetailsWithTheSandbox
     TestDriver driver(window);
     for (int visit = 0; visit < 2; ++visit) {
         SCOPED_TRACE(visit);
-        auto row = dataQuotaRow(overview);
-        ASSERT_TRUE(row);
-        ASSERT_TRUE(driver.tap(row));
+        auto [table, path] = dataQuotaRow(overview);
+        ASSERT_TRUE(table);
+        ASSERT_TRUE(std::dynamic_pointer_cast<BaseQuotaCell>(table->cellForRowAtIndexPath(path)));
+        ASSERT_TRUE(driver.selectRow(table, path));
         settle([&] { return std::dynamic_pointer_cast<Screen>(navigation->topViewController()) != nullptr; });
         auto details = std::dynamic_pointer_cast<Screen>(navigation->topViewController());
         ASSERT_TRUE(details);
