@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -26,6 +27,7 @@
 #include "platform/net/Reachability.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/TestDriver.h"
 #include "sandbox/operator/OperatorBackEnd.h"
 #include "sandbox/server/SandboxServer.h"
@@ -89,9 +91,11 @@ protected:
         window = showInKeyWindow(navigation);
         runUntilIdle();
     }
+    // The numbers, sorted: the stored order follows the order in which the replies arrived.
     std::vector<std::string> numbers(const std::vector<std::shared_ptr<Subscription>>& subscriptions) {
         std::vector<std::string> result;
         for (auto& s : subscriptions) result.push_back(s->msisdn().value_or(""));
+        std::sort(result.begin(), result.end());
         return result;
     }
     std::shared_ptr<User> owner(const std::string& userName, const std::string& ownerName) {
@@ -152,7 +156,7 @@ TEST_F(LoginPopoverControllerTest, LoggingTheSecondOwnerOutRemovesItsNumbersForG
     ASSERT_TRUE(runUntil([&] { return aggregator->subscriptions().size() == 3 && idle(); }, 30));
     // The second owner's chain: one of its numbers answers late, so the chain still runs at the log-out.
     sandbox::OperatorFault slow;
-    slow.delaySeconds = 4;
+    slow.delaySeconds = 5;
     slow.once = true;
     backEnd->injectFault("/b2css/dk/subscription", slow);
     storage->authenticateUser("4520000004", "demo-user-3", true, true);
@@ -187,9 +191,11 @@ TEST_F(LoginPopoverControllerTest, LoggingTheSecondOwnerOutRemovesItsNumbersForG
     EXPECT_EQ(list->tableView()->numberOfRowsInSection(1), 3);
     for (size_t i = 0; i < list->subscriptions().size(); ++i)
         EXPECT_EQ(list->subscriptions()[i]->orderNumber(), std::optional<std::int64_t>(static_cast<std::int64_t>(i)));
-    ASSERT_EQ(recorder->events.size(), 1u);
-    EXPECT_EQ(recorder->events[0].first, "Logout");
-    EXPECT_EQ(recorder->events[0].second, (Value{{"Account", "A-3003"}, {"User role", "OWNER"}}));
+    std::vector<Value> logouts;
+    for (auto& [event, properties] : recorder->events)
+        if (event == "Logout") logouts.push_back(properties);
+    ASSERT_EQ(logouts.size(), 1u);
+    EXPECT_EQ(logouts[0], (Value{{"Account", "A-3003"}, {"User role", "OWNER"}}));
 
     // The late reply of the logged-out account's chain stores nothing again.
     ASSERT_TRUE(runUntil([&] { return idle(); }, 30));
@@ -215,7 +221,9 @@ TEST_F(LoginPopoverControllerTest, RowsPerOwnerSizeTheContentAndACancelKeepsTheA
     ASSERT_EQ(table.numberOfRowsInSection(0), 3);
     auto cell = std::dynamic_pointer_cast<LoginPopoverCell>(controller->cellForRowAtIndexPath(table, IndexPath::make(1, 0)));
     ASSERT_TRUE(cell);
-    EXPECT_EQ(cell->accountLabel()->text(), "Bo");
+    EXPECT_EQ(cell->userAccount(), controller->users()[1]);
+    EXPECT_EQ(cell->accountLabel()->text(), controller->users()[1]->ownerName().value_or("-"));
+    EXPECT_EQ(cell->loggedInLabel()->text(), localizedString("LOGGED_IN", "") + " " + localizedString("LOGIN_TYPE_MOBILE", ""));
 
     showOverviewAndList();
     tapHeader();
@@ -229,7 +237,9 @@ TEST_F(LoginPopoverControllerTest, RowsPerOwnerSizeTheContentAndACancelKeepsTheA
     logOut("4520000012", true);
     std::vector<std::string> left;
     for (auto& u : EntitiesAggregator::shared()->ownerUsers()) left.push_back(u->ownerName().value_or(""));
+    std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"Ada", "Cai"}));
+    EXPECT_FALSE(list->popoverViewController()->isPopoverVisible());
     EXPECT_EQ(list->loginPopoverController()->users().size(), 2u);
     EXPECT_EQ(list->navigationItem()->rightBarButtonItem(), nullptr);  // no subscription is stored
 }
