@@ -33,6 +33,7 @@ class GraphDataGroup;
 // the coordinator over "AppDB.sqlite" in the documents folder, the one main-thread context and the AppData root.
 // The stack is made lazily, once; a store file that cannot be opened ends the process with status -1.
 namespace platform {
+class AlertViewDelegate;
 class ImageView;
 }
 
@@ -252,6 +253,7 @@ private:
     void reportFailure(const SimpleDM& downloader, const platform::Value& statuses);
     bool configLoaded_ = false;
     bool contentLoaded_ = false;
+    std::shared_ptr<platform::AlertViewDelegate> upgradeAlertDelegate_;  // answers the forced-upgrade alert
 
     // Product change, support ticket and graph data (DataStorageProducts.cpp)
 public:
