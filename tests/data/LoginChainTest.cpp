@@ -179,8 +179,9 @@ TEST_F(LoginChainTest, AQuotaMadeUnlimitedByAProductStaysSoWhateverTheOrderOfOth
     };
     EXPECT_EQ(voiceOf(kOwner), "UNLIMITED");
 
-    // A fresh load of the owner's number whose products reply comes after another number's usage request
-    // has gone out and before that request's reply.
+    // A fresh load of the owner's number after a product change (its products no longer current), whose
+    // products reply comes after another number's usage request has gone out and before that request's reply.
+    query()->subscriptionWithMSISDN(kOwner)->setProductsLoaded(false);
     auto productsRequests = [&] { return requestsTo("/b2css/dk/products/cms"); };
     const size_t before = productsRequests();
     sandbox::OperatorFault slowProducts;
@@ -278,10 +279,11 @@ TEST_F(LoginChainTest, TwoAccountsKeepTheirOwnTicketsAndANumberUsesItsPrimaryUse
     EXPECT_EQ(cookieOf("/b2css/dk/products/cms"), "STS_TICKET=" + *owner->token());
 
     // A renewal of the member carries the member's own ticket.
+    const std::string memberTicket = *member->token();
     server.clearRequests();
     logIn("4520000003", "demo-user-2", true, true);
     ASSERT_TRUE(settle([&] { return subscriptionsUpdated == 1; }));
-    EXPECT_EQ(cookieOf("/sts/dk/msisdn/authenticate"), "STS_TICKET=" + *member->token());
+    EXPECT_EQ(cookieOf("/sts/dk/msisdn/authenticate"), "STS_TICKET=" + memberTicket);
 }
 
 TEST_F(LoginChainTest, AStoredSessionIsResumedAtStartAndAClearTicketLeavesTheDefaults) {
