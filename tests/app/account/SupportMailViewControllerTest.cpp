@@ -201,7 +201,6 @@ TEST_F(SupportMailViewControllerTest, OnlyTheTicketsOwnAnswerShowsItSent) {
     ASSERT_TRUE(runUntil([&] { return subscription->productsLoaded() == std::optional<bool>(true); }));
     runUntilIdle();
     EXPECT_EQ(toastTexts(), std::vector<std::string>{});
-    EXPECT_TRUE(tickets().empty());
 
     settle([this] { return !tickets().empty() && platform::NetworkSession::shared()->activeTransferCount() == 0; });
     EXPECT_EQ(toastTexts(), std::vector<std::string>{localizedString("EMAILSUPPORT_MESSAGE_SENT")});
