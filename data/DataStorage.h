@@ -33,6 +33,7 @@ class GraphDataGroup;
 // the coordinator over "AppDB.sqlite" in the documents folder, the one main-thread context and the AppData root.
 // The stack is made lazily, once; a store file that cannot be opened ends the process with status -1.
 namespace platform {
+class AlertViewDelegate;
 class ImageView;
 }
 
@@ -97,9 +98,13 @@ public:
     static constexpr const char* kSubscriptionReceivedNotification = "SUBSCRIPTION_RECEIVED";
     static constexpr const char* kSubscriptionUpdatedNotification = "SUBSCRIPTION_UPDATED";
     static constexpr const char* kOwnerRole = "OWNER";
+    // A 403 on a step of a number's chain or on a support ticket: that request is refused, the session stands.
+    static constexpr const char* kRequestRefusedKey = "REQUEST_REFUSED";
     // A background re-log-in of a user is not started again within this many seconds of its last log-in
     // reply: a fresh ticket that is refused at once must not start a loop of log-ins.
     static constexpr double kMinimumRenewalInterval = 60.0;
+    // Skipped steps of the numbers that stop together are told once within this many seconds.
+    static constexpr double kSkipReportInterval = 2.0;
 
     // Request numbers: failure routing and analytics judge a failure by them.
     enum RequestNumber : int {
@@ -109,7 +114,9 @@ public:
 
     // Why the receiver is called. Callers that only look at the value keep the plain convention (null:
     // nothing to report, "errorMessage": a failure); the log-in screen tells a finished load (ChainEnded)
-    // from a load step that found no session or no network (NotLoaded).
+    // from a load step that found no session or no network (NotLoaded: in the foreground the first such
+    // step of a burst carries {"errorMessage": why}, the others null). A screen that sent a request of its
+    // own takes only Reply and Failure as its answer.
     enum class ReceiverCall { Reply, ChainEnded, NotLoaded, Failure, FilesLoaded };
     using ReceiverMethod = std::function<void(const platform::Value& result, ReceiverCall why)>;
 
@@ -140,7 +147,9 @@ public:
     void setAuth(bool auth) { auth_ = auth; }
     bool shouldSaveData() const { return shouldSaveData_; }
     void setShouldSaveData(bool save) { shouldSaveData_ = save; }
-    bool balanceLoaded() const { return balanceLoaded_; }
+    // The latest usage step of the number has brought its usage in (kept per number: the chains of several
+    // numbers run side by side).
+    bool balanceLoaded(const std::string& msisdn) const { return balanceLoaded_.count(msisdn) > 0; }
     // A background log-in of the user is under way.
     bool isRenewingSession(const std::string& userName) const;
 
@@ -165,10 +174,14 @@ private:
     void applyAllSubscriptions(const platform::Value& reply, const std::shared_ptr<User>& user, bool inBackground);
     void applySubscription(const platform::Value& reply, const std::string& msisdn, const std::shared_ptr<User>& user,
                            bool inBackground, bool noCache);
-    void skipStep();
-    bool canLoad() const;
+    // A load step that finds no session or no network ends its number's chain.
+    void skipStep(bool inBackground);
+    // A session and the network are there (and a step goes out).
+    bool canLoad();
     bool mayStartBackgroundLogin(const std::string& userName) const;
     void endBackgroundLogin(const std::string& userName);
+    // A failure for the user: to the receiver as {"errorMessage": text}, or without one to the alert queue.
+    void report(const std::string& text);
     // The user keeps a password and its latest log-in reply came less than kMinimumRenewalInterval ago.
     bool renewedMomentsAgo(User& user) const;
 
@@ -176,10 +189,12 @@ private:
     ReceiverMethod eventSelector_;
     bool auth_ = false;
     bool shouldSaveData_ = true;
-    bool balanceLoaded_ = false;
+    std::set<std::string> balanceLoaded_;  // numbers whose latest usage step has brought usage in
     bool requestTypesForSuppressShowingError_[10] = {false, false, false, true, true, false, false, false, false, false};
     std::set<std::string> backgroundLogins_;        // user names with a background log-in under way
+    std::optional<double> lastSkipReport_;          // when a skipped step was last told, none since a step went out
     std::map<std::string, double> lastLoginReply_;  // user name -> time of its latest log-in reply
+    std::map<std::string, std::int64_t> pendingOrderNumbers_;  // number not stored yet -> its place
 
     // Configuration file and configuration access
 public:
@@ -238,6 +253,7 @@ private:
     void reportFailure(const SimpleDM& downloader, const platform::Value& statuses);
     bool configLoaded_ = false;
     bool contentLoaded_ = false;
+    std::shared_ptr<platform::AlertViewDelegate> upgradeAlertDelegate_;  // answers the forced-upgrade alert
 
     // Product change, support ticket and graph data (DataStorageProducts.cpp)
 public:

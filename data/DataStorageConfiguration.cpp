@@ -14,6 +14,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/ui/AlertView.h"
 
 using platform::Value;
 
@@ -45,6 +46,18 @@ bool isWebAddress(const std::string& url) {
     auto lower = platform::text::lowercased(url);
     return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
 }
+
+// The forced-upgrade alert's answer: its one button opens the upgrade address.
+class UpgradeAlertDelegate : public platform::AlertViewDelegate {
+public:
+    explicit UpgradeAlertDelegate(std::weak_ptr<DataStorage> storage) : storage_(std::move(storage)) {}
+    void clickedButtonAtIndex(platform::AlertView&, int buttonIndex) override {
+        if (auto storage = storage_.lock()) storage->alertViewClickedButtonAtIndex(buttonIndex);
+    }
+
+private:
+    std::weak_ptr<DataStorage> storage_;
+};
 
 }  // namespace
 
@@ -121,11 +134,9 @@ void DataStorage::configurationFileRecived(SimpleDM& downloader) {
     bool hasUpgradeURL = storedURL && storedURL->is_string() && !storedURL->get<std::string>().empty();
     if (hasUpgradeURL && compareVersions(platform::Bundle::mainBundle()->version(), minimum) < 0) {
         configLoaded_ = false;
-        std::weak_ptr<DataStorage> weak = self<DataStorage>();
-        auto open = [weak] {
-            if (auto storage = weak.lock()) storage->alertViewClickedButtonAtIndex(0);
-        };
-        DataLayerHost::current()->showActionAlert("", localized("UPGRADE_FORCE"), "OK", "", open, open);
+        // The platform's alert, with the facade answering its one button.
+        if (!upgradeAlertDelegate_) upgradeAlertDelegate_ = std::make_shared<UpgradeAlertDelegate>(weakSelf<DataStorage>());
+        platform::AlertView::create("", localized("UPGRADE_FORCE"), upgradeAlertDelegate_, localized("OK"))->show();
         return;
     }
 

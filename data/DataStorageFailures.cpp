@@ -24,7 +24,6 @@ void DataStorage::didFailWithError(const std::string& text, const std::optional<
 
     if (text == localized(SSErrorClassifier::kInvalidNameOrPassword)) {
         auth_ = false;
-        balanceLoaded_ = false;
         auto user = msisdn ? aggregator->userWithUserName(*msisdn) : nullptr;
         if (user) {
             // The kept password is wrong now: forget it and ask the user.
@@ -36,7 +35,10 @@ void DataStorage::didFailWithError(const std::string& text, const std::optional<
             host->showErrorMessage(text);
         }
     } else if (text == localized(SSErrorClassifier::kSessionExpired)) {
-        auto user = subscription ? aggregator->primaryUserForSubscriptionWithMSISDN(*msisdn) : nullptr;
+        // The log-in and the list of subscriptions are refused with the ticket they would set up: nothing stored
+        // to renew (a log-in's user name may equal a stored number, which says nothing about this session).
+        const bool settingUp = requestNumber == kLoginRequest || requestNumber == kAllSubscriptionsRequest;
+        auto user = subscription && !settingUp ? aggregator->primaryUserForSubscriptionWithMSISDN(*msisdn) : nullptr;
         if (user && renewedMomentsAgo(*user)) {
             // The session was renewed moments ago: this refusal is of a request sent with the ticket before
             // it, or the fresh ticket is refused at once. Either way the fresh session stands, and renewing
@@ -44,15 +46,15 @@ void DataStorage::didFailWithError(const std::string& text, const std::optional<
             platform::Log::info("DataStorage: session refused right after a renewal; not renewed again");
         } else {
             auth_ = false;
-            balanceLoaded_ = false;
             if (auto timer = user ? user->expirationTimer() : nullptr) timer->updateSession();
+            // A log-in, the list of subscriptions or a number not stored yet: no stored session to renew, so
+            // the user is told rather than left waiting.
+            if (!subscription || settingUp) report(text);
         }
     } else if (requestNumber >= 0 && requestNumber < 10 && requestTypesForSuppressShowingError_[requestNumber]) {
         // Usage and products failures are not reported.
-    } else if (hasReceiver()) {
-        callReceiver(Value{{"errorMessage", text}}, ReceiverCall::Failure);
     } else {
-        host->showErrorMessage(text);
+        report(text);
     }
 
     if (requestNumber == kProductsRequest) {
@@ -60,6 +62,13 @@ void DataStorage::didFailWithError(const std::string& text, const std::optional<
     } else if (requestNumber == kUsageRequest && subscription) {
         loadAllProductsWithMSISDN(subscription->msisdn().value_or(""), inBackground);
     }
+}
+
+void DataStorage::report(const std::string& text) {
+    if (hasReceiver())
+        callReceiver(Value{{"errorMessage", text}}, ReceiverCall::Failure);
+    else
+        DataLayerHost::current()->showErrorMessage(text);
 }
 
 bool DataStorage::renewedMomentsAgo(User& user) const {

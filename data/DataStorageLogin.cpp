@@ -20,6 +20,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/SecretStore.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
 
 using platform::Value;
@@ -69,6 +70,13 @@ bool gone(const std::weak_ptr<T>& held, bool wasHeld) {
     return !object || !context || object->isDeleted() || !context->objectRegisteredForID(object->objectID());
 }
 
+// The failure text of a step of a number's chain. A 403 there is the back end refusing that one request (a
+// session it does not accept is answered 401); only the log-in's 403 means a wrong name or password.
+std::string chainStepFailureText(long status) {
+    if (status == 403) return localized(DataStorage::kRequestRefusedKey);
+    return SSErrorClassifier::errorStringFromCode(status);
+}
+
 void dropped(const std::string& what) {
     platform::Log::info("DataStorage: " + what + " reply dropped: its user or subscription is gone");
 }
@@ -80,7 +88,7 @@ void dropped(const std::string& what) {
 void DataStorage::setUpSession() {
     auth_ = false;
     shouldSaveData_ = true;
-    balanceLoaded_ = false;
+    balanceLoaded_.clear();
     auto d = defaults();
     // Secrets never stay in the defaults file: a ticket or password written there in clear is moved out
     // (the ticket into the secret store) or blanked.
@@ -134,9 +142,31 @@ Value DataStorage::convertToArray(const Value& value) {
     return Value::array({value});
 }
 
-bool DataStorage::canLoad() const { return auth_ && RequestFactory::internetConnectionStatus(); }
+bool DataStorage::canLoad() {
+    if (!auth_ || !RequestFactory::internetConnectionStatus()) return false;
+    lastSkipReport_.reset();  // a step goes out: a later skip is news again
+    return true;
+}
 
-void DataStorage::skipStep() { callReceiver(Value(), ReceiverCall::NotLoaded); }
+void DataStorage::skipStep(bool inBackground) {
+    if (inBackground) return callReceiver(Value(), ReceiverCall::NotLoaded);
+    // In the foreground the chain ends for the screen that waits: the overlay goes and the user learns why,
+    // once for the numbers that stop together (within a few seconds and with no step sent in between). A
+    // session being renewed in the background needs no word.
+    DataLayerHost::current()->hideWaitView();
+    std::string reason;
+    if (!RequestFactory::internetConnectionStatus())
+        reason = localized("CONNECTION_CHECK");
+    else if (backgroundLogins_.empty())
+        reason = localized(SSErrorClassifier::kSessionExpired);
+    const bool told = lastSkipReport_ && now() - *lastSkipReport_ < kSkipReportInterval;
+    if (reason.empty() || told) return callReceiver(Value(), ReceiverCall::NotLoaded);
+    lastSkipReport_ = now();
+    if (hasReceiver())
+        callReceiver(Value{{"errorMessage", reason}}, ReceiverCall::NotLoaded);
+    else
+        DataLayerHost::current()->showErrorMessage(reason);
+}
 
 // MARK: - Log-in
 
@@ -149,7 +179,6 @@ void DataStorage::authenticateUser(const std::string& userName, const std::strin
     }
     auto factory = RequestFactory::shared();
     factory->setUser(userName);
-    balanceLoaded_ = false;
     auth_ = false;
 
     if (!configurationFlag("allowLogon_iOS")) {
@@ -214,8 +243,10 @@ void DataStorage::applyLoginReply(const Value& reply, const std::string& userNam
     auto d = defaults();
     const Value* timeout = SafeValues::plainValueForKey(reply, "TokenTimeoutSeconds");
     d->setObject(kTokenTimeoutKey, timeout ? *timeout : Value());
-    auto phoneNumber = d->stringForKey(kPhoneNumberKey);
-    if (phoneNumber && *phoneNumber != d->stringForKey(kLoginKey).value_or("")) clearUserData();
+    // The read marks belong to the people of this device: they are wiped when someone not yet stored logs in,
+    // never at a renewal or a new log-in of a stored user. ("phoneNumber" holds a display form of the number
+    // last shown, which need not equal any user name.)
+    if (!aggregator()->userWithUserName(userName)) clearUserData();
 
     auto user = aggregator()->saveUserWithUserName(userName);
     user->setIsPasswordSaved(passwordSaved);
@@ -261,6 +292,16 @@ void DataStorage::loadAllSubscriptionsForUser(const std::shared_ptr<User>& user,
 void DataStorage::applyAllSubscriptions(const Value& reply, const std::shared_ptr<User>& user, bool inBackground) {
     Value accounts = Value::array();
     bool loginDue = false;
+    // Numbers not stored yet get their places now, in the reply's order, so that the order of the pages does not
+    // depend on which subscription reply comes first. As with one number mapped on its own, a new record's
+    // place is the count of stored records, itself included: the first ever is 1.
+    auto place = static_cast<std::int64_t>(
+        managedObjectContext()->countForFetchRequest(platform::FetchRequest(Subscription::kEntityName)));
+    for (auto& [number, given] : pendingOrderNumbers_) place = std::max(place, given);
+    for (const Value* element : SafeValues::listOrOne(SafeValues::safeValueForKey(reply, "Account")))
+        for (auto& number : phonesOf(*element))
+            if (!aggregator()->subscriptionWithMSISDN(number) && !pendingOrderNumbers_.count(number))
+                pendingOrderNumbers_[number] = ++place;
     for (const Value* element : SafeValues::listOrOne(SafeValues::safeValueForKey(reply, "Account"))) {
         const auto role = roleOf(*element);
         const auto accountID = SafeValues::safeTextForKey(*element, "AccountId");
@@ -309,7 +350,7 @@ void DataStorage::loadAccountWithID(const std::string& accountID, const std::str
 
 void DataStorage::loadSubscriptionWithMSISDN(const std::string& msisdn, const std::shared_ptr<User>& user,
                                              bool inBackground, bool noCache) {
-    if (!canLoad()) return skipStep();
+    if (!canLoad()) return skipStep(inBackground);
     showWaitViewWithText(localized("LOAD_WAIT"), inBackground);
     std::weak_ptr<DataStorage> weak = weakSelf<DataStorage>();
     std::weak_ptr<User> weakUser = user;
@@ -328,7 +369,7 @@ void DataStorage::loadSubscriptionWithMSISDN(const std::string& msisdn, const st
             auto self = weak.lock();
             if (!self) return;
             if (gone(weakUser, hadUser) || gone(stored, wasStored)) return dropped("subscription");
-            self->didFailWithError(SSErrorClassifier::errorStringFromCode(status), msisdn, inBackground,
+            self->didFailWithError(chainStepFailureText(status), msisdn, inBackground,
                                    kSubscriptionRequest);
         });
 }
@@ -339,10 +380,12 @@ void DataStorage::applySubscription(const Value& reply, const std::string& msisd
 
     auto subscription = aggregator()->subscriptionWithMSISDN(msisdn);
     if (!subscription) {
-        const auto count = static_cast<std::int64_t>(aggregator()->subscriptions().size());
         subscription = managedObjectContext()->insertNewObject<Subscription>(Subscription::kEntityName);
-        subscription->setOrderNumber(count);  // a new number comes last
+        // The place given at the list of subscriptions; without one the mapping gives the next place.
+        if (auto pending = pendingOrderNumbers_.find(msisdn); pending != pendingOrderNumbers_.end())
+            subscription->setOrderNumber(pending->second);
     }
+    pendingOrderNumbers_.erase(msisdn);
     if (user) subscription->addUserAccountsObject(user);
     subscription->mapSubscriptionWithData(reply);
     subscription->setMsisdn(msisdn);
@@ -367,10 +410,10 @@ void DataStorage::applySubscription(const Value& reply, const std::string& msisd
 
 void DataStorage::loadUsageInfoWithMSISDN(const std::string& msisdn, bool inBackground, bool noCache) {
     if (!canLoad()) {
-        balanceLoaded_ = true;
-        return skipStep();
+        balanceLoaded_.insert(msisdn);
+        return skipStep(inBackground);
     }
-    balanceLoaded_ = false;
+    balanceLoaded_.erase(msisdn);
     showWaitViewWithText(localized("LOAD_WAIT"), inBackground);
     std::weak_ptr<DataStorage> weak = weakSelf<DataStorage>();
     RequestFactory::shared()->getUsageinfoWithMSISDN(
@@ -394,7 +437,7 @@ void DataStorage::loadUsageInfoWithMSISDN(const std::string& msisdn, bool inBack
                     if (prepaid && SafeValues::plainTextForKey(record, "@type") == "POST") continue;
                     balance->mapBalanceWithData(record);
                 }
-            if (reply.is_object() && !reply.empty()) self->balanceLoaded_ = true;
+            if (reply.is_object() && !reply.empty()) self->balanceLoaded_.insert(msisdn);
             if (subscription->productsLoaded().value_or(false)) self->connectQuotasWithServicesWithMSISDN(msisdn);
             self->saveContext();
             if (noCache)
@@ -404,13 +447,13 @@ void DataStorage::loadUsageInfoWithMSISDN(const std::string& msisdn, bool inBack
         },
         [weak, msisdn, inBackground](long status, const platform::HttpError&) {
             if (auto self = weak.lock())
-                self->didFailWithError(SSErrorClassifier::errorStringFromCode(status), msisdn, inBackground,
+                self->didFailWithError(chainStepFailureText(status), msisdn, inBackground,
                                        kUsageRequest);
         });
 }
 
 void DataStorage::loadInvoicesForMSISDN(const std::string& msisdn, bool inBackground) {
-    if (!canLoad()) return skipStep();
+    if (!canLoad()) return skipStep(inBackground);
     showWaitViewWithText(localized("LOAD_WAIT"), inBackground);
     std::weak_ptr<DataStorage> weak = weakSelf<DataStorage>();
     RequestFactory::shared()->getInvoicesWithMSISDN(
@@ -440,7 +483,7 @@ void DataStorage::loadInvoicesForMSISDN(const std::string& msisdn, bool inBackgr
         },
         [weak, msisdn, inBackground](long status, const platform::HttpError&) {
             if (auto self = weak.lock())
-                self->didFailWithError(SSErrorClassifier::errorStringFromCode(status), msisdn, inBackground,
+                self->didFailWithError(chainStepFailureText(status), msisdn, inBackground,
                                        kInvoicesRequest);
         });
 }
@@ -449,7 +492,7 @@ void DataStorage::loadAllProductsWithMSISDN(const std::string& msisdn, bool inBa
     auto subscription = aggregator()->subscriptionWithMSISDN(msisdn);
     if (!canLoad()) {
         if (subscription) subscription->setProductsLoaded(true);
-        return skipStep();
+        return skipStep(inBackground);
     }
     if (subscription) subscription->setProductsLoaded(false);
     showWaitViewWithText(localized("LOAD_WAIT"), inBackground);
@@ -476,13 +519,13 @@ void DataStorage::loadAllProductsWithMSISDN(const std::string& msisdn, bool inBa
                 product->setSortIndex(4 * (++position));
                 subscription->addProductsObject(product);
             }
-            if (self->balanceLoaded_) self->connectQuotasWithServicesWithMSISDN(msisdn);
+            if (self->balanceLoaded(msisdn)) self->connectQuotasWithServicesWithMSISDN(msisdn);
             self->saveContext();
             self->uploadNextSubscriptionInBackground(inBackground);
         },
         [weak, msisdn, inBackground](long status, const platform::HttpError&) {
             if (auto self = weak.lock())
-                self->didFailWithError(SSErrorClassifier::errorStringFromCode(status), msisdn, inBackground,
+                self->didFailWithError(chainStepFailureText(status), msisdn, inBackground,
                                        kProductsRequest);
         });
 }

@@ -75,9 +75,11 @@ void DataStorage::sendSupportTicket(const std::string& ticket) {
             self->callReceiver(reply, ReceiverCall::Reply);
         },
         [weak](long status, const platform::HttpError&) {
-            if (auto self = weak.lock())
-                self->didFailWithError(SSErrorClassifier::errorStringFromCode(status), std::nullopt, false,
-                                       kSupportTicketRequest);
+            // The ticket goes without a session: a 401 or 403 on it refuses the ticket and says nothing about
+            // anyone's session, so it is reported like any other failure and no running load is stopped.
+            const std::string text = status == 401 || status == 403 ? localized(kRequestRefusedKey)
+                                                                    : SSErrorClassifier::errorStringFromCode(status);
+            if (auto self = weak.lock()) self->didFailWithError(text, std::nullopt, false, kSupportTicketRequest);
         });
 }
 

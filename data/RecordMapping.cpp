@@ -52,6 +52,13 @@ std::vector<const Value*> records(const Value& data, const char* key) {
     return SafeValues::listOrOne(SafeValues::plainValueForKey(data, key));
 }
 
+// The whole calendar days between two dates, however many months lie between them (a day across a change of
+// daylight-saving time counts as one); 0 when either is missing.
+int wholeDaysBetween(const std::optional<double>& from, const std::optional<double>& to) {
+    if (!from || !to) return 0;
+    return platform::Calendar::gregorian().difference(*from, *to, platform::Calendar::Day).day;
+}
+
 }  // namespace
 
 // MARK: - Subscription and user
@@ -113,23 +120,26 @@ void Balance::mapBalanceWithData(const Value& data) {
     setLastUpdated(updated);
 
     if (auto next = plain(data, "NextInvoiceDate")) {
-        if (!NextInvoiceDate()) {
-            setNextInvoiceDate(next);
-        } else {
-            platform::DateFormatter formatter;
-            formatter.setDateFormat("yyyy-MM-dd+HH:mm");
-            // A text that does not read counts as the moment 0.
-            double stored = formatter.dateFromString(*NextInvoiceDate()).value_or(0);
-            double offered = formatter.dateFromString(*next).value_or(0);
-            if (offered < stored) setNextInvoiceDate(next);
+        // The earliest readable date of the records wins. A text that does not read as a date is ignored: it
+        // neither replaces a stored date nor stands in the way of a readable one.
+        platform::DateFormatter formatter;
+        formatter.setDateFormat("yyyy-MM-dd+HH:mm");
+        auto read = [&](const std::optional<std::string>& text) -> std::optional<double> {
+            if (!text) return std::nullopt;
+            if (auto date = formatter.dateFromString(*text)) return date;
+            return SelfServiceFormatting::dateFromSelfServiceString(std::string_view(*text));
+        };
+        if (auto offered = read(next)) {
+            auto stored = read(NextInvoiceDate());
+            if (!stored || *offered < *stored) setNextInvoiceDate(next);
         }
     }
 
     std::vector<const Value*> quotaRecords;
     if (const Value* usage = SafeValues::plainValueForKey(data, "QuotaUsage"); usage && usage->is_object())
         quotaRecords = records(*usage, "Quota");
-    for (auto& old : Quotas()) removeQuotasObject(old);
-    std::int64_t index = 0;
+    // Every record's quotas are kept: a later record's follow those of the earlier ones.
+    auto index = static_cast<std::int64_t>(Quotas().size());
     for (const Value* record : quotaRecords) {
         auto quota = insertInto<Quota>(*this);
         quota->mapQuotaWithData(*record);
@@ -264,11 +274,11 @@ void GraphDataGroup::mapGraphDataGroupWithData(const Value& data) {
     for (const Value* record : points) {
         auto point = insertInto<DataPoint>(*this);
         point->mapDataPointWithData(*record);
-        int gap = SelfServiceDate::daysFromDateToDate(day, point->date());
+        int gap = wholeDaysBetween(day, point->date());
         if (gap >= 2 && day) fillEmptyDataPointsNumberFromDate(gap, *day);
         addDataPointsObject(point);
         day = point->date();
     }
-    int trailing = SelfServiceDate::daysFromDateToDate(day, platform::Clock::current()->now());
+    int trailing = wholeDaysBetween(day, platform::Clock::current()->now());
     if (trailing >= 1 && day) fillEmptyDataPointsNumberFromDate(trailing + 1, *day);
 }

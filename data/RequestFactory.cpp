@@ -50,7 +50,9 @@ void RequestFactory::authorizeWith(const std::string& userName, const std::strin
     body["Username"] = userName;
     body["Password"] = password;
     const std::string bytes = jsonText(body);
-    send("PUT", "sts/%@/msisdn/authenticate", "", tokenForMSISDN(userName), &bytes, std::move(success),
+    // Only the user's own ticket, never that of another user who shares a number of the same name.
+    auto user = EntitiesAggregator::shared()->userWithUserName(userName);
+    send("PUT", "sts/%@/msisdn/authenticate", "", user ? user->token().value_or("") : "", &bytes, std::move(success),
          std::move(error), true);
 }
 

@@ -44,8 +44,12 @@ std::vector<std::shared_ptr<Product>> BuyMoreSurfViewController::linkedProducts(
         const size_t equals = url.rfind('=');
         std::string id = equals == std::string::npos ? url : url.substr(equals + 1);
         if (id.empty()) id = "-1";
-        if (auto product = EntitiesAggregator::shared()->findProductWithPredicate(platform::Predicate::format("ID == %@", id)))
-            products.push_back(product);
+        // The product of this page's own subscription: numbers often share product identifiers.
+        auto owner = subscription();
+        auto product = owner && owner->msisdn()
+                           ? EntitiesAggregator::shared()->productWithID(id, *owner->msisdn())
+                           : EntitiesAggregator::shared()->productWithID(id);
+        if (product) products.push_back(product);
     }
     return products;
 }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "data/DataStorage.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/NavigationController.h"
 
@@ -14,6 +15,11 @@ class ProductChangeFlow {
 public:
     static constexpr const char* kOverviewClassName = "OverviewViewController";
 
+    // Whether a receiver call answers the change request itself (its reply or its failure). A chain end, a load
+    // step skipped or the file loads are other requests' news and are no success of the change.
+    static bool answersTheChange(DataStorage::ReceiverCall why) {
+        return why == DataStorage::ReceiverCall::Reply || why == DataStorage::ReceiverCall::Failure;
+    }
     // The failure message of a result: present when the result is a dictionary with the key "errorMessage"
     // (a value that is not text counts as the empty text). Anything else is a success.
     static std::optional<std::string> errorMessage(const platform::Value& result);

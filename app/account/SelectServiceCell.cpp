@@ -169,9 +169,13 @@ void SelectServiceCell::alertViewDidSelectActionButton(SSAlertView&) {
     if (!product_) return;
     auto storage = DataStorage::sharedInstance();
     std::weak_ptr<SelectServiceCell> weak = self<SelectServiceCell>();
-    const bool accepted = storage->setReciver(weak, [weak](const platform::Value& result, DataStorage::ReceiverCall) {
-        if (auto row = weak.lock()) row->requestComplete(result);
+    const bool accepted = storage->setReciver(weak, [weak](const platform::Value& result, DataStorage::ReceiverCall why) {
+        auto row = weak.lock();
+        if (!row || !row->purchaseUnderWay_ || !ProductChangeFlow::answersTheChange(why)) return;
+        row->purchaseUnderWay_ = false;
+        row->requestComplete(result);
     });
+    purchaseUnderWay_ = accepted;
     if (accepted) storage->updateProduct(product_->ID().value_or(""), true, product_->subscription());
     else requestComplete(platform::Value{{"errorMessage", ""}});
     DataLayerHost::current()->addStatisticEvent(kChangeEvent, platform::Value{{"Service Name", product_->name().value_or("")}});

@@ -77,6 +77,7 @@ private:
     std::shared_ptr<Subscription> subscription_;
     std::string serviceID_;
     bool serviceSelected_ = false;
+    bool purchaseUnderWay_ = false;  // this row's purchase awaits its answer
     std::weak_ptr<platform::NavigationController> navigationController_;
     Look collapsed_;
 

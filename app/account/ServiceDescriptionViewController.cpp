@@ -124,8 +124,14 @@ void ServiceDescriptionViewController::loadView() {
 
 void ServiceDescriptionViewController::selfConfigureWithId(const std::string& identifier) {
     infoLoaded_ = false;
+    // The product of the page's own subscription: numbers often share product identifiers, and the record of
+    // another number would decide the change sent for this one. Without a subscription the page only shows.
     platform::FetchRequest request(Product::kEntityName);
-    request.setPredicate(platform::Predicate::format("ID == %@", identifier));
+    if (subscription_ && subscription_->msisdn())
+        request.setPredicate(platform::Predicate::format("ID == %@ AND subscription.msisdn == %@", identifier,
+                                                         *subscription_->msisdn()));
+    else
+        request.setPredicate(platform::Predicate::format("ID == %@", identifier));
     request.setSortDescriptors({platform::SortDescriptor("ID", true)});
     auto found = DataStorage::sharedInstance()->managedObjectContext()->executeFetchRequest(request);
     configureWithProduct(found.empty() ? nullptr : std::dynamic_pointer_cast<Product>(found.front()));
@@ -309,11 +315,16 @@ void ServiceDescriptionViewController::alertViewDidSelectActionButton(SSAlertVie
     if (!product_) return;
     auto storage = DataStorage::sharedInstance();
     std::weak_ptr<ServiceDescriptionViewController> weak = self<ServiceDescriptionViewController>();
-    const bool accepted = storage->setReciver(weak, [weak](const platform::Value& result, DataStorage::ReceiverCall) {
-        if (auto page = weak.lock()) page->requestComplete(result);
-    });
+    const bool accepted =
+        storage->setReciver(weak, [weak](const platform::Value& result, DataStorage::ReceiverCall why) {
+            auto page = weak.lock();
+            if (!page || !page->changeUnderWay_ || !ProductChangeFlow::answersTheChange(why)) return;
+            page->changeUnderWay_ = false;
+            page->requestComplete(result);
+        });
     if (!accepted) return;
     const bool active = platform::text::boolValue(product_->active().value_or(""));
+    changeUnderWay_ = true;
     storage->updateProduct(product_->ID().value_or(""), !active, subscription_);
 }
 

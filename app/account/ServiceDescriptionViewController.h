@@ -94,6 +94,7 @@ private:
     std::shared_ptr<Product> product_;
     std::shared_ptr<Subscription> subscription_;
     bool infoLoaded_ = false;
+    bool changeUnderWay_ = false;  // this page's change request awaits its answer
     std::shared_ptr<SimpleDM> lastImageLoader_;
 
     std::shared_ptr<platform::ImageView> imageView_;

@@ -1,7 +1,10 @@
 #include "app/account/SupportContactsViewController.h"
 
+#include "data/DataStorage.h"
+
 #include "app/screenbase/ContentCell.h"
 #include "app/screenbase/Replacement.h"
+#include "data/DataStorage.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/Log.h"
@@ -75,7 +78,8 @@ void SupportContactsViewController::viewWillAppear(bool animated) {
 void SupportContactsViewController::buildContactList() {
     auto defaults = platform::UserDefaults::standard();
     Value contacts = defaults->arrayForKey(kSupportKey).value_or(Value::array());
-    if (!defaults->stringForKey(kTicketKey).value_or("").empty()) {
+    // Logged in: the data layer holds a session ticket (kept in the secret store, in the role of "sts_tiket").
+    if (!DataStorage::storedTicket().empty()) {
         supArray_ = std::move(contacts);
         return;
     }

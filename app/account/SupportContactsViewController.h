@@ -17,7 +17,6 @@ public:
     static constexpr const char* kPhoneSupportClass = "QXPhoneSupportViewController";
     static constexpr const char* kItemReuseIdentifier = "SupportContactsItemCell";
     static constexpr const char* kSupportKey = "SUPPORT";
-    static constexpr const char* kTicketKey = "sts_tiket";
     static constexpr double kRowHeight = 60;
     static constexpr double kSpacerHeight = 10;
 

@@ -325,10 +325,17 @@ void SupportMailViewController::submitButtonAction() {
     }
     std::weak_ptr<SupportMailViewController> weak = self<SupportMailViewController>();
     auto storage = DataStorage::sharedInstance();
-    if (storage->setReciver(weak, [weak](const Value& result, DataStorage::ReceiverCall) {
-            if (auto form = weak.lock()) form->complete(result);
-        }))
-        storage->sendSupportTicket(*ticket);
+    // Only the ticket's own answer counts: a load chain ending or a load step skipped meanwhile is no "sent".
+    const bool accepted = storage->setReciver(weak, [weak](const Value& result, DataStorage::ReceiverCall why) {
+        auto form = weak.lock();
+        if (!form || !form->ticketUnderWay_) return;
+        if (why != DataStorage::ReceiverCall::Reply && why != DataStorage::ReceiverCall::Failure) return;
+        form->ticketUnderWay_ = false;
+        form->complete(result);
+    });
+    if (!accepted) return;
+    ticketUnderWay_ = true;
+    storage->sendSupportTicket(*ticket);
 }
 
 void SupportMailViewController::complete(const Value& result) {

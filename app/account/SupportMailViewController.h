@@ -105,4 +105,5 @@ private:
     std::weak_ptr<platform::Button> activeCombo_;
     std::weak_ptr<platform::View> activeTextBox_;
     bool keyboardShown_ = false;
+    bool ticketUnderWay_ = false;  // the ticket sent awaits its answer
 };

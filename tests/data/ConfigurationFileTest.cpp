@@ -5,6 +5,8 @@
 #include "data/Location.h"
 #include "data/SimpleDM.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
 #include "tests/data/DataLayerTest.h"
 
 using platform::Value;
@@ -209,11 +211,18 @@ TEST_F(ConfigurationFileTest, ForcedUpgrade) {
                       .withHeader("Last-Modified", "Mon, 02 Mar 2015 10:00:00 GMT"));
     load();
     EXPECT_TRUE(reports.empty());
-    ASSERT_TRUE(upgradeHost->alertAction);
-    EXPECT_EQ(upgradeHost->calls.back(), "alert:|" + localized("UPGRADE_FORCE") + "|OK");
+    // The platform's alert: no title, the message, one localised OK.
+    auto& alerts = platform::Application::shared()->visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    auto alert = alerts.back();
+    EXPECT_EQ(alert->title(), "");
+    EXPECT_EQ(alert->message(), localized("UPGRADE_FORCE"));
+    ASSERT_EQ(alert->numberOfButtons(), 1);
+    EXPECT_EQ(alert->buttonTitleAtIndex(0), localized("OK"));
+    EXPECT_FALSE(upgradeHost->alertAction);  // not the shared two-button alert
     EXPECT_EQ(setting("allowLogon_iOS"), Value(true));
     EXPECT_FALSE(storage->configLoaded());
-    upgradeHost->alertAction();
+    alert->tapButtonAtIndex(0);
     EXPECT_EQ(upgradeHost->opened, std::vector<std::string>{"https://x.example/app"});
 
     // An address of another scheme is never opened.
@@ -222,13 +231,14 @@ TEST_F(ConfigurationFileTest, ForcedUpgrade) {
     EXPECT_EQ(upgradeHost->opened.size(), 1u);
 
     // A minimum above the bundle version but no address: no alert, applied.
-    upgradeHost->alertAction = nullptr;
+    runUntilIdle();
+    ASSERT_TRUE(alerts.empty());
     server.script("GET", "/brand/configuration.xml",
                   SandboxReply::text("<configuration><application allowLogon_iOS=\"false\"><minimumAppVersion>999"
                                      "</minimumAppVersion></application></configuration>")
                       .withHeader("Last-Modified", "Tue, 03 Mar 2015 10:00:00 GMT"));
     load();
-    EXPECT_FALSE(upgradeHost->alertAction);
+    EXPECT_TRUE(alerts.empty());
     EXPECT_EQ(setting("allowLogon_iOS"), Value(false));
 }
 

@@ -1,6 +1,9 @@
 #include <algorithm>
 
+#include "data/Balance.h"
 #include "data/Product.h"
+#include "data/Quota.h"
+#include "data/SelfServiceFormatting.h"
 #include "data/RequestFactory.h"
 #include "data/Subscription.h"
 #include "platform/foundation/Paths.h"
@@ -55,9 +58,14 @@ TEST_F(LoginChainTest, TheOwnersForegroundLogInLoadsEachNumberStepByStepAndEndsE
     EXPECT_EQ(text.find(kOwnerPassword), std::string::npos);
     EXPECT_EQ(text.find(*user->token()), std::string::npos);
 
-    // The store: three numbers in arrival order, each with its user and products in reply order.
+    // The store: three numbers in the account's order, whichever reply came first (the first ever is number
+    // 1), each with its user and products in reply order.
     auto subscriptions = query()->subscriptions();
     ASSERT_EQ(subscriptions.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(subscriptions[i]->msisdn(), kNumbers[i]);
+        EXPECT_EQ(subscriptions[i]->orderNumber(), i + 1);
+    }
     for (auto& subscription : subscriptions) {
         EXPECT_EQ(subscription->userAccounts(), std::vector<std::shared_ptr<User>>{user});
         EXPECT_TRUE(subscription->balance());
@@ -136,6 +144,62 @@ TEST_F(LoginChainTest, LogOnThatIsNotAllowedSendsNothing) {
     EXPECT_EQ(defaults->stringForKey("login"), "earlier");
 }
 
+TEST_F(LoginChainTest, ReadMarksSurviveRenewalsAndGoWhenSomeoneElseLogsIn) {
+    // With this brand the number shown last is kept as its last eight digits, never equal to a user name.
+    platform::UserDefaults::standard()->setString("BRAND_NAME", "Varko DK");
+    allowLogon();
+    logIn(kOwner, kOwnerPassword);
+    ASSERT_TRUE(settle([&] { return receivedCount(Call::ChainEnded) == 3; }));
+    EXPECT_EQ(SelfServiceFormatting::formatPhoneNumber(kOwner), "20000001");
+    storage()->addReadedNews(42);
+
+    // The silent renewal at the session's end, then a new foreground log-in of the same user.
+    logIn(kOwner, kOwnerPassword, true, true);
+    ASSERT_TRUE(settle([&] { return subscriptionsUpdated == 3; }));
+    EXPECT_TRUE(storage()->checkNews(42));
+    logIn(kOwner, kOwnerPassword);
+    ASSERT_TRUE(settle([&] { return receivedCount(Call::ChainEnded) == 6; }));
+    EXPECT_TRUE(storage()->checkNews(42));
+
+    // A person this device has not seen: the marks are theirs no more.
+    logIn(kMember, kMemberPassword);
+    ASSERT_TRUE(settle([&] { return receivedCount(Call::ChainEnded) == 7; }));
+    EXPECT_FALSE(storage()->checkNews(42));
+}
+
+TEST_F(LoginChainTest, AQuotaMadeUnlimitedByAProductStaysSoWhateverTheOrderOfOtherNumbersReplies) {
+    allowLogon(Value{{"unlimitedQuotas", Value{{"VOICE", Value::array({"PP_MAX50"})}}}});
+    logIn(kOwner, kOwnerPassword, true, true);
+    ASSERT_TRUE(settle([&] { return subscriptionsUpdated == 3; }));
+    auto voiceOf = [&](const std::string& msisdn) {
+        auto balance = query()->subscriptionWithMSISDN(msisdn)->balance();
+        for (auto& quota : balance ? balance->Quotas() : std::vector<std::shared_ptr<Quota>>())
+            if (quota->Category() == std::optional<std::string>("VOICE")) return quota->allowanceType().value_or("");
+        return std::string("none");
+    };
+    EXPECT_EQ(voiceOf(kOwner), "UNLIMITED");
+
+    // A fresh load of the owner's number after a product change (its products no longer current), whose
+    // products reply comes after another number's usage request has gone out and before that request's reply.
+    query()->subscriptionWithMSISDN(kOwner)->setProductsLoaded(false);
+    auto productsRequests = [&] { return requestsTo("/b2css/dk/products/cms"); };
+    const size_t before = productsRequests();
+    sandbox::OperatorFault slowProducts;
+    slowProducts.delaySeconds = 0.4;
+    slowProducts.once = true;
+    backEnd->injectFault("/b2css/dk/products/cms", slowProducts);
+    storage()->loadUsageInfoWithMSISDN(kOwner, true, true);
+    ASSERT_TRUE(runUntil([&] { return productsRequests() == before + 1; }));
+    sandbox::OperatorFault slowUsage;
+    slowUsage.delaySeconds = 0.8;
+    slowUsage.once = true;
+    backEnd->injectFault("/b2css/dk/usageinfo", slowUsage);
+    storage()->loadUsageInfoWithMSISDN("4520000002", true, true);
+    ASSERT_TRUE(settle([&] { return subscriptionsUpdated == 5; }));
+    EXPECT_EQ(voiceOf(kOwner), "UNLIMITED");
+    EXPECT_TRUE(storage()->balanceLoaded(kOwner));
+}
+
 TEST_F(LoginChainTest, ANonOwnersClosedAndUnsupportedNumbersAreRefusedAndRemoved) {
     allowLogon();
     logIn("4520000004", "demo-user-3");
@@ -154,17 +218,33 @@ TEST_F(LoginChainTest, ANonOwnersClosedAndUnsupportedNumbersAreRefusedAndRemoved
     EXPECT_EQ(query()->userWithUserName("4520000004")->role(), "USER");
 }
 
-TEST_F(LoginChainTest, GoingOfflineAfterTheSubscriptionReplyEndsThatChainWithNil) {
+TEST_F(LoginChainTest, GoingOfflineMidChainEndsEachChainHidesTheOverlayAndSaysWhyOnce) {
     allowLogon();
     onSubscriptionReceived = [](const Value&) { platform::Reachability::shared()->setOnline(false); };
     logIn(kOwner, kOwnerPassword);
     ASSERT_TRUE(settle([&] { return receivedCount(Call::NotLoaded) == 3; }));
     for (auto number : kNumbers) EXPECT_EQ(stepsFor(number), std::vector<std::string>{"subscription"});
     EXPECT_EQ(received.size(), 3u);
-    for (auto& [value, why] : received) EXPECT_TRUE(value.is_null());
-    // What arrived so far stays.
+    EXPECT_EQ(errorsReceived(), std::vector<std::string>{localized("CONNECTION_CHECK")});
+    // The overlay is not left up over the log-in screen.
+    ASSERT_FALSE(loginHost->calls.empty());
+    auto lastWait = std::find_if(loginHost->calls.rbegin(), loginHost->calls.rend(),
+                                 [](auto& c) { return c.rfind("wait:", 0) == 0; });
+    EXPECT_NE(std::find(loginHost->calls.rbegin(), lastWait, "hideWait"), lastWait);
+    // What arrived so far stays; nothing is counted as a failed request.
     EXPECT_EQ(query()->subscriptions().size(), 3u);
     EXPECT_EQ(loginHost->count("event:API error"), 0);
+
+    // Without a receiver the alert queue says it; in the background nobody is waiting.
+    received.clear();
+    loginHost->calls.clear();
+    receiver.reset();
+    advance(DataStorage::kSkipReportInterval);
+    storage()->loadUsageInfoWithMSISDN(kOwner, false, true);
+    EXPECT_EQ(loginHost->count("error:" + localized("CONNECTION_CHECK")), 1);
+    storage()->loadUsageInfoWithMSISDN(kOwner, true, true);
+    EXPECT_EQ(loginHost->count("error:"), 1);
+    EXPECT_EQ(loginHost->count("hideWait"), 1);
 }
 
 TEST_F(LoginChainTest, TwoAccountsKeepTheirOwnTicketsAndANumberUsesItsPrimaryUsersTicket) {
@@ -190,11 +270,20 @@ TEST_F(LoginChainTest, TwoAccountsKeepTheirOwnTicketsAndANumberUsesItsPrimaryUse
             if (request.path == path) return request.header("Cookie").value_or("");
         return std::string();
     };
+    // The member's first log-in carries no ticket: the one its number's primary user holds is the owner's.
+    EXPECT_EQ(cookieOf("/sts/dk/msisdn/authenticate"), "");
     // The member's own requests carry its ticket; the number's later steps its primary user's (the owner's).
     EXPECT_EQ(cookieOf("/b2css/dk/account/subscriptions"), "STS_TICKET=" + *member->token());
     EXPECT_EQ(cookieOf("/b2css/dk/subscription"), "STS_TICKET=" + *member->token());
     EXPECT_EQ(cookieOf("/b2css/dk/usageinfo"), "STS_TICKET=" + *owner->token());
     EXPECT_EQ(cookieOf("/b2css/dk/products/cms"), "STS_TICKET=" + *owner->token());
+
+    // A renewal of the member carries the member's own ticket.
+    const std::string memberTicket = *member->token();
+    server.clearRequests();
+    logIn("4520000003", "demo-user-2", true, true);
+    ASSERT_TRUE(settle([&] { return subscriptionsUpdated == 1; }));
+    EXPECT_EQ(cookieOf("/sts/dk/msisdn/authenticate"), "STS_TICKET=" + memberTicket);
 }
 
 TEST_F(LoginChainTest, AStoredSessionIsResumedAtStartAndAClearTicketLeavesTheDefaults) {

@@ -163,6 +163,23 @@ TEST_F(ProductChangeTest, SupportTicketFailureReachesTheReceiver) {
     EXPECT_GE(loginHost->count("hideWait"), 1);
 }
 
+TEST_F(ProductChangeTest, ARefusedSupportTicketIsToldAndLeavesTheSessionAndRunningLoadsAlone) {
+    logInOwner();
+    for (int status : {401, 403}) {
+        received.clear();
+        inject(kTicketPath, status);
+        // A number's load runs meanwhile, and goes on to its end.
+        storage()->loadUsageInfoWithMSISDN(kOwner, false, true);
+        storage()->sendSupportTicket(*SupportTicketTemplate::ticketWithValues(std::vector<std::string>(11, "x")));
+        ASSERT_TRUE(settle([&] { return replied() && receivedCount(Call::ChainEnded) == 1; })) << status;
+        EXPECT_EQ(errorsReceived(), std::vector<std::string>{localized(DataStorage::kRequestRefusedKey)}) << status;
+        EXPECT_EQ(receivedCount(Call::NotLoaded), 0) << status;
+        EXPECT_TRUE(storage()->auth()) << status;
+    }
+    EXPECT_EQ(loginHost->count("alert:"), 0);
+    EXPECT_EQ(loginHost->count("error:"), 0);
+}
+
 TEST(SupportTicketTemplateTest, FillsEveryPlaceholderInOrderOrNothing) {
     EXPECT_EQ(SupportTicketTemplate::fill("<a>%@</a><b>%@</b>", {"1 & 2", "%@"}), "<a>1 &amp; 2</a><b>%@</b>");
     EXPECT_EQ(SupportTicketTemplate::fill("<a>%@</a>", {"x", "y"}), std::nullopt);

@@ -94,17 +94,40 @@ TEST_F(RecordMappingTest, UsageAddsUpBalanceRecords) {
         EXPECT_EQ(balance->NextInvoiceDate(), "2015-02-15+00:00");
         EXPECT_EQ(balance->lastUpdated(), local(2015, 2, 10));
         EXPECT_EQ(balance->showBillingPeriodDetails(), true);
+        // Every record's quotas, numbered on from the earlier records'.
         auto quotas = balance->Quotas();
-        ASSERT_EQ(quotas.size(), 1u);
-        EXPECT_EQ(quotas[0]->Category(), "VOICE");
-        EXPECT_EQ(quotas[0]->sortIndex(), 0);
-        EXPECT_EQ(quotas[0]->serviceIDs(), Value::array({"S1"}));
+        ASSERT_EQ(quotas.size(), 3u);
+        const char* categories[] = {"DATA", "SMS", "VOICE"};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(quotas[i]->Category(), categories[i]);
+            EXPECT_EQ(quotas[i]->sortIndex(), i);
+        }
+        EXPECT_EQ(quotas[2]->serviceIDs(), Value::array({"S1"}));
         auto details = balance->BalanceDetails();
         ASSERT_EQ(details.size(), c.details) << c.showZero;
         auto negative = details[c.details - 2];
         EXPECT_EQ(negative->Description(), "negative");
         ASSERT_EQ(negative->balanceDetailRows().size(), 1u);
         EXPECT_EQ(negative->balanceDetailRows()[0]->rowDescription(), "row");
+    }
+}
+
+TEST_F(RecordMappingTest, TheEarliestReadableNextInvoiceDateWins) {
+    struct Case {
+        std::vector<const char*> offered;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {{"2015-03-01+00:00", "2015-02-15+00:00"}, "2015-02-15+00:00"},
+        {{"2015-02-15+00:00", "2015-03-01+00:00"}, "2015-02-15+00:00"},
+        {{"2015-02-15+00:00", "soon"}, "2015-02-15+00:00"},  // unreadable: not the moment 0
+        {{"soon", "2015-03-01+00:00"}, "2015-03-01+00:00"},
+        {{"soon"}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto balance = insert<Balance>();
+        for (const char* date : c.offered) balance->mapBalanceWithData(Value{{"NextInvoiceDate", date}});
+        EXPECT_EQ(balance->NextInvoiceDate(), c.expected) << c.offered.front() << " then " << c.offered.back();
     }
 }
 
@@ -162,6 +185,31 @@ TEST_F(RecordMappingTest, GraphDataHasOnePointPerCalendarDay) {
     auto none = insert<GraphDataGroup>();
     none->mapGraphDataGroupWithData(Value::parse(R"({"Points": []})"));
     EXPECT_TRUE(none->dataPoints().empty());
+}
+
+TEST_F(RecordMappingTest, GraphGapsOfAMonthOrMoreAreFilledDayByDayAcrossDaylightSaving) {
+    // Summer time starts on 29 March 2015; from 1 February to 2 April are 61 days.
+    clock().set(local(2015, 4, 2, 12));
+    struct Case {
+        const char* name;
+        const char* points;
+    };
+    const Case cases[] = {
+        {"between points", R"([{"Date": "2015-02-20", "Used": "1"}, {"Date": "2015-04-02", "Used": "2"}])"},
+        {"up to today", R"([{"Date": "2015-02-20", "Used": "1"}])"},
+    };
+    for (const auto& c : cases) {
+        auto group = insert<GraphDataGroup>();
+        Value reply = Value::object();
+        reply["Points"] = Value::parse(c.points);
+        group->mapGraphDataGroupWithData(reply);
+        auto points = group->dataPoints();
+        ASSERT_EQ(points.size(), 61u) << c.name;
+        for (int i = 0; i < 61; ++i)
+            EXPECT_EQ(points[i]->date(), Calendar::gregorian().addingDays(local(2015, 2, 1), i)) << c.name << " " << i;
+        EXPECT_EQ(points[19]->usage(), 1.0) << c.name;
+        EXPECT_EQ(points[40]->usage(), 0.0) << c.name;
+    }
 }
 
 }  // namespace

@@ -75,9 +75,11 @@ TEST_F(RequestFactoryTest, EveryOperationSendsItsMethodPathCookieNumberAndBody) 
     };
     auto& f = *factory;
     const std::vector<Case> cases = {
-        {"log-in of a stored number", [&](auto s, auto e) { f.authorizeWith("4520000001", "pw", s, e); }, "PUT",
-         "/sts/dk/msisdn/authenticate", "STS_TICKET=T-owner", "4520000001",
-         R"({"Username":"4520000001","Password":"pw"})"},
+        {"log-in of a stored user", [&](auto s, auto e) { f.authorizeWith("owner", "pw", s, e); }, "PUT",
+         "/sts/dk/msisdn/authenticate", "STS_TICKET=T-owner", "owner", R"({"Username":"owner","Password":"pw"})"},
+        // A stored number of that name whose user is someone else: never that user's ticket.
+        {"log-in named like a stored number", [&](auto s, auto e) { f.authorizeWith("4520000001", "pw", s, e); },
+         "PUT", "/sts/dk/msisdn/authenticate", nullptr, "4520000001", R"({"Username":"4520000001","Password":"pw"})"},
         {"log-in of an unknown number", [&](auto s, auto e) { f.authorizeWith("4511111111", "pw", s, e); }, "PUT",
          "/sts/dk/msisdn/authenticate", nullptr, "4511111111", R"({"Username":"4511111111","Password":"pw"})"},
         {"all subscriptions", [&](auto s, auto e) { f.getAllSubscriptionsForUser(owner, s, e); }, "GET",

@@ -29,24 +29,31 @@ const FailureCase kFailureCases[] = {
      "Basic authenticate", 0, false},
     {"LogIn903", "/sts/dk/msisdn/authenticate", 903, "alert:INVALID_NAME_OR_PASSWORD", 0, "Basic authenticate", 0,
      false},
-    {"LogIn401NoStoredNumber", "/sts/dk/msisdn/authenticate", 401, "silent", 0, "Basic authenticate", 0, false},
+    // A refused log-in is told, not left waiting.
+    {"LogIn401", "/sts/dk/msisdn/authenticate", 401, "receiver:SESSION_EXPIRED", 0, "Basic authenticate", 0, false},
     // All subscriptions: reported; nothing is loaded.
     {"AllSubscriptions500", "/b2css/dk/account/subscriptions", 500, "receiver:SERVER_ERROR", 0, "All subscriptions",
      0, true},
     {"AllSubscriptions503", "/b2css/dk/account/subscriptions", 503, "receiver:SERVICE_UNAVALIABLE", 0,
      "All subscriptions", 0, true},
+    {"AllSubscriptions401", "/b2css/dk/account/subscriptions", 401, "receiver:SESSION_EXPIRED", 0,
+     "All subscriptions", 0, true},
     // A step of the number's chain.
     {"Subscription500", "/b2css/dk/subscription", 500, "receiver:SERVER_ERROR", 0, "Subscription", 0, true},
     {"Subscription400", "/b2css/dk/subscription", 400, "receiver:INVALID_DATA", 0, "Subscription", 0, true},
-    {"Subscription401", "/b2css/dk/subscription", 401, "silent", 0, "Subscription", 0, true},  // not stored yet
+    // Not stored yet: no session of it to renew, so the user is told.
+    {"Subscription401", "/b2css/dk/subscription", 401, "receiver:SESSION_EXPIRED", 0, "Subscription", 0, true},
+    // A 403 on a step refuses that request; the session and the password stand.
+    {"Subscription403", "/b2css/dk/subscription", 403, "receiver:REQUEST_REFUSED", 0, "Subscription", 0, true},
+    {"Invoices403", "/b2css/dk/invoices", 403, "receiver:REQUEST_REFUSED", 0, "Invoices", 0, true},
     {"Invoices500", "/b2css/dk/invoices", 500, "receiver:SERVER_ERROR", 0, "Invoices", 0, true},
     {"Invoices501", "/b2css/dk/invoices", 501, "receiver:SERVER_ERROR", 0, "Invoices", 0, true},
     {"Invoices401", "/b2css/dk/invoices", 401, "expired", 0, "Invoices", 0, true},
     {"Usage500GoesOnWithProducts", "/b2css/dk/usageinfo", 500, "silent", 1, "Usageinfo", 1, true},
-    // The session is cleared: the products step finds none and ends the chain with nil (not loaded).
-    {"Usage403", "/b2css/dk/usageinfo", 403, "expired", 0, "Usageinfo", 0, true},
+    {"Usage403GoesOnWithProducts", "/b2css/dk/usageinfo", 403, "silent", 1, "Usageinfo", 1, true},
     {"Products500EndsTheChain", "/b2css/dk/products/cms", 500, "silent", 1, "Products", 1, true},
     {"Products401EndsTheChain", "/b2css/dk/products/cms", 401, "expired", 1, "Products", 1, true},
+    {"Products403EndsTheChain", "/b2css/dk/products/cms", 403, "silent", 1, "Products", 1, true},
 };
 
 class FailureRoutingTest : public LoginChainTest, public ::testing::WithParamInterface<FailureCase> {};
@@ -96,6 +103,9 @@ TEST_P(FailureRoutingTest, RoutesTheFailureByItsRequestAndStatus) {
     if (outcome == "expired") {
         EXPECT_FALSE(storage()->auth());
     }
+    if (c.status == 403 && std::string(c.path) != "/sts/dk/msisdn/authenticate") {
+        EXPECT_TRUE(storage()->auth());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FailureRoutingTest, ::testing::ValuesIn(kFailureCases),
@@ -111,6 +121,21 @@ protected:
         return query()->userWithUserName(kOwner);
     }
 };
+
+TEST_F(SessionTest, ARefusedStepKeepsTheKeptPasswordAndAsksNothing) {
+    auto user = logInOwner(true);
+    ASSERT_TRUE(user);
+    inject("/b2css/dk/usageinfo", 403);
+    storage()->loadUsageInfoWithMSISDN(kOwner, false, true);
+    ASSERT_TRUE(settle([&] { return receivedCount(Call::ChainEnded) == 1; }));
+    EXPECT_EQ(user->password(), kOwnerPassword);
+    EXPECT_EQ(loginHost->count("alert:"), 0);
+    EXPECT_EQ(loginHost->count("error:"), 0);
+    EXPECT_TRUE(errorsReceived().empty());
+    EXPECT_TRUE(storage()->auth());
+    EXPECT_FALSE(query()->subscriptionWithMSISDN(kOwner)->isSubscriptionExpired());
+    EXPECT_EQ(logIns(), 1u);
+}
 
 TEST_F(SessionTest, TheTimerRenewsTheSessionSilentlyWithAKeptPassword) {
     auto user = logInOwner(true);

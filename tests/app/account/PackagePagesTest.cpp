@@ -161,4 +161,25 @@ TEST_F(PackagePagesTest, BuyMoreSurfLoadsProductsThatAreNotCurrentWithoutAReceiv
     EXPECT_FALSE(storage()->hasReceiver());
 }
 
+TEST_F(PackagePagesTest, BuyMoreSurfListsItsOwnSubscriptionsRecordOfASharedProductId) {
+    import(R"(<content><locations><location page="buy more surf" position="main" title="More data">
+        <link><title>1</title><type>service</type><serviceUrl>product?id=PKG_A</serviceUrl></link>
+        </location></locations></content>)");
+    auto other = subscription("4598");
+    auto theirs = product("PKG_A", "false", "PRICE_PLAN");  // stored later than this page's own
+    theirs->setSubscription(other);
+    host(ViewController::create());
+    for (auto& owner : {mine, other}) {
+        owner->setProductsLoaded(true);
+        auto page = BuyMoreSurfViewController::create();
+        page->setSubscription(owner);
+        push(page);
+        auto services = page->serviceSelectionProvider()->services();
+        ASSERT_EQ(services.size(), 1u);
+        EXPECT_EQ(services[0]->subscription(), owner) << *owner->msisdn();
+        navigation->popViewControllerAnimated(false);
+        runUntilIdle();
+    }
+}
+
 }  // namespace

@@ -208,4 +208,73 @@ TEST_F(ServiceDescriptionViewControllerTest, FailuresKeepThePageAndPickTheirText
     EXPECT_EQ(screen->product()->active(), "false");
 }
 
+TEST_F(ServiceDescriptionViewControllerTest, AChainEndingWhileTheChangeRunsIsNoSuccess) {
+    auto screen = openLoggedIn("SRV_CALLER_ID");
+    sandbox::OperatorFault slow;
+    slow.delaySeconds = 1.5;
+    slow.once = true;
+    backEnd->injectFault("/b2css/dk/products", slow);
+    TestDriver(window).tap(screen->subsButton());
+    runUntilIdle();
+    tapAlertButton(1);
+    // Another number's products load ends in the foreground before the change is answered.
+    auto other = EntitiesAggregator::shared()->subscriptionWithMSISDN("4520000002");
+    ASSERT_TRUE(other);
+    storage()->loadAllProductsWithMSISDN("4520000002", false);
+    ASSERT_TRUE(runUntil([&] { return other->productsLoaded() == std::optional<bool>(true); }));
+    runUntilIdle();
+    EXPECT_NE(topAlertMessage(), L("SUBSCRIBE_SUCCESS"));
+    EXPECT_EQ(navigation->topViewController(), screen);
+    EXPECT_EQ(delegate->overviewUpdates, 0);
+
+    // The change's own answer is.
+    ASSERT_TRUE(settle([&] { return delegate->overviewUpdates > 0; }));
+    EXPECT_EQ(topAlertMessage(), L("SUBSCRIBE_SUCCESS"));
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+}
+
+TEST_F(ServiceDescriptionViewControllerTest, TwoNumbersSharingAProductIdEachSeeAndChangeTheirOwnRecord) {
+    auto owner = logIn();
+    ASSERT_TRUE(owner);
+    // The prepaid number offers the same service, already on there.
+    auto prepaid = EntitiesAggregator::shared()->subscriptionWithMSISDN("4520000002");
+    ASSERT_TRUE(prepaid);
+    auto theirs = product("SRV_CALLER_ID", "true");
+    theirs->setSubscription(prepaid);
+    host(accounttest::OverviewViewController::create());
+    for (auto& subscription : {owner, prepaid}) {
+        auto screen = std::dynamic_pointer_cast<ServiceDescriptionViewController>(ServiceDescriptionPage::make());
+        ASSERT_TRUE(screen);
+        screen->setSubscription(subscription);
+        screen->selfConfigureWithId("SRV_CALLER_ID");
+        ASSERT_TRUE(screen->product());
+        EXPECT_EQ(screen->product()->subscription(), subscription) << *subscription->msisdn();
+        const bool on = subscription == prepaid;
+        push(screen);
+        EXPECT_EQ(screen->subsButton()->titleForState(ControlStateNormal), L(on ? "UNSUBSCRIBE" : "SUBSCRIBE"));
+        navigation->popViewControllerAnimated(false);
+        runUntilIdle();
+    }
+
+    // The owner's page turns the owner's record on, for the owner's number.
+    auto screen = std::dynamic_pointer_cast<ServiceDescriptionViewController>(ServiceDescriptionPage::make());
+    screen->setSubscription(owner);
+    screen->selfConfigureWithId("SRV_CALLER_ID");
+    push(screen);
+    server.clearRequests();
+    TestDriver(window).tap(screen->subsButton());
+    runUntilIdle();
+    tapAlertButton(1);
+    ASSERT_TRUE(settle([&] { return delegate->overviewUpdates > 0; }));
+    bool sent = false;
+    for (auto& request : server.requests())
+        if (request.method == "PUT" && request.path == "/b2css/dk/products") {
+            sent = true;
+            EXPECT_EQ(request.queryValue("msisdn"), kOwner);
+            auto body = Value::parse(request.body, nullptr, false);
+            EXPECT_EQ(body["Product"][0]["Active"], "true") << request.body;
+        }
+    EXPECT_TRUE(sent);
+}
+
 }  // namespace

@@ -185,6 +185,27 @@ TEST_F(SupportMailViewControllerTest, ARefusedTicketGoesToTheAlertQueueAndTheFor
     EXPECT_EQ(topic(), localizedString("ID_11"));
 }
 
+TEST_F(SupportMailViewControllerTest, OnlyTheTicketsOwnAnswerShowsItSent) {
+    ASSERT_TRUE(logIn());
+    sandbox::OperatorFault slow;
+    slow.delaySeconds = 1.5;
+    slow.once = true;
+    backEnd->injectFault("/b2css/dk/services/ticket", slow);
+    choose(form->supportAreaComboButton(), 0);
+    choose(form->supportSubAreaComboButton(), 0);
+    fill("", "me@x.example", "123", "Hello");
+    ASSERT_TRUE(driver().tap(form->submitButton()));
+    // A number's load ends in the foreground while the ticket is on its way.
+    auto subscription = EntitiesAggregator::shared()->subscriptionWithMSISDN(kOwner);
+    storage()->loadAllProductsWithMSISDN(kOwner, false);
+    ASSERT_TRUE(runUntil([&] { return subscription->productsLoaded() == std::optional<bool>(true); }));
+    runUntilIdle();
+    EXPECT_EQ(toastTexts(), std::vector<std::string>{});
+
+    settle([this] { return !tickets().empty() && platform::NetworkSession::shared()->activeTransferCount() == 0; });
+    EXPECT_EQ(toastTexts(), std::vector<std::string>{localizedString("EMAILSUPPORT_MESSAGE_SENT")});
+}
+
 TEST_F(SupportMailViewControllerTest, OtherTopicsResetTheSelectorsAndTheSameTopicsKeepThem) {
     choose(form->supportAreaComboButton(), 1);
     form->nameTextField()->setText("Ann");

@@ -95,25 +95,28 @@ TEST_F(SupportViewControllerTest, ALoggedOutUserDoesNotSeeTheFirstEmailContact) 
     auto screen = openContacts();
     ASSERT_TRUE(screen);
     EXPECT_EQ(recipients(screen->supArray()), "Phone b@x.example ");
+    // Without any e-mail contact a logged-out user sees them all.
+    platform::UserDefaults::standard()->setObject("SUPPORT", Value::array({contact("Phone"), contact("Other")}));
+    screen->buildContactList();
+    EXPECT_EQ(recipients(screen->supArray()), "Phone Other ");
+    platform::UserDefaults::standard()->setObject("SUPPORT", contacts);
     back();
-    platform::UserDefaults::standard()->setString("sts_tiket", "T-1");
+
+    // After a log-in, by the support screen's row again: every contact.
+    ASSERT_TRUE(logIn());
+    configure(Value{{"showSupportContacts", true}});
     auto support = std::dynamic_pointer_cast<SupportViewController>(navigation->topViewController());
     ASSERT_TRUE(support);
     support->didSelectRowAtIndexPath(*support->tableView(), IndexPath::make(0, 1));
     advance(1);
     runUntilIdle();
+    EXPECT_EQ(navigation->topViewController(), screen);
     EXPECT_EQ(recipients(screen->supArray()), "a@x.example Phone b@x.example ");
-
-    // Without any e-mail contact a logged-out user sees them all.
-    platform::UserDefaults::standard()->setString("sts_tiket", "");
-    platform::UserDefaults::standard()->setObject("SUPPORT", Value::array({contact("Phone"), contact("Other")}));
-    screen->buildContactList();
-    EXPECT_EQ(recipients(screen->supArray()), "Phone Other ");
 }
 
 TEST_F(SupportViewControllerTest, ContactRowsComeBeforeTheContentRowsOfTheirSection) {
     platform::UserDefaults::standard()->setObject("SUPPORT", Value::array({contact("Phone"), contact("Email", "b@x.example")}));
-    platform::UserDefaults::standard()->setString("sts_tiket", "T-1");
+    ASSERT_TRUE(logIn());
     auto screen = openContacts();
     ASSERT_TRUE(screen);
     auto table = screen->tableView();
@@ -128,7 +131,7 @@ TEST_F(SupportViewControllerTest, ContactRowsComeBeforeTheContentRowsOfTheirSect
 }
 
 TEST_F(SupportViewControllerTest, EmailContactsShareOneFormAndHandItTheirRecipientAndTopics) {
-    platform::UserDefaults::standard()->setString("sts_tiket", "T-1");
+    ASSERT_TRUE(logIn());
     auto screen = openContacts();
     ASSERT_TRUE(screen);
     auto table = screen->tableView();
@@ -150,7 +153,7 @@ TEST_F(SupportViewControllerTest, EmailContactsShareOneFormAndHandItTheirRecipie
 }
 
 TEST_F(SupportViewControllerTest, APhoneContactOpensPhoneSupportOnlyWhenTheProgramHasIt) {
-    platform::UserDefaults::standard()->setString("sts_tiket", "T-1");
+    ASSERT_TRUE(logIn());
     auto screen = openContacts();
     ASSERT_TRUE(screen);
     screen->didSelectRowAtIndexPath(*screen->tableView(), IndexPath::make(1, 1));

@@ -274,6 +274,29 @@ TEST_F(TopUpPurchaseTest, FailuresKeepTheListAndPickTheirText) {
     EXPECT_EQ(delegate->overviewUpdates, 0);
 }
 
+TEST_F(TopUpPurchaseTest, AChainEndingWhileThePurchaseRunsIsNoSuccess) {
+    auto row = openOwnersList();
+    ASSERT_TRUE(row);
+    sandbox::OperatorFault slow;
+    slow.delaySeconds = 1.5;
+    slow.once = true;
+    backEnd->injectFault("/b2css/dk/products", slow);
+    TestDriver(window).tap(row->moreDetailsButton());
+    runUntilIdle();
+    tapAlertButton(1);
+    auto other = EntitiesAggregator::shared()->subscriptionWithMSISDN("4520000002");
+    ASSERT_TRUE(other);
+    storage()->loadAllProductsWithMSISDN("4520000002", false);
+    ASSERT_TRUE(runUntil([&] { return other->productsLoaded() == std::optional<bool>(true); }));
+    runUntilIdle();
+    EXPECT_NE(topAlertMessage(), L("SUBSCRIBE_SUCCESS"));
+    EXPECT_EQ(navigation->topViewController(), screen);
+    EXPECT_EQ(delegate->overviewUpdates, 0);
+
+    ASSERT_TRUE(settle([&] { return delegate->overviewUpdates > 0; }));
+    EXPECT_EQ(topAlertMessage(), L("SUBSCRIBE_SUCCESS"));
+}
+
 TEST_F(TopUpsTest, TheTypeScreenSizesItsTopTableAndOpensTheListOfTheChosenKind) {
     auto s = localSubscription(contentLinks("topuptypeselection", "top", 3) + contentLinks("topuptypeselection", "bottom", 1));
     auto made = ScreenInputs::screenNamed("TopUpTypesViewController");
