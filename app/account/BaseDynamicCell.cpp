@@ -40,4 +40,5 @@ void BaseDynamicCell::layoutSubviews() {
     auto row = frame();
     row.size.height = row.height() - laidOut + height;
     setFrame(row);
+    setContentHeight();  // a new row frame lays the content view out to the row again
 }

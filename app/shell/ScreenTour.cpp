@@ -280,6 +280,11 @@ bool TourActions::overviewToPage(int index) {
     if (!collection || current < 0) return false;
     if (current == index) return mayAct();
     if (!mayAct()) return false;
+    // Back to an earlier page by the header's arrow: a right swipe on the first pages can open the side menu.
+    if (current > index) {
+        tapIdentifier("previousPage");
+        return false;
+    }
     // A swipe across the pages; when the last one moved nothing, the page header's arrow.
     static int pageBeforeSwipe = -1;
     if (pageBeforeSwipe == current) {

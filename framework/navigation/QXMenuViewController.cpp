@@ -57,6 +57,11 @@ QXMenuViewController::QXMenuViewController() { outlet("tableView", tableView_); 
 
 QXMenuViewController::~QXMenuViewController() { platform::NotificationCenter::defaultCenter().removeObserver(this); }
 
+namespace {
+// The core makes the side menu by class name, so that a host can put its own menu class in its place.
+const platform::ClassRegistration<QXMenuViewController> registration(QXMenuViewController::kClassName);
+}  // namespace
+
 void QXMenuViewController::registerClass() {
     auto& classes = platform::ClassRegistry::shared();
     if (!classes.isRegistered(kClassName)) classes.registerClass<QXMenuViewController>(kClassName);

@@ -160,7 +160,9 @@ bool QXBaseWebserviceRequest::executeSync(QXWebserviceError* errorOut) {
         // As on the asynchronous path: a reply outside 200-299 is an error, whatever its body holds.
         receivedData_.clear();
         error = statusError(status);
-    } else if (!receivedData_.empty() || !result.error) {
+    } else if (receivedData_.empty() && !result.error) {
+        // As on the asynchronous path: an empty reply carries nothing to read and is no error.
+    } else if (!receivedData_.empty()) {
         if (willStartDataParsing(receivedData_)) {
             QXWebserviceError parseError;
             parsedData_ = parseData(receivedData_, &parseError);

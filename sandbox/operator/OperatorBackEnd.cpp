@@ -388,8 +388,14 @@ OperatorReply OperatorBackEnd::graphData(const Session& session, const OperatorR
 
 Value OperatorBackEnd::graphForServices(const Value& record, const std::vector<std::string>& serviceIDs) {
     if (!record.is_array()) return record;
-    // A list holds one graph per service set: the first that names any asked service answers, without its list.
+    // A list holds one graph per service set: the first that names any asked service answers, without its list;
+    // a request that names no service gets the first graph.
     for (auto& graph : record) {
+        if (serviceIDs.empty() && graph.is_object()) {
+            Value answer = graph;
+            answer.erase("ServiceId");
+            return answer;
+        }
         const Value* services = graph.is_object() ? values::array(graph, "ServiceId") : nullptr;
         if (!services) continue;
         for (auto& service : *services) {

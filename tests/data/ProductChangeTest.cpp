@@ -189,24 +189,24 @@ TEST(SupportTicketTemplateTest, FillsEveryPlaceholderInOrderOrNothing) {
 
 // MARK: - Graph data
 
-TEST_F(ProductChangeTest, GraphDataSendsTheServicesInOrderAndStoresAGroupPerReply) {
+TEST_F(ProductChangeTest, GraphDataSendsTheServicesInOrderAndKeepsOneGroupPerGraph) {
     logInOwner();
     std::vector<std::shared_ptr<GraphDataGroup>> groups;
     auto collect = [&](const std::shared_ptr<GraphDataGroup>& group) { groups.push_back(group); };
 
-    storage()->loadGraphDataWithMSISDN(kOwner, {"SRV_B", "SRV_A", "SRV_C"}, "BYTE", collect);
+    storage()->loadGraphDataWithMSISDN(kOwner, {"SRV_B", "PP_MAX50", "SRV_C"}, "BYTE", collect);
     EXPECT_TRUE(groups.empty());  // later, on the main loop
     ASSERT_TRUE(settle([&] { return groups.size() == 1; }));
     auto sent = requestsOf(kGraphPath);
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].query, "msisdn=4520000001&unit=BYTE&serviceId=SRV_B&serviceId=SRV_A&serviceId=SRV_C");
+    EXPECT_EQ(sent[0].query, "msisdn=4520000001&unit=BYTE&serviceId=SRV_B&serviceId=PP_MAX50&serviceId=SRV_C");
     EXPECT_EQ(groups[0]->msisdn(), kOwner);
     EXPECT_FALSE(groups[0]->dataPoints().empty());
 
     storage()->loadGraphDataWithMSISDN(kOwner, {}, "BYTE", collect);
     ASSERT_TRUE(settle([&] { return groups.size() == 2; }));
     EXPECT_EQ(requestsOf(kGraphPath).back().queryValue("serviceId"), std::nullopt);
-    EXPECT_EQ(owner()->graphDataGroups().size(), 2u);
+    EXPECT_EQ(owner()->graphDataGroups().size(), 1u);  // the same graph again replaces the stored one
     EXPECT_TRUE(received.empty());
     EXPECT_TRUE(loginHost->calls.empty());  // no overlay, no event
 }

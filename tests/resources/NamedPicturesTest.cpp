@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Pictures of screens that other work is building and draws with them.
-const std::set<std::string> kDrawnWithTheirScreens = {"no_avatar", "Owner_icon"};
+const std::set<std::string> kDrawnWithTheirScreens = {};
 
 // Files that name the pictures they write, not pictures they show.
 const std::set<std::string> kWritersOfPictures = {"DemoLogin.cpp", "ScreenTour.cpp", "ScreenTour.h", "SelfServiceMain.cpp"};

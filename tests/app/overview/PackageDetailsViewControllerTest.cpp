@@ -29,6 +29,7 @@ protected:
     void SetUp() override {
         AccountTest::SetUp();
         configure();
+        UserDefaults::standard()->setString("DATE_FORMAT", "dd.MM.yyyy");
         owner = subscription("4599000001");
         owner->setBalance(context()->insertNewObject<Balance>(Balance::kEntityName));
     }
@@ -143,7 +144,8 @@ TEST_F(PackageDetailsTest, BlockLinesAndHeightFollowTheQuota) {
 }
 
 TEST_F(PackageDetailsTest, VisibleLinesStackFromTheIncludedLine) {
-    auto q = addQuota("DATA", "BYTE", "0", bytes(kGiB), bytes(2 * kGiB), inDays(12));
+    // Nothing used yet: the used line ("0 min") hides and the remaining line moves up under the included one.
+    auto q = addQuota("VOICE", "SECOND", "0", "600", "1200", inDays(12));
     auto cell = block(screenFor(q), 1);
     ASSERT_TRUE(cell);
     const double top = cell->curIncludedLabel->frame().origin.y;

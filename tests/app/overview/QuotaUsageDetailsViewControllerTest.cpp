@@ -284,6 +284,7 @@ TEST_F(QuotaUsageDetailsTest, SourceQuotasAndCostRowsDeletedByARefreshAreReadAga
     fresh->addQuotasObject(again);
     context()->save();
     screen->tableView()->reloadData();
+    runUntilIdle();  // the reloaded rows are laid out before one is read
     EXPECT_EQ(rows(screen, Screen::kSourceQuotaSection), 1);
     EXPECT_EQ(rows(screen, Screen::kExtraCostSection), 0);
     EXPECT_EQ(screen->tableView()->rectForHeaderInSection(Screen::kExtraCostSection).size.height, 0);

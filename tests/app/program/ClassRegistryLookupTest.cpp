@@ -30,16 +30,12 @@ const std::set<std::string> kForwarders = {
     "QXMenuViewController.cpp",     // the host entries of addMenuItem
     "QXIssueStepViewController.cpp",  // pushStep
     "QXModuleStandInViewController.cpp",  // registers, looks nothing up
+    "PackageDetailsViewController.cpp",   // its two pages, by the literal names beside the lookup
 };
 
 // Screens that other work is building: the code already opens them, and the program gains them when they land.
 // Once one is registered this test asks to take it off the list.
-const std::set<std::string> kBeingBuilt = {
-    "QuotaUsageDetailsViewController",
-    "InvoiceDetailsViewController",
-    "QXConfirmLocationViewController",
-    "QXAdditionalCommentsViewController",
-};
+const std::set<std::string> kBeingBuilt = {};
 
 std::string read(const fs::path& path) {
     std::ifstream in(path);
