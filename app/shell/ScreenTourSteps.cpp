@@ -84,7 +84,8 @@ std::vector<ScreenTour::Step> ScreenTour::steps(const std::string& user, const s
         {"subscription details", "SubscriptionDetailsViewController", overviewRow(5, 0)},
 
         // The side menu and what it opens.
-        {"side menu", "QXMenuViewController", [](Actions& a) { return a.backTo("OverviewViewController") && a.openMenu(); }},
+        {"side menu", "QXMenuViewController",
+         [](Actions& a) { return Actions::menuIsOpen() || (a.backTo("OverviewViewController") && a.openMenu()); }},
         {"subscription list", "SubscriptionsViewController", menu(text("SUBSCRIPTIONS_TITLE")), allBut({"Quellin"})},
         {"news", "NewsViewController", menu(text("NEWS_TITLE")), allBut({"Ruvesa"})},
         {"a news item", "NewsDetailsViewController", firstRow("newsTable", 1), allBut({"Ruvesa"})},
