@@ -383,8 +383,12 @@ void ScreenTour::tick() {
 void ScreenTour::fail(const std::string& why) {
     failure_ = why;
     platform::Log::error("tour: " + why);
-    if (auto app = platform::Application::sharedIfExists(); app && app->keyWindow())
+    if (auto app = platform::Application::sharedIfExists(); app && app->keyWindow()) {
         platform::Renderer::writePng(*app->keyWindow(), folder_ / "failed.png", 1);
+        // The view tree beside the picture tells what was on screen that the picture cannot (hidden views, frames).
+        auto tree = platform::TestDriver(app->keyWindow()).dump();
+        platform::writeFileAtomically(folder_ / "failed.txt", tree, 0644);
+    }
     writeContactSheet(pictures_, folder_ / kContactSheet);
     finish(false);
 }
