@@ -168,6 +168,13 @@ TEST_F(QXListViewTest, FadeReloadEndsAtTheAlphaItStartedWith) {
     advance(QXReload::kFadeDuration);
     advance(QXReload::kFadeDuration);
     EXPECT_DOUBLE_EQ(table->alpha(), 0.5);
+
+    // A second refresh while the first is fading out still ends at the table's own alpha.
+    list->refreshListAnimated(true);
+    advance(QXReload::kFadeDuration / 2);
+    list->refreshListAnimated(true);
+    for (int i = 0; i < 4; ++i) advance(QXReload::kFadeDuration);
+    EXPECT_DOUBLE_EQ(table->alpha(), 0.5);
 }
 
 TEST_F(QXListViewTest, IndependentCellSendsItsActionWhenATouchEnds) {
