@@ -6,6 +6,7 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 
 namespace platform {
@@ -46,8 +47,32 @@ std::shared_ptr<NavigationBar> NavigationController::navigationBar() {
 void NavigationController::setNavigationBarHidden(bool hidden, bool) {
     navigationBarHidden_ = hidden;
     if (bar_) bar_->setHidden(hidden);
-    if (isViewLoaded() && topViewController() && topViewController()->isViewLoaded())
+    if (isViewLoaded() && topViewController() && topViewController()->isViewLoaded()) {
         topViewController()->view()->setFrame(contentFrame());
+        adjustScrollViewInsets(*topViewController());
+    }
+}
+
+void NavigationController::adjustScrollViewInsets(ViewController& top) {
+    if (!top.automaticallyAdjustsScrollViewInsets() || !top.isViewLoaded()) return;
+    auto v = top.view();
+    auto scroll = std::dynamic_pointer_cast<ScrollView>(v);
+    if (!scroll && !v->subviews().empty()) scroll = std::dynamic_pointer_cast<ScrollView>(v->subviews().front());
+    if (!scroll) return;
+    auto bar = navigationBar();
+    const double inset = !navigationBarHidden_ && bar->isTranslucent() ? bar->frame().maxY() : 0;
+    const double before = top.adjustedScrollViewTopInset();
+    if (inset == before) return;
+    auto content = scroll->contentInset();
+    content.top += inset - before;
+    scroll->setContentInset(content);
+    auto indicators = scroll->scrollIndicatorInsets();
+    indicators.top += inset - before;
+    scroll->setScrollIndicatorInsets(indicators);
+    top.setAdjustedScrollViewTopInset(inset);
+    // Content resting at its top stays at its top.
+    auto offset = scroll->contentOffset();
+    if (offset.y == -before) scroll->setContentOffset(Point{offset.x, -inset});
 }
 
 Rect NavigationController::contentFrame() {
@@ -73,6 +98,7 @@ void NavigationController::installTopView() {
     v->setFrame(contentFrame());
     v->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
     view()->insertSubviewBelow(v, bar_.get());
+    adjustScrollViewInsets(*top);
 }
 
 void NavigationController::syncBar() {

@@ -55,6 +55,7 @@ private:
     void finishPendingTransition();
     void syncBar();
     void installTopView();
+    void adjustScrollViewInsets(ViewController& top);
     void adopt(const std::shared_ptr<ViewController>& controller);
     void release(const std::shared_ptr<ViewController>& controller);
 

@@ -77,6 +77,13 @@ public:
     std::shared_ptr<NavigationItem> navigationItem();
     std::shared_ptr<TabBarItem> tabBarItem();
     void setTabBarItem(std::shared_ptr<TabBarItem> item) { tabBarItem_ = std::move(item); }
+    // Under a translucent navigation bar the screen's main scroll view (its view, or the view's first subview)
+    // is inset by the bar, so that its content starts below the bar (on by default, as on the platform).
+    bool automaticallyAdjustsScrollViewInsets() const { return automaticallyAdjustsScrollViewInsets_; }
+    void setAutomaticallyAdjustsScrollViewInsets(bool adjusts) { automaticallyAdjustsScrollViewInsets_ = adjusts; }
+    // The top inset the container added to the main scroll view, so that a later change replaces only its share.
+    double adjustedScrollViewTopInset() const { return adjustedScrollViewTopInset_; }
+    void setAdjustedScrollViewTopInset(double inset) { adjustedScrollViewTopInset_ = inset; }
     bool hidesBottomBarWhenPushed() const { return hidesBottomBarWhenPushed_; }
     void setHidesBottomBarWhenPushed(bool hides) { hidesBottomBarWhenPushed_ = hides; }
 
@@ -138,6 +145,8 @@ private:
     std::shared_ptr<NavigationItem> navigationItem_;
     std::shared_ptr<TabBarItem> tabBarItem_;
     bool hidesBottomBarWhenPushed_ = false;
+    bool automaticallyAdjustsScrollViewInsets_ = true;
+    double adjustedScrollViewTopInset_ = 0;
     ViewController* parent_ = nullptr;  // the parent owns its children
     std::vector<std::shared_ptr<ViewController>> children_;
     bool movingToParent_ = false, movingFromParent_ = false;

@@ -8,6 +8,7 @@
 #include "platform/ui/InterfaceFile.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/TestDriver.h"
 #include "tests/platform/ui/UITestSupport.h"
 
@@ -178,3 +179,53 @@ TEST_F(ViewControllerTest, LoadsTheInterfaceFileNamedLikeItsClassAndReportsAMiss
 }
 
 }  // namespace
+
+namespace {
+
+// A screen whose view holds a table of ten rows as its first subview, as the list screens' interface files do.
+class ListScreen : public ViewController, public TableViewDataSource {
+public:
+    std::shared_ptr<TableView> table;
+    void loadView() override {
+        setView(View::create(Rect::make(0, 0, 320, 504)));
+        table = TableView::create(Rect::make(0, 0, 320, 504));
+        table->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+        table->setDataSource(std::dynamic_pointer_cast<TableViewDataSource>(shared_from_this()));
+        view()->addSubview(table);
+    }
+    int numberOfRowsInSection(TableView&, int) override { return 10; }
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView&, IndexPath path) override {
+        auto cell = TableViewCell::create(TableViewCellStyle::Default, "row");
+        cell->textLabel()->setText("Row " + std::to_string(path.row));
+        return cell;
+    }
+};
+
+}  // namespace
+
+TEST_F(ViewControllerTest, ATranslucentBarInsetsTheScreensTableSoItsFirstRowCanBeTapped) {
+    for (bool translucent : {true, false}) {
+        SCOPED_TRACE(translucent ? "translucent bar" : "opaque bar");
+        auto screen = std::make_shared<ListScreen>();
+        auto nav = NavigationController::create(screen);
+        nav->navigationBar()->setTranslucent(translucent);
+        auto window = showInKeyWindow(nav);
+        runUntilIdle();
+        screen->table->layoutIfNeeded();
+        auto first = screen->table->cellForRowAtIndexPath(IndexPath::make(0, 0));
+        ASSERT_TRUE(first);
+        // The first row's middle, in window coordinates, lies below the bar and hits the row.
+        auto middle = first->convertPointToView(Point{160, first->bounds().height() / 2}, nullptr);
+        EXPECT_GT(middle.y, nav->navigationBar()->frame().maxY());
+        auto hit = window->hitTest(middle, nullptr);
+        EXPECT_TRUE(hit && hit->isDescendantOfView(first.get()));
+        EXPECT_EQ(screen->table->contentInset().top, translucent ? 64 : 0);
+
+        // Hiding the bar takes the inset back, showing it again puts it back.
+        nav->setNavigationBarHidden(true);
+        EXPECT_EQ(screen->table->contentInset().top, 0);
+        EXPECT_EQ(screen->table->contentOffset().y, 0);
+        nav->setNavigationBarHidden(false);
+        EXPECT_EQ(screen->table->contentInset().top, translucent ? 64 : 0);
+    }
+}
