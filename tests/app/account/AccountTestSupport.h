@@ -19,6 +19,7 @@
 #include "platform/net/Reachability.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TestDriver.h"
 #include "sandbox/operator/OperatorBackEnd.h"
@@ -124,9 +125,11 @@ protected:
         return s;
     }
 
-    // Shows `root` as the root of a navigation controller in the key window.
+    // Shows `root` as the root of a navigation controller in the key window, with an opaque bar as the
+    // application's own navigation has (its screens lie below the bar).
     std::shared_ptr<platform::NavigationController> host(std::shared_ptr<platform::ViewController> root) {
         navigation = platform::NavigationController::create(std::move(root));
+        navigation->navigationBar()->setTranslucent(false);
         window = showInKeyWindow(navigation);
         runUntilIdle();
         return navigation;

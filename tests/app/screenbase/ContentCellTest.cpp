@@ -124,9 +124,9 @@ public:
     bool shouldShowTabBarBadges() override { return true; }
 };
 
-// Off until its fixture is mended: the first feed row cannot be selected in this holder's table, so the test
-// stops before it reaches what it checks.
-TEST_F(ContentCellTest, DISABLED_FeedCountsLeaveTheOpenedFeedListAlone) {
+// Tapping feed A while the page counts both feeds: the list shows A's stories, also after the holder has
+// disappeared and counted again.
+TEST_F(ContentCellTest, FeedCountsLeaveTheOpenedFeedListAlone) {
     server.script("GET", "/other", sandbox::SandboxReply::text(
         R"(<rss><channel><item><title>Other</title><link>https://x.example/o1</link></item></channel></rss>)"));
     import(R"(<content><locations><location page="feeds" position="top" title="">
@@ -137,6 +137,7 @@ TEST_F(ContentCellTest, DISABLED_FeedCountsLeaveTheOpenedFeedListAlone) {
     auto navigation = show(holder);
     auto list = delegate->rssFeedItemsViewController();
     ASSERT_TRUE(TestDriver().selectRow(holder->tableView(), IndexPath::make(0, 0)));
+    advance(1);  // the push ends and the list appears, which starts its download
     ASSERT_TRUE(runUntil([&] { return navigation->topViewController() == list && !list->stories().empty(); }));
     ASSERT_TRUE(runUntil([&] { return navigation->tabBarItem()->badgeValue() == std::optional<std::string>("4"); }));
     runUntilIdle();

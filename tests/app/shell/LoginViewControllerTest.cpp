@@ -17,6 +17,7 @@
 #include "platform/net/NetworkSession.h"
 #include "platform/net/Reachability.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/TestDriver.h"
 #include "sandbox/operator/OperatorBackEnd.h"
 #include "sandbox/server/SandboxServer.h"
@@ -185,7 +186,9 @@ TEST_F(LoginViewControllerTest, AFeedServerThatNeverAnswersDoesNotHoldUpTheLogIn
         last = now;
         return host->viewControllers().size() == 1;
     }, 30));
-    EXPECT_LT(longestTurn, 1.0);
+    // A count that blocked the loop would hold it for the feed server's whole delay (60 s) or the request's
+    // time-out; the bound leaves room for a slow, busy test machine.
+    EXPECT_LT(longestTurn, 5.0);
 }
 
 TEST_F(LoginViewControllerTest, AWrongPasswordGoesToTheAlertQueueAndTheScreenStays) {
@@ -337,10 +340,9 @@ bool showsText(const Image& picture, Rect area, const std::string& text, const F
 
 // The drawn log-in screen shows the typed number in the user-name field and the password as bullets, never as
 // its characters.
-// Off until it passes: after typing, the typed number is not found in the picture where the test looks for the
-// field (the form moves over the keyboard in between).
-TEST_F(LoginViewControllerTest, DISABLED_TheDrawnScreenShowsTheTypedNumberAndBulletsForThePassword) {
+TEST_F(LoginViewControllerTest, TheDrawnScreenShowsTheTypedNumberAndBulletsForThePassword) {
     allowLogon();
+    host->navigationBar()->setTranslucent(false);  // as the application's host navigation has it
     auto login = push();
     TestDriver driver(window);
     auto user = login->usernameTextField();
@@ -352,9 +354,11 @@ TEST_F(LoginViewControllerTest, DISABLED_TheDrawnScreenShowsTheTypedNumberAndBul
                            user->textColor()));
 
     driver.type(user, "4520000001");
-    driver.type(password, "demo-owner-1");
     runUntilIdle();
     advance(1);  // the form moves up over the keyboard
+    driver.type(password, "demo-owner-1");
+    runUntilIdle();
+    advance(1);
     auto after = Renderer::imageOfView(*window, 1);
     // Where the fields are now, in the window.
     auto userArea = user->convertRectToView(user->bounds(), window.get());

@@ -156,10 +156,11 @@ TEST_F(SelfServiceExecutableTest, HelpAndBadOptions) {
 
 // The screen tour against the sandbox, for a brand with the subscription list in its menu and one without: every
 // step of the brand is reached (its picture, named by the class that was on top, is written) and the contact
-// sheet holds them all.
-// Off until the tour gets past the services list: it reaches its first nine steps, then does not open a service
-// page from the services list (step 10).
-TEST_F(SelfServiceExecutableTest, DISABLED_TheTourReachesEveryStepOfTheBrandAndWritesItsPictures) {
+// sheet holds them all. One test per brand, so that each stays well inside the per-test time limit.
+class ScreenTourExecutableTest : public SelfServiceExecutableTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ScreenTourExecutableTest, TheTourReachesEveryStepOfTheBrandAndWritesItsPictures) {
+    const std::string brand = GetParam();
     ASSERT_TRUE(fs::exists(buildDir() / "app/selfservice")) << buildDir();
     const std::string base = startSandbox();
     ASSERT_FALSE(base.empty()) << "the sandbox did not start";
@@ -169,44 +170,44 @@ TEST_F(SelfServiceExecutableTest, DISABLED_TheTourReachesEveryStepOfTheBrandAndW
     const bool hadSanitizerOptions = sanitizerOptions != nullptr;
     const std::string savedSanitizerOptions = sanitizerOptions ? sanitizerOptions : "";
     setenv("ASAN_OPTIONS", (savedSanitizerOptions + (savedSanitizerOptions.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
-    for (std::string brand : {"Varko", "Quellin"}) {
-        SCOPED_TRACE(brand);
-        const fs::path folder = home() / ("tour-" + brand);
-        const fs::path data = home() / ("home-" + brand);
-        const fs::path logFile = home() / ("tour-" + brand + ".log");
-        int log = open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        app = spawn({(buildDir() / "app/selfservice").string(), "--brand", brand, "--home", data.string(), "--server",
-                     base, "--tour", folder.string()},
-                    log, log);
-        close(log);
-        ASSERT_GT(app, 0);
-        int status = 0;
-        ASSERT_TRUE(runUntil([&] { return waitpid(app, &status, WNOHANG) == app; }, 600))
-            << platform::readFile(logFile).value_or("");
-        app = -1;
-        const std::string output = platform::readFile(logFile).value_or("");
-        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << output;
 
-        // The brand's steps, in order, each with the picture of the class it reached.
-        size_t number = 0;
-        for (auto& step : ScreenTour::steps("", "")) {
-            if (step.forBrand && !step.forBrand(brand)) continue;
-            ++number;
-            bool written = false;
-            std::string names = step.screenClass + "|";
-            for (size_t start = 0, bar; (bar = names.find('|', start)) != std::string::npos; start = bar + 1)
-                written = written || fs::is_regular_file(folder / ScreenTour::pictureName(number, names.substr(start, bar - start)));
-            EXPECT_TRUE(written) << "step " << number << " (" << step.name << "): no picture of " << step.screenClass;
-        }
-        EXPECT_GT(number, 15u);
-        auto sheet = platform::Image::fromFile(folder / ScreenTour::kContactSheet);
-        ASSERT_TRUE(sheet) << "no contact sheet";
-        EXPECT_GT(sheet->pixelHeight(), 3 * 284) << "every step's thumbnail";
-    }
+    const fs::path folder = home() / ("tour-" + brand);
+    const fs::path data = home() / ("home-" + brand);
+    const fs::path logFile = home() / ("tour-" + brand + ".log");
+    int log = open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    app = spawn({(buildDir() / "app/selfservice").string(), "--brand", brand, "--home", data.string(), "--server",
+                 base, "--tour", folder.string()},
+                log, log);
+    close(log);
+    ASSERT_GT(app, 0);
+    int status = 0;
+    ASSERT_TRUE(runUntil([&] { return waitpid(app, &status, WNOHANG) == app; }, 280))
+        << platform::readFile(logFile).value_or("");
+    app = -1;
     unsetenv(SelfServiceMain::kDemoPasswordVariable);
     if (hadSanitizerOptions) setenv("ASAN_OPTIONS", savedSanitizerOptions.c_str(), 1);
     else unsetenv("ASAN_OPTIONS");
+    const std::string output = platform::readFile(logFile).value_or("");
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << output;
+
+    // The brand's steps, in order, each with the picture of the class it reached.
+    size_t number = 0;
+    for (auto& step : ScreenTour::steps("", "")) {
+        if (step.forBrand && !step.forBrand(brand)) continue;
+        ++number;
+        bool written = false;
+        std::string names = step.screenClass + "|";
+        for (size_t start = 0, bar; (bar = names.find('|', start)) != std::string::npos; start = bar + 1)
+            written = written || fs::is_regular_file(folder / ScreenTour::pictureName(number, names.substr(start, bar - start)));
+        EXPECT_TRUE(written) << "step " << number << " (" << step.name << "): no picture of " << step.screenClass;
+    }
+    EXPECT_GT(number, 15u);
+    auto sheet = platform::Image::fromFile(folder / ScreenTour::kContactSheet);
+    ASSERT_TRUE(sheet) << "no contact sheet";
+    EXPECT_GT(sheet->pixelHeight(), 3 * 284) << "every step's thumbnail";
 }
+
+INSTANTIATE_TEST_SUITE_P(Brands, ScreenTourExecutableTest, ::testing::Values("Varko", "Quellin"));
 
 TEST_F(SelfServiceExecutableTest, SandboxHelpPrintsItsUsage) {
     int log = open((home() / "out.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
