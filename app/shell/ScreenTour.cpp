@@ -85,7 +85,24 @@ std::shared_ptr<platform::ViewController> TourActions::topScreen() {
     auto app = platform::Application::sharedIfExists();
     auto window = app ? app->keyWindow() : nullptr;
     if (!window) return nullptr;
-    auto screen = window->rootViewController();
+    // What lies over the root screen in the window (a pop-over's content) is where the walk starts.
+    std::shared_ptr<platform::ViewController> screen;
+    const auto& windowViews = window->subviews();
+    for (auto it = windowViews.rbegin(); it != windowViews.rend(); ++it) {
+        if (window->rootViewController() && it->get() == window->rootViewController()->view().get()) break;
+        if (!isShown(**it)) continue;
+        std::function<platform::ViewController*(const platform::View&)> owner = [&](const platform::View& view) {
+            if (auto* controller = view.viewControllerPointer()) return controller;
+            for (auto& sub : view.subviews())
+                if (auto* found = owner(*sub)) return found;
+            return static_cast<platform::ViewController*>(nullptr);
+        };
+        if (auto* controller = owner(**it)) {
+            screen = std::static_pointer_cast<platform::ViewController>(controller->shared_from_this());
+            break;
+        }
+    }
+    if (!screen) screen = window->rootViewController();
     for (int depth = 0; screen && depth < 32; ++depth) {
         if (auto presented = screen->presentedViewController()) {
             screen = presented;
@@ -140,6 +157,11 @@ bool TourActions::tapIdentifier(const std::string& identifier) {
 bool TourActions::tapText(const std::string& text) {
     if (!mayAct()) return false;
     auto view = driver_.findByText(text);
+    return view && isShown(*view) && acted(driver_.tap(view));
+}
+
+bool TourActions::tapView(const std::shared_ptr<platform::View>& view) {
+    if (!mayAct()) return false;
     return view && isShown(*view) && acted(driver_.tap(view));
 }
 

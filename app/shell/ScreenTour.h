@@ -15,6 +15,7 @@ class OverviewCell;
 namespace platform {
 class TableView;
 class TableViewCell;
+class View;
 class ViewController;
 }  // namespace platform
 
@@ -36,6 +37,8 @@ public:
 
     bool tapIdentifier(const std::string& identifier);
     bool tapText(const std::string& text);
+    // Taps a view the step found itself (a screen's button outlet, a header).
+    bool tapView(const std::shared_ptr<platform::View>& view);
     // The back button of the top screen's navigation bar.
     bool back();
     // Goes back until a screen of that class is on top (true when it is).

@@ -3,11 +3,26 @@
 // screen the row before left, and, where the brand decides whether a person can get there, the brands.
 #include <algorithm>
 
+#include "app/account/InvoicesViewController.h"
+#include "app/overview/BaseQuotaCell.h"
 #include "app/overview/OverviewCell.h"
+#include "app/overview/SubscriptionHeaderView.h"
 #include "app/shell/ScreenTour.h"
 #include "framework/core/QuarvoBundle.h"
+#include "framework/feedback/QXAdditionalCommentsViewController.h"
+#include "framework/feedback/QXConfirmContextViewController.h"
+#include "framework/feedback/QXConfirmCustomerGroupViewController.h"
+#include "framework/feedback/QXConfirmLocationViewController.h"
+#include "framework/feedback/QXFeedbackSubmitViewController.h"
+#include "framework/feedback/QXGooglePlacesAutocompleteViewController.h"
+#include "framework/speedtest/QXDataSpeedViewController.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/SearchBar.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TestDriver.h"
 
 namespace {
 
@@ -49,6 +64,60 @@ std::function<bool(Actions&)> firstRow(std::string identifier, int section = 0) 
     return [identifier, section](Actions& a) { return a.row(identifier, {section, 0}); };
 }
 
+// The screen on top when it is of class `Screen`.
+template <class Screen>
+std::shared_ptr<Screen> top() {
+    return std::dynamic_pointer_cast<Screen>(Actions::topScreen());
+}
+
+// Taps the button that `button` picks from the screen on top, when that screen is a `Screen`.
+template <class Screen>
+std::function<bool(Actions&)> tapOn(std::function<std::shared_ptr<platform::Button>(Screen&)> button) {
+    return [button](Actions& a) {
+        auto screen = top<Screen>();
+        return screen && a.tapView(button(*screen));
+    };
+}
+
+// From the overview's first page, its first quota row.
+bool firstQuota(Actions& a) {
+    if (!a.backTo("OverviewViewController") || !a.overviewToPage(0)) return false;
+    auto page = a.overviewPage();
+    return page && a.rowWhere([](platform::TableViewCell& cell) { return dynamic_cast<BaseQuotaCell*>(&cell) != nullptr; },
+                              page->tableView());
+}
+
+// The subscription list's header, which opens the accounts pop-over.
+bool listHeader(Actions& a) {
+    auto header = a.driver().findAll([](platform::View& view) { return dynamic_cast<SubscriptionHeaderView*>(&view); });
+    return !header.empty() && a.tapView(header.front());
+}
+
+// The address search of the report's location step, left with Cancel.
+bool leaveAddressSearch(Actions& a) {
+    auto search = top<QXGooglePlacesAutocompleteViewController>();
+    auto bar = search ? search->searchBar() : nullptr;
+    if (!bar) return false;
+    if (bar->showsCancelButton()) return a.tapView(bar->cancelButton());
+    a.tapView(bar);  // editing shows the Cancel button
+    return false;
+}
+
+// A finished measurement: the main button offers to report it.
+bool measured(Actions&) {
+    auto speed = top<QXDataSpeedViewController>();
+    return speed && speed->mainButton() && speed->mainButton()->currentTitle() == frameworkText("quarvo_report_data_speed");
+}
+
+// The speed history, from a speed-test screen opened after a measurement was reported (its bar has the history
+// button); the screen that was open before the report goes first, through the side menu.
+bool speedHistory(Actions& a) {
+    if (auto speed = top<QXDataSpeedViewController>(); speed && !Actions::menuIsOpen())
+        if (auto item = speed->navigationItem()->rightBarButtonItem()) return a.tapView(item->customView());
+    a.menuRow(frameworkText("quarvo_speed_test"));
+    return false;
+}
+
 }  // namespace
 
 std::vector<ScreenTour::Step> ScreenTour::steps(const std::string& user, const std::string& password) {
@@ -72,10 +141,12 @@ std::vector<ScreenTour::Step> ScreenTour::steps(const std::string& user, const s
         // The overview's pages, one per number, by swipes.
         {"overview, second number", "OverviewViewController", [](Actions& a) { return a.overviewToPage(1); }},
         {"overview, third number", "OverviewViewController", [](Actions& a) { return a.overviewToPage(2); }},
+        {"quota details", "QuotaUsageDetailsViewController", firstQuota},
 
         // The overview's rows.
         {"balance details", "UsageDetailsViewController", overviewRow(2, 0)},
         {"invoices", "InvoicesViewController", overviewRow(2, 1)},
+        {"invoice details", "InvoiceDetailsViewController", firstRow("", InvoicesViewController::Bills)},
         {"services", "ServicesViewController", overviewRow(2, 2)},
         {"a service page", "ServiceDescriptionViewController", firstRow("", 1)},
         {"package upgrades", "UpgradePackagesViewController", overviewRow(3, 0)},
@@ -87,6 +158,7 @@ std::vector<ScreenTour::Step> ScreenTour::steps(const std::string& user, const s
         {"side menu", "QXMenuViewController",
          [](Actions& a) { return Actions::menuIsOpen() || (a.backTo("OverviewViewController") && a.openMenu()); }},
         {"subscription list", "SubscriptionsViewController", menu(text("SUBSCRIPTIONS_TITLE")), allBut({"Quellin"})},
+        {"accounts pop-over", "LoginPopoverController", listHeader, allBut({"Quellin"})},
         {"news", "NewsViewController", menu(text("NEWS_TITLE")), allBut({"Ruvesa"})},
         {"a news item", "NewsDetailsViewController", firstRow("newsTable", 1), allBut({"Ruvesa"})},
         {"a feed", "RssFeedItemsViewController",
@@ -96,6 +168,11 @@ std::vector<ScreenTour::Step> ScreenTour::steps(const std::string& user, const s
          allBut({"Ruvesa"})},
         {"support screen", "SupportViewController", menu(text("SUPPORT_TITLE")), only({"Varko DK"})},
         {"support contacts", "SupportContactsViewController", firstRow("supportTable", 1), only({"Varko DK"})},
+        {"ticket form", "SupportMailViewController", [](Actions& a) { return a.rowWithText("E-mail support"); },
+         only({"Varko DK"})},
+        {"phone support, from the contacts", "QXPhoneSupportViewController",
+         [](Actions& a) { return a.backTo("SupportContactsViewController") && a.rowWithText("Phone support"); },
+         only({"Varko DK"})},
         {"menu promotion", "QXAppPromoViewController", [](Actions& a) { return a.menuRowOfClass("QXBannerMenuItemCell"); }},
         {"menu news item", "QXNewsViewController", menu(frameworkText("quarvo_news_roaming"))},
         {"menu in-app page", "QXInAppHtmlViewController", menu(frameworkText("quarvo_coverage_map"))},
@@ -107,7 +184,29 @@ std::vector<ScreenTour::Step> ScreenTour::steps(const std::string& user, const s
         {"app feedback", "QXSupportFeedbackViewController", menu(frameworkText("quarvo_app_feedback"))},
         {"network-problem report", "QXNetworkFeedbackViewController", menu(frameworkText("quarvo_network_feedback")),
          only({"Ruvesa"})},
+        {"report, the problem's summary", "QXFeedbackSubmitViewController", firstRow(""), only({"Ruvesa"})},
+        {"report, when and where from", "QXConfirmContextViewController",
+         tapOn<QXFeedbackSubmitViewController>([](auto& s) { return s.modifyDataButton(); }), only({"Ruvesa"})},
+        {"report, the place", "QXConfirmLocationViewController",
+         tapOn<QXConfirmContextViewController>([](auto& s) { return s.proceedButton(); }), only({"Ruvesa"})},
+        {"report, address search", "QXGooglePlacesAutocompleteViewController",
+         tapOn<QXConfirmLocationViewController>([](auto& s) { return s.typeAddressButton(); }), only({"Ruvesa"})},
+        {"report, the place again", "QXConfirmLocationViewController", leaveAddressSearch, only({"Ruvesa"})},
+        {"report, who is affected", "QXConfirmCustomerGroupViewController",
+         tapOn<QXConfirmLocationViewController>([](auto& s) { return s.proceedButton(); }), only({"Ruvesa"})},
+        {"report, comments", "QXAdditionalCommentsViewController",
+         tapOn<QXConfirmCustomerGroupViewController>([](auto& s) { return s.proceedButton(); }), only({"Ruvesa"})},
+        {"report, summary", "QXFeedbackSummaryViewController",
+         tapOn<QXAdditionalCommentsViewController>([](auto& s) { return s.proceedButton(); }), only({"Ruvesa"})},
         {"speed test", "QXDataSpeedViewController", menu(frameworkText("quarvo_speed_test")), only({"Ruvesa"})},
+        {"speed test, measured", "QXDataSpeedViewController",
+         tapOn<QXDataSpeedViewController>([](auto& s) { return s.mainButton(); }), only({"Ruvesa"}), measured},
+        {"speed test, its report", "QXFeedbackSubmitViewController",
+         tapOn<QXDataSpeedViewController>([](auto& s) { return s.mainButton(); }), only({"Ruvesa"})},
+        // A sent report closes the module: the application's own front screen comes back.
+        {"speed test, report sent", "OverviewViewController",
+         tapOn<QXFeedbackSubmitViewController>([](auto& s) { return s.submitButton(); }), only({"Ruvesa"})},
+        {"speed history", "QXDataSpeedHistoryViewController", speedHistory, only({"Ruvesa"})},
 
         // Home again.
         {"overview again", "OverviewViewController", toOverview},
