@@ -42,6 +42,7 @@ void QXConfirmContextViewController::registerClass() {
     platform::InterfaceFile::registerFile(QuarvoBundle::kBundleName, kClassName, [](platform::InterfaceBuilder& file) {
         using platform::Rect;
         auto view = file.make<platform::View>(Rect::make(0, 0, 320, 504));
+        view->setBackgroundColor(platform::Color::whiteColor());  // the screen is opaque: the side menu lies behind it
         view->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
         auto heading = file.make<platform::Label>(Rect::make(20, 70, 280, 22));
         auto date = file.make<platform::Button>(Rect::make(20, 94, 280, 36));

@@ -38,6 +38,7 @@ void QXConfirmCustomerGroupViewController::registerClass() {
     platform::InterfaceFile::registerFile(QuarvoBundle::kBundleName, kClassName, [](platform::InterfaceBuilder& file) {
         using platform::Rect;
         auto view = file.make<platform::View>(Rect::make(0, 0, 320, 504));
+        view->setBackgroundColor(platform::Color::whiteColor());  // the screen is opaque: the side menu lies behind it
         view->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
         auto table = file.make<platform::TableView>(Rect::make(0, 0, 320, 440));
         table->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);

@@ -42,6 +42,7 @@ void QXConfirmLocationViewController::registerClass() {
     platform::InterfaceFile::registerFile(QuarvoBundle::kBundleName, kClassName, [](platform::InterfaceBuilder& file) {
         using platform::Rect;
         auto view = file.make<platform::View>(Rect::make(0, 0, 320, 504));
+        view->setBackgroundColor(platform::Color::whiteColor());  // the screen is opaque: the side menu lies behind it
         view->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
         auto info = file.make<platform::Label>(Rect::make(20, 6, 280, 40));
         info->setNumberOfLines(2);

@@ -52,6 +52,7 @@ void QXFeedbackSubmitViewController::registerInterfaceFile() {
     platform::InterfaceFile::registerFile(QuarvoBundle::kBundleName, kClassName, [](platform::InterfaceBuilder& file) {
         using platform::Rect;
         auto view = file.make<platform::View>(Rect::make(0, 0, 320, 504));
+        view->setBackgroundColor(platform::Color::whiteColor());  // the screen is opaque: the side menu lies behind it
         view->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
         auto type = file.make<platform::Label>(Rect::make(20, 12, 280, 24));
         auto details = file.make<platform::Label>(Rect::make(20, 38, 280, 44));

@@ -32,6 +32,7 @@ void QXFeedbackSummaryViewController::registerClass() {
     platform::InterfaceFile::registerFile(QuarvoBundle::kBundleName, kClassName, [](platform::InterfaceBuilder& file) {
         using platform::Rect;
         auto view = file.make<platform::View>(Rect::make(0, 0, 320, 504));
+        view->setBackgroundColor(platform::Color::whiteColor());  // the screen is opaque: the side menu lies behind it
         view->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
         auto title = file.make<platform::Label>(Rect::make(20, 10, 280, 44));
         title->setNumberOfLines(2);

@@ -45,6 +45,7 @@ void QXDataSpeedHistoryViewController::registerClass() {
     if (platform::InterfaceFile::exists(kClassName, QuarvoBundle::kBundleName)) return;
     platform::InterfaceFile::registerFile(QuarvoBundle::kBundleName, kClassName, [](platform::InterfaceBuilder& file) {
         auto view = file.make<platform::View>(platform::Rect::make(0, 0, 320, 504));
+        view->setBackgroundColor(platform::Color::whiteColor());  // the screen is opaque: the side menu lies behind it
         view->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
         auto table = file.make<platform::TableView>(platform::Rect::make(0, 0, 320, 504));
         table->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
