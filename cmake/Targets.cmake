@@ -38,6 +38,17 @@ function(selfservice_test dir)
   if(SELFSERVICE_PCH)
     target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <nlohmann/json.hpp> <string> <vector> <memory> <functional>)
   endif()
+  set(environment "SELFSERVICE_SOURCE_DIR=${CMAKE_SOURCE_DIR};UBSAN_OPTIONS=print_stacktrace=1;ASAN_OPTIONS=detect_leaks=1")
+  # Each test on its own (label "single"), for `ctest -R Name` and for finding which test failed.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "SELFSERVICE_SOURCE_DIR=${CMAKE_SOURCE_DIR};UBSAN_OPTIONS=print_stacktrace=1;ASAN_OPTIONS=detect_leaks=1")
+    PROPERTIES LABELS single ENVIRONMENT "${environment}")
+  # The whole suite's run (label "shard"): every test of the program, in a few processes rather than one
+  # process per test, whose start-up under the sanitizers costs more than most tests.
+  foreach(index RANGE 1 ${SELFSERVICE_TEST_SHARDS})
+    math(EXPR shard "${index} - 1")
+    add_test(NAME ${name}.shard${index} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${name}.shard${index} PROPERTIES LABELS shard TIMEOUT 1500
+      ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${SELFSERVICE_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+  endforeach()
 endfunction()
+set(SELFSERVICE_TEST_SHARDS 4 CACHE STRING "Processes per test program in the whole suite's run")

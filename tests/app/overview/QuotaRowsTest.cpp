@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/account/TopUpsViewController.h"
 #include "app/look/SelfServiceColors.h"
 #include "app/overview/LastUpdatedHeaderView.h"
 #include "app/overview/PackageCell.h"
@@ -239,20 +240,6 @@ TEST_F(QuotaRowsTest, RingAnimatesOncePerNumber) {
     EXPECT_EQ(row->subscriptions().size(), 1u);
 }
 
-// A stand-in for the top-up list screens, recording the inputs it is given.
-class TopUpsStandIn : public ViewController, public ScreenInputs {
-public:
-    static std::shared_ptr<TopUpsStandIn> create() { return std::make_shared<TopUpsStandIn>(); }
-    void setSubscription(std::shared_ptr<Subscription> s) override { subscription = std::move(s); }
-    void setIsLocalData(bool local) override { isLocalData = local; }
-    void setSectionsData(std::vector<std::shared_ptr<Product>> products) override { sections = std::move(products); }
-    void setScreenTitle(std::string title) override { screenTitle = std::move(title); }
-    std::shared_ptr<Subscription> subscription;
-    bool isLocalData = true;
-    std::vector<std::shared_ptr<Product>> sections;
-    std::string screenTitle;
-};
-
 class EventHost : public DataLayerHost {
 public:
     void addStatisticEvent(const std::string& event, const Value& properties) override {
@@ -264,8 +251,6 @@ public:
 TEST_F(QuotaRowsTest, RoamingTopUpsShowTheButtonAndOpenTheRoamingList) {
     auto host = std::make_shared<EventHost>();
     DataLayerHost::setCurrent(host);
-    // The registry outlives the test (it is never reset); no other test of this program opens a top-up list.
-    ClassRegistry::shared().registerClass("TopUpsViewController", [] { return TopUpsStandIn::create(); });
     auto reader = XMLReader::create();
     reader->setXmlString(R"(<content><locations><location page="roamingdatatopuplist" position="topup" title="T">
         <link><title>EU 5 GB</title><type>service</type><serviceUrl>product?id=TOP_EU5</serviceUrl><priority>normal</priority></link>
@@ -288,12 +273,12 @@ TEST_F(QuotaRowsTest, RoamingTopUpsShowTheButtonAndOpenTheRoamingList) {
     row->setNavigationController(navigation);
     row->buyDataPressed();
     runUntilIdle();
-    auto opened = std::dynamic_pointer_cast<TopUpsStandIn>(navigation->topViewController());
+    auto opened = std::dynamic_pointer_cast<TopUpsViewController>(navigation->topViewController());
     ASSERT_TRUE(opened);
-    EXPECT_FALSE(opened->isLocalData);
-    EXPECT_EQ(opened->sections.size(), 1u);
-    EXPECT_EQ(opened->subscription, s);
-    EXPECT_TRUE(opened->screenTitle.empty());  // the row gives no title
+    EXPECT_FALSE(opened->isLocalData());
+    EXPECT_EQ(opened->sectionsData().size(), 1u);
+    EXPECT_EQ(opened->subscription(), s);
+    EXPECT_TRUE(opened->screenTitle().empty());  // the row gives no title
     ASSERT_EQ(host->events.size(), 1u);
     EXPECT_EQ(host->events[0], R"(Buy data button next to donut {"Quota type":"DATA"})");
 
@@ -306,10 +291,10 @@ TEST_F(QuotaRowsTest, RoamingTopUpsShowTheButtonAndOpenTheRoamingList) {
     EXPECT_EQ(page->numberOfRowsInSection(*page->tableView(), 3), 1);
     page->didSelectRowAtIndexPath(*page->tableView(), {3, 0});
     runUntilIdle();
-    auto list = std::dynamic_pointer_cast<TopUpsStandIn>(navigation->topViewController());
+    auto list = std::dynamic_pointer_cast<TopUpsViewController>(navigation->topViewController());
     ASSERT_TRUE(list && list != opened);
-    EXPECT_FALSE(list->isLocalData);
-    EXPECT_EQ(list->screenTitle, localizedString("BUY_ROAMING_DATA"));
+    EXPECT_FALSE(list->isLocalData());
+    EXPECT_EQ(list->screenTitle(), localizedString("BUY_ROAMING_DATA"));
     EXPECT_EQ(host->events.back(), "Buy data in contextual menu null");
 }
 
