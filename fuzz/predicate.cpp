@@ -1,6 +1,7 @@
 // The predicate parser: a format with a few bound values, written back and evaluated over a dictionary and a list.
 #include "fuzz/FuzzSupport.h"
 #include "platform/foundation/Exception.h"
+#include "platform/store/ManagedObject.h"
 #include "platform/store/Predicate.h"
 
 using platform::Value;

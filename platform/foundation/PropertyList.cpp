@@ -29,6 +29,29 @@ std::string isoDate(long long unixSeconds) {
     return buffer;
 }
 
+// Whether dictionaries and arrays nest at most `levels` deep from `node` (itself included); looks no deeper.
+bool nestsWithin(plist_t node, int levels) {
+    auto type = plist_get_node_type(node);
+    if (type != PLIST_DICT && type != PLIST_ARRAY) return true;
+    if (levels == 0) return false;
+    if (type == PLIST_ARRAY) {
+        uint32_t count = plist_array_get_size(node);
+        for (uint32_t i = 0; i < count; ++i)
+            if (!nestsWithin(plist_array_get_item(node, i), levels - 1)) return false;
+        return true;
+    }
+    bool within = true;
+    plist_dict_iter it = nullptr;
+    plist_dict_new_iter(node, &it);
+    for (plist_t item = nullptr; within;) {
+        plist_dict_next_item(node, it, nullptr, &item);
+        if (!item) break;
+        within = nestsWithin(item, levels - 1);
+    }
+    free(it);
+    return within;
+}
+
 Value toValue(plist_t node) {
     switch (plist_get_node_type(node)) {
         case PLIST_DICT: {
@@ -55,11 +78,16 @@ Value toValue(plist_t node) {
             for (uint32_t i = 0; i < count; ++i) list.push_back(toValue(plist_array_get_item(node, i)));
             return list;
         }
-        case PLIST_STRING:
+        case PLIST_STRING: {
+            // Read with its length: a string may hold NUL characters, which the copying getter refuses with an
+            // assertion (the whole process goes).
+            uint64_t length = 0;
+            const char* text = plist_get_string_ptr(node, &length);
+            return text ? std::string(text, static_cast<size_t>(length)) : std::string();
+        }
         case PLIST_KEY: {
             char* text = nullptr;
-            if (plist_get_node_type(node) == PLIST_KEY) plist_get_key_val(node, &text);
-            else plist_get_string_val(node, &text);
+            plist_get_key_val(node, &text);
             std::string out = text ? text : "";
             free(text);
             return out;
@@ -146,10 +174,14 @@ std::optional<Value> PropertyList::parse(std::string_view bytes) {
     if (bytes.empty() || bytes.size() > UINT32_MAX) return std::nullopt;
     plist_t root = nullptr;
     auto length = static_cast<uint32_t>(bytes.size());
-    if (plist_is_binary(bytes.data(), length)) plist_from_bin(bytes.data(), length, &root);
+    bool binary = plist_is_binary(bytes.data(), length);
+    // XML cannot carry a NUL character: such a text is no property list (and would reach the library's NUL checks).
+    if (!binary && bytes.find('\0') != std::string_view::npos) return std::nullopt;
+    if (binary) plist_from_bin(bytes.data(), length, &root);
     else plist_from_xml(bytes.data(), length, &root);
     if (!root) return std::nullopt;
     PlistHandle handle(root);
+    if (!nestsWithin(root, kMaxDepth)) return std::nullopt;
     return toValue(root);
 }
 
