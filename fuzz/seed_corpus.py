@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the seed corpus of every fuzz target (fuzz/corpus/<target>/seed-*) from the shipped resources, the
-sandbox's demo files and a few hand-written inputs. Inputs the fuzzers found are kept beside the seeds under
-names of their own (finding-*, or libFuzzer's hash names) and are left alone; the JPEG seeds are committed files.
+sandbox's demo files and a few hand-written inputs. Inputs the fuzzers found (finding-*) and the inputs of faults
+fixed without a fuzzer (regression-*) are kept beside the seeds and left alone; the JPEG seeds are committed files.
 
     fuzz/seed_corpus.py        (from the checkout's root or anywhere)
 """
