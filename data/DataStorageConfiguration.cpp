@@ -30,13 +30,14 @@ bool isNotUpdated(const SimpleDM& downloader) {
     return platform::values::string(downloader.statuses(), SimpleDM::kSuccessKey) == SimpleDM::kFileNotUpdated;
 }
 
-// The named root element of a downloaded XML file; none when the bytes are not UTF-8, the text is empty or the
-// root is missing or holds no elements.
+// The named root element of a downloaded XML file; none when the bytes are not UTF-8, the text is empty, nests
+// too deep, or the root is missing or holds no elements.
 std::optional<Value> rootOf(const SimpleDM& downloader, const char* rootName) {
     const std::string& bytes = downloader.responseData();
     if (bytes.empty() || !XMLReader::isValidUTF8(bytes)) return std::nullopt;
     auto reader = XMLReader::create();
     reader->setXmlString(bytes);
+    if (reader->error() && reader->error()->code == platform::kXMLTooDeepCode) return std::nullopt;
     const Value* root = platform::values::dictionary(reader->result(), rootName);
     if (!root) return std::nullopt;
     return *root;

@@ -2,6 +2,7 @@
 
 #include "data/EntitiesAggregator.h"
 #include "data/User.h"
+#include "platform/foundation/JSON.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/SharedInstance.h"
 #include "platform/foundation/UserDefaults.h"
@@ -226,8 +227,9 @@ void RequestFactory::handleResponse(const platform::HttpResponse& response, cons
     const std::string type = response.mimeType();
     if (type != "application/json" && type != "text/json" && type != "text/javascript")
         return fail(HttpError(HttpError::Kind::BadServerResponse, "unexpected content type \"" + type + "\""));
-    Value parsed = Value::parse(body, nullptr, false);
-    if (parsed.is_discarded()) return fail(HttpError(HttpError::Kind::BadServerResponse, "the reply is not JSON"));
+    std::string why;
+    Value parsed = platform::parseJSON(body, &why);
+    if (parsed.is_discarded()) return fail(HttpError(HttpError::Kind::BadServerResponse, "the reply is " + why));
     if (success) success(parsed);
 }
 

@@ -2,9 +2,12 @@
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
+#include <libxml/SAX2.h>
 
 #include <cstring>
 #include <vector>
+
+#include "platform/foundation/Log.h"
 
 using platform::Value;
 
@@ -62,8 +65,16 @@ Value valueOf(Frame& frame) {
 
 struct ParseState {
     std::vector<Frame> stack;  // stack[0] holds the document's root entry
+    xmlParserCtxtPtr parser = nullptr;
+    std::optional<platform::XMLError> tooDeep;
 
     void start(const xmlChar* name, const xmlChar** attributes) {
+        if (tooDeep) return;
+        if (stack.size() > static_cast<size_t>(platform::kMaxXMLDepth)) {  // the open elements, below stack[0]
+            tooDeep = platform::XMLError::tooDeep(xmlSAX2GetLineNumber(parser), xmlSAX2GetColumnNumber(parser));
+            xmlStopParser(parser);
+            return;
+        }
         stack.back().hasChildren = true;
         Frame frame;
         frame.name = reinterpret_cast<const char*>(name);
@@ -73,13 +84,16 @@ struct ParseState {
         stack.push_back(std::move(frame));
     }
     void end() {
+        if (!tooDeep) close();
+    }
+    void close() {
         if (stack.size() < 2) return;
         Frame frame = std::move(stack.back());
         stack.pop_back();
         merge(stack.back().entries, frame.name, valueOf(frame));
     }
     void characters(const xmlChar* text, int length) {
-        if (stack.size() < 2) return;
+        if (stack.size() < 2 || tooDeep) return;
         stack.back().text.append(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
     }
 };
@@ -106,6 +120,7 @@ void XMLReader::setXmlString(std::string text) {
 
 void XMLReader::parse() {
     result_ = Value::object();
+    error_.reset();
     if (xmlString_.empty()) return;
 
     // A first-generation handler (full element names, attributes as name/value pairs) with nothing but the
@@ -130,9 +145,17 @@ void XMLReader::parse() {
     xmlSetExternalEntityLoader(noExternalEntity);
     xmlParserCtxtPtr parser = xmlCreatePushParserCtxt(&handler, &state, nullptr, 0, nullptr);
     if (parser) {
+        state.parser = parser;
         xmlCtxtUseOptions(parser, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
         xmlSwitchEncoding(parser, XML_CHAR_ENCODING_UTF8);
         xmlParseChunk(parser, xmlString_.data(), static_cast<int>(xmlString_.size()), 1);
+        if (state.tooDeep) {
+            error_ = state.tooDeep;
+            platform::Log::error("XMLReader: reading stopped: " + error_->message);
+        } else if (!parser->wellFormed) {
+            error_ = platform::XMLError{parser->errNo, "not a well-formed document", xmlSAX2GetLineNumber(parser),
+                                        xmlSAX2GetColumnNumber(parser)};
+        }
         // Declarations of an internal subset are kept in a scratch document even in this mode.
         if (parser->myDoc) {
             xmlFreeDoc(parser->myDoc);
@@ -143,7 +166,7 @@ void XMLReader::parse() {
     xmlSetExternalEntityLoader(previousLoader);
 
     // A text cut short: close what is still open so that everything read so far is kept.
-    while (state.stack.size() > 1) state.end();
+    while (state.stack.size() > 1) state.close();
     result_ = std::move(state.stack.front().entries);
 }
 

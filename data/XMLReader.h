@@ -1,10 +1,12 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Value.h"
+#include "platform/xml/XMLError.h"
 
 // Reads an XML text into nested dictionaries (the configuration and content files).
 //
@@ -21,7 +23,8 @@
 //
 // Element names are used as written, prefixes included (no namespace processing). Entities other than the five
 // predefined ones are never expanded, and no DTD or external entity is ever fetched. A text that is not well
-// formed gives the tree read up to the first fatal error, the elements still open closed at that point.
+// formed gives the tree read up to the first fatal error, the elements still open closed at that point; so does a
+// text whose elements nest deeper than platform::kMaxXMLDepth, which stops at the first element too deep.
 class XMLReader : public platform::Object {
 public:
     static std::shared_ptr<XMLReader> create() { return std::shared_ptr<XMLReader>(new XMLReader()); }
@@ -30,6 +33,8 @@ public:
     // Stores the text and parses it at once; a reader is used for one text.
     void setXmlString(std::string text);
     const platform::Value& result() const { return result_; }
+    // Why reading stopped early: the text is not well formed or nests too deep (code platform::kXMLTooDeepCode).
+    const std::optional<platform::XMLError>& error() const { return error_; }
 
     // Whether the bytes are valid UTF-8 (the downloaded files are decoded as UTF-8 first).
     static bool isValidUTF8(std::string_view bytes);
@@ -40,4 +45,5 @@ private:
 
     std::string xmlString_;
     platform::Value result_ = platform::Value::object();
+    std::optional<platform::XMLError> error_;
 };

@@ -9,6 +9,7 @@
 #include "platform/foundation/Clock.h"
 #include "framework/ui/QXNotificationView.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/JSON.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -269,7 +270,7 @@ void QXMarkTheSpotServerManager::send(Queued queued) {
             bool jsonType = mime == "application/json" || mime == "text/json" || mime == "text/javascript";
             std::optional<Value> json;
             if (!response.body().empty() && jsonType) {
-                auto parsed = Value::parse(response.body(), nullptr, false);
+                auto parsed = platform::parseJSON(response.body());
                 if (!parsed.is_discarded()) json = std::move(parsed);
             }
             bool readable = response.body().empty() || json.has_value();
@@ -292,7 +293,7 @@ void QXMarkTheSpotServerManager::accepted(const Queued& queued) {
     } else if (queued.held) {
         // Held by an earlier process: the history record is made from the attributes kept with it.
         auto record = context->insertNewObject(QXIssue::kEntityName);
-        applyRecordValues(*record, Value::parse(queued.held->stringValue("record").value_or(""), nullptr, false));
+        applyRecordValues(*record, platform::parseJSON(queued.held->stringValue("record").value_or("")));
     }
     if (queued.held) context->deleteObject(queued.held);
     saveContext();

@@ -47,9 +47,10 @@ void NotificationCenter::post(const Notification& notification) {
             targets.emplace_back(r.observer, r.callback);
         }
     }
-    for (auto& [observer, callback] : targets) {
+    for (auto& target : targets) {
+        const auto& callback = target.second;
         // The observer may have gone, or been removed, by an earlier callback of this post.
-        auto alive = observer.lock();
+        auto alive = target.first.lock();
         if (!alive) continue;
         bool stillRegistered;
         {

@@ -2,6 +2,7 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <climits>
 #include <ctime>
 #include <memory>
@@ -27,6 +28,29 @@ std::string isoDate(long long unixSeconds) {
     char buffer[32];
     std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &tm);
     return buffer;
+}
+
+// Whether dictionaries and arrays nest at most `levels` deep from `node` (itself included); looks no deeper.
+bool nestsWithin(plist_t node, int levels) {
+    auto type = plist_get_node_type(node);
+    if (type != PLIST_DICT && type != PLIST_ARRAY) return true;
+    if (levels == 0) return false;
+    if (type == PLIST_ARRAY) {
+        uint32_t count = plist_array_get_size(node);
+        for (uint32_t i = 0; i < count; ++i)
+            if (!nestsWithin(plist_array_get_item(node, i), levels - 1)) return false;
+        return true;
+    }
+    bool within = true;
+    plist_dict_iter it = nullptr;
+    plist_dict_new_iter(node, &it);
+    for (plist_t item = nullptr; within;) {
+        plist_dict_next_item(node, it, nullptr, &item);
+        if (!item) break;
+        within = nestsWithin(item, levels - 1);
+    }
+    free(it);
+    return within;
 }
 
 Value toValue(plist_t node) {
@@ -55,11 +79,16 @@ Value toValue(plist_t node) {
             for (uint32_t i = 0; i < count; ++i) list.push_back(toValue(plist_array_get_item(node, i)));
             return list;
         }
-        case PLIST_STRING:
+        case PLIST_STRING: {
+            // Read with its length: a string may hold NUL characters, which the copying getter refuses with an
+            // assertion (the whole process goes).
+            uint64_t length = 0;
+            const char* text = plist_get_string_ptr(node, &length);
+            return text ? std::string(text, static_cast<size_t>(length)) : std::string();
+        }
         case PLIST_KEY: {
             char* text = nullptr;
-            if (plist_get_node_type(node) == PLIST_KEY) plist_get_key_val(node, &text);
-            else plist_get_string_val(node, &text);
+            plist_get_key_val(node, &text);
             std::string out = text ? text : "";
             free(text);
             return out;
@@ -140,16 +169,60 @@ plist_t toPlist(const Value& value) {
     }
 }
 
+// A big-endian unsigned number of `size` bytes at `at`; none when it does not fit in the bytes.
+std::optional<uint64_t> bigEndian(std::string_view bytes, uint64_t at, unsigned size) {
+    if (size == 0 || size > 8 || at > bytes.size() || bytes.size() - at < size) return std::nullopt;
+    uint64_t value = 0;
+    for (unsigned i = 0; i < size; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+// Whether a binary property list holds a UTF-16 string with a NUL character. The library reads such a string
+// as a key only to stop the process on it, so these lists are refused before it reads them. A list whose
+// tables do not fit its bytes answers false here and is refused by the library.
+bool hasUtf16Nul(std::string_view bytes) {
+    constexpr size_t kTrailer = 32;
+    if (bytes.size() < 8 + kTrailer) return false;
+    const uint64_t trailer = bytes.size() - kTrailer;
+    const unsigned offsetSize = static_cast<unsigned char>(bytes[trailer + 6]);
+    auto count = bigEndian(bytes, trailer + 8, 8), table = bigEndian(bytes, trailer + 24, 8);
+    if (!count || !table || offsetSize == 0 || offsetSize > 8 || *table > trailer) return false;
+    const uint64_t objects = std::min<uint64_t>(*count, (trailer - *table) / offsetSize);
+    for (uint64_t i = 0; i < objects; ++i) {
+        auto offset = bigEndian(bytes, *table + i * offsetSize, offsetSize);
+        if (!offset || *offset >= trailer) continue;
+        auto marker = static_cast<unsigned char>(bytes[*offset]);
+        if ((marker >> 4) != 0x6) continue;  // not a UTF-16 string
+        uint64_t units = marker & 0xF, at = *offset + 1;
+        if (units == 0xF) {  // the length follows as an integer object
+            auto intMarker = bigEndian(bytes, at, 1);
+            if (!intMarker || (*intMarker >> 4) != 0x1 || (*intMarker & 0xF) > 3) continue;
+            unsigned size = 1u << (*intMarker & 0xF);
+            auto length = bigEndian(bytes, at + 1, size);
+            if (!length) continue;
+            units = *length, at += 1 + size;
+        }
+        for (uint64_t u = 0; u < units && at + 2 * u + 1 < trailer; ++u)
+            if (bytes[at + 2 * u] == 0 && bytes[at + 2 * u + 1] == 0) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::optional<Value> PropertyList::parse(std::string_view bytes) {
     if (bytes.empty() || bytes.size() > UINT32_MAX) return std::nullopt;
     plist_t root = nullptr;
     auto length = static_cast<uint32_t>(bytes.size());
-    if (plist_is_binary(bytes.data(), length)) plist_from_bin(bytes.data(), length, &root);
+    bool binary = plist_is_binary(bytes.data(), length);
+    // XML cannot carry a NUL character: such a text is no property list (and would reach the library's NUL checks).
+    if (!binary && bytes.find('\0') != std::string_view::npos) return std::nullopt;
+    if (binary && hasUtf16Nul(bytes)) return std::nullopt;
+    if (binary) plist_from_bin(bytes.data(), length, &root);
     else plist_from_xml(bytes.data(), length, &root);
     if (!root) return std::nullopt;
     PlistHandle handle(root);
+    if (!nestsWithin(root, kMaxDepth)) return std::nullopt;
     return toValue(root);
 }
 

@@ -19,6 +19,8 @@ class PropertyList {
 public:
     enum class Format { XML, Binary };
     enum class Error { None, Missing, Unreadable, NotADictionary };
+    // The deepest nesting of dictionaries and arrays read; a deeper property list is unreadable.
+    static constexpr int kMaxDepth = 128;
 
     struct Result {
         std::optional<Value> value;  // present when error == None
@@ -26,7 +28,8 @@ public:
         explicit operator bool() const { return value.has_value(); }
     };
 
-    // Parses XML or binary bytes (recognised by the binary header); absent when they are not a property list.
+    // Parses XML or binary bytes (recognised by the binary header); absent when they are not a property list or
+    // nest deeper than kMaxDepth.
     static std::optional<Value> parse(std::string_view bytes);
     // The serialised form; absent when the value has no property-list form (a null root).
     static std::optional<std::string> serialize(const Value& value, Format format = Format::XML);

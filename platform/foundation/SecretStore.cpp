@@ -1,5 +1,6 @@
 #include "platform/foundation/SecretStore.h"
 
+#include "platform/foundation/JSON.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Value.h"
@@ -12,7 +13,7 @@ std::filesystem::path secretsFile() { return Paths::privateFolder() / SecretStor
 Value readAll() {
     auto bytes = readFile(secretsFile());
     if (!bytes) return Value::object();
-    auto parsed = Value::parse(*bytes, nullptr, false);
+    auto parsed = platform::parseJSON(*bytes);
     return parsed.is_object() ? parsed : Value::object();
 }
 }  // namespace

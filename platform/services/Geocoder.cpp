@@ -1,5 +1,6 @@
 #include "platform/services/Geocoder.h"
 
+#include "platform/foundation/JSON.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/URLEscaping.h"
@@ -25,7 +26,7 @@ std::shared_ptr<Geocoder> Geocoder::create(std::optional<std::string> serviceURL
 }
 
 std::optional<std::vector<Placemark>> Geocoder::placemarksFromReply(const std::string& body) {
-    auto document = Value::parse(body, nullptr, false);
+    auto document = platform::parseJSON(body);
     auto list = values::array(document, "placemarks");
     if (!list) return std::nullopt;
     std::vector<Placemark> placemarks;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/foundation/JSON.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/URLEscaping.h"
@@ -65,7 +66,7 @@ std::optional<std::string> PlacesAutocompleteQuery::detailsURL(const Place& plac
 }
 
 std::optional<PlacesAutocompleteQuery::PlacesReply> PlacesAutocompleteQuery::placesFromReply(const std::string& body) {
-    auto document = Value::parse(body, nullptr, false);
+    auto document = platform::parseJSON(body);
     if (!document.is_object()) return std::nullopt;
     auto status = values::string(document, "status");
     if (!status) return std::nullopt;
@@ -86,7 +87,7 @@ std::optional<PlacesAutocompleteQuery::PlacesReply> PlacesAutocompleteQuery::pla
 }
 
 std::optional<PlacesAutocompleteQuery::DetailsReply> PlacesAutocompleteQuery::detailsFromReply(const std::string& body) {
-    auto document = Value::parse(body, nullptr, false);
+    auto document = platform::parseJSON(body);
     if (!document.is_object()) return std::nullopt;
     auto status = values::string(document, "status");
     if (!status) return std::nullopt;

@@ -63,7 +63,7 @@ public:
         context.saveGState();
         context.addPath(shape);
         context.clip();
-        Gradient gradient({{0, theme_.fillTopColor}, {1, theme_.fillBottomColor}});
+        Gradient gradient{{{0, theme_.fillTopColor}, {1, theme_.fillBottomColor}}};
         context.drawLinearGradient(gradient, {0, b.minY()}, {0, b.maxY()});
         context.restoreGState();
     }

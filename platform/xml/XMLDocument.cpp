@@ -1,5 +1,6 @@
 #include "platform/xml/XMLDocument.h"
 
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
@@ -21,6 +22,23 @@ void collectError(void*, xmlErrorPtr error) {
     first->line = error->line;
     first->column = error->int2;
 }
+// The tree builder's element start, refusing elements nested deeper than kMaxXMLDepth before they are built.
+void startElementWithinDepth(void* user, const xmlChar* name, const xmlChar* prefix, const xmlChar* uri,
+                             int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaultedCount,
+                             const xmlChar** attributes) {
+    auto* context = static_cast<xmlParserCtxtPtr>(user);
+    if (context->nameNr >= kMaxXMLDepth) {  // the open elements, this one's parent included
+        XMLError* first = currentCollector;
+        if (first && first->code == 0)
+            *first = XMLError::tooDeep(xmlSAX2GetLineNumber(context), xmlSAX2GetColumnNumber(context));
+        context->wellFormed = 0;
+        xmlStopParser(context);
+        return;
+    }
+    xmlSAX2StartElementNs(user, name, prefix, uri, namespaceCount, namespaces, attributeCount, defaultedCount,
+                          attributes);
+}
+
 }  // namespace
 
 std::shared_ptr<XMLDocument> XMLDocument::parse(std::string_view bytes, const ReadOptions& options, XMLError* error) {
@@ -37,6 +55,7 @@ std::shared_ptr<XMLDocument> XMLDocument::parse(std::string_view bytes, const Re
         return nullptr;
     }
     context->sax->serror = &collectError;
+    context->sax->startElementNs = &startElementWithinDepth;
     context->sax->initialized = XML_SAX2_MAGIC;
     currentCollector = &first;
     xmlDocPtr document = nullptr;

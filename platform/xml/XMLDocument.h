@@ -13,7 +13,7 @@ namespace platform {
 // An XML document tree on libxml2, read from memory or built from a new root element, and written to memory.
 // Reading never accesses the network, never loads a DTD and never substitutes entities: entity references stay
 // unexpanded nodes (they add nothing to text()), and a document whose entities nest too deep or grow too large
-// (the "billion laughs") fails to read.
+// (the "billion laughs") fails to read, as does one whose elements nest deeper than kMaxXMLDepth.
 class XMLDocument : public Object {
 public:
     struct ReadOptions {

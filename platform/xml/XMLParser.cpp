@@ -2,6 +2,7 @@
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
+#include <libxml/SAX2.h>
 
 #include <cstring>
 
@@ -19,6 +20,13 @@ struct XMLParser::Callbacks {
     static void startElement(void* user, const xmlChar* name, const xmlChar** attributes) {
         auto& self = parser(user);
         self.flushPending();
+        if (++self.depth_ > kMaxXMLDepth) {
+            auto* context = static_cast<xmlParserCtxtPtr>(self.context_);
+            self.fail(XMLError::tooDeep(context ? xmlSAX2GetLineNumber(context) : 0,
+                                        context ? xmlSAX2GetColumnNumber(context) : 0),
+                      true);
+            return;
+        }
         XMLAttributes list;
         for (const xmlChar** a = attributes; a && a[0]; a += 2) list.emplace_back(fromXml(a[0]), fromXml(a[1]));
         if (auto delegate = self.delegate()) delegate->didStartElement(self, fromXml(name), list);
@@ -27,6 +35,7 @@ struct XMLParser::Callbacks {
     static void endElement(void* user, const xmlChar* name) {
         auto& self = parser(user);
         self.flushPending();
+        --self.depth_;
         if (auto delegate = self.delegate()) delegate->didEndElement(self, fromXml(name));
     }
 

@@ -32,7 +32,7 @@ public:
 //
 // Safety: no network access, no DTD loading, no entity substitution. A document that declares entities of its
 // own (the way to an "billion laughs" or an external file) fails with an undefined-entity error and reads
-// nothing. The first error stops the parser: text read before it is delivered, then the error once, and no
+// nothing. Elements nested deeper than kMaxXMLDepth fail with kXMLTooDeepCode. The first error stops the parser: text read before it is delivered, then the error once, and no
 // event follows it.
 class XMLParser : public Object {
 public:
@@ -66,6 +66,7 @@ private:
     std::weak_ptr<XMLParserDelegate> delegate_;
     void* context_ = nullptr;  // xmlParserCtxtPtr
     bool finished_ = false;
+    int depth_ = 0;  // elements open
     std::optional<XMLError> error_;
     enum class Pending { None, Text, CDATA } pendingKind_ = Pending::None;
     std::string pending_;

@@ -171,6 +171,29 @@ TEST_F(ConfigurationFileTest, ThePairReportsOnceOrTheErrorFirst) {
     EXPECT_EQ(server.requestCount(), requests);
 }
 
+// A file nested too deep is refused as invalid, before anything of it is applied; the stored settings stay.
+TEST_F(ConfigurationFileTest, AFileNestedTooDeepIsRefusedAndTheStoredSettingsStay) {
+    serveConfiguration(R"(<application allowLogon_iOS="true"/>)");
+    load();
+    ASSERT_EQ(setting("allowLogon_iOS"), Value(true));
+
+    std::string deep;
+    for (int i = 0; i < 100000; ++i) deep += "<x>";
+    reports.clear();
+    serveConfiguration(R"(<application allowLogon_iOS="false"/>)" + deep);
+    load();
+    EXPECT_EQ(reports, std::vector<std::string>{errorOf("INVALID_DATA")});
+    EXPECT_EQ(setting("allowLogon_iOS"), Value(true));
+
+    reports.clear();
+    serveConfiguration(R"(<application allowLogon_iOS="true"/>)");
+    server.script("GET", "/brand/content.xml",  // undated: a changed file
+                  SandboxReply::text("<content><locations><location page=\"Deep\">" + deep + "</location></locations></content>"));
+    load();
+    EXPECT_EQ(reports, std::vector<std::string>{errorOf("INVALID_DATA")});
+    EXPECT_EQ(storage->cachedData()->Content().size(), 1u) << "the stored content stays";
+}
+
 // A lost save must not leave the application without settings: an unchanged file is applied when the store
 // holds none.
 TEST_F(ConfigurationFileTest, AnUnchangedFileIsAppliedWhenTheStoreLostTheSettings) {

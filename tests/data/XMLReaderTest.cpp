@@ -95,3 +95,40 @@ TEST_F(XMLReaderTest, Utf8Check) {
 }
 
 }  // namespace
+
+namespace {
+std::string nestedXML(int depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += "<a k=\"" + std::to_string(i) + "\">";
+    for (int i = 0; i < depth; ++i) text += "</a>";
+    return text;
+}
+int depthOf(const Value& result) {
+    int depth = 0;
+    for (const Value* at = &result; (at = platform::values::dictionary(*at, "a")); ) ++depth;
+    return depth;
+}
+}  // namespace
+
+// Elements nested deeper than the limit stop the reader with its error; what was read above them is kept like
+// in a cut file, so the result is never deeper than the limit. The deepest text allowed reads whole.
+TEST_F(XMLReaderTest, ElementsNestedTooDeepStopTheReader) {
+    auto reader = XMLReader::create();
+    reader->setXmlString(nestedXML(platform::kMaxXMLDepth));
+    EXPECT_FALSE(reader->error());
+    EXPECT_EQ(depthOf(reader->result()), platform::kMaxXMLDepth);
+
+    for (int depth : {platform::kMaxXMLDepth + 1, 100000}) {
+        reader = XMLReader::create();
+        reader->setXmlString(nestedXML(depth));
+        ASSERT_TRUE(reader->error()) << depth;
+        EXPECT_EQ(reader->error()->code, platform::kXMLTooDeepCode);
+        EXPECT_EQ(depthOf(reader->result()), platform::kMaxXMLDepth);
+    }
+
+    reader = XMLReader::create();
+    reader->setXmlString("<a><b>");
+    ASSERT_TRUE(reader->error());
+    EXPECT_NE(reader->error()->code, platform::kXMLTooDeepCode);
+    EXPECT_EQ(reader->result(), Value::parse(R"({"a":{"b":""}})"));
+}

@@ -93,3 +93,34 @@ TEST_F(PropertyListTest, ReportsMissingUnreadableAndNonDictionaryFiles) {
     ASSERT_TRUE(any);
     EXPECT_EQ(*any.value, Value::array({"a", "b"}));
 }
+
+// Property lists that used to end the process: a string holding a NUL character (binary: read, except in a UTF-16
+// string, which the library may only read as a key; XML: no property list, since XML cannot carry one) and arrays nested far deeper than any file of ours.
+TEST_F(PropertyListTest, NulCharactersAndDeepNestingNeverEndTheProcess) {
+    const unsigned char binary[] = {
+        0x62, 0x70, 0x6c, 0x69, 0x73, 0x74, 0x30, 0x30, 0xd1, 0x01, 0x02, 0x51, 0x6b, 0x53, 0x78, 0x00, 0x79, 0x08,
+        0x0b, 0x0d, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x11};  // {"k": "x\0y"}
+    auto read = PropertyList::parse(std::string_view(reinterpret_cast<const char*>(binary), sizeof binary));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(values::string(*read, "k").value_or("").substr(0, 1), "x");  // whether the part after NUL stays is the library's choice
+
+    const unsigned char utf16Key[] = {
+        0x62, 0x70, 0x6c, 0x69, 0x73, 0x74, 0x30, 0x30, 0xd1, 0x01, 0x02, 0x62, 0x00, 0xe9, 0x00, 0x00, 0x10, 0x01,
+        0x08, 0x0b, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+        0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x12};  // {"é\0": 1}
+    EXPECT_FALSE(PropertyList::parse(std::string_view(reinterpret_cast<const char*>(utf16Key), sizeof utf16Key)));
+
+    std::string xml = "<plist><dict><key>k</key><string>x" + std::string(1, '\0') + "y</string></dict></plist>";
+    EXPECT_FALSE(PropertyList::parse(xml));
+
+    auto nested = [](int depth) {
+        std::string text = "<plist>";
+        for (int i = 0; i < depth; ++i) text += "<array>";
+        for (int i = 0; i < depth; ++i) text += "</array>";
+        return text + "</plist>";
+    };
+    EXPECT_TRUE(PropertyList::parse(nested(PropertyList::kMaxDepth)));
+    EXPECT_FALSE(PropertyList::parse(nested(PropertyList::kMaxDepth + 1)));
+    EXPECT_FALSE(PropertyList::parse(nested(100000)));
+}

@@ -129,3 +129,27 @@ TEST_F(XMLDocumentTest, EntityTricksNeitherExpandNorReadFiles) {
 }
 
 }  // namespace
+
+// A tree nested deeper than the limit is refused with its error before it is built; the deepest allowed reads.
+TEST_F(XMLDocumentTest, TreesNestedTooDeepAreRefused) {
+    auto nested = [](int depth) {
+        std::string text;
+        for (int i = 0; i < depth; ++i) text += "<a>";
+        for (int i = 0; i < depth; ++i) text += "</a>";
+        return text;
+    };
+    auto within = XMLDocument::parse(nested(platform::kMaxXMLDepth));
+    ASSERT_TRUE(within);
+    XMLElement element = within->root();
+    int depth = 0;
+    for (; element; element = element.firstChild("a")) ++depth;
+    EXPECT_EQ(depth, platform::kMaxXMLDepth);
+
+    for (int tooDeep : {platform::kMaxXMLDepth + 1, 100000}) {
+        XMLError error;
+        EXPECT_FALSE(XMLDocument::parse(nested(tooDeep), {}, &error)) << tooDeep;
+        EXPECT_EQ(error.code, platform::kXMLTooDeepCode) << tooDeep;
+        EXPECT_EQ(error.message, "elements nested deeper than 128 levels");
+        EXPECT_EQ(error.line, 1);
+    }
+}

@@ -152,3 +152,41 @@ TEST_F(XMLParserTest, EntityTricksFailWithoutExpandingOrReadingAnything) {
 }
 
 }  // namespace
+
+namespace {
+std::string nestedXML(int depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += "<a>";
+    text += "x";
+    for (int i = 0; i < depth; ++i) text += "</a>";
+    return text;
+}
+}  // namespace
+
+// Elements nested deeper than the limit stop the parser with its error, whole or in chunks; the deepest
+// document allowed reads whole.
+TEST_F(XMLParserTest, ElementsNestedTooDeepStopTheParserWithTheirError) {
+    auto within = parseWhole(nestedXML(platform::kMaxXMLDepth));
+    EXPECT_TRUE(within.ok);
+    EXPECT_EQ(within.log->events.size(), 2u * platform::kMaxXMLDepth + 1);
+
+    for (int depth : {platform::kMaxXMLDepth + 1, 100000}) {
+        auto run = parseWhole(nestedXML(depth));
+        EXPECT_FALSE(run.ok) << depth;
+        ASSERT_TRUE(run.log->error) << depth;
+        EXPECT_EQ(run.log->error->code, platform::kXMLTooDeepCode);
+        EXPECT_EQ(run.log->error->message, "elements nested deeper than 128 levels");
+        EXPECT_EQ(run.log->events.size(), static_cast<size_t>(platform::kMaxXMLDepth) + 1) << "starts, then the error";
+        EXPECT_EQ(run.log->events.back(), "error");
+    }
+
+    auto log = std::make_shared<EventLog>();
+    auto parser = XMLParser::create();
+    parser->setDelegate(log);
+    std::string deep = nestedXML(1000);
+    bool ok = true;
+    for (size_t at = 0; at < deep.size() && ok; at += 7) ok = parser->parseChunk(std::string_view(deep).substr(at, 7));
+    EXPECT_FALSE(ok && parser->finish());
+    ASSERT_TRUE(parser->error());
+    EXPECT_EQ(parser->error()->code, platform::kXMLTooDeepCode);
+}

@@ -1,0 +1,127 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of every fuzz target (fuzz/corpus/<target>/seed-*) from the shipped resources, the
+sandbox's demo files and a few hand-written inputs. Inputs the fuzzers found (finding-*) and the inputs of faults
+fixed without a fuzzer (regression-*) are kept beside the seeds and left alone; the JPEG seeds are committed files.
+
+    fuzz/seed_corpus.py        (from the checkout's root or anywhere)
+"""
+import base64
+import glob
+import hashlib
+import json
+import os
+import re
+import zlib
+import struct
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+CORPUS = os.path.join(ROOT, "fuzz", "corpus")
+
+
+def files(*patterns):
+    found = []
+    for pattern in patterns:
+        found += sorted(glob.glob(os.path.join(ROOT, pattern), recursive=True))
+    return found
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def write(target, name, data):
+    folder = os.path.join(CORPUS, target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "seed-" + name), "wb") as f:
+        f.write(data)
+
+
+def seed_files(target, paths):
+    seen = set()
+    for path in paths:
+        data = read(path)
+        digest = hashlib.sha1(data).hexdigest()
+        if digest in seen:
+            continue
+        seen.add(digest)
+        write(target, os.path.relpath(path, ROOT).replace("/", "-"), data)
+
+
+def tiny_png(width=2, height=2):
+    rows = b"".join(b"\x00" + bytes([200, 30, 90, 255]) * width for _ in range(height))
+    chunk = lambda kind, body: struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def json_records():
+    paths = files("sandbox/demo/*.json", "sandbox/demo/numbers/*.json")
+    seed_files("json_records", paths)
+    # The records one and two levels down, as the replies of single endpoints hold them.
+    seen = set()
+    for path in files("sandbox/demo/numbers/*.json"):
+        document = json.loads(read(path))
+        stack = [(document, 0)]
+        while stack:
+            value, depth = stack.pop()
+            members = value.values() if isinstance(value, dict) else value if isinstance(value, list) else []
+            for member in members:
+                if isinstance(member, (dict, list)) and depth < 3:
+                    text = json.dumps(member, sort_keys=True).encode()
+                    digest = hashlib.sha1(text).hexdigest()[:12]
+                    if digest not in seen and len(seen) < 40:
+                        seen.add(digest)
+                        write("json_records", "record-" + digest + ".json", text)
+                    stack.append((member, depth + 1))
+
+
+def main():
+    xml_files = files("resources/**/*.xml", "sandbox/demo/**/*.xml")
+    feeds = files("sandbox/demo/**/*.rss")
+    plists = files("resources/**/*.plist")
+    json_records()
+    seed_files("xml_parser", xml_files + feeds + plists[:2])
+    seed_files("xml_reader", files("sandbox/demo/**/configuration.xml", "sandbox/demo/**/content.xml",
+                                   "resources/**/EmbeddedContent.xml"))
+    seed_files("content_importer", files("sandbox/demo/files/quarvo/*.xml", "resources/**/EmbeddedContent.xml"))
+    seed_files("strings_plist", files("resources/**/*.strings") + plists)
+    seed_files("rss", feeds)
+    pngs = sorted(files("resources/**/*.png"), key=os.path.getsize)
+    seed_files("image", pngs[:6] + pngs[-2:] + files("resources/**/*.gif"))
+    write("image", "tiny.png", tiny_png())
+
+    formats = set()
+    for path in files("platform/**/*.cpp", "data/*.cpp", "framework/**/*.cpp", "app/**/*.cpp"):
+        for match in re.finditer(rb'Predicate::format\("((?:[^"\\]|\\.)*)"', read(path)):
+            formats.add(match.group(1).replace(b'\\"', b'"'))
+    formats |= {b"ANY products.ID IN %@", b"name BEGINSWITH[cd] 'ae' OR NOT (Priority > 2)",
+                b"Priority BETWEEN {1, 5} AND msisdn LIKE[c] '4520*'", b"products.@count == 2",
+                b"%K CONTAINS %@", b"SELF == %@", b"TRUEPREDICATE", b"none == NIL && flag == YES"}
+    for text in sorted(formats):
+        write("predicate", hashlib.sha1(text).hexdigest()[:12], text)
+
+    photo = base64.b64encode(tiny_png()).decode()
+    cards = {
+        "v3.vcf": "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Hansen;Anne;;;\r\nFN:Anne Hansen\r\nTEL;TYPE=CELL:+45 20 00 00 01\r\n"
+                  "item1.TEL:33 12-34 56\r\nPHOTO;ENCODING=b;TYPE=PNG:" + photo[:20] + "\r\n " + photo[20:] +
+                  "\r\nEND:VCARD\r\n",
+        "v4.vcf": "BEGIN:VCARD\nVERSION:4.0\nN:O\\;Brien;;;;\nTEL;VALUE=uri:tel:+4520000002\n"
+                  "PHOTO:data:image/png;base64," + photo + "\nEND:VCARD\n",
+        "v21.vcf": "BEGIN:VCARD\nVERSION:2.1\nN:;Solo\nEND:VCARD\nTEL:stray line outside a card\n",
+    }
+    for name, text in cards.items():
+        write("vcard", name, text.encode())
+
+    urls = set()
+    for path in files("sandbox/demo/**/*.xml", "sandbox/demo/**/*.rss", "resources/**/*.plist"):
+        urls |= set(re.findall(rb"[a-z]+://[^\s<>\"']+", read(path)))
+    urls |= {b"https://user:pa%20ss@[::1]:8443/a/b%2Fc/?q=1&r=%C3%A6#frag", b"tel:+4520000001",
+             b"mailto:support@example.net?subject=Hi", b"//host/path", b"relative/path?x", b"http://h:99999/",
+             b"selfservice://open?page=top"}
+    for url in sorted(urls)[:40]:
+        write("url", hashlib.sha1(url).hexdigest()[:12], url)
+
+
+if __name__ == "__main__":
+    main()
