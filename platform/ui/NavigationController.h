@@ -53,6 +53,7 @@ private:
     void transition(std::shared_ptr<ViewController> from, std::shared_ptr<ViewController> to, bool animated,
                     std::vector<std::shared_ptr<ViewController>> leaving);
     void finishPendingTransition();
+    void slideIn(View& top, bool popping);
     void syncBar();
     void installTopView();
     void adopt(const std::shared_ptr<ViewController>& controller);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/PresentationAnimator.h"
 
 namespace platform {
 
@@ -27,6 +28,11 @@ Point ScrollView::clamped(Point offset) const {
 void ScrollView::setContentOffset(Point offset, bool animated) {
     Rect b = bounds();
     bool changed = b.origin.x != offset.x || b.origin.y != offset.y;
+    if (changed && animated) {
+        // A shown window scrolls there over the animation's time.
+        PresentationAnimator::shared()->animateFrom(*this, PresentationAnimator::modelValues(*this),
+                                                    scrollAnimationDuration, TimingCurve::EaseInOut);
+    }
     if (changed) {
         b.origin = offset;
         setBounds(b);
@@ -89,7 +95,9 @@ void ScrollView::endDragging(Point velocity) {
     if (!decelerate) return;
     decelerating_ = true;
     if (auto d = delegate()) d->scrollViewWillBeginDecelerating(*this);
+    auto from = PresentationAnimator::modelValues(*this);
     setContentOffset(target);
+    PresentationAnimator::shared()->animateFrom(*this, from, scrollAnimationDuration, TimingCurve::EaseOut);
     unsigned long long generation = ++scrollGeneration_;
     std::weak_ptr<ScrollView> weak = self<ScrollView>();
     dispatchAfter(scrollAnimationDuration, [weak, generation] {
