@@ -92,7 +92,8 @@ void PresentationAnimator::setEnabled(bool enabled) {
 }
 
 double PresentationAnimator::curveProgress(TimingCurve curve, double t) {
-    t = std::clamp(t, 0.0, 1.0);
+    if (!(t > 0)) return 0;
+    if (t >= 1) return 1;
     switch (curve) {
     case TimingCurve::Linear: return t;
     case TimingCurve::EaseIn: return bezier(0.42, 0, 1, 1, t);
@@ -126,9 +127,10 @@ void PresentationAnimator::recordChange(const View& view) {
     if (blocks_.empty()) return;
     Block& block = blocks_.back();
     if (std::find(block.seen.begin(), block.seen.end(), &view) != block.seen.end()) return;
-    auto owner = const_cast<View&>(view).weak_from_this();
-    if (owner.expired()) return;  // still being built: nothing on screen to move from
     block.seen.push_back(&view);
+    auto owner = const_cast<View&>(view).weak_from_this();
+    // A view still being built, or not in a window, has no picture on screen to move from: it just appears.
+    if (owner.expired() || !view.window()) return;
     block.before.emplace_back(std::static_pointer_cast<const View>(
                                   std::const_pointer_cast<const Object>(owner.lock())),
                               modelValues(view));

@@ -28,11 +28,7 @@ Point ScrollView::clamped(Point offset) const {
 void ScrollView::setContentOffset(Point offset, bool animated) {
     Rect b = bounds();
     bool changed = b.origin.x != offset.x || b.origin.y != offset.y;
-    if (changed && animated) {
-        // A shown window scrolls there over the animation's time.
-        PresentationAnimator::shared()->animateFrom(*this, PresentationAnimator::modelValues(*this),
-                                                    scrollAnimationDuration, TimingCurve::EaseInOut);
-    }
+    const auto from = PresentationAnimator::modelValues(*this);
     if (changed) {
         b.origin = offset;
         setBounds(b);
@@ -41,6 +37,8 @@ void ScrollView::setContentOffset(Point offset, bool animated) {
         if (auto d = delegate()) d->scrollViewDidScroll(*this);
     }
     if (animated && changed) {
+        // A shown window scrolls there over the animation's time.
+        PresentationAnimator::shared()->animateFrom(*this, from, scrollAnimationDuration, TimingCurve::EaseInOut);
         unsigned long long generation = ++scrollGeneration_;
         std::weak_ptr<ScrollView> weak = self<ScrollView>();
         dispatchAfter(scrollAnimationDuration, [weak, generation] {

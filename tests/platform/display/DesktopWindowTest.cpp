@@ -115,6 +115,7 @@ protected:
         scroller->addSubview(content);
         for (auto& v : std::vector<std::shared_ptr<View>>{user, password, button, scroller}) view->addSubview(v);
         navigation = NavigationController::create(root);
+        navigation->setNavigationBarHidden(true, false);  // the screen's own views at the top
         keyWindow = showInKeyWindow(navigation);
         keyWindow->setBackgroundColor(Color::whiteColor());
         runUntilIdle();
