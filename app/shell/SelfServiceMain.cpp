@@ -100,8 +100,8 @@ public:
 
 private:
     void tick() {
-        if (platform::RunLoop::main().pendingTaskCount() > 0) return;
-        if (platform::PresentationAnimator::shared()->isAnimating()) return;
+        // Only what the window shows: its frame drawn since the last work, nothing left to run.
+        if (platform::RunLoop::main().pendingTaskCount() > 0 || !window_->isCurrent()) return;
         auto app = platform::Application::sharedIfExists();
         auto window = app ? app->keyWindow() : nullptr;
         if (!window) return;
@@ -110,17 +110,22 @@ private:
         collect(*window, views);
         platform::Value alerts = platform::Value::array();
         for (auto& alert : app->visibleAlerts()) alerts.push_back(alert->title());
+        // While something moves only the state is written, so that a reader knows the picture is not current.
+        // (Views that draw with the clock tell so as they are drawn: the picture is made first.)
+        auto animator = platform::PresentationAnimator::shared();
+        std::shared_ptr<platform::Image> picture;
+        if (!animator->isAnimating()) picture = platform::Renderer::imageOfView(*window, window_->scale());
+        const bool animating = !picture || animator->isAnimating();
         platform::Value state = {{"screen", TourActions::topScreenClass()}, {"scale", window_->scale()},
-                                 {"alerts", alerts}, {"views", views}};
-        // The frame count last: a state seen before is written again once the window has shown it.
+                                 {"animating", animating}, {"alerts", alerts}, {"views", views}};
         const std::string content = state.dump();
         if (content == lastContent_ && window_->framesShown() == lastFrames_) return;
-        auto picture = platform::Renderer::imageOfView(*window, window_->scale());
-        if (!picture) return;
         state["frames"] = window_->framesShown();
-        fs::path png = file_;
-        png += ".png";
-        if (!platform::writeFileAtomically(png, picture->pngData(), 0644)) return;
+        if (!animating) {
+            fs::path png = file_;
+            png += ".png";
+            if (!platform::writeFileAtomically(png, picture->pngData(), 0644)) return;
+        }
         if (!platform::writeFileAtomically(file_, state.dump(2) + "\n", 0644)) return;
         lastContent_ = content;
         lastFrames_ = window_->framesShown();

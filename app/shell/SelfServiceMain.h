@@ -16,8 +16,9 @@
 // displays, else 1); without a desktop display it exits with 1 and says why. --window-report FILE (for tests
 // of the window) writes, whenever the loop is idle and the window has changed, FILE.png, the renderer's
 // picture of the key window at the window's scale, then FILE, a JSON object with the top screen's class
-// ("screen"), the frames shown so far ("frames"), the scale, the titles of the alerts up, and the frames in
-// window points of the visible views that have an accessibility identifier ("views"). --brand picks the brand's list
+// ("screen"), the frames shown so far ("frames"), the scale, whether an animation runs ("animating": then only
+// FILE is written, the picture stays the last still one), the titles of the alerts up, and the frames in window
+// points of the visible views that have an accessibility identifier ("views"). --brand picks the brand's list
 // resources/brands/<folder>/brand.plist (the brand row, "Varko DK", or its folder, "Varko_DK"; default
 // "Varko") as the bundle's "brand" resource. --home chooses the data home (else $SELFSERVICE_HOME).
 // --snapshot writes the key window as PNG (snapshot-0001.png, ...) whenever the loop falls idle after the

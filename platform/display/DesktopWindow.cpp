@@ -207,13 +207,15 @@ void DesktopWindow::perform(bool ranWork) {
         dirty_ = true;
     }
     if (closed_) return;
-    const bool animating = PresentationAnimator::shared()->isAnimating();
+    auto animator = PresentationAnimator::shared();
+    const bool animating = animator->isAnimating();
     // Work that the events posted (layout passes, selections) runs first: the next turn comes at once.
     if ((dirty_ || animating) && RunLoop::main().pendingTaskCount() == 0) {
         dirty_ = false;
         drawFrame();
-        // The last frame of an animation is drawn after it ends, at the model's values.
-        if (animating) dirty_ = true;
+        // Another frame follows while something moves (views that draw with the clock say so as they are
+        // drawn), and once more after it ends, at the model's values.
+        if (animating || animator->isAnimating()) dirty_ = true;
     }
 }
 

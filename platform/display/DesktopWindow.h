@@ -67,6 +67,8 @@ public:
     // Frames shown so far, and the last one.
     unsigned long long framesShown() const { return framesShown_; }
     std::shared_ptr<Image> lastFrame() const { return lastFrame_; }
+    // Whether the frame shown is the tree as it is: no work ran and nothing moved since it was drawn.
+    bool isCurrent() const { return !dirty_ && !closed_; }
     // Set when the person closed the window (the loop is stopped then).
     bool wasClosedByUser() const { return closedByUser_; }
 

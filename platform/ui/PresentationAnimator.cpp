@@ -173,7 +173,7 @@ void PresentationAnimator::add(const View& view, const PresentationValues& from,
     busyUntil_ = std::max(busyUntil_, begin + duration);
 }
 
-void PresentationAnimator::noteLayerAnimation(double endTime) {
+void PresentationAnimator::noteDrawingChangesUntil(double endTime) {
     if (enabled_) busyUntil_ = std::max(busyUntil_, endTime);
 }
 

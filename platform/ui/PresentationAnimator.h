@@ -53,8 +53,10 @@ public:
     // An animated change made outside a block: `view` moved from `from` to its current values.
     void animateFrom(const View& view, const PresentationValues& from, double duration, TimingCurve curve,
                      double delay = 0);
-    // A layer animation was added: frames are drawn until `endTime` (clock seconds).
-    void noteLayerAnimation(double endTime);
+    // What a view draws changes with the clock until `endTime` (clock seconds): a layer animation, or a view
+    // whose drawRect reads the clock (a progress arc moving, a turning ring, which say so each time they are
+    // drawn). A shown window keeps drawing frames until then.
+    void noteDrawingChangesUntil(double endTime);
 
     // Animation blocks (View::animate): changes between begin and end are collected.
     void beginBlock(double duration, double delay, TimingCurve curve);

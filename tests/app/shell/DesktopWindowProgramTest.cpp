@@ -159,7 +159,8 @@ protected:
 };
 
 // Pixels of two pictures that differ in colour (more than rounding), counted over the whole picture.
-size_t differingPixels(const platform::Image& a, const platform::Image& b) {
+size_t differingPixels(const platform::Image& a, const platform::Image& b, std::string* where = nullptr) {
+    int minX = a.pixelWidth(), minY = a.pixelHeight(), maxX = -1, maxY = -1;
     cairo_surface_t* sa = a.surface();
     cairo_surface_t* sb = b.surface();
     cairo_surface_flush(sa);
@@ -172,9 +173,13 @@ size_t differingPixels(const platform::Image& a, const platform::Image& b) {
             for (int shift : {0, 8, 16})
                 if (std::abs(int((ra[x] >> shift) & 0xff) - int((rb[x] >> shift) & 0xff)) > 2) {
                     ++count;
+                    minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
                     break;
                 }
     }
+    if (where && count)
+        *where = "pixels " + std::to_string(minX) + "," + std::to_string(minY) + " to " + std::to_string(maxX) + "," +
+                 std::to_string(maxY);
     return count;
 }
 
@@ -227,13 +232,15 @@ TEST_F(DesktopWindowProgramTest, APersonLogsInWithMouseAndKeysAndTheWindowShowsT
     });
     ASSERT_TRUE(loginScreen) << log();
     ASSERT_TRUE(runUntil([&] { return findWindow(); }, 10)) << "no window titled with the brand";
-    if (loginScreen->at("views").contains("closeGuide")) {
+    // (A click that comes while the window is still being mapped may go nowhere: a person clicks again.)
+    for (int attempt = 0; attempt < 3 && loginScreen->at("views").contains("closeGuide"); ++attempt) {
         click(*loginScreen, "closeGuide");
-        loginScreen = waitForReport([](const platform::Value& r) {
+        auto next = waitForReport([](const platform::Value& r) {
             return !r["views"].contains("closeGuide") && r["views"].contains("username") && r["alerts"].empty();
-        });
-        ASSERT_TRUE(loginScreen) << log();
+        }, 20);
+        if (next) loginScreen = next;
     }
+    ASSERT_FALSE(loginScreen->at("views").contains("closeGuide")) << log();
     EXPECT_EQ(loginScreen->value("screen", ""), "LoginViewController");
 
     click(*loginScreen, "username");
@@ -252,7 +259,7 @@ TEST_F(DesktopWindowProgramTest, APersonLogsInWithMouseAndKeysAndTheWindowShowsT
     size_t differing = 0;
     bool compared = false;
     for (int attempt = 0; attempt < 20 && !compared; ++attempt) {
-        auto before = waitForReport([](const platform::Value&) { return true; });
+        auto before = waitForReport([](const platform::Value& r) { return !r.value("animating", true); });
         ASSERT_TRUE(before);
         auto picture = platform::Image::fromFile(reportFile().string() + ".png");
         ASSERT_TRUE(picture);
@@ -261,20 +268,24 @@ TEST_F(DesktopWindowProgramTest, APersonLogsInWithMouseAndKeysAndTheWindowShowsT
         XSync(display_, False);
         auto shown = windowPixels(picture->pixelWidth(), picture->pixelHeight());
         ASSERT_TRUE(shown);
-        runUntil([] { return false; }, 0.5);
+        runUntil([] { return false; }, 1.0);  // a frame being drawn shows in the report by then
         auto after = report();
         if (!after || *after != *before) continue;  // the screen was still changing
-        differing = differingPixels(*picture, *shown);
+        std::string where;
+        differing = differingPixels(*picture, *shown, &where);
         compared = true;
         if (differing > 0) {
             shown->writePng(home() / "shown.png");
-            ADD_FAILURE() << differing << " pixels differ; window " << (home() / "shown.png") << ", renderer "
+            ADD_FAILURE() << differing << " pixels differ (" << where << "); window " << (home() / "shown.png") << ", renderer "
                           << reportFile().string() << ".png";
         }
     }
     EXPECT_TRUE(compared) << "the window did not stand still";
 
-    // A stop signal closes the window and ends the application as usual; xvfb-run follows it.
+    // A stop signal closes the window and ends the application as usual; xvfb-run follows it, and takes its
+    // display along (so this side lets go of it first).
+    XCloseDisplay(display_);
+    display_ = nullptr;
     ASSERT_EQ(kill(application, SIGTERM), 0);
     int status = 0;
     ASSERT_TRUE(runUntil([&] {
