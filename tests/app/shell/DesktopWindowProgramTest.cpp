@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "app/shell/SelfServiceMain.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Value.h"
 #include "platform/graphics/Image.h"
@@ -23,6 +24,73 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+TEST(SelfServiceWindowOptionsTest, WindowScaleAndReportAreReadAndCheckedTogether) {
+    struct Case {
+        std::vector<std::string> arguments;
+        bool accepted;
+        double scale;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"--window"}, true, 0, ""},
+        {{"--window", "--scale", "2"}, true, 2, ""},
+        {{"--window", "--scale=1.5", "--window-report", "/tmp/r.json"}, true, 1.5, ""},
+        {{"--window", "--scale", "0"}, false, 0, "--scale needs a number from 1 to 4"},
+        {{"--window", "--scale", "9"}, false, 0, "--scale needs a number from 1 to 4"},
+        {{"--window", "--scale"}, false, 0, "--scale needs a number"},
+        {{"--scale", "2"}, false, 0, "need --window"},
+        {{"--window-report", "/tmp/r.json"}, false, 0, "need --window"},
+        {{"--window", "--tour", "/tmp/t"}, false, 0, "leave out --tour and --demo-login"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        auto options = SelfServiceMain::parse(c.arguments, &error);
+        EXPECT_EQ(options.has_value(), c.accepted) << c.arguments.back() << ": " << error;
+        if (options) {
+            EXPECT_TRUE(options->window);
+            EXPECT_EQ(options->scale, c.scale);
+        } else {
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        }
+    }
+}
+
+class SelfServiceWindowProgramTest : public testsupport::ProgramTest {};
+
+// Without a desktop the window is refused with a reason and nothing is started; the headless program does not
+// even link the desktop's video library (the display module is a library of its own, loaded for --window).
+TEST_F(SelfServiceWindowProgramTest, WithoutADisplayTheWindowIsRefusedPlainlyAndHeadlessRunsDoNotLinkTheDisplay) {
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const std::string savedDisplay = display ? display : "", savedWayland = wayland ? wayland : "";
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    int logFd = open((home() / "out.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    pid_t pid = spawn({(buildDir() / "app/selfservice").string(), "--home", (home() / "data").string(), "--window"},
+                      logFd, logFd);
+    close(logFd);
+    if (display) setenv("DISPLAY", savedDisplay.c_str(), 1);
+    if (wayland) setenv("WAYLAND_DISPLAY", savedWayland.c_str(), 1);
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    reaped(pid);
+    auto output = platform::readFile(home() / "out.log").value_or("");
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << output;
+    EXPECT_NE(output.find("--window needs a desktop display"), std::string::npos) << output;
+    EXPECT_FALSE(fs::exists(home() / "data" / "Documents")) << "the application did not start";
+
+    logFd = open((home() / "ldd.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    pid = spawn({"ldd", (buildDir() / "app/selfservice").string()}, logFd, logFd);
+    close(logFd);
+    ASSERT_GT(pid, 0);
+    waitpid(pid, &status, 0);
+    reaped(pid);
+    auto libraries = platform::readFile(home() / "ldd.log").value_or("");
+    EXPECT_NE(libraries.find("libc.so"), std::string::npos) << libraries;
+    EXPECT_EQ(libraries.find("libSDL2"), std::string::npos) << libraries;
+}
 
 #ifdef SELFSERVICE_HAVE_XTEST
 
