@@ -13,13 +13,17 @@
 #include "app/shell/DemoLogin.h"
 #include "app/shell/ScreenTour.h"
 #include "app/shell/SelfServiceAppDelegate.h"
+#include "platform/display/DesktopWindow.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SharedInstance.h"
 #include "platform/graphics/Image.h"
+#include "platform/foundation/Value.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/PresentationAnimator.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Window.h"
 
@@ -77,6 +81,73 @@ private:
     int count_ = 0;
 };
 
+// For tests of the window: what is on screen, written whenever the loop is idle, nothing animates and it changed
+// (see --window-report).
+class WindowReport {
+public:
+    static constexpr double kInterval = 0.2;
+
+    WindowReport(fs::path file, std::shared_ptr<platform::DesktopWindow> window)
+        : file_(std::move(file)), window_(std::move(window)) {}
+
+    void start() {
+        timer_ = platform::Timer::scheduled(kInterval, true, [this](platform::Timer&) { tick(); });
+    }
+    void stop() {
+        if (timer_) timer_->invalidate();
+        timer_.reset();
+    }
+
+private:
+    void tick() {
+        // Only what the window shows: its frame drawn since the last work, nothing left to run.
+        if (platform::RunLoop::main().pendingTaskCount() > 0 || !window_->isCurrent()) return;
+        auto app = platform::Application::sharedIfExists();
+        auto window = app ? app->keyWindow() : nullptr;
+        if (!window) return;
+        window->layoutIfNeeded();
+        platform::Value views = platform::Value::object();
+        collect(*window, views);
+        platform::Value alerts = platform::Value::array();
+        for (auto& alert : app->visibleAlerts()) alerts.push_back(alert->title());
+        // While something moves only the state is written, so that a reader knows the picture is not current.
+        // (Views that draw with the clock tell so as they are drawn: the picture is made first.)
+        auto animator = platform::PresentationAnimator::shared();
+        std::shared_ptr<platform::Image> picture;
+        if (!animator->isAnimating()) picture = platform::Renderer::imageOfView(*window, window_->scale());
+        const bool animating = !picture || animator->isAnimating();
+        platform::Value state = {{"screen", TourActions::topScreenClass()}, {"scale", window_->scale()},
+                                 {"animating", animating}, {"alerts", alerts}, {"views", views}};
+        const std::string content = state.dump();
+        if (content == lastContent_ && window_->framesShown() == lastFrames_) return;
+        state["frames"] = window_->framesShown();
+        if (!animating) {
+            fs::path png = file_;
+            png += ".png";
+            if (!platform::writeFileAtomically(png, picture->pngData(), 0644)) return;
+        }
+        if (!platform::writeFileAtomically(file_, state.dump(2) + "\n", 0644)) return;
+        lastContent_ = content;
+        lastFrames_ = window_->framesShown();
+    }
+
+    static void collect(const platform::View& view, platform::Value& out) {
+        if (view.isHidden() || view.alpha() < 0.01) return;
+        if (!view.accessibilityIdentifier().empty()) {
+            platform::Rect b = view.bounds();
+            platform::Rect r = view.convertRectToView(b, nullptr);
+            out[view.accessibilityIdentifier()] = {r.origin.x, r.origin.y, r.size.width, r.size.height};
+        }
+        for (auto& sub : view.subviews()) collect(*sub, out);
+    }
+
+    fs::path file_;
+    std::shared_ptr<platform::DesktopWindow> window_;
+    std::shared_ptr<platform::Timer> timer_;
+    std::string lastContent_;
+    unsigned long long lastFrames_ = 0;
+};
+
 bool isPlainName(const std::string& name) {
     if (name.empty() || name.size() > 64) return false;
     for (char c : name)
@@ -125,6 +196,18 @@ std::optional<SelfServiceMain::Options> SelfServiceMain::parse(const std::vector
             auto folder = value("--tour");
             if (!folder || folder->empty()) return fail("--tour needs a folder");
             options.tourFolder = *folder;
+        } else if (argument == "--window") {
+            options.window = true;
+        } else if (is("--scale")) {
+            auto scale = value("--scale");
+            double number = scale ? platform::text::doubleValue(*scale) : 0;
+            if (!scale || !(number >= 1 && number <= kMaximumScale))
+                return fail("--scale needs a number from 1 to " + platform::text::formatShortest(kMaximumScale));
+            options.scale = number;
+        } else if (is("--window-report")) {
+            auto file = value("--window-report");
+            if (!file || file->empty()) return fail("--window-report needs a file");
+            options.windowReport = *file;
         } else if (is("--demo-login")) {
             auto user = value("--demo-login");
             if (!user || user->empty()) return fail("--demo-login needs a user name");
@@ -136,12 +219,16 @@ std::optional<SelfServiceMain::Options> SelfServiceMain::parse(const std::vector
     if (options.demoUser && !options.snapshotFolder && !options.tourFolder)
         return fail("--demo-login needs --snapshot DIR for its screens");
     if (options.tourFolder && options.snapshotFolder) return fail("--tour writes its own pictures: leave out --snapshot");
+    if (options.window && (options.tourFolder || options.demoUser))
+        return fail("--window is for a person at the desktop: leave out --tour and --demo-login");
+    if (!options.window && (options.scale > 0 || options.windowReport)) return fail("--scale and --window-report need --window");
     return options;
 }
 
 std::string SelfServiceMain::usage(const std::string& program) {
     return "usage: " + program +
            " [--brand NAME] [--home DIR] [--snapshot DIR] [--server BASE] [--demo-login USER] [--tour DIR]\n"
+           "       [--window [--scale N] [--window-report FILE]]\n"
            "\n"
            "Runs the self-service application headless until SIGTERM or SIGINT.\n"
            "  --brand NAME     brand whose settings to use (a folder of resources/brands, e.g. Varko, Varko_DK,\n"
@@ -156,6 +243,12 @@ std::string SelfServiceMain::usage(const std::string& program) {
            "  --tour DIR       log in the same way (as --demo-login's USER, default the demo owner " + std::string(kDemoOwner) + "),\n"
            "                   then visit every screen a person can reach, one PNG per step (NN-ScreenClass.png)\n"
            "                   and a contact sheet tour.png in DIR; exits 1 naming a step that was not reached\n"
+           "  --window         show the application in a desktop window (mouse, wheel and keyboard) until it is\n"
+           "                   closed; needs a desktop display (DISPLAY or WAYLAND_DISPLAY)\n"
+           "  --scale N        the window's pixels per point, 1 to 4; default 2 on high-density displays, else 1\n"
+           "  --window-report FILE\n"
+           "                   for tests: whenever the window changed, write the top screen, the named views'\n"
+           "                   frames and the frame count to FILE (JSON) and the renderer's picture to FILE.png\n"
            "  --help           this text\n";
 }
 
@@ -218,6 +311,22 @@ int SelfServiceMain::run(int argc, char** argv) {
         demoPassword = password;
     }
 
+    // The window opens before the application launches: without a display nothing is started at all.
+    std::shared_ptr<platform::DesktopWindow> window;
+    if (options->window) {
+        platform::DesktopWindow::Options windowOptions;
+        windowOptions.scale = options->scale;
+        windowOptions.title = options->brand;
+        const std::string brand = options->brand;
+        windowOptions.status = [brand] { return brand + " \u2014 " + TourActions::topScreenClass(); };
+        windowOptions.topScreen = [] { return TourActions::topScreen(); };
+        window = platform::DesktopWindow::open(std::move(windowOptions), error);
+        if (!window) {
+            std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
+            return 1;
+        }
+    }
+
     std::thread signalWaiter([stopSignals] {
         int received = 0;
         sigwait(&stopSignals, &received);
@@ -236,6 +345,11 @@ int SelfServiceMain::run(int argc, char** argv) {
     std::optional<SnapshotWriter> snapshots;
     std::optional<DemoLogin> demo;
     std::optional<ScreenTour> tour;
+    std::optional<WindowReport> report;
+    if (window && options->windowReport) {
+        report.emplace(*options->windowReport, window);
+        report->start();
+    }
     if (options->tourFolder) {
         tour.emplace(options->demoUser.value_or(kDemoOwner), demoPassword, *options->tourFolder, options->brand);
         tour->start();
@@ -248,7 +362,10 @@ int SelfServiceMain::run(int argc, char** argv) {
     }
     platform::RunLoop::main().run();
     if (snapshots) snapshots->stop();
-    if (demo || tour) {
+    if (report) report->stop();
+    const bool closedByUser = window && window->wasClosedByUser();
+    if (window) window->close();
+    if (demo || tour || closedByUser) {
         // The loop was stopped from inside: release the signal thread, which waits for a stop signal.
         pthread_kill(signalWaiter.native_handle(), SIGTERM);
     }

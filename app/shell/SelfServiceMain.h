@@ -7,9 +7,18 @@
 // The `selfservice` executable:
 //
 //   selfservice [--brand NAME] [--home DIR] [--snapshot DIR] [--server BASE] [--demo-login USER] [--tour DIR]
+//               [--window [--scale N] [--window-report FILE]]
 //
 // runs the application headless on the main run loop until SIGTERM or SIGINT, then terminates it (the
-// delegate stores its session time and saves the store) and exits with 0. --brand picks the brand's list
+// delegate stores its session time and saves the store) and exits with 0. --window shows the application in
+// a desktop window for a person (platform::DesktopWindow, the display module loaded only then) until the
+// window is closed or a stop signal comes; --scale sets its pixels per point (default: 2 on high-density
+// displays, else 1); without a desktop display it exits with 1 and says why. --window-report FILE (for tests
+// of the window) writes, whenever the loop is idle and the window has changed, FILE.png, the renderer's
+// picture of the key window at the window's scale, then FILE, a JSON object with the top screen's class
+// ("screen"), the frames shown so far ("frames"), the scale, whether an animation runs ("animating": then only
+// FILE is written, the picture stays the last still one), the titles of the alerts up, and the frames in window
+// points of the visible views that have an accessibility identifier ("views"). --brand picks the brand's list
 // resources/brands/<folder>/brand.plist (the brand row, "Varko DK", or its folder, "Varko_DK"; default
 // "Varko") as the bundle's "brand" resource. --home chooses the data home (else $SELFSERVICE_HOME).
 // --snapshot writes the key window as PNG (snapshot-0001.png, ...) whenever the loop falls idle after the
@@ -27,6 +36,7 @@ public:
     static constexpr const char* kDefaultServerBase = "http://127.0.0.1:8642";
     static constexpr const char* kDemoPasswordVariable = "SELFSERVICE_DEMO_PASSWORD";
     static constexpr const char* kDemoOwner = "4520000001";  // the sandbox's demo owner (README)
+    static constexpr double kMaximumScale = 4;
 
     struct Options {
         std::string brand = kDefaultBrand;
@@ -35,6 +45,9 @@ public:
         std::optional<std::string> server;
         std::optional<std::string> demoUser;
         std::optional<std::filesystem::path> tourFolder;
+        bool window = false;
+        double scale = 0;  // 0: the display's suggestion
+        std::optional<std::filesystem::path> windowReport;
         bool help = false;
     };
 

@@ -37,11 +37,19 @@ bool RunLoop::isMainThread() const {
 }
 
 void RunLoop::post(std::function<void()> task) {
+    std::shared_ptr<RunLoopSource> source;
     {
         std::lock_guard lock(mutex_);
         tasks_.push_back(std::move(task));
+        source = source_;
     }
     wake_.notify_all();
+    if (source) source->wake();
+}
+
+void RunLoop::setSource(std::shared_ptr<RunLoopSource> source) {
+    std::lock_guard lock(mutex_);
+    source_ = std::move(source);
 }
 
 void RunLoop::addTimer(const std::shared_ptr<Timer>& timer) {
@@ -120,6 +128,12 @@ void RunLoop::waitForWork(double realSeconds) {
     double wait = std::max(0.0, std::min(realSeconds, untilTimer));
     std::unique_lock lock(mutex_);
     if (!tasks_.empty() || stopped_) return;
+    if (auto source = source_) {
+        // A post() from now on wakes the source, so nothing posted after this check is slept through.
+        lock.unlock();
+        source->waitForEvents(wait);
+        return;
+    }
     wake_.wait_for(lock, std::chrono::duration<double>(wait), [this] { return !tasks_.empty() || stopped_; });
 }
 
@@ -159,21 +173,27 @@ void RunLoop::run() {
         stopped_ = false;
     }
     for (;;) {
-        runPending();
+        bool ran = runPending();
+        std::shared_ptr<RunLoopSource> source;
         {
             std::lock_guard lock(mutex_);
             if (stopped_) break;
+            source = source_;
         }
+        if (source) source->perform(ran);
         waitForWork(1.0);
     }
 }
 
 void RunLoop::stop() {
+    std::shared_ptr<RunLoopSource> source;
     {
         std::lock_guard lock(mutex_);
         stopped_ = true;
+        source = source_;
     }
     wake_.notify_all();
+    if (source) source->wake();
 }
 
 size_t RunLoop::pendingTaskCount() const {
@@ -189,15 +209,17 @@ size_t RunLoop::timerCount() const {
 void RunLoop::reset() {
     std::deque<std::function<void()>> tasks;
     std::vector<std::shared_ptr<Timer>> timers;
+    std::shared_ptr<RunLoopSource> source;
     {
         std::lock_guard lock(mutex_);
         tasks.swap(tasks_);
         timers.swap(timers_);
+        source.swap(source_);
         mainThread_ = std::this_thread::get_id();
         stopped_ = false;
     }
     for (auto& t : timers) t->valid_ = false;
-    // tasks and timers are destroyed here, outside the lock.
+    // tasks, timers and the source are destroyed here, outside the lock.
 }
 
 bool isMainThread() { return RunLoop::main().isMainThread(); }

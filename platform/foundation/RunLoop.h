@@ -13,6 +13,20 @@ namespace platform {
 
 class Timer;
 
+// Outside events that the application's loop serves besides its own tasks and timers (the desktop window's
+// event queue). While one is installed, run() lets it handle its events once per turn and waits in it
+// instead of on the loop's own condition, and every post() and stop() wakes it.
+class RunLoopSource {
+public:
+    virtual ~RunLoopSource() = default;
+    // Main thread, once per turn of run(), after the due tasks and timers; `ranWork` tells whether any ran.
+    virtual void perform(bool ranWork) = 0;
+    // Main thread: returns when an event arrives, wake() is called, or `seconds` have passed.
+    virtual void waitForEvents(double seconds) = 0;
+    // Any thread: ends a waitForEvents early (also one that has not begun yet).
+    virtual void wake() = 0;
+};
+
 // The main thread's run loop: closures posted from any thread run on the main thread in post order;
 // timers fire when the current Clock passes their fire date (with a ManualClock only when it is advanced).
 class RunLoop {
@@ -41,6 +55,8 @@ public:
     // The application's loop: runs until stop() is called.
     void run();
     void stop();
+    // Installs (or, with none, removes) the loop's outside event source. Main thread.
+    void setSource(std::shared_ptr<RunLoopSource> source);
 
     size_t pendingTaskCount() const;
     size_t timerCount() const;
@@ -60,6 +76,7 @@ private:
     std::vector<std::shared_ptr<Timer>> timers_;
     std::thread::id mainThread_ = std::this_thread::get_id();
     bool stopped_ = false;
+    std::shared_ptr<RunLoopSource> source_;
 };
 
 // Main-thread dispatch helpers.

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/PresentationAnimator.h"
 #include "platform/ui/View.h"
 
 namespace platform {
@@ -14,6 +15,7 @@ void Layer::addAnimation(LayerAnimation animation, const std::string& key) {
     animation.beginTime = Clock::current()->now();
     unsigned long long generation = ++generation_;
     double duration = animation.duration;
+    PresentationAnimator::shared()->noteDrawingChangesUntil(animation.beginTime + duration);
     animations_[key] = Entry{std::move(animation), generation};
     std::weak_ptr<View> weakView = view_.self<View>();
     dispatchAfter(duration, [weakView, key, generation] {

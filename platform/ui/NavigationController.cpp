@@ -5,6 +5,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/PresentationAnimator.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
@@ -161,6 +162,7 @@ void NavigationController::transition(std::shared_ptr<ViewController> from, std:
         for (auto& c : leaving)
             if (c->isViewLoaded() && c->view()->superviewPointer() == view().get()) c->view()->removeFromSuperview();
         installTopView();
+        if (animated && visible && to && from && from != to) slideIn(*to->view(), std::find(stack_.begin(), stack_.end(), from) == stack_.end());
     }
     syncBar();
     for (auto& c : leaving) release(c);
@@ -171,6 +173,14 @@ void NavigationController::transition(std::shared_ptr<ViewController> from, std:
         auto me = weak.lock();
         if (me && me->transitionGeneration_ == generation) me->finishPendingTransition();
     });
+}
+
+void NavigationController::slideIn(View& top, bool popping) {
+    // A shown window slides the new top in from the right, or on the way back from a little to the left.
+    auto from = PresentationAnimator::modelValues(top);
+    double width = top.bounds().width();
+    from.center.x += popping ? -width * 0.3 : width;
+    PresentationAnimator::shared()->animateFrom(top, from, transitionDuration, TimingCurve::EaseInOut);
 }
 
 void NavigationController::pushViewController(const std::shared_ptr<ViewController>& controller, bool animated) {

@@ -53,6 +53,7 @@ private:
     void transition(std::shared_ptr<ViewController> from, std::shared_ptr<ViewController> to, bool animated,
                     std::vector<std::shared_ptr<ViewController>> leaving);
     void finishPendingTransition();
+    void slideIn(View& top, bool popping);
     void syncBar();
     void installTopView();
     void adjustScrollViewInsets(ViewController& top);

@@ -10,6 +10,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
+#include "platform/ui/PresentationAnimator.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TableView.h"
@@ -268,10 +269,16 @@ void drawContent(View& view, GraphicsContext& context) {
     }
 }
 
-void drawTree(View& view, GraphicsContext& context);
+void drawTree(View& view, const PresentationValues& shown, GraphicsContext& context);
 
-void drawSubviews(View& view, GraphicsContext& context) {
-    Rect b = view.bounds();
+// The values to draw a view with: the model's, or while a shown window animates, the presentation's.
+PresentationValues shownValues(View& view) {
+    auto animator = PresentationAnimator::shared();
+    return animator->isEnabled() ? animator->valuesOf(view) : PresentationAnimator::modelValues(view);
+}
+
+void drawSubviews(View& view, const PresentationValues& shown, GraphicsContext& context) {
+    Rect b = shown.bounds;
     context.saveGState();
     context.translate(-b.origin.x, -b.origin.y);
     if (auto* table = dynamic_cast<TableView*>(&view)) drawSeparators(*table, context);
@@ -279,24 +286,26 @@ void drawSubviews(View& view, GraphicsContext& context) {
     for (auto& sub : subviews) {
         context.saveGState();
         // Place the subview: its centre, its transform, then its bounds' top-left at the origin.
-        Point c = sub->center();
-        Size s = sub->bounds().size;
+        PresentationValues values = shownValues(*sub);
+        Point c = values.center;
+        Size s = values.bounds.size;
         context.translate(c.x, c.y);
-        context.concatCTM(sub->transform());
+        context.concatCTM(values.transform);
         context.translate(-s.width / 2, -s.height / 2);
-        drawTree(*sub, context);
+        drawTree(*sub, values, context);
         context.restoreGState();
     }
     context.restoreGState();
 }
 
-void drawTree(View& view, GraphicsContext& context) {
-    if (view.isHidden() || view.alpha() <= 0.01) return;
+void drawTree(View& view, const PresentationValues& shown, GraphicsContext& context) {
+    const double alpha = shown.alpha;
+    if (view.isHidden() || alpha <= 0.01) return;
     Layer& layer = view.layer();
-    Rect b = localBounds(view);
+    Rect b = Rect::make(0, 0, shown.bounds.width(), shown.bounds.height());
     double radius = layer.cornerRadius();
     bool shadow = layer.shadowOpacity() > 0 && layer.shadowColor();
-    bool group = view.alpha() < 1 || shadow;
+    bool group = alpha < 1 || shadow;
 
     context.saveGState();
     if (shadow) {
@@ -304,7 +313,7 @@ void drawTree(View& view, GraphicsContext& context) {
         c.alpha *= layer.shadowOpacity();
         context.setShadow(layer.shadowOffset(), layer.shadowRadius() * 2, c);
     }
-    if (view.alpha() < 1) context.setAlpha(view.alpha());
+    if (alpha < 1) context.setAlpha(alpha);
     if (group) context.beginTransparencyLayer();
     if (shadow && layer.shadowPath()) {
         // An explicit shadow path casts the shadow even where the view draws nothing: fill it barely visible.
@@ -322,13 +331,13 @@ void drawTree(View& view, GraphicsContext& context) {
         context.addPath(*mask);
         context.clip();
     }
-    if (auto background = view.backgroundColor(); background && background->alpha > 0) {
+    if (auto background = shown.backgroundColor; background && background->alpha > 0) {
         context.setFillColor(*background);
         addRoundedRect(context, b, radius);
         context.fillPath();
     }
     drawContent(view, context);
-    drawSubviews(view, context);
+    drawSubviews(view, shown, context);
     context.restoreGState();
 
     if (layer.borderWidth() > 0) {
@@ -361,6 +370,13 @@ bool Renderer::writePng(View& view, const std::filesystem::path& path, double sc
     return image->writePng(path);
 }
 
-void Renderer::drawView(View& view, GraphicsContext& context) { drawTree(view, context); }
+void Renderer::drawView(View& view, GraphicsContext& context) {
+    // The view drawn is the picture's frame: it keeps its own place and size, whatever it animates.
+    PresentationValues values = shownValues(view);
+    values.center = view.center();
+    values.bounds.size = view.bounds().size;
+    values.transform = view.transform();
+    drawTree(view, values, context);
+}
 
 }  // namespace platform

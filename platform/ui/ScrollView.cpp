@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/PresentationAnimator.h"
 
 namespace platform {
 
@@ -27,6 +28,7 @@ Point ScrollView::clamped(Point offset) const {
 void ScrollView::setContentOffset(Point offset, bool animated) {
     Rect b = bounds();
     bool changed = b.origin.x != offset.x || b.origin.y != offset.y;
+    const auto from = PresentationAnimator::modelValues(*this);
     if (changed) {
         b.origin = offset;
         setBounds(b);
@@ -35,6 +37,8 @@ void ScrollView::setContentOffset(Point offset, bool animated) {
         if (auto d = delegate()) d->scrollViewDidScroll(*this);
     }
     if (animated && changed) {
+        // A shown window scrolls there over the animation's time.
+        PresentationAnimator::shared()->animateFrom(*this, from, scrollAnimationDuration, TimingCurve::EaseInOut);
         unsigned long long generation = ++scrollGeneration_;
         std::weak_ptr<ScrollView> weak = self<ScrollView>();
         dispatchAfter(scrollAnimationDuration, [weak, generation] {
@@ -89,7 +93,9 @@ void ScrollView::endDragging(Point velocity) {
     if (!decelerate) return;
     decelerating_ = true;
     if (auto d = delegate()) d->scrollViewWillBeginDecelerating(*this);
+    auto from = PresentationAnimator::modelValues(*this);
     setContentOffset(target);
+    PresentationAnimator::shared()->animateFrom(*this, from, scrollAnimationDuration, TimingCurve::EaseOut);
     unsigned long long generation = ++scrollGeneration_;
     std::weak_ptr<ScrollView> weak = self<ScrollView>();
     dispatchAfter(scrollAnimationDuration, [weak, generation] {

@@ -13,6 +13,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/TouchTracker.h"
 #include "platform/ui/Window.h"
 
 namespace platform {
@@ -86,70 +87,10 @@ std::vector<std::shared_ptr<View>> TestDriver::findAllByClass(const std::string&
 // MARK: touches
 
 bool TestDriver::deliverTouch(Point start, const std::vector<Point>& moves, Point end) {
-    auto w = window();
-    if (!w) return false;
-    auto app = Application::shared();
-    if (!app->visibleAlerts().empty() || app->isIgnoringInteractionEvents()) return false;
-    auto hit = w->hitTest(start, nullptr);
-    if (!hit) return false;
-    auto clock = Clock::current();
-
-    // Gesture recognisers of the hit view and its ancestors; a control that acts on touches keeps the touch
-    // from the recognisers of the views around it.
-    std::vector<std::shared_ptr<GestureRecognizer>> recognizers;
-    auto* control = dynamic_cast<Control*>(hit.get());
-    // (Text inputs keep their taps too, as their own recognisers win on the platform.)
-    bool controlActs = (control && control->isEnabled() && control->hasActionsForControlEvents(ControlEventAllEvents)) ||
-                       hit->canBecomeFirstResponder();
-    for (View* v = hit.get(); v; v = v->superviewPointer()) {
-        if (controlActs && v != hit.get()) break;
-        for (auto& r : v->gestureRecognizers())
-            if (r->isEnabled()) recognizers.push_back(r);
-    }
-    std::shared_ptr<ScrollView> scroller;
-    for (View* v = hit.get(); v && !moves.empty(); v = v->superviewPointer()) {
-        if (auto* s = dynamic_cast<ScrollView*>(v); s && s->isScrollEnabled()) {
-            scroller = s->self<ScrollView>();
-            break;
-        }
-    }
-
-    Touch touch;
-    touch.view = hit;
-    touch.window = w;
-    touch.location = touch.previousLocation = start;
-    touch.timestamp = clock->now();
-    Event event;
-    event.allTouches = {touch};
-    hit->touchesBegan({touch}, &event);
-    for (auto& r : recognizers) r->handleTouchBegan(start);
-
-    bool recognizedMove = false;
-    if (scroller) scroller->beginDragging();
-    Point previous = start;
-    for (auto& p : moves) {
-        touch.previousLocation = previous;
-        touch.location = p;
-        touch.phase = TouchPhase::Moved;
-        for (auto& r : recognizers) recognizedMove = r->handleTouchMoved(p) || recognizedMove;
-        if (scroller && !recognizedMove) scroller->dragBy(Point{p.x - previous.x, p.y - previous.y});
-        hit->touchesMoved({touch}, &event);
-        previous = p;
-    }
-    if (scroller) scroller->endDragging();
-
-    touch.previousLocation = previous;
-    touch.location = end;
-    touch.phase = TouchPhase::Ended;
-    bool cancelled = recognizedMove || (scroller && !moves.empty());
-    for (auto& r : recognizers)
-        if (r->handleTouchEnded(end) && r->cancelsTouchesInView()) cancelled = true;
-    if (cancelled) {
-        touch.phase = TouchPhase::Cancelled;
-        hit->touchesCancelled({touch}, &event);
-    } else {
-        hit->touchesEnded({touch}, &event);
-    }
+    TouchTracker tracker(window());
+    if (!tracker.began(start)) return false;
+    for (auto& p : moves) tracker.moved(p);
+    tracker.ended(end);
     return true;
 }
 

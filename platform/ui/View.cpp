@@ -8,6 +8,7 @@
 #include "platform/ui/Appearance.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/PresentationAnimator.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -88,6 +89,7 @@ Rect View::frame() const {
 }
 
 void View::setFrame(Rect frame) {
+    PresentationAnimator::willChange(*this);
     Size size = frame.size;
     if (!transform_.isIdentity()) {
         // Bounds size whose transformed bounding box has the frame's size.
@@ -110,6 +112,7 @@ void View::setFrame(Rect frame) {
 }
 
 void View::setBounds(Rect bounds) {
+    PresentationAnimator::willChange(*this);
     Size old = bounds_.size;
     bounds_ = bounds;
     if (old.width != bounds.size.width || old.height != bounds.size.height) {
@@ -118,9 +121,25 @@ void View::setBounds(Rect bounds) {
     }
 }
 
-void View::setCenter(Point center) { center_ = center; }
+void View::setCenter(Point center) {
+    PresentationAnimator::willChange(*this);
+    center_ = center;
+}
 
-void View::setTransform(AffineTransform transform) { transform_ = transform; }
+void View::setTransform(AffineTransform transform) {
+    PresentationAnimator::willChange(*this);
+    transform_ = transform;
+}
+
+void View::setAlpha(double alpha) {
+    PresentationAnimator::willChange(*this);
+    alpha_ = alpha;
+}
+
+void View::setBackgroundColor(std::optional<Color> color) {
+    PresentationAnimator::willChange(*this);
+    backgroundColor_ = color;
+}
 
 void View::resizeSubviews(Size oldSize) {
     if (!autoresizesSubviews_) return;
@@ -444,11 +463,14 @@ void View::animate(double duration, Animations animations, Completion completion
 }
 
 void View::animate(double duration, double delay, unsigned options, Animations animations, Completion completion) {
-    (void)options;
     auto state = layerState();
     bool enabled = state->animationsEnabled;
     state->animationDurations.push_back(enabled ? duration : 0);
+    auto animator = PresentationAnimator::shared();
+    const bool shown = enabled && duration > 0 && animator->isEnabled();
+    if (shown) animator->beginBlock(duration, delay, PresentationAnimator::curveOfOptions(options));
     if (animations) animations();
+    if (shown) animator->endBlock();
     layerState()->animationDurations.pop_back();
     if (!completion) return;
     double after = enabled ? std::max(0.0, delay) + std::max(0.0, duration) : 0;

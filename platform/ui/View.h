@@ -34,7 +34,8 @@ enum class ContentMode {
     TopLeft, TopRight, BottomLeft, BottomRight
 };
 
-// Block-animation options (the curve and transition bits are kept for readers; nothing interpolates).
+// Block-animation options. The model takes the final values at once; the curve bits time what a shown window
+// draws meanwhile (PresentationAnimator); the transition bits are kept for readers.
 enum AnimationOptions : unsigned {
     AnimationOptionNone = 0,
     AnimationOptionLayoutSubviews = 1 << 0,
@@ -97,9 +98,9 @@ public:
     bool isHidden() const { return hidden_; }
     virtual void setHidden(bool hidden) { hidden_ = hidden; }
     double alpha() const { return alpha_; }
-    void setAlpha(double alpha) { alpha_ = alpha; }
+    void setAlpha(double alpha);
     std::optional<Color> backgroundColor() const { return backgroundColor_; }
-    virtual void setBackgroundColor(std::optional<Color> color) { backgroundColor_ = color; }
+    virtual void setBackgroundColor(std::optional<Color> color);
     bool isOpaque() const { return opaque_; }
     void setOpaque(bool opaque) { opaque_ = opaque; }
     int tag() const { return tag_; }
@@ -177,6 +178,7 @@ public:
 
     // Block animations. The animated properties take their final values at once; the completion runs on
     // the main run loop after delay + duration seconds of clock time (the next turn for zero), with true.
+    // A shown window draws the change along the options' timing curve meanwhile (PresentationAnimator).
     using Animations = std::function<void()>;
     using Completion = std::function<void(bool finished)>;
     static void animate(double duration, Animations animations, Completion completion = {});

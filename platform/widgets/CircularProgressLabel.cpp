@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/foundation/Clock.h"
+#include "platform/ui/PresentationAnimator.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/GraphicsContext.h"
 
@@ -60,6 +61,8 @@ double CircularProgressLabel::progressEndDegree() const {
 }
 
 void CircularProgressLabel::drawRect(GraphicsContext& context, Rect) {
+    // Moving: the arc changes with the clock until the animation's end.
+    if (animation_) PresentationAnimator::shared()->noteDrawingChangesUntil(animation_->start + animation_->duration);
     Rect b = bounds();
     Point centre{b.midX(), b.midY()};
     double r = std::max(0.0, std::min(b.width(), b.height()) / 2 - std::max(trackWidth_, progressWidth_) / 2);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/foundation/Clock.h"
+#include "platform/ui/PresentationAnimator.h"
 #include "platform/foundation/SharedInstance.h"
 #include "platform/graphics/GraphicsContext.h"
 
@@ -52,6 +53,8 @@ double IndefiniteProgressRing::currentAngle() const {
 }
 
 void IndefiniteProgressRing::drawRect(GraphicsContext& context, Rect) {
+    // Turning: the next frame shows it further on.
+    if (animationStart_) PresentationAnimator::shared()->noteDrawingChangesUntil(Clock::current()->now() + 0.1);
     Rect b = bounds();
     Point centre{b.midX(), b.midY()};
     // The stroke lies inside the radius.

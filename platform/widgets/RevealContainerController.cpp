@@ -5,6 +5,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/PresentationAnimator.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
 
@@ -101,7 +102,9 @@ bool RevealContainerController::isShown() const {
 
 void RevealContainerController::startMove(double x, double duration, std::function<void()> finish) {
     view();
+    auto from = PresentationAnimator::modelValues(*frontView_);
     setFrontOffset(x);
+    PresentationAnimator::shared()->animateFrom(*frontView_, from, duration, TimingCurve::EaseOut);
     unsigned long long generation = ++moveGeneration_;
     pending_ = Move{generation, std::move(finish)};
     std::weak_ptr<RevealContainerController> weak = self<RevealContainerController>();

@@ -132,3 +132,36 @@ TEST_F(RunLoopTest, WorkQueuePostsItsResultBackToMain) {
     EXPECT_NE(workerId, mainId);
     EXPECT_EQ(completionId, mainId);
 }
+
+namespace {
+// An event source that counts what the loop asks of it and hands out one "event" (a task of its own).
+class CountingSource : public platform::RunLoopSource {
+public:
+    void perform(bool ranWork) override { performs.push_back(ranWork); }
+    // The second wait ends the run (as a closed window would).
+    void waitForEvents(double) override {
+        if (++waits == 2) platform::RunLoop::main().stop();
+    }
+    void wake() override { ++wakes; }
+    std::vector<bool> performs;
+    int waits = 0;
+    std::atomic<int> wakes{0};
+};
+}  // namespace
+
+TEST_F(RunLoopTest, AnEventSourceIsServedEachTurnWaitedInAndWokenByPostsFromAnyThread) {
+    auto source = std::make_shared<CountingSource>();
+    platform::RunLoop::main().setSource(source);
+    std::thread([] { platform::dispatchMain([] {}); }).join();
+    EXPECT_EQ(source->wakes.load(), 1);
+    // Turn one runs the posted tasks and waits in the source; turn two has nothing of the loop's own, and its
+    // wait stops the loop.
+    int ran = 0;
+    platform::dispatchMain([&] { ++ran; });
+    platform::RunLoop::main().run();
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(source->performs, (std::vector<bool>{true, false}));
+    EXPECT_EQ(source->waits, 2);
+    EXPECT_EQ(source->wakes.load(), 3) << "every post and the stop wake the source";
+    platform::RunLoop::main().setSource(nullptr);
+}

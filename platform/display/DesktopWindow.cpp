@@ -1,0 +1,445 @@
+#include "platform/display/DesktopWindow.h"
+
+#include <cairo.h>
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/foundation/Log.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/TextLayout.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/PresentationAnimator.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/TouchTracker.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+namespace fs = std::filesystem;
+
+namespace platform {
+
+namespace {
+
+bool hasDesktopDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    return false;
+}
+
+fs::path defaultModulePath() {
+    std::error_code ec;
+    fs::path executable = fs::read_symlink("/proc/self/exe", ec);
+    return (ec ? fs::path(".") : executable.parent_path()) / DesktopWindow::kModuleName;
+}
+
+// Loads the display module and makes its backend. The module stays loaded for the life of the process (its
+// code backs the backend's virtual functions).
+std::unique_ptr<DisplayBackend> loadBackend(const fs::path& path, std::string& error) {
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+        const char* reason = dlerror();
+        error = "cannot load the display module " + path.string() + (reason ? std::string(": ") + reason : "");
+        return nullptr;
+    }
+    auto entry = reinterpret_cast<DisplayBackend::EntryPoint>(dlsym(module, DisplayBackend::kEntryPoint));
+    DisplayBackend* backend = entry ? entry(DisplayBackend::kInterfaceVersion) : nullptr;
+    if (!backend) {
+        error = "the display module " + path.string() + " does not speak this program's interface";
+        return nullptr;
+    }
+    return std::unique_ptr<DisplayBackend>(backend);
+}
+
+std::shared_ptr<Window> keyWindow() {
+    auto app = Application::sharedIfExists();
+    return app ? app->keyWindow() : nullptr;
+}
+
+bool visibleInTree(const View& view) {
+    for (const View* v = &view; v; v = v->superviewPointer())
+        if (v->isHidden() || v->alpha() < 0.01) return false;
+    return true;
+}
+
+void collectTextInputs(const std::shared_ptr<View>& view, std::vector<std::shared_ptr<View>>& out) {
+    if (view->isHidden() || view->alpha() < 0.01 || !view->isUserInteractionEnabled()) return;
+    if (auto* field = dynamic_cast<TextField*>(view.get()); field && field->isEnabled()) out.push_back(view);
+    else if (auto* text = dynamic_cast<TextView*>(view.get()); text && text->isEditable()) out.push_back(view);
+    for (auto& sub : view->subviews()) collectTextInputs(sub, out);
+}
+
+// ---- Alerts over the window: laid out once per use, for drawing and for clicks alike.
+
+constexpr double kAlertWidth = 270;
+constexpr double kAlertButtonHeight = 44;
+constexpr double kAlertPadding = 16;
+
+struct AlertLayout {
+    Rect box;
+    Rect title, message;
+    std::vector<Rect> buttons;  // by button index
+};
+
+AlertLayout layoutAlert(const AlertView& alert, Size screen) {
+    AlertLayout layout;
+    const double textWidth = kAlertWidth - 2 * kAlertPadding;
+    double y = kAlertPadding + 4;
+    double titleHeight = alert.title().empty() ? 0 : TextLayout(alert.title(), Font::boldSystemFont(17), textWidth).size().height;
+    layout.title = Rect::make(kAlertPadding, y, textWidth, titleHeight);
+    y += titleHeight + (titleHeight > 0 ? 4 : 0);
+    double messageHeight = alert.message().empty() ? 0 : TextLayout(alert.message(), Font::systemFont(13), textWidth).size().height;
+    layout.message = Rect::make(kAlertPadding, y, textWidth, messageHeight);
+    y += messageHeight + kAlertPadding;
+    const int count = alert.numberOfButtons();
+    if (count == 2) {
+        for (int i = 0; i < 2; ++i) layout.buttons.push_back(Rect::make(i * kAlertWidth / 2, y, kAlertWidth / 2, kAlertButtonHeight));
+        y += kAlertButtonHeight;
+    } else {
+        for (int i = 0; i < count; ++i, y += kAlertButtonHeight)
+            layout.buttons.push_back(Rect::make(0, y, kAlertWidth, kAlertButtonHeight));
+    }
+    const double height = std::min(y, screen.height - 40);
+    Point origin{std::round((screen.width - kAlertWidth) / 2), std::round((screen.height - height) / 2)};
+    layout.box = Rect::make(origin.x, origin.y, kAlertWidth, height);
+    auto move = [&](Rect& r) { r = Rect::make(r.origin.x + origin.x, r.origin.y + origin.y, r.width(), r.height()); };
+    move(layout.title);
+    move(layout.message);
+    for (auto& b : layout.buttons) move(b);
+    return layout;
+}
+
+void drawAlert(const AlertView& alert, GraphicsContext& context, Size screen) {
+    AlertLayout layout = layoutAlert(alert, screen);
+    context.setFillColor(Color::white(0, 0.4));
+    context.fillRect(Rect::make(0, 0, screen.width, screen.height));
+    context.setFillColor(Color::white(0.97));
+    context.addPath(Path::roundedRect(layout.box, 12));
+    context.fillPath();
+    const Color text = Color::black();
+    const Color tint = Color::rgba(0, 0.48, 1);
+    if (!alert.title().empty())
+        context.drawText(alert.title(), layout.title, Font::boldSystemFont(17), text, TextAlignment::Center);
+    if (!alert.message().empty())
+        context.drawText(alert.message(), layout.message, Font::systemFont(13), text, TextAlignment::Center);
+    context.setFillColor(Color::white(0.78));
+    for (int i = 0; i < int(layout.buttons.size()); ++i) {
+        const Rect& b = layout.buttons[size_t(i)];
+        context.fillRect(Rect::make(b.minX(), b.minY(), b.width(), 0.5));
+        if (i > 0 && layout.buttons.size() == 2) context.fillRect(Rect::make(b.minX(), b.minY(), 0.5, b.height()));
+    }
+    for (int i = 0; i < int(layout.buttons.size()); ++i) {
+        const Rect& b = layout.buttons[size_t(i)];
+        Font font = i == alert.cancelButtonIndex() ? Font::boldSystemFont(17) : Font::systemFont(17);
+        double h = TextLayout(alert.buttonTitleAtIndex(i), font, b.width() - 8, 1).size().height;
+        context.drawText(alert.buttonTitleAtIndex(i), Rect::make(b.minX() + 4, b.midY() - h / 2, b.width() - 8, h), font,
+                         tint, TextAlignment::Center, LineBreakMode::TruncateTail, 1);
+    }
+}
+
+}  // namespace
+
+// MARK: opening and closing
+
+std::shared_ptr<DesktopWindow> DesktopWindow::open(Options options, std::string& error) {
+    if (!hasDesktopDisplay()) {
+        error = "--window needs a desktop display, and neither DISPLAY nor WAYLAND_DISPLAY is set";
+        return nullptr;
+    }
+    auto backend = loadBackend(options.module.value_or(defaultModulePath()), error);
+    if (!backend) return nullptr;
+    return openWithBackend(std::move(backend), std::move(options), error);
+}
+
+std::shared_ptr<DesktopWindow> DesktopWindow::openWithBackend(std::unique_ptr<DisplayBackend> backend, Options options,
+                                                              std::string& error) {
+    if (!backend->connect(error)) return nullptr;
+    double scale = options.scale > 0 ? options.scale : backend->suggestedScale();
+    Size screen = Screen::mainScreen()->bounds().size;
+    int width = int(std::ceil(screen.width * scale)), height = int(std::ceil(screen.height * scale));
+    if (!backend->openWindow(options.title, width, height, error)) return nullptr;
+    auto window = std::make_shared<DesktopWindow>(std::move(backend), std::move(options), scale);
+    PresentationAnimator::shared()->setEnabled(true);
+    RunLoop::main().setSource(window);
+    return window;
+}
+
+DesktopWindow::DesktopWindow(std::unique_ptr<DisplayBackend> backend, Options options, double scale)
+    : backend_(std::move(backend)), options_(std::move(options)), scale_(scale), title_(options_.title) {}
+
+DesktopWindow::~DesktopWindow() { close(); }
+
+void DesktopWindow::close() {
+    if (closed_) return;
+    closed_ = true;
+    touch_.reset();
+    RunLoop::main().setSource(nullptr);
+    PresentationAnimator::shared()->setEnabled(false);
+    std::unique_ptr<DisplayBackend> backend;
+    {
+        std::lock_guard lock(wakeMutex_);
+        backend = std::move(backend_);
+    }
+    backend.reset();
+}
+
+// MARK: the loop
+
+void DesktopWindow::perform(bool ranWork) {
+    if (closed_) return;
+    auto keep = self<DesktopWindow>();
+    dirty_ = dirty_ || ranWork;
+    DisplayEvent event;
+    while (!closed_ && backend_->pollEvent(event)) {
+        handle(event);
+        dirty_ = true;
+    }
+    if (closed_) return;
+    auto animator = PresentationAnimator::shared();
+    const bool animating = animator->isAnimating();
+    // Work that the events posted (layout passes, selections) runs first: the next turn comes at once.
+    if ((dirty_ || animating) && RunLoop::main().pendingTaskCount() == 0) {
+        dirty_ = false;
+        drawFrame();
+        // Another frame follows while something moves (views that draw with the clock say so as they are
+        // drawn), and once more after it ends, at the model's values.
+        if (animating || animator->isAnimating()) dirty_ = true;
+    }
+}
+
+void DesktopWindow::waitForEvents(double seconds) {
+    if (closed_) return;
+    if (dirty_ || PresentationAnimator::shared()->isAnimating()) seconds = std::min(seconds, kFrameInterval);
+    backend_->waitForEvents(seconds);
+}
+
+void DesktopWindow::wake() {
+    // Any thread: a post that found this window in the loop may still call here while close() runs.
+    std::lock_guard lock(wakeMutex_);
+    if (backend_) backend_->wake();
+}
+
+// MARK: drawing
+
+bool DesktopWindow::drawFrame() {
+    auto window = keyWindow();
+    if (!window || closed_) return false;
+    window->layoutIfNeeded();
+    auto context = GraphicsContext::create(window->bounds().size, true, scale_);
+    Renderer::drawView(*window, *context);
+    for (auto& alert : Application::shared()->visibleAlerts()) drawAlert(*alert, *context, window->bounds().size);
+    auto frame = context->makeImage();
+    if (!frame) return false;
+    bool same = false;
+    if (lastFrame_ && lastFrame_->pixelWidth() == frame->pixelWidth() && lastFrame_->pixelHeight() == frame->pixelHeight()) {
+        cairo_surface_t* a = lastFrame_->surface();
+        cairo_surface_t* b = frame->surface();
+        cairo_surface_flush(a);
+        cairo_surface_flush(b);
+        const int stride = cairo_image_surface_get_stride(a);
+        same = stride == cairo_image_surface_get_stride(b) &&
+               std::memcmp(cairo_image_surface_get_data(a), cairo_image_surface_get_data(b),
+                           size_t(stride) * size_t(frame->pixelHeight())) == 0;
+    }
+    if (!same) {
+        present(*frame);
+        lastFrame_ = frame;
+        ++framesShown_;
+    }
+    if (options_.status) {
+        std::string title = options_.status();
+        if (title != title_) {
+            title_ = title;
+            backend_->setTitle(title);
+        }
+    }
+    return !same;
+}
+
+void DesktopWindow::present(const Image& frame) {
+    cairo_surface_t* surface = frame.surface();
+    cairo_surface_flush(surface);
+    backend_->present(reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface)), frame.pixelWidth(),
+                      frame.pixelHeight(), cairo_image_surface_get_stride(surface));
+}
+
+// MARK: input
+
+Point DesktopWindow::pointOf(const DisplayEvent& event) const { return Point{event.x / scale_, event.y / scale_}; }
+
+void DesktopWindow::handle(const DisplayEvent& event) {
+    auto keep = self<DesktopWindow>();
+    switch (event.kind) {
+    case DisplayEvent::Kind::Quit:
+        closedByUser_ = true;
+        if (auto app = Application::sharedIfExists()) app->terminate();
+        RunLoop::main().stop();
+        return;
+    case DisplayEvent::Kind::ButtonDown: press(pointOf(event)); return;
+    case DisplayEvent::Kind::Motion:
+        if (touch_ && event.primaryButton) touch_->moved(pointOf(event));
+        return;
+    case DisplayEvent::Kind::ButtonUp:
+        if (touch_) {
+            auto touch = std::move(touch_);
+            touch->ended(pointOf(event));
+        }
+        return;
+    case DisplayEvent::Kind::PointerLost:
+        if (touch_) {
+            auto touch = std::move(touch_);
+            touch->cancelled();
+        }
+        return;
+    case DisplayEvent::Kind::Wheel: wheel(pointOf(event), event.wheelX, event.wheelY); return;
+    case DisplayEvent::Kind::Key: key(event); return;
+    case DisplayEvent::Kind::Text: typeText(event.text); return;
+    case DisplayEvent::Kind::Exposed:
+        if (lastFrame_) present(*lastFrame_);
+        return;
+    case DisplayEvent::Kind::None: return;
+    }
+}
+
+void DesktopWindow::press(Point point) {
+    if (touch_) {
+        auto old = std::move(touch_);
+        old->cancelled();
+    }
+    if (tapAlertAt(point)) return;
+    auto window = keyWindow();
+    if (!window) return;
+    auto touch = std::make_unique<TouchTracker>(window, kClickSlop);
+    if (touch->began(point)) touch_ = std::move(touch);
+}
+
+bool DesktopWindow::tapAlertAt(Point point) {
+    auto app = Application::shared();
+    auto alerts = app->visibleAlerts();
+    if (alerts.empty()) return false;
+    auto window = keyWindow();
+    Size screen = window ? window->bounds().size : Screen::mainScreen()->bounds().size;
+    // Only the newest alert takes clicks; a click beside it does nothing (the alert is modal).
+    auto alert = alerts.back();
+    AlertLayout layout = layoutAlert(*alert, screen);
+    for (int i = 0; i < int(layout.buttons.size()); ++i)
+        if (layout.buttons[size_t(i)].contains(point)) {
+            alert->tapButtonAtIndex(i);
+            break;
+        }
+    return true;
+}
+
+void DesktopWindow::wheel(Point point, double notchesX, double notchesY) {
+    auto window = keyWindow();
+    auto app = Application::shared();
+    if (!window || !app->visibleAlerts().empty() || app->isIgnoringInteractionEvents()) return;
+    auto hit = window->hitTest(point, nullptr);
+    std::shared_ptr<ScrollView> scroller;
+    for (View* v = hit.get(); v; v = v->superviewPointer())
+        if (auto* s = dynamic_cast<ScrollView*>(v); s && s->isScrollEnabled()) {
+            scroller = s->self<ScrollView>();
+            break;
+        }
+    if (!scroller) return;
+    // As a finger would move: the wheel turned away from the person moves the content down.
+    Point finger{-notchesX * kWheelStep, notchesY * kWheelStep};
+    if (scroller->isPagingEnabled()) {
+        // One notch pages like a flick: drag, then let the scroll view settle on the page.
+        Size size = scroller->bounds().size;
+        finger = Point{finger.x == 0 ? 0 : std::copysign(size.width * 0.6, finger.x),
+                       finger.y == 0 ? 0 : std::copysign(size.height * 0.6, finger.y)};
+        scroller->beginDragging();
+        scroller->dragBy(finger);
+        scroller->endDragging();
+        return;
+    }
+    Point offset = scroller->contentOffset();
+    Point min = scroller->minimumContentOffset(), max = scroller->maximumContentOffset();
+    Point target{std::clamp(offset.x - finger.x, min.x, std::max(min.x, max.x)),
+                 std::clamp(offset.y - finger.y, min.y, std::max(min.y, max.y))};
+    if (target.x != offset.x || target.y != offset.y) scroller->setContentOffset(target);
+}
+
+void DesktopWindow::key(const DisplayEvent& event) {
+    auto app = Application::shared();
+    if (!app->visibleAlerts().empty()) {
+        auto alert = app->visibleAlerts().back();
+        if (event.key == DisplayEvent::Key::Escape && alert->cancelButtonIndex() >= 0) {
+            alert->tapButtonAtIndex(alert->cancelButtonIndex());
+        } else if (event.key == DisplayEvent::Key::Return && alert->numberOfButtons() > 0) {
+            // The default button: the first one besides cancel, else cancel.
+            int index = alert->firstOtherButtonIndex() >= 0 ? alert->firstOtherButtonIndex() : 0;
+            alert->tapButtonAtIndex(index);
+        }
+        return;
+    }
+    auto responder = app->firstResponder();
+    switch (event.key) {
+    case DisplayEvent::Key::Backspace:
+        if (auto field = std::dynamic_pointer_cast<TextField>(responder)) field->deleteBackward();
+        else if (auto text = std::dynamic_pointer_cast<TextView>(responder)) text->deleteBackward();
+        return;
+    case DisplayEvent::Key::Return:
+        if (auto field = std::dynamic_pointer_cast<TextField>(responder)) field->pressReturn();
+        else if (auto text = std::dynamic_pointer_cast<TextView>(responder)) text->insertText("\n");
+        return;
+    case DisplayEvent::Key::Tab: moveFocus(event.shift); return;
+    case DisplayEvent::Key::Escape: goBack(); return;
+    case DisplayEvent::Key::Delete:
+    case DisplayEvent::Key::Other: return;
+    }
+}
+
+void DesktopWindow::typeText(const std::string& text) {
+    auto app = Application::shared();
+    if (!app->visibleAlerts().empty()) return;
+    auto responder = app->firstResponder();
+    if (auto field = std::dynamic_pointer_cast<TextField>(responder)) field->insertText(text);
+    else if (auto view = std::dynamic_pointer_cast<TextView>(responder)) view->insertText(text);
+}
+
+void DesktopWindow::moveFocus(bool backwards) {
+    auto window = keyWindow();
+    if (!window) return;
+    std::vector<std::shared_ptr<View>> inputs;
+    collectTextInputs(window, inputs);
+    // In reading order on screen: top to bottom, then left to right.
+    std::stable_sort(inputs.begin(), inputs.end(), [](const auto& a, const auto& b) {
+        Point pa = a->convertPointToView(Point{0, 0}, nullptr), pb = b->convertPointToView(Point{0, 0}, nullptr);
+        return pa.y != pb.y ? pa.y < pb.y : pa.x < pb.x;
+    });
+    inputs.erase(std::remove_if(inputs.begin(), inputs.end(), [](const auto& v) { return !visibleInTree(*v); }),
+                 inputs.end());
+    if (inputs.empty()) return;
+    auto current = std::dynamic_pointer_cast<View>(Application::shared()->firstResponder());
+    auto at = std::find(inputs.begin(), inputs.end(), current);
+    size_t next;
+    if (at == inputs.end()) next = backwards ? inputs.size() - 1 : 0;
+    else {
+        size_t index = size_t(at - inputs.begin());
+        next = backwards ? (index + inputs.size() - 1) % inputs.size() : (index + 1) % inputs.size();
+    }
+    inputs[next]->becomeFirstResponder();
+}
+
+void DesktopWindow::goBack() {
+    auto top = options_.topScreen ? options_.topScreen() : nullptr;
+    if (!top) return;
+    auto navigation = top->navigationController();
+    if (navigation && navigation->viewControllers().size() > 1) navigation->popViewControllerAnimated(true);
+}
+
+}  // namespace platform

@@ -1,0 +1,103 @@
+#pragma once
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/graphics/Color.h"
+#include "platform/graphics/Geometry.h"
+
+namespace platform {
+
+class Layer;
+class View;
+
+// The platform's timing curves (cubic Bézier from (0,0) to (1,1)).
+enum class TimingCurve { EaseInOut, EaseIn, EaseOut, Linear };
+
+// What a picture shows of a view while it animates: the model values (what the view answers) with the part of
+// each running animation that is still to go added on top.
+struct PresentationValues {
+    Point center;
+    Rect bounds;
+    AffineTransform transform;
+    double alpha = 1;
+    std::optional<Color> backgroundColor;
+};
+
+// Animations in real time, for a window that a person watches. The model stays as the headless toolkit keeps
+// it (an animation block sets its final values at once, completions run after the duration on the clock), so
+// the application, hit testing and the tests see the same tree with or without it. While enabled, each change
+// of a view's centre, bounds, transform, alpha or background colour inside an animation block, and each moving
+// change the widgets make with a duration, is kept as an additive animation: the difference between the old and
+// the new value, fading out along the block's timing curve. The renderer draws the presentation values; layer
+// key-frame animations ("transform", "opacity", "transform.rotation.z") show their interpolated values too.
+//
+// Off unless a window is shown: headless runs and tests draw the model, and their pictures do not depend on
+// time. Main thread only; a shared instance (reset between tests).
+class PresentationAnimator {
+public:
+    static std::shared_ptr<PresentationAnimator> shared();
+
+    bool isEnabled() const { return enabled_; }
+    void setEnabled(bool enabled);
+
+    // Whether any animation still runs (a window keeps drawing frames while it does).
+    bool isAnimating();
+    // The values to draw `view` with at the clock's current time.
+    PresentationValues valuesOf(const View& view);
+    // The curve's progress at `t` in [0, 1].
+    static double curveProgress(TimingCurve curve, double t);
+    static TimingCurve curveOfOptions(unsigned animationOptions);
+
+    // An animated change made outside a block: `view` moved from `from` to its current values.
+    void animateFrom(const View& view, const PresentationValues& from, double duration, TimingCurve curve,
+                     double delay = 0);
+    // What a view draws changes with the clock until `endTime` (clock seconds): a layer animation, or a view
+    // whose drawRect reads the clock (a progress arc moving, a turning ring, which say so each time they are
+    // drawn). A shown window keeps drawing frames until then.
+    void noteDrawingChangesUntil(double endTime);
+
+    // Animation blocks (View::animate): changes between begin and end are collected.
+    void beginBlock(double duration, double delay, TimingCurve curve);
+    void endBlock();
+    // Called by a view before one of its animatable properties changes.
+    static void willChange(const View& view) {
+        if (capturing_) capturing_->recordChange(view);
+    }
+    static PresentationValues modelValues(const View& view);
+
+    ~PresentationAnimator();
+
+private:
+    struct Animation {
+        PresentationValues delta;  // old - new, per component
+        bool hasColor = false;
+        double begin = 0;
+        double duration = 0;
+        TimingCurve curve = TimingCurve::EaseInOut;
+    };
+    struct Entry {
+        std::weak_ptr<const View> view;
+        std::vector<Animation> animations;
+    };
+    struct Block {
+        double duration, delay;
+        TimingCurve curve;
+        std::vector<std::pair<std::weak_ptr<const View>, PresentationValues>> before;
+        std::vector<const View*> seen;
+    };
+
+    void recordChange(const View& view);
+    void add(const View& view, const PresentationValues& from, const PresentationValues& to, double begin,
+             double duration, TimingCurve curve);
+    void applyLayerAnimations(const Layer& layer, PresentationValues& values, double now) const;
+
+    bool enabled_ = false;
+    std::map<const View*, Entry> entries_;
+    std::vector<Block> blocks_;
+    double busyUntil_ = 0;
+    static inline PresentationAnimator* capturing_ = nullptr;  // the animator whose block is open, if any
+};
+
+}  // namespace platform

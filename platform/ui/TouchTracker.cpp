@@ -1,0 +1,119 @@
+#include "platform/ui/TouchTracker.h"
+
+#include <cmath>
+
+#include "platform/foundation/Clock.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+
+namespace platform {
+
+TouchTracker::TouchTracker(std::shared_ptr<Window> window, double slop) : window_(std::move(window)), slop_(slop) {}
+
+bool TouchTracker::began(Point start) {
+    if (view_) cancelled();
+    if (!window_) return false;
+    auto app = Application::shared();
+    if (!app->visibleAlerts().empty() || app->isIgnoringInteractionEvents()) return false;
+    auto hit = window_->hitTest(start, nullptr);
+    if (!hit) return false;
+
+    // Gesture recognisers of the hit view and its ancestors; a control that acts on touches keeps the touch
+    // from the recognisers of the views around it.
+    recognizers_.clear();
+    auto* control = dynamic_cast<Control*>(hit.get());
+    // (Text inputs keep their taps too, as their own recognisers win on the platform.)
+    bool controlActs = (control && control->isEnabled() && control->hasActionsForControlEvents(ControlEventAllEvents)) ||
+                       hit->canBecomeFirstResponder();
+    for (View* v = hit.get(); v; v = v->superviewPointer()) {
+        if (controlActs && v != hit.get()) break;
+        for (auto& r : v->gestureRecognizers())
+            if (r->isEnabled()) recognizers_.push_back(r);
+    }
+    view_ = hit;
+    scroller_.reset();
+    searchedScroller_ = false;
+    moving_ = false;
+    recognizedMove_ = false;
+    start_ = previous_ = start;
+
+    touch_ = Touch{};
+    touch_.view = hit;
+    touch_.window = window_;
+    touch_.location = touch_.previousLocation = start;
+    touch_.timestamp = Clock::current()->now();
+    Event event;
+    event.allTouches = {touch_};
+    auto keep = view_;
+    auto recognizers = recognizers_;
+    keep->touchesBegan({touch_}, &event);
+    for (auto& r : recognizers) r->handleTouchBegan(start);
+    return true;
+}
+
+void TouchTracker::moved(Point p) {
+    if (!view_) return;
+    if (!moving_ && slop_ > 0 && std::hypot(p.x - start_.x, p.y - start_.y) <= slop_) return;
+    moving_ = true;
+    auto keep = view_;
+    auto recognizers = recognizers_;
+    if (!searchedScroller_) {
+        searchedScroller_ = true;
+        for (View* v = keep.get(); v; v = v->superviewPointer()) {
+            if (auto* s = dynamic_cast<ScrollView*>(v); s && s->isScrollEnabled()) {
+                scroller_ = s->self<ScrollView>();
+                break;
+            }
+        }
+        if (scroller_) scroller_->beginDragging();
+    }
+    touch_.previousLocation = previous_;
+    touch_.location = p;
+    touch_.phase = TouchPhase::Moved;
+    touch_.timestamp = Clock::current()->now();
+    for (auto& r : recognizers) recognizedMove_ = r->handleTouchMoved(p) || recognizedMove_;
+    if (scroller_ && !recognizedMove_) scroller_->dragBy(Point{p.x - previous_.x, p.y - previous_.y});
+    Event event;
+    event.allTouches = {touch_};
+    keep->touchesMoved({touch_}, &event);
+    previous_ = p;
+}
+
+void TouchTracker::ended(Point p) { finish(moving_ ? p : start_, false); }
+
+void TouchTracker::cancelled() { finish(previous_, true); }
+
+void TouchTracker::finish(Point end, bool lost) {
+    if (!view_) return;
+    auto keep = std::move(view_);
+    view_.reset();
+    auto recognizers = std::move(recognizers_);
+    recognizers_.clear();
+    auto scroller = std::move(scroller_);
+    scroller_.reset();
+    if (scroller) scroller->endDragging();
+
+    touch_.previousLocation = previous_;
+    touch_.location = end;
+    touch_.phase = TouchPhase::Ended;
+    touch_.timestamp = Clock::current()->now();
+    bool cancel = lost || recognizedMove_ || (scroller && moving_);
+    for (auto& r : recognizers) {
+        if (lost) r->reset();
+        else if (r->handleTouchEnded(end) && r->cancelsTouchesInView()) cancel = true;
+    }
+    Event event;
+    if (cancel) {
+        touch_.phase = TouchPhase::Cancelled;
+        event.allTouches = {touch_};
+        keep->touchesCancelled({touch_}, &event);
+    } else {
+        event.allTouches = {touch_};
+        keep->touchesEnded({touch_}, &event);
+    }
+}
+
+}  // namespace platform

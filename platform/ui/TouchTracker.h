@@ -1,0 +1,52 @@
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "platform/graphics/Geometry.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Responder.h"
+
+namespace platform {
+
+class ScrollView;
+class View;
+class Window;
+
+// One finger on a window, from touch-down to lift, fed one step at a time (the test driver feeds a whole
+// gesture at once, a desktop window its mouse as it moves). The touch goes to the hit-tested view; the
+// gesture recognisers of that view and the views around it see it too (a control that acts on touches, or a
+// text input, keeps it from the recognisers around it); a move that no recogniser takes drags the nearest
+// scroll view that scrolls. A recognised move or a drag cancels the touch in its view instead of ending it.
+// While an alert is up or the application ignores interaction, no touch begins.
+class TouchTracker {
+public:
+    // `slop`: moves that stay within this many points of the start are not moves (a mouse's jitter in a click).
+    explicit TouchTracker(std::shared_ptr<Window> window, double slop = 0);
+
+    // Answers whether the touch reached a view (then moved and ended may follow).
+    bool began(Point windowPoint);
+    void moved(Point windowPoint);
+    void ended(Point windowPoint);
+    // The touch is lost (the window lost the pointer): cancelled in its view, nothing recognised.
+    void cancelled();
+
+    bool isTracking() const { return view_ != nullptr; }
+    std::shared_ptr<View> view() const { return view_; }
+
+private:
+    void finish(Point windowPoint, bool lost);
+
+    std::shared_ptr<Window> window_;
+    double slop_;
+    std::shared_ptr<View> view_;
+    std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
+    std::shared_ptr<ScrollView> scroller_;
+    bool searchedScroller_ = false;
+    bool moving_ = false;
+    bool recognizedMove_ = false;
+    Touch touch_;
+    Point start_;
+    Point previous_;
+};
+
+}  // namespace platform

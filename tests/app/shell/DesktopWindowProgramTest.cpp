@@ -1,0 +1,370 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+
+#include "app/shell/SelfServiceMain.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/Value.h"
+#include "platform/graphics/Image.h"
+#include "tests/support/ProgramTest.h"
+
+#ifdef SELFSERVICE_HAVE_XTEST
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <cairo.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(SelfServiceWindowOptionsTest, WindowScaleAndReportAreReadAndCheckedTogether) {
+    struct Case {
+        std::vector<std::string> arguments;
+        bool accepted;
+        double scale;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"--window"}, true, 0, ""},
+        {{"--window", "--scale", "2"}, true, 2, ""},
+        {{"--window", "--scale=1.5", "--window-report", "/tmp/r.json"}, true, 1.5, ""},
+        {{"--window", "--scale", "0"}, false, 0, "--scale needs a number from 1 to 4"},
+        {{"--window", "--scale", "9"}, false, 0, "--scale needs a number from 1 to 4"},
+        {{"--window", "--scale"}, false, 0, "--scale needs a number"},
+        {{"--scale", "2"}, false, 0, "need --window"},
+        {{"--window-report", "/tmp/r.json"}, false, 0, "need --window"},
+        {{"--window", "--tour", "/tmp/t"}, false, 0, "leave out --tour and --demo-login"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        auto options = SelfServiceMain::parse(c.arguments, &error);
+        EXPECT_EQ(options.has_value(), c.accepted) << c.arguments.back() << ": " << error;
+        if (options) {
+            EXPECT_TRUE(options->window);
+            EXPECT_EQ(options->scale, c.scale);
+        } else {
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        }
+    }
+}
+
+class SelfServiceWindowProgramTest : public testsupport::ProgramTest {};
+
+// Without a desktop the window is refused with a reason and nothing is started; the headless program does not
+// even link the desktop's video library (the display module is a library of its own, loaded for --window).
+TEST_F(SelfServiceWindowProgramTest, WithoutADisplayTheWindowIsRefusedPlainlyAndHeadlessRunsDoNotLinkTheDisplay) {
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const std::string savedDisplay = display ? display : "", savedWayland = wayland ? wayland : "";
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    int logFd = open((home() / "out.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    pid_t pid = spawn({(buildDir() / "app/selfservice").string(), "--home", (home() / "data").string(), "--window"},
+                      logFd, logFd);
+    close(logFd);
+    if (display) setenv("DISPLAY", savedDisplay.c_str(), 1);
+    if (wayland) setenv("WAYLAND_DISPLAY", savedWayland.c_str(), 1);
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    reaped(pid);
+    auto output = platform::readFile(home() / "out.log").value_or("");
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << output;
+    EXPECT_NE(output.find("--window needs a desktop display"), std::string::npos) << output;
+    EXPECT_FALSE(fs::exists(home() / "data" / "Documents")) << "the application did not start";
+
+    logFd = open((home() / "ldd.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    pid = spawn({"ldd", (buildDir() / "app/selfservice").string()}, logFd, logFd);
+    close(logFd);
+    ASSERT_GT(pid, 0);
+    waitpid(pid, &status, 0);
+    reaped(pid);
+    auto libraries = platform::readFile(home() / "ldd.log").value_or("");
+    EXPECT_NE(libraries.find("libc.so"), std::string::npos) << libraries;
+    EXPECT_EQ(libraries.find("libSDL2"), std::string::npos) << libraries;
+}
+
+#ifdef SELFSERVICE_HAVE_XTEST
+
+// The application in a window on a virtual X display (xvfb-run), driven as a person would: pointer moves,
+// clicks and key presses made by the X server (XTest), which reach the application through the display
+// module's event queue. The application's --window-report says which screen is on top and where its named
+// views are, and gives the renderer's picture of the tree to compare the window's pixels with.
+class DesktopWindowProgramTest : public testsupport::ProgramTest {
+protected:
+    static constexpr double kScale = 2;
+
+    void TearDown() override {
+        if (display_) XCloseDisplay(display_);
+        display_ = nullptr;
+        ProgramTest::TearDown();
+    }
+
+    static bool haveProgram(const char* name) {
+        const char* path = std::getenv("PATH");
+        std::string paths = path ? path : "/usr/bin:/bin";
+        for (size_t start = 0; start <= paths.size();) {
+            size_t end = paths.find(':', start);
+            if (end == std::string::npos) end = paths.size();
+            if (access((paths.substr(start, end - start) + "/" + name).c_str(), X_OK) == 0) return true;
+            start = end + 1;
+        }
+        return false;
+    }
+
+    std::optional<platform::Value> report() const {
+        auto text = platform::readFile(reportFile());
+        if (!text) return std::nullopt;
+        auto value = platform::Value::parse(*text, nullptr, false);
+        if (value.is_discarded() || !value.is_object()) return std::nullopt;
+        return value;
+    }
+    fs::path reportFile() const { return home() / "window.json"; }
+    std::string log() const { return platform::readFile(home() / "app.log").value_or(""); }
+
+    // Waits for a report that satisfies `condition` (the application still running).
+    std::optional<platform::Value> waitForReport(const std::function<bool(const platform::Value&)>& condition,
+                                                 double seconds = 60) {
+        std::optional<platform::Value> found;
+        runUntil([&] {
+            if (exited()) return true;
+            auto r = report();
+            if (r && condition(*r)) found = r;
+            return found.has_value();
+        }, seconds);
+        return found;
+    }
+
+    bool exited() {
+        int status = 0;
+        if (app_ > 0 && waitpid(app_, &status, WNOHANG) == app_) {
+            reaped(app_);
+            app_ = -1;
+        }
+        return app_ <= 0;
+    }
+
+    // The application's window among the root's children, by its title (the brand).
+    bool findWindow() {
+        Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display_, root, &root, &parent, &children, &count)) return false;
+        for (unsigned i = 0; i < count && !window_; ++i) {
+            char* name = nullptr;
+            if (XFetchName(display_, children[i], &name) && name) {
+                if (std::string(name).rfind("Varko", 0) == 0) window_ = children[i];
+                XFree(name);
+            }
+        }
+        if (children) XFree(children);
+        return window_ != 0;
+    }
+
+    // Clicks the middle of a view of the report, by its identifier.
+    void click(const platform::Value& state, const std::string& identifier) {
+        const auto& frame = state["views"][identifier];
+        ASSERT_TRUE(frame.is_array()) << identifier << " is not on screen";
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(display_, window_, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+        const double px = (frame[0].get<double>() + frame[2].get<double>() / 2) * kScale;
+        const double py = (frame[1].get<double>() + frame[3].get<double>() / 2) * kScale;
+        XTestFakeMotionEvent(display_, -1, x + int(px), y + int(py), 0);
+        XTestFakeButtonEvent(display_, 1, True, 0);
+        XTestFakeButtonEvent(display_, 1, False, 0);
+        XFlush(display_);
+    }
+
+    void type(const std::string& text) {
+        for (char c : text) {
+            const char* name = c == '-' ? "minus" : nullptr;
+            std::string single(1, c);
+            KeySym symbol = XStringToKeysym(name ? name : single.c_str());
+            KeyCode code = XKeysymToKeycode(display_, symbol);
+            ASSERT_NE(code, 0) << "no key for " << c;
+            XTestFakeKeyEvent(display_, code, True, 0);
+            XTestFakeKeyEvent(display_, code, False, 0);
+        }
+        XFlush(display_);
+    }
+
+    // The window's pixels as an image of the same layout as the renderer's (ARGB words).
+    std::shared_ptr<platform::Image> windowPixels(int width, int height) {
+        XImage* image = XGetImage(display_, window_, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+        if (!image) return nullptr;
+        auto out = platform::Image::create(width, height, kScale);
+        cairo_surface_t* surface = out->surface();
+        cairo_surface_flush(surface);
+        unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                unsigned long pixel = XGetPixel(image, x, y);
+                auto channel = [pixel](unsigned long mask) {
+                    int shift = 0;
+                    while (mask && !(mask & 1)) mask >>= 1, ++shift;
+                    return uint32_t((pixel >> shift) & mask);
+                };
+                reinterpret_cast<uint32_t*>(data + y * stride)[x] =
+                    0xff000000u | channel(image->red_mask) << 16 | channel(image->green_mask) << 8 | channel(image->blue_mask);
+            }
+        cairo_surface_mark_dirty(surface);
+        XDestroyImage(image);
+        return out;
+    }
+
+    pid_t app_ = -1;
+    Display* display_ = nullptr;
+    Window window_ = 0;
+};
+
+// Pixels of two pictures that differ in colour (more than rounding), counted over the whole picture.
+size_t differingPixels(const platform::Image& a, const platform::Image& b, std::string* where = nullptr) {
+    int minX = a.pixelWidth(), minY = a.pixelHeight(), maxX = -1, maxY = -1;
+    cairo_surface_t* sa = a.surface();
+    cairo_surface_t* sb = b.surface();
+    cairo_surface_flush(sa);
+    cairo_surface_flush(sb);
+    size_t count = 0;
+    for (int y = 0; y < a.pixelHeight(); ++y) {
+        auto* ra = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(sa) + y * cairo_image_surface_get_stride(sa));
+        auto* rb = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(sb) + y * cairo_image_surface_get_stride(sb));
+        for (int x = 0; x < a.pixelWidth(); ++x)
+            for (int shift : {0, 8, 16})
+                if (std::abs(int((ra[x] >> shift) & 0xff) - int((rb[x] >> shift) & 0xff)) > 2) {
+                    ++count;
+                    minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+                    break;
+                }
+    }
+    if (where && count)
+        *where = "pixels " + std::to_string(minX) + "," + std::to_string(minY) + " to " + std::to_string(maxX) + "," +
+                 std::to_string(maxY);
+    return count;
+}
+
+TEST_F(DesktopWindowProgramTest, APersonLogsInWithMouseAndKeysAndTheWindowShowsTheRenderersPicture) {
+    if (!haveProgram("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed (scripts/bootstrap installs it)";
+    ASSERT_TRUE(fs::exists(buildDir() / "app/selfservice-display-sdl.so")) << "the display module was not built";
+    const std::string base = startSandbox();
+    ASSERT_FALSE(base.empty()) << "the sandbox did not start";
+
+    // xvfb-run starts a virtual display of its own; the application starts on it and says where it is.
+    const fs::path displayFile = home() / "display";
+    const std::string reportPath = reportFile().string();
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string savedSanitizer = sanitizer ? sanitizer : "";
+    // What the desktop's libraries keep until exit is not this test's matter.
+    setenv("ASAN_OPTIONS", (savedSanitizer + (savedSanitizer.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
+    int logFd = open((home() / "app.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    app_ = spawn({"xvfb-run", "--auto-servernum", "--server-args=-screen 0 1024x1280x24", "sh", "-c",
+                  "printf '%s\\n%s\\n%s\\n' \"$DISPLAY\" \"$XAUTHORITY\" $$ > \"$0.part\" && mv \"$0.part\" \"$0\" && exec \"$@\"",
+                  displayFile.string(), (buildDir() / "app/selfservice").string(), "--brand", "Varko", "--home",
+                  (home() / "data").string(), "--server", base, "--window", "--scale", "2", "--window-report",
+                  reportPath},
+                 logFd, logFd);
+    close(logFd);
+    if (sanitizer) setenv("ASAN_OPTIONS", savedSanitizer.c_str(), 1);
+    else unsetenv("ASAN_OPTIONS");
+    ASSERT_GT(app_, 0);
+
+    ASSERT_TRUE(runUntil([&] { return exited() || fs::exists(displayFile); }, 60)) << log();
+    ASSERT_FALSE(exited()) << log();
+    std::vector<std::string> lines;
+    {
+        std::string text = platform::readFile(displayFile).value_or("");
+        for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+            lines.push_back(text.substr(start, end - start));
+    }
+    ASSERT_EQ(lines.size(), 3u);
+    const std::string displayName = lines[0];
+    const std::string authority = lines[1];
+    const pid_t application = pid_t(std::stol(lines[2]));  // the shell's, which became the application
+    if (!authority.empty()) setenv("XAUTHORITY", authority.c_str(), 1);
+    display_ = XOpenDisplay(displayName.c_str());
+    ASSERT_TRUE(display_) << "cannot open " << displayName;
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    ASSERT_TRUE(XTestQueryExtension(display_, &eventBase, &errorBase, &major, &minor));
+
+    // The log-in screen, once the intro guide is closed by a click.
+    auto loginScreen = waitForReport([](const platform::Value& r) {
+        return r["views"].contains("closeGuide") || (r["views"].contains("username") && r["alerts"].empty());
+    });
+    ASSERT_TRUE(loginScreen) << log();
+    ASSERT_TRUE(runUntil([&] { return findWindow(); }, 10)) << "no window titled with the brand";
+    // (A click that comes while the window is still being mapped may go nowhere: a person clicks again.)
+    for (int attempt = 0; attempt < 3 && loginScreen->at("views").contains("closeGuide"); ++attempt) {
+        click(*loginScreen, "closeGuide");
+        auto next = waitForReport([](const platform::Value& r) {
+            return !r["views"].contains("closeGuide") && r["views"].contains("username") && r["alerts"].empty();
+        }, 20);
+        if (next) loginScreen = next;
+    }
+    ASSERT_FALSE(loginScreen->at("views").contains("closeGuide")) << log();
+    EXPECT_EQ(loginScreen->value("screen", ""), "LoginViewController");
+
+    click(*loginScreen, "username");
+    type("4520000001");
+    click(*loginScreen, "password");
+    type("demo-owner-1");
+    click(*loginScreen, "login");
+
+    auto overview = waitForReport([](const platform::Value& r) {
+        return r.value("screen", "") == "OverviewViewController" && r["alerts"].empty();
+    }, 90);
+    ASSERT_TRUE(overview) << (report() ? report()->dump(2) : std::string("no report")) << "\n" << log();
+
+    // A frame read back from the window is the renderer's picture of the tree it shows: compared once the
+    // report stands still (the same frame before and after reading the window).
+    size_t differing = 0;
+    bool compared = false;
+    for (int attempt = 0; attempt < 20 && !compared; ++attempt) {
+        auto before = waitForReport([](const platform::Value& r) { return !r.value("animating", true); });
+        ASSERT_TRUE(before);
+        auto picture = platform::Image::fromFile(reportFile().string() + ".png");
+        ASSERT_TRUE(picture);
+        ASSERT_EQ(picture->pixelWidth(), 640);
+        ASSERT_EQ(picture->pixelHeight(), 1136);
+        XSync(display_, False);
+        auto shown = windowPixels(picture->pixelWidth(), picture->pixelHeight());
+        ASSERT_TRUE(shown);
+        runUntil([] { return false; }, 1.0);  // a frame being drawn shows in the report by then
+        auto after = report();
+        if (!after || *after != *before) continue;  // the screen was still changing
+        std::string where;
+        differing = differingPixels(*picture, *shown, &where);
+        compared = true;
+        if (differing > 0) {
+            shown->writePng(home() / "shown.png");
+            ADD_FAILURE() << differing << " pixels differ (" << where << "); window " << (home() / "shown.png") << ", renderer "
+                          << reportFile().string() << ".png";
+        }
+    }
+    EXPECT_TRUE(compared) << "the window did not stand still";
+
+    // A stop signal closes the window and ends the application as usual; xvfb-run follows it, and takes its
+    // display along (so this side lets go of it first).
+    XCloseDisplay(display_);
+    display_ = nullptr;
+    ASSERT_EQ(kill(application, SIGTERM), 0);
+    int status = 0;
+    ASSERT_TRUE(runUntil([&] {
+        if (waitpid(app_, &status, WNOHANG) != app_) return false;
+        reaped(app_);
+        app_ = -1;
+        return true;
+    }, 60)) << log();
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << log();
+}
+
+#endif  // SELFSERVICE_HAVE_XTEST
+
+}  // namespace

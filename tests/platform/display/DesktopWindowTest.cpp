@@ -1,0 +1,325 @@
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <cstdlib>
+#include <deque>
+#include <thread>
+
+#include "platform/display/DesktopWindow.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/PresentationAnimator.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TextField.h"
+#include "tests/platform/ui/UITestSupport.h"
+
+using namespace platform;
+
+namespace {
+
+// A display that records what it is shown and hands out the events a test queues.
+class FakeBackend : public DisplayBackend {
+public:
+    struct State {
+        std::deque<DisplayEvent> events;
+        int presents = 0;
+        int width = 0, height = 0;
+        std::vector<uint32_t> pixels;  // the last frame, row by row
+        std::vector<std::string> titles;
+        std::atomic<int> wakes{0};
+        bool refuse = false;
+    };
+    explicit FakeBackend(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
+    bool connect(std::string& error) override {
+        if (state_->refuse) error = "no display here";
+        return !state_->refuse;
+    }
+    double suggestedScale() override { return 2; }
+    bool openWindow(const std::string& title, int width, int height, std::string&) override {
+        state_->width = width;
+        state_->height = height;
+        state_->titles.push_back(title);
+        return true;
+    }
+    void setTitle(const std::string& title) override { state_->titles.push_back(title); }
+    void present(const uint32_t* pixels, int width, int height, int stride) override {
+        ++state_->presents;
+        state_->pixels.clear();
+        for (int y = 0; y < height; ++y) {
+            auto* row = reinterpret_cast<const uint32_t*>(reinterpret_cast<const unsigned char*>(pixels) + y * stride);
+            state_->pixels.insert(state_->pixels.end(), row, row + width);
+        }
+    }
+    bool pollEvent(DisplayEvent& event) override {
+        if (state_->events.empty()) return false;
+        event = state_->events.front();
+        state_->events.pop_front();
+        return true;
+    }
+    void waitForEvents(double) override {}
+    void wake() override { ++state_->wakes; }
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+DisplayEvent mouse(DisplayEvent::Kind kind, double x, double y) {
+    DisplayEvent e;
+    e.kind = kind;
+    e.x = x;
+    e.y = y;
+    e.primaryButton = true;
+    return e;
+}
+
+DisplayEvent keyEvent(DisplayEvent::Key key, bool shift = false) {
+    DisplayEvent e;
+    e.kind = DisplayEvent::Kind::Key;
+    e.key = key;
+    e.shift = shift;
+    return e;
+}
+
+DisplayEvent textEvent(std::string text) {
+    DisplayEvent e;
+    e.kind = DisplayEvent::Kind::Text;
+    e.text = std::move(text);
+    return e;
+}
+
+// A screen of two fields, a button and a scroll view of tall content, in the key window, shown in a desktop
+// window at scale 2 over a fake display.
+class DesktopWindowTest : public testsupport::PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        auto root = std::make_shared<ViewController>();
+        auto view = root->view();
+        view->setBackgroundColor(Color::whiteColor());
+        user = TextField::create(Rect::make(20, 40, 280, 30));
+        password = TextField::create(Rect::make(20, 80, 280, 30));
+        button = Button::create(Rect::make(20, 120, 280, 44));
+        button->setBackgroundColor(Color::rgba(0, 0.5, 1));
+        button->addTarget({}, [this](Control&) { ++taps; }, ControlEventTouchUpInside);
+        scroller = ScrollView::create(Rect::make(0, 200, 320, 300));
+        scroller->setContentSize(Size{320, 1200});
+        auto content = View::create(Rect::make(0, 0, 320, 1200));
+        content->setBackgroundColor(Color::rgba(1, 0.8, 0.2));
+        scroller->addSubview(content);
+        for (auto& v : std::vector<std::shared_ptr<View>>{user, password, button, scroller}) view->addSubview(v);
+        navigation = NavigationController::create(root);
+        navigation->setNavigationBarHidden(true, false);  // the screen's own views at the top
+        keyWindow = showInKeyWindow(navigation);
+        keyWindow->setBackgroundColor(Color::whiteColor());
+        runUntilIdle();
+
+        DesktopWindow::Options options;
+        options.title = "Brand";
+        options.status = [this] { return "Brand - " + std::to_string(++statusCalls); };
+        options.topScreen = [this] { return navigation->topViewController(); };
+        std::string error;
+        window = DesktopWindow::openWithBackend(std::make_unique<FakeBackend>(display), options, error);
+        ASSERT_TRUE(window) << error;
+    }
+    void TearDown() override {
+        if (window) window->close();
+        PlatformTest::TearDown();
+    }
+
+    // Hands the events to the window as one turn of the loop would, then lets the work they caused run.
+    void send(std::vector<DisplayEvent> events) {
+        for (auto& e : events) display->events.push_back(e);
+        window->perform(false);
+        runUntilIdle();
+        window->perform(false);
+    }
+    // A click at a point of the window (in points), as pixels.
+    void click(Point p, Point jitter = {}) {
+        send({mouse(DisplayEvent::Kind::ButtonDown, p.x * 2, p.y * 2),
+              mouse(DisplayEvent::Kind::Motion, (p.x + jitter.x) * 2, (p.y + jitter.y) * 2),
+              mouse(DisplayEvent::Kind::ButtonUp, (p.x + jitter.x) * 2, (p.y + jitter.y) * 2)});
+    }
+
+    std::shared_ptr<FakeBackend::State> display = std::make_shared<FakeBackend::State>();
+    std::shared_ptr<TextField> user, password;
+    std::shared_ptr<Button> button;
+    std::shared_ptr<ScrollView> scroller;
+    std::shared_ptr<NavigationController> navigation;
+    std::shared_ptr<Window> keyWindow;
+    std::shared_ptr<DesktopWindow> window;
+    int taps = 0;
+    int statusCalls = 0;
+};
+
+TEST_F(DesktopWindowTest, OpensAtTheScreensSizeTimesTheScaleAndShowsTheRenderersPictureOnlyWhenItChanges) {
+    EXPECT_EQ(display->width, 640);
+    EXPECT_EQ(display->height, 1136);
+    window->perform(true);
+    ASSERT_EQ(display->presents, 1);
+    auto picture = Renderer::imageOfView(*keyWindow, 2);
+    cairo_surface_t* surface = picture->surface();
+    cairo_surface_flush(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    size_t differing = 0;
+    for (int y = 0; y < 1136; ++y)
+        for (int x = 0; x < 640; ++x)
+            if (display->pixels[size_t(y) * 640 + size_t(x)] !=
+                reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface) + y * stride)[x])
+                ++differing;
+    EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(display->titles.back(), "Brand - 1");
+
+    // Nothing ran and nothing came: nothing is drawn. Work that changes nothing draws but shows nothing new.
+    window->perform(false);
+    window->perform(true);
+    EXPECT_EQ(display->presents, 1);
+    button->setBackgroundColor(Color::rgba(1, 0, 0));
+    window->perform(true);
+    EXPECT_EQ(display->presents, 2);
+}
+
+TEST_F(DesktopWindowTest, AClickTapsEvenWithSomeJitterButADragScrollsInstead) {
+    click(Point{160, 142});
+    EXPECT_EQ(taps, 1);
+    click(Point{160, 142}, Point{2, 1});
+    EXPECT_EQ(taps, 2);
+    // Pressed on the button, dragged off it: the touch ends outside, no tap.
+    click(Point{160, 142}, Point{0, 60});
+    EXPECT_EQ(taps, 2);
+
+    send({mouse(DisplayEvent::Kind::ButtonDown, 160 * 2, 450 * 2), mouse(DisplayEvent::Kind::Motion, 160 * 2, 400 * 2),
+          mouse(DisplayEvent::Kind::Motion, 160 * 2, 300 * 2), mouse(DisplayEvent::Kind::ButtonUp, 160 * 2, 300 * 2)});
+    EXPECT_EQ(scroller->contentOffset().y, 150);
+    // Moves without the button held are only the pointer passing by.
+    send({mouse(DisplayEvent::Kind::Motion, 160 * 2, 200 * 2)});
+    EXPECT_EQ(scroller->contentOffset().y, 150);
+}
+
+TEST_F(DesktopWindowTest, TheWheelScrollsTheScrollViewUnderThePointerWithinItsContent) {
+    DisplayEvent wheel;
+    wheel.kind = DisplayEvent::Kind::Wheel;
+    wheel.x = 160 * 2;
+    wheel.y = 300 * 2;
+    wheel.wheelY = -3;  // towards the person: further down the content
+    send({wheel});
+    EXPECT_EQ(scroller->contentOffset().y, 3 * DesktopWindow::kWheelStep);
+    wheel.wheelY = 10;
+    send({wheel});
+    EXPECT_EQ(scroller->contentOffset().y, 0) << "not above the content's top";
+    wheel.y = 50 * 2;  // over the fields: nothing scrolls
+    wheel.wheelY = -3;
+    send({wheel});
+    EXPECT_EQ(scroller->contentOffset().y, 0);
+}
+
+TEST_F(DesktopWindowTest, KeysTypeIntoTheClickedFieldAndTabMovesOnThroughTheFields) {
+    click(Point{160, 55});
+    ASSERT_TRUE(user->isFirstResponder());
+    send({textEvent("4512"), textEvent("3x"), keyEvent(DisplayEvent::Key::Backspace)});
+    EXPECT_EQ(user->text(), "45123");
+    send({keyEvent(DisplayEvent::Key::Tab), textEvent("secret")});
+    EXPECT_TRUE(password->isFirstResponder());
+    EXPECT_EQ(password->text(), "secret");
+    send({keyEvent(DisplayEvent::Key::Tab)});
+    EXPECT_TRUE(user->isFirstResponder()) << "tab wraps round to the first field";
+    send({keyEvent(DisplayEvent::Key::Tab, true)});
+    EXPECT_TRUE(password->isFirstResponder()) << "shift-tab goes back";
+}
+
+TEST_F(DesktopWindowTest, EscapeGoesBackOnTheNavigationControllerAndNotPastItsRoot) {
+    auto second = std::make_shared<ViewController>();
+    navigation->pushViewController(second, true);
+    advance(1);
+    ASSERT_EQ(navigation->viewControllers().size(), 2u);
+    send({keyEvent(DisplayEvent::Key::Escape)});
+    advance(1);
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+    send({keyEvent(DisplayEvent::Key::Escape)});
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+}
+
+class RecordingAlertDelegate : public AlertViewDelegate {
+public:
+    void clickedButtonAtIndex(AlertView&, int index) override { clicked.push_back(index); }
+    std::vector<int> clicked;
+};
+
+TEST_F(DesktopWindowTest, AnAlertIsDrawnOverTheWindowAndTakesTheClicksAndKeys) {
+    auto delegate = std::make_shared<RecordingAlertDelegate>();
+    auto alert = AlertView::create("Wrong password", "Try again", delegate, std::string("Cancel"), {"Retry"});
+    alert->show();
+    runUntilIdle();
+    window->perform(true);
+    const auto before = display->pixels;
+    // Clicks beside the alert do nothing: the button under the backdrop is not tapped.
+    click(Point{160, 142});
+    EXPECT_EQ(taps, 0);
+    EXPECT_TRUE(delegate->clicked.empty());
+    // Typing does not reach the field behind it; return taps the default button.
+    user->becomeFirstResponder();
+    send({textEvent("x"), keyEvent(DisplayEvent::Key::Return)});
+    EXPECT_EQ(user->text(), "");
+    EXPECT_EQ(delegate->clicked, std::vector<int>{1});
+    runUntilIdle();
+
+    // A click on the second alert's cancel button (the left half of the button row, centred on screen).
+    auto second = AlertView::create("Second", "", delegate, std::string("Cancel"), {"OK"});
+    second->show();
+    runUntilIdle();
+    window->perform(true);
+    EXPECT_NE(display->pixels, before) << "the alert shows";
+    bool tapped = false;
+    for (double y = 250; y < 330 && !tapped; y += 4) {
+        click(Point{100, y});
+        tapped = !delegate->clicked.empty() && delegate->clicked.size() == 2;
+    }
+    ASSERT_TRUE(tapped);
+    EXPECT_EQ(delegate->clicked.back(), 0);
+}
+
+TEST_F(DesktopWindowTest, ClosingTheWindowTerminatesAndStopsTheLoop) {
+    DisplayEvent quit;
+    quit.kind = DisplayEvent::Kind::Quit;
+    bool terminated = false;
+    auto observer = std::make_shared<int>(0);
+    NotificationCenter::defaultCenter().addObserver(observer, Application::willTerminateNotification,
+                                                    [&](const Notification&) { terminated = true; });
+    send({quit});
+    EXPECT_TRUE(window->wasClosedByUser());
+    EXPECT_TRUE(terminated);
+}
+
+TEST_F(DesktopWindowTest, PostsFromOtherThreadsWakeTheWindowAndTheLoopRunsItsEventsBetweenTasks) {
+    std::thread([] { dispatchMain([] {}); }).join();
+    EXPECT_GE(display->wakes.load(), 1);
+    // The loop's own run: a posted task, then the queued click, then the loop stops from a task.
+    display->events.push_back(mouse(DisplayEvent::Kind::ButtonDown, 160 * 2, 142 * 2));
+    display->events.push_back(mouse(DisplayEvent::Kind::ButtonUp, 160 * 2, 142 * 2));
+    dispatchMain([] {});
+    dispatchAfter(0, [] { dispatchMain([] { RunLoop::main().stop(); }); });
+    RunLoop::main().run();
+    EXPECT_EQ(taps, 1);
+}
+
+TEST(DesktopWindowOpenTest, RefusesPlainlyWithoutADesktopDisplay) {
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const std::string savedDisplay = display ? display : "", savedWayland = wayland ? wayland : "";
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    std::string error;
+    auto window = DesktopWindow::open({}, error);
+    if (display) setenv("DISPLAY", savedDisplay.c_str(), 1);
+    if (wayland) setenv("WAYLAND_DISPLAY", savedWayland.c_str(), 1);
+    EXPECT_FALSE(window);
+    EXPECT_NE(error.find("needs a desktop display"), std::string::npos) << error;
+}
+
+}  // namespace
