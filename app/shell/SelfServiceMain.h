@@ -11,7 +11,8 @@
 // runs the application headless on the main run loop until SIGTERM or SIGINT, then terminates it (the
 // delegate stores its session time and saves the store) and exits with 0. --brand picks the brand's list
 // resources/brands/<folder>/brand.plist (the brand row, "Varko DK", or its folder, "Varko_DK"; default
-// "Varko") as the bundle's "brand" resource. --home chooses the data home (else $SELFSERVICE_HOME).
+// "Varko") as the bundle's "brand" resource. --home chooses the data home (else $SELFSERVICE_HOME); one
+// instance runs per data home (DataHomeLock): a start on a home in use says so and exits with 1.
 // --snapshot writes the key window as PNG (snapshot-0001.png, ...) whenever the loop falls idle after the
 // picture changed. --server BASE moves the brand's and the framework's addresses from the sandbox's default
 // base (kDefaultServerBase) to BASE for this run. --demo-login USER logs in as USER through the log-in screen
