@@ -18,6 +18,7 @@
 #include "data/EntitiesAggregator.h"
 #include "data/Subscription.h"
 #include "framework/navigation/QuarvoCore.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -37,9 +38,9 @@ namespace {
 
 // How deep the nesting of the "too deep" replies goes.
 constexpr int kDeep = 100000;
-// Real time runs this much faster for the network in these tests: 25 s of idle time-out become 0.5 s and
-// the REST deadline of 60 s becomes 1.2 s, while the trickle sends a byte every 0.1 s.
-constexpr double kTimeScale = 0.02;
+// Real time runs this much faster for the network in these tests: 25 s of idle time-out become 1 s, the 5 s
+// of the XML files 0.2 s, and the deadline of 60 s becomes 2.4 s, while the trickle sends a byte every 0.05 s.
+constexpr double kTimeScale = 0.04;
 
 struct Hostile {
     const char* kind;
@@ -133,12 +134,13 @@ protected:
         const std::string piece(64 * 1024, ' ');
         return {
             {"too deep", Value{{"contentType", contentType}, {"body", deep}}},
-            {"too big", Value{{"contentType", contentType}, {"body", piece}, {"repeat", limit / piece.size() + 2}}},
-            // 64 MB of blanks that travel as some 64 KB of gzip.
-            {"compressed bomb", Value{{"contentType", contentType}, {"body", piece}, {"repeat", 1024}, {"gzip", true}}},
+            // A good reply padded past the limit: only the limit refuses it.
+            {"too big", Value{{"contentType", contentType}, {"body", valid + std::string(limit, ' ')}}},
+            // 16 MB of blanks that travel as some 16 KB of gzip, four times the largest limit.
+            {"compressed bomb", Value{{"contentType", contentType}, {"body", piece}, {"repeat", 256}, {"gzip", true}}},
             {"wrong types", Value{{"contentType", contentType}, {"body", wrongTypes}}},
             {"empty", Value{{"contentType", contentType}, {"body", ""}}},
-            {"slow trickle", Value{{"contentType", contentType}, {"body", valid + std::string(400, ' ')}, {"trickle", 0.1}}},
+            {"slow trickle", Value{{"contentType", contentType}, {"body", valid + std::string(400, ' ')}, {"trickle", 0.05}}},
             {"cross-origin redirect", Value{{"status", 307}, {"headers", Value{{"Location", elsewhere.url("/landing")}}}}},
         };
     }
@@ -218,6 +220,11 @@ TEST_F(HostileReplyTest, RestRepliesEndTheLogInWithAnAlertAndTheFormStaysUp) {
             driver.tap(login->loginButton());
             ASSERT_TRUE(runUntil([&] { return !driver.alerts().empty(); }, 30)) << what << ": nobody was told";
             EXPECT_EQ(driver.topAlert()->title(), localizedString("ERROR")) << what;
+            // The reply could not be used; a list of subscriptions of the wrong shape names no number.
+            const bool noNumbers = std::string(route.method) == "GET" && std::string(c.kind) == "wrong types";
+            EXPECT_EQ(driver.topAlert()->message(),
+                      localizedString(noNumbers ? DataStorage::kNoSubscriptionsInAccountKey : "INVALID_DATA"))
+                << what;
             EXPECT_EQ(host->topViewController(), login) << what;
             EXPECT_EQ(elsewhere.requestCount(), 0u) << what << ": the password left for another origin";
             dismissAlerts();
@@ -233,7 +240,11 @@ TEST_F(HostileReplyTest, XmlFilesFailTheLoadAndKeepTheStoredSettingsAndContent) 
     const size_t contentBefore = storage->cachedData()->Content().size();
     auto cases = hostileReplies("application/xml", "<a>", "</a>", ReplyLimits::kXMLFile,
                                 "<configuration><application></application></configuration>",
-                                "<configuration>text<application><key>1</key></application><application/></configuration>");
+                                // Lists and records where texts belong, and a stray text beside them.
+                                "<configuration>text<application><allowLogon_iOS>true</allowLogon_iOS>"
+                                "<showIntroGuide><a>1</a><a>2</a></showIntroGuide>"
+                                "<CustomDisabledLoginMessageStartDate><x/></CustomDisabledLoginMessageStartDate>"
+                                "</application></configuration>");
     auto defaults = UserDefaults::standard();
     defaults->setString("CONFIG_URL", server.url("/hostile/configuration.xml"));
     defaults->setString("CONTENT_URL", server.url("/hostile/content.xml"));
@@ -254,11 +265,13 @@ TEST_F(HostileReplyTest, XmlFilesFailTheLoadAndKeepTheStoredSettingsAndContent) 
             storage->loadConfigurationAndContent();
             ASSERT_TRUE(runUntil([&] { return !results.empty(); }, 30)) << what;
             settle();
-            if (std::string(c.kind) != "wrong types")
+            if (std::string(c.kind) != "wrong types") {
                 EXPECT_TRUE(values::string(results.front(), "errorMessage")) << what << ": " << results.front().dump();
+            }
             expectAliveAndIntact(what);
-            if (std::string(file) == "/hostile/configuration.xml")
+            if (std::string(file) == "/hostile/configuration.xml") {
                 EXPECT_EQ(storage->cachedData()->Content().size(), contentBefore) << what;
+            }
             dismissAlerts();
         }
     }
@@ -266,7 +279,7 @@ TEST_F(HostileReplyTest, XmlFilesFailTheLoadAndKeepTheStoredSettingsAndContent) 
 
 TEST_F(HostileReplyTest, PicturesThatAreNoPicturesAreNeitherShownNorCached) {
     auto storage = DataStorage::sharedInstance();
-    auto cases = hostileReplies("image/png", "<", ">", ReplyLimits::kImage, "\x89PNG\r\n\x1a\n", "{\"not\":\"a picture\"}");
+    auto cases = hostileReplies("image/png", "<", ">", ReplyLimits::kImage, "GIF89a", "{\"not\":\"a picture\"}");
     // A picture that declares 16384 x 16384 pixels in a few dozen bytes.
     std::string bomb = Image::create(1, 1)->pngData();
     const unsigned char side[4] = {0, 0, 0x40, 0};
@@ -296,7 +309,9 @@ TEST_F(HostileReplyTest, FeedsThatCannotBeReadGiveNoStories) {
     for (auto& c : cases) {
         serve("GET", "/hostile/feed.rss", c.route);
         auto result = RssFeedItemsViewController::downloadAndParse(server.url("/hostile/feed.rss"));
-        if (std::string(c.kind) != "wrong types") EXPECT_TRUE(result.stories.empty()) << c.kind;
+        if (std::string(c.kind) != "wrong types") {
+            EXPECT_TRUE(result.stories.empty()) << c.kind;
+        }
         expectAliveAndIntact(c.kind);
         dismissAlerts();
     }
