@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/ui/Renderer.h"
 #include "platform/widgets/CircularProgressLabel.h"
 #include "platform/widgets/IndefiniteProgressRing.h"
