@@ -5,6 +5,8 @@
 // passing SQLite's integrity check, and what was stored before still there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 #include "app/account/RssFeedItemsViewController.h"
@@ -16,6 +18,7 @@
 #include "data/DataModel.h"
 #include "data/DataStorage.h"
 #include "data/EntitiesAggregator.h"
+#include "data/SimpleDM.h"
 #include "data/Subscription.h"
 #include "framework/navigation/QuarvoCore.h"
 #include "platform/foundation/Bundle.h"
@@ -103,9 +106,12 @@ protected:
         return login;
     }
 
+    // Until no transfer runs and every download has delivered (a finished transfer posts its outcome to the
+    // main loop a moment after it stops counting as active).
     void settle() {
         runUntil([] {
-            return NetworkSession::shared()->activeTransferCount() == 0 && RunLoop::main().pendingTaskCount() == 0;
+            return NetworkSession::shared()->activeTransferCount() == 0 && RunLoop::main().pendingTaskCount() == 0 &&
+                   SimpleDM::downloadsUnderWay() == 0;
         }, 30);
         WorkQueue::global().waitUntilIdle();
         runUntilIdle();
@@ -263,11 +269,16 @@ TEST_F(HostileReplyTest, XmlFilesFailTheLoadAndKeepTheStoredSettingsAndContent) 
             storage->setReciver(token, [&](const Value& result, DataStorage::ReceiverCall) { results.push_back(result); });
             delegate->showWaitViewWithText("LOAD_WAIT");
             storage->loadConfigurationAndContent();
-            ASSERT_TRUE(runUntil([&] { return !results.empty(); }, 30)) << what;
-            settle();
-            if (std::string(c.kind) != "wrong types") {
-                EXPECT_TRUE(values::string(results.front(), "errorMessage")) << what << ": " << results.front().dump();
+            auto told = [&] {
+                return std::any_of(results.begin(), results.end(),
+                                   [](const Value& result) { return values::string(result, "errorMessage").has_value(); });
+            };
+            if (std::string(c.kind) == "wrong types") {
+                ASSERT_TRUE(runUntil([&] { return !results.empty(); }, 30)) << what;
+            } else {
+                EXPECT_TRUE(runUntil(told, 30)) << what << ": " << Value(results).dump();
             }
+            settle();
             expectAliveAndIntact(what);
             if (std::string(file) == "/hostile/configuration.xml") {
                 EXPECT_EQ(storage->cachedData()->Content().size(), contentBefore) << what;
