@@ -100,6 +100,8 @@ public:
     static constexpr const char* kOwnerRole = "OWNER";
     // A 403 on a step of a number's chain or on a support ticket: that request is refused, the session stands.
     static constexpr const char* kRequestRefusedKey = "REQUEST_REFUSED";
+    // A list of subscriptions that names no number (an account without subscriptions): the log-in ends there.
+    static constexpr const char* kNoSubscriptionsInAccountKey = "NO_SUBSCRIPTIONS_IN_ACCOUNT";
     // A background re-log-in of a user is not started again within this many seconds of its last log-in
     // reply: a fresh ticket that is refused at once must not start a loop of log-ins.
     static constexpr double kMinimumRenewalInterval = 60.0;

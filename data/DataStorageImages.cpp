@@ -44,6 +44,7 @@ void DataStorage::getImage(const std::string& url, const std::shared_ptr<platfor
     auto downloader = SimpleDM::create();
     downloader->setUrl(url);
     downloader->setFilename(SimpleDM::cacheFileNameForURL(url));  // the last path component, made safe
+    downloader->setMaximumLength(platform::ReplyLimits::kImage);
     auto storage = self<DataStorage>();
     downloader->setEventObject(storage);
     downloader->setEventSelector([weakStorage = std::weak_ptr<DataStorage>(storage)](SimpleDM& dm) {
@@ -61,10 +62,12 @@ void DataStorage::imageLoaded(SimpleDM& downloader) {
 
     const std::string& url = downloader.url();
     std::optional<std::string> bytes = getCacheData(url);
+    std::shared_ptr<platform::Image> picture = bytes ? platform::Image::fromData(*bytes) : nullptr;
     if (!bytes && !downloader.responseData().empty()) {
-        setCacheDataForName(downloader.responseData(), url);
-        bytes = downloader.responseData();
+        // Only bytes that decode as a picture are kept in the data cache.
+        picture = platform::Image::fromData(downloader.responseData());
+        if (picture) setCacheDataForName(downloader.responseData(), url);
     }
-    // Nothing arrived: the picture is cleared. Other pending changes of the store are left alone.
-    imageView->setImage(bytes ? platform::Image::fromData(*bytes) : nullptr);
+    // Nothing usable arrived: the picture is cleared. Other pending changes of the store are left alone.
+    imageView->setImage(picture);
 }

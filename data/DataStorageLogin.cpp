@@ -77,6 +77,19 @@ std::string chainStepFailureText(long status) {
     return SSErrorClassifier::errorStringFromCode(status);
 }
 
+// A step's reply that is no record at all (nothing, a list, a bare value) cannot be applied: the step fails as
+// if the server had sent unreadable data, and what is stored for the number stays as it was.
+std::string unreadableReplyText() { return localized(SSErrorClassifier::kInvalidData); }
+
+// The log-in reply's ticket value and cookie name, both non-empty texts; none when either is missing.
+std::optional<std::pair<std::string, std::string>> ticketOf(const Value& reply) {
+    const Value* value = SafeValues::safeValueForKey(reply, "Value");
+    const Value* name = SafeValues::safeValueForKey(reply, "Name");
+    if (!value || !value->is_string() || !name || !name->is_string()) return std::nullopt;
+    if (value->get_ref<const std::string&>().empty() || name->get_ref<const std::string&>().empty()) return std::nullopt;
+    return std::make_pair(value->get<std::string>(), name->get<std::string>());
+}
+
 void dropped(const std::string& what) {
     platform::Log::info("DataStorage: " + what + " reply dropped: its user or subscription is gone");
 }
@@ -234,10 +247,18 @@ void DataStorage::authenticateUser(const std::string& userName, const std::strin
 void DataStorage::applyLoginReply(const Value& reply, const std::string& userName, const std::string& password,
                                   bool passwordSaved, bool inBackground) {
     auto factory = RequestFactory::shared();
-    const auto ticket = SafeValues::safeTextForKey(reply, "Value");
-    const auto ticketName = SafeValues::safeTextForKey(reply, "Name");
-    factory->setSts_tiket(ticket.value_or(""));
-    factory->setSts_tiket_name(ticketName.value_or(""));
+    // Without a ticket there is no session: the log-in has failed, and the ticket in force and every stored
+    // user stay as they were.
+    const auto tickets = ticketOf(reply);
+    if (!tickets) {
+        platform::Log::error("DataStorage: the log-in reply holds no ticket; the log-in failed");
+        didFailWithError(unreadableReplyText(), userName, inBackground, kLoginRequest);
+        return;
+    }
+    const std::optional<std::string> ticket = tickets->first;
+    const std::optional<std::string> ticketName = tickets->second;
+    factory->setSts_tiket(*ticket);
+    factory->setSts_tiket_name(*ticketName);
     auth_ = true;
 
     auto d = defaults();
@@ -278,6 +299,9 @@ void DataStorage::loadAllSubscriptionsForUser(const std::shared_ptr<User>& user,
             auto self = weak.lock();
             if (!self || !self->shouldSaveData_) return;
             if (!hadUser || gone(weakUser, true)) return dropped("all-subscriptions");
+            if (!reply.is_object())
+                return self->didFailWithError(unreadableReplyText(), std::nullopt, inBackground,
+                                              kAllSubscriptionsRequest);
             self->applyAllSubscriptions(reply, weakUser.lock(), inBackground);
         },
         [weak, weakUser, hadUser, inBackground](long status, const platform::HttpError&) {
@@ -292,6 +316,7 @@ void DataStorage::loadAllSubscriptionsForUser(const std::shared_ptr<User>& user,
 void DataStorage::applyAllSubscriptions(const Value& reply, const std::shared_ptr<User>& user, bool inBackground) {
     Value accounts = Value::array();
     bool loginDue = false;
+    size_t chainsStarted = 0;
     // Numbers not stored yet get their places now, in the reply's order, so that the order of the pages does not
     // depend on which subscription reply comes first. As with one number mapped on its own, a new record's
     // place is the count of stored records, itself included: the first ever is 1.
@@ -310,6 +335,7 @@ void DataStorage::applyAllSubscriptions(const Value& reply, const std::shared_pt
         user->setExpirationDate(now());
         user->setupTimer();
         for (auto& number : phones) {
+            ++chainsStarted;
             loadSubscriptionWithMSISDN(number, user, inBackground, false);
             auto subscription = aggregator()->subscriptionWithMSISDN(number);
             auto users = subscription ? subscription->userAccounts() : std::vector<std::shared_ptr<User>>();
@@ -327,6 +353,11 @@ void DataStorage::applyAllSubscriptions(const Value& reply, const std::shared_pt
     }
     saveContext();
     if (loginDue) DataLayerHost::current()->addStatisticEvent("Login", Value{{"Accounts", accounts}});
+    // No number, no chain that would end the wait: the log-in ends here, and the user learns why.
+    if (chainsStarted == 0) {
+        if (!inBackground) DataLayerHost::current()->hideWaitView();
+        report(localized(kNoSubscriptionsInAccountKey));
+    }
 }
 
 void DataStorage::loadAccountWithID(const std::string& accountID, const std::string& token) {
@@ -363,6 +394,9 @@ void DataStorage::loadSubscriptionWithMSISDN(const std::string& msisdn, const st
             auto self = weak.lock();
             if (!self) return;
             if (gone(weakUser, hadUser) || gone(stored, wasStored)) return dropped("subscription");
+            // A subscription without a single field would blank the stored one.
+            if (!reply.is_object() || reply.empty())
+                return self->didFailWithError(unreadableReplyText(), msisdn, inBackground, kSubscriptionRequest);
             self->applySubscription(reply, msisdn, weakUser.lock(), inBackground, noCache);
         },
         [weak, msisdn, weakUser, hadUser, stored, wasStored, inBackground](long status, const platform::HttpError&) {
@@ -423,6 +457,8 @@ void DataStorage::loadUsageInfoWithMSISDN(const std::string& msisdn, bool inBack
             if (!self || !self->shouldSaveData_) return;
             auto subscription = aggregator()->subscriptionWithMSISDN(msisdn);
             if (!subscription) return dropped("usage");
+            if (!reply.is_object())
+                return self->didFailWithError(unreadableReplyText(), msisdn, inBackground, kUsageRequest);
             auto context = self->managedObjectContext();
             if (auto old = subscription->balance()) context->deleteObject(old);
             auto balance = context->insertNewObject<Balance>(Balance::kEntityName);
@@ -463,6 +499,8 @@ void DataStorage::loadInvoicesForMSISDN(const std::string& msisdn, bool inBackgr
             if (!self || !self->shouldSaveData_) return;
             auto subscription = aggregator()->subscriptionWithMSISDN(msisdn);
             if (!subscription) return dropped("invoices");
+            if (!reply.is_object())
+                return self->didFailWithError(unreadableReplyText(), msisdn, inBackground, kInvoicesRequest);
             auto context = self->managedObjectContext();
             for (auto& invoice : subscription->invoices()) {
                 subscription->removeInvoicesObject(invoice);
@@ -504,6 +542,8 @@ void DataStorage::loadAllProductsWithMSISDN(const std::string& msisdn, bool inBa
             if (!self || !self->shouldSaveData_) return;
             auto subscription = aggregator()->subscriptionWithMSISDN(msisdn);
             if (!subscription) return dropped("products");
+            if (!reply.is_object())
+                return self->didFailWithError(unreadableReplyText(), msisdn, inBackground, kProductsRequest);
             auto context = self->managedObjectContext();
             subscription->setProductsLoaded(true);
             for (auto& product : subscription->products()) {

@@ -172,6 +172,9 @@ std::string RequestFactory::requestUrlForPath(const std::string& path, const std
 HttpRequest RequestFactory::baseURLRequestWithURL(const std::string& url, const std::string& token) const {
     HttpRequest request(url, "GET");
     request.setTimeoutInterval(kTimeoutInterval);
+    request.setDeadlineInterval(kDeadlineInterval);
+    request.setMaximumBodyLength(platform::ReplyLimits::kJSON);
+    request.setRedirectPolicy(platform::RedirectPolicy::SameOrigin);
     request.addHeader("Content-Type", kJSONType);
     request.addHeader("Accept", kJSONType);
     if (!token.empty()) addHeaderChecked(request, "Cookie", sts_tiket_name_ + "=" + token);

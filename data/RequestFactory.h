@@ -28,6 +28,8 @@ public:
     using Failure = std::function<void(long status, const platform::HttpError& error)>;
 
     static constexpr double kTimeoutInterval = 25.0;
+    // However steadily a reply trickles in, a request gives up this long after it started.
+    static constexpr double kDeadlineInterval = 60.0;
     static constexpr const char* kMainURLKey = "MAIN_URL";
     static constexpr const char* kCountryCodeKey = "COUNTRY_CODE";
     static constexpr const char* kHTTPHeadersKey = "HTTP_HEADERS";
@@ -70,7 +72,9 @@ public:
     // Building blocks.
     // "MAIN_URL" + the path with its first "%@" replaced by the escaped "COUNTRY_CODE" and `query` appended.
     std::string requestUrlForPath(const std::string& path, const std::string& query = "") const;
-    // GET, 25 s, JSON "Content-Type" and "Accept", the cookie for `token`, "STS-MSISDN", then "HTTP_HEADERS".
+    // GET, 25 s (60 s in all), JSON "Content-Type" and "Accept", the cookie for `token`, "STS-MSISDN", then
+    // "HTTP_HEADERS". Replies up to ReplyLimits::kJSON; redirects only within the back end's origin, since every
+    // request carries a session, credentials or personal data.
     platform::HttpRequest baseURLRequestWithURL(const std::string& url, const std::string& token) const;
     void setHTTPHeaderForRequest(platform::HttpRequest& request) const;
     // `text` escaped for use inside a JSON string (the JSON library's escaping, every control character included).

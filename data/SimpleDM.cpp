@@ -80,6 +80,8 @@ void SimpleDM::download() {
 
     platform::HttpRequest request(url_);
     request.setTimeoutInterval(timeoutInterval_);
+    request.setDeadlineInterval(deadlineInterval_);
+    request.setMaximumBodyLength(maximumLength_);
     // The revalidation compares the stored "Content-Length" with the stored body, so the body must travel as
     // it is stored: no transfer compression.
     request.setHeader("Accept-Encoding", "identity");

@@ -7,6 +7,7 @@
 
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Value.h"
+#include "platform/net/ReplyLimits.h"
 #include "platform/net/URLConnection.h"
 
 // A one-shot HTTP GET downloader with a cache in the documents folder: the body is kept under `filename`, the
@@ -30,6 +31,7 @@ public:
     static constexpr const char* kFileUpdated = "file updated";
     static constexpr const char* kFileNotUpdated = "file not updated";
     static constexpr double kDefaultTimeoutInterval = 25.0;
+    static constexpr double kDefaultDeadlineInterval = 60.0;
 
     using Event = std::function<void(SimpleDM&)>;
     // The receiver's operation carried for it in addParam2 (the downloader never calls it).
@@ -43,6 +45,13 @@ public:
     void setFilename(std::string filename) { filename_ = std::move(filename); }
     double timeoutInterval() const { return timeoutInterval_; }
     void setTimeoutInterval(double seconds) { timeoutInterval_ = seconds; }
+    // Seconds from the start after which the download fails, however steadily bytes arrive.
+    double deadlineInterval() const { return deadlineInterval_; }
+    void setDeadlineInterval(double seconds) { deadlineInterval_ = seconds; }
+    // The largest body accepted (platform::ReplyLimits); XML files unless told otherwise. A longer one fails
+    // like a broken connection and leaves the cached copy as it was.
+    std::size_t maximumLength() const { return maximumLength_; }
+    void setMaximumLength(std::size_t bytes) { maximumLength_ = bytes; }
 
     // The object that receives the result, held strongly until delivery, and the operation run on delivery.
     const std::shared_ptr<platform::Object>& eventObject() const { return eventObject_; }
@@ -89,6 +98,8 @@ private:
     std::string url_;
     std::string filename_;
     double timeoutInterval_ = kDefaultTimeoutInterval;
+    double deadlineInterval_ = kDefaultDeadlineInterval;
+    std::size_t maximumLength_ = platform::ReplyLimits::kXMLFile;
     std::shared_ptr<platform::Object> eventObject_;
     Event eventSelector_;
     std::shared_ptr<platform::Object> addParam1_;

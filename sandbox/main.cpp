@@ -7,8 +7,11 @@
 // replies
 //   {"routes": [{"method": "GET", "path": "/config.xml", "status": 200, "contentType": "application/xml",
 //                "headers": {"Last-Modified": "..."}, "body": "..." | {...} , "bodyFile": "config.xml",
-//                "delay": 0.5, "once": false}]}
-// and a folder "files" whose contents are served by path. The server runs until interrupted.
+//                "delay": 0.5, "once": false, "repeat": 1, "gzip": false, "trickle": 0}]}
+// and a folder "files" whose contents are served by path. For hostile-server runs a route may repeat its body
+// ("repeat": N), send it gzip-compressed whatever the client asked ("gzip": true, compressed after "repeat": a
+// small file that inflates to gigabytes), or trickle it one byte every "trickle" seconds. The server runs
+// until interrupted.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>

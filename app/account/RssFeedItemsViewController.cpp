@@ -67,6 +67,7 @@ RssFeedItemsViewController::ParseResult RssFeedItemsViewController::downloadAndP
     platform::HttpRequest request;
     request.setURL(url);
     request.setTimeoutInterval(kFeedTimeout);
+    request.setMaximumBodyLength(platform::ReplyLimits::kFeed);
     auto reply = platform::HttpClient::shared()->sendSynchronously(request);
     // A document that cannot be loaded gives no items and no parse error.
     if (reply.error || reply.response.statusCode() >= 400 || reply.response.body().empty()) return {};

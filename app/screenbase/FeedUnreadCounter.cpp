@@ -63,6 +63,7 @@ void FeedUnreadCounter::countUnreadStories(const std::string& feedURL, Completio
     platform::HttpRequest request;
     request.setURL(feedURL);
     request.setTimeoutInterval(RssFeedItemsViewController::kFeedTimeout);
+    request.setMaximumBodyLength(platform::ReplyLimits::kFeed);
     platform::HttpClient::shared()->send(
         request, [done](const platform::HttpResponse& response, const std::optional<platform::HttpError>& error) {
             // A document that cannot be loaded gives no stories and no parse error.

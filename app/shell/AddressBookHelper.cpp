@@ -78,11 +78,17 @@ void AddressBookHelper::imageFromContactsForPhoneNumber(const std::string& phone
     wrapper->setFieldsToFetch(platform::ContactFieldsDefault | platform::ContactFieldPhoto);
     wrapper->loadContacts([phone, completion = std::move(completion)](
                               std::optional<std::vector<platform::Contact>> contacts, std::optional<std::string> error) {
-        std::shared_ptr<platform::Image> photo;
-        if (!error && contacts) {
-            if (auto* contact = findContactInContacts(*contacts, phone)) photo = contact->photo;
+        const platform::Contact* contact = !error && contacts ? findContactInContacts(*contacts, phone) : nullptr;
+        if (!contact || !contact->photo) {
+            if (completion) completion(nullptr);
+            return;
         }
-        if (completion) completion(photo);
+        // Only the matching person's photo is decoded, and off the main thread; the answer comes back on it.
+        platform::WorkQueue::global().async<std::shared_ptr<platform::Image>>(
+            [found = *contact] { return platform::AddressBook::decodePhoto(found); },
+            [completion](std::shared_ptr<platform::Image> photo) {
+                if (completion) completion(std::move(photo));
+            });
     });
 }
 

@@ -15,6 +15,7 @@
 #include "app/shell/SelfServiceAppDelegate.h"
 #include "platform/display/DesktopWindow.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/DataHomeLock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
@@ -287,6 +288,14 @@ int SelfServiceMain::run(int argc, char** argv) {
     platform::RunLoop::main().adoptCurrentThreadAsMain();
     if (options->home) platform::Paths::setHome(*options->home);
     else platform::Paths::configure(argc, argv);
+    // One instance per data home, taken before anything in it is read or written: a second start leaves the
+    // first one's store, settings and secrets alone.
+    std::string lockError;
+    auto homeLock = platform::DataHomeLock::acquire(platform::Paths::home(), &lockError);
+    if (!homeLock) {
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), lockError.c_str());
+        return 1;
+    }
 
     auto bundle = platform::Bundle::mainBundle();
     auto brandList = brandPropertyList(bundle->bundlePath(), options->brand);

@@ -20,7 +20,8 @@
 // FILE is written, the picture stays the last still one), the titles of the alerts up, and the frames in window
 // points of the visible views that have an accessibility identifier ("views"). --brand picks the brand's list
 // resources/brands/<folder>/brand.plist (the brand row, "Varko DK", or its folder, "Varko_DK"; default
-// "Varko") as the bundle's "brand" resource. --home chooses the data home (else $SELFSERVICE_HOME).
+// "Varko") as the bundle's "brand" resource. --home chooses the data home (else $SELFSERVICE_HOME); one
+// instance runs per data home (DataHomeLock): a start on a home in use says so and exits with 1.
 // --snapshot writes the key window as PNG (snapshot-0001.png, ...) whenever the loop falls idle after the
 // picture changed. --server BASE moves the brand's and the framework's addresses from the sandbox's default
 // base (kDefaultServerBase) to BASE for this run. --demo-login USER logs in as USER through the log-in screen

@@ -197,6 +197,7 @@ platform::HttpRequest QXMarkTheSpotServerManager::makeRequest(const std::string&
     request.setHeader("Content-Type", "application/json; charset=utf-8");
     request.setHeader("Accept-Language", acceptLanguage());
     request.setHeader("User-Agent", userAgent());
+    request.setMaximumBodyLength(platform::ReplyLimits::kJSON);
     request.setBody(body);
     return request;
 }

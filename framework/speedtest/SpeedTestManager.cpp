@@ -260,6 +260,9 @@ bool SpeedTestManager::endRunWithoutInterval() {
 
 void SpeedTestManager::startConnection(platform::HttpRequest request) {
     if (connection_) connection_->cancel();
+    // The test files are counted as they arrive and never kept, so their size needs no limit.
+    request.setMaximumBodyLength(platform::ReplyLimits::kUnlimited);
+    request.setDeadlineInterval(kTransferDeadline);
     auto delegate = std::make_shared<ConnectionDelegate>(weakSelf<SpeedTestManager>());
     connection_ = platform::URLConnection::create(std::move(request), delegate, false);
     connection_->start();

@@ -64,6 +64,8 @@ public:
     static constexpr const char* kLargeUploadFile = "largefile.txt";
     static constexpr const char* kBoundary = "---------------------------147378098314664998827466414491";
     static constexpr double kDownloadTimeout = 120.0;
+    // A whole test transfer, however slow, ends within this many seconds.
+    static constexpr double kTransferDeadline = 300.0;
     // A transfer shorter than this is followed by a larger one.
     static constexpr double kShortTransferSeconds = 5.0;
     // The larger transfer is sized to last about this long.

@@ -72,6 +72,7 @@ void QXBaseWebserviceRequest::initWithParams(const std::optional<Value>& params)
     request_.setURL(requestURL_);
     request_.setCachePolicy(platform::CachePolicy::ReloadIgnoringLocalAndRemoteCacheData);
     request_.setTimeoutInterval(kTimeout);
+    request_.setMaximumBodyLength(platform::ReplyLimits::kXMLFile);
     request_.setMethod(requestMethod());
     request_.setHeader("Content-Type", requestContentType());
     request_.setHeader("Accept", requestAccept());

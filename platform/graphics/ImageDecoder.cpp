@@ -18,7 +18,8 @@ bool startsWith(const std::string& bytes, const char* signature, size_t length) 
 }
 
 bool acceptableSize(long width, long height) {
-    return width > 0 && height > 0 && width <= ImageDecoder::kMaxDimension && height <= ImageDecoder::kMaxDimension;
+    return width > 0 && height > 0 && width <= ImageDecoder::kMaxDimension && height <= ImageDecoder::kMaxDimension &&
+           static_cast<long long>(width) * height <= ImageDecoder::kMaxPixels;
 }
 
 cairo_surface_t* failed(cairo_surface_t* surface) {
@@ -159,6 +160,11 @@ cairo_surface_t* ImageDecoder::decodeGif(const std::string& bytes) {
         int closeError = 0;
         DGifCloseFile(gif, &closeError);
     };
+    // The declared canvas is known once the header is read: an absurd one is refused before any frame is.
+    if ((gif->SWidth > 0 || gif->SHeight > 0) && !acceptableSize(gif->SWidth, gif->SHeight)) {
+        close();
+        return nullptr;
+    }
     if (DGifSlurp(gif) != GIF_OK || gif->ImageCount < 1) {
         // A file cut short after its first frame still shows that frame.
         if (gif->ImageCount < 1 || !gif->SavedImages[0].RasterBits) {

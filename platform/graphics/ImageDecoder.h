@@ -19,6 +19,9 @@ public:
 
     // Largest width or height accepted, against decompression bombs.
     static constexpr int kMaxDimension = 16384;
+    // Largest number of pixels accepted (64 MB of decoded pixels). The size an image declares is checked
+    // before any pixel memory is allocated: a few bytes claiming a huge picture cost nothing.
+    static constexpr long long kMaxPixels = 4096LL * 4096LL;
 };
 
 }  // namespace platform

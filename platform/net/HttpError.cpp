@@ -12,6 +12,7 @@ const char* HttpError::nameOf(Kind kind) {
         case Kind::SecureConnectionFailed: return "secure connection failed";
         case Kind::NetworkConnectionLost: return "network connection lost";
         case Kind::TooManyRedirects: return "too many redirects";
+        case Kind::ReplyTooLarge: return "reply too large";
         case Kind::BadServerResponse: return "bad server response";
         case Kind::Cancelled: return "cancelled";
         case Kind::Other: return "network error";

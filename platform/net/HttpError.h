@@ -11,10 +11,11 @@ public:
         InvalidHeader,           // a header name that is not a token, or a value with CR, LF or NUL
         HostNotFound,            // the name does not resolve
         CannotConnect,           // refused or unreachable
-        TimedOut,                // no progress within the request's time-out
+        TimedOut,                // no progress within the request's time-out, or no whole reply by its deadline
         SecureConnectionFailed,  // TLS failure, the certificate included
         NetworkConnectionLost,   // the connection broke during the exchange
         TooManyRedirects,
+        ReplyTooLarge,           // the body grew past the request's largest accepted length
         BadServerResponse,       // the reply is not HTTP
         Cancelled,
         Other,

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/net/HttpHeaders.h"
+#include "platform/net/ReplyLimits.h"
 
 namespace platform {
 
@@ -15,11 +16,22 @@ enum class CachePolicy {
     ReturnCacheDataElseLoad,
 };
 
-// A mutable HTTP request: method, address, ordered headers, body, time-out and cache policy.
+// Which redirects a request follows. Only http and https targets are ever followed, at most
+// kMaximumRedirects of them. A request that carries a session or credentials ("Cookie" or "Authorization")
+// follows only redirects within its own origin whatever its policy says.
+enum class RedirectPolicy {
+    Follow,      // any http or https target
+    SameOrigin,  // the same scheme, host and port only; a redirect elsewhere is answered as the reply itself
+};
+
+// A mutable HTTP request: method, address, ordered headers, body, time-out, overall deadline, the largest
+// reply body it accepts, its redirect policy and cache policy.
 // The address is a text; it is checked (and non-ASCII bytes escaped) when the request is sent.
 class HttpRequest {
 public:
     static constexpr double kDefaultTimeoutInterval = 60.0;
+    static constexpr double kDefaultDeadlineInterval = 120.0;
+    static constexpr int kMaximumRedirects = 5;
 
     HttpRequest() = default;
     explicit HttpRequest(std::string url, std::string method = "GET")
@@ -45,6 +57,22 @@ public:
     double timeoutInterval() const { return timeoutInterval_; }
     void setTimeoutInterval(double seconds) { timeoutInterval_ = seconds; }
 
+    // Seconds from the start after which the request fails even while data still trickles in.
+    double deadlineInterval() const { return deadlineInterval_; }
+    void setDeadlineInterval(double seconds) { deadlineInterval_ = seconds; }
+
+    // The largest reply body accepted, in bytes after decompression (ReplyLimits); 0: no limit.
+    std::size_t maximumBodyLength() const { return maximumBodyLength_; }
+    void setMaximumBodyLength(std::size_t bytes) { maximumBodyLength_ = bytes; }
+
+    RedirectPolicy redirectPolicy() const { return redirectPolicy_; }
+    void setRedirectPolicy(RedirectPolicy policy) { redirectPolicy_ = policy; }
+    // SameOrigin when the policy says so or the request carries a session or credentials.
+    RedirectPolicy effectiveRedirectPolicy() const {
+        if (headers_.contains("Cookie") || headers_.contains("Authorization")) return RedirectPolicy::SameOrigin;
+        return redirectPolicy_;
+    }
+
     CachePolicy cachePolicy() const { return cachePolicy_; }
     void setCachePolicy(CachePolicy policy) { cachePolicy_ = policy; }
 
@@ -54,6 +82,9 @@ private:
     HttpHeaders headers_;
     std::string body_;
     double timeoutInterval_ = kDefaultTimeoutInterval;
+    double deadlineInterval_ = kDefaultDeadlineInterval;
+    std::size_t maximumBodyLength_ = ReplyLimits::kDefault;
+    RedirectPolicy redirectPolicy_ = RedirectPolicy::Follow;
     CachePolicy cachePolicy_ = CachePolicy::UseProtocolCachePolicy;
 };
 

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 
 #include "platform/foundation/RunLoop.h"
@@ -14,7 +15,8 @@ namespace platform {
 namespace {
 
 constexpr int kPollMilliseconds = 50;
-constexpr long kMaximumRedirects = 10;
+
+std::atomic<double> timeScale{1.0};
 
 double steadySeconds() {
     using namespace std::chrono;
@@ -70,8 +72,18 @@ struct NetworkSession::Transfer {
     std::string body;
     TransferCallbacks callbacks;
     double timeout = HttpRequest::kDefaultTimeoutInterval;
+    double deadline = HttpRequest::kDefaultDeadlineInterval;
+    double started = 0;
     double lastActivity = 0;
     char errorText[CURL_ERROR_SIZE] = {};
+
+    // Limits on what the server may send.
+    std::size_t maximumBody = ReplyLimits::kDefault;  // 0: none
+    std::size_t received = 0;
+    bool tooLarge = false;
+    bool sameOriginOnly = false;
+    std::string origin;           // of the address asked for
+    bool redirectRefused = false;  // a redirect elsewhere was answered as the reply itself
 
     // The reply block being read: a redirect or a 1xx reply is followed by another block.
     int blockStatus = 0;
@@ -102,6 +114,16 @@ struct NetworkSession::Transfer {
         return !(isFollowedRedirect(blockStatus) && blockHeaders.contains("Location"));
     }
 
+    // A redirect this request must not follow: to another origin while it carries a session or credentials.
+    bool refusesRedirect() {
+        if (!sameOriginOnly) return false;
+        char* effective = nullptr;
+        curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
+        auto target = urlescaping::resolvedReference(effective ? effective : url, blockHeaders.value("Location").value_or(""));
+        auto targetOrigin = target ? urlescaping::originOf(*target) : std::nullopt;
+        return !targetOrigin || *targetOrigin != origin;
+    }
+
     void announce() {
         if (announced) return;
         announced = true;
@@ -122,7 +144,15 @@ struct NetworkSession::Transfer {
         if (line.rfind("HTTP/", 0) == 0) {
             transfer->beginBlock(line);
         } else if (line.empty()) {
-            if (!transfer->announced && transfer->blockIsFinal()) transfer->announce();
+            if (transfer->announced) return length;
+            if (transfer->blockIsFinal()) {
+                transfer->announce();
+            } else if (transfer->blockStatus / 100 == 3 && transfer->refusesRedirect()) {
+                // Stopped before libcurl sends anything to the other origin; the redirect is the reply.
+                transfer->redirectRefused = true;
+                transfer->announce();
+                return 0;
+            }
         } else if (auto colon = line.find(':'); colon != std::string_view::npos && !transfer->announced) {
             transfer->blockHeaders.add(text::trimmed(line.substr(0, colon)), text::trimmed(line.substr(colon + 1)));
         }
@@ -134,6 +164,12 @@ struct NetworkSession::Transfer {
         size_t length = size * count;
         transfer->touch();
         if (!transfer->announced) return length;  // the body of a reply that is followed elsewhere
+        // Counted after decompression: a compressed bomb stops here, one inflated piece past the limit.
+        if (transfer->maximumBody != 0 && length > transfer->maximumBody - std::min(transfer->received, transfer->maximumBody)) {
+            transfer->tooLarge = true;
+            return 0;
+        }
+        transfer->received += length;
         if (transfer->callbacks.data)
             transfer->callbacks.data(std::string(buffer, length));
         else
@@ -202,7 +238,12 @@ std::variant<NetworkSession::TransferId, HttpError> NetworkSession::start(const 
     transfer->url = *urlescaping::normalizedHTTPURL(request.url());
     transfer->body = request.body();
     transfer->callbacks = std::move(callbacks);
-    transfer->timeout = request.timeoutInterval() > 0 ? request.timeoutInterval() : HttpRequest::kDefaultTimeoutInterval;
+    const double scale = timeScale.load();
+    transfer->timeout = scale * (request.timeoutInterval() > 0 ? request.timeoutInterval() : HttpRequest::kDefaultTimeoutInterval);
+    transfer->deadline = scale * (request.deadlineInterval() > 0 ? request.deadlineInterval() : HttpRequest::kDefaultDeadlineInterval);
+    transfer->maximumBody = request.maximumBodyLength();
+    transfer->sameOriginOnly = request.effectiveRedirectPolicy() == RedirectPolicy::SameOrigin;
+    transfer->origin = urlescaping::originOf(transfer->url).value_or("");
     transfer->easy = curl_easy_init();
     if (!transfer->easy) return HttpError(HttpError::Kind::Other, "no transfer handle");
 
@@ -211,7 +252,7 @@ std::variant<NetworkSession::TransferId, HttpError> NetworkSession::start(const 
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaximumRedirects);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(HttpRequest::kMaximumRedirects));
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -254,6 +295,7 @@ std::variant<NetworkSession::TransferId, HttpError> NetworkSession::start(const 
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headerList);
 
     transfer->touch();
+    transfer->started = transfer->lastActivity;
     TransferId id;
     {
         std::lock_guard lock(mutex_);
@@ -273,6 +315,10 @@ void NetworkSession::cancel(TransferId id) {
     }
     curl_multi_wakeup(static_cast<CURLM*>(multi_));
 }
+
+void NetworkSession::setTimeScale(double factor) { timeScale.store(factor > 0 ? factor : 1.0); }
+
+double NetworkSession::currentTimeScale() { return timeScale.load(); }
 
 size_t NetworkSession::activeTransferCount() const {
     std::lock_guard lock(mutex_);
@@ -316,7 +362,13 @@ void NetworkSession::finish(Transfer* transfer, int curlCode) {
 
     auto code = static_cast<CURLcode>(curlCode);
     std::optional<HttpError> error;
-    if (code == CURLE_OK) {
+    if (done->redirectRefused && code == CURLE_WRITE_ERROR) code = CURLE_OK;
+    if (done->tooLarge) {
+        error = HttpError(HttpError::Kind::ReplyTooLarge,
+                          "the reply is larger than " + std::to_string(done->maximumBody) + " bytes");
+        done->response.body().clear();
+        if (!done->announced) done->response.setStatusCode(0);
+    } else if (code == CURLE_OK) {
         if (!done->announced) done->announce();
     } else {
         std::string detail = done->errorText[0] ? done->errorText : curl_easy_strerror(code);
@@ -329,13 +381,19 @@ void NetworkSession::finish(Transfer* transfer, int curlCode) {
 void NetworkSession::expireIdleTransfers() {
     double now = steadySeconds();
     std::vector<Transfer*> expired;
-    for (auto& [id, transfer] : active_)
-        if (now - transfer->lastActivity > transfer->timeout) expired.push_back(transfer.get());
-    for (auto* transfer : expired) {
-        snprintf(transfer->errorText, sizeof transfer->errorText, "no progress for %s s",
-                 text::formatShortest(transfer->timeout).c_str());
-        finish(transfer, CURLE_OPERATION_TIMEDOUT);
+    for (auto& [id, transfer] : active_) {
+        if (now - transfer->lastActivity > transfer->timeout) {
+            snprintf(transfer->errorText, sizeof transfer->errorText, "no progress for %s s",
+                     text::formatShortest(transfer->timeout).c_str());
+            expired.push_back(transfer.get());
+        } else if (now - transfer->started > transfer->deadline) {
+            // Progress alone does not keep a request alive: a server trickling bytes still meets the deadline.
+            snprintf(transfer->errorText, sizeof transfer->errorText, "no whole reply within %s s",
+                     text::formatShortest(transfer->deadline).c_str());
+            expired.push_back(transfer.get());
+        }
     }
+    for (auto* transfer : expired) finish(transfer, CURLE_OPERATION_TIMEDOUT);
 }
 
 void NetworkSession::run() {

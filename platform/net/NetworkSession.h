@@ -31,7 +31,10 @@ struct TransferCallbacks {
 
 // The process's libcurl multi handle and the one network thread that drives it. Transfers run concurrently
 // without a cap. No cookie engine is ever enabled; certificates are verified; redirects are followed (http and
-// https only). The time-out of a request counts from its last progress (connecting, sending or receiving).
+// https only, at most HttpRequest::kMaximumRedirects, within the origin for a request that asks so or carries
+// a session; see RedirectPolicy). The time-out of a request counts from its last progress (connecting,
+// sending or receiving); its deadline from its start, whatever the progress. A reply body longer than the
+// request's maximumBodyLength (after decompression) ends the transfer with ReplyTooLarge.
 class NetworkSession {
 public:
     using TransferId = std::uint64_t;
@@ -50,6 +53,11 @@ public:
     void cancel(TransferId id);
 
     size_t activeTransferCount() const;
+
+    // Multiplies the time-out and deadline of every request started from now on (1 unless set), so that
+    // tests of slow servers need not wait the real intervals. Any thread.
+    static void setTimeScale(double factor);
+    static double currentTimeScale();
 
     // The check that start() makes: absent when the request can be sent.
     static std::optional<HttpError> check(const HttpRequest& request);

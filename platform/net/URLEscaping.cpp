@@ -17,6 +17,16 @@ std::string escapeAll(std::string_view text) {
     return escaped ? std::string(escaped.get()) : std::string();
 }
 
+using URLHandle = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
+
+std::optional<std::string> urlPart(CURLU* handle, CURLUPart which, unsigned flags = 0) {
+    char* text = nullptr;
+    if (curl_url_get(handle, which, &text, flags) != CURLUE_OK || !text) return std::nullopt;
+    std::string value = text;
+    curl_free(text);
+    return value;
+}
+
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -85,6 +95,30 @@ std::optional<std::string> normalizedHTTPURL(std::string_view url) {
     std::string normal = part;
     curl_free(part);
     return normal;
+}
+
+std::optional<std::string> originOf(std::string_view url) {
+    std::string escaped = escapeNonASCII(url);
+    URLHandle handle(curl_url(), &curl_url_cleanup);
+    if (!handle || curl_url_set(handle.get(), CURLUPART_URL, escaped.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+        return std::nullopt;
+    auto scheme = urlPart(handle.get(), CURLUPART_SCHEME);
+    auto host = urlPart(handle.get(), CURLUPART_HOST);
+    auto port = urlPart(handle.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    if (!scheme || !host || host->empty()) return std::nullopt;
+    return text::lowercased(*scheme) + "://" + text::lowercased(*host) + ":" + port.value_or("");
+}
+
+std::optional<std::string> resolvedReference(std::string_view base, std::string_view reference) {
+    std::string escapedBase = escapeNonASCII(base);
+    std::string escapedReference = escapeNonASCII(reference);
+    URLHandle handle(curl_url(), &curl_url_cleanup);
+    if (!handle || curl_url_set(handle.get(), CURLUPART_URL, escapedBase.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+        return std::nullopt;
+    // With an address already set, a relative reference is resolved against it.
+    if (curl_url_set(handle.get(), CURLUPART_URL, escapedReference.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+        return std::nullopt;
+    return urlPart(handle.get(), CURLUPART_URL);
 }
 
 }  // namespace platform::urlescaping

@@ -23,6 +23,13 @@ std::string escapeNonASCII(std::string_view url);
 // blanks and control characters are refused, bytes outside ASCII are escaped first); absent otherwise.
 std::optional<std::string> normalizedHTTPURL(std::string_view url);
 
+// "scheme://host:port" of an absolute address, in lower case with the scheme's default port filled in
+// ("https://example.com:443"); absent when the address has no scheme or host.
+std::optional<std::string> originOf(std::string_view url);
+// `reference` (a redirect's "Location": absolute, or relative to `base`) made absolute; absent when it does
+// not form.
+std::optional<std::string> resolvedReference(std::string_view base, std::string_view reference);
+
 }  // namespace urlescaping
 
 }  // namespace platform

@@ -64,7 +64,12 @@ std::vector<std::string> components(std::string_view value) {
     return parts;
 }
 
-std::shared_ptr<Image> decodePhoto(const std::string& parameters, const std::string& value) {
+}  // namespace
+
+std::shared_ptr<Image> AddressBook::decodePhoto(const Contact& contact) {
+    if (!contact.photo) return nullptr;
+    const std::string& parameters = contact.photo->parameters;
+    const std::string& value = contact.photo->value;
     std::string encoded;
     if (value.rfind("data:", 0) == 0) {
         auto comma = value.find(',');
@@ -82,8 +87,6 @@ std::shared_ptr<Image> decodePhoto(const std::string& parameters, const std::str
     g_free(bytes);
     return Image::fromData(data);
 }
-
-}  // namespace
 
 // MARK: - AddressBook
 
@@ -171,7 +174,7 @@ std::vector<Contact> AddressBook::parseVCards(const std::string& text, unsigned 
             if (number.rfind("tel:", 0) == 0) number = number.substr(4);
             if (!number.empty()) current->phones.push_back(number);
         } else if (name == "photo" && (fields & ContactFieldPhoto) && !current->photo) {
-            current->photo = decodePhoto(parameters, text::trimmed(value));
+            current->photo = EncodedPhoto{parameters, std::string(text::trimmed(value))};
         }
     }
     return contacts;

@@ -13,13 +13,21 @@ namespace platform {
 
 class Image;
 
+// A contact's photo as the vCard holds it (its parameters and its value: base64 text or a data: address),
+// not decoded yet.
+struct EncodedPhoto {
+    std::string parameters;
+    std::string value;
+};
+
 // One person of the address book with the fields that were asked for; a field not asked for, or one the
-// person does not have, is absent (empty).
+// person does not have, is absent (empty). A photo is read undecoded: AddressBook::decodePhoto makes the
+// picture of the one person that is wanted, so reading a whole book never decodes every photo in it.
 struct Contact {
     std::optional<std::string> firstName;
     std::optional<std::string> lastName;
     std::vector<std::string> phones;
-    std::shared_ptr<Image> photo;  // full size
+    std::optional<EncodedPhoto> photo;
 };
 
 // The fields a read fills.
@@ -57,6 +65,9 @@ public:
     std::vector<Contact> readContacts(unsigned fields) const;
     // The persons of a vCard text.
     static std::vector<Contact> parseVCards(const std::string& text, unsigned fields);
+    // The contact's photo at full size; none when it has none or it does not decode (within the decoder's
+    // limits). Costly for a large photo: call it off the main thread, for the one contact wanted.
+    static std::shared_ptr<Image> decodePhoto(const Contact& contact);
 
 private:
     AddressBook() = default;

@@ -45,6 +45,7 @@ void Geocoder::reverseGeocodeLocation(Coordinate location, Completion completion
     HttpRequest request(*serviceURL_ + separator + "lat=" + urlescaping::escapeQueryValue(text::formatFixed(location.latitude, 7)) +
                         "&lon=" + urlescaping::escapeQueryValue(text::formatFixed(location.longitude, 7)));
     request.setHeader("Accept", "application/json");
+    request.setMaximumBodyLength(ReplyLimits::kJSON);
     std::weak_ptr<Geocoder> weakSelf = std::static_pointer_cast<Geocoder>(shared_from_this());
     task_ = HttpClient::shared()->send(request, [weakSelf, completion](const HttpResponse& response,
                                                                      const std::optional<HttpError>& error) {

@@ -135,6 +135,7 @@ void PlacesAutocompleteQuery::fetchPlaces(FetchCompletion completion) {
     }
     HttpRequest request(*url);
     request.setHeader("Accept", "application/json");
+    request.setMaximumBodyLength(ReplyLimits::kJSON);
     std::weak_ptr<PlacesAutocompleteQuery> weakSelf = self<PlacesAutocompleteQuery>();
     fetchTask_ = HttpClient::shared()->send(request, [weakSelf, completion](const HttpResponse& response,
                                                                           const std::optional<HttpError>& error) {
@@ -164,6 +165,7 @@ void PlacesAutocompleteQuery::resolvePlace(const Place& place, ResolveCompletion
     }
     HttpRequest request(*url);
     request.setHeader("Accept", "application/json");
+    request.setMaximumBodyLength(ReplyLimits::kJSON);
     std::weak_ptr<PlacesAutocompleteQuery> weakSelf = self<PlacesAutocompleteQuery>();
     resolveTask_ = HttpClient::shared()->send(request, [weakSelf, completion](const HttpResponse& response,
                                                                             const std::optional<HttpError>& error) {

@@ -2,11 +2,32 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace platform {
 
 namespace {
 StoreError errorOf(sqlite3* db, int code) {
     return StoreError{"SQLite", code, db ? sqlite3_errmsg(db) : sqlite3_errstr(code)};
+}
+
+// Store files hold personal data: for the user only. SQLite gives the journal, -wal and -shm files it creates
+// the mode of the database file, so a new database file is made 0600 before SQLite opens it, and an existing
+// one (with companions left by an earlier run) loses any group and other permissions; the owner's stay.
+void narrowToOwner(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 077) != 0)
+        ::chmod(path.c_str(), info.st_mode & 0700);
+}
+
+void makePrivate(const std::filesystem::path& path) {
+    if (path.empty() || path == ":memory:") return;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+    narrowToOwner(path);
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) narrowToOwner(path.string() + suffix);
 }
 }  // namespace
 
@@ -17,6 +38,7 @@ SQLiteDatabase::~SQLiteDatabase() {
 
 std::unique_ptr<SQLiteDatabase> SQLiteDatabase::open(const std::filesystem::path& path, int busyTimeoutMilliseconds,
                                                      StoreError* error) {
+    makePrivate(path);
     sqlite3* db = nullptr;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
     int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
@@ -25,6 +47,7 @@ std::unique_ptr<SQLiteDatabase> SQLiteDatabase::open(const std::filesystem::path
         sqlite3_close_v2(db);
         return nullptr;
     }
+    makePrivate(path);  // also when SQLite made the file itself (a folder that appeared in between)
     sqlite3_busy_timeout(db, busyTimeoutMilliseconds);
     std::unique_ptr<SQLiteDatabase> database(new SQLiteDatabase(db));
     sqlite3_commit_hook(

@@ -48,6 +48,7 @@ std::shared_ptr<RemoteImageLoader::Operation> RemoteImageLoader::loadImage(const
     fetch.waiting.push_back(operation);
     HttpRequest request(url);
     request.setTimeoutInterval(timeoutInterval_);
+    request.setMaximumBodyLength(ReplyLimits::kImage);
     std::weak_ptr<RemoteImageLoader> weak = self<RemoteImageLoader>();
     fetch.task = client_->send(request, [weak, url](const HttpResponse& response, const std::optional<HttpError>& error) {
         auto me = weak.lock();

@@ -180,7 +180,20 @@ struct SandboxServer::State {
             else
                 out.headers.emplace(name, value);
         }
-        out.set_content(std::move(reply->body), contentType.c_str());
+        if (!reply->gzip && reply->trickle <= 0) {
+            out.set_content(std::move(reply->body), contentType.c_str());
+            return;
+        }
+        // Served through a provider: the library then neither compresses the body again nor sends it at once.
+        if (reply->gzip) out.set_header("Content-Encoding", "gzip");
+        auto content = std::make_shared<std::string>(std::move(reply->body));
+        const double trickle = reply->trickle;
+        out.set_content_provider(content->size(), contentType,
+                                 [this, content, trickle](size_t offset, size_t length, httplib::DataSink& sink) {
+                                     if (trickle <= 0) return sink.write(content->data() + offset, length);
+                                     if (!sink.write(content->data() + offset, 1)) return false;
+                                     return pause(trickle);
+                                 });
     }
 };
 

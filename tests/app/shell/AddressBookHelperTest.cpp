@@ -140,6 +140,42 @@ TEST_F(AddressBookHelperTest, PhotosFromTheAddressBookOrTheCache) {
     EXPECT_FALSE(AddressBookHelper::existsCachedValueForPhoneNumber("22 22 22 22"));
 }
 
+TEST_F(AddressBookHelperTest, OnlyTheAskedPersonsPhotoIsDecodedAndTheAnswerComesLaterOnMain) {
+    // Two hundred people ahead of the one asked for, each with a photo that declares 16384 x 16384 pixels:
+    // decoding them all would cost gigabytes; they are never decoded.
+    std::string bomb = Image::create(1, 1)->pngData();
+    const unsigned char side[4] = {0, 0, 0x40, 0};
+    bomb.replace(16, 4, reinterpret_cast<const char*>(side), 4);
+    bomb.replace(20, 4, reinterpret_cast<const char*>(side), 4);
+    auto base64 = [](const std::string& bytes) {
+        gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+        std::string text(encoded);
+        g_free(encoded);
+        return text;
+    };
+    std::string book;
+    for (int i = 0; i < 200; ++i)
+        book += "BEGIN:VCARD\nN:Other;P" + std::to_string(i) + "\nTEL:9" + std::to_string(1000000 + i) +
+                "\nPHOTO;ENCODING=b:" + base64(bomb) + "\nEND:VCARD\n";
+    book += "BEGIN:VCARD\nN:Hansen;Anne\nTEL:11111111\nPHOTO;ENCODING=b:" +
+            base64(Image::create(5, 2, 1, Color::redColor())->pngData()) + "\nEND:VCARD\n";
+    writeContacts(book);
+
+    bool answered = false, onMain = false;
+    std::shared_ptr<Image> photo;
+    AddressBookHelper::imageFromContactsForPhoneNumber("11111111", [&](std::shared_ptr<Image> image) {
+        answered = true;
+        onMain = isMainThread();
+        photo = std::move(image);
+    });
+    EXPECT_FALSE(answered) << "never inside the call";
+    ASSERT_TRUE(runUntil([&] { return answered; }));
+    EXPECT_TRUE(onMain);
+    ASSERT_TRUE(photo);
+    EXPECT_EQ(photo->pixelWidth(), 5);
+    EXPECT_EQ(photoFor("91000007"), nullptr) << "a photo over the pixel limit is no photo";
+}
+
 TEST_F(AddressBookHelperTest, TheDataLayerAsksTheAddressBookThroughTheApplicationDelegate) {
     writeContacts("BEGIN:VCARD\nN:Hansen;Anne\nTEL:11111111\nEND:VCARD\n");
     auto delegate = SelfServiceAppDelegate::create();

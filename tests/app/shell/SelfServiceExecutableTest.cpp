@@ -9,6 +9,7 @@
 
 #include "app/shell/ScreenTour.h"
 #include "app/shell/SelfServiceMain.h"
+#include "platform/foundation/DataHomeLock.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
@@ -125,6 +126,37 @@ TEST_F(SelfServiceExecutableTest, RunsAgainstTheSandboxWritesSnapshotsAndExitsCl
     auto reread = platform::UserDefaults::create(defaults->file());
     EXPECT_TRUE(reread->objectForKey("lastSessionTime"));
     EXPECT_EQ(reread->stringArrayForKey("AppleLanguages"), (std::vector<std::string>{"en"}));
+}
+
+TEST_F(SelfServiceExecutableTest, ASecondStartOnAHomeInUseSaysSoAndExitsLeavingTheFirstRunning) {
+    const fs::path data = home() / "shared-home";
+    const fs::path lockFile = data / platform::DataHomeLock::kFileName;
+    int log = open((home() / "first.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // Nothing listens on the discard port: the first instance runs without a back end.
+    app = spawn({(buildDir() / "app/selfservice").string(), "--home", data.string(), "--server", "http://127.0.0.1:9"},
+                log, log);
+    close(log);
+    ASSERT_GT(app, 0);
+    const std::string holder = std::to_string(app) + "\n";
+    ASSERT_TRUE(runUntil([&] { return platform::readFile(lockFile) == holder; }, 60))
+        << platform::readFile(home() / "first.log").value_or("");
+
+    log = open((home() / "second.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    pid_t second = spawn({(buildDir() / "app/selfservice").string(), "--home", data.string()}, log, log);
+    close(log);
+    ASSERT_GT(second, 0);
+    int status = 0;
+    ASSERT_TRUE(runUntil([&] { return waitpid(second, &status, WNOHANG) == second; }, 60));
+    const std::string output = platform::readFile(home() / "second.log").value_or("");
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << output;
+    EXPECT_NE(output.find("is in use by another instance"), std::string::npos) << output;
+    EXPECT_EQ(platform::readFile(lockFile), holder) << "the first instance still holds its home";
+    EXPECT_EQ(waitpid(app, &status, WNOHANG), 0) << "the first instance still runs";
+
+    ASSERT_EQ(kill(app, SIGTERM), 0);
+    ASSERT_TRUE(runUntil([&] { return waitpid(app, &status, WNOHANG) == app; }, 60));
+    app = -1;
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << platform::readFile(home() / "first.log").value_or("");
 }
 
 TEST_F(SelfServiceExecutableTest, HelpAndBadOptions) {

@@ -1,4 +1,5 @@
 #include "platform/graphics/Image.h"
+#include "platform/graphics/ImageDecoder.h"
 
 #include <gtest/gtest.h>
 
@@ -125,6 +126,48 @@ TEST_F(ImageTest, JpegAndGifFirstFrameDecode) {
     EXPECT_EQ(gif->pixelAt(1, 1), Color::clear());  // the transparent index
     EXPECT_EQ(gif->pixelAt(4, 1), Color::greenColor());
     EXPECT_EQ(Image::fromData(gifSample().substr(0, 30)), nullptr);
+}
+
+TEST_F(ImageTest, APictureDeclaringMorePixelsThanTheLimitIsRefusedBeforeDecoding) {
+    ASSERT_EQ(ImageDecoder::kMaxPixels, 4096LL * 4096LL);
+    // Small files whose headers declare a size: just over the pixel limit, though each side is allowed.
+    auto bigEndian16 = [](std::string& bytes, size_t at, int value) {
+        bytes[at] = static_cast<char>(value >> 8);
+        bytes[at + 1] = static_cast<char>(value & 0xff);
+    };
+    auto withSize = [&](std::string bytes, const char* format, int width, int height) {
+        if (std::string(format) == "png") {
+            bigEndian16(bytes, 18, width);  // IHDR width and height, 32 bits each; the high halves stay 0
+            bigEndian16(bytes, 22, height);
+        } else if (std::string(format) == "jpeg") {
+            size_t at = bytes.find("\xff\xc0");
+            bigEndian16(bytes, at + 5, height);
+            bigEndian16(bytes, at + 7, width);
+        } else {  // GIF logical screen, little-endian
+            bytes[6] = static_cast<char>(width & 0xff), bytes[7] = static_cast<char>(width >> 8);
+            bytes[8] = static_cast<char>(height & 0xff), bytes[9] = static_cast<char>(height >> 8);
+        }
+        return bytes;
+    };
+    const std::string png = Image::create(4, 3)->pngData();
+    const std::string jpeg = jpegOf(16, 8, 1, 2, 3);
+    const std::string gif = gifSample();
+    struct Case {
+        const char* format;
+        const std::string* bytes;
+        int width, height;
+    } cases[] = {
+        {"png", &png, 4097, 4096}, {"png", &png, 16384, 16384}, {"png", &png, 1025, 16384},
+        {"jpeg", &jpeg, 4097, 4096}, {"jpeg", &jpeg, 16384, 16384},
+        {"gif", &gif, 4097, 4096}, {"gif", &gif, 16384, 16384},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(Image::fromData(withSize(*c.bytes, c.format, c.width, c.height)), nullptr)
+            << c.format << " " << c.width << " x " << c.height;
+    // The same files with their own sizes still decode.
+    EXPECT_TRUE(Image::fromData(png));
+    EXPECT_TRUE(Image::fromData(jpeg));
+    EXPECT_TRUE(Image::fromData(gif));
 }
 
 TEST_F(ImageTest, NamedLooksUpTheScreensVariantInTheMainBundle) {

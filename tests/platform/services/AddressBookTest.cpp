@@ -41,12 +41,12 @@ TEST_F(AddressBookTest, ReadsNamesPhonesAndPhotosOfEveryVersion) {
     EXPECT_EQ(contacts[0].firstName, "Anne");
     EXPECT_EQ(contacts[0].lastName, "Hansen");
     EXPECT_EQ(contacts[0].phones, (std::vector<std::string>{"+45 20 00 00 01", "33 12-34 56"}));
-    ASSERT_TRUE(contacts[0].photo) << "folded base64 line";
-    EXPECT_EQ(contacts[0].photo->pixelWidth(), 2);
+    ASSERT_TRUE(AddressBook::decodePhoto(contacts[0])) << "folded base64 line";
+    EXPECT_EQ(AddressBook::decodePhoto(contacts[0])->pixelWidth(), 2);
     EXPECT_EQ(contacts[1].lastName, "O;Brien");
     EXPECT_FALSE(contacts[1].firstName);
     EXPECT_EQ(contacts[1].phones, (std::vector<std::string>{"+4520000002"}));
-    ASSERT_TRUE(contacts[1].photo) << "data address";
+    ASSERT_TRUE(AddressBook::decodePhoto(contacts[1])) << "data address";
     EXPECT_EQ(contacts[2].firstName, "Solo");
     EXPECT_FALSE(contacts[2].lastName);
     EXPECT_TRUE(contacts[2].phones.empty());
@@ -57,6 +57,26 @@ TEST_F(AddressBookTest, ReadsNamesPhonesAndPhotosOfEveryVersion) {
     EXPECT_FALSE(names[0].lastName);
     EXPECT_TRUE(names[0].phones.empty());
     EXPECT_FALSE(names[0].photo);
+}
+
+TEST_F(AddressBookTest, PhotosAreReadUndecodedAndAPhotoBombDecodesToNothing) {
+    // A PNG header that declares 16384 x 16384 pixels (1 GB decoded) in a few dozen bytes.
+    std::string bomb = Image::create(1, 1)->pngData();
+    const unsigned char side[4] = {0, 0, 0x40, 0};
+    bomb.replace(16, 4, reinterpret_cast<const char*>(side), 4);
+    bomb.replace(20, 4, reinterpret_cast<const char*>(side), 4);
+    gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(bomb.data()), bomb.size());
+    const std::string text = "BEGIN:VCARD\nN:Bomb;Bo\nTEL:1\nPHOTO;ENCODING=b:" + std::string(encoded) +
+                             "\nEND:VCARD\nBEGIN:VCARD\nN:Fine;Fi\nTEL:2\nPHOTO;ENCODING=b:" + pngBase64() +
+                             "\nEND:VCARD\n";
+    g_free(encoded);
+    auto contacts = AddressBook::parseVCards(text, ContactFieldsDefault | ContactFieldPhoto);
+    ASSERT_EQ(contacts.size(), 2u);
+    ASSERT_TRUE(contacts[0].photo);
+    EXPECT_EQ(contacts[0].photo->parameters, "ENCODING=b") << "kept as the card holds it";
+    EXPECT_FALSE(AddressBook::decodePhoto(contacts[0])) << "refused before any pixel is allocated";
+    ASSERT_TRUE(AddressBook::decodePhoto(contacts[1]));
+    EXPECT_EQ(AddressBook::decodePhoto(contacts[1])->pixelHeight(), 3);
 }
 
 TEST_F(AddressBookTest, WrapperAsksForAccessAndAnswersOnTheMainThread) {
