@@ -158,15 +158,23 @@ void RunLoop::run() {
         std::lock_guard lock(mutex_);
         stopped_ = false;
     }
+    bool worked = false;
     for (;;) {
-        runPending();
+        worked = runPending() || worked;
         {
             std::lock_guard lock(mutex_);
             if (stopped_) break;
         }
+        if (worked && idleObserver_ && pendingTaskCount() == 0 && nextFireDate() > Clock::current()->now()) {
+            worked = false;
+            auto observer = idleObserver_;
+            observer();
+        }
         waitForWork(1.0);
     }
 }
+
+void RunLoop::setIdleObserver(std::function<void()> observer) { idleObserver_ = std::move(observer); }
 
 void RunLoop::stop() {
     {
@@ -195,6 +203,7 @@ void RunLoop::reset() {
         timers.swap(timers_);
         mainThread_ = std::this_thread::get_id();
         stopped_ = false;
+        idleObserver_ = nullptr;
     }
     for (auto& t : timers) t->valid_ = false;
     // tasks and timers are destroyed here, outside the lock.

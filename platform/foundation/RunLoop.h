@@ -40,6 +40,9 @@ public:
     void advance(double seconds);
     // The application's loop: runs until stop() is called.
     void run();
+    // Called by run() each time the loop has done some work and has nothing more to do now, before it waits
+    // (a picture of the screen taken as soon as it has settled). None: no call.
+    void setIdleObserver(std::function<void()> observer);
     void stop();
 
     size_t pendingTaskCount() const;
@@ -60,6 +63,7 @@ private:
     std::vector<std::shared_ptr<Timer>> timers_;
     std::thread::id mainThread_ = std::this_thread::get_id();
     bool stopped_ = false;
+    std::function<void()> idleObserver_;  // main thread only
 };
 
 // Main-thread dispatch helpers.

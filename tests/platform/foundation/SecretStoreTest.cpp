@@ -22,6 +22,7 @@ TEST_F(SecretStoreTest, RoundTripsAcrossInstancesInAPrivateFile) {
     EXPECT_EQ(fresh.get("selfservice.password", "nobody"), std::nullopt);
     EXPECT_EQ(fresh.get("other.service", "4512345678"), std::nullopt);
 
+    ASSERT_TRUE(SecretStore::synchronize());
     auto file = Paths::privateFolder() / SecretStore::kFileName;
     struct stat info {};
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
