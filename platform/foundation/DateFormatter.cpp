@@ -55,6 +55,34 @@ std::unique_ptr<icu::DateFormat> makeFormat(const std::string& pattern, const st
 
 }  // namespace
 
+DateFormatter::DateFormatter() : locale_(Locale::current()), timeZone_(TimeZone::current()) {}
+DateFormatter::~DateFormatter() = default;
+
+void DateFormatter::setDateFormat(std::string pattern) {
+    dateFormat_ = std::move(pattern);
+    impl_.reset();
+}
+void DateFormatter::setLocale(Locale locale) {
+    locale_ = std::move(locale);
+    impl_.reset();
+}
+void DateFormatter::setTimeZone(TimeZone zone) {
+    timeZone_ = std::move(zone);
+    impl_.reset();
+}
+void DateFormatter::setDateStyle(Style style) {
+    dateStyle_ = style;
+    impl_.reset();
+}
+void DateFormatter::setTimeStyle(Style style) {
+    timeStyle_ = style;
+    impl_.reset();
+}
+void DateFormatter::setLenient(bool lenient) {
+    lenient_ = lenient;
+    impl_.reset();
+}
+
 DateFormatter::Impl& DateFormatter::impl() const {
     if (impl_) return *impl_;
     impl_ = std::make_unique<Impl>();

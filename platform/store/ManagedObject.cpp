@@ -206,8 +206,9 @@ const std::vector<std::weak_ptr<ManagedObject>>& ManagedObject::RelationSlot::li
 
 void ManagedObject::rawAdd(const RelationshipDescription& r, const std::shared_ptr<ManagedObject>& object) {
     auto& slot = relations_[r.index];
-    if (!slot.members.insert(object.get()).second) return;
+    if (slot.members.count(object.get())) return;
     slot.list();  // a member detached earlier and added again must not also keep its old place
+    slot.members.insert(object.get());
     slot.many.push_back(object);
 }
 
