@@ -5,6 +5,7 @@
 //
 //   bench_startup_bench [--runs N]
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>

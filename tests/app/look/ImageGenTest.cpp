@@ -1,5 +1,6 @@
 #include "app/look/ImageGen.h"
 
+#include <cmath>
 #include <filesystem>
 
 #include "platform/ui/Device.h"
