@@ -485,11 +485,12 @@ bool PersistentStoreCoordinator::writeToMany(const ManagedObject& object, const 
         if (!clear->run()) return false;
     }
     std::int64_t position = 0;
+    const std::string insert = "INSERT INTO " + table + " (\"owner\", \"position\", \"target\") VALUES (?, ?, ?)";
     for (auto& weak : object.relations_[r.index].list()) {
         auto target = weak.lock();
         auto targetKey = keyOf(target.get(), newKeys);
         if (!targetKey) continue;
-        auto s = database_->cached("INSERT INTO " + table + " (\"owner\", \"position\", \"target\") VALUES (?, ?, ?)");
+        auto s = database_->cached(insert);
         if (!s) return false;
         s->bindInteger(1, key);
         s->bindInteger(2, position++);
