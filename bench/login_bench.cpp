@@ -3,7 +3,7 @@
 // the same run: six requests made one after the other through the same HTTP stack to the same delayed server
 // (authenticate, all subscriptions, then each number's four steps).
 //
-//   bench_login_bench [--runs N] [--delay-ms MS]
+//   bench_login_bench [--runs N] [--delay-ms MS] [--request-log FILE]
 //
 // Prints, for 20 and 50 numbers, the medians and their ratio (goals 1.15x and 1.3x), and the main thread's CPU
 // time per reply of a 20-number log-in without delay (goal below 0.5 ms). Runs are interleaved.
@@ -107,10 +107,12 @@ LogIn logIn(Server& s, int numbers) {
 int main(int argc, char** argv) {
     int runs = 7;
     double delay = 20;
+    std::string requestLog;  // the sandbox's request log, for a look at where the time goes
     for (int i = 1; i + 1 < argc; ++i) {
         std::string option = argv[i];
         if (option == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
         if (option == "--delay-ms") delay = std::atof(argv[i + 1]);
+        if (option == "--request-log") requestLog = argv[i + 1];
     }
     platform::RunLoop::main().adoptCurrentThreadAsMain();
     bool met = true;
@@ -119,6 +121,7 @@ int main(int argc, char** argv) {
     for (auto [numbers, goal] : {std::pair{20, 1.15}, std::pair{50, 1.3}}) {
         Server server(numbers);
         server.server.setRequestDelay(delay / 1000.0);
+        if (!requestLog.empty()) server.server.setRequestLog(requestLog + "." + std::to_string(numbers));
         logIn(server, numbers);  // the first run warms the process (libraries, allocator, connections)
         std::vector<double> subject, baseline;
         for (int run = 0; run < runs; ++run) {
