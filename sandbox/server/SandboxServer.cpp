@@ -163,6 +163,26 @@ struct SandboxServer::State {
         return !stopping;
     }
 
+    // The library answers a client that accepts brotli with brotli at its highest quality, which costs a reply
+    // of a few kilobytes more time than a network's round trip; production servers answer with gzip, and so does
+    // the sandbox. The request (the library's own object, recorded above as it came) is told so before the
+    // library picks the reply's encoding.
+    static void offerGzipOnly(httplib::Request& in) {
+        for (auto& [name, value] : in.headers) {
+            if (!platform::text::equalsIgnoringCase(name, "Accept-Encoding")) continue;
+            std::string kept;
+            size_t start = 0;
+            while (start <= value.size()) {
+                size_t comma = std::min(value.find(',', start), value.size());
+                auto coding = platform::text::trimmed(std::string_view(value).substr(start, comma - start));
+                bool brotli = platform::text::equalsIgnoringCase(coding.substr(0, coding.find(';')), "br");
+                if (!coding.empty() && !brotli) kept += (kept.empty() ? "" : ", ") + coding;
+                start = comma + 1;
+            }
+            value = kept;
+        }
+    }
+
     void handle(const httplib::Request& in, httplib::Response& out, std::string body,
                 std::vector<SandboxRequest::Part> parts = {}) {
         SandboxRequest request;
@@ -176,6 +196,7 @@ struct SandboxServer::State {
         request.body = std::move(body);
         request.parts = std::move(parts);
         request.receivedAt = secondsSinceStart();
+        offerGzipOnly(const_cast<httplib::Request&>(in));
         double delay = 0;
         {
             std::lock_guard lock(mutex);
