@@ -42,6 +42,8 @@ std::shared_ptr<platform::PersistentStoreCoordinator> DataStorage::persistentSto
     if (!fs::exists(storePath, ec)) {
         if (auto seed = platform::Bundle::mainBundle()->pathForResource(kSeedResourceName, kSeedResourceType)) {
             platform::Paths::ensurePrivateFolder(storePath.parent_path());
+            // A write-ahead log left without its database belongs to no file: it must not be replayed into the seed.
+            for (const char* suffix : {"-wal", "-shm"}) fs::remove(fs::path(storePath.string() + suffix), ec);
             fs::copy_file(*seed, storePath, ec);
             if (ec) platform::Log::error("DataStorage: the seed store could not be copied: " + ec.message());
         }
@@ -66,10 +68,12 @@ void DataStorage::storeCannotOpen(const std::string& reason) {
     std::exit(-1);
 }
 
-void DataStorage::saveContext() {
-    platform::StoreError error;
-    if (!managedObjectContext()->save(&error))
-        platform::Log::error("DataStorage: save failed, the changes stay pending: " + error.description());
+bool DataStorage::saveContext(platform::StoreError* error) {
+    platform::StoreError failure;
+    if (managedObjectContext()->save(&failure)) return true;
+    platform::Log::error("DataStorage: save failed, the changes stay pending: " + failure.description());
+    if (error) *error = failure;
+    return false;
 }
 
 fs::path DataStorage::applicationDocumentsDirectory() { return platform::Paths::documents(); }

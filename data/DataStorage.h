@@ -15,6 +15,7 @@
 #include "platform/foundation/Value.h"
 
 namespace platform {
+struct StoreError;
 class ManagedObjectContext;
 class ManagedObjectModel;
 class PersistentStoreCoordinator;
@@ -57,8 +58,9 @@ public:
         managedObjectContext_ = std::move(context);
     }
 
-    // Saves the context; a failure is ignored (the changes stay and go with the next save that succeeds).
-    void saveContext();
+    // Saves the context now. A failure is logged and answered (false, `error` filled); the changes stay pending
+    // and go with the next save that succeeds.
+    bool saveContext(platform::StoreError* error = nullptr);
 
     // The one AppData root.
     std::shared_ptr<AppData> cachedData() const { return cachedData_; }

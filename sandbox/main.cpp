@@ -1,6 +1,6 @@
 // selfservice-sandbox: the local back end the application and its tests talk to.
 //
-//   selfservice-sandbox [--host ADDRESS] [--port N] [--demo FOLDER] [--root FOLDER]
+//   selfservice-sandbox [--host ADDRESS] [--port N] [--demo FOLDER] [--root FOLDER] [--delay-ms N] [--request-log FILE]
 //
 // It serves the operator's self-service REST interface over the demo accounts of the --demo folder (default: the
 // source tree's sandbox/demo; see README "Sandbox back end"). The --root FOLDER may add "routes.json" with scripted
@@ -35,6 +35,8 @@ struct Options {
     int port = 8642;  // the port the brands' default addresses name
     std::string root;
     std::string demo;
+    double delayMilliseconds = 0;
+    std::string requestLog;
 };
 
 bool parse(int argc, char** argv, Options& options) {
@@ -55,6 +57,13 @@ bool parse(int argc, char** argv, Options& options) {
             options.root = value;
         } else if (argument == "--demo" && (value = next())) {
             options.demo = value;
+        } else if (argument == "--delay-ms" && (value = next())) {
+            char* end = nullptr;
+            double delay = std::strtod(value, &end);
+            if (*end || !(delay >= 0) || delay > 60000) return false;
+            options.delayMilliseconds = delay;
+        } else if (argument == "--request-log" && (value = next())) {
+            options.requestLog = value;
         } else {
             return false;
         }
@@ -66,13 +75,16 @@ bool parse(int argc, char** argv, Options& options) {
 
 static void printUsage(std::FILE* to, const char* program) {
     std::fprintf(to,
-                 "usage: %s [--host ADDRESS] [--port N] [--demo FOLDER] [--root FOLDER]\n"
+                 "usage: %s [--host ADDRESS] [--port N] [--demo FOLDER] [--root FOLDER] [--delay-ms N]\n"
+                 "          [--request-log FILE]\n"
                  "\n"
                  "The operator's self-service back end for demonstrations and tests, with the demo accounts.\n"
                  "  --host ADDRESS  address to listen on; default 127.0.0.1\n"
                  "  --port N        port to listen on (0: a free one); default 8642, the brands' address\n"
                  "  --demo FOLDER   demo accounts and files; default the source tree's sandbox/demo\n"
                  "  --root FOLDER   scripted replies (routes.json) and further files (files/) to serve\n"
+                 "  --delay-ms N    wait N milliseconds before every answer (a network's round trip)\n"
+                 "  --request-log FILE  append a line per request: ms received, ms answered, method, target, status\n"
                  "  --help          this text\n"
                  "It prints \"listening on http://HOST:PORT\" once it listens and runs until interrupted.\n",
                  program);
@@ -114,6 +126,11 @@ int main(int argc, char** argv) {
     }
     if (!options.root.empty() && std::filesystem::is_directory(root / "files")) server.serveFiles(root / "files");
 
+    server.setRequestDelay(options.delayMilliseconds / 1000.0);
+    if (!options.requestLog.empty() && !server.setRequestLog(options.requestLog)) {
+        std::fprintf(stderr, "cannot write the request log %s\n", options.requestLog.c_str());
+        return 1;
+    }
     if (!server.start(options.port, options.host)) {
         std::fprintf(stderr, "cannot listen on %s:%d\n", options.host.c_str(), options.port);
         return 1;

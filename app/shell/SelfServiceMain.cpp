@@ -32,22 +32,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Writes a numbered PNG of the key window whenever the loop is idle and the picture differs from the last one.
+// Writes a numbered PNG of the key window as soon as the loop has settled after some work and the picture
+// differs from the last one.
 class SnapshotWriter {
 public:
     explicit SnapshotWriter(fs::path folder) : folder_(std::move(folder)) {}
 
-    void start() {
-        timer_ = platform::Timer::scheduled(SelfServiceMain::kSnapshotInterval, true, [this](platform::Timer&) { tick(); });
-    }
-    void stop() {
-        if (timer_) timer_->invalidate();
-        timer_.reset();
-    }
+    void start() { platform::RunLoop::main().setIdleObserver([this] { tick(); }); }
+    void stop() { platform::RunLoop::main().setIdleObserver(nullptr); }
 
 private:
     void tick() {
-        if (platform::RunLoop::main().pendingTaskCount() > 0) return;  // not idle yet
         auto app = platform::Application::sharedIfExists();
         auto window = app ? app->keyWindow() : nullptr;
         if (!window) return;
@@ -77,7 +72,6 @@ private:
     }
 
     fs::path folder_;
-    std::shared_ptr<platform::Timer> timer_;
     std::shared_ptr<platform::Image> last_;
     int count_ = 0;
 };
@@ -175,6 +169,8 @@ std::optional<SelfServiceMain::Options> SelfServiceMain::parse(const std::vector
         auto is = [&](const std::string& option) { return argument == option || argument.rfind(option + "=", 0) == 0; };
         if (argument == "--help" || argument == "-h") {
             options.help = true;
+        } else if (argument == "--exit-when-idle") {
+            options.exitWhenIdle = true;
         } else if (is("--brand")) {
             auto brand = value("--brand");
             if (!brand || brand->empty()) return fail("--brand needs a name");
@@ -223,13 +219,15 @@ std::optional<SelfServiceMain::Options> SelfServiceMain::parse(const std::vector
     if (options.window && (options.tourFolder || options.demoUser))
         return fail("--window is for a person at the desktop: leave out --tour and --demo-login");
     if (!options.window && (options.scale > 0 || options.windowReport)) return fail("--scale and --window-report need --window");
+    if (options.exitWhenIdle && (options.snapshotFolder || options.demoUser || options.tourFolder || options.window))
+        return fail("--exit-when-idle goes without --snapshot, --demo-login, --tour and --window");
     return options;
 }
 
 std::string SelfServiceMain::usage(const std::string& program) {
     return "usage: " + program +
            " [--brand NAME] [--home DIR] [--snapshot DIR] [--server BASE] [--demo-login USER] [--tour DIR]\n"
-           "       [--window [--scale N] [--window-report FILE]]\n"
+           "       [--window [--scale N] [--window-report FILE]] [--exit-when-idle]\n"
            "\n"
            "Runs the self-service application headless until SIGTERM or SIGINT.\n"
            "  --brand NAME     brand whose settings to use (a folder of resources/brands, e.g. Varko, Varko_DK,\n"
@@ -250,6 +248,7 @@ std::string SelfServiceMain::usage(const std::string& program) {
            "  --window-report FILE\n"
            "                   for tests: whenever the window changed, write the top screen, the named views'\n"
            "                   frames and the frame count to FILE (JSON) and the renderer's picture to FILE.png\n"
+           "  --exit-when-idle print \"idle\" and exit once the first screen is up and the loop has settled\n"
            "  --help           this text\n";
 }
 
@@ -368,13 +367,22 @@ int SelfServiceMain::run(int argc, char** argv) {
     } else if (options->snapshotFolder) {
         snapshots.emplace(*options->snapshotFolder);
         snapshots->start();
+    } else if (options->exitWhenIdle) {
+        platform::RunLoop::main().setIdleObserver([] {
+            auto app = platform::Application::sharedIfExists();
+            if (!app || !app->keyWindow()) return;
+            std::fputs("idle\n", stdout);
+            std::fflush(stdout);
+            platform::RunLoop::main().setIdleObserver(nullptr);
+            platform::RunLoop::main().stop();
+        });
     }
     platform::RunLoop::main().run();
     if (snapshots) snapshots->stop();
     if (report) report->stop();
     const bool closedByUser = window && window->wasClosedByUser();
     if (window) window->close();
-    if (demo || tour || closedByUser) {
+    if (demo || tour || closedByUser || options->exitWhenIdle) {
         // The loop was stopped from inside: release the signal thread, which waits for a stop signal.
         pthread_kill(signalWaiter.native_handle(), SIGTERM);
     }

@@ -7,7 +7,7 @@
 // The `selfservice` executable:
 //
 //   selfservice [--brand NAME] [--home DIR] [--snapshot DIR] [--server BASE] [--demo-login USER] [--tour DIR]
-//               [--window [--scale N] [--window-report FILE]]
+//               [--window [--scale N] [--window-report FILE]] [--exit-when-idle]
 //
 // runs the application headless on the main run loop until SIGTERM or SIGINT, then terminates it (the
 // delegate stores its session time and saves the store) and exits with 0. --window shows the application in
@@ -30,10 +30,11 @@
 // through, 1 otherwise. --tour DIR logs in the same way (as --demo-login's USER, by default the demo owner
 // kDemoOwner) and then walks every screen a person can reach (ScreenTour), writing one PNG per step and the
 // contact sheet tour.png into DIR; it exits 0 when every step was reached, 1 naming the step otherwise.
+// --exit-when-idle prints "idle" on standard output as soon as the first screen is up and the loop has nothing
+// more to do, and exits 0 (start-up measurements: bench/startup_bench.cpp).
 class SelfServiceMain {
 public:
     static constexpr const char* kDefaultBrand = "Varko";
-    static constexpr double kSnapshotInterval = 0.25;
     static constexpr const char* kDefaultServerBase = "http://127.0.0.1:8642";
     static constexpr const char* kDemoPasswordVariable = "SELFSERVICE_DEMO_PASSWORD";
     static constexpr const char* kDemoOwner = "4520000001";  // the sandbox's demo owner (README)
@@ -49,6 +50,7 @@ public:
         bool window = false;
         double scale = 0;  // 0: the display's suggestion
         std::optional<std::filesystem::path> windowReport;
+        bool exitWhenIdle = false;
         bool help = false;
     };
 

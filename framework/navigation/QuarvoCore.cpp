@@ -266,11 +266,15 @@ void QuarvoCore::didReceiveData(QXBaseWebserviceRequest& request, const std::opt
 void QuarvoCore::applyContent(const Value& reply) {
     auto keep = self<QuarvoCore>();
     auto context = NSManagedObjectContext_QXUtils::quarvoSharedContext();
-    QXLocation::clear();
-    QXLink::clear();
-    insertEmbeddedContentIntoDB();
-    if (auto locations = valueAtKeyPath(reply, {"content", "locations", "location"}))
-        NSManagedObjectContext_QXUtils::insertObjectsWithStructure(*context, *locations, QXLocation::kEntityName);
+    {
+        // The old content goes and the new comes in one save.
+        NSManagedObjectContext_QXUtils::ImportScope scope(*context);
+        NSManagedObjectContext_QXUtils::deleteAllObjects(*context, QXLocation::kEntityName);
+        NSManagedObjectContext_QXUtils::deleteAllObjects(*context, QXLink::kEntityName);
+        insertEmbeddedContentIntoDB();
+        if (auto locations = valueAtKeyPath(reply, {"content", "locations", "location"}))
+            NSManagedObjectContext_QXUtils::insertObjectsWithStructure(*context, *locations, QXLocation::kEntityName);
+    }
     context->save();
     if (menu_) menu_->updateMenuAnimated(true);
     platform::NotificationCenter::defaultCenter().post(kContentWasUpdatedNotification, keep);

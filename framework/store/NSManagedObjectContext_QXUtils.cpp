@@ -21,14 +21,6 @@ namespace {
 // Nesting depth of the importer: the outermost call saves.
 int importDepth = 0;
 
-struct ImportDepth {
-    ManagedObjectContext& context;
-    explicit ImportDepth(ManagedObjectContext& c) : context(c) { ++importDepth; }
-    ~ImportDepth() {
-        if (--importDepth == 0) context.save();  // a save error is ignored: the context keeps the changes
-    }
-};
-
 std::shared_ptr<platform::ManagedObjectModel> sharedModel() {
     static platform::SharedInstance<platform::ManagedObjectModel> model;
     return model.get([] {
@@ -77,10 +69,22 @@ NSManagedObjectContext_QXUtils::ContextPtr NSManagedObjectContext_QXUtils::getMa
 }
 
 void NSManagedObjectContext_QXUtils::clearEntity(ManagedObjectContext& context, const std::string& entityName) {
+    deleteAllObjects(context, entityName);
+    context.save();
+}
+
+void NSManagedObjectContext_QXUtils::deleteAllObjects(ManagedObjectContext& context, const std::string& entityName) {
     platform::StoreError error;
     auto objects = context.executeFetchRequest(platform::FetchRequest(entityName), &error);
     for (auto& object : objects) context.deleteObject(object);
-    context.save();
+}
+
+NSManagedObjectContext_QXUtils::ImportScope::ImportScope(ManagedObjectContext& context) : context_(context) {
+    ++importDepth;
+}
+
+NSManagedObjectContext_QXUtils::ImportScope::~ImportScope() {
+    if (--importDepth == 0) context_.save();  // a save error is ignored: the context keeps the changes
 }
 
 void NSManagedObjectContext_QXUtils::clearAllEntities(ManagedObjectContext& context) {
@@ -151,7 +155,7 @@ std::optional<double> NSManagedObjectContext_QXUtils::decimalNumber(const std::s
 
 NSManagedObjectContext_QXUtils::Objects NSManagedObjectContext_QXUtils::insertObjectsWithStructure(
     ManagedObjectContext& context, const Value& structure, const std::string& entityName) {
-    ImportDepth depth(context);
+    ImportScope scope(context);
     return importStructure(context, structure, entityName);
 }
 

@@ -42,6 +42,8 @@ public:
 
     // Deletes every object of the entity, then saves (errors are ignored).
     static void clearEntity(platform::ManagedObjectContext& context, const std::string& entityName);
+    // Deletes every object of the entity and leaves the save to the caller.
+    static void deleteAllObjects(platform::ManagedObjectContext& context, const std::string& entityName);
     static void clearAllEntities(platform::ManagedObjectContext& context);
     static ObjectPtr insertObjectForEntity(platform::ManagedObjectContext& context, const std::string& entityName);
     // A new object of the framework model that belongs to no context.
@@ -68,6 +70,19 @@ public:
     // The context is saved once, when the outermost import ends (also when an exception passes through).
     static Objects insertObjectsWithStructure(platform::ManagedObjectContext& context,
                                               const platform::Value& structure, const std::string& entityName);
+
+    // Joins the imports made while it lives into the one save made when it ends (a content replacement is
+    // then one transaction: nothing of the old content goes unless the new one is written with it).
+    class ImportScope {
+    public:
+        explicit ImportScope(platform::ManagedObjectContext& context);
+        ~ImportScope();
+        ImportScope(const ImportScope&) = delete;
+        ImportScope& operator=(const ImportScope&) = delete;
+
+    private:
+        platform::ManagedObjectContext& context_;
+    };
 
     // A whole text as a decimal number with "." ("3.5", "-2", " 7 "); none otherwise.
     static std::optional<double> decimalNumber(const std::string& text);

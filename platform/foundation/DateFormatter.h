@@ -4,8 +4,14 @@
 #include <string>
 #include <string_view>
 
+#include <unicode/uversion.h>
+
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/Object.h"
+
+U_NAMESPACE_BEGIN
+class DateFormat;
+U_NAMESPACE_END
 
 namespace platform {
 
@@ -42,7 +48,8 @@ public:
 
 private:
     struct Impl;
-    Impl& impl() const;  // the ICU formatter for the current settings, made on first use
+    Impl& impl() const;                // the settings' cache key, made on first use
+    icu::DateFormat* format() const;  // this thread's ICU formatter for the settings; none when there is none
 
     std::string dateFormat_;
     Locale locale_;

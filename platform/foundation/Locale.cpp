@@ -78,18 +78,27 @@ std::optional<TimeZone> TimeZone::named(const std::string& name) {
 }
 
 TimeZone TimeZone::device() {
+    // Reading the host's zone means reading and matching its zone files: it is done once for each value of TZ.
+    static std::mutex deviceMutex;
+    static std::optional<std::pair<std::string, TimeZone>> known;  // TZ as read, and the zone it gave
     auto tz = environment("TZ");
-    if (!tz.empty() && tz[0] == ':') tz.erase(0, 1);
-    if (!tz.empty()) {
-        if (auto zone = named(tz)) return *zone;
+    std::lock_guard lock(deviceMutex);
+    if (known && known->first == tz) return known->second;
+    std::string wanted = tz;
+    if (!wanted.empty() && wanted[0] == ':') wanted.erase(0, 1);
+    std::optional<TimeZone> zone;
+    if (!wanted.empty()) zone = named(wanted);
+    if (!zone) {
+        std::unique_ptr<icu::TimeZone> detected(icu::TimeZone::detectHostTimeZone());
+        icu::UnicodeString id;
+        if (detected) detected->getID(id);
+        std::string name;
+        id.toUTF8String(name);
+        if (name.empty() || name == "Etc/Unknown") name = "UTC";
+        zone = TimeZone(name);
     }
-    std::unique_ptr<icu::TimeZone> detected(icu::TimeZone::detectHostTimeZone());
-    icu::UnicodeString id;
-    if (detected) detected->getID(id);
-    std::string name;
-    id.toUTF8String(name);
-    if (name.empty() || name == "Etc/Unknown") name = "UTC";
-    return TimeZone(name);
+    known.emplace(tz, *zone);
+    return *zone;
 }
 
 TimeZone TimeZone::current() {

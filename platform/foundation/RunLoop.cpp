@@ -172,8 +172,10 @@ void RunLoop::run() {
         std::lock_guard lock(mutex_);
         stopped_ = false;
     }
+    bool worked = false;
     for (;;) {
         bool ran = runPending();
+        worked = ran || worked;
         std::shared_ptr<RunLoopSource> source;
         {
             std::lock_guard lock(mutex_);
@@ -181,9 +183,16 @@ void RunLoop::run() {
             source = source_;
         }
         if (source) source->perform(ran);
+        if (worked && idleObserver_ && pendingTaskCount() == 0 && nextFireDate() > Clock::current()->now()) {
+            worked = false;
+            auto observer = idleObserver_;
+            observer();
+        }
         waitForWork(1.0);
     }
 }
+
+void RunLoop::setIdleObserver(std::function<void()> observer) { idleObserver_ = std::move(observer); }
 
 void RunLoop::stop() {
     std::shared_ptr<RunLoopSource> source;
@@ -217,6 +226,7 @@ void RunLoop::reset() {
         source.swap(source_);
         mainThread_ = std::this_thread::get_id();
         stopped_ = false;
+        idleObserver_ = nullptr;
     }
     for (auto& t : timers) t->valid_ = false;
     // tasks, timers and the source are destroyed here, outside the lock.

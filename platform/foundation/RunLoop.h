@@ -54,6 +54,9 @@ public:
     void advance(double seconds);
     // The application's loop: runs until stop() is called.
     void run();
+    // Called by run() each time the loop has done some work and has nothing more to do now, before it waits
+    // (a picture of the screen taken as soon as it has settled). None: no call.
+    void setIdleObserver(std::function<void()> observer);
     void stop();
     // Installs (or, with none, removes) the loop's outside event source. Main thread.
     void setSource(std::shared_ptr<RunLoopSource> source);
@@ -77,6 +80,7 @@ private:
     std::thread::id mainThread_ = std::this_thread::get_id();
     bool stopped_ = false;
     std::shared_ptr<RunLoopSource> source_;
+    std::function<void()> idleObserver_;  // main thread only
 };
 
 // Main-thread dispatch helpers.

@@ -1,8 +1,13 @@
 #include "platform/foundation/SecretStore.h"
 
+#include <map>
+#include <mutex>
+
+#include "platform/foundation/FileWriter.h"
 #include "platform/foundation/JSON.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/SharedInstance.h"
 #include "platform/foundation/Value.h"
 
 namespace platform {
@@ -10,22 +15,52 @@ namespace platform {
 namespace {
 std::filesystem::path secretsFile() { return Paths::privateFolder() / SecretStore::kFileName; }
 
-Value readAll() {
-    auto bytes = readFile(secretsFile());
-    if (!bytes) return Value::object();
-    auto parsed = platform::parseJSON(*bytes);
-    return parsed.is_object() ? parsed : Value::object();
+// The secrets of each file as last read or written, so that a look-up does not read the file again. Guarded by
+// the store's mutex.
+std::map<std::filesystem::path, Value>& knownFiles() {
+    static std::map<std::filesystem::path, Value> files;
+    return files;
+}
+std::mutex knownFilesMutex;
+
+Value& contents(const std::filesystem::path& file) {
+    auto& files = knownFiles();
+    auto found = files.find(file);
+    if (found != files.end()) return found->second;
+    Value all = Value::object();
+    if (auto bytes = readFile(file)) {
+        auto parsed = platform::parseJSON(*bytes);
+        if (parsed.is_object()) all = std::move(parsed);
+    }
+    return files.emplace(file, std::move(all)).first->second;
+}
+
+void write(const std::filesystem::path& file, const Value& all) { FileWriter::shared().write(file, all.dump(), 0600); }
+
+void registerReset() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // A test's data home is removed after the reset: what is queued for it is written first.
+        SharedInstances::addReset([] { SecretStore::synchronize(); });
+    });
 }
 }  // namespace
 
 SecretStore& SecretStore::shared() {
-    static SecretStore store;  // stateless: every call reads the current data home's file
+    static SecretStore store;  // stateless: every call works on the current data home's file
     return store;
 }
 
+bool SecretStore::synchronize() {
+    bool written = FileWriter::shared().flush();
+    std::lock_guard lock(knownFilesMutex);
+    knownFiles().clear();
+    return written;
+}
+
 std::optional<std::string> SecretStore::get(const std::string& service, const std::string& account) const {
-    std::lock_guard lock(mutex_);
-    auto all = readAll();
+    std::lock_guard lock(knownFilesMutex);
+    auto& all = contents(secretsFile());
     auto entries = values::dictionary(all, service);
     if (!entries) return std::nullopt;
     auto secret = values::string(*entries, account);
@@ -34,22 +69,30 @@ std::optional<std::string> SecretStore::get(const std::string& service, const st
 }
 
 bool SecretStore::set(const std::string& service, const std::string& account, const std::string& secret) {
-    std::lock_guard lock(mutex_);
+    registerReset();
     Log::addSecret(secret);
-    auto all = readAll();
+    std::lock_guard lock(knownFilesMutex);
+    auto file = secretsFile();
+    auto& all = contents(file);
     if (!all[service].is_object()) all[service] = Value::object();
-    all[service][account] = secret;
-    return writeFileAtomically(secretsFile(), all.dump(), 0600);
+    auto& slot = all[service][account];
+    if (slot.is_string() && slot.get_ref<const std::string&>() == secret) return true;  // unchanged: no write
+    slot = secret;
+    write(file, all);
+    return true;
 }
 
 bool SecretStore::remove(const std::string& service, const std::string& account) {
-    std::lock_guard lock(mutex_);
-    auto all = readAll();
+    registerReset();
+    std::lock_guard lock(knownFilesMutex);
+    auto file = secretsFile();
+    auto& all = contents(file);
     auto it = all.find(service);
     if (it == all.end() || !it->is_object() || !it->contains(account)) return true;
     it->erase(account);
     if (it->empty()) all.erase(service);
-    return writeFileAtomically(secretsFile(), all.dump(), 0600);
+    write(file, all);
+    return true;
 }
 
 }  // namespace platform

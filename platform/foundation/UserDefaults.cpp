@@ -1,9 +1,11 @@
 #include "platform/foundation/UserDefaults.h"
 
+#include "platform/foundation/FileWriter.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SharedInstance.h"
 
 namespace platform {
@@ -23,6 +25,8 @@ UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) 
         Log::error("UserDefaults: " + file_.filename().string() + " is " + PropertyList::describe(result.error) +
                    "; starting empty");
 }
+
+UserDefaults::~UserDefaults() { synchronize(); }
 
 std::shared_ptr<UserDefaults> UserDefaults::standard() {
     static SharedInstance<UserDefaults> instance;
@@ -120,8 +124,11 @@ void UserDefaults::setObject(const std::string& key, Value value) {
     }
     {
         std::lock_guard lock(mutex_);
-        application_[key] = std::move(value);
-        dirty_ = true;
+        auto& slot = application_[key];
+        if (slot != value) {
+            slot = std::move(value);
+            dirty_ = true;
+        }
     }
     changed();
 }
@@ -136,28 +143,52 @@ void UserDefaults::removeObjectForKey(const std::string& key) {
     changed();
 }
 
-bool UserDefaults::writeLocked() {
+bool UserDefaults::handOffLocked() {
     if (!dirty_) return true;
-    Paths::ensurePrivateFolder(file_.parent_path());
-    if (!PropertyList::writeFile(file_, application_, PropertyList::Format::XML)) {
-        Log::error("UserDefaults: could not write " + file_.filename().string());
+    auto bytes = PropertyList::serialize(application_, PropertyList::Format::XML);
+    if (!bytes) {
+        Log::error("UserDefaults: could not serialise " + file_.filename().string());
         return false;
     }
+    FileWriter::shared().write(file_, std::move(*bytes), 0600);
     dirty_ = false;
     return true;
 }
 
 void UserDefaults::changed() {
+    bool schedule = false;
     {
         std::lock_guard lock(mutex_);
-        writeLocked();
+        if (dirty_ && !handOffScheduled_) schedule = handOffScheduled_ = true;
+    }
+    if (schedule) {
+        // The changes of this turn go to the file together, once the turn's work is done.
+        std::weak_ptr<UserDefaults> weak = self<UserDefaults>();
+        dispatchMain([weak] {
+            auto defaults = weak.lock();
+            if (!defaults) return;
+            std::lock_guard lock(defaults->mutex_);
+            defaults->handOffScheduled_ = false;
+            defaults->handOffLocked();
+        });
     }
     NotificationCenter::defaultCenter().post(kDidChangeNotification, self<Object>());
 }
 
 bool UserDefaults::synchronize() {
-    std::lock_guard lock(mutex_);
-    return writeLocked();
+    bool handedOff;
+    {
+        std::lock_guard lock(mutex_);
+        handedOff = handOffLocked();
+    }
+    if (FileWriter::shared().flush(file_)) return handedOff;
+    // The last write failed (a folder not writable, a full disk): try once more with the current domain.
+    {
+        std::lock_guard lock(mutex_);
+        dirty_ = true;
+        if (!handOffLocked()) return false;
+    }
+    return FileWriter::shared().flush(file_);
 }
 
 Value UserDefaults::dictionaryRepresentation() const {

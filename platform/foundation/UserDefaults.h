@@ -19,8 +19,10 @@ namespace platform {
 //   integerForKey  a number truncated, a text through text::integerValue (" 12abc" -> 12), a bool as 1/0; else 0;
 //   double/float   likewise through text::doubleValue;
 //   boolForKey     a bool, a number other than 0, a text through text::boolValue ("YES", "true", "1"); else false.
-// objectForKey answers absent for a missing key. Every change is written through to the file at once (atomically,
-// mode 0600); synchronize() retries a write that failed and answers whether the file is up to date.
+// objectForKey answers absent for a missing key. The file is written when the domain has changed: the changes of
+// one run-loop turn are handed, as one property list, to the background FileWriter at the end of the turn, which
+// replaces the file atomically (mode 0600). synchronize() writes what is pending now, waits for it and answers
+// whether the file is up to date; the instance does so when it goes away.
 // Setting a null value removes the key. Data values are Value binaries (see PropertyList).
 class UserDefaults : public Object {
 public:
@@ -63,19 +65,22 @@ public:
     Value persistentDomain() const;
     const std::filesystem::path& file() const { return file_; }
 
+    ~UserDefaults() override;
+
 protected:
     explicit UserDefaults(std::filesystem::path file);
 
 private:
     const Value* find(const std::string& key) const;  // under mutex_
-    void changed();                                    // writes through and notifies; called without mutex_
-    bool writeLocked();
+    void changed();                                    // schedules the write and notifies; called without mutex_
+    bool handOffLocked();                              // gives a changed domain to the writer
 
     std::filesystem::path file_;
     mutable std::mutex mutex_;
     Value application_ = Value::object();
     Value registration_ = Value::object();
     bool dirty_ = false;
+    bool handOffScheduled_ = false;
 };
 
 }  // namespace platform

@@ -2,12 +2,19 @@
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/SharedInstance.h"
@@ -64,6 +71,36 @@ bool isUsableAddress(const sockaddr* address) {
     return false;
 }
 
+// Counts the changes of the machine's links, addresses and routes, as the kernel announces them (a route netlink
+// socket read by a thread of its own, started on first use). Answers -1 when the announcements cannot be had:
+// then every look at the flags reads the machine again.
+long long networkChangeGeneration() {
+    static std::atomic<long long> generation{0};
+    static const bool watching = [] {
+        int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+        if (fd < 0) return false;
+        sockaddr_nl address{};
+        address.nl_family = AF_NETLINK;
+        address.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR | RTMGRP_IPV4_ROUTE | RTMGRP_IPV6_ROUTE;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            ::close(fd);
+            return false;
+        }
+        std::thread([fd] {
+            char buffer[8192];
+            for (;;) {
+                ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+                if (n < 0 && errno == EINTR) continue;
+                // Any announcement (or a lost one: the buffer overran) makes the kept flags stale.
+                generation.fetch_add(1);
+                if (n == 0) break;
+            }
+        }).detach();
+        return true;
+    }();
+    return watching ? generation.load() : -1;
+}
+
 }  // namespace
 
 std::shared_ptr<Reachability> Reachability::shared() {
@@ -73,9 +110,13 @@ std::shared_ptr<Reachability> Reachability::shared() {
 
 std::optional<ReachabilityFlags> Reachability::flags() const {
     if (override_) return override_;
+    // The machine's flags are read again only after the kernel announced a change.
+    const long long generation = networkChangeGeneration();
+    if (generation >= 0 && knownGeneration_ == generation) return knownFlags_;
     auto snapshot = readSnapshot();
-    if (!snapshot) return std::nullopt;
-    return flagsFromSnapshot(*snapshot);
+    knownFlags_ = snapshot ? std::optional<ReachabilityFlags>(flagsFromSnapshot(*snapshot)) : std::nullopt;
+    knownGeneration_ = generation;
+    return knownFlags_;
 }
 
 std::optional<NetworkSnapshot> Reachability::readSnapshot() {

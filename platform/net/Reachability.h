@@ -34,7 +34,8 @@ struct NetworkSnapshot {
 
 // Reachability of the zero address (0.0.0.0, port 0), that is of "the internet" through the default route.
 // Flags come from the machine (getifaddrs, /proc/net/route, /proc/net/ipv6_route) unless an override is set (tests,
-// demos). A started monitor reports its first status on the next loop turn and then every change it sees when it
+// demos); they are read once and kept until the kernel announces a change of a link, an address or a route (a
+// route netlink socket watched by a background thread), so asking for them is cheap. A started monitor reports its first status on the next loop turn and then every change it sees when it
 // looks again (every kPollInterval seconds of the run loop's clock) or when the override changes: through the
 // status handler and the notification kChangedNotification (object: this instance). Main thread only.
 class Reachability : public Object {
@@ -75,6 +76,8 @@ private:
     void evaluate();
 
     std::optional<ReachabilityFlags> override_;
+    mutable std::optional<ReachabilityFlags> knownFlags_;  // the machine's flags as last read
+    mutable long long knownGeneration_ = -1;               // the change count they were read at
     std::shared_ptr<Timer> timer_;
     Status status_ = Status::Unknown;
     std::function<void(Status)> statusHandler_;

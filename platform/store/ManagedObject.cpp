@@ -125,7 +125,7 @@ void ManagedObject::setToOne(const std::string& key, const std::shared_ptr<Manag
 
 std::vector<std::shared_ptr<ManagedObject>> ManagedObject::toMany(const std::string& key) const {
     std::vector<std::shared_ptr<ManagedObject>> list;
-    for (auto& weak : relations_[relationshipNamed(key, true).index].many)
+    for (auto& weak : relations_[relationshipNamed(key, true).index].list())
         if (auto o = weak.lock()) list.push_back(std::move(o));
     return list;
 }
@@ -171,8 +171,9 @@ void ManagedObject::setToMany(const std::string& key, const std::vector<std::sha
     std::unordered_set<const ManagedObject*> seen;
     for (auto& o : objects)
         if (o && slot.members.count(o.get()) && seen.insert(o.get()).second) ordered.push_back(o);
-    bool sameOrder = ordered.size() == slot.many.size() &&
-                     std::equal(ordered.begin(), ordered.end(), slot.many.begin(),
+    auto& current = slot.list();
+    bool sameOrder = ordered.size() == current.size() &&
+                     std::equal(ordered.begin(), ordered.end(), current.begin(),
                                 [](auto& a, auto& b) { return a.lock() == b.lock(); });
     if (!sameOrder) {
         willChange();
@@ -193,9 +194,22 @@ void ManagedObject::rawSetOne(const RelationshipDescription& r, const std::share
     relations_[r.index].one = object;
 }
 
+const std::vector<std::weak_ptr<ManagedObject>>& ManagedObject::RelationSlot::list() const {
+    if (stale == 0) return many;
+    std::erase_if(many, [this](const std::weak_ptr<ManagedObject>& w) {
+        auto o = w.lock();
+        return !o || !members.count(o.get());
+    });
+    stale = 0;
+    return many;
+}
+
 void ManagedObject::rawAdd(const RelationshipDescription& r, const std::shared_ptr<ManagedObject>& object) {
     auto& slot = relations_[r.index];
-    if (slot.members.insert(object.get()).second) slot.many.push_back(object);
+    if (slot.members.count(object.get())) return;
+    slot.list();  // a member detached earlier and added again must not also keep its old place
+    slot.members.insert(object.get());
+    slot.many.push_back(object);
 }
 
 void ManagedObject::rawDetach(const RelationshipDescription& r, const ManagedObject* object) {
@@ -205,11 +219,8 @@ void ManagedObject::rawDetach(const RelationshipDescription& r, const ManagedObj
         return;
     }
     if (!slot.members.erase(object)) return;
-    auto it = std::find_if(slot.many.begin(), slot.many.end(), [object](const std::weak_ptr<ManagedObject>& w) {
-        auto o = w.lock();
-        return o.get() == object || !o;
-    });
-    if (it != slot.many.end()) slot.many.erase(it);
+    if (!slot.many.empty() && slot.many.back().lock().get() == object) slot.many.pop_back();
+    else ++slot.stale;
 }
 
 void ManagedObject::rawClear(const RelationshipDescription& r) { relations_[r.index] = RelationSlot{}; }

@@ -101,8 +101,13 @@ private:
 
     struct RelationSlot {
         std::weak_ptr<ManagedObject> one;
-        std::vector<std::weak_ptr<ManagedObject>> many;
+        // A to-many relationship's members in order. Detaching a member only drops it from `members` and counts
+        // it `stale`; list() sweeps such entries out in one pass, so removing many members takes linear time.
+        // Read the order through list(), never `many` directly.
+        mutable std::vector<std::weak_ptr<ManagedObject>> many;
         std::unordered_set<const ManagedObject*> members;
+        mutable std::size_t stale = 0;
+        const std::vector<std::weak_ptr<ManagedObject>>& list() const;
     };
     struct Snapshot {
         std::vector<Value> values;

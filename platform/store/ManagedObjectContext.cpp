@@ -172,7 +172,7 @@ bool ManagedObjectContext::deleteObject(const std::shared_ptr<ManagedObject>& ob
                 if (t && !t->deleted_ && inDoomed.insert(t.get()).second) doomed.push_back(t);
             };
             if (r->toMany)
-                for (auto& w : o.relations_[r->index].many) add(w.lock());
+                for (auto& w : o.relations_[r->index].list()) add(w.lock());
             else
                 add(o.relations_[r->index].one.lock());
         }
@@ -183,7 +183,7 @@ bool ManagedObjectContext::deleteObject(const std::shared_ptr<ManagedObject>& ob
             auto& slot = o->relations_[r->index];
             bool blocked = false;
             if (r->toMany) {
-                for (auto& w : slot.many) {
+                for (auto& w : slot.list()) {
                     auto t = w.lock();
                     if (t && !inDoomed.count(t.get())) blocked = true;
                 }
@@ -217,7 +217,7 @@ void ManagedObjectContext::detachFromGraph(ManagedObject& object) {
         auto& slot = object.relations_[r->index];
         std::vector<std::shared_ptr<ManagedObject>> targets;
         if (r->toMany) {
-            for (auto& w : slot.many)
+            for (auto& w : slot.list())
                 if (auto t = w.lock()) targets.push_back(std::move(t));
         } else if (auto t = slot.one.lock()) {
             targets.push_back(std::move(t));

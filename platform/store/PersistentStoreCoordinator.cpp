@@ -178,6 +178,15 @@ bool PersistentStoreCoordinator::readMetadata(std::map<std::string, std::string>
     return true;
 }
 
+bool PersistentStoreCoordinator::hasTable(const std::string& name, bool& exists) {
+    auto s = database_->prepare("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?");
+    if (!s) return false;
+    s->bindText(1, name);
+    int rc = s->step();
+    exists = rc == SQLITE_ROW;
+    return rc == SQLITE_ROW || rc == SQLITE_DONE;
+}
+
 bool PersistentStoreCoordinator::writeMetadata(const std::string& key, const std::string& value) {
     auto s = database_->cached("INSERT OR REPLACE INTO " + q(kMetadataTable) + " (\"key\", \"value\") VALUES (?, ?)");
     if (!s) return false;
@@ -204,8 +213,16 @@ bool PersistentStoreCoordinator::migrate(StoreError* error) {
             return fail();
         for (auto& [entity, table] : tables_) {
             auto name = q(entity->name());
-            if (!database_->execute("CREATE TABLE IF NOT EXISTS " + name + " (" + q(kKeyColumn) + " INTEGER PRIMARY KEY)"))
-                return fail();
+            bool tableExists = false;
+            if (!hasTable(entity->name(), tableExists)) return fail();
+            if (!tableExists) {
+                // A new table is made whole, in one statement.
+                std::string columns = q(kKeyColumn) + " INTEGER PRIMARY KEY";
+                for (auto a : table.attributes) columns += ", " + q(a->name) + " " + columnType(a->type);
+                for (auto r : table.toOnes) columns += ", " + q(r->name) + " INTEGER";
+                if (!database_->execute("CREATE TABLE " + name + " (" + columns + ")")) return fail();
+                continue;
+            }
             std::vector<std::string> existing;
             auto info = database_->prepare("SELECT name FROM pragma_table_info(?)");
             if (!info) return fail();
@@ -327,7 +344,7 @@ bool PersistentStoreCoordinator::loadObjects(std::vector<std::shared_ptr<Managed
             auto& slot = object->relations_[r->index];
             std::vector<std::shared_ptr<ManagedObject>> targets;
             if (r->toMany) {
-                for (auto& w : slot.many)
+                for (auto& w : slot.list())
                     if (auto t = w.lock()) targets.push_back(std::move(t));
             } else if (auto t = slot.one.lock()) {
                 targets.push_back(std::move(t));
@@ -419,7 +436,7 @@ bool PersistentStoreCoordinator::writeChanges(const SaveChanges& changes,
         for (auto r : object->entity().relationships()) {
             if (!r->toMany) continue;
             auto& snapshot = object->snapshot_;
-            if (snapshot && sameMembers(snapshot->relations[r->index].many, object->relations_[r->index].many))
+            if (snapshot && sameMembers(snapshot->relations[r->index].list(), object->relations_[r->index].list()))
                 continue;
             if (!writeToMany(*object, *r, object->objectID().key(), true, newKeys)) return false;
         }
@@ -468,11 +485,12 @@ bool PersistentStoreCoordinator::writeToMany(const ManagedObject& object, const 
         if (!clear->run()) return false;
     }
     std::int64_t position = 0;
-    for (auto& weak : object.relations_[r.index].many) {
+    const std::string insert = "INSERT INTO " + table + " (\"owner\", \"position\", \"target\") VALUES (?, ?, ?)";
+    for (auto& weak : object.relations_[r.index].list()) {
         auto target = weak.lock();
         auto targetKey = keyOf(target.get(), newKeys);
         if (!targetKey) continue;
-        auto s = database_->cached("INSERT INTO " + table + " (\"owner\", \"position\", \"target\") VALUES (?, ?, ?)");
+        auto s = database_->cached(insert);
         if (!s) return false;
         s->bindInteger(1, key);
         s->bindInteger(2, position++);

@@ -70,6 +70,7 @@ private:
     bool migrate(StoreError* error);
     bool readMetadata(std::map<std::string, std::string>& metadata);
     bool writeMetadata(const std::string& key, const std::string& value);
+    bool hasTable(const std::string& name, bool& exists);
     bool ensureWritable();
 
     // Every record of the file as a new object (not yet registered in a context), in key order.

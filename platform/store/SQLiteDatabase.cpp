@@ -62,6 +62,12 @@ std::unique_ptr<SQLiteDatabase> SQLiteDatabase::open(const std::filesystem::path
         if (error) *error = database->lastError();
         return nullptr;
     }
+    // The store is a cache of the server's data on one device: write-ahead logging keeps a commit to one
+    // append to the log, and the NORMAL level syncs the log only at checkpoints. A committed save survives the
+    // process being killed at any moment; a power cut may lose the last saves, never the file's consistency.
+    // A file opened read-only keeps the mode it has.
+    if (!database->isReadOnly()) database->execute("PRAGMA journal_mode = WAL");
+    database->execute("PRAGMA synchronous = NORMAL");
     return database;
 }
 

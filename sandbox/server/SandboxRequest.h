@@ -25,6 +25,7 @@ struct SandboxRequest {
     std::string body;         // as sent; empty for a multipart/form-data body, which is read into `parts`
     std::vector<Part> parts;
     std::vector<std::string> pathMatches;  // the groups of a route's pattern (0: the whole path)
+    double receivedAt = 0;                 // seconds since the server started (steady clock)
 
     // The first value of a header (names without regard to case) and how many fields carry the name.
     std::optional<std::string> header(std::string_view name) const;

@@ -2,7 +2,9 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -63,6 +65,21 @@ struct SandboxServer::State {
     std::vector<Route> routes;
     std::optional<fs::path> fileFolder;
     std::vector<SandboxRequest> recorded;
+    double requestDelay = 0;
+    std::FILE* requestLog = nullptr;
+    const std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+
+    double secondsSinceStart() const {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    }
+
+    void logAnswer(const SandboxRequest& request, int status) {
+        std::lock_guard lock(mutex);
+        if (!requestLog) return;
+        std::fprintf(requestLog, "%.3f\t%.3f\t%s\t%s\t%d\n", request.receivedAt * 1000, secondsSinceStart() * 1000,
+                     request.method.c_str(), request.target.c_str(), status);
+        std::fflush(requestLog);
+    }
 
     std::optional<SandboxReply> scriptedReply(const SandboxRequest& request) {
         std::lock_guard lock(mutex);
@@ -146,6 +163,26 @@ struct SandboxServer::State {
         return !stopping;
     }
 
+    // The library answers a client that accepts brotli with brotli at its highest quality, which costs a reply
+    // of a few kilobytes more time than a network's round trip; production servers answer with gzip, and so does
+    // the sandbox. The request (the library's own object, recorded above as it came) is told so before the
+    // library picks the reply's encoding.
+    static void offerGzipOnly(httplib::Request& in) {
+        for (auto& [name, value] : in.headers) {
+            if (!platform::text::equalsIgnoringCase(name, "Accept-Encoding")) continue;
+            std::string kept;
+            size_t start = 0;
+            while (start <= value.size()) {
+                size_t comma = std::min(value.find(',', start), value.size());
+                auto coding = platform::text::trimmed(std::string_view(value).substr(start, comma - start));
+                bool brotli = platform::text::equalsIgnoringCase(coding.substr(0, coding.find(';')), "br");
+                if (!coding.empty() && !brotli) kept += (kept.empty() ? "" : ", ") + coding;
+                start = comma + 1;
+            }
+            value = kept;
+        }
+    }
+
     void handle(const httplib::Request& in, httplib::Response& out, std::string body,
                 std::vector<SandboxRequest::Part> parts = {}) {
         SandboxRequest request;
@@ -158,9 +195,13 @@ struct SandboxServer::State {
                 request.headers.emplace_back(name, value);
         request.body = std::move(body);
         request.parts = std::move(parts);
+        request.receivedAt = secondsSinceStart();
+        offerGzipOnly(const_cast<httplib::Request&>(in));
+        double delay = 0;
         {
             std::lock_guard lock(mutex);
             recorded.push_back(request);
+            delay = requestDelay;
         }
 
         std::optional<SandboxReply> reply = scriptedReply(request);
@@ -168,11 +209,14 @@ struct SandboxServer::State {
         if (!reply) reply = fileReply(request);
         if (!reply) reply = SandboxReply::text("not found", 404);
 
-        if (reply->delay > 0 && !pause(reply->delay)) {
+        delay += reply->delay;
+        if (delay > 0 && !pause(delay)) {
             out.status = 503;
+            logAnswer(request, out.status);
             return;
         }
         out.status = reply->status;
+        logAnswer(request, out.status);
         std::string contentType = reply->contentType;
         for (auto& [name, value] : reply->headers) {
             if (platform::text::equalsIgnoringCase(name, "Content-Type"))
@@ -201,6 +245,8 @@ SandboxServer::SandboxServer() : state_(std::make_shared<State>()) {
     auto* state = state_.get();
     state->server.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
     state->server.set_keep_alive_timeout(1);
+    // Without it a reply on a kept-alive connection waits for the client's delayed acknowledgement (~40 ms).
+    state->server.set_tcp_nodelay(true);
     state->server.set_socket_options([state](socket_t socket) {
         httplib::default_socket_options(socket);
         state->listenSocket = socket;
@@ -237,7 +283,23 @@ SandboxServer::SandboxServer() : state_(std::make_shared<State>()) {
     state->server.Patch(".*", withBody);
 }
 
-SandboxServer::~SandboxServer() { stop(); }
+SandboxServer::~SandboxServer() {
+    stop();
+    if (state_->requestLog) std::fclose(state_->requestLog);
+}
+
+void SandboxServer::setRequestDelay(double seconds) {
+    std::lock_guard lock(state_->mutex);
+    state_->requestDelay = std::max(0.0, seconds);
+}
+
+bool SandboxServer::setRequestLog(const fs::path& file) {
+    std::FILE* opened = file.empty() ? nullptr : std::fopen(file.c_str(), "a");
+    std::lock_guard lock(state_->mutex);
+    if (state_->requestLog) std::fclose(state_->requestLog);
+    state_->requestLog = opened;
+    return file.empty() || opened;
+}
 
 bool SandboxServer::start(int port, const std::string& host) {
     if (isRunning()) return true;

@@ -19,7 +19,8 @@ namespace sandbox {
 //   2. a route handler whose method matches and whose pattern (ECMAScript, whole path) matches the path,
 //   3. a file under the static folder (GET and HEAD),
 //   4. 404.
-// Every request is recorded. Delays are real time; stop() cuts them short.
+// Every request is recorded, with the time it came. Delays are real time; stop() cuts them short. Replies go
+// out without waiting to fill a packet (TCP_NODELAY), as a production server's do.
 class SandboxServer {
 public:
     using Handler = std::function<SandboxReply(const SandboxRequest&)>;
@@ -51,6 +52,13 @@ public:
     // Loads scripted replies from a routes file: {"routes": [{"method", "path", ...reply fields}]}, see
     // SandboxReply::fromValue. Answers whether the file was read; `error` says why not.
     bool loadRoutes(const std::filesystem::path& routesFile, std::string* error = nullptr);
+
+    // A delay before every answer, whatever its path (added to a scripted reply's own delay): a network's
+    // round trip for measurements.
+    void setRequestDelay(double seconds);
+    // Appends one line per answered request to `file` (none: no log): the milliseconds since the server started
+    // at which it came and was answered, the method, the target and the status, separated by tabs.
+    bool setRequestLog(const std::filesystem::path& file);
 
     std::vector<SandboxRequest> requests() const;
     std::vector<SandboxRequest> requestsTo(const std::string& method, const std::string& path) const;

@@ -162,6 +162,45 @@ TEST_F(SandboxServerTest, StopCutsALongDelayShort) {
     EXPECT_TRUE(runUntil([&] { return done; }));
 }
 
+TEST_F(SandboxServerTest, ARequestDelayHoldsEveryAnswerAndTheLogTimesEachRequest) {
+    auto log = home() / "requests.log";
+    ASSERT_TRUE(server().setRequestLog(log));
+    server().setRequestDelay(0.05);
+    server().script("GET", "/scripted", SandboxReply::text("s"));
+    auto begin = std::chrono::steady_clock::now();
+    EXPECT_EQ(get("/scripted?x=1").statusCode(), 200);
+    EXPECT_EQ(get("/missing").statusCode(), 404);
+    EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count(), 0.1);
+
+    std::ifstream in(log);
+    std::vector<std::vector<std::string>> lines;
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> fields;
+        std::stringstream split(line);
+        for (std::string field; std::getline(split, field, '\t');) fields.push_back(field);
+        lines.push_back(fields);
+    }
+    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines[0].size(), 5u);
+    EXPECT_EQ(lines[0][2] + " " + lines[0][3] + " " + lines[0][4], "GET /scripted?x=1 200");
+    EXPECT_EQ(lines[1][2] + " " + lines[1][3] + " " + lines[1][4], "GET /missing 404");
+    for (auto& fields : lines) EXPECT_GE(std::stod(fields[1]) - std::stod(fields[0]), 49.0);
+    auto recorded = server().requests();
+    ASSERT_EQ(recorded.size(), 2u);
+    EXPECT_LE(recorded[0].receivedAt, recorded[1].receivedAt);
+    EXPECT_GE((recorded[1].receivedAt - recorded[0].receivedAt) * 1000, 49.0);
+}
+
+TEST_F(SandboxServerTest, AClientThatAlsoAcceptsBrotliIsAnsweredWithGzip) {
+    server().script("GET", "/big", SandboxReply::json({{"text", std::string(20000, 'a')}}));
+    auto reply = get("/big");
+    EXPECT_EQ(reply.header("Content-Encoding"), "gzip");
+    EXPECT_EQ(reply.body().size(), platform::Value({{"text", std::string(20000, 'a')}}).dump().size());
+    auto sent = server().requests().at(0).header("Accept-Encoding");
+    ASSERT_TRUE(sent);
+    EXPECT_NE(sent->find("br"), std::string::npos);  // recorded as the client sent it
+}
+
 }  // namespace
 
 namespace {

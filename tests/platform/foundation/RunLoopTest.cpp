@@ -1,5 +1,7 @@
 #include <atomic>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/WorkQueue.h"
@@ -164,4 +166,28 @@ TEST_F(RunLoopTest, AnEventSourceIsServedEachTurnWaitedInAndWokenByPostsFromAnyT
     EXPECT_EQ(source->waits, 2);
     EXPECT_EQ(source->wakes.load(), 3) << "every post and the stop wake the source";
     platform::RunLoop::main().setSource(nullptr);
+}
+
+TEST_F(RunLoopTest, TheIdleObserverHearsOnceTheLoopHasSettledAfterWork) {
+    auto& loop = platform::RunLoop::main();
+    std::vector<std::string> order;
+    int idles = 0;
+    loop.setIdleObserver([&] {
+        ++idles;
+        order.push_back("idle");
+        loop.stop();
+    });
+    platform::dispatchMain([&] {
+        order.push_back("first");
+        platform::dispatchMain([&] { order.push_back("posted by the first"); });
+    });
+    platform::dispatchAfter(1.0, [&] { order.push_back("timer"); });  // not due: the loop is idle before it
+    loop.run();
+    EXPECT_EQ(order, (std::vector<std::string>{"first", "posted by the first", "idle"}));
+    EXPECT_EQ(idles, 1);
+
+    loop.setIdleObserver(nullptr);
+    platform::dispatchMain([&] { loop.stop(); });
+    loop.run();
+    EXPECT_EQ(idles, 1);
 }

@@ -1,8 +1,10 @@
 #include <sys/stat.h>
 
+#include "platform/foundation/FileWriter.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/SecretStore.h"
+#include "platform/foundation/Value.h"
 #include "tests/support/PlatformTest.h"
 
 using namespace platform;
@@ -22,6 +24,7 @@ TEST_F(SecretStoreTest, RoundTripsAcrossInstancesInAPrivateFile) {
     EXPECT_EQ(fresh.get("selfservice.password", "nobody"), std::nullopt);
     EXPECT_EQ(fresh.get("other.service", "4512345678"), std::nullopt);
 
+    ASSERT_TRUE(SecretStore::synchronize());
     auto file = Paths::privateFolder() / SecretStore::kFileName;
     struct stat info {};
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
@@ -39,6 +42,21 @@ TEST_F(SecretStoreTest, RoundTripsAcrossInstancesInAPrivateFile) {
     EXPECT_TRUE(fresh.remove("selfservice.password", "4512345678"));
     EXPECT_EQ(SecretStore().get("selfservice.password", "4512345678"), std::nullopt);
     EXPECT_EQ(SecretStore().get("selfservice.password", "4587654321"), "other-pass");
+}
+
+TEST_F(SecretStoreTest, TheFileIsWrittenWhenASecretChangesAndHoldsTheLastOfABurst) {
+    auto& writer = FileWriter::shared();
+    ASSERT_TRUE(SecretStore::synchronize());
+    for (int i = 0; i < 10; ++i) SecretStore::shared().set("selfservice.ticket", "user", "ticket-" + std::to_string(i));
+    ASSERT_TRUE(SecretStore::synchronize());
+    const auto written = writer.writeCount();
+    SecretStore::shared().set("selfservice.ticket", "user", "ticket-9");  // the secret it holds: no write
+    SecretStore::shared().remove("selfservice.ticket", "nobody");         // nothing to remove: no write
+    ASSERT_TRUE(SecretStore::synchronize());
+    EXPECT_EQ(writer.writeCount(), written);
+    auto stored = Value::parse(readFile(Paths::privateFolder() / SecretStore::kFileName).value_or(""), nullptr, false);
+    EXPECT_EQ(values::string(stored["selfservice.ticket"], "user"), "ticket-9");
+    EXPECT_EQ(SecretStore::shared().get("selfservice.ticket", "user"), "ticket-9");  // read back from the file
 }
 
 TEST_F(SecretStoreTest, LogMasksKeptSecrets) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/FileWriter.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/SharedInstance.h"
@@ -111,9 +112,31 @@ TEST_F(UserDefaultsTest, MalformedFileStartsEmptyAndIsReplacedOnTheNextWrite) {
     EXPECT_NE(logLines().back().find("not a dictionary"), std::string::npos);
 
     defaults->setString("k", "v");
+    ASSERT_TRUE(defaults->synchronize());
     auto stored = PropertyList::readDictionary(file);
     ASSERT_TRUE(stored);
     EXPECT_EQ(*stored.value, (Value{{"k", "v"}}));
+}
+
+TEST_F(UserDefaultsTest, TheChangesOfOneTurnAreWrittenOnceAndAnUnchangedValueNotAtAll) {
+    auto defaults = UserDefaults::standard();
+    auto& writer = FileWriter::shared();
+    ASSERT_TRUE(writer.flush());
+    const auto before = writer.writeCount();
+    for (int i = 0; i < 20; ++i) defaults->setInteger("key" + std::to_string(i), i);
+    defaults->removeObjectForKey("key0");
+    runUntilIdle();
+    ASSERT_TRUE(writer.flush());
+    EXPECT_EQ(writer.writeCount() - before, 1);
+    auto stored = PropertyList::readDictionary(defaults->file());
+    ASSERT_TRUE(stored.value);
+    EXPECT_EQ(stored.value->size(), 19u);
+    EXPECT_EQ((*stored.value)["key19"], 19);
+
+    defaults->setInteger("key19", 19);  // the value it has: nothing to write
+    runUntilIdle();
+    ASSERT_TRUE(writer.flush());
+    EXPECT_EQ(writer.writeCount() - before, 1);
 }
 
 TEST_F(UserDefaultsTest, ChangesPostTheChangeNotification) {
