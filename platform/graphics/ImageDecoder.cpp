@@ -8,6 +8,7 @@
 #include <bit>
 #include <csetjmp>
 #include <cstring>
+#include <vector>
 
 namespace platform {
 
@@ -165,25 +166,70 @@ cairo_surface_t* ImageDecoder::decodeGif(const std::string& bytes) {
         close();
         return nullptr;
     }
-    if (DGifSlurp(gif) != GIF_OK || gif->ImageCount < 1) {
-        // A file cut short after its first frame still shows that frame.
-        if (gif->ImageCount < 1 || !gif->SavedImages[0].RasterBits) {
-            close();
-            return nullptr;
+    // Only the first frame is shown, so only it is read, and its declared size is checked before its raster is
+    // allocated: a frame may declare far more pixels than the canvas.
+    GifImageDesc desc{};
+    std::vector<GifByteType> raster;
+    int transparent = NO_TRANSPARENT_COLOR;
+    bool haveFrame = false;
+    for (bool reading = true; reading && !haveFrame;) {
+        GifRecordType type;
+        if (DGifGetRecordType(gif, &type) == GIF_ERROR) break;
+        switch (type) {
+            case EXTENSION_RECORD_TYPE: {
+                int code = 0;
+                GifByteType* block = nullptr;
+                if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) {
+                    reading = false;
+                    break;
+                }
+                GraphicsControlBlock control;
+                if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4 &&
+                    DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK)
+                    transparent = control.TransparentColor;
+                while (block)
+                    if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) {
+                        reading = false;
+                        break;
+                    }
+                break;
+            }
+            case IMAGE_DESC_RECORD_TYPE: {
+                if (DGifGetImageDesc(gif) == GIF_ERROR) {
+                    reading = false;
+                    break;
+                }
+                desc = gif->Image;
+                if (desc.Width <= 0 || desc.Height <= 0 || !acceptableSize(desc.Width, desc.Height)) {
+                    reading = false;
+                    break;
+                }
+                raster.assign(static_cast<size_t>(desc.Width) * desc.Height, 0);
+                haveFrame = true;
+                // Lines in file order; an interlaced frame stores every 8th line, then the 4th, 2nd and odd ones.
+                // A frame cut short keeps the lines that came.
+                std::vector<int> order;
+                if (desc.Interlace) {
+                    const int offsets[] = {0, 4, 2, 1}, steps[] = {8, 8, 4, 2};
+                    for (int pass = 0; pass < 4; ++pass)
+                        for (int y = offsets[pass]; y < desc.Height; y += steps[pass]) order.push_back(y);
+                } else {
+                    for (int y = 0; y < desc.Height; ++y) order.push_back(y);
+                }
+                for (int y : order)
+                    if (DGifGetLine(gif, &raster[static_cast<size_t>(y) * desc.Width], desc.Width) == GIF_ERROR) break;
+                break;
+            }
+            default: reading = false; break;  // the end, or a record that cannot come before the first frame
         }
     }
-    const SavedImage& frame = gif->SavedImages[0];
-    const GifImageDesc& desc = frame.ImageDesc;
     const ColorMapObject* colors = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
     int width = gif->SWidth > 0 ? gif->SWidth : desc.Width;
     int height = gif->SHeight > 0 ? gif->SHeight : desc.Height;
-    if (!colors || !frame.RasterBits || !acceptableSize(width, height) || desc.Width <= 0 || desc.Height <= 0) {
+    if (!haveFrame || !colors || !acceptableSize(width, height)) {
         close();
         return nullptr;
     }
-    int transparent = NO_TRANSPARENT_COLOR;
-    GraphicsControlBlock control;
-    if (DGifSavedExtensionToGCB(gif, 0, &control) == GIF_OK) transparent = control.TransparentColor;
 
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
@@ -201,7 +247,7 @@ cairo_surface_t* ImageDecoder::decodeGif(const std::string& bytes) {
         for (int x = 0; x < desc.Width; ++x) {
             int cx = desc.Left + x;
             if (cx < 0 || cx >= width) continue;
-            int index = frame.RasterBits[static_cast<size_t>(y) * desc.Width + x];
+            int index = raster[static_cast<size_t>(y) * desc.Width + x];
             if (index == transparent || index >= colors->ColorCount) continue;
             const GifColorType& c = colors->Colors[index];
             row[cx] = 0xff000000u | (uint32_t(c.Red) << 16) | (uint32_t(c.Green) << 8) | uint32_t(c.Blue);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <gif_lib.h>
+
+#include <vector>
 #include <jpeglib.h>
 
 #include "platform/foundation/Bundle.h"
@@ -45,14 +47,19 @@ protected:
         return bytes;
     }
 
+    // A GIF encoder appending to `out`.
+    static GifFileType* gifWriter(std::string& out, int& error) {
+        return EGifOpen(&out, [](GifFileType* file, const GifByteType* data, int length) {
+            static_cast<std::string*>(file->UserData)->append(reinterpret_cast<const char*>(data), length);
+            return length;
+        }, &error);
+    }
+
     // A 4 x 2 GIF (canvas 6 x 2, frame at x 1) of palette indices; index 0 is transparent, 1 red, 2 blue.
     static std::string gifSample() {
         std::string out;
         int error = 0;
-        GifFileType* gif = EGifOpen(&out, [](GifFileType* file, const GifByteType* data, int length) {
-            static_cast<std::string*>(file->UserData)->append(reinterpret_cast<const char*>(data), length);
-            return length;
-        }, &error);
+        GifFileType* gif = gifWriter(out, error);
         GifColorType colors[4] = {{0, 0, 0}, {255, 0, 0}, {0, 0, 255}, {0, 255, 0}};
         ColorMapObject* map = GifMakeMapObject(4, colors);
         EGifSetGifVersion(gif, true);
@@ -66,6 +73,23 @@ protected:
         EGifPutImageDesc(gif, 1, 0, 4, 2, false, nullptr);
         GifPixelType rows[2][4] = {{1, 1, 2, 2}, {0, 0, 3, 3}};
         for (auto& row : rows) EGifPutLine(gif, row, 4);
+        EGifCloseFile(gif, &error);
+        GifFreeMapObject(map);
+        return out;
+    }
+
+    // A GIF of one frame of `width` x `height` on a `canvasWidth` x `canvasHeight` canvas, whose lines `rows`
+    // (palette indices 0 black, 1 red, 2 blue, 3 green) are written in the order given.
+    static std::string gifFrame(int canvasWidth, int canvasHeight, int width, int height, bool interlace,
+                                const std::vector<std::vector<GifPixelType>>& rows) {
+        std::string out;
+        int error = 0;
+        GifFileType* gif = gifWriter(out, error);
+        GifColorType colors[4] = {{0, 0, 0}, {255, 0, 0}, {0, 0, 255}, {0, 255, 0}};
+        ColorMapObject* map = GifMakeMapObject(4, colors);
+        EGifPutScreenDesc(gif, canvasWidth, canvasHeight, 2, 0, map);
+        EGifPutImageDesc(gif, 0, 0, width, height, interlace, nullptr);
+        for (auto row : rows) EGifPutLine(gif, row.data(), static_cast<int>(row.size()));
         EGifCloseFile(gif, &error);
         GifFreeMapObject(map);
         return out;
@@ -126,6 +150,17 @@ TEST_F(ImageTest, JpegAndGifFirstFrameDecode) {
     EXPECT_EQ(gif->pixelAt(1, 1), Color::clear());  // the transparent index
     EXPECT_EQ(gif->pixelAt(4, 1), Color::greenColor());
     EXPECT_EQ(Image::fromData(gifSample().substr(0, 30)), nullptr);
+}
+
+TEST_F(ImageTest, AGifShowsItsFirstFrameInterlacedOrNotAndRefusesAnOversizedFrame) {
+    // Interlaced lines come as 0, 2, 1, 3 for four lines and land in their places.
+    auto interlaced = Image::fromData(gifFrame(1, 4, 1, 4, true, {{1}, {3}, {2}, {1}}));
+    ASSERT_TRUE(interlaced);
+    const Color expected[] = {Color::redColor(), Color::blueColor(), Color::greenColor(), Color::redColor()};
+    for (int y = 0; y < 4; ++y) EXPECT_EQ(interlaced->pixelAt(0, y), expected[y]) << "line " << y;
+
+    // A 48 x 48 canvas whose frame declares 40960 x 41120 pixels is refused before any raster is made for it.
+    EXPECT_EQ(Image::fromData(gifFrame(48, 48, 40960, 41120, false, {})), nullptr);
 }
 
 TEST_F(ImageTest, APictureDeclaringMorePixelsThanTheLimitIsRefusedBeforeDecoding) {
