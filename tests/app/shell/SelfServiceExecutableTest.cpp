@@ -13,7 +13,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
-#include "tests/support/PlatformTest.h"
+#include "tests/support/ProgramTest.h"
 
 extern char** environ;
 
@@ -23,63 +23,9 @@ namespace {
 
 // Runs the built executables as child processes: the sandbox back end on a free port, and the application
 // against it with a data home whose user defaults point the brand's addresses at that port.
-class SelfServiceExecutableTest : public testsupport::PlatformTest {
+class SelfServiceExecutableTest : public testsupport::ProgramTest {
 protected:
-    void TearDown() override {
-        for (pid_t pid : {app, sandbox}) {
-            if (pid <= 0) continue;
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        if (sandboxOutput >= 0) close(sandboxOutput);
-        PlatformTest::TearDown();
-    }
-
-    static fs::path buildDir() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path(); }
-
-    static pid_t spawn(const std::vector<std::string>& arguments, int outputFd, int errorFd) {
-        std::vector<char*> argv;
-        for (auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, errorFd, STDERR_FILENO);
-        pid_t pid = -1;
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        return pid;
-    }
-
-    // Starts the sandbox on a free port; answers its base address ("" on failure).
-    std::string startSandbox() {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) return "";
-        int log = open((home() / "sandbox.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        sandbox = spawn({(buildDir() / "sandbox/selfservice-sandbox").string(), "--port", "0"}, fds[1], log);
-        close(fds[1]);
-        close(log);
-        sandboxOutput = fds[0];
-        fcntl(sandboxOutput, F_SETFL, O_NONBLOCK);
-        std::string output;
-        runUntil([&] {
-            char buffer[256];
-            ssize_t n;
-            while ((n = read(sandboxOutput, buffer, sizeof(buffer))) > 0) output.append(buffer, static_cast<size_t>(n));
-            return output.find('\n') != std::string::npos;
-        }, 30);
-        const std::string prefix = "listening on ";
-        auto at = output.find(prefix);
-        if (at == std::string::npos) return "";
-        auto base = output.substr(at + prefix.size());
-        base = base.substr(0, base.find('\n'));
-        if (base.empty() || base.back() != '/') base += '/';
-        return base;
-    }
-
     pid_t app = -1;
-    pid_t sandbox = -1;
-    int sandboxOutput = -1;
 };
 
 TEST_F(SelfServiceExecutableTest, RunsAgainstTheSandboxWritesSnapshotsAndExitsCleanlyOnSigterm) {
@@ -119,6 +65,7 @@ TEST_F(SelfServiceExecutableTest, RunsAgainstTheSandboxWritesSnapshotsAndExitsCl
     ASSERT_EQ(kill(app, SIGTERM), 0);
     bool exited = false;
     ASSERT_TRUE(runUntil([&] { return exited = waitpid(app, &status, WNOHANG) == app; }, 60));
+    reaped(app);
     app = -1;
     EXPECT_TRUE(WIFEXITED(status)) << platform::readFile(home() / "app.log").value_or("");
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << platform::readFile(home() / "app.log").value_or("");
@@ -147,6 +94,7 @@ TEST_F(SelfServiceExecutableTest, ASecondStartOnAHomeInUseSaysSoAndExitsLeavingT
     ASSERT_GT(second, 0);
     int status = 0;
     ASSERT_TRUE(runUntil([&] { return waitpid(second, &status, WNOHANG) == second; }, 60));
+    reaped(second);
     const std::string output = platform::readFile(home() / "second.log").value_or("");
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << output;
     EXPECT_NE(output.find("is in use by another instance"), std::string::npos) << output;
@@ -155,6 +103,7 @@ TEST_F(SelfServiceExecutableTest, ASecondStartOnAHomeInUseSaysSoAndExitsLeavingT
 
     ASSERT_EQ(kill(app, SIGTERM), 0);
     ASSERT_TRUE(runUntil([&] { return waitpid(app, &status, WNOHANG) == app; }, 60));
+    reaped(app);
     app = -1;
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << platform::readFile(home() / "first.log").value_or("");
 }
@@ -180,6 +129,7 @@ TEST_F(SelfServiceExecutableTest, HelpAndBadOptions) {
         ASSERT_GT(pid, 0);
         int status = 0;
         waitpid(pid, &status, 0);
+        reaped(pid);
         auto output = platform::readFile(home() / "out.log").value_or("");
         EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.status) << output;
         EXPECT_NE(output.find(c.output), std::string::npos) << output;
@@ -215,6 +165,7 @@ TEST_P(ScreenTourExecutableTest, TheTourReachesEveryStepOfTheBrandAndWritesItsPi
     int status = 0;
     ASSERT_TRUE(runUntil([&] { return waitpid(app, &status, WNOHANG) == app; }, 280))
         << platform::readFile(logFile).value_or("");
+    reaped(app);
     app = -1;
     unsetenv(SelfServiceMain::kDemoPasswordVariable);
     if (hadSanitizerOptions) setenv("ASAN_OPTIONS", savedSanitizerOptions.c_str(), 1);
@@ -248,6 +199,7 @@ TEST_F(SelfServiceExecutableTest, SandboxHelpPrintsItsUsage) {
     ASSERT_GT(pid, 0);
     int status = 0;
     waitpid(pid, &status, 0);
+    reaped(pid);
     auto output = platform::readFile(home() / "out.log").value_or("");
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << output;
     EXPECT_NE(output.find("--demo FOLDER"), std::string::npos) << output;
