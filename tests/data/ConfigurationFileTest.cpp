@@ -180,7 +180,9 @@ TEST_F(ConfigurationFileTest, AFileNestedTooDeepIsRefusedAndTheStoredSettingsSta
     std::string deep;
     for (int i = 0; i < 100000; ++i) deep += "<x>";
     reports.clear();
-    serveConfiguration(R"(<application allowLogon_iOS="false"/>)" + deep);
+    // The configuration comes after the content, so that its failure is the load's last word (a content file in
+    // after it would still report the pair as loaded).
+    serveConfiguration(R"(<application allowLogon_iOS="false"/>)" + deep, 200, 0.3);
     load();
     EXPECT_EQ(reports, std::vector<std::string>{errorOf("INVALID_DATA")});
     EXPECT_EQ(setting("allowLogon_iOS"), Value(true));
@@ -188,7 +190,8 @@ TEST_F(ConfigurationFileTest, AFileNestedTooDeepIsRefusedAndTheStoredSettingsSta
     reports.clear();
     serveConfiguration(R"(<application allowLogon_iOS="true"/>)");
     server.script("GET", "/brand/content.xml",  // undated: a changed file
-                  SandboxReply::text("<content><locations><location page=\"Deep\">" + deep + "</location></locations></content>"));
+                  SandboxReply::text("<content><locations><location page=\"Deep\">" + deep + "</location></locations></content>")
+                      .withDelay(0.3));  // after the configuration, as above
     load();
     EXPECT_EQ(reports, std::vector<std::string>{errorOf("INVALID_DATA")});
     EXPECT_EQ(storage->cachedData()->Content().size(), 1u) << "the stored content stays";
