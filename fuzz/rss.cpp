@@ -1,5 +1,5 @@
 // RSS feeds: the feed list's reader, and every item cleaned for display.
-#include "app/account/RssFeedItemsViewController.h"
+#include "app/screenbase/RssFeedItemsViewController.h"
 #include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,7 +1,7 @@
 #include "app/account/AddServiceViewController.h"
 
 #include "app/screenbase/Replacement.h"
-#include "app/shell/SelfServiceAppDelegate.h"
+#include "app/screenbase/ScreenHost.h"
 #include "platform/foundation/Bundle.h"
 
 void AddServiceViewController::loadView() {
@@ -25,5 +25,5 @@ void AddServiceViewController::viewWillAppear(bool animated) {
     installContentSections();
     loadInactiveProducts();
     if (auto table = tableView()) table->reloadData();
-    if (auto application = SelfServiceAppDelegate::shared()) application->addStatisticEvent(kEvent, platform::Value::object());
+    ScreenHost::current()->addStatisticEvent(kEvent, platform::Value::object());
 }

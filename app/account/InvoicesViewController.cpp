@@ -7,7 +7,7 @@
 #include "app/account/InvoiceDetailsViewController.h"
 #include "app/screenbase/HeaderView.h"
 #include "app/screenbase/Replacement.h"
-#include "app/shell/RowHeights.h"
+#include "app/screenbase/RowHeights.h"
 #include "data/DataLayerHost.h"
 #include "data/DataStorage.h"
 #include "data/Invoice.h"

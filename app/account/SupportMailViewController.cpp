@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/shell/SelfServiceAppDelegate.h"
+#include "data/DataLayerHost.h"
 #include "data/AppData.h"
 #include "data/DataStorage.h"
 #include "data/Info.h"
@@ -320,7 +320,7 @@ void SupportMailViewController::submitButtonAction() {
     });
     // A build without a usable template cannot send anything; say so rather than fail silently.
     if (!ticket) {
-        if (auto application = SelfServiceAppDelegate::shared()) application->showErrorMessage(localized("SERVER_ERROR"));
+        DataLayerHost::current()->showErrorMessage(localized("SERVER_ERROR"));
         return;
     }
     std::weak_ptr<SupportMailViewController> weak = self<SupportMailViewController>();
@@ -340,8 +340,7 @@ void SupportMailViewController::submitButtonAction() {
 
 void SupportMailViewController::complete(const Value& result) {
     if (result.is_object() && result.contains("errorMessage")) {
-        if (auto application = SelfServiceAppDelegate::shared())
-            application->showErrorMessage(platform::values::string(result, "errorMessage").value_or(""));
+        DataLayerHost::current()->showErrorMessage(platform::values::string(result, "errorMessage").value_or(""));
         return;
     }
     showToast("EMAILSUPPORT_MESSAGE_SENT", submitButton_ ? submitButton_->frame().origin.y : 0, true);

@@ -5,7 +5,8 @@
 
 #include "app/look/SelfServiceColors.h"
 #include "app/overview/OverviewInterfaceFiles.h"
-#include "app/shell/LoginViewController.h"
+#include "app/screenbase/LoginScreen.h"
+#include "app/screenbase/ScreenHost.h"
 #include "data/DataStorage.h"
 #include "data/EntitiesAggregator.h"
 #include "data/Subscription.h"
@@ -81,7 +82,8 @@ void OverviewViewController::viewWillAppear(bool animated) {
     if (name.empty()) name = platform::values::string(bundle.infoDictionary(), "CFBundleDisplayName").value_or("");
     setTitle(name);
     if (EntitiesAggregator::shared()->subscriptions().empty())
-        if (auto navigation = navigationController()) navigation->pushViewController(LoginViewController::create(), false);
+        if (auto navigation = navigationController())
+            if (auto login = ScreenHost::current()->makeLoginScreen()) navigation->pushViewController(login, false);
 }
 
 void OverviewViewController::viewDidAppear(bool animated) {
@@ -234,7 +236,8 @@ void OverviewViewController::cellDidSelectLoginWithUser(OverviewCell&, const std
 // MARK: - Log-ins
 
 void OverviewViewController::showLoginControllerWithUser(const std::shared_ptr<User>& user) {
-    auto login = LoginViewController::create();
+    auto login = ScreenHost::current()->makeLoginScreen();
+    if (!login) return;
     if (user) login->setCurrentAccount(user->userName().value_or(""));
     if (auto navigation = navigationController()) navigation->pushViewController(login, false);
     if (user && !user->password().value_or("").empty()) login->setupUser(user);

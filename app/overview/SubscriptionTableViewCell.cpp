@@ -1,7 +1,7 @@
 #include "app/overview/SubscriptionTableViewCell.h"
 
 #include "app/look/SelfServiceColors.h"
-#include "app/shell/AddressBookHelper.h"
+#include "app/screenbase/AddressBookHelper.h"
 #include "data/SelfServiceFormatting.h"
 #include "data/Subscription.h"
 #include "platform/foundation/Bundle.h"

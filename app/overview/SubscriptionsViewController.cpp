@@ -8,7 +8,8 @@
 #include "app/overview/SubscriptionHeaderView.h"
 #include "app/overview/SubscriptionTableViewCell.h"
 #include "app/screenbase/Replacement.h"
-#include "app/shell/LoginViewController.h"
+#include "app/screenbase/LoginScreen.h"
+#include "app/screenbase/ScreenHost.h"
 #include "data/DataLayerHost.h"
 #include "data/DataStorage.h"
 #include "data/EntitiesAggregator.h"
@@ -180,10 +181,11 @@ std::shared_ptr<platform::NavigationController> SubscriptionsViewController::cur
 }
 
 void SubscriptionsViewController::addSubscriptionButtonAction() {
-    auto login = LoginViewController::create();
+    auto login = ScreenHost::current()->makeLoginScreen();
+    if (!login) return;
     login->setLoginTitle(platform::localizedString("ADD_SUBSCRIPTION", ""));
     if (auto navigation = navigationController()) navigation->pushViewController(login, true);
-    std::weak_ptr<LoginViewController> weak = login;
+    std::weak_ptr<LoginScreen> weak = login;
     platform::dispatchAfter(kClearFieldsDelay, [weak] {
         if (auto screen = weak.lock()) screen->clearFields();
     });

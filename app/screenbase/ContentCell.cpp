@@ -5,10 +5,10 @@
 #include "app/look/SelfServiceColors.h"
 #include "app/screenbase/FeedUnreadCounter.h"
 #include "app/screenbase/ServiceDescriptionPage.h"
-#include "app/account/InAppHtmlViewController.h"
-#include "app/account/NewsDetailsViewController.h"
-#include "app/account/RssFeedItemsViewController.h"
-#include "app/shell/SelfServiceAppDelegate.h"
+#include "app/screenbase/InAppHtmlViewController.h"
+#include "app/screenbase/NewsDetailsViewController.h"
+#include "app/screenbase/RssFeedItemsViewController.h"
+#include "app/screenbase/ScreenHost.h"
 #include "data/DataStorage.h"
 #include "data/Link.h"
 #include "data/LinkHash.h"
@@ -49,11 +49,9 @@ std::shared_ptr<platform::Image> defaultIcon() {
 }
 
 void track(const std::shared_ptr<Link>& link) {
-    auto delegate = SelfServiceAppDelegate::shared();
-    if (!delegate) return;
     platform::Value properties = nullptr;
     if (auto title = link->Title()) properties = platform::Value{{"Title", *title}};
-    delegate->addStatisticEvent(ContentCell::kContentAccessEvent, properties);
+    ScreenHost::current()->addStatisticEvent(ContentCell::kContentAccessEvent, properties);
 }
 
 }  // namespace
@@ -64,11 +62,10 @@ std::shared_ptr<ContentCell> ContentCell::create(platform::TableViewCellStyle st
 
 ContentCell::ContentCell(platform::TableViewCellStyle style, std::string reuseIdentifier)
     : platform::TableViewCell(style, std::move(reuseIdentifier)) {
-    if (auto delegate = SelfServiceAppDelegate::shared()) {
-        inAppHtmlViewController_ = delegate->inAppHtmlViewController();
-        rssFeedItemsViewController_ = delegate->rssFeedItemsViewController();
-        newsDetailsViewController_ = delegate->newsDetailsViewController();
-    }
+    auto host = ScreenHost::current();
+    inAppHtmlViewController_ = host->inAppHtmlViewController();
+    rssFeedItemsViewController_ = host->rssFeedItemsViewController();
+    newsDetailsViewController_ = host->newsDetailsViewController();
     textLabel()->setFont(platform::Font::named("HelveticaNeue-Light", 17));
     textLabel()->setTextColor(SelfServiceColors::selfServiceBlackColor());
     textLabel()->setBackgroundColor(platform::Color::clear());

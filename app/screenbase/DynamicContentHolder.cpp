@@ -4,9 +4,9 @@
 #include "app/screenbase/FeedUnreadCounter.h"
 #include "app/screenbase/HeaderView.h"
 #include "app/screenbase/ServiceDescriptionPage.h"
-#include "app/account/InAppHtmlViewController.h"
-#include "app/account/NewsDetailsViewController.h"
-#include "app/shell/SelfServiceAppDelegate.h"
+#include "app/screenbase/InAppHtmlViewController.h"
+#include "app/screenbase/NewsDetailsViewController.h"
+#include "app/screenbase/ScreenHost.h"
 #include "data/DataStorage.h"
 #include "data/Link.h"
 #include "data/LinkHash.h"
@@ -247,12 +247,10 @@ void DynamicContentHolder::didDismissWithButtonIndex(platform::AlertView& alertV
 
 void DynamicContentHolder::openLink(const std::shared_ptr<Link>& link) {
     if (!link) return;
-    auto delegate = SelfServiceAppDelegate::shared();
-    if (delegate) {
-        platform::Value properties = nullptr;
-        if (auto title = link->Title()) properties = platform::Value{{"Title", *title}};
-        delegate->addStatisticEvent(kContentAccessEvent, properties);
-    }
+    auto host = ScreenHost::current();
+    platform::Value properties = nullptr;
+    if (auto title = link->Title()) properties = platform::Value{{"Title", *title}};
+    host->addStatisticEvent(kContentAccessEvent, properties);
     auto navigation = navigationController();
     auto application = platform::Application::shared();
     if (is(link->Type(), "service")) {
@@ -263,7 +261,7 @@ void DynamicContentHolder::openLink(const std::shared_ptr<Link>& link) {
         service->selfConfigureWithId(ServiceDescriptionPage::productIdentifierFromServiceURL(link->ServiceURL()));
         if (navigation) navigation->pushViewController(page, true);
     } else if (is(link->Type(), "newsItem")) {
-        auto news = delegate ? delegate->newsDetailsViewController() : nullptr;
+        auto news = host->newsDetailsViewController();
         if (news && news->configNews(link)) {
             news->setTitle(link->Title().value_or(""));
             if (navigation) navigation->pushViewController(news, true);
@@ -275,7 +273,7 @@ void DynamicContentHolder::openLink(const std::shared_ptr<Link>& link) {
         if (hasText(app) && application->canOpenURL(*app)) application->openURL(*app);
         else if (hasText(store) && application->canOpenURL(*store)) application->openURL(*store);
     } else if (is(link->Type(), "inAppHtml")) {
-        auto page = delegate ? delegate->inAppHtmlViewController() : nullptr;
+        auto page = host->inAppHtmlViewController();
         if (!link->PageURL() || !page) return;
         page->loadViewIfNeeded();
         page->setUrl(*link->PageURL());

@@ -1,7 +1,7 @@
 #include "app/screenbase/FeedUnreadCounter.h"
 
-#include "app/account/InAppHtmlViewController.h"
-#include "app/account/RssFeedItemsViewController.h"
+#include "app/screenbase/InAppHtmlViewController.h"
+#include "app/screenbase/RssFeedItemsViewController.h"
 #include "data/DataStorage.h"
 #include "data/StringHash.h"
 #include "platform/foundation/RunLoop.h"

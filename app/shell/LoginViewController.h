@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/screenbase/DynamicContentHolder.h"
+#include "app/screenbase/LoginScreen.h"
 #include "data/DataStorage.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -21,7 +21,7 @@ class User;
 //
 // The typed password never reaches the user defaults: the data layer keeps it in the secret store when the
 // box is ticked (the "password" default stays ""). Interface file: "LoginViewController" (main bundle).
-class LoginViewController : public DynamicContentHolder, public platform::TextFieldDelegate {
+class LoginViewController : public LoginScreen, public platform::TextFieldDelegate {
 public:
     static constexpr const char* kNibName = "LoginViewController";
     static constexpr const char* kUserNamePattern = "[-0-9 \\(\\)+]*";
@@ -38,14 +38,14 @@ public:
     LoginViewController();
     ~LoginViewController() override;
 
-    void setCurrentAccount(std::string account) { currentAccount_ = std::move(account); }
+    void setCurrentAccount(std::string account) override { currentAccount_ = std::move(account); }
     const std::string& currentAccount() const { return currentAccount_; }
-    void setLoginTitle(std::string title) { loginTitle_ = std::move(title); }
+    void setLoginTitle(std::string title) override { loginTitle_ = std::move(title); }
     const std::string& loginTitle() const { return loginTitle_; }
 
-    void clearFields();
+    void clearFields() override;
     // Logs in again at once with the stored user's name and kept password.
-    void setupUser(const std::shared_ptr<User>& user);
+    void setupUser(const std::shared_ptr<User>& user) override;
     void loginPressed();
     void problemsToLoginPressed();
     void gestureRecogniserDidTapView();

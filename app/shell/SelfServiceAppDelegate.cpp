@@ -3,9 +3,10 @@
 #include <algorithm>
 
 #include "app/look/SSAlertView.h"
-#include "app/account/InAppHtmlViewController.h"
-#include "app/account/NewsDetailsViewController.h"
-#include "app/account/RssFeedItemsViewController.h"
+#include "app/screenbase/InAppHtmlViewController.h"
+#include "app/screenbase/NewsDetailsViewController.h"
+#include "app/screenbase/RssFeedItemsViewController.h"
+#include "app/shell/LoginViewController.h"
 #include "app/shell/WaitView.h"
 #include "data/AppData.h"
 #include "data/DataStorage.h"
@@ -69,6 +70,11 @@ void SelfServiceAppDelegate::installServices() {
     if (!rssFeedItemsViewController_) rssFeedItemsViewController_ = RssFeedItemsViewController::create();
     if (!newsDetailsViewController_) newsDetailsViewController_ = NewsDetailsViewController::create();
     DataLayerHost::setCurrent(self<SelfServiceAppDelegate>());
+    ScreenHost::setCurrent(self<SelfServiceAppDelegate>());
+}
+
+std::shared_ptr<LoginScreen> SelfServiceAppDelegate::makeLoginScreen() {
+    return LoginViewController::create();
 }
 
 // MARK: error-alert queue

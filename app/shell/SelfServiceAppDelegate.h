@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/screenbase/ScreenHost.h"
 #include "data/DataLayerHost.h"
 #include "data/DataStorage.h"
 #include "platform/foundation/Object.h"
@@ -34,8 +35,8 @@ class WaitView;
 // while the network is reachable; offline it shows the CONNECTION_CHECK notice, an alert of its own outside
 // the error queue. A push message shows its "aps" "alert" text; an alert that is not a text shows nothing.
 //
-// It also holds the application-wide services that every other part reaches
-// through the shared application's delegate (and the data layer through DataLayerHost):
+// It also holds the application-wide services that every other part reaches through the shared application's
+// delegate (the data layer through DataLayerHost, the screens through ScreenHost):
 //
 // - the error-alert queue: failure texts shown one platform alert at a time (title ERROR, button OK), the
 //   newest waiting text first. Each queued entry is shown and removed on its own, so a text queued twice
@@ -47,7 +48,8 @@ class WaitView;
 class SelfServiceAppDelegate : public platform::Object,
                                public platform::ApplicationDelegate,
                                public platform::AlertViewDelegate,
-                               public DataLayerHost {
+                               public DataLayerHost,
+                               public ScreenHost {
 public:
     static constexpr const char* kAnalyticsTokenKey = "MIXPANEL_TOKEN";
     static constexpr const char* kPlatformFormat = "iOS v%@";
@@ -143,13 +145,19 @@ public:
                          std::function<void()> onCancel) override;
 
     // Shared content screens.
-    std::shared_ptr<InAppHtmlViewController> inAppHtmlViewController() const { return inAppHtmlViewController_; }
+    std::shared_ptr<InAppHtmlViewController> inAppHtmlViewController() const override { return inAppHtmlViewController_; }
     void setInAppHtmlViewController(std::shared_ptr<InAppHtmlViewController> c) { inAppHtmlViewController_ = std::move(c); }
-    std::shared_ptr<RssFeedItemsViewController> rssFeedItemsViewController() const { return rssFeedItemsViewController_; }
+    std::shared_ptr<RssFeedItemsViewController> rssFeedItemsViewController() const override {
+        return rssFeedItemsViewController_;
+    }
     void setRssFeedItemsViewController(std::shared_ptr<RssFeedItemsViewController> c) {
         rssFeedItemsViewController_ = std::move(c);
     }
-    std::shared_ptr<NewsDetailsViewController> newsDetailsViewController() const { return newsDetailsViewController_; }
+    std::shared_ptr<NewsDetailsViewController> newsDetailsViewController() const override {
+        return newsDetailsViewController_;
+    }
+    // A new log-in screen for the screens below the shell.
+    std::shared_ptr<LoginScreen> makeLoginScreen() override;
     void setNewsDetailsViewController(std::shared_ptr<NewsDetailsViewController> c) {
         newsDetailsViewController_ = std::move(c);
     }

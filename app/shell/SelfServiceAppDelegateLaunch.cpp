@@ -1,9 +1,9 @@
 // The application delegate's launch sequence and its handling of the application's events.
 #include "app/look/SelfServiceColors.h"
-#include "app/shell/AddressBookHelper.h"
+#include "app/screenbase/AddressBookHelper.h"
 #include "app/shell/CustomNavigationViewController.h"
 #include "app/overview/OverviewViewController.h"
-#include "app/shell/RowHeights.h"
+#include "app/screenbase/RowHeights.h"
 #include "app/shell/SelfServiceAppDelegate.h"
 #include "data/DataStorage.h"
 #include "data/RequestFactory.h"

@@ -1,7 +1,8 @@
-#include "app/account/InAppHtmlViewController.h"
-#include "app/account/NewsDetailsViewController.h"
-#include "app/account/RssFeedItemsViewController.h"
+#include "app/screenbase/InAppHtmlViewController.h"
+#include "app/screenbase/NewsDetailsViewController.h"
+#include "app/screenbase/RssFeedItemsViewController.h"
 #include "app/screenbase/ContentCell.h"
+#include "app/shell/SelfServiceAppDelegate.h"
 #include "app/shell/WaitView.h"
 #include "data/Link.h"
 #include "data/StringHash.h"
@@ -28,6 +29,10 @@ class ContentPagesTest : public ScreenBaseTest {
 protected:
     void SetUp() override {
         ScreenBaseTest::SetUp();
+        // The shell's own services: its wait overlay and alert queue, and its shared content screens.
+        delegate = SelfServiceAppDelegate::create();
+        platform::Application::shared()->setDelegate(delegate);
+        delegate->installServices();
         ASSERT_TRUE(server.start());
         Reachability::shared()->setOnline(true);
     }
@@ -39,6 +44,7 @@ protected:
     }
     bool waitShown() { return delegate->waitView() && delegate->waitView()->superview(); }
 
+    std::shared_ptr<SelfServiceAppDelegate> delegate;
     sandbox::SandboxServer server;
 };
 

@@ -6,7 +6,7 @@
 #include "app/look/SelfServiceColors.h"
 #include "app/overview/BillGraphView.h"
 #include "app/overview/ScreenInputs.h"
-#include "app/shell/RowHeights.h"
+#include "app/screenbase/RowHeights.h"
 #include "data/Invoice.h"
 #include "data/SelfServiceFormatting.h"
 #include "platform/foundation/Bundle.h"

@@ -5,7 +5,9 @@
 #include "app/overview/SubscriptionHeaderView.h"
 #include "app/overview/SubscriptionTableViewCell.h"
 #include "app/overview/SubscriptionsViewController.h"
+#include "app/screenbase/ScreenHost.h"
 #include "app/shell/LoginViewController.h"
+#include "app/shell/SelfServiceAppDelegate.h"
 #include "data/AppData.h"
 #include "data/Configuration.h"
 #include "data/DataLayerHost.h"
@@ -226,6 +228,7 @@ TEST_F(SubscriptionsViewControllerTest, HeaderNamesTheOwnerAccounts) {
 
 TEST_F(SubscriptionsViewControllerTest, AddingAnAccountPushesAFreshLogInScreen) {
     storeFour();
+    ScreenHost::setCurrent(SelfServiceAppDelegate::create());  // the shell makes the log-in screen
     show();
     TestDriver driver(window);
     ASSERT_TRUE(driver.tap(list->addSubscriptionButton()));

@@ -1,8 +1,8 @@
 #include "app/screenbase/ContentCell.h"
 #include "app/screenbase/FeedUnreadCounter.h"
 #include "app/screenbase/ServiceDescriptionPage.h"
-#include "app/account/InAppHtmlViewController.h"
-#include "app/account/RssFeedItemsViewController.h"
+#include "app/screenbase/InAppHtmlViewController.h"
+#include "app/screenbase/RssFeedItemsViewController.h"
 #include "data/Link.h"
 #include "data/LinkHash.h"
 #include "data/Location.h"
@@ -135,7 +135,7 @@ TEST_F(ContentCellTest, FeedCountsLeaveTheOpenedFeedListAlone) {
       </location></locations></content>)");
     auto holder = std::make_shared<BadgeHolder>();
     auto navigation = show(holder);
-    auto list = delegate->rssFeedItemsViewController();
+    auto list = host->feed;
     ASSERT_TRUE(TestDriver().selectRow(holder->tableView(), IndexPath::make(0, 0)));
     advance(1);  // the push ends and the list appears, which starts its download
     ASSERT_TRUE(runUntil([&] { return navigation->topViewController() == list && !list->stories().empty(); }));
@@ -173,13 +173,13 @@ TEST_F(ContentCellTest, SelectingALinkMarksItReadAndOpensItByType) {
 
     select(row("Plain"));  // "normal" rows are recorded as read too
     EXPECT_TRUE(storage()->checkNews(linkHash(*link("Plain"))));
-    EXPECT_EQ(navigation->topViewController(), delegate->inAppHtmlViewController());
-    EXPECT_EQ(delegate->inAppHtmlViewController()->url(), "https://x.example/plain");
+    EXPECT_EQ(navigation->topViewController(), host->page);
+    EXPECT_EQ(host->page->url(), "https://x.example/plain");
 
     select(row("Feed"));
     EXPECT_FALSE(storage()->checkNews(linkHash(*link("Feed"))));  // never marked by a selection
-    EXPECT_EQ(navigation->topViewController(), delegate->rssFeedItemsViewController());
-    EXPECT_EQ(delegate->rssFeedItemsViewController()->feed(), server.url("/feed"));
+    EXPECT_EQ(navigation->topViewController(), host->feed);
+    EXPECT_EQ(host->feed->feed(), server.url("/feed"));
 
     events.clear();
     select(row("No address"));

@@ -1,7 +1,7 @@
 #include "app/screenbase/ContentCell.h"
 #include "app/screenbase/DynamicContentHolder.h"
 #include "app/screenbase/HeaderView.h"
-#include "app/account/NewsDetailsViewController.h"
+#include "app/screenbase/NewsDetailsViewController.h"
 #include "data/Link.h"
 #include "data/LinkHash.h"
 #include "data/Location.h"
@@ -233,7 +233,7 @@ TEST_F(DynamicContentHolderTest, OpeningLinksByType) {
 
     holder->openLink(linkTitled("Story"));
     runUntilIdle();
-    EXPECT_EQ(navigation->topViewController(), delegate->newsDetailsViewController());
+    EXPECT_EQ(navigation->topViewController(), host->news);
     EXPECT_EQ(navigation->topViewController()->title(), "Story");
     EXPECT_EQ(events.size(), 4u);
 

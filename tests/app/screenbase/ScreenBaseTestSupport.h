@@ -4,7 +4,10 @@
 #include <vector>
 
 #include "app/screenbase/DynamicContentHolder.h"
-#include "app/shell/SelfServiceAppDelegate.h"
+#include "app/screenbase/InAppHtmlViewController.h"
+#include "app/screenbase/NewsDetailsViewController.h"
+#include "app/screenbase/RssFeedItemsViewController.h"
+#include "app/screenbase/ScreenHost.h"
 #include "app/look/SelfServiceColors.h"
 #include "data/AppData.h"
 #include "data/DataStorage.h"
@@ -35,20 +38,33 @@ public:
     bool shouldShowCellBadges() override { return badges; }
 };
 
-// The application's services installed (shared content screens, analytics recorded), the content file
-// imported into the store, and a navigation controller in the key window to push screens on.
+// The host the shell installs, as the screens see it: the real shared content screens, and the analytics
+// events recorded as "<event> <Title>".
+class RecordingScreenHost : public ScreenHost {
+public:
+    void addStatisticEvent(const std::string& event, const platform::Value& properties) override {
+        events.push_back(event + " " + platform::values::string(properties, "Title").value_or("<no title>"));
+    }
+    std::shared_ptr<InAppHtmlViewController> inAppHtmlViewController() const override { return page; }
+    std::shared_ptr<RssFeedItemsViewController> rssFeedItemsViewController() const override { return feed; }
+    std::shared_ptr<NewsDetailsViewController> newsDetailsViewController() const override { return news; }
+
+    std::shared_ptr<InAppHtmlViewController> page = InAppHtmlViewController::create();
+    std::shared_ptr<RssFeedItemsViewController> feed = RssFeedItemsViewController::create();
+    std::shared_ptr<NewsDetailsViewController> news = NewsDetailsViewController::create();
+    std::vector<std::string>& events;
+
+    explicit RecordingScreenHost(std::vector<std::string>& events) : events(events) {}
+};
+
+// The screens' host installed, the content file imported into the store, and a navigation controller in the
+// key window to push screens on.
 class ScreenBaseTest : public testsupport::PlatformTest {
 protected:
     void SetUp() override {
         PlatformTest::SetUp();
-        delegate = SelfServiceAppDelegate::create();
-        platform::Application::shared()->setDelegate(delegate);
-        delegate->installServices();
-        delegate->setEventTracker([this](const std::string& event, const platform::Value& properties, const std::string&) {
-            // The event and its "Title" (the delegate adds its own properties to every event).
-            auto title = platform::values::string(properties, "Title");
-            events.push_back(event + " " + title.value_or("<no title>"));
-        });
+        host = std::make_shared<RecordingScreenHost>(events);
+        ScreenHost::setCurrent(host);
     }
 
     std::shared_ptr<DataStorage> storage() { return DataStorage::sharedInstance(); }
@@ -70,7 +86,7 @@ protected:
         return navigation;
     }
 
-    std::shared_ptr<SelfServiceAppDelegate> delegate;
-    std::shared_ptr<platform::Window> window;
     std::vector<std::string> events;
+    std::shared_ptr<RecordingScreenHost> host;
+    std::shared_ptr<platform::Window> window;
 };

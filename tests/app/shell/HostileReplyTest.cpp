@@ -9,7 +9,7 @@
 
 #include <sqlite3.h>
 
-#include "app/account/RssFeedItemsViewController.h"
+#include "app/screenbase/RssFeedItemsViewController.h"
 #include "app/shell/LoginViewController.h"
 #include "app/shell/SelfServiceAppDelegate.h"
 #include "app/shell/WaitView.h"

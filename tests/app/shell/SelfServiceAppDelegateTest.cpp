@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "app/account/InAppHtmlViewController.h"
-#include "app/account/NewsDetailsViewController.h"
-#include "app/account/RssFeedItemsViewController.h"
+#include <fstream>
+#include <optional>
+
+#include "app/screenbase/InAppHtmlViewController.h"
+#include "app/screenbase/NewsDetailsViewController.h"
+#include "app/screenbase/RssFeedItemsViewController.h"
+#include "app/screenbase/ScreenHost.h"
+#include "app/shell/LoginViewController.h"
 #include "app/shell/SelfServiceAppDelegate.h"
 #include "app/shell/WaitView.h"
 #include "app/look/TTAlertView.h"
@@ -10,6 +15,7 @@
 #include "data/DataStorage.h"
 #include "data/Subscription.h"
 #include "framework/navigation/QuarvoCore.h"
+#include "platform/services/AddressBook.h"
 #include "platform/services/AnalyticsClient.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -238,6 +244,21 @@ TEST_F(SelfServiceAppDelegateTest, SharedContentScreensAreBuiltOnce) {
 
     EXPECT_FALSE(delegate->newsDetailsViewController()->configNews(nullptr));
     EXPECT_EQ(delegate->messages(), std::vector<std::string>{"The requested item could not be found."});
+
+    // The screens reach the same pages, and a new log-in screen, through their host.
+    auto host = ScreenHost::current();
+    EXPECT_EQ(host->inAppHtmlViewController(), page);
+    EXPECT_EQ(host->rssFeedItemsViewController(), delegate->rssFeedItemsViewController());
+    EXPECT_EQ(host->newsDetailsViewController(), delegate->newsDetailsViewController());
+    EXPECT_TRUE(std::dynamic_pointer_cast<LoginViewController>(host->makeLoginScreen()));
+}
+
+TEST_F(SelfServiceAppDelegateTest, TheDataLayerAsksTheAddressBookThroughTheApplicationDelegate) {
+    std::ofstream(platform::AddressBook::shared()->file()) << "BEGIN:VCARD\nN:Hansen;Anne\nTEL:11111111\nEND:VCARD\n";
+    std::optional<std::string> name;
+    delegate->contactNameForPhoneNumber("11111111", [&](const std::string& n) { name = n; });
+    ASSERT_TRUE(runUntil([&] { return name.has_value(); }));
+    EXPECT_EQ(*name, "Anne Hansen");
 }
 
 }  // namespace

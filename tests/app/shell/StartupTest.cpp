@@ -7,7 +7,7 @@
 #include "app/shell/CustomNavigationViewController.h"
 #include "app/shell/LoginViewController.h"
 #include "app/overview/OverviewViewController.h"
-#include "app/shell/RowHeights.h"
+#include "app/screenbase/RowHeights.h"
 #include "app/shell/SelfServiceAppDelegate.h"
 #include "data/DataStorage.h"
 #include "data/Subscription.h"

@@ -5,8 +5,7 @@
 
 #include <glib.h>
 
-#include "app/shell/AddressBookHelper.h"
-#include "app/shell/SelfServiceAppDelegate.h"
+#include "app/screenbase/AddressBookHelper.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Image.h"
 #include "platform/services/AddressBook.h"
@@ -174,15 +173,6 @@ TEST_F(AddressBookHelperTest, OnlyTheAskedPersonsPhotoIsDecodedAndTheAnswerComes
     ASSERT_TRUE(photo);
     EXPECT_EQ(photo->pixelWidth(), 5);
     EXPECT_EQ(photoFor("91000007"), nullptr) << "a photo over the pixel limit is no photo";
-}
-
-TEST_F(AddressBookHelperTest, TheDataLayerAsksTheAddressBookThroughTheApplicationDelegate) {
-    writeContacts("BEGIN:VCARD\nN:Hansen;Anne\nTEL:11111111\nEND:VCARD\n");
-    auto delegate = SelfServiceAppDelegate::create();
-    std::optional<std::string> name;
-    delegate->contactNameForPhoneNumber("11111111", [&](const std::string& n) { name = n; });
-    ASSERT_TRUE(runUntil([&] { return name.has_value(); }));
-    EXPECT_EQ(*name, "Anne Hansen");
 }
 
 }  // namespace

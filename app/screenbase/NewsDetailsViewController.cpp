@@ -1,6 +1,6 @@
-#include "app/account/NewsDetailsViewController.h"
+#include "app/screenbase/NewsDetailsViewController.h"
 
-#include "app/account/InAppHtmlViewController.h"
+#include "app/screenbase/InAppHtmlViewController.h"
 #include "app/look/ResizingUIImage.h"
 #include "app/look/SelfServiceColors.h"
 #include "data/DataLayerHost.h"

@@ -1,4 +1,4 @@
-#include "app/account/InAppHtmlViewController.h"
+#include "app/screenbase/InAppHtmlViewController.h"
 
 #include "data/DataLayerHost.h"
 #include "platform/foundation/Bundle.h"

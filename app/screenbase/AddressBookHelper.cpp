@@ -1,4 +1,4 @@
-#include "app/shell/AddressBookHelper.h"
+#include "app/screenbase/AddressBookHelper.h"
 
 #include <mutex>
 

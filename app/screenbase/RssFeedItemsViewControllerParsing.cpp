@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/account/RssFeedItemsViewController.h"
+#include "app/screenbase/RssFeedItemsViewController.h"
 #include "platform/xml/XMLParser.h"
 
 namespace {

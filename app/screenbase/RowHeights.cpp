@@ -1,4 +1,4 @@
-#include "app/shell/RowHeights.h"
+#include "app/screenbase/RowHeights.h"
 
 float quotaCellHeight = 0;
 float overviewRowHeight = 0;

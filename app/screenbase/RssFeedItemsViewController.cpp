@@ -1,8 +1,8 @@
-#include "app/account/RssFeedItemsViewController.h"
+#include "app/screenbase/RssFeedItemsViewController.h"
 
 #include <algorithm>
 
-#include "app/account/InAppHtmlViewController.h"
+#include "app/screenbase/InAppHtmlViewController.h"
 #include "app/look/SelfServiceColors.h"
 #include "app/screenbase/ContentCell.h"
 #include "app/screenbase/Replacement.h"
