@@ -12,13 +12,11 @@ namespace {
 void buildMenuIntroView(platform::InterfaceBuilder& file) {
     auto page = file.make<MenuIntroView>();
     BaseIntroView::buildPage(file, page, "Intro_menu");
-    auto start = file.make<platform::Button>(Rect::make(60, 450, 200, 40));
+    auto start = file.addView<platform::Button>(page, Rect::make(60, 450, 200, 40), page, "startButton");
     start->setBackgroundColor(SelfServiceColors::selfServicePurpleColor());
     start->setTitleColor(platform::Color::whiteColor());
     start->layer().setCornerRadius(4);
     start->setAccessibilityIdentifier("startApp");
-    page->addSubview(start);
-    file.connect(page, "startButton", start);
 }
 
 }  // namespace

@@ -12,13 +12,11 @@ namespace {
 void buildSubscriptionIntroView(platform::InterfaceBuilder& file) {
     auto page = file.make<SubscriptionIntroView>();
     BaseIntroView::buildPage(file, page, "Intro_subscriptions");
-    auto feature = file.make<platform::Label>(Rect::make(110, 30, 100, 22));
+    auto feature = file.addView<platform::Label>(page, Rect::make(110, 30, 100, 22), page, "featureLabel");
     feature->setFont(platform::Font::named("HelveticaNeue-Medium", 12));
     feature->setTextAlignment(platform::TextAlignment::Center);
     feature->setTextColor(platform::Color::whiteColor());
     feature->setBackgroundColor(SelfServiceColors::selfServiceOrangeColor());
-    page->addSubview(feature);
-    file.connect(page, "featureLabel", feature);
 }
 
 }  // namespace

@@ -115,23 +115,24 @@ Lookups scan(const fs::path& root) {
 // the class of that .cpp. What registers any other way is refused here, so that each screen registers the same way.
 struct Idiom {
     const char* what;
+    const char* hint;  // a text every match contains (the scan runs the pattern only where it occurs)
     std::regex pattern;
 };
 
 const std::vector<Idiom>& otherIdioms() {
     static const std::vector<Idiom> idioms = {
-        {"a call to ClassRegistry::registerClass", std::regex(R"(\bregisterClass\s*[<(])")},
-        {"a call to InterfaceFile::registerFile", std::regex(R"(\bregisterFile\s*\()")},
-        {"a registration function", std::regex(R"(\bstatic\s+void\s+(?:register|ensureRegistered)\w*\s*\()")},
-        {"a registration helper", std::regex(R"(\b(?:ensureRegistered|registerAll|registerIfMissing|registerOnce)\s*\()")},
-        {"a flag set by registering", std::regex(R"(\bconst\s+bool\s+\w+\s*=\s*\([^;]*,\s*true\s*\))")},
+        {"a call to ClassRegistry::registerClass", "registerClass", std::regex(R"(\bregisterClass\s*[<(])")},
+        {"a call to InterfaceFile::registerFile", "registerFile", std::regex(R"(\bregisterFile\s*\()")},
+        {"a registration function", "egister", std::regex(R"(\bstatic\s+void\s+(?:register|ensureRegistered)\w*\s*\()")},
+        {"a registration helper", "egister", std::regex(R"(\b(?:ensureRegistered|registerAll|registerIfMissing|registerOnce)\s*\()")},
+        {"a flag set by registering", "true)", std::regex(R"(\bconst\s+bool\s+\w+\s*=\s*\([^;]*,\s*true\s*\))")},
     };
     return idioms;
 }
 
 std::vector<std::string> idiomFaults(const fs::path& root) {
     std::vector<std::string> faults;
-    const std::regex registration(R"((ClassRegistration<\s*(\w+)\s*>|InterfaceFileRegistration)\b[^;]*;)");
+    const std::regex registration(R"((ClassRegistration<\s*(\w+)\s*>|InterfaceFileRegistration\b))");
     const std::regex namedThroughClass(R"(InterfaceFileRegistration\s+\w+\s*\(\s*[^,]+,\s*(\w+)::k\w+)");
     const std::regex registeredName(R"((ClassRegistration<\s*\w+\s*>|InterfaceFileRegistration)\s+\w+\s*\(\s*([^,)]+(?:,\s*[^,)]+)?))");
     std::map<std::string, std::string> registered;  // kind and name as written -> where
@@ -139,11 +140,12 @@ std::vector<std::string> idiomFaults(const fs::path& root) {
         const std::string where = source.path.lexically_relative(root).string();
         const std::string stem = source.path.stem().string();
         for (auto& idiom : otherIdioms())
-            if (std::regex_search(source.text, idiom.pattern)) faults.push_back(where + ": " + idiom.what);
+            if (source.text.find(idiom.hint) != std::string::npos && std::regex_search(source.text, idiom.pattern))
+                faults.push_back(where + ": " + idiom.what);
         std::istringstream lines(source.text);
         for (std::string line; std::getline(lines, line);) {
             std::smatch match;
-            if (!std::regex_search(line, match, registration)) continue;
+            if (line.find("Registration") == std::string::npos || !std::regex_search(line, match, registration)) continue;
             if (source.path.extension() != ".cpp") {
                 faults.push_back(where + ": a registration in a header");
                 continue;
