@@ -3,11 +3,9 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
-
-#include <optional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,30 +14,29 @@
 
 namespace platform {
 struct StoreError;
+class AlertViewDelegate;
+class ImageView;
 class ManagedObjectContext;
 class ManagedObjectModel;
 class PersistentStoreCoordinator;
 }  // namespace platform
 
 class AppData;
-class User;
-
+class GraphDataGroup;
 class Link;
 class Quota;
 class SimpleDM;
 class Subscription;
-class GraphDataGroup;
+class User;
 
-// The application's data facade, one per process. This part of it owns the store stack: the model "DataModel",
-// the coordinator over "AppDB.sqlite" in the documents folder, the one main-thread context and the AppData root.
-// The stack is made lazily, once; a store file that cannot be opened ends the process with status -1.
-namespace platform {
-class AlertViewDelegate;
-class ImageView;
-}
-
+// The application's data facade, one per process. It owns the store stack (the model "DataModel", the coordinator
+// over "AppDB.sqlite" in the documents folder, the one main-thread context and the AppData root; made lazily, once;
+// a store file that cannot be opened ends the process with status -1), runs the log-in and load chains with their
+// failure routing, loads the configuration and content files, and serves the content, quota, picture and product
+// requests of the screens. Its parts are implemented in the DataStorage*.cpp files named in each group below.
 class DataStorage : public platform::Object {
 public:
+    // ---- The store stack (DataStorage.cpp)
     static constexpr const char* kStoreFileName = "AppDB.sqlite";
     static constexpr const char* kSeedResourceName = "AppDB";
     static constexpr const char* kSeedResourceType = "sqlite";
@@ -72,19 +69,7 @@ public:
     const std::vector<std::string>& allSubscriptionsToDownload() const { return allSubscriptionsToDownload_; }
     void removeSubscriptionFromDownloading(const std::string& msisdn);
 
-private:
-    DataStorage() = default;
-    void setUpRootRecord();
-    [[noreturn]] static void storeCannotOpen(const std::string& reason);
-
-    std::shared_ptr<platform::ManagedObjectModel> managedObjectModel_;
-    std::shared_ptr<platform::PersistentStoreCoordinator> persistentStoreCoordinator_;
-    std::shared_ptr<platform::ManagedObjectContext> managedObjectContext_;
-    std::shared_ptr<AppData> cachedData_;
-    std::vector<std::string> allSubscriptionsToDownload_;
-
-    // Log-in, receiver and load chains (DataStorageLogin.cpp; failure routing in DataStorageFailures.cpp)
-public:
+    // ---- Log-in, receiver and load chains (DataStorageLogin.cpp)
     // User-default keys of the session and the chains.
     static constexpr const char* kTicketKey = "sts_tiket";  // kept in the secret store, never in the defaults
     static constexpr const char* kTicketNameKey = "sts_tiket_name";
@@ -161,6 +146,7 @@ public:
     // secret store); "" when none.
     static std::string storedTicket();
 
+    // ---- Failure routing (DataStorageFailures.cpp)
     // Failure routing: the failure text, the number concerned (the user name for a log-in, none for all
     // subscriptions), the background flag and the failed request's number.
     void didFailWithError(const std::string& text, const std::optional<std::string>& msisdn, bool inBackground,
@@ -170,38 +156,7 @@ public:
     // YES when the last session ended less than a minute ago.
     bool checkTimeFromLastSession() const;
 
-private:
-    // Start-up: resumes the session stored at the previous chain end.
-    void setUpSession();
-    void applyLoginReply(const platform::Value& reply, const std::string& userName, const std::string& password,
-                         bool passwordSaved, bool inBackground);
-    void applyAllSubscriptions(const platform::Value& reply, const std::shared_ptr<User>& user, bool inBackground);
-    void applySubscription(const platform::Value& reply, const std::string& msisdn, const std::shared_ptr<User>& user,
-                           bool inBackground, bool noCache);
-    // A load step that finds no session or no network ends its number's chain.
-    void skipStep(bool inBackground);
-    // A session and the network are there (and a step goes out).
-    bool canLoad();
-    bool mayStartBackgroundLogin(const std::string& userName) const;
-    void endBackgroundLogin(const std::string& userName);
-    // A failure for the user: to the receiver as {"errorMessage": text}, or without one to the alert queue.
-    void report(const std::string& text);
-    // The user keeps a password and its latest log-in reply came less than kMinimumRenewalInterval ago.
-    bool renewedMomentsAgo(User& user) const;
-
-    std::weak_ptr<const void> eventObject_;
-    ReceiverMethod eventSelector_;
-    bool auth_ = false;
-    bool shouldSaveData_ = true;
-    std::set<std::string> balanceLoaded_;  // numbers whose latest usage step has brought usage in
-    bool requestTypesForSuppressShowingError_[10] = {false, false, false, true, true, false, false, false, false, false};
-    std::set<std::string> backgroundLogins_;        // user names with a background log-in under way
-    std::optional<double> lastSkipReport_;          // when a skipped step was last told, none since a step went out
-    std::map<std::string, double> lastLoginReply_;  // user name -> time of its latest log-in reply
-    std::map<std::string, std::int64_t> pendingOrderNumbers_;  // number not stored yet -> its place
-
-    // Configuration file and configuration access
-public:
+    // ---- Configuration file and configuration access (DataStorageConfiguration.cpp)
     static constexpr const char* kConfigurationFileName = "configuration.xml";
     static constexpr const char* kContentFileName = "content.xml";
     static constexpr const char* kConfigURLKey = "CONFIG_URL";
@@ -225,8 +180,7 @@ public:
     // Versions compared component by component ("2.10" is newer than "2.9"): negative, 0 or positive.
     static int compareVersions(const std::string& a, const std::string& b);
 
-    // Content file, read marks, link exclusions and data cache
-public:
+    // ---- Content file, read marks, link exclusions and data cache (DataStorageContent.cpp)
     void importContent(const platform::Value& content);
     bool checkNews(std::int32_t hash);
     void addReadedNews(std::int32_t hash);
@@ -239,28 +193,16 @@ public:
     void setCacheDataForName(const std::string& data, const std::string& name);
     std::optional<std::string> getCacheData(const std::string& name);
 
-    // Quota merging and quota-to-service connection
-public:
+    // ---- Quota merging and quota-to-service connection (DataStorageQuotas.cpp)
     void connectQuotasWithServicesWithMSISDN(const std::string& msisdn);
     std::vector<std::shared_ptr<Quota>> quotasForCategory(const std::string& category);
     void clearQuotasConnections();
 
-    // Pictures for an image view: bundle, data cache, else downloaded into the cache
-public:
+    // ---- Pictures for an image view: bundle, data cache, else downloaded into the cache (DataStorageImages.cpp)
     void getImage(const std::string& url, const std::shared_ptr<platform::ImageView>& imageView);
     void imageLoaded(SimpleDM& downloader);
 
-private:
-    // The receiver of a finished file load: the one carried by the downloader.
-    static void report(const SimpleDM& downloader, const std::optional<platform::Value>& result);
-    std::function<void(const std::optional<platform::Value>&)> fileLoadReceiver() const;
-    void reportFailure(const SimpleDM& downloader, const platform::Value& statuses);
-    bool configLoaded_ = false;
-    bool contentLoaded_ = false;
-    std::shared_ptr<platform::AlertViewDelegate> upgradeAlertDelegate_;  // answers the forced-upgrade alert
-
-    // Product change, support ticket and graph data (DataStorageProducts.cpp)
-public:
+    // ---- Product change, support ticket and graph data (DataStorageProducts.cpp)
     // A 403 on a product change: the back end refuses that change, which says nothing about the password.
     static constexpr const char* kProductChangeRefusedKey = "PRODUCT_CHANGE_REFUSED";
     using GraphDataLoaded = std::function<void(const std::shared_ptr<GraphDataGroup>& group)>;
@@ -274,5 +216,59 @@ public:
     // subscription, handed to `sucess`. Empty replies and failures are silent.
     void loadGraphDataWithMSISDN(const std::string& msisdn, const std::vector<std::string>& serviceIDs,
                                  const std::string& unit, GraphDataLoaded sucess);
-};
 
+private:
+    // ---- The store stack (DataStorage.cpp)
+    DataStorage() = default;
+    void setUpRootRecord();
+    [[noreturn]] static void storeCannotOpen(const std::string& reason);
+
+
+    // ---- Log-in and load chains (DataStorageLogin.cpp)
+    // Start-up: resumes the session stored at the previous chain end.
+    void setUpSession();
+    void applyLoginReply(const platform::Value& reply, const std::string& userName, const std::string& password,
+                         bool passwordSaved, bool inBackground);
+    void applyAllSubscriptions(const platform::Value& reply, const std::shared_ptr<User>& user, bool inBackground);
+    void applySubscription(const platform::Value& reply, const std::string& msisdn, const std::shared_ptr<User>& user,
+                           bool inBackground, bool noCache);
+    // A load step that finds no session or no network ends its number's chain.
+    void skipStep(bool inBackground);
+    // A session and the network are there (and a step goes out).
+    bool canLoad();
+    bool mayStartBackgroundLogin(const std::string& userName) const;
+    void endBackgroundLogin(const std::string& userName);
+
+
+    // ---- Failure routing (DataStorageFailures.cpp)
+    // A failure for the user: to the receiver as {"errorMessage": text}, or without one to the alert queue.
+    void report(const std::string& text);
+    // The user keeps a password and its latest log-in reply came less than kMinimumRenewalInterval ago.
+    bool renewedMomentsAgo(User& user) const;
+
+    // ---- Configuration and content files (DataStorageConfiguration.cpp)
+    // The receiver of a finished file load: the one carried by the downloader.
+    static void report(const SimpleDM& downloader, const std::optional<platform::Value>& result);
+    std::function<void(const std::optional<platform::Value>&)> fileLoadReceiver() const;
+    void reportFailure(const SimpleDM& downloader, const platform::Value& statuses);
+
+    // ---- State
+    std::shared_ptr<platform::ManagedObjectModel> managedObjectModel_;
+    std::shared_ptr<platform::PersistentStoreCoordinator> persistentStoreCoordinator_;
+    std::shared_ptr<platform::ManagedObjectContext> managedObjectContext_;
+    std::shared_ptr<AppData> cachedData_;
+    std::vector<std::string> allSubscriptionsToDownload_;
+    std::weak_ptr<const void> eventObject_;
+    ReceiverMethod eventSelector_;
+    bool auth_ = false;
+    bool shouldSaveData_ = true;
+    std::set<std::string> balanceLoaded_;  // numbers whose latest usage step has brought usage in
+    bool requestTypesForSuppressShowingError_[10] = {false, false, false, true, true, false, false, false, false, false};
+    std::set<std::string> backgroundLogins_;        // user names with a background log-in under way
+    std::optional<double> lastSkipReport_;          // when a skipped step was last told, none since a step went out
+    std::map<std::string, double> lastLoginReply_;  // user name -> time of its latest log-in reply
+    std::map<std::string, std::int64_t> pendingOrderNumbers_;  // number not stored yet -> its place
+    bool configLoaded_ = false;
+    bool contentLoaded_ = false;
+    std::shared_ptr<platform::AlertViewDelegate> upgradeAlertDelegate_;  // answers the forced-upgrade alert
+};

@@ -41,13 +41,9 @@ void buildBalanceFooterView(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-void BalanceFooterView::registerInterfaceFile() {
-    if (!platform::InterfaceFile::exists(kNibName))
-        platform::InterfaceFile::registerFile("", kNibName, buildBalanceFooterView);
-}
+const platform::InterfaceFileRegistration interfaceFile("", BalanceFooterView::kNibName, buildBalanceFooterView);
 
 std::shared_ptr<BalanceFooterView> BalanceFooterView::view() {
-    registerInterfaceFile();
     return platform::InterfaceFile::loadFirst<BalanceFooterView>(kNibName);
 }
 

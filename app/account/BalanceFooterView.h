@@ -16,7 +16,6 @@ public:
     static constexpr double kPlanWidth = 140;
 
     static std::shared_ptr<BalanceFooterView> view();
-    static void registerInterfaceFile();
     explicit BalanceFooterView(platform::Rect frame = {}) : platform::View(frame) { connectOutlets(); }
 
     // 115, plus what the package name needs beyond one line at width 140 in HelveticaNeue 15.

@@ -92,12 +92,9 @@ bool isEmpty(const std::optional<std::string>& text) { return !text || text->emp
 
 }  // namespace
 
-void BillCell::registerInterfaceFile() {
-    if (!platform::InterfaceFile::exists(kNibName)) platform::InterfaceFile::registerFile("", kNibName, buildBillCell);
-}
+const platform::InterfaceFileRegistration interfaceFile("", BillCell::kNibName, buildBillCell);
 
 std::shared_ptr<BillCell> BillCell::cell() {
-    registerInterfaceFile();
     return platform::InterfaceFile::loadFirst<BillCell>(kNibName);
 }
 

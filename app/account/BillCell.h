@@ -17,7 +17,6 @@ public:
     static constexpr double kPairSpacing = 8;
 
     static std::shared_ptr<BillCell> cell();
-    static void registerInterfaceFile();
     BillCell();
 
     // Fills the block from the invoice and stacks it. An invoice that the store no longer holds is not read:

@@ -52,12 +52,9 @@ std::optional<double> readInvoiceDate(const std::string& text) {
 
 }  // namespace
 
-void BillPayedCell::registerInterfaceFile() {
-    if (!platform::InterfaceFile::exists(kNibName)) platform::InterfaceFile::registerFile("", kNibName, buildBillPayedCell);
-}
+const platform::InterfaceFileRegistration interfaceFile("", BillPayedCell::kNibName, buildBillPayedCell);
 
 std::shared_ptr<BillPayedCell> BillPayedCell::cell() {
-    registerInterfaceFile();
     return platform::InterfaceFile::loadFirst<BillPayedCell>(kNibName);
 }
 

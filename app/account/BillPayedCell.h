@@ -18,7 +18,6 @@ public:
     static constexpr const char* kDatePattern = "yyyy-MM-dd";
 
     static std::shared_ptr<BillPayedCell> cell();
-    static void registerInterfaceFile();
     explicit BillPayedCell(std::string reuseIdentifier = kReuseIdentifier);
 
     void awakeFromNib() override;

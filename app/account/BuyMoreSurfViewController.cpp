@@ -18,13 +18,9 @@ const platform::ClassRegistration<BuyMoreSurfViewController> registration(BuyMor
 
 }  // namespace
 
-void BuyMoreSurfViewController::registerInterfaceFile() {
-    if (!platform::InterfaceFile::exists(kNibName))
-        platform::InterfaceFile::registerFile("", kNibName, buildTableScreenInterface);
-}
+const platform::InterfaceFileRegistration interfaceFile("", BuyMoreSurfViewController::kNibName, buildTableScreenInterface);
 
 std::shared_ptr<BuyMoreSurfViewController> BuyMoreSurfViewController::create() {
-    registerInterfaceFile();
     return std::make_shared<BuyMoreSurfViewController>();
 }
 

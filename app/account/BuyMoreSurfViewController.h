@@ -20,7 +20,6 @@ public:
     static constexpr int kBottomProvider = 1;
 
     static std::shared_ptr<BuyMoreSurfViewController> create();
-    static void registerInterfaceFile();
     BuyMoreSurfViewController();
 
     std::shared_ptr<ServiceSelectionProvider> serviceSelectionProvider() const { return serviceSelectionProvider_; }

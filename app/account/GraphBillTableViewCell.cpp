@@ -22,13 +22,9 @@ void buildGraphBillTableViewCell(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-void GraphBillTableViewCell::registerInterfaceFile() {
-    if (!platform::InterfaceFile::exists(kNibName))
-        platform::InterfaceFile::registerFile("", kNibName, buildGraphBillTableViewCell);
-}
+const platform::InterfaceFileRegistration interfaceFile("", GraphBillTableViewCell::kNibName, buildGraphBillTableViewCell);
 
 std::shared_ptr<GraphBillTableViewCell> GraphBillTableViewCell::cell() {
-    registerInterfaceFile();
     return platform::InterfaceFile::loadFirst<GraphBillTableViewCell>(kNibName);
 }
 

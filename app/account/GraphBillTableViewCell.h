@@ -28,7 +28,6 @@ public:
     static constexpr size_t kMaxBars = 6;
 
     static std::shared_ptr<GraphBillTableViewCell> cell();
-    static void registerInterfaceFile();
     explicit GraphBillTableViewCell(std::string reuseIdentifier = kReuseIdentifier);
 
     void awakeFromNib() override;

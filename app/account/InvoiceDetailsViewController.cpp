@@ -9,20 +9,12 @@
 
 namespace {
 
-[[maybe_unused]] const bool registered = (InvoiceDetailsViewController::registerClass(), true);
-
 }  // namespace
 
-void InvoiceDetailsViewController::registerClass() {
-    if (!platform::InterfaceFile::exists(kNibName))
-        platform::InterfaceFile::registerFile("", kNibName, buildTableScreenInterface);
-    BillCell::registerInterfaceFile();
-    if (!platform::ClassRegistry::shared().isRegistered(kClassName))
-        platform::ClassRegistry::shared().registerClass<InvoiceDetailsViewController>(kClassName);
-}
+const platform::InterfaceFileRegistration interfaceFile("", InvoiceDetailsViewController::kNibName, buildTableScreenInterface);
+const platform::ClassRegistration<InvoiceDetailsViewController> registration(InvoiceDetailsViewController::kClassName);
 
 std::shared_ptr<InvoiceDetailsViewController> InvoiceDetailsViewController::create() {
-    registerClass();
     return std::make_shared<InvoiceDetailsViewController>();
 }
 

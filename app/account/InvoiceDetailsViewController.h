@@ -19,7 +19,6 @@ public:
     enum Section { TopContent = 0, Block = 1, BottomContent = 2 };
 
     static std::shared_ptr<InvoiceDetailsViewController> create();
-    static void registerClass();
     InvoiceDetailsViewController();
 
     // Shown on the next appearance.

@@ -44,24 +44,16 @@ void buildInvoicesViewController(platform::InterfaceBuilder& file) {
     file.addTopLevel(root);
 }
 
-[[maybe_unused]] const bool registered = (InvoicesViewController::registerClass(), true);
-
 bool newerFirst(const std::shared_ptr<Invoice>& a, const std::shared_ptr<Invoice>& b) {
     return a->InvoiceDate().value_or("") > b->InvoiceDate().value_or("");
 }
 
 }  // namespace
 
-void InvoicesViewController::registerClass() {
-    if (!platform::InterfaceFile::exists(kNibName))
-        platform::InterfaceFile::registerFile("", kNibName, buildInvoicesViewController);
-    InvoiceDetailsViewController::registerClass();
-    if (!platform::ClassRegistry::shared().isRegistered(kClassName))
-        platform::ClassRegistry::shared().registerClass<InvoicesViewController>(kClassName);
-}
+const platform::InterfaceFileRegistration interfaceFile("", InvoicesViewController::kNibName, buildInvoicesViewController);
+const platform::ClassRegistration<InvoicesViewController> registration(InvoicesViewController::kClassName);
 
 std::shared_ptr<InvoicesViewController> InvoicesViewController::create() {
-    registerClass();
     return std::make_shared<InvoicesViewController>();
 }
 

@@ -28,7 +28,6 @@ public:
     enum Section { TopContent = 0, Graph = 1, Bills = 2, BottomContent = 3 };
 
     static std::shared_ptr<InvoicesViewController> create();
-    static void registerClass();
     InvoicesViewController();
 
     void setSubscription(std::shared_ptr<Subscription> subscription) override {

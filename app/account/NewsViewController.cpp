@@ -21,18 +21,12 @@ void buildNewsViewController(platform::InterfaceBuilder& file) {
     file.addTopLevel(root);
 }
 
-[[maybe_unused]] const bool registered = (NewsViewController::registerClass(), true);
-
 }  // namespace
 
-void NewsViewController::registerClass() {
-    if (!platform::InterfaceFile::exists(kNibName)) platform::InterfaceFile::registerFile("", kNibName, buildNewsViewController);
-    if (!platform::ClassRegistry::shared().isRegistered(kClassName))
-        platform::ClassRegistry::shared().registerClass<NewsViewController>(kClassName);
-}
+const platform::InterfaceFileRegistration interfaceFile("", NewsViewController::kNibName, buildNewsViewController);
+const platform::ClassRegistration<NewsViewController> registration(NewsViewController::kClassName);
 
 std::shared_ptr<NewsViewController> NewsViewController::create() {
-    registerClass();
     return std::make_shared<NewsViewController>();
 }
 

@@ -14,7 +14,6 @@ public:
     static constexpr double kFooterHeight = 10;
 
     static std::shared_ptr<NewsViewController> create();
-    static void registerClass();
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;

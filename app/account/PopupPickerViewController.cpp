@@ -33,17 +33,13 @@ void buildPopupPicker(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-void PopupPickerViewController::registerInterfaceFile() {
-    if (!platform::InterfaceFile::exists(kNibName)) platform::InterfaceFile::registerFile("", kNibName, buildPopupPicker);
-}
+const platform::InterfaceFileRegistration interfaceFile("", PopupPickerViewController::kNibName, buildPopupPicker);
 
 std::shared_ptr<PopupPickerViewController> PopupPickerViewController::create() {
-    registerInterfaceFile();
     return std::make_shared<PopupPickerViewController>();
 }
 
 PopupPickerViewController::PopupPickerViewController() {
-    registerInterfaceFile();
     outlet("pickerView", pickerView_);
     outlet("toolbar", toolbar_);
     outlet("doneButton", doneButton_);

@@ -29,7 +29,6 @@ public:
     static constexpr double kRowHeight = 44;
 
     static std::shared_ptr<PopupPickerViewController> create();
-    static void registerInterfaceFile();
     PopupPickerViewController();
 
     void viewDidLoad() override;

@@ -87,12 +87,9 @@ void buildSelectServiceCell(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-void SelectServiceCell::registerInterfaceFile() {
-    if (!platform::InterfaceFile::exists(kNibName)) platform::InterfaceFile::registerFile("", kNibName, buildSelectServiceCell);
-}
+const platform::InterfaceFileRegistration interfaceFile("", SelectServiceCell::kNibName, buildSelectServiceCell);
 
 std::shared_ptr<SelectServiceCell> SelectServiceCell::cell() {
-    registerInterfaceFile();
     return platform::InterfaceFile::loadFirst<SelectServiceCell>(kNibName);
 }
 

@@ -28,7 +28,6 @@ public:
 
     // A new row, the first object of the interface file.
     static std::shared_ptr<SelectServiceCell> cell();
-    static void registerInterfaceFile();
     SelectServiceCell();
 
     void awakeFromNib() override;

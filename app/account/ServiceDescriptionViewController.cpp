@@ -79,22 +79,19 @@ void buildServicePage(platform::InterfaceBuilder& file) {
     file.addTopLevel(root);
 }
 
-// The content rows create the service page by class name.
-const platform::ClassRegistration<ServiceDescriptionViewController> registration(ServiceDescriptionPage::kClassName);
-
 }  // namespace
 
-void ServiceDescriptionViewController::registerInterfaceFiles() {
-    for (auto name : {kServiceNibName, kPackageNibName})
-        if (!platform::InterfaceFile::exists(name)) platform::InterfaceFile::registerFile("", name, buildServicePage);
-}
+// The content rows create the service page by class name.
+const platform::ClassRegistration<ServiceDescriptionViewController> registration(ServiceDescriptionPage::kClassName);
+// One layout under both file names.
+const platform::InterfaceFileRegistration serviceFile("", ServiceDescriptionViewController::kServiceNibName, buildServicePage);
+const platform::InterfaceFileRegistration packageFile("", ServiceDescriptionViewController::kPackageNibName, buildServicePage);
 
 std::shared_ptr<ServiceDescriptionViewController> ServiceDescriptionViewController::create() {
     return createWithNib(kServiceNibName);
 }
 
 std::shared_ptr<ServiceDescriptionViewController> ServiceDescriptionViewController::createWithNib(const std::string& nibName) {
-    registerInterfaceFiles();
     return std::make_shared<ServiceDescriptionViewController>(nibName);
 }
 
@@ -115,7 +112,6 @@ ServiceDescriptionViewController::ServiceDescriptionViewController(std::string n
 }
 
 void ServiceDescriptionViewController::loadView() {
-    registerInterfaceFiles();
     if (!platform::InterfaceFile::load(interfaceFileName_, self<ServiceDescriptionViewController>()) || !isViewLoaded())
         CustomViewController::loadView();  // an unknown file: the platform's own rule reports it
 }

@@ -36,7 +36,6 @@ public:
     // Service mode (the class is registered under its name for the content rows).
     static std::shared_ptr<ServiceDescriptionViewController> create();
     static std::shared_ptr<ServiceDescriptionViewController> createWithNib(const std::string& nibName);
-    static void registerInterfaceFiles();
     explicit ServiceDescriptionViewController(std::string nibName);
 
     // The interface file this page loads (the platform base keeps no file name for subclasses).

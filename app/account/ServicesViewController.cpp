@@ -40,13 +40,9 @@ const platform::ClassRegistration<ServicesViewController> registration(ServicesV
 
 }  // namespace
 
-void ServicesViewController::registerInterfaceFile() {
-    if (!platform::InterfaceFile::exists(kNibName))
-        platform::InterfaceFile::registerFile("", kNibName, buildServicesViewController);
-}
+const platform::InterfaceFileRegistration interfaceFile("", ServicesViewController::kNibName, buildServicesViewController);
 
 std::shared_ptr<ServicesViewController> ServicesViewController::create() {
-    registerInterfaceFile();
     return std::make_shared<ServicesViewController>();
 }
 

@@ -18,7 +18,6 @@ public:
     static constexpr double kFooterHeight = 10;
 
     static std::shared_ptr<ServicesViewController> create();
-    static void registerInterfaceFile();
     ServicesViewController();
 
     void loadActiveProducts() { loadProducts(); }

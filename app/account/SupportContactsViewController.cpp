@@ -7,7 +7,6 @@
 #include "data/DataStorage.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/ClassRegistry.h"
-#include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/InterfaceFile.h"
@@ -37,19 +36,13 @@ std::string contactType(const Value& contact) {
 
 }  // namespace
 
-void SupportContactsViewController::registerInterfaceFile() {
-    if (!platform::InterfaceFile::exists(kNibName))
-        platform::InterfaceFile::registerFile("", kNibName, buildSupportContactsViewController);
-    SupportMailViewController::registerInterfaceFile();
-}
+const platform::InterfaceFileRegistration interfaceFile("", SupportContactsViewController::kNibName, buildSupportContactsViewController);
 
 std::shared_ptr<SupportContactsViewController> SupportContactsViewController::create() {
-    registerInterfaceFile();
     return std::make_shared<SupportContactsViewController>();
 }
 
 SupportContactsViewController::SupportContactsViewController() {
-    registerInterfaceFile();
     outlet("supportMailViewController", supportMailViewController_);
     outlet("tableView", [this](const std::shared_ptr<platform::Object>& o) {
         setTableView(Replacement::checkAndReplaceTableViewWithCorrectStyle(std::dynamic_pointer_cast<platform::TableView>(o)));
@@ -155,7 +148,6 @@ void SupportContactsViewController::didSelectRowAtIndexPath(platform::TableView&
         navigation->pushViewController(supportMailViewController_, true);
     } else if (type == "Phone") {
         auto& registry = platform::ClassRegistry::shared();
-        if (!registry.isRegistered(kPhoneSupportClass)) return platform::Log::error("No screen class \"" + std::string(kPhoneSupportClass) + "\" to open");
         if (auto screen = std::dynamic_pointer_cast<platform::ViewController>(registry.create(kPhoneSupportClass)))
             navigation->pushViewController(screen, true);
     }

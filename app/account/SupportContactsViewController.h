@@ -21,7 +21,6 @@ public:
     static constexpr double kSpacerHeight = 10;
 
     static std::shared_ptr<SupportContactsViewController> create();
-    static void registerInterfaceFile();
     SupportContactsViewController();
 
     void viewDidLoad() override;

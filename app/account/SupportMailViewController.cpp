@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "data/DataLayerHost.h"
 #include "data/AppData.h"
+#include "data/DataLayerHost.h"
 #include "data/DataStorage.h"
 #include "data/Info.h"
 #include "data/Subscription.h"
@@ -102,19 +102,13 @@ std::string displayTitle(const Value& entry) {
 
 }  // namespace
 
-void SupportMailViewController::registerInterfaceFile() {
-    if (!platform::InterfaceFile::exists(kNibName))
-        platform::InterfaceFile::registerFile("", kNibName, buildSupportMailViewController);
-    PopupPickerViewController::registerInterfaceFile();
-}
+const platform::InterfaceFileRegistration interfaceFile("", SupportMailViewController::kNibName, buildSupportMailViewController);
 
 std::shared_ptr<SupportMailViewController> SupportMailViewController::create() {
-    registerInterfaceFile();
     return std::make_shared<SupportMailViewController>();
 }
 
 SupportMailViewController::SupportMailViewController() {
-    registerInterfaceFile();
     outlet("titleLabel", titleLabel_);
     outlet("nameLabel", nameLabel_);
     outlet("emailLabel", emailLabel_);

@@ -30,7 +30,6 @@ public:
     static constexpr double kBottomMargin = 20;
 
     static std::shared_ptr<SupportMailViewController> create();
-    static void registerInterfaceFile();
     SupportMailViewController();
     ~SupportMailViewController() override;
 

@@ -28,19 +28,12 @@ void buildSupportViewController(platform::InterfaceBuilder& file) {
     file.addTopLevel(contacts);
 }
 
-[[maybe_unused]] const bool registered = (SupportViewController::registerClass(), true);
-
 }  // namespace
 
-void SupportViewController::registerClass() {
-    if (!platform::InterfaceFile::exists(kNibName)) platform::InterfaceFile::registerFile("", kNibName, buildSupportViewController);
-    SupportContactsViewController::registerInterfaceFile();
-    if (!platform::ClassRegistry::shared().isRegistered(kClassName))
-        platform::ClassRegistry::shared().registerClass<SupportViewController>(kClassName);
-}
+const platform::InterfaceFileRegistration interfaceFile("", SupportViewController::kNibName, buildSupportViewController);
+const platform::ClassRegistration<SupportViewController> registration(SupportViewController::kClassName);
 
 std::shared_ptr<SupportViewController> SupportViewController::create() {
-    registerClass();
     return std::make_shared<SupportViewController>();
 }
 

@@ -21,7 +21,6 @@ public:
     static constexpr double kSpacerHeight = 10;
 
     static std::shared_ptr<SupportViewController> create();
-    static void registerClass();
     SupportViewController();
 
     void viewDidLoad() override;

@@ -62,13 +62,9 @@ const platform::ClassRegistration<TopUpTypesViewController> registration(TopUpTy
 
 }  // namespace
 
-void TopUpTypesViewController::registerInterfaceFile() {
-    if (!platform::InterfaceFile::exists(kNibName))
-        platform::InterfaceFile::registerFile("", kNibName, buildTopUpTypesViewController);
-}
+const platform::InterfaceFileRegistration interfaceFile("", TopUpTypesViewController::kNibName, buildTopUpTypesViewController);
 
 std::shared_ptr<TopUpTypesViewController> TopUpTypesViewController::create() {
-    registerInterfaceFile();
     return std::make_shared<TopUpTypesViewController>();
 }
 

@@ -25,7 +25,6 @@ public:
     static constexpr double kContentRowHeight = 60;
 
     static std::shared_ptr<TopUpTypesViewController> create();
-    static void registerInterfaceFile();
     TopUpTypesViewController();
 
     // ScreenInputs

@@ -21,13 +21,9 @@ const platform::ClassRegistration<TopUpsViewController> registration(TopUpsViewC
 
 }  // namespace
 
-void TopUpsViewController::registerInterfaceFile() {
-    if (!platform::InterfaceFile::exists(kNibName))
-        platform::InterfaceFile::registerFile("", kNibName, buildTableScreenInterface);
-}
+const platform::InterfaceFileRegistration interfaceFile("", TopUpsViewController::kNibName, buildTableScreenInterface);
 
 std::shared_ptr<TopUpsViewController> TopUpsViewController::create() {
-    registerInterfaceFile();
     return std::make_shared<TopUpsViewController>();
 }
 

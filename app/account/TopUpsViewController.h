@@ -23,7 +23,6 @@ public:
     static constexpr int kProductSection = 2;
 
     static std::shared_ptr<TopUpsViewController> create();
-    static void registerInterfaceFile();
     TopUpsViewController();
 
     // ScreenInputs

@@ -32,12 +32,9 @@ void buildUpgradePackageCell(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-void UpgradePackageCell::registerInterfaceFile() {
-    if (!platform::InterfaceFile::exists(kNibName)) platform::InterfaceFile::registerFile("", kNibName, buildUpgradePackageCell);
-}
+const platform::InterfaceFileRegistration interfaceFile("", UpgradePackageCell::kNibName, buildUpgradePackageCell);
 
 std::shared_ptr<UpgradePackageCell> UpgradePackageCell::cell() {
-    registerInterfaceFile();
     return platform::InterfaceFile::loadFirst<UpgradePackageCell>(kNibName);
 }
 

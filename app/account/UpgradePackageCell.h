@@ -17,7 +17,6 @@ public:
 
     // A new cell, the first object of the interface file.
     static std::shared_ptr<UpgradePackageCell> cell();
-    static void registerInterfaceFile();
     UpgradePackageCell();
 
     const std::string& serviceID() const { return serviceID_; }

@@ -19,13 +19,9 @@ constexpr int kNoProvider = -1;
 
 }  // namespace
 
-void UpgradePackagesViewController::registerInterfaceFile() {
-    if (!platform::InterfaceFile::exists(kNibName))
-        platform::InterfaceFile::registerFile("", kNibName, buildTableScreenInterface);
-}
+const platform::InterfaceFileRegistration interfaceFile("", UpgradePackagesViewController::kNibName, buildTableScreenInterface);
 
 std::shared_ptr<UpgradePackagesViewController> UpgradePackagesViewController::create() {
-    registerInterfaceFile();
     return std::make_shared<UpgradePackagesViewController>();
 }
 

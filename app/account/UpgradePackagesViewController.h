@@ -24,7 +24,6 @@ public:
     static constexpr int kBottomProvider = 1;
 
     static std::shared_ptr<UpgradePackagesViewController> create();
-    static void registerInterfaceFile();
     UpgradePackagesViewController();
 
     // ScreenInputs

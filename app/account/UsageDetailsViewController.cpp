@@ -33,19 +33,12 @@ void buildUsageDetailsViewController(platform::InterfaceBuilder& file) {
     file.addTopLevel(root);
 }
 
-[[maybe_unused]] const bool registered = (UsageDetailsViewController::registerClass(), true);
-
 }  // namespace
 
-void UsageDetailsViewController::registerClass() {
-    if (!platform::InterfaceFile::exists(kNibName))
-        platform::InterfaceFile::registerFile("", kNibName, buildUsageDetailsViewController);
-    if (!platform::ClassRegistry::shared().isRegistered(kClassName))
-        platform::ClassRegistry::shared().registerClass<UsageDetailsViewController>(kClassName);
-}
+const platform::InterfaceFileRegistration interfaceFile("", UsageDetailsViewController::kNibName, buildUsageDetailsViewController);
+const platform::ClassRegistration<UsageDetailsViewController> registration(UsageDetailsViewController::kClassName);
 
 std::shared_ptr<UsageDetailsViewController> UsageDetailsViewController::create() {
-    registerClass();
     return std::make_shared<UsageDetailsViewController>();
 }
 

@@ -30,7 +30,6 @@ public:
     static constexpr int kFirstDetailSection = 2;
 
     static std::shared_ptr<UsageDetailsViewController> create();
-    static void registerClass();
     UsageDetailsViewController();
 
     void setSubscription(std::shared_ptr<Subscription> subscription) override;

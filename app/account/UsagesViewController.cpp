@@ -35,20 +35,13 @@ void buildUsagesViewController(platform::InterfaceBuilder& file) {
     file.addTopLevel(root);
 }
 
-[[maybe_unused]] const bool registered = (UsagesViewController::registerClass(), true);
-
 }  // namespace
 
-void UsagesViewController::registerClass() {
-    if (!platform::InterfaceFile::exists(kNibName))
-        platform::InterfaceFile::registerFile("", kNibName, buildUsagesViewController);
-    UsageDetailsViewController::registerClass();
-    if (!platform::ClassRegistry::shared().isRegistered(kClassName))
-        platform::ClassRegistry::shared().registerClass(kClassName, [] { return fromInterfaceFile(); });
-}
+const platform::InterfaceFileRegistration interfaceFile("", UsagesViewController::kNibName, buildUsagesViewController);
+const platform::ClassRegistration<UsagesViewController> registration(UsagesViewController::kClassName,
+                                                                [] { return UsagesViewController::fromInterfaceFile(); });
 
 std::shared_ptr<UsagesViewController> UsagesViewController::fromInterfaceFile() {
-    registerClass();
     return platform::InterfaceFile::loadFirst<UsagesViewController>(kNibName);
 }
 

@@ -33,7 +33,6 @@ public:
 
     // The screen object of the interface file; none when the file is missing.
     static std::shared_ptr<UsagesViewController> fromInterfaceFile();
-    static void registerClass();
     UsagesViewController();
 
     void setSubscription(std::shared_ptr<Subscription> subscription) override;

@@ -26,12 +26,9 @@ void buildBuyMoreSurfCell(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-void BuyMoreSurfCell::registerInterfaceFile() {
-    if (!platform::InterfaceFile::exists(kNibName)) platform::InterfaceFile::registerFile("", kNibName, buildBuyMoreSurfCell);
-}
+const platform::InterfaceFileRegistration interfaceFile("", BuyMoreSurfCell::kNibName, buildBuyMoreSurfCell);
 
 std::shared_ptr<BuyMoreSurfCell> BuyMoreSurfCell::cell() {
-    registerInterfaceFile();
     return platform::InterfaceFile::loadFirst<BuyMoreSurfCell>(kNibName);
 }
 

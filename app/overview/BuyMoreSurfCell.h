@@ -12,7 +12,6 @@ public:
     static constexpr const char* kNibName = "BuyMoreSurfCell";
 
     static std::shared_ptr<BuyMoreSurfCell> cell();
-    static void registerInterfaceFile();
     explicit BuyMoreSurfCell(std::string reuseIdentifier = kNibName);
 
     void layoutSubviews() override;

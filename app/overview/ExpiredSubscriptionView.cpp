@@ -6,8 +6,9 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/InterfaceFile.h"
 
+const platform::InterfaceFileRegistration interfaceFile("", ExpiredSubscriptionView::kNibName, OverviewInterfaceFiles::buildExpiredSubscriptionView);
+
 std::shared_ptr<ExpiredSubscriptionView> ExpiredSubscriptionView::view() {
-    OverviewInterfaceFiles::registerAll();
     return platform::InterfaceFile::loadFirst<ExpiredSubscriptionView>(kNibName);
 }
 

@@ -27,12 +27,9 @@ void buildExtraDataCell(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-void ExtraDataCell::registerInterfaceFile() {
-    if (!platform::InterfaceFile::exists(kNibName)) platform::InterfaceFile::registerFile("", kNibName, buildExtraDataCell);
-}
+const platform::InterfaceFileRegistration interfaceFile("", ExtraDataCell::kNibName, buildExtraDataCell);
 
 std::shared_ptr<ExtraDataCell> ExtraDataCell::cell() {
-    registerInterfaceFile();
     return platform::InterfaceFile::loadFirst<ExtraDataCell>(kNibName);
 }
 

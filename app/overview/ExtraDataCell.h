@@ -11,7 +11,6 @@ public:
     static constexpr const char* kNibName = "ExtraDataCell";
 
     static std::shared_ptr<ExtraDataCell> cell();
-    static void registerInterfaceFile();
     explicit ExtraDataCell(std::string reuseIdentifier = kNibName);
 
     void awakeFromNib() override;

@@ -10,8 +10,9 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/InterfaceFile.h"
 
+const platform::InterfaceFileRegistration interfaceFile("", FullStatusCell::kNibName, OverviewInterfaceFiles::buildFullStatusCell);
+
 std::shared_ptr<FullStatusCell> FullStatusCell::cell() {
-    OverviewInterfaceFiles::registerAll();
     return platform::InterfaceFile::loadFirst<FullStatusCell>(kNibName);
 }
 

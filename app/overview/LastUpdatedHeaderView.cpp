@@ -4,6 +4,8 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/InterfaceFile.h"
 
+const platform::InterfaceFileRegistration interfaceFile("", LastUpdatedHeaderView::kNibName, OverviewInterfaceFiles::buildLastUpdatedHeaderView);
+
 std::shared_ptr<LastUpdatedHeaderView> LastUpdatedHeaderView::create(platform::Rect frame) {
     auto view = std::make_shared<LastUpdatedHeaderView>(frame);
     view->initalizeSubviews();
@@ -19,7 +21,6 @@ LastUpdatedHeaderView::LastUpdatedHeaderView(platform::Rect frame) : platform::V
 void LastUpdatedHeaderView::initalizeSubviews() {
     if (subviewsLoaded_) return;
     subviewsLoaded_ = true;
-    OverviewInterfaceFiles::registerAll();
     platform::InterfaceFile::load(kNibName, self<LastUpdatedHeaderView>());
     if (container_) {
         auto frame = container_->frame();

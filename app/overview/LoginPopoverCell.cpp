@@ -40,12 +40,9 @@ void buildLoginPopoverCell(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-void LoginPopoverCell::registerInterfaceFile() {
-    if (!platform::InterfaceFile::exists(kNibName)) platform::InterfaceFile::registerFile("", kNibName, buildLoginPopoverCell);
-}
+const platform::InterfaceFileRegistration interfaceFile("", LoginPopoverCell::kNibName, buildLoginPopoverCell);
 
 std::shared_ptr<LoginPopoverCell> LoginPopoverCell::cell() {
-    registerInterfaceFile();
     return platform::InterfaceFile::loadFirst<LoginPopoverCell>(kNibName);
 }
 

@@ -24,7 +24,6 @@ public:
     static constexpr const char* kReuseIdentifier = "LoginPopoverCell";
 
     static std::shared_ptr<LoginPopoverCell> cell();
-    static void registerInterfaceFile();
     LoginPopoverCell();
     void awakeFromNib() override;
 

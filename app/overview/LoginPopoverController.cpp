@@ -24,14 +24,9 @@ void buildLoginPopoverController(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-void LoginPopoverController::registerInterfaceFile() {
-    if (!platform::InterfaceFile::exists(kNibName))
-        platform::InterfaceFile::registerFile("", kNibName, buildLoginPopoverController);
-    LoginPopoverCell::registerInterfaceFile();
-}
+const platform::InterfaceFileRegistration interfaceFile("", LoginPopoverController::kNibName, buildLoginPopoverController);
 
 std::shared_ptr<LoginPopoverController> LoginPopoverController::create() {
-    registerInterfaceFile();
     return std::make_shared<LoginPopoverController>();
 }
 

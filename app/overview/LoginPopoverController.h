@@ -38,7 +38,6 @@ public:
     static constexpr double kRowHeight = 60;
 
     static std::shared_ptr<LoginPopoverController> create();
-    static void registerInterfaceFile();
     LoginPopoverController();
     void viewDidLoad() override;
 

@@ -29,12 +29,9 @@ void buildNoSubscriptionsCell(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-void NoSubscriptionsCell::registerInterfaceFile() {
-    if (!platform::InterfaceFile::exists(kNibName)) platform::InterfaceFile::registerFile("", kNibName, buildNoSubscriptionsCell);
-}
+const platform::InterfaceFileRegistration interfaceFile("", NoSubscriptionsCell::kNibName, buildNoSubscriptionsCell);
 
 std::shared_ptr<NoSubscriptionsCell> NoSubscriptionsCell::cell() {
-    registerInterfaceFile();
     return platform::InterfaceFile::loadFirst<NoSubscriptionsCell>(kNibName);
 }
 

@@ -12,7 +12,6 @@ public:
     static constexpr const char* kReuseIdentifier = "noSubscriptionsCell";
 
     static std::shared_ptr<NoSubscriptionsCell> cell();
-    static void registerInterfaceFile();
     NoSubscriptionsCell();
     void awakeFromNib() override;
 

@@ -5,12 +5,13 @@
 #include <cmath>
 
 #include "app/look/SelfServiceColors.h"
+#include "app/overview/OverviewInterfaceFiles.h"
 #include "app/overview/PackageCell.h"
 #include "app/overview/QuotaCell.h"
 #include "app/overview/QuotasProvider.h"
-#include "app/overview/SubscriptionDetailsViewController.h"
 #include "app/overview/ScreenInputs.h"
 #include "app/overview/StaticQuotaCell.h"
+#include "app/overview/SubscriptionDetailsViewController.h"
 #include "app/screenbase/ContentCell.h"
 #include "app/screenbase/DynamicContentHolder.h"
 #include "data/Balance.h"
@@ -23,6 +24,8 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/InterfaceFile.h"
+
+const platform::InterfaceFileRegistration interfaceFile("", OverviewCell::kNibName, OverviewInterfaceFiles::buildOverviewCell);
 
 namespace {
 

@@ -278,21 +278,15 @@ void buildOverviewViewController(InterfaceBuilder& file) {
 
 }  // namespace
 
-void OverviewInterfaceFiles::registerAll() {
-    static const std::vector<std::pair<const char*, platform::InterfaceFile::Builder>> files = {
-        {"SimpleCell", [](InterfaceBuilder& f) { buildPackageRow(f, "UsageCell", 49, false); }},
-        {"PackageCell", [](InterfaceBuilder& f) { buildPackageRow(f, "packageCell", 49, false); }},
-        {"PackageWithDetails", [](InterfaceBuilder& f) { buildPackageRow(f, "UsageCell", 80, true); }},
-        {LastUpdatedHeaderView::kNibName, buildLastUpdated},
-        {"QuotaCell", buildQuotaCell},
-        {"QuotaWithoutLimitCell", buildWithoutLimit},
-        {"QuotaPayAsGoCell", buildPayAsGo},
-        {"StaticQuotaCell", buildStatic},
-        {FullStatusCell::kNibName, buildFullStatusCell},
-        {ExpiredSubscriptionView::kNibName, buildExpired},
-        {OverviewCell::kNibName, buildOverviewCell},
-        {OverviewViewController::kNibName, buildOverviewViewController},
-    };
-    for (auto& [name, builder] : files)
-        if (!platform::InterfaceFile::exists(name)) platform::InterfaceFile::registerFile("", name, builder);
-}
+void OverviewInterfaceFiles::buildSimpleCell(InterfaceBuilder& file) { buildPackageRow(file, "UsageCell", 49, false); }
+void OverviewInterfaceFiles::buildPackageCell(InterfaceBuilder& file) { buildPackageRow(file, "packageCell", 49, false); }
+void OverviewInterfaceFiles::buildPackageWithDetails(InterfaceBuilder& file) { buildPackageRow(file, "UsageCell", 80, true); }
+void OverviewInterfaceFiles::buildLastUpdatedHeaderView(InterfaceBuilder& file) { buildLastUpdated(file); }
+void OverviewInterfaceFiles::buildQuotaCell(InterfaceBuilder& file) { ::buildQuotaCell(file); }
+void OverviewInterfaceFiles::buildQuotaWithoutLimitCell(InterfaceBuilder& file) { buildWithoutLimit(file); }
+void OverviewInterfaceFiles::buildQuotaPayAsGoCell(InterfaceBuilder& file) { buildPayAsGo(file); }
+void OverviewInterfaceFiles::buildStaticQuotaCell(InterfaceBuilder& file) { buildStatic(file); }
+void OverviewInterfaceFiles::buildFullStatusCell(InterfaceBuilder& file) { ::buildFullStatusCell(file); }
+void OverviewInterfaceFiles::buildExpiredSubscriptionView(InterfaceBuilder& file) { buildExpired(file); }
+void OverviewInterfaceFiles::buildOverviewCell(InterfaceBuilder& file) { ::buildOverviewCell(file); }
+void OverviewInterfaceFiles::buildOverviewViewController(InterfaceBuilder& file) { ::buildOverviewViewController(file); }

@@ -18,15 +18,15 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/InterfaceFile.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 
-namespace {
-platform::ClassRegistration<OverviewViewController> registration("OverviewViewController");
-}
+const platform::ClassRegistration<OverviewViewController> registration("OverviewViewController");
+const platform::InterfaceFileRegistration interfaceFile("", OverviewViewController::kNibName,
+                                                      OverviewInterfaceFiles::buildOverviewViewController);
 
 std::shared_ptr<OverviewViewController> OverviewViewController::create() {
-    OverviewInterfaceFiles::registerAll();
     return std::make_shared<OverviewViewController>();
 }
 

@@ -8,10 +8,15 @@
 
 using platform::Font;
 
+// The three row layouts of the class.
+const platform::InterfaceFileRegistration simpleCellFile("", "SimpleCell", OverviewInterfaceFiles::buildSimpleCell);
+const platform::InterfaceFileRegistration packageCellFile("", "PackageCell", OverviewInterfaceFiles::buildPackageCell);
+const platform::InterfaceFileRegistration packageWithDetailsFile("", "PackageWithDetails",
+                                                                 OverviewInterfaceFiles::buildPackageWithDetails);
+
 namespace {
 
 std::shared_ptr<PackageCell> load(const char* name) {
-    OverviewInterfaceFiles::registerAll();
     return platform::InterfaceFile::loadFirst<PackageCell>(name);
 }
 

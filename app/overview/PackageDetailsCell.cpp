@@ -48,12 +48,9 @@ void buildPackageDetailsCell(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-void PackageDetailsCell::registerInterfaceFile() {
-    if (!platform::InterfaceFile::exists(kNibName)) platform::InterfaceFile::registerFile("", kNibName, buildPackageDetailsCell);
-}
+const platform::InterfaceFileRegistration interfaceFile("", PackageDetailsCell::kNibName, buildPackageDetailsCell);
 
 std::shared_ptr<PackageDetailsCell> PackageDetailsCell::cell() {
-    registerInterfaceFile();
     return platform::InterfaceFile::loadFirst<PackageDetailsCell>(kNibName);
 }
 

@@ -14,7 +14,6 @@ public:
     static constexpr const char* kNibName = "PackageDetailsCell";
 
     static std::shared_ptr<PackageDetailsCell> cell();
-    static void registerInterfaceFile();
     // True when the text's first blank-separated word is "0".
     static bool isZeroValueInString(const std::string& text);
     explicit PackageDetailsCell(std::string reuseIdentifier = kNibName);

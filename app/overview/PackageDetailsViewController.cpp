@@ -70,24 +70,13 @@ void buildPackageDetailsViewController(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-void PackageDetailsViewController::registerInterfaceFile() {
-    if (!platform::InterfaceFile::exists(kClassName))
-        platform::InterfaceFile::registerFile("", kClassName, buildPackageDetailsViewController);
-}
-
-void PackageDetailsViewController::registerClass() {
-    registerInterfaceFile();
-    if (!platform::ClassRegistry::shared().isRegistered(kClassName))
-        platform::ClassRegistry::shared().registerClass<PackageDetailsViewController>(kClassName);
-}
+const platform::InterfaceFileRegistration interfaceFile("", PackageDetailsViewController::kClassName, buildPackageDetailsViewController);
 
 std::shared_ptr<PackageDetailsViewController> PackageDetailsViewController::create() {
-    registerClass();
     return std::make_shared<PackageDetailsViewController>();
 }
 
 PackageDetailsViewController::PackageDetailsViewController() {
-    registerInterfaceFile();
     outlet("tableView", [this](const std::shared_ptr<platform::Object>& o) {
         setTableView(Replacement::checkAndReplaceTableViewWithCorrectStyle(std::dynamic_pointer_cast<platform::TableView>(o)));
     });

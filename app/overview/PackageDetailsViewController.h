@@ -28,8 +28,6 @@ public:
     static constexpr double kSpacerHeight = 10;
 
     static std::shared_ptr<PackageDetailsViewController> create();
-    static void registerClass();
-    static void registerInterfaceFile();
     PackageDetailsViewController();
 
     void setSubscription(std::shared_ptr<Subscription> subscription) override {

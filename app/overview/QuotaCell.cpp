@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/look/SelfServiceColors.h"
+#include "app/overview/OverviewInterfaceFiles.h"
 #include "app/overview/ScreenInputs.h"
 #include "data/DataLayerHost.h"
 #include "data/DataStorage.h"
@@ -15,7 +16,10 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Value.h"
+#include "platform/ui/InterfaceFile.h"
 #include "platform/ui/ViewController.h"
+
+const platform::InterfaceFileRegistration interfaceFile("", QuotaCell::kIdentifier, OverviewInterfaceFiles::buildQuotaCell);
 
 namespace {
 

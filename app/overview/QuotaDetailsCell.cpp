@@ -71,12 +71,9 @@ void buildQuotaDetailsCell(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-void QuotaDetailsCell::registerInterfaceFile() {
-    if (!platform::InterfaceFile::exists(kNibName)) platform::InterfaceFile::registerFile("", kNibName, buildQuotaDetailsCell);
-}
+const platform::InterfaceFileRegistration interfaceFile("", QuotaDetailsCell::kNibName, buildQuotaDetailsCell);
 
 std::shared_ptr<QuotaDetailsCell> QuotaDetailsCell::cell() {
-    registerInterfaceFile();
     return platform::InterfaceFile::loadFirst<QuotaDetailsCell>(kNibName);
 }
 

@@ -23,7 +23,6 @@ public:
     static constexpr int kHiddenExpiryYears = 5;
 
     static std::shared_ptr<QuotaDetailsCell> cell();
-    static void registerInterfaceFile();
     static double cellHeightForQuota(const Quota& quota);
     // By position in valueLabels: "Used", "Remaining", "topupLimit", "Limit".
     static const std::vector<std::string>& valueKeys();

@@ -66,12 +66,9 @@ void buildQuotaSummaryCell(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-void QuotaSummaryCell::registerInterfaceFile() {
-    if (!platform::InterfaceFile::exists(kNibName)) platform::InterfaceFile::registerFile("", kNibName, buildQuotaSummaryCell);
-}
+const platform::InterfaceFileRegistration interfaceFile("", QuotaSummaryCell::kNibName, buildQuotaSummaryCell);
 
 std::shared_ptr<QuotaSummaryCell> QuotaSummaryCell::cell() {
-    registerInterfaceFile();
     return platform::InterfaceFile::loadFirst<QuotaSummaryCell>(kNibName);
 }
 

@@ -25,7 +25,6 @@ public:
     static constexpr int kHiddenExpiryYears = 5;
 
     static std::shared_ptr<QuotaSummaryCell> cell();
-    static void registerInterfaceFile();
     static double summaryCellHeightForQuota(const SimpleQuota& quota);
     explicit QuotaSummaryCell(std::string reuseIdentifier = kNibName);
 

@@ -65,25 +65,14 @@ std::vector<std::string> serviceIDsOf(const platform::Value& ids) {
 
 }  // namespace
 
-void QuotaUsageDetailsViewController::registerInterfaceFile() {
-    if (!platform::InterfaceFile::exists(kClassName))
-        platform::InterfaceFile::registerFile("", kClassName, buildTableScreenInterface);
-}
-
-void QuotaUsageDetailsViewController::registerClass() {
-    registerInterfaceFile();
-    if (!platform::ClassRegistry::shared().isRegistered(kClassName))
-        platform::ClassRegistry::shared().registerClass<QuotaUsageDetailsViewController>(kClassName);
-}
+const platform::InterfaceFileRegistration interfaceFile("", QuotaUsageDetailsViewController::kClassName, buildTableScreenInterface);
 
 std::shared_ptr<QuotaUsageDetailsViewController> QuotaUsageDetailsViewController::create() {
-    registerClass();
     return std::make_shared<QuotaUsageDetailsViewController>();
 }
 
 QuotaUsageDetailsViewController::QuotaUsageDetailsViewController() {
     // Made by class name too: the interface file must be there before the view loads.
-    registerInterfaceFile();
 }
 
 void QuotaUsageDetailsViewController::viewDidLoad() {

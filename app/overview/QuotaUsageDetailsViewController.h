@@ -47,8 +47,6 @@ public:
     static constexpr double kBuyRowHeight = 49;
 
     static std::shared_ptr<QuotaUsageDetailsViewController> create();
-    static void registerClass();
-    static void registerInterfaceFile();
     QuotaUsageDetailsViewController();
 
     // Inputs, set before the view loads.

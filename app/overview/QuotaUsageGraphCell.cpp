@@ -36,13 +36,9 @@ void buildQuotaUsageGraphCell(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-void QuotaUsageGraphCell::registerInterfaceFile() {
-    if (!platform::InterfaceFile::exists(kNibName))
-        platform::InterfaceFile::registerFile("", kNibName, buildQuotaUsageGraphCell);
-}
+const platform::InterfaceFileRegistration interfaceFile("", QuotaUsageGraphCell::kNibName, buildQuotaUsageGraphCell);
 
 std::shared_ptr<QuotaUsageGraphCell> QuotaUsageGraphCell::cell() {
-    registerInterfaceFile();
     return platform::InterfaceFile::loadFirst<QuotaUsageGraphCell>(kNibName);
 }
 

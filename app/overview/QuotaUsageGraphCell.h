@@ -37,7 +37,6 @@ public:
     static constexpr double kGraphHeight = 250;
 
     static std::shared_ptr<QuotaUsageGraphCell> cell();
-    static void registerInterfaceFile();
     static double graphCellHeight() { return kGraphCellHeight; }
     explicit QuotaUsageGraphCell(std::string reuseIdentifier = kNibName);
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app/overview/BaseQuotaCell.h"
-#include "app/overview/OverviewInterfaceFiles.h"
 #include "app/overview/ScreenInputs.h"
 #include "data/Balance.h"
 #include "data/DataStorage.h"
@@ -55,7 +54,6 @@ std::shared_ptr<BaseQuotaCell> QuotasProvider::cellWithIdentifier(const std::str
     std::shared_ptr<BaseQuotaCell> cell;
     if (tableView_) cell = std::dynamic_pointer_cast<BaseQuotaCell>(tableView_->dequeueReusableCellWithIdentifier(identifier));
     if (!cell) {
-        OverviewInterfaceFiles::registerAll();
         cell = platform::InterfaceFile::loadFirst<BaseQuotaCell>(identifier);
     }
     if (!cell) return nullptr;

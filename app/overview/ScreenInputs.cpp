@@ -2,15 +2,9 @@
 
 #include "app/screenbase/DynamicContentHolder.h"
 #include "platform/foundation/ClassRegistry.h"
-#include "platform/foundation/Log.h"
 
 std::shared_ptr<platform::Object> ScreenInputs::screenNamed(const std::string& className) {
-    auto& registry = platform::ClassRegistry::shared();
-    if (!registry.isRegistered(className)) {
-        platform::Log::error("No screen class \"" + className + "\" to open");
-        return nullptr;
-    }
-    return registry.create(className);
+    return platform::ClassRegistry::shared().create(className);  // a miss is logged by the registry
 }
 
 ScreenInputs* ScreenInputs::inputsOf(const std::shared_ptr<platform::Object>& screen) {

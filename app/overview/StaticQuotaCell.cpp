@@ -4,11 +4,15 @@
 #include <cctype>
 
 #include "app/look/SelfServiceColors.h"
+#include "app/overview/OverviewInterfaceFiles.h"
 #include "data/SimpleQuota.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Value.h"
+#include "platform/ui/InterfaceFile.h"
+
+const platform::InterfaceFileRegistration interfaceFile("", StaticQuotaCell::kIdentifier, OverviewInterfaceFiles::buildStaticQuotaCell);
 
 namespace {
 

@@ -42,20 +42,12 @@ void buildSubscriptionDetailsViewController(platform::InterfaceBuilder& file) {
     file.addTopLevel(root);
 }
 
-[[maybe_unused]] const bool registered = (SubscriptionDetailsViewController::registerClass(), true);
-
 }  // namespace
 
-void SubscriptionDetailsViewController::registerClass() {
-    if (!platform::InterfaceFile::exists(kNibName))
-        platform::InterfaceFile::registerFile("", kNibName, buildSubscriptionDetailsViewController);
-    SubscriptionInfoView::registerInterfaceFile();
-    if (!platform::ClassRegistry::shared().isRegistered(kClassName))
-        platform::ClassRegistry::shared().registerClass<SubscriptionDetailsViewController>(kClassName);
-}
+const platform::InterfaceFileRegistration interfaceFile("", SubscriptionDetailsViewController::kNibName, buildSubscriptionDetailsViewController);
+const platform::ClassRegistration<SubscriptionDetailsViewController> registration(SubscriptionDetailsViewController::kClassName);
 
 std::shared_ptr<SubscriptionDetailsViewController> SubscriptionDetailsViewController::create() {
-    registerClass();
     return std::make_shared<SubscriptionDetailsViewController>();
 }
 

@@ -34,7 +34,6 @@ public:
     static constexpr double kRowHeight = 60;
 
     static std::shared_ptr<SubscriptionDetailsViewController> create();
-    static void registerClass();
     SubscriptionDetailsViewController();
 
     void setSubscription(std::shared_ptr<Subscription> subscription) override {

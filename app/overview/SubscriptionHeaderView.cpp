@@ -1,7 +1,6 @@
 #include "app/overview/SubscriptionHeaderView.h"
 
 #include "app/look/SelfServiceColors.h"
-#include "app/overview/SubscriptionsViewController.h"
 #include "data/EntitiesAggregator.h"
 #include "data/User.h"
 #include "platform/foundation/Bundle.h"
@@ -15,28 +14,20 @@ namespace {
 void buildSubscriptionHeaderView(platform::InterfaceBuilder& file) {
     auto header = file.make<SubscriptionHeaderView>(Rect::make(0, 0, 320, 32));
     header->setBackgroundColor(SelfServiceColors::selfServiceGreyTableViewBackground());
-    auto key = file.make<platform::ImageView>(Rect::make(12, 8, 16, 16));
-    auto label = file.make<platform::Label>(Rect::make(36, 6, 272, 20));
+    file.addView<platform::ImageView>(header, Rect::make(12, 8, 16, 16), header, "keyImageView");
+    auto label = file.addView<platform::Label>(header, Rect::make(36, 6, 272, 20), header, "accountLabel");
     label->setFont(platform::Font::named("HelveticaNeue", 13));
     label->setTextColor(SelfServiceColors::selfServiceGreyCellLabels());
     label->setBackgroundColor(platform::Color::clear());
     label->setAccessibilityIdentifier("accountLabel");
-    header->addSubview(key);
-    header->addSubview(label);
-    file.connect(header, "keyImageView", key);
-    file.connect(header, "accountLabel", label);
     file.addTopLevel(header);
 }
 
 }  // namespace
 
-void SubscriptionHeaderView::registerInterfaceFile() {
-    if (!platform::InterfaceFile::exists(kNibName))
-        platform::InterfaceFile::registerFile("", kNibName, buildSubscriptionHeaderView);
-}
+const platform::InterfaceFileRegistration interfaceFile("", SubscriptionHeaderView::kNibName, buildSubscriptionHeaderView);
 
 std::shared_ptr<SubscriptionHeaderView> SubscriptionHeaderView::view() {
-    registerInterfaceFile();
     return platform::InterfaceFile::loadFirst<SubscriptionHeaderView>(kNibName);
 }
 
@@ -60,5 +51,5 @@ void SubscriptionHeaderView::awakeFromNib() {
 
 void SubscriptionHeaderView::touchesEnded(const platform::Touches& touches, const platform::Event* event) {
     platform::View::touchesEnded(touches, event);
-    if (auto list = subscriptionController_.lock()) list->showPopover();
+    if (auto action = onTap_) action();  // a copy: the action may replace itself
 }

@@ -45,13 +45,9 @@ void buildSubscriptionInfoView(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-void SubscriptionInfoView::registerInterfaceFile() {
-    if (!platform::InterfaceFile::exists(kNibName))
-        platform::InterfaceFile::registerFile("", kNibName, buildSubscriptionInfoView);
-}
+const platform::InterfaceFileRegistration interfaceFile("", SubscriptionInfoView::kNibName, buildSubscriptionInfoView);
 
 std::shared_ptr<SubscriptionInfoView> SubscriptionInfoView::view() {
-    registerInterfaceFile();
     return platform::InterfaceFile::loadFirst<SubscriptionInfoView>(kNibName);
 }
 

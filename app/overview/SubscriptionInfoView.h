@@ -23,7 +23,6 @@ public:
     static constexpr double kProductFontSize = 14;
 
     static std::shared_ptr<SubscriptionInfoView> view();
-    static void registerInterfaceFile();
     explicit SubscriptionInfoView(platform::Rect frame = {});
 
     std::shared_ptr<Subscription> subscription() const { return subscription_; }

@@ -45,13 +45,9 @@ void buildSubscriptionTableViewCell(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-void SubscriptionTableViewCell::registerInterfaceFile() {
-    if (!platform::InterfaceFile::exists(kNibName))
-        platform::InterfaceFile::registerFile("", kNibName, buildSubscriptionTableViewCell);
-}
+const platform::InterfaceFileRegistration interfaceFile("", SubscriptionTableViewCell::kNibName, buildSubscriptionTableViewCell);
 
 std::shared_ptr<SubscriptionTableViewCell> SubscriptionTableViewCell::cell() {
-    registerInterfaceFile();
     return platform::InterfaceFile::loadFirst<SubscriptionTableViewCell>(kNibName);
 }
 

@@ -23,7 +23,6 @@ public:
     static constexpr const char* kReuseIdentifier = "subscriptionCell";
 
     static std::shared_ptr<SubscriptionTableViewCell> cell();
-    static void registerInterfaceFile();
     SubscriptionTableViewCell();
     void awakeFromNib() override;
 

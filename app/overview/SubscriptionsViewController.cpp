@@ -7,8 +7,8 @@
 #include "app/overview/OverviewViewController.h"
 #include "app/overview/SubscriptionHeaderView.h"
 #include "app/overview/SubscriptionTableViewCell.h"
-#include "app/screenbase/Replacement.h"
 #include "app/screenbase/LoginScreen.h"
+#include "app/screenbase/Replacement.h"
 #include "app/screenbase/ScreenHost.h"
 #include "data/DataLayerHost.h"
 #include "data/DataStorage.h"
@@ -48,23 +48,12 @@ void buildSubscriptionsViewController(platform::InterfaceBuilder& file) {
     file.addTopLevel(root);
 }
 
-[[maybe_unused]] const bool registered = (SubscriptionsViewController::registerClass(), true);
-
 }  // namespace
 
-void SubscriptionsViewController::registerClass() {
-    if (!platform::InterfaceFile::exists(kNibName))
-        platform::InterfaceFile::registerFile("", kNibName, buildSubscriptionsViewController);
-    SubscriptionTableViewCell::registerInterfaceFile();
-    SubscriptionHeaderView::registerInterfaceFile();
-    LoginPopoverController::registerInterfaceFile();
-    NoSubscriptionsCell::registerInterfaceFile();
-    if (!platform::ClassRegistry::shared().isRegistered(kClassName))
-        platform::ClassRegistry::shared().registerClass<SubscriptionsViewController>(kClassName);
-}
+const platform::InterfaceFileRegistration interfaceFile("", SubscriptionsViewController::kNibName, buildSubscriptionsViewController);
+const platform::ClassRegistration<SubscriptionsViewController> registration(SubscriptionsViewController::kClassName);
 
 std::shared_ptr<SubscriptionsViewController> SubscriptionsViewController::create() {
-    registerClass();
     return std::make_shared<SubscriptionsViewController>();
 }
 
@@ -269,7 +258,12 @@ double SubscriptionsViewController::heightForRowAtIndexPath(platform::TableView&
 std::shared_ptr<platform::View> SubscriptionsViewController::viewForHeaderInSection(platform::TableView& table, int section) {
     if (section == 1) {
         auto header = SubscriptionHeaderView::view();
-        if (header) header->setSubscriptionController(self<SubscriptionsViewController>());
+        if (header) {
+            std::weak_ptr<SubscriptionsViewController> weak = self<SubscriptionsViewController>();
+            header->setOnTap([weak] {
+                if (auto list = weak.lock()) list->showPopover();
+            });
+        }
         return header;
     }
     if (numberOfRowsInSection(table, section) == 0) return nullptr;

@@ -38,7 +38,6 @@ public:
     static constexpr double kClearFieldsDelay = 0.3;
 
     static std::shared_ptr<SubscriptionsViewController> create();
-    static void registerClass();
     SubscriptionsViewController();
 
     void viewDidLoad() override;

@@ -36,16 +36,11 @@ void buildInAppHtmlViewController(platform::InterfaceBuilder& file) {
     file.addTopLevel(root);
 }
 
-[[maybe_unused]] const bool registered = (InAppHtmlViewController::registerInterfaceFile(), true);
-
 }  // namespace
 
-void InAppHtmlViewController::registerInterfaceFile() {
-    if (!platform::InterfaceFile::exists(kNibName)) platform::InterfaceFile::registerFile("", kNibName, buildInAppHtmlViewController);
-}
+const platform::InterfaceFileRegistration interfaceFile("", InAppHtmlViewController::kNibName, buildInAppHtmlViewController);
 
 std::shared_ptr<InAppHtmlViewController> InAppHtmlViewController::create() {
-    registerInterfaceFile();
     return std::make_shared<InAppHtmlViewController>();
 }
 

@@ -16,7 +16,6 @@ public:
     static constexpr const char* kNibName = "InAppHtmlViewController";
 
     static std::shared_ptr<InAppHtmlViewController> create();
-    static void registerInterfaceFile();
     InAppHtmlViewController();
 
     const std::string& url() const { return url_; }

@@ -1,8 +1,8 @@
 #include "app/screenbase/NewsDetailsViewController.h"
 
-#include "app/screenbase/InAppHtmlViewController.h"
 #include "app/look/ResizingUIImage.h"
 #include "app/look/SelfServiceColors.h"
+#include "app/screenbase/InAppHtmlViewController.h"
 #include "data/DataLayerHost.h"
 #include "data/DataStorage.h"
 #include "data/Link.h"
@@ -44,16 +44,11 @@ void buildNewsDetailsViewController(platform::InterfaceBuilder& file) {
     file.addTopLevel(root);
 }
 
-[[maybe_unused]] const bool registered = (NewsDetailsViewController::registerInterfaceFile(), true);
-
 }  // namespace
 
-void NewsDetailsViewController::registerInterfaceFile() {
-    if (!platform::InterfaceFile::exists(kNibName)) platform::InterfaceFile::registerFile("", kNibName, buildNewsDetailsViewController);
-}
+const platform::InterfaceFileRegistration interfaceFile("", NewsDetailsViewController::kNibName, buildNewsDetailsViewController);
 
 std::shared_ptr<NewsDetailsViewController> NewsDetailsViewController::create() {
-    registerInterfaceFile();
     return std::make_shared<NewsDetailsViewController>();
 }
 

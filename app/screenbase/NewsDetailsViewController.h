@@ -22,7 +22,6 @@ public:
     static constexpr double kDescriptionFontSize = 14;
 
     static std::shared_ptr<NewsDetailsViewController> create();
-    static void registerInterfaceFile();
     NewsDetailsViewController();
 
     // Whether the page can show the link: it needs a non-empty NewsURL or NewsDescription. A refused link

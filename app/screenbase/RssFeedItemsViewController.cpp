@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "app/screenbase/InAppHtmlViewController.h"
 #include "app/look/SelfServiceColors.h"
 #include "app/screenbase/ContentCell.h"
+#include "app/screenbase/InAppHtmlViewController.h"
 #include "app/screenbase/Replacement.h"
 #include "data/DataLayerHost.h"
 #include "data/DataStorage.h"
@@ -33,8 +33,6 @@ void buildRssFeedItemsViewController(platform::InterfaceBuilder& file) {
     file.addTopLevel(root);
 }
 
-[[maybe_unused]] const bool registered = (RssFeedItemsViewController::registerInterfaceFile(), true);
-
 std::string withoutCharacters(std::string text, std::string_view characters) {
     std::erase_if(text, [&](char c) { return characters.find(c) != std::string_view::npos; });
     return text;
@@ -42,13 +40,9 @@ std::string withoutCharacters(std::string text, std::string_view characters) {
 
 }  // namespace
 
-void RssFeedItemsViewController::registerInterfaceFile() {
-    if (!platform::InterfaceFile::exists(kNibName))
-        platform::InterfaceFile::registerFile("", kNibName, buildRssFeedItemsViewController);
-}
+const platform::InterfaceFileRegistration interfaceFile("", RssFeedItemsViewController::kNibName, buildRssFeedItemsViewController);
 
 std::shared_ptr<RssFeedItemsViewController> RssFeedItemsViewController::create() {
-    registerInterfaceFile();
     return std::make_shared<RssFeedItemsViewController>();
 }
 

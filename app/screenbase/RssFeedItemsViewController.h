@@ -40,7 +40,6 @@ public:
     };
 
     static std::shared_ptr<RssFeedItemsViewController> create();
-    static void registerInterfaceFile();
     RssFeedItemsViewController();
 
     const std::string& feed() const { return feed_; }

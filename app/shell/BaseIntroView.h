@@ -23,18 +23,12 @@ public:
     std::shared_ptr<platform::Label> titleLabel() const { return titleLabel_.lock(); }
     std::shared_ptr<platform::Label> subtitleLabel() const { return subtitleLabel_.lock(); }
 
-protected:
-    static bool isShortScreen();
-    // Page builders share the layout: picture, title, subtitle, page control.
+    // The pages' interface-file builders share the layout: picture, title, subtitle, page control.
     static void buildPage(platform::InterfaceBuilder& file, const std::shared_ptr<BaseIntroView>& page,
                           const char* pictureName);
 
-    // A new page of class Page from its interface file (registered on first use).
-    template <class Page>
-    static std::shared_ptr<Page> loadPage(const char* name, platform::InterfaceFile::Builder builder) {
-        if (!platform::InterfaceFile::exists(name)) platform::InterfaceFile::registerFile("", name, std::move(builder));
-        return platform::InterfaceFile::loadFirst<Page>(name);
-    }
+protected:
+    static bool isShortScreen();
     void setTexts(const char* titleKey, const char* subtitleKey);
 
 private:

@@ -36,12 +36,9 @@ void buildIntroViewController(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-void IntroViewController::registerInterfaceFile() {
-    if (!platform::InterfaceFile::exists(kNibName)) platform::InterfaceFile::registerFile("", kNibName, buildIntroViewController);
-}
+const platform::InterfaceFileRegistration interfaceFile("", IntroViewController::kNibName, buildIntroViewController);
 
 std::shared_ptr<IntroViewController> IntroViewController::create() {
-    registerInterfaceFile();
     return std::make_shared<IntroViewController>();
 }
 

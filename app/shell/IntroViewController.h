@@ -24,7 +24,6 @@ public:
     static constexpr const char* kBuildNumberKey = "buildNumber";
 
     static std::shared_ptr<IntroViewController> create();
-    static void registerInterfaceFile();
     IntroViewController();
 
     void viewDidLoad() override;

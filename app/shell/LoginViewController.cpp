@@ -129,12 +129,9 @@ void buildLoginViewController(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-void LoginViewController::registerInterfaceFile() {
-    if (!platform::InterfaceFile::exists(kNibName)) platform::InterfaceFile::registerFile("", kNibName, buildLoginViewController);
-}
+const platform::InterfaceFileRegistration interfaceFile("", LoginViewController::kNibName, buildLoginViewController);
 
 std::shared_ptr<LoginViewController> LoginViewController::create() {
-    registerInterfaceFile();
     return std::make_shared<LoginViewController>();
 }
 

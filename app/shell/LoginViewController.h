@@ -34,7 +34,6 @@ public:
     static constexpr double kKeyboardHeight = 216;
 
     static std::shared_ptr<LoginViewController> create();
-    static void registerInterfaceFile();
     LoginViewController();
     ~LoginViewController() override;
 

@@ -7,18 +7,24 @@
 
 using platform::Rect;
 
+namespace {
+
+void buildMenuIntroView(platform::InterfaceBuilder& file) {
+    auto page = file.make<MenuIntroView>();
+    BaseIntroView::buildPage(file, page, "Intro_menu");
+    auto start = file.addView<platform::Button>(page, Rect::make(60, 450, 200, 40), page, "startButton");
+    start->setBackgroundColor(SelfServiceColors::selfServicePurpleColor());
+    start->setTitleColor(platform::Color::whiteColor());
+    start->layer().setCornerRadius(4);
+    start->setAccessibilityIdentifier("startApp");
+}
+
+}  // namespace
+
+const platform::InterfaceFileRegistration interfaceFile("", MenuIntroView::kNibName, buildMenuIntroView);
+
 std::shared_ptr<MenuIntroView> MenuIntroView::view() {
-    auto page = loadPage<MenuIntroView>(kNibName, [](platform::InterfaceBuilder& file) {
-        auto page = file.make<MenuIntroView>();
-        buildPage(file, page, "Intro_menu");
-        auto start = file.make<platform::Button>(Rect::make(60, 450, 200, 40));
-        start->setBackgroundColor(SelfServiceColors::selfServicePurpleColor());
-        start->setTitleColor(platform::Color::whiteColor());
-        start->layer().setCornerRadius(4);
-        start->setAccessibilityIdentifier("startApp");
-        page->addSubview(start);
-        file.connect(page, "startButton", start);
-    });
+    auto page = platform::InterfaceFile::loadFirst<MenuIntroView>(kNibName);
     if (!page) return nullptr;
     if (isShortScreen()) {  // title 30 below the picture, subtitle right below it, the button 70 further
         auto title = page->titleLabel();

@@ -7,18 +7,24 @@
 
 using platform::Rect;
 
+namespace {
+
+void buildSubscriptionIntroView(platform::InterfaceBuilder& file) {
+    auto page = file.make<SubscriptionIntroView>();
+    BaseIntroView::buildPage(file, page, "Intro_subscriptions");
+    auto feature = file.addView<platform::Label>(page, Rect::make(110, 30, 100, 22), page, "featureLabel");
+    feature->setFont(platform::Font::named("HelveticaNeue-Medium", 12));
+    feature->setTextAlignment(platform::TextAlignment::Center);
+    feature->setTextColor(platform::Color::whiteColor());
+    feature->setBackgroundColor(SelfServiceColors::selfServiceOrangeColor());
+}
+
+}  // namespace
+
+const platform::InterfaceFileRegistration interfaceFile("", SubscriptionIntroView::kNibName, buildSubscriptionIntroView);
+
 std::shared_ptr<SubscriptionIntroView> SubscriptionIntroView::view() {
-    auto page = loadPage<SubscriptionIntroView>(kNibName, [](platform::InterfaceBuilder& file) {
-        auto page = file.make<SubscriptionIntroView>();
-        buildPage(file, page, "Intro_subscriptions");
-        auto feature = file.make<platform::Label>(Rect::make(110, 30, 100, 22));
-        feature->setFont(platform::Font::named("HelveticaNeue-Medium", 12));
-        feature->setTextAlignment(platform::TextAlignment::Center);
-        feature->setTextColor(platform::Color::whiteColor());
-        feature->setBackgroundColor(SelfServiceColors::selfServiceOrangeColor());
-        page->addSubview(feature);
-        file.connect(page, "featureLabel", feature);
-    });
+    auto page = platform::InterfaceFile::loadFirst<SubscriptionIntroView>(kNibName);
     if (!page) return nullptr;
     if (isShortScreen()) {  // title 296 x 25, 37 below the picture; subtitle 5 below the title
         auto title = page->titleLabel();

@@ -45,12 +45,9 @@ void buildWaitView(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-void WaitView::registerInterfaceFile() {
-    if (!platform::InterfaceFile::exists(kNibName)) platform::InterfaceFile::registerFile("", kNibName, buildWaitView);
-}
+const platform::InterfaceFileRegistration interfaceFile("", WaitView::kNibName, buildWaitView);
 
 std::shared_ptr<WaitView> WaitView::loadFromNib() {
-    registerInterfaceFile();
     return platform::InterfaceFile::loadFirst<WaitView>(kNibName);
 }
 

@@ -18,8 +18,6 @@ public:
 
     // A new overlay from the interface file.
     static std::shared_ptr<WaitView> loadFromNib();
-    // Registers the interface file (again harmlessly).
-    static void registerInterfaceFile();
 
     WaitView();
 

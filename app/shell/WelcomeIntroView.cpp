@@ -7,10 +7,18 @@
 
 using platform::Rect;
 
+namespace {
+
+void buildWelcomeIntroView(platform::InterfaceBuilder& file) {
+    BaseIntroView::buildPage(file, file.make<WelcomeIntroView>(), "Intro_welcome");
+}
+
+}  // namespace
+
+const platform::InterfaceFileRegistration interfaceFile("", WelcomeIntroView::kNibName, buildWelcomeIntroView);
+
 std::shared_ptr<WelcomeIntroView> WelcomeIntroView::view() {
-    auto page = loadPage<WelcomeIntroView>(kNibName, [](platform::InterfaceBuilder& file) {
-        buildPage(file, file.make<WelcomeIntroView>(), "Intro_welcome");
-    });
+    auto page = platform::InterfaceFile::loadFirst<WelcomeIntroView>(kNibName);
     if (!page) return nullptr;
     if (isShortScreen()) {  // title 296 x 40 in a smaller font
         auto title = page->titleLabel();

@@ -5,14 +5,7 @@
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/ui/InterfaceFile.h"
 
-namespace {
-
-[[maybe_unused]] const bool registered = (QXAdditionalCommentsViewController::registerClass(), true);
-
-}  // namespace
-
 std::shared_ptr<QXAdditionalCommentsViewController> QXAdditionalCommentsViewController::create() {
-    registerClass();
     return std::make_shared<QXAdditionalCommentsViewController>();
 }
 
@@ -22,40 +15,41 @@ QXAdditionalCommentsViewController::QXAdditionalCommentsViewController() {
     outlet("proceedButton", proceedButton_);
 }
 
-void QXAdditionalCommentsViewController::registerClass() {
-    QXFeedbackSummaryViewController::registerClass();  // the next step, opened by class name
-    auto& classes = platform::ClassRegistry::shared();
-    if (!classes.isRegistered(kClassName)) classes.registerClass<QXAdditionalCommentsViewController>(kClassName);
-    if (platform::InterfaceFile::exists(kClassName, QuarvoBundle::kBundleName)) return;
-    platform::InterfaceFile::registerFile(QuarvoBundle::kBundleName, kClassName, [](platform::InterfaceBuilder& file) {
-        using platform::Rect;
-        auto view = file.make<platform::View>(Rect::make(0, 0, 320, 504));
-        view->setBackgroundColor(platform::Color::whiteColor());  // the screen is opaque: the side menu lies behind it
-        view->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
-        auto heading = file.make<platform::Label>(Rect::make(20, 10, 280, 44));
-        heading->setNumberOfLines(2);
-        auto comments = file.make<platform::TextView>(Rect::make(20, 60, 280, 150));
-        comments->setFont(platform::Font::systemFont(15));
-        comments->layer().setBorderWidth(1);
-        comments->layer().setBorderColor(platform::Color::lightGray());
-        comments->layer().setCornerRadius(5);
-        // Above the keyboard, so that Next can be tapped while typing.
-        auto proceed = file.make<platform::Button>(Rect::make(20, 222, 280, 44));
-        for (auto& v : std::vector<std::shared_ptr<platform::View>>{heading, comments, proceed}) view->addSubview(v);
-        if (auto owner = file.ownerAs<QXAdditionalCommentsViewController>()) {
-            auto weak = owner->weakSelf<QXAdditionalCommentsViewController>();
-            proceed->addTarget(weak, [weak](platform::Control&) {
-                if (auto screen = weak.lock()) screen->proceedButtonTapped();
-            }, platform::ControlEventTouchUpInside);
-            comments->setDelegate(weak);
-        }
-        file.connect("view", view);
-        file.connect("commentsHeadingLabel", heading);
-        file.connect("commentsTextView", comments);
-        file.connect("proceedButton", proceed);
-        file.addTopLevel(view);
-    });
+namespace {
+
+void buildQXAdditionalCommentsViewController(platform::InterfaceBuilder& file) {
+    using platform::Rect;
+    auto view = file.make<platform::View>(Rect::make(0, 0, 320, 504));
+    view->setBackgroundColor(platform::Color::whiteColor());  // the screen is opaque: the side menu lies behind it
+    view->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
+    auto heading = file.make<platform::Label>(Rect::make(20, 10, 280, 44));
+    heading->setNumberOfLines(2);
+    auto comments = file.make<platform::TextView>(Rect::make(20, 60, 280, 150));
+    comments->setFont(platform::Font::systemFont(15));
+    comments->layer().setBorderWidth(1);
+    comments->layer().setBorderColor(platform::Color::lightGray());
+    comments->layer().setCornerRadius(5);
+    // Above the keyboard, so that Next can be tapped while typing.
+    auto proceed = file.make<platform::Button>(Rect::make(20, 222, 280, 44));
+    for (auto& v : std::vector<std::shared_ptr<platform::View>>{heading, comments, proceed}) view->addSubview(v);
+    if (auto owner = file.ownerAs<QXAdditionalCommentsViewController>()) {
+        auto weak = owner->weakSelf<QXAdditionalCommentsViewController>();
+        proceed->addTarget(weak, [weak](platform::Control&) {
+            if (auto screen = weak.lock()) screen->proceedButtonTapped();
+        }, platform::ControlEventTouchUpInside);
+        comments->setDelegate(weak);
+    }
+    file.connect("view", view);
+    file.connect("commentsHeadingLabel", heading);
+    file.connect("commentsTextView", comments);
+    file.connect("proceedButton", proceed);
+    file.addTopLevel(view);
 }
+
+}  // namespace
+
+const platform::ClassRegistration<QXAdditionalCommentsViewController> registration(QXAdditionalCommentsViewController::kClassName);
+const platform::InterfaceFileRegistration interfaceFile(QuarvoBundle::kBundleName, QXAdditionalCommentsViewController::kClassName, buildQXAdditionalCommentsViewController);
 
 void QXAdditionalCommentsViewController::viewDidLoad() {
     QXIssueStepViewController::viewDidLoad();

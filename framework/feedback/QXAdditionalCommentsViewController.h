@@ -16,7 +16,6 @@ public:
 
     static std::shared_ptr<QXAdditionalCommentsViewController> create();
     QXAdditionalCommentsViewController();
-    static void registerClass();
 
     std::shared_ptr<platform::Label> commentsHeadingLabel() const { return commentsHeadingLabel_; }
     std::shared_ptr<platform::TextView> commentsTextView() const { return commentsTextView_; }

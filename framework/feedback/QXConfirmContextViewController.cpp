@@ -13,8 +13,6 @@
 
 namespace {
 
-[[maybe_unused]] const bool registered = (QXConfirmContextViewController::registerClass(), true);
-
 constexpr const char* kContextKeys[] = {"quarvo_context_outdoor", "quarvo_context_indoor", "quarvo_context_home",
                                         "quarvo_context_office", "quarvo_context_travelling"};
 constexpr int kContextCount = static_cast<int>(std::size(kContextKeys));
@@ -22,7 +20,6 @@ constexpr int kContextCount = static_cast<int>(std::size(kContextKeys));
 }  // namespace
 
 std::shared_ptr<QXConfirmContextViewController> QXConfirmContextViewController::create() {
-    registerClass();
     return std::make_shared<QXConfirmContextViewController>();
 }
 
@@ -34,45 +31,46 @@ QXConfirmContextViewController::QXConfirmContextViewController() {
     outlet("dateNoticeLabel", dateNoticeLabel_);
 }
 
-void QXConfirmContextViewController::registerClass() {
-    QXConfirmLocationViewController::registerClass();  // the next step, opened by class name
-    auto& classes = platform::ClassRegistry::shared();
-    if (!classes.isRegistered(kClassName)) classes.registerClass<QXConfirmContextViewController>(kClassName);
-    if (platform::InterfaceFile::exists(kClassName, QuarvoBundle::kBundleName)) return;
-    platform::InterfaceFile::registerFile(QuarvoBundle::kBundleName, kClassName, [](platform::InterfaceBuilder& file) {
-        using platform::Rect;
-        auto view = file.make<platform::View>(Rect::make(0, 0, 320, 504));
-        view->setBackgroundColor(platform::Color::whiteColor());  // the screen is opaque: the side menu lies behind it
-        view->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
-        auto heading = file.make<platform::Label>(Rect::make(20, 70, 280, 22));
-        auto date = file.make<platform::Button>(Rect::make(20, 94, 280, 36));
-        auto notice = file.make<platform::Label>(Rect::make(20, 132, 280, 36));
-        notice->setNumberOfLines(2);
-        auto table = file.make<platform::TableView>(Rect::make(0, 170, 320, 270));
-        table->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
-        auto proceed = file.make<platform::Button>(Rect::make(20, 450, 280, 44));
-        for (auto& v : std::vector<std::shared_ptr<platform::View>>{heading, date, notice, table, proceed})
-            view->addSubview(v);
-        if (auto owner = file.ownerAs<QXConfirmContextViewController>()) {
-            std::weak_ptr<QXConfirmContextViewController> weak = owner->self<QXConfirmContextViewController>();
-            date->addTarget(weak, [weak](platform::Control&) {
-                if (auto screen = weak.lock()) screen->dateButtonTapped();
-            }, platform::ControlEventTouchUpInside);
-            proceed->addTarget(weak, [weak](platform::Control&) {
-                if (auto screen = weak.lock()) screen->proceedButtonTapped();
-            }, platform::ControlEventTouchUpInside);
-            table->setDataSource(weak);
-            table->setDelegate(weak);
-        }
-        file.connect("view", view);
-        file.connect("tableView", table);
-        file.connect("dateHeadingLabel", heading);
-        file.connect("dateButton", date);
-        file.connect("proceedButton", proceed);
-        file.connect("dateNoticeLabel", notice);
-        file.addTopLevel(view);
-    });
+namespace {
+
+void buildQXConfirmContextViewController(platform::InterfaceBuilder& file) {
+    using platform::Rect;
+    auto view = file.make<platform::View>(Rect::make(0, 0, 320, 504));
+    view->setBackgroundColor(platform::Color::whiteColor());  // the screen is opaque: the side menu lies behind it
+    view->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
+    auto heading = file.make<platform::Label>(Rect::make(20, 70, 280, 22));
+    auto date = file.make<platform::Button>(Rect::make(20, 94, 280, 36));
+    auto notice = file.make<platform::Label>(Rect::make(20, 132, 280, 36));
+    notice->setNumberOfLines(2);
+    auto table = file.make<platform::TableView>(Rect::make(0, 170, 320, 270));
+    table->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
+    auto proceed = file.make<platform::Button>(Rect::make(20, 450, 280, 44));
+    for (auto& v : std::vector<std::shared_ptr<platform::View>>{heading, date, notice, table, proceed})
+        view->addSubview(v);
+    if (auto owner = file.ownerAs<QXConfirmContextViewController>()) {
+        std::weak_ptr<QXConfirmContextViewController> weak = owner->self<QXConfirmContextViewController>();
+        date->addTarget(weak, [weak](platform::Control&) {
+            if (auto screen = weak.lock()) screen->dateButtonTapped();
+        }, platform::ControlEventTouchUpInside);
+        proceed->addTarget(weak, [weak](platform::Control&) {
+            if (auto screen = weak.lock()) screen->proceedButtonTapped();
+        }, platform::ControlEventTouchUpInside);
+        table->setDataSource(weak);
+        table->setDelegate(weak);
+    }
+    file.connect("view", view);
+    file.connect("tableView", table);
+    file.connect("dateHeadingLabel", heading);
+    file.connect("dateButton", date);
+    file.connect("proceedButton", proceed);
+    file.connect("dateNoticeLabel", notice);
+    file.addTopLevel(view);
 }
+
+}  // namespace
+
+const platform::ClassRegistration<QXConfirmContextViewController> registration(QXConfirmContextViewController::kClassName);
+const platform::InterfaceFileRegistration interfaceFile(QuarvoBundle::kBundleName, QXConfirmContextViewController::kClassName, buildQXConfirmContextViewController);
 
 void QXConfirmContextViewController::viewDidLoad() {
     QXIssueStepViewController::viewDidLoad();

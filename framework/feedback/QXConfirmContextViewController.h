@@ -22,7 +22,6 @@ public:
 
     static std::shared_ptr<QXConfirmContextViewController> create();
     QXConfirmContextViewController();
-    static void registerClass();
 
     std::shared_ptr<platform::TableView> tableView() const { return tableView_; }
     std::shared_ptr<platform::Label> dateHeadingLabel() const { return dateHeadingLabel_; }

@@ -12,8 +12,6 @@
 
 namespace {
 
-[[maybe_unused]] const bool registered = (QXConfirmCustomerGroupViewController::registerClass(), true);
-
 constexpr int kConsumerRow = 0;
 constexpr int kNumberRow = 1;
 constexpr int kCompanyRow = 6;
@@ -21,7 +19,6 @@ constexpr int kCompanyRow = 6;
 }  // namespace
 
 std::shared_ptr<QXConfirmCustomerGroupViewController> QXConfirmCustomerGroupViewController::create() {
-    registerClass();
     return std::make_shared<QXConfirmCustomerGroupViewController>();
 }
 
@@ -30,35 +27,36 @@ QXConfirmCustomerGroupViewController::QXConfirmCustomerGroupViewController() {
     outlet("proceedButton", proceedButton_);
 }
 
-void QXConfirmCustomerGroupViewController::registerClass() {
-    QXAdditionalCommentsViewController::registerClass();  // the next step, opened by class name
-    auto& classes = platform::ClassRegistry::shared();
-    if (!classes.isRegistered(kClassName)) classes.registerClass<QXConfirmCustomerGroupViewController>(kClassName);
-    if (platform::InterfaceFile::exists(kClassName, QuarvoBundle::kBundleName)) return;
-    platform::InterfaceFile::registerFile(QuarvoBundle::kBundleName, kClassName, [](platform::InterfaceBuilder& file) {
-        using platform::Rect;
-        auto view = file.make<platform::View>(Rect::make(0, 0, 320, 504));
-        view->setBackgroundColor(platform::Color::whiteColor());  // the screen is opaque: the side menu lies behind it
-        view->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
-        auto table = file.make<platform::TableView>(Rect::make(0, 0, 320, 440));
-        table->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
-        auto proceed = file.make<platform::Button>(Rect::make(20, 450, 280, 44));
-        view->addSubview(table);
-        view->addSubview(proceed);
-        if (auto owner = file.ownerAs<QXConfirmCustomerGroupViewController>()) {
-            std::weak_ptr<QXConfirmCustomerGroupViewController> weak = owner->self<QXConfirmCustomerGroupViewController>();
-            proceed->addTarget(weak, [weak](platform::Control&) {
-                if (auto screen = weak.lock()) screen->proceedButtonTapped();
-            }, platform::ControlEventTouchUpInside);
-            table->setDataSource(weak);
-            table->setDelegate(weak);
-        }
-        file.connect("view", view);
-        file.connect("tableView", table);
-        file.connect("proceedButton", proceed);
-        file.addTopLevel(view);
-    });
+namespace {
+
+void buildQXConfirmCustomerGroupViewController(platform::InterfaceBuilder& file) {
+    using platform::Rect;
+    auto view = file.make<platform::View>(Rect::make(0, 0, 320, 504));
+    view->setBackgroundColor(platform::Color::whiteColor());  // the screen is opaque: the side menu lies behind it
+    view->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
+    auto table = file.make<platform::TableView>(Rect::make(0, 0, 320, 440));
+    table->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
+    auto proceed = file.make<platform::Button>(Rect::make(20, 450, 280, 44));
+    view->addSubview(table);
+    view->addSubview(proceed);
+    if (auto owner = file.ownerAs<QXConfirmCustomerGroupViewController>()) {
+        std::weak_ptr<QXConfirmCustomerGroupViewController> weak = owner->self<QXConfirmCustomerGroupViewController>();
+        proceed->addTarget(weak, [weak](platform::Control&) {
+            if (auto screen = weak.lock()) screen->proceedButtonTapped();
+        }, platform::ControlEventTouchUpInside);
+        table->setDataSource(weak);
+        table->setDelegate(weak);
+    }
+    file.connect("view", view);
+    file.connect("tableView", table);
+    file.connect("proceedButton", proceed);
+    file.addTopLevel(view);
 }
+
+}  // namespace
+
+const platform::ClassRegistration<QXConfirmCustomerGroupViewController> registration(QXConfirmCustomerGroupViewController::kClassName);
+const platform::InterfaceFileRegistration interfaceFile(QuarvoBundle::kBundleName, QXConfirmCustomerGroupViewController::kClassName, buildQXConfirmCustomerGroupViewController);
 
 std::shared_ptr<platform::TextField> QXConfirmCustomerGroupViewController::makeField(int tag, const char* placeholderKey) {
     auto field = platform::TextField::create(platform::Rect::make(15, 5, 290, 30));

@@ -25,7 +25,6 @@ public:
 
     static std::shared_ptr<QXConfirmCustomerGroupViewController> create();
     QXConfirmCustomerGroupViewController();
-    static void registerClass();
 
     std::shared_ptr<platform::TableView> tableView() const { return tableView_; }
     std::shared_ptr<platform::Button> proceedButton() const { return proceedButton_; }

@@ -12,14 +12,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 
-namespace {
-
-[[maybe_unused]] const bool registered = (QXConfirmLocationViewController::registerClass(), true);
-
-}  // namespace
-
 std::shared_ptr<QXConfirmLocationViewController> QXConfirmLocationViewController::create() {
-    registerClass();
     return std::make_shared<QXConfirmLocationViewController>();
 }
 
@@ -33,55 +26,55 @@ QXConfirmLocationViewController::QXConfirmLocationViewController() {
     outlet("selectedLocationPin", selectedLocationPin_);
 }
 
-void QXConfirmLocationViewController::registerClass() {
-    QXGooglePlacesAutocompleteViewController::registerClass();
-    QXConfirmCustomerGroupViewController::registerClass();  // the next step, opened by class name
-    auto& classes = platform::ClassRegistry::shared();
-    if (!classes.isRegistered(kClassName)) classes.registerClass<QXConfirmLocationViewController>(kClassName);
-    if (platform::InterfaceFile::exists(kClassName, QuarvoBundle::kBundleName)) return;
-    platform::InterfaceFile::registerFile(QuarvoBundle::kBundleName, kClassName, [](platform::InterfaceBuilder& file) {
-        using platform::Rect;
-        auto view = file.make<platform::View>(Rect::make(0, 0, 320, 504));
-        view->setBackgroundColor(platform::Color::whiteColor());  // the screen is opaque: the side menu lies behind it
-        view->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
-        auto info = file.make<platform::Label>(Rect::make(20, 6, 280, 40));
-        info->setNumberOfLines(2);
-        // A small map whose scrolling and zooming are off until it is opened to full screen.
-        auto map = file.make<platform::MapView>(Rect::make(0, 50, 320, 200));
-        map->setScrollEnabled(false);
-        map->setZoomEnabled(false);
-        // The pin's tip marks the map's centre.
-        auto pin = file.make<platform::ImageView>(Rect::make(145, 110, 30, 40));
-        auto address = file.make<platform::Label>(Rect::make(20, 258, 280, 80));
-        address->setNumberOfLines(0);
-        auto error = file.make<platform::Label>(Rect::make(20, 340, 280, 40));
-        error->setNumberOfLines(2);
-        error->setHidden(true);
-        auto edit = file.make<platform::Button>(Rect::make(20, 392, 280, 44));
-        auto proceed = file.make<platform::Button>(Rect::make(20, 448, 280, 44));
-        for (auto& v : std::vector<std::shared_ptr<platform::View>>{info, address, error, edit, proceed, map, pin})
-            view->addSubview(v);
-        if (auto owner = file.ownerAs<QXConfirmLocationViewController>()) {
-            auto weak = owner->weakSelf<QXConfirmLocationViewController>();
-            edit->addTarget(weak, [weak](platform::Control&) {
-                if (auto screen = weak.lock()) screen->typeAddressButtonTapped();
-            }, platform::ControlEventTouchUpInside);
-            proceed->addTarget(weak, [weak](platform::Control&) {
-                if (auto screen = weak.lock()) screen->proceedButtonTapped();
-            }, platform::ControlEventTouchUpInside);
-            map->setDelegate(weak);
-        }
-        file.connect("view", view);
-        file.connect("mapView", map);
-        file.connect("currentLocationInfoLabel", info);
-        file.connect("addressLabel", address);
-        file.connect("errorLabel", error);
-        file.connect("typeAddressButton", edit);
-        file.connect("proceedButton", proceed);
-        file.connect("selectedLocationPin", pin);
-        file.addTopLevel(view);
-    });
+namespace {
+
+void buildQXConfirmLocationViewController(platform::InterfaceBuilder& file) {
+    using platform::Rect;
+    auto view = file.make<platform::View>(Rect::make(0, 0, 320, 504));
+    view->setBackgroundColor(platform::Color::whiteColor());  // the screen is opaque: the side menu lies behind it
+    view->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
+    auto info = file.make<platform::Label>(Rect::make(20, 6, 280, 40));
+    info->setNumberOfLines(2);
+    // A small map whose scrolling and zooming are off until it is opened to full screen.
+    auto map = file.make<platform::MapView>(Rect::make(0, 50, 320, 200));
+    map->setScrollEnabled(false);
+    map->setZoomEnabled(false);
+    // The pin's tip marks the map's centre.
+    auto pin = file.make<platform::ImageView>(Rect::make(145, 110, 30, 40));
+    auto address = file.make<platform::Label>(Rect::make(20, 258, 280, 80));
+    address->setNumberOfLines(0);
+    auto error = file.make<platform::Label>(Rect::make(20, 340, 280, 40));
+    error->setNumberOfLines(2);
+    error->setHidden(true);
+    auto edit = file.make<platform::Button>(Rect::make(20, 392, 280, 44));
+    auto proceed = file.make<platform::Button>(Rect::make(20, 448, 280, 44));
+    for (auto& v : std::vector<std::shared_ptr<platform::View>>{info, address, error, edit, proceed, map, pin})
+        view->addSubview(v);
+    if (auto owner = file.ownerAs<QXConfirmLocationViewController>()) {
+        auto weak = owner->weakSelf<QXConfirmLocationViewController>();
+        edit->addTarget(weak, [weak](platform::Control&) {
+            if (auto screen = weak.lock()) screen->typeAddressButtonTapped();
+        }, platform::ControlEventTouchUpInside);
+        proceed->addTarget(weak, [weak](platform::Control&) {
+            if (auto screen = weak.lock()) screen->proceedButtonTapped();
+        }, platform::ControlEventTouchUpInside);
+        map->setDelegate(weak);
+    }
+    file.connect("view", view);
+    file.connect("mapView", map);
+    file.connect("currentLocationInfoLabel", info);
+    file.connect("addressLabel", address);
+    file.connect("errorLabel", error);
+    file.connect("typeAddressButton", edit);
+    file.connect("proceedButton", proceed);
+    file.connect("selectedLocationPin", pin);
+    file.addTopLevel(view);
 }
+
+}  // namespace
+
+const platform::ClassRegistration<QXConfirmLocationViewController> registration(QXConfirmLocationViewController::kClassName);
+const platform::InterfaceFileRegistration interfaceFile(QuarvoBundle::kBundleName, QXConfirmLocationViewController::kClassName, buildQXConfirmLocationViewController);
 
 void QXConfirmLocationViewController::viewDidLoad() {
     QXIssueStepViewController::viewDidLoad();

@@ -29,7 +29,6 @@ public:
 
     static std::shared_ptr<QXConfirmLocationViewController> create();
     QXConfirmLocationViewController();
-    static void registerClass();
 
     std::shared_ptr<platform::MapView> mapView() const { return mapView_; }
     std::shared_ptr<platform::Label> currentLocationInfoLabel() const { return currentLocationInfoLabel_; }

@@ -11,7 +11,6 @@
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Exception.h"
-#include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Application.h"
@@ -22,14 +21,11 @@
 
 namespace {
 
-[[maybe_unused]] const bool registered = (QXFeedbackSubmitViewController::registerInterfaceFile(), true);
-
 std::string text(const char* key) { return QuarvoBundle::localizedString(key); }
 
 }  // namespace
 
 std::shared_ptr<QXFeedbackSubmitViewController> QXFeedbackSubmitViewController::create() {
-    registerInterfaceFile();
     auto screen = std::make_shared<QXFeedbackSubmitViewController>();
     screen->initWithDefaultNib();
     return screen;
@@ -46,50 +42,52 @@ QXFeedbackSubmitViewController::QXFeedbackSubmitViewController() {
     outlet("submitButton", submitButton_);
 }
 
-void QXFeedbackSubmitViewController::registerInterfaceFile() {
-    QXConfirmContextViewController::registerClass();  // the first step, opened by class name
-    if (platform::InterfaceFile::exists(kClassName, QuarvoBundle::kBundleName)) return;
-    platform::InterfaceFile::registerFile(QuarvoBundle::kBundleName, kClassName, [](platform::InterfaceBuilder& file) {
-        using platform::Rect;
-        auto view = file.make<platform::View>(Rect::make(0, 0, 320, 504));
-        view->setBackgroundColor(platform::Color::whiteColor());  // the screen is opaque: the side menu lies behind it
-        view->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
-        auto type = file.make<platform::Label>(Rect::make(20, 12, 280, 24));
-        auto details = file.make<platform::Label>(Rect::make(20, 38, 280, 44));
-        details->setNumberOfLines(2);
-        auto map = file.make<platform::MapView>(Rect::make(0, 90, 320, 200));
-        auto indicator = file.make<platform::ImageView>(Rect::make(148, 170, 24, 24));
-        auto error = file.make<platform::Label>(Rect::make(20, 170, 280, 44));
-        error->setNumberOfLines(2);
-        error->setHidden(true);
-        auto address = file.make<platform::Label>(Rect::make(20, 296, 280, 80));
-        address->setNumberOfLines(0);
-        auto modify = file.make<platform::Button>(Rect::make(20, 390, 130, 44));
-        auto submit = file.make<platform::Button>(Rect::make(170, 390, 130, 44));
-        for (auto& v : std::vector<std::shared_ptr<platform::View>>{type, details, map, indicator, error, address, modify, submit})
-            view->addSubview(v);
-        if (auto owner = file.ownerAs<QXFeedbackSubmitViewController>()) {
-            std::weak_ptr<QXFeedbackSubmitViewController> weak = owner->self<QXFeedbackSubmitViewController>();
-            modify->addTarget(weak, [weak](platform::Control&) {
-                if (auto screen = weak.lock()) screen->modifyDataButtonTapped();
-            }, platform::ControlEventTouchUpInside);
-            submit->addTarget(weak, [weak](platform::Control&) {
-                if (auto screen = weak.lock()) screen->submitButtonTapped();
-            }, platform::ControlEventTouchUpInside);
-            map->setDelegate(weak);
-        }
-        file.connect("view", view);
-        file.connect("issueTypeLabel", type);
-        file.connect("issueDetailsLabel", details);
-        file.connect("addressLabel", address);
-        file.connect("errorLabel", error);
-        file.connect("mapView", map);
-        file.connect("locationIndicatorImageView", indicator);
-        file.connect("modifyDataButton", modify);
-        file.connect("submitButton", submit);
-        file.addTopLevel(view);
-    });
+namespace {
+
+void buildQXFeedbackSubmitViewController(platform::InterfaceBuilder& file) {
+    using platform::Rect;
+    auto view = file.make<platform::View>(Rect::make(0, 0, 320, 504));
+    view->setBackgroundColor(platform::Color::whiteColor());  // the screen is opaque: the side menu lies behind it
+    view->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
+    auto type = file.make<platform::Label>(Rect::make(20, 12, 280, 24));
+    auto details = file.make<platform::Label>(Rect::make(20, 38, 280, 44));
+    details->setNumberOfLines(2);
+    auto map = file.make<platform::MapView>(Rect::make(0, 90, 320, 200));
+    auto indicator = file.make<platform::ImageView>(Rect::make(148, 170, 24, 24));
+    auto error = file.make<platform::Label>(Rect::make(20, 170, 280, 44));
+    error->setNumberOfLines(2);
+    error->setHidden(true);
+    auto address = file.make<platform::Label>(Rect::make(20, 296, 280, 80));
+    address->setNumberOfLines(0);
+    auto modify = file.make<platform::Button>(Rect::make(20, 390, 130, 44));
+    auto submit = file.make<platform::Button>(Rect::make(170, 390, 130, 44));
+    for (auto& v : std::vector<std::shared_ptr<platform::View>>{type, details, map, indicator, error, address, modify, submit})
+        view->addSubview(v);
+    if (auto owner = file.ownerAs<QXFeedbackSubmitViewController>()) {
+        std::weak_ptr<QXFeedbackSubmitViewController> weak = owner->self<QXFeedbackSubmitViewController>();
+        modify->addTarget(weak, [weak](platform::Control&) {
+            if (auto screen = weak.lock()) screen->modifyDataButtonTapped();
+        }, platform::ControlEventTouchUpInside);
+        submit->addTarget(weak, [weak](platform::Control&) {
+            if (auto screen = weak.lock()) screen->submitButtonTapped();
+        }, platform::ControlEventTouchUpInside);
+        map->setDelegate(weak);
+    }
+    file.connect("view", view);
+    file.connect("issueTypeLabel", type);
+    file.connect("issueDetailsLabel", details);
+    file.connect("addressLabel", address);
+    file.connect("errorLabel", error);
+    file.connect("mapView", map);
+    file.connect("locationIndicatorImageView", indicator);
+    file.connect("modifyDataButton", modify);
+    file.connect("submitButton", submit);
+    file.addTopLevel(view);
 }
+
+}  // namespace
+
+const platform::InterfaceFileRegistration interfaceFile(QuarvoBundle::kBundleName, QXFeedbackSubmitViewController::kClassName, buildQXFeedbackSubmitViewController);
 
 std::optional<std::string> QXFeedbackSubmitViewController::geocoderURL() {
     try {
@@ -259,10 +257,6 @@ void QXFeedbackSubmitViewController::displayForLocationFailed() {
 
 void QXFeedbackSubmitViewController::modifyDataButtonTapped() {
     auto& classes = platform::ClassRegistry::shared();
-    if (!classes.isRegistered(kConfirmContextClassName)) {
-        platform::Log::error("QXFeedbackSubmitViewController: no report steps in this build");
-        return;
-    }
     auto step = std::dynamic_pointer_cast<QXBaseViewController>(classes.create(kConfirmContextClassName));
     auto editor = std::dynamic_pointer_cast<QXIssueStep>(step);
     if (!step || !editor) return;

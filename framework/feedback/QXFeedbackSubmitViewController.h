@@ -28,7 +28,6 @@ public:
     // A new screen with its default interface file.
     static std::shared_ptr<QXFeedbackSubmitViewController> create();
     QXFeedbackSubmitViewController();
-    static void registerInterfaceFile();
 
     const std::shared_ptr<platform::ManagedObject>& issue() const { return issue_; }
     void setIssue(std::shared_ptr<platform::ManagedObject> issue) { issue_ = std::move(issue); }

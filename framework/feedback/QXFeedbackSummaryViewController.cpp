@@ -7,14 +7,7 @@
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/ui/InterfaceFile.h"
 
-namespace {
-
-[[maybe_unused]] const bool registered = (QXFeedbackSummaryViewController::registerClass(), true);
-
-}  // namespace
-
 std::shared_ptr<QXFeedbackSummaryViewController> QXFeedbackSummaryViewController::create() {
-    registerClass();
     return std::make_shared<QXFeedbackSummaryViewController>();
 }
 
@@ -25,38 +18,40 @@ QXFeedbackSummaryViewController::QXFeedbackSummaryViewController() {
     outlet("submitButton", submitButton_);
 }
 
-void QXFeedbackSummaryViewController::registerClass() {
-    auto& classes = platform::ClassRegistry::shared();
-    if (!classes.isRegistered(kClassName)) classes.registerClass<QXFeedbackSummaryViewController>(kClassName);
-    if (platform::InterfaceFile::exists(kClassName, QuarvoBundle::kBundleName)) return;
-    platform::InterfaceFile::registerFile(QuarvoBundle::kBundleName, kClassName, [](platform::InterfaceBuilder& file) {
-        using platform::Rect;
-        auto view = file.make<platform::View>(Rect::make(0, 0, 320, 504));
-        view->setBackgroundColor(platform::Color::whiteColor());  // the screen is opaque: the side menu lies behind it
-        view->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
-        auto title = file.make<platform::Label>(Rect::make(20, 10, 280, 44));
-        title->setNumberOfLines(2);
-        auto type = file.make<platform::Label>(Rect::make(20, 58, 280, 24));
-        type->setFont(platform::Font::boldSystemFont(17));
-        auto summary = file.make<platform::TextView>(Rect::make(20, 86, 280, 300));
-        summary->setEditable(false);
-        summary->setFont(platform::Font::systemFont(15));
-        auto submit = file.make<platform::Button>(Rect::make(20, 446, 280, 44));
-        for (auto& v : std::vector<std::shared_ptr<platform::View>>{title, type, summary, submit}) view->addSubview(v);
-        if (auto owner = file.ownerAs<QXFeedbackSummaryViewController>()) {
-            auto weak = owner->weakSelf<QXFeedbackSummaryViewController>();
-            submit->addTarget(weak, [weak](platform::Control&) {
-                if (auto screen = weak.lock()) screen->submitButtonTapped();
-            }, platform::ControlEventTouchUpInside);
-        }
-        file.connect("view", view);
-        file.connect("summaryTitleLabel", title);
-        file.connect("issueTypeLabel", type);
-        file.connect("summaryTextArea", summary);
-        file.connect("submitButton", submit);
-        file.addTopLevel(view);
-    });
+namespace {
+
+void buildQXFeedbackSummaryViewController(platform::InterfaceBuilder& file) {
+    using platform::Rect;
+    auto view = file.make<platform::View>(Rect::make(0, 0, 320, 504));
+    view->setBackgroundColor(platform::Color::whiteColor());  // the screen is opaque: the side menu lies behind it
+    view->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
+    auto title = file.make<platform::Label>(Rect::make(20, 10, 280, 44));
+    title->setNumberOfLines(2);
+    auto type = file.make<platform::Label>(Rect::make(20, 58, 280, 24));
+    type->setFont(platform::Font::boldSystemFont(17));
+    auto summary = file.make<platform::TextView>(Rect::make(20, 86, 280, 300));
+    summary->setEditable(false);
+    summary->setFont(platform::Font::systemFont(15));
+    auto submit = file.make<platform::Button>(Rect::make(20, 446, 280, 44));
+    for (auto& v : std::vector<std::shared_ptr<platform::View>>{title, type, summary, submit}) view->addSubview(v);
+    if (auto owner = file.ownerAs<QXFeedbackSummaryViewController>()) {
+        auto weak = owner->weakSelf<QXFeedbackSummaryViewController>();
+        submit->addTarget(weak, [weak](platform::Control&) {
+            if (auto screen = weak.lock()) screen->submitButtonTapped();
+        }, platform::ControlEventTouchUpInside);
+    }
+    file.connect("view", view);
+    file.connect("summaryTitleLabel", title);
+    file.connect("issueTypeLabel", type);
+    file.connect("summaryTextArea", summary);
+    file.connect("submitButton", submit);
+    file.addTopLevel(view);
 }
+
+}  // namespace
+
+const platform::ClassRegistration<QXFeedbackSummaryViewController> registration(QXFeedbackSummaryViewController::kClassName);
+const platform::InterfaceFileRegistration interfaceFile(QuarvoBundle::kBundleName, QXFeedbackSummaryViewController::kClassName, buildQXFeedbackSummaryViewController);
 
 void QXFeedbackSummaryViewController::viewDidLoad() {
     QXIssueStepViewController::viewDidLoad();

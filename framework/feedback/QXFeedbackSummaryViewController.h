@@ -16,7 +16,6 @@ public:
 
     static std::shared_ptr<QXFeedbackSummaryViewController> create();
     QXFeedbackSummaryViewController();
-    static void registerClass();
 
     std::shared_ptr<platform::Label> summaryTitleLabel() const { return summaryTitleLabel_; }
     std::shared_ptr<platform::Label> issueTypeLabel() const { return issueTypeLabel_; }

@@ -14,8 +14,6 @@
 
 namespace {
 
-[[maybe_unused]] const bool registered = (QXGooglePlacesAutocompleteViewController::registerClass(), true);
-
 // A text of the framework settings; none when the settings or the key are missing.
 std::optional<std::string> setting(const char* key) {
     try {
@@ -32,7 +30,6 @@ void showAlert(const char* title, const std::string& message) {
 }  // namespace
 
 std::shared_ptr<QXGooglePlacesAutocompleteViewController> QXGooglePlacesAutocompleteViewController::create() {
-    registerClass();
     return std::make_shared<QXGooglePlacesAutocompleteViewController>();
 }
 
@@ -45,40 +42,42 @@ QXGooglePlacesAutocompleteViewController::QXGooglePlacesAutocompleteViewControll
     query_ = platform::PlacesAutocompleteQuery::create(key.value_or(""), setting(kPlacesURLKey));
 }
 
-void QXGooglePlacesAutocompleteViewController::registerClass() {
-    auto& classes = platform::ClassRegistry::shared();
-    if (!classes.isRegistered(kClassName)) classes.registerClass<QXGooglePlacesAutocompleteViewController>(kClassName);
-    if (platform::InterfaceFile::exists(kClassName, QuarvoBundle::kBundleName)) return;
-    platform::InterfaceFile::registerFile(QuarvoBundle::kBundleName, kClassName, [](platform::InterfaceBuilder& file) {
-        using platform::Rect;
-        auto view = file.make<platform::View>(Rect::make(0, 0, 320, 568));
-        view->setBackgroundColor(platform::Color::whiteColor());
-        view->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
-        auto bar = platform::SearchBar::create(Rect::make(0, 20, 320, platform::SearchBar::height));
-        file.add(bar);
-        auto map = file.make<platform::MapView>(Rect::make(0, 64, 320, 504));
-        map->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
-        // The search display's results list lies over the map, invisible until a search begins.
-        auto results = file.make<platform::TableView>(Rect::make(0, 64, 320, 504));
-        results->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
-        results->setAlpha(0);
-        view->addSubview(bar);
-        view->addSubview(map);
-        view->addSubview(results);
-        if (auto owner = file.ownerAs<QXGooglePlacesAutocompleteViewController>()) {
-            auto weak = owner->weakSelf<QXGooglePlacesAutocompleteViewController>();
-            bar->setDelegate(weak);
-            results->setDataSource(weak);
-            results->setDelegate(weak);
-            map->setDelegate(weak);
-        }
-        file.connect("view", view);
-        file.connect("searchBar", bar);
-        file.connect("resultsTableView", results);
-        file.connect("mapView", map);
-        file.addTopLevel(view);
-    });
+namespace {
+
+void buildQXGooglePlacesAutocompleteViewController(platform::InterfaceBuilder& file) {
+    using platform::Rect;
+    auto view = file.make<platform::View>(Rect::make(0, 0, 320, 568));
+    view->setBackgroundColor(platform::Color::whiteColor());
+    view->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
+    auto bar = platform::SearchBar::create(Rect::make(0, 20, 320, platform::SearchBar::height));
+    file.add(bar);
+    auto map = file.make<platform::MapView>(Rect::make(0, 64, 320, 504));
+    map->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
+    // The search display's results list lies over the map, invisible until a search begins.
+    auto results = file.make<platform::TableView>(Rect::make(0, 64, 320, 504));
+    results->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
+    results->setAlpha(0);
+    view->addSubview(bar);
+    view->addSubview(map);
+    view->addSubview(results);
+    if (auto owner = file.ownerAs<QXGooglePlacesAutocompleteViewController>()) {
+        auto weak = owner->weakSelf<QXGooglePlacesAutocompleteViewController>();
+        bar->setDelegate(weak);
+        results->setDataSource(weak);
+        results->setDelegate(weak);
+        map->setDelegate(weak);
+    }
+    file.connect("view", view);
+    file.connect("searchBar", bar);
+    file.connect("resultsTableView", results);
+    file.connect("mapView", map);
+    file.addTopLevel(view);
 }
+
+}  // namespace
+
+const platform::ClassRegistration<QXGooglePlacesAutocompleteViewController> registration(QXGooglePlacesAutocompleteViewController::kClassName);
+const platform::InterfaceFileRegistration interfaceFile(QuarvoBundle::kBundleName, QXGooglePlacesAutocompleteViewController::kClassName, buildQXGooglePlacesAutocompleteViewController);
 
 void QXGooglePlacesAutocompleteViewController::viewDidLoad() {
     QXBaseViewController::viewDidLoad();

@@ -43,7 +43,6 @@ public:
 
     static std::shared_ptr<QXGooglePlacesAutocompleteViewController> create();
     QXGooglePlacesAutocompleteViewController();
-    static void registerClass();
 
     void setDelegate(std::weak_ptr<QXGooglePlacesAutocompleteViewControllerDelegate> delegate) {
         delegate_ = std::move(delegate);

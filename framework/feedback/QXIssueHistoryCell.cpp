@@ -7,7 +7,6 @@
 #include "platform/ui/InterfaceFile.h"
 
 namespace {
-[[maybe_unused]] const bool registered = (QXIssueHistoryCell::registerInterfaceFile(), true);
 }
 
 QXIssueHistoryCell::QXIssueHistoryCell() : platform::TableViewCell(platform::TableViewCellStyle::Default, "HistoryCell") {
@@ -31,27 +30,30 @@ void QXIssueHistoryCell::awakeFromNib() {
             platform::Image::named(QXNetworkFeedbackViewController::imagePath("map_small.png")));
 }
 
-void QXIssueHistoryCell::registerInterfaceFile() {
-    if (platform::InterfaceFile::exists(kNibName, QuarvoBundle::kBundleName)) return;
-    platform::InterfaceFile::registerFile(QuarvoBundle::kBundleName, kNibName, [](platform::InterfaceBuilder& file) {
-        using platform::Rect;
-        auto cell = file.make<QXIssueHistoryCell>();
-        cell->setFrame(Rect::make(0, 0, 320, 83));
-        auto background = file.make<platform::ImageView>(Rect::make(14, 0, 44, 83));
-        auto typeImage = file.make<platform::ImageView>(Rect::make(20, 20, 32, 32));
-        auto typeLabel = file.make<platform::Label>(Rect::make(70, 8, 160, 22));
-        auto date = file.make<platform::Label>(Rect::make(230, 8, 80, 22));
-        auto icon = file.make<platform::ImageView>(Rect::make(70, 38, 12, 16));
-        auto location = file.make<platform::Label>(Rect::make(88, 32, 222, 44));
-        location->setNumberOfLines(2);
-        for (auto& view : std::vector<std::shared_ptr<platform::View>>{background, typeImage, typeLabel, date, icon, location})
-            cell->contentView()->addSubview(view);
-        file.connect(cell, "issueTypeLabel", typeLabel);
-        file.connect(cell, "dateLabel", date);
-        file.connect(cell, "locationLabel", location);
-        file.connect(cell, "issueTypeImageView", typeImage);
-        file.connect(cell, "issueTypeBackgroundImageView", background);
-        file.connect(cell, "locationIconImageView", icon);
-        file.addTopLevel(cell);
-    });
+namespace {
+
+void buildQXIssueHistoryCell(platform::InterfaceBuilder& file) {
+    using platform::Rect;
+    auto cell = file.make<QXIssueHistoryCell>();
+    cell->setFrame(Rect::make(0, 0, 320, 83));
+    auto background = file.make<platform::ImageView>(Rect::make(14, 0, 44, 83));
+    auto typeImage = file.make<platform::ImageView>(Rect::make(20, 20, 32, 32));
+    auto typeLabel = file.make<platform::Label>(Rect::make(70, 8, 160, 22));
+    auto date = file.make<platform::Label>(Rect::make(230, 8, 80, 22));
+    auto icon = file.make<platform::ImageView>(Rect::make(70, 38, 12, 16));
+    auto location = file.make<platform::Label>(Rect::make(88, 32, 222, 44));
+    location->setNumberOfLines(2);
+    for (auto& view : std::vector<std::shared_ptr<platform::View>>{background, typeImage, typeLabel, date, icon, location})
+        cell->contentView()->addSubview(view);
+    file.connect(cell, "issueTypeLabel", typeLabel);
+    file.connect(cell, "dateLabel", date);
+    file.connect(cell, "locationLabel", location);
+    file.connect(cell, "issueTypeImageView", typeImage);
+    file.connect(cell, "issueTypeBackgroundImageView", background);
+    file.connect(cell, "locationIconImageView", icon);
+    file.addTopLevel(cell);
 }
+
+}  // namespace
+
+const platform::InterfaceFileRegistration interfaceFile(QuarvoBundle::kBundleName, QXIssueHistoryCell::kNibName, buildQXIssueHistoryCell);

@@ -22,9 +22,6 @@ public:
 
     void awakeFromNib() override;
 
-    // Registers the interface file (done once, also at program start).
-    static void registerInterfaceFile();
-
 private:
     std::shared_ptr<platform::Label> issueTypeLabel_;
     std::shared_ptr<platform::Label> dateLabel_;

@@ -4,13 +4,12 @@
 #include "framework/core/QuarvoBundle.h"
 #include "framework/feedback/QXNetworkFeedbackViewController.h"
 #include "platform/foundation/ClassRegistry.h"
-#include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 
@@ -43,10 +42,6 @@ void QXIssueStepViewController::loadButtonImages(platform::Button* button) {
 
 void QXIssueStepViewController::pushStep(const char* className) {
     auto& classes = platform::ClassRegistry::shared();
-    if (!classes.isRegistered(className)) {
-        platform::Log::error(std::string("No report step \"") + className + "\" in this build");
-        return;
-    }
     auto step = std::dynamic_pointer_cast<QXBaseViewController>(classes.create(className));
     auto editor = std::dynamic_pointer_cast<QXIssueStep>(step);
     if (!step || !editor) return;

@@ -21,8 +21,6 @@
 
 namespace {
 
-[[maybe_unused]] const bool registered = (QXNetworkFeedbackViewController::registerClass(), true);
-
 struct ProblemRow {
     const char* titleKey;
     const char* subtitleKey;
@@ -38,31 +36,25 @@ std::string text(const char* key) { return QuarvoBundle::localizedString(key); }
 }  // namespace
 
 std::shared_ptr<QXNetworkFeedbackViewController> QXNetworkFeedbackViewController::create() {
-    registerClass();
     auto screen = std::make_shared<QXNetworkFeedbackViewController>();
     return screen;
 }
 
-void QXNetworkFeedbackViewController::registerClass() {
-    auto& classes = platform::ClassRegistry::shared();
-    if (!classes.isRegistered(kClassName))
-        classes.registerClass(kClassName, [] {
-            auto screen = std::make_shared<QXNetworkFeedbackViewController>();
-            return std::static_pointer_cast<platform::Object>(screen);
-        });
-    QXIssueHistoryCell::registerInterfaceFile();
-    if (platform::InterfaceFile::exists(kClassName, QuarvoBundle::kBundleName)) return;
-    platform::InterfaceFile::registerFile(QuarvoBundle::kBundleName, kClassName, [](platform::InterfaceBuilder& file) {
-        auto view = file.make<platform::View>(platform::Rect::make(0, 0, 320, 504));
-        view->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
-        auto table = file.make<platform::TableView>(platform::Rect::make(0, 0, 320, 504));
-        table->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
-        view->addSubview(table);
-        file.connect("view", view);
-        file.connect("tableView", table);
-        file.addTopLevel(view);
-    });
+namespace {
+
+void buildQXNetworkFeedbackViewController(platform::InterfaceBuilder& file) {
+    auto view = file.make<platform::View>(platform::Rect::make(0, 0, 320, 504));
+    view->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
+    auto table = file.addView<platform::TableView>(view, platform::Rect::make(0, 0, 320, 504), "tableView");
+    table->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
+    file.connect("view", view);
+    file.addTopLevel(view);
 }
+
+}  // namespace
+
+const platform::ClassRegistration<QXNetworkFeedbackViewController> registration(QXNetworkFeedbackViewController::kClassName);
+const platform::InterfaceFileRegistration interfaceFile(QuarvoBundle::kBundleName, QXNetworkFeedbackViewController::kClassName, buildQXNetworkFeedbackViewController);
 
 std::string QXNetworkFeedbackViewController::imagePath(const std::string& fileName) {
     return std::string(QXLook::usesNewerLook() ? "QuarvoBundle.bundle/Images~iOS7.bundle/" : "QuarvoBundle.bundle/") +

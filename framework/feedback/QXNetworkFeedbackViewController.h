@@ -28,8 +28,6 @@ public:
 
     static std::shared_ptr<QXNetworkFeedbackViewController> create();
     QXNetworkFeedbackViewController() { outlet("tableView", tableView_); }
-    // Makes the class and its interface file known by name (done when the program starts).
-    static void registerClass();
 
     // A framework image by file name, relative to the main bundle, in the current look.
     static std::string imagePath(const std::string& fileName);

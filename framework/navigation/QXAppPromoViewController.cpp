@@ -8,10 +8,12 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/InterfaceFile.h"
 #include "platform/widgets/RemoteImageLoader.h"
 
+const platform::InterfaceFileRegistration interfaceFile(QuarvoBundle::kBundleName, "QXAppPromoViewController", QXPageInterfaceFiles::buildAppPromo);
+
 std::shared_ptr<QXAppPromoViewController> QXAppPromoViewController::create() {
-    QXPageInterfaceFiles::ensureRegistered();
     return std::make_shared<QXAppPromoViewController>();
 }
 

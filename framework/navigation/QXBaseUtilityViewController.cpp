@@ -1,6 +1,5 @@
 #include "framework/navigation/QXBaseUtilityViewController.h"
 
-#include "framework/navigation/QXPageInterfaceFiles.h"
 #include "framework/store/QXLink.h"
 #include "framework/ui/QuarvoColors.h"
 #include "platform/foundation/URL.h"
@@ -10,7 +9,6 @@
 #include "platform/ui/NavigationItem.h"
 
 QXBaseUtilityViewController& QXBaseUtilityViewController::initWithUnitSource(std::shared_ptr<QXLink> link) {
-    QXPageInterfaceFiles::ensureRegistered();
     initWithDefaultNib();
     sourceLink_ = std::move(link);
     return *this;

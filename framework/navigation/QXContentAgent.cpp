@@ -67,9 +67,10 @@ void openFromMenu(const std::function<std::shared_ptr<platform::ViewController>(
 // A module screen made by its class name with its default interface file; none when the class is not built
 // in (the module is missing from the program).
 std::shared_ptr<platform::ViewController> moduleScreen(const std::string& className) {
-    auto screen = std::dynamic_pointer_cast<QXBaseViewController>(platform::ClassRegistry::shared().create(className));
+    auto made = platform::ClassRegistry::shared().create(className);  // a missing class is logged by the registry
+    auto screen = std::dynamic_pointer_cast<QXBaseViewController>(made);
     if (!screen) {
-        platform::Log::error("No screen class \"" + className + "\" to open");
+        if (made) platform::Log::error("The class \"" + className + "\" is not a framework screen");
         return nullptr;
     }
     screen->initWithDefaultNib();

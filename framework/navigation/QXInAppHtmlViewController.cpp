@@ -1,11 +1,14 @@
 #include "framework/navigation/QXInAppHtmlViewController.h"
 
+#include "framework/core/QuarvoBundle.h"
 #include "framework/navigation/QXPageInterfaceFiles.h"
 #include "framework/store/QXLink.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/InterfaceFile.h"
+
+const platform::InterfaceFileRegistration interfaceFile(QuarvoBundle::kBundleName, "QXInAppHtmlViewController", QXPageInterfaceFiles::buildInAppHtml);
 
 std::shared_ptr<QXInAppHtmlViewController> QXInAppHtmlViewController::create() {
-    QXPageInterfaceFiles::ensureRegistered();
     return std::make_shared<QXInAppHtmlViewController>();
 }
 

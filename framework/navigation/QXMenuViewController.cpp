@@ -13,6 +13,7 @@
 #include "framework/store/QXLink.h"
 #include "framework/store/QXLocation.h"
 #include "framework/ui/QXCustomTableViewCell.h"
+#include "framework/ui/QXInterfaceFiles.h"
 #include "framework/ui/QXMenuHeaderView.h"
 #include "framework/ui/QXMenuItemCell.h"
 #include "framework/ui/QXMenuSectionHeaderView.h"
@@ -24,6 +25,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/SharedInstance.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/ui/InterfaceFile.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 
@@ -49,7 +51,6 @@ std::vector<std::shared_ptr<QXLink>> linksInOrder(const QXLocation& location) {
 }  // namespace
 
 std::shared_ptr<QXMenuViewController> QXMenuViewController::create() {
-    QXPageInterfaceFiles::ensureRegistered();
     return std::make_shared<QXMenuViewController>();
 }
 
@@ -60,12 +61,12 @@ QXMenuViewController::~QXMenuViewController() { platform::NotificationCenter::de
 namespace {
 // The core makes the side menu by class name, so that a host can put its own menu class in its place.
 const platform::ClassRegistration<QXMenuViewController> registration(QXMenuViewController::kClassName);
+const platform::InterfaceFileRegistration interfaceFile(QuarvoBundle::kBundleName, QXMenuViewController::kClassName,
+                                                      QXPageInterfaceFiles::buildMenuScreen);
+// The menu's header, section and row views.
+const platform::InterfaceFileRegistration menuViewsFile(QuarvoBundle::kBundleName, QXMenuViewController::kMenuNibName,
+                                                        QXInterfaceFiles::buildMenu);
 }  // namespace
-
-void QXMenuViewController::registerClass() {
-    auto& classes = platform::ClassRegistry::shared();
-    if (!classes.isRegistered(kClassName)) classes.registerClass<QXMenuViewController>(kClassName);
-}
 
 void QXMenuViewController::setRandomSource(RandomSource source) { processState()->random = std::move(source); }
 
@@ -294,9 +295,10 @@ void QXMenuViewController::didSelectRowAtIndexPath(platform::TableView& table, p
         auto index = static_cast<size_t>(indexPath.row - 1);
         if (index >= customMenuItems_.size()) return;
         auto name = customMenuItems_[index]->controllerClassName();
-        auto screen = std::dynamic_pointer_cast<platform::ViewController>(platform::ClassRegistry::shared().create(name));
+        auto made = platform::ClassRegistry::shared().create(name);  // a missing class is logged by the registry
+        auto screen = std::dynamic_pointer_cast<platform::ViewController>(made);
         if (!screen) {
-            platform::Log::error("No screen class \"" + name + "\" for a menu entry");
+            if (made) platform::Log::error("The menu entry's class \"" + name + "\" is not a screen");
             return;
         }
         QXContentAgent::setupCustomViewController(screen);

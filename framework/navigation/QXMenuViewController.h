@@ -46,8 +46,6 @@ public:
     static std::shared_ptr<QXMenuViewController> create();
     QXMenuViewController();
     ~QXMenuViewController() override;
-    // Makes the class known by name (the core creates its menu that way).
-    static void registerClass();
 
     // Header texts and icon (the title replaces the screen's ordinary title).
     void setTitle(const std::string& title) override;

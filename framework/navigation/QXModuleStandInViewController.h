@@ -3,12 +3,13 @@
 #include <string>
 
 #include "framework/navigation/QXBaseFrontViewController.h"
+#include "platform/ui/InterfaceFile.h"
 #include "platform/ui/Label.h"
 
 // Base of the temporary module screens (network feedback, speed test, support hub, app feedback) that the
 // content agents open by class name until the modules themselves are built: a front screen with the
-// module's framework title and a short note. Each stand-in registers its class name and an interface file
-// named like its class.
+// module's framework title and a short note. Each stand-in registers, at namespace scope in its own .cpp, its
+// class and an interface file named like its class and built by buildInterfaceFile.
 class QXModuleStandInViewController : public QXBaseFrontViewController {
 public:
     QXModuleStandInViewController();
@@ -20,20 +21,9 @@ public:
 
     void viewDidLoad() override;
 
-protected:
-    // Registers `T` under `className` (for creation by name) and its interface file, once.
-    template <class T>
-    static void registerStandIn(const std::string& className);
+    // The stand-ins' interface file: the screen's view with the title label.
+    static void buildInterfaceFile(platform::InterfaceBuilder& file);
 
 private:
-    static void registerInterfaceFile(const std::string& className);
-    static void registerFactory(const std::string& className, std::shared_ptr<platform::Object> (*factory)());
-
     std::shared_ptr<platform::Label> moduleTitleLabel_;
 };
-
-template <class T>
-void QXModuleStandInViewController::registerStandIn(const std::string& className) {
-    registerInterfaceFile(className);
-    registerFactory(className, [] { return std::static_pointer_cast<platform::Object>(std::make_shared<T>()); });
-}

@@ -9,10 +9,12 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/InterfaceFile.h"
 #include "platform/widgets/RemoteImageLoader.h"
 
+const platform::InterfaceFileRegistration interfaceFile(QuarvoBundle::kBundleName, "QXNewsViewController", QXPageInterfaceFiles::buildNews);
+
 std::shared_ptr<QXNewsViewController> QXNewsViewController::create() {
-    QXPageInterfaceFiles::ensureRegistered();
     return std::make_shared<QXNewsViewController>();
 }
 

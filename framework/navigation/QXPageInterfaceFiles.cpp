@@ -93,16 +93,10 @@ void buildAppPromo(InterfaceBuilder& file) {
     file.connect("appActionButton", button);
 }
 
-void registerIfMissing(const char* name, platform::InterfaceFile::Builder builder) {
-    if (!platform::InterfaceFile::exists(name, QuarvoBundle::kBundleName))
-        platform::InterfaceFile::registerFile(QuarvoBundle::kBundleName, name, std::move(builder));
-}
 
 }  // namespace
 
-void QXPageInterfaceFiles::ensureRegistered() {
-    registerIfMissing("QXMenuViewController", buildMenuScreen);
-    registerIfMissing("QXInAppHtmlViewController", buildInAppHtml);
-    registerIfMissing("QXNewsViewController", buildNews);
-    registerIfMissing("QXAppPromoViewController", buildAppPromo);
-}
+void QXPageInterfaceFiles::buildMenuScreen(InterfaceBuilder& file) { ::buildMenuScreen(file); }
+void QXPageInterfaceFiles::buildInAppHtml(InterfaceBuilder& file) { ::buildInAppHtml(file); }
+void QXPageInterfaceFiles::buildNews(InterfaceBuilder& file) { ::buildNews(file); }
+void QXPageInterfaceFiles::buildAppPromo(InterfaceBuilder& file) { ::buildAppPromo(file); }

@@ -12,6 +12,8 @@
 #include "framework/store/QXConfiguration.h"
 #include "framework/store/QXLink.h"
 #include "framework/store/QXLocation.h"
+#include "framework/ui/QXWaitView.h"
+#include "framework/ui/QuarvoColors.h"
 #include "framework/webservice/QXConfigurationRequest.h"
 #include "framework/webservice/QXContentRequest.h"
 #include "platform/foundation/Bundle.h"
@@ -27,8 +29,6 @@
 #include "platform/ui/Device.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/widgets/RemoteImageCache.h"
-#include "framework/ui/QXWaitView.h"
-#include "framework/ui/QuarvoColors.h"
 
 using platform::Value;
 
@@ -80,7 +80,6 @@ void QuarvoCore::initialize() {
     QXWaitView::instance();  // the wait box follows the activity state's wait count from now on
 
     // The side menu, made by its class name (a program may register its own menu class under that name).
-    QXMenuViewController::registerClass();
     auto made = platform::ClassRegistry::shared().create(kMenuClassName);
     auto menu = std::dynamic_pointer_cast<platform::ViewController>(made);
     auto menuInterface = dynamic_cast<IQXMenu*>(made.get());

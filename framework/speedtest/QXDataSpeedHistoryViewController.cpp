@@ -22,39 +22,32 @@
 
 namespace {
 
-[[maybe_unused]] const bool registered = (QXDataSpeedHistoryViewController::registerClass(), true);
-
 std::string text(const char* key) { return QuarvoBundle::localizedString(key); }
 
 }  // namespace
 
 std::shared_ptr<QXDataSpeedHistoryViewController> QXDataSpeedHistoryViewController::create() {
-    registerClass();
     auto screen = std::make_shared<QXDataSpeedHistoryViewController>();
     screen->initWithDefaultNib();
     return screen;
 }
 
-void QXDataSpeedHistoryViewController::registerClass() {
-    auto& classes = platform::ClassRegistry::shared();
-    if (!classes.isRegistered(kClassName))
-        classes.registerClass(kClassName, [] {
-            return std::static_pointer_cast<platform::Object>(std::make_shared<QXDataSpeedHistoryViewController>());
-        });
-    QXSpeedHistoryCell::registerInterfaceFile();
-    if (platform::InterfaceFile::exists(kClassName, QuarvoBundle::kBundleName)) return;
-    platform::InterfaceFile::registerFile(QuarvoBundle::kBundleName, kClassName, [](platform::InterfaceBuilder& file) {
-        auto view = file.make<platform::View>(platform::Rect::make(0, 0, 320, 504));
-        view->setBackgroundColor(platform::Color::whiteColor());  // the screen is opaque: the side menu lies behind it
-        view->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
-        auto table = file.make<platform::TableView>(platform::Rect::make(0, 0, 320, 504));
-        table->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
-        view->addSubview(table);
-        file.connect("view", view);
-        file.connect("tableView", table);
-        file.addTopLevel(view);
-    });
+namespace {
+
+void buildQXDataSpeedHistoryViewController(platform::InterfaceBuilder& file) {
+    auto view = file.make<platform::View>(platform::Rect::make(0, 0, 320, 504));
+    view->setBackgroundColor(platform::Color::whiteColor());  // the screen is opaque: the side menu lies behind it
+    view->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
+    auto table = file.addView<platform::TableView>(view, platform::Rect::make(0, 0, 320, 504), "tableView");
+    table->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
+    file.connect("view", view);
+    file.addTopLevel(view);
 }
+
+}  // namespace
+
+const platform::ClassRegistration<QXDataSpeedHistoryViewController> registration(QXDataSpeedHistoryViewController::kClassName);
+const platform::InterfaceFileRegistration interfaceFile(QuarvoBundle::kBundleName, QXDataSpeedHistoryViewController::kClassName, buildQXDataSpeedHistoryViewController);
 
 void QXDataSpeedHistoryViewController::viewDidLoad() {
     QXBaseViewController::viewDidLoad();

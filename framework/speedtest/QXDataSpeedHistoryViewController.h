@@ -21,8 +21,6 @@ public:
 
     static std::shared_ptr<QXDataSpeedHistoryViewController> create();
     QXDataSpeedHistoryViewController() { outlet("tableView", tableView_); }
-    // Makes the class and its interface files known by name (done when the program starts).
-    static void registerClass();
 
     std::shared_ptr<platform::TableView> tableView() const { return tableView_; }
     // The accepted data-speed reports; made on first use. A failed fetch leaves the list empty.

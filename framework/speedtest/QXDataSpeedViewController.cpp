@@ -35,77 +35,70 @@
 
 namespace {
 
-[[maybe_unused]] const bool registered = (QXDataSpeedViewController::registerClass(), true);
-
 std::string text(const char* key) { return QuarvoBundle::localizedString(key); }
 std::string imagePath(const char* fileName) { return QXNetworkFeedbackViewController::imagePath(fileName); }
 
 constexpr double kDegreesToRadians = std::numbers::pi / 180.0;
 
-void registerInterfaceFile() {
+void buildQXDataSpeedViewController(platform::InterfaceBuilder& file) {
     using platform::Rect;
-    const char* name = QXDataSpeedViewController::kClassName;
-    if (platform::InterfaceFile::exists(name, QuarvoBundle::kBundleName)) return;
-    platform::InterfaceFile::registerFile(QuarvoBundle::kBundleName, name, [](platform::InterfaceBuilder& file) {
-        auto view = file.make<platform::View>(Rect::make(0, 0, 320, 504));
-        view->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
-        auto heading = file.make<platform::Label>(Rect::make(20, 8, 280, 44));
-        heading->setNumberOfLines(2);
-        heading->setTextAlignment(platform::TextAlignment::Center);
-        heading->setFont(platform::Font::named("HelveticaNeue", 15));
-        // The dial and the needle share one square; the needle turns about the square's centre.
-        auto dial = file.make<platform::ImageView>(Rect::make(50, 56, 220, 220));
-        dial->setImage(platform::Image::named(imagePath("speed_gauge.png")));
-        auto needle = file.make<platform::ImageView>(Rect::make(50, 56, 220, 220));
-        auto column = [&](double x, const char* icon) {
-            auto image = file.make<platform::ImageView>(Rect::make(x, 286, 16, 16));
-            image->setImage(platform::Image::named(imagePath(icon)));
-            auto caption = file.make<platform::Label>(Rect::make(x + 20, 284, 115, 20));
-            caption->setFont(platform::Font::named("HelveticaNeue", 14));
-            caption->setTextColor(platform::Color::darkGray());
-            auto speed = file.make<platform::Label>(Rect::make(x, 306, 135, 36));
-            speed->setFont(platform::Font::named("HelveticaNeue-Medium", 30));
-            auto units = file.make<platform::Label>(Rect::make(x, 342, 135, 20));
-            units->setFont(platform::Font::named("HelveticaNeue", 14));
-            units->setTextColor(platform::Color::darkGray());
-            for (auto& v : std::vector<std::shared_ptr<platform::View>>{image, caption, speed, units}) view->addSubview(v);
-            return std::tuple{caption, speed, units};
-        };
-        auto [downloadCaption, downloadSpeed, downloadUnits] = column(20, "down.png");
-        auto [uploadCaption, uploadSpeed, uploadUnits] = column(165, "up.png");
-        auto main = file.make<platform::Button>(Rect::make(20, 384, 280, 44));
-        auto secondary = file.make<platform::Button>(Rect::make(20, 438, 280, 44));
-        secondary->setHidden(true);
-        for (auto& v : std::vector<std::shared_ptr<platform::View>>{heading, dial, needle, main, secondary})
-            view->addSubview(v);
-        if (auto owner = file.ownerAs<QXDataSpeedViewController>()) {
-            std::weak_ptr<QXDataSpeedViewController> weak = owner->self<QXDataSpeedViewController>();
-            main->addTarget(weak, [weak](platform::Control&) {
-                if (auto screen = weak.lock()) screen->mainButtonTapped();
-            }, platform::ControlEventTouchUpInside);
-            secondary->addTarget(weak, [weak](platform::Control&) {
-                if (auto screen = weak.lock()) screen->secondaryButtonTapped();
-            }, platform::ControlEventTouchUpInside);
-        }
-        file.connect("view", view);
-        file.connect("speedHeadingLabel", heading);
-        file.connect("downloadLabel", downloadCaption);
-        file.connect("downloadSpeedLabel", downloadSpeed);
-        file.connect("downloadUnitsLabel", downloadUnits);
-        file.connect("uploadLabel", uploadCaption);
-        file.connect("uploadSpeedLabel", uploadSpeed);
-        file.connect("uploadUnitsLabel", uploadUnits);
-        file.connect("needleImageView", needle);
-        file.connect("mainButton", main);
-        file.connect("secondaryButton", secondary);
-        file.addTopLevel(view);
-    });
+    auto view = file.make<platform::View>(Rect::make(0, 0, 320, 504));
+    view->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
+    auto heading = file.make<platform::Label>(Rect::make(20, 8, 280, 44));
+    heading->setNumberOfLines(2);
+    heading->setTextAlignment(platform::TextAlignment::Center);
+    heading->setFont(platform::Font::named("HelveticaNeue", 15));
+    // The dial and the needle share one square; the needle turns about the square's centre.
+    auto dial = file.make<platform::ImageView>(Rect::make(50, 56, 220, 220));
+    dial->setImage(platform::Image::named(imagePath("speed_gauge.png")));
+    auto needle = file.make<platform::ImageView>(Rect::make(50, 56, 220, 220));
+    auto column = [&](double x, const char* icon) {
+        auto image = file.make<platform::ImageView>(Rect::make(x, 286, 16, 16));
+        image->setImage(platform::Image::named(imagePath(icon)));
+        auto caption = file.make<platform::Label>(Rect::make(x + 20, 284, 115, 20));
+        caption->setFont(platform::Font::named("HelveticaNeue", 14));
+        caption->setTextColor(platform::Color::darkGray());
+        auto speed = file.make<platform::Label>(Rect::make(x, 306, 135, 36));
+        speed->setFont(platform::Font::named("HelveticaNeue-Medium", 30));
+        auto units = file.make<platform::Label>(Rect::make(x, 342, 135, 20));
+        units->setFont(platform::Font::named("HelveticaNeue", 14));
+        units->setTextColor(platform::Color::darkGray());
+        for (auto& v : std::vector<std::shared_ptr<platform::View>>{image, caption, speed, units}) view->addSubview(v);
+        return std::tuple{caption, speed, units};
+    };
+    auto [downloadCaption, downloadSpeed, downloadUnits] = column(20, "down.png");
+    auto [uploadCaption, uploadSpeed, uploadUnits] = column(165, "up.png");
+    auto main = file.make<platform::Button>(Rect::make(20, 384, 280, 44));
+    auto secondary = file.make<platform::Button>(Rect::make(20, 438, 280, 44));
+    secondary->setHidden(true);
+    for (auto& v : std::vector<std::shared_ptr<platform::View>>{heading, dial, needle, main, secondary})
+        view->addSubview(v);
+    if (auto owner = file.ownerAs<QXDataSpeedViewController>()) {
+        std::weak_ptr<QXDataSpeedViewController> weak = owner->self<QXDataSpeedViewController>();
+        main->addTarget(weak, [weak](platform::Control&) {
+            if (auto screen = weak.lock()) screen->mainButtonTapped();
+        }, platform::ControlEventTouchUpInside);
+        secondary->addTarget(weak, [weak](platform::Control&) {
+            if (auto screen = weak.lock()) screen->secondaryButtonTapped();
+        }, platform::ControlEventTouchUpInside);
+    }
+    file.connect("view", view);
+    file.connect("speedHeadingLabel", heading);
+    file.connect("downloadLabel", downloadCaption);
+    file.connect("downloadSpeedLabel", downloadSpeed);
+    file.connect("downloadUnitsLabel", downloadUnits);
+    file.connect("uploadLabel", uploadCaption);
+    file.connect("uploadSpeedLabel", uploadSpeed);
+    file.connect("uploadUnitsLabel", uploadUnits);
+    file.connect("needleImageView", needle);
+    file.connect("mainButton", main);
+    file.connect("secondaryButton", secondary);
+    file.addTopLevel(view);
 }
 
 }  // namespace
 
 std::shared_ptr<QXDataSpeedViewController> QXDataSpeedViewController::create() {
-    registerClass();
     auto screen = std::make_shared<QXDataSpeedViewController>();
     screen->initWithDefaultNib();
     return screen;
@@ -124,16 +117,9 @@ QXDataSpeedViewController::QXDataSpeedViewController() {
     outlet("mainButton", mainButton_);
 }
 
-void QXDataSpeedViewController::registerClass() {
-    auto& classes = platform::ClassRegistry::shared();
-    if (!classes.isRegistered(kClassName))
-        classes.registerClass(kClassName, [] {
-            return std::static_pointer_cast<platform::Object>(std::make_shared<QXDataSpeedViewController>());
-        });
-    registerInterfaceFile();
-    QXDataSpeedHistoryViewController::registerClass();
-    QXFeedbackSubmitViewController::registerInterfaceFile();
-}
+const platform::ClassRegistration<QXDataSpeedViewController> registration(QXDataSpeedViewController::kClassName);
+const platform::InterfaceFileRegistration interfaceFile(QuarvoBundle::kBundleName, QXDataSpeedViewController::kClassName,
+                                                      buildQXDataSpeedViewController);
 
 void QXDataSpeedViewController::viewDidLoad() {
     QXBaseFrontViewController::viewDidLoad();

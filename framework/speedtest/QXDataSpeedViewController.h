@@ -41,8 +41,6 @@ public:
 
     static std::shared_ptr<QXDataSpeedViewController> create();
     QXDataSpeedViewController();
-    // Makes the class and its interface files known by name (done when the program starts).
-    static void registerClass();
 
     std::shared_ptr<platform::Label> speedHeadingLabel() const { return speedHeadingLabel_; }
     std::shared_ptr<platform::Label> downloadSpeedLabel() const { return downloadSpeedLabel_; }

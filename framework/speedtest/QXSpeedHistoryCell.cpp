@@ -10,8 +10,6 @@
 #include "platform/ui/InterfaceFile.h"
 
 namespace {
-[[maybe_unused]] const bool registered = (QXSpeedHistoryCell::registerInterfaceFile(), true);
-
 std::shared_ptr<platform::Image> image(const char* fileName) {
     return platform::Image::named(QXNetworkFeedbackViewController::imagePath(fileName));
 }
@@ -43,39 +41,42 @@ void QXSpeedHistoryCell::awakeFromNib() {
     if (uploadImageView_) uploadImageView_->setImage(image("up.png"));
 }
 
-void QXSpeedHistoryCell::registerInterfaceFile() {
-    if (platform::InterfaceFile::exists(kNibName, QuarvoBundle::kBundleName)) return;
-    platform::InterfaceFile::registerFile(QuarvoBundle::kBundleName, kNibName, [](platform::InterfaceBuilder& file) {
-        using platform::Rect;
-        auto cell = file.make<QXSpeedHistoryCell>();
-        cell->setFrame(Rect::make(0, 0, 320, 84));
-        auto background = file.make<platform::ImageView>(Rect::make(14, 0, 44, 84));
-        auto typeImage = file.make<platform::ImageView>(Rect::make(20, 26, 32, 32));
-        auto downImage = file.make<platform::ImageView>(Rect::make(70, 12, 16, 16));
-        auto downSpeed = file.make<platform::Label>(Rect::make(90, 6, 60, 26));
-        auto downUnits = file.make<platform::Label>(Rect::make(150, 10, 50, 20));
-        auto upImage = file.make<platform::ImageView>(Rect::make(200, 12, 16, 16));
-        auto upSpeed = file.make<platform::Label>(Rect::make(220, 6, 55, 26));
-        auto upUnits = file.make<platform::Label>(Rect::make(275, 10, 45, 20));
-        auto date = file.make<platform::Label>(Rect::make(70, 34, 240, 18));
-        auto location = file.make<platform::Label>(Rect::make(70, 52, 240, 28));
-        for (auto& label : {downSpeed, upSpeed}) label->setFont(platform::Font::named("HelveticaNeue-Medium", 18));
-        for (auto& label : {downUnits, upUnits, date, location}) label->setFont(platform::Font::named("HelveticaNeue", 12));
-        location->setNumberOfLines(2);
-        for (auto& view : std::vector<std::shared_ptr<platform::View>>{background, typeImage, downImage, downSpeed,
-                                                                       downUnits, upImage, upSpeed, upUnits, date,
-                                                                       location})
-            cell->contentView()->addSubview(view);
-        file.connect(cell, "downloadSpeedLabel", downSpeed);
-        file.connect(cell, "downloadUnitsLabel", downUnits);
-        file.connect(cell, "uploadSpeedLabel", upSpeed);
-        file.connect(cell, "uploadUnitsLabel", upUnits);
-        file.connect(cell, "dateLabel", date);
-        file.connect(cell, "locationLabel", location);
-        file.connect(cell, "downloadImageView", downImage);
-        file.connect(cell, "uploadImageView", upImage);
-        file.connect(cell, "issueTypeImageView", typeImage);
-        file.connect(cell, "issueTypeBackgroundImageView", background);
-        file.addTopLevel(cell);
-    });
+namespace {
+
+void buildQXSpeedHistoryCell(platform::InterfaceBuilder& file) {
+    using platform::Rect;
+    auto cell = file.make<QXSpeedHistoryCell>();
+    cell->setFrame(Rect::make(0, 0, 320, 84));
+    auto background = file.make<platform::ImageView>(Rect::make(14, 0, 44, 84));
+    auto typeImage = file.make<platform::ImageView>(Rect::make(20, 26, 32, 32));
+    auto downImage = file.make<platform::ImageView>(Rect::make(70, 12, 16, 16));
+    auto downSpeed = file.make<platform::Label>(Rect::make(90, 6, 60, 26));
+    auto downUnits = file.make<platform::Label>(Rect::make(150, 10, 50, 20));
+    auto upImage = file.make<platform::ImageView>(Rect::make(200, 12, 16, 16));
+    auto upSpeed = file.make<platform::Label>(Rect::make(220, 6, 55, 26));
+    auto upUnits = file.make<platform::Label>(Rect::make(275, 10, 45, 20));
+    auto date = file.make<platform::Label>(Rect::make(70, 34, 240, 18));
+    auto location = file.make<platform::Label>(Rect::make(70, 52, 240, 28));
+    for (auto& label : {downSpeed, upSpeed}) label->setFont(platform::Font::named("HelveticaNeue-Medium", 18));
+    for (auto& label : {downUnits, upUnits, date, location}) label->setFont(platform::Font::named("HelveticaNeue", 12));
+    location->setNumberOfLines(2);
+    for (auto& view : std::vector<std::shared_ptr<platform::View>>{background, typeImage, downImage, downSpeed,
+                                                                   downUnits, upImage, upSpeed, upUnits, date,
+                                                                   location})
+        cell->contentView()->addSubview(view);
+    file.connect(cell, "downloadSpeedLabel", downSpeed);
+    file.connect(cell, "downloadUnitsLabel", downUnits);
+    file.connect(cell, "uploadSpeedLabel", upSpeed);
+    file.connect(cell, "uploadUnitsLabel", upUnits);
+    file.connect(cell, "dateLabel", date);
+    file.connect(cell, "locationLabel", location);
+    file.connect(cell, "downloadImageView", downImage);
+    file.connect(cell, "uploadImageView", upImage);
+    file.connect(cell, "issueTypeImageView", typeImage);
+    file.connect(cell, "issueTypeBackgroundImageView", background);
+    file.addTopLevel(cell);
 }
+
+}  // namespace
+
+const platform::InterfaceFileRegistration interfaceFile(QuarvoBundle::kBundleName, QXSpeedHistoryCell::kNibName, buildQXSpeedHistoryCell);

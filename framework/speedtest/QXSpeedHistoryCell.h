@@ -27,9 +27,6 @@ public:
 
     void awakeFromNib() override;
 
-    // Registers the interface file (done once, also at program start).
-    static void registerInterfaceFile();
-
 private:
     std::shared_ptr<platform::Label> downloadSpeedLabel_;
     std::shared_ptr<platform::Label> downloadUnitsLabel_;

@@ -15,17 +15,14 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/store/Predicate.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/InterfaceFile.h"
 #include "platform/ui/NavigationController.h"
 
-namespace {
-
-// Creation by name works as soon as this file is part of the program.
-[[maybe_unused]] const bool registered = (QXCustomerSupportViewController::registerClass(), true);
-
-}  // namespace
+// Opened by class name from the support row of the side menu.
+const platform::ClassRegistration<QXCustomerSupportViewController> registration(QXCustomerSupportViewController::kClassName);
+const platform::InterfaceFileRegistration interfaceFile(QuarvoBundle::kBundleName, QXCustomerSupportViewController::kClassName, QXSupportInterfaceFiles::buildCustomerSupport);
 
 std::shared_ptr<QXCustomerSupportViewController> QXCustomerSupportViewController::create() {
-    QXSupportInterfaceFiles::ensureRegistered();
     auto screen = std::make_shared<QXCustomerSupportViewController>();
     screen->initWithDefaultNib();
     return screen;
@@ -38,15 +35,6 @@ QXCustomerSupportViewController::QXCustomerSupportViewController() {
 
 QXCustomerSupportViewController::~QXCustomerSupportViewController() {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
-}
-
-void QXCustomerSupportViewController::registerClass() {
-    QXSupportInterfaceFiles::ensureRegistered();
-    auto& classes = platform::ClassRegistry::shared();
-    if (!classes.isRegistered(kClassName))
-        classes.registerClass(kClassName, [] {
-            return std::static_pointer_cast<platform::Object>(QXCustomerSupportViewController::create());
-        });
 }
 
 void QXCustomerSupportViewController::viewDidLoad() {

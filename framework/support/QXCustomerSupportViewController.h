@@ -18,8 +18,6 @@ public:
     static std::shared_ptr<QXCustomerSupportViewController> create();
     QXCustomerSupportViewController();
     ~QXCustomerSupportViewController() override;
-    // Makes the class and its interface file known by name (done when the program starts).
-    static void registerClass();
 
     std::shared_ptr<QXListView> listView() const { return listView_; }
     std::shared_ptr<platform::Label> headerLabel() const { return headerLabel_; }

@@ -6,6 +6,9 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/InterfaceFile.h"
+
+const platform::InterfaceFileRegistration interfaceFile(QuarvoBundle::kBundleName, "QXPhoneDetailsViewController", QXSupportInterfaceFiles::buildPhoneDetails);
 
 namespace {
 
@@ -20,7 +23,6 @@ std::shared_ptr<QXPhoneDetailsViewController> QXPhoneDetailsViewController::crea
                                                                                   std::string phoneNumber1,
                                                                                   std::string phoneNumber2,
                                                                                   std::string descriptionText) {
-    QXSupportInterfaceFiles::ensureRegistered();
     auto screen = std::make_shared<QXPhoneDetailsViewController>();
     screen->initWithDefaultNib();
     screen->setTitle(std::move(title));

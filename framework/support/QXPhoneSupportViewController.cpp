@@ -12,15 +12,16 @@
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/InterfaceFile.h"
 #include "platform/ui/NavigationController.h"
 
 // Opened by class name from the support contacts screen.
 namespace {
 const platform::ClassRegistration<QXPhoneSupportViewController> registration("QXPhoneSupportViewController");
+const platform::InterfaceFileRegistration interfaceFile(QuarvoBundle::kBundleName, "QXPhoneSupportViewController", QXSupportInterfaceFiles::buildPhoneSupport);
 }  // namespace
 
 std::shared_ptr<QXPhoneSupportViewController> QXPhoneSupportViewController::create() {
-    QXSupportInterfaceFiles::ensureRegistered();
     auto screen = std::make_shared<QXPhoneSupportViewController>();
     screen->initWithDefaultNib();
     return screen;

@@ -11,13 +11,15 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/InterfaceFile.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationItem.h"
 
-namespace {
+// Opened by class name from the app-feedback row of the side menu.
+const platform::ClassRegistration<QXSupportFeedbackViewController> registration(QXSupportFeedbackViewController::kClassName);
+const platform::InterfaceFileRegistration interfaceFile(QuarvoBundle::kBundleName, QXSupportFeedbackViewController::kClassName, QXSupportInterfaceFiles::buildFeedbackForm);
 
-// Creation by name works as soon as this file is part of the program.
-[[maybe_unused]] const bool registered = (QXSupportFeedbackViewController::registerClass(), true);
+namespace {
 
 constexpr const char* kNewerLookImages = "QuarvoBundle.bundle/Images~iOS7.bundle/";
 
@@ -28,7 +30,6 @@ std::shared_ptr<platform::Image> newerLookImage(const char* file) {
 }  // namespace
 
 std::shared_ptr<QXSupportFeedbackViewController> QXSupportFeedbackViewController::create() {
-    QXSupportInterfaceFiles::ensureRegistered();
     auto screen = std::make_shared<QXSupportFeedbackViewController>();
     screen->initWithDefaultNib();
     return screen;
@@ -55,15 +56,6 @@ QXSupportFeedbackViewController::QXSupportFeedbackViewController() {
 
 QXSupportFeedbackViewController::~QXSupportFeedbackViewController() {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
-}
-
-void QXSupportFeedbackViewController::registerClass() {
-    QXSupportInterfaceFiles::ensureRegistered();
-    auto& classes = platform::ClassRegistry::shared();
-    if (!classes.isRegistered(kClassName))
-        classes.registerClass(kClassName, [] {
-            return std::static_pointer_cast<platform::Object>(QXSupportFeedbackViewController::create());
-        });
 }
 
 std::vector<std::string> QXSupportFeedbackViewController::topicsFromOptions(const std::optional<std::string>& options) {

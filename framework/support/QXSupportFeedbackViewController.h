@@ -33,8 +33,6 @@ public:
     static std::shared_ptr<QXSupportFeedbackViewController> create();
     QXSupportFeedbackViewController();
     ~QXSupportFeedbackViewController() override;
-    // Makes the class and its interface file known by name (done when the program starts).
-    static void registerClass();
 
     std::shared_ptr<platform::ScrollView> scrollView() const { return scrollView_; }
     std::shared_ptr<platform::Label> headerLabel() const { return headerLabel_; }

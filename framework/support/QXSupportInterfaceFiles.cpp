@@ -138,16 +138,9 @@ void buildFeedbackForm(InterfaceBuilder& file) {
     file.connect("submitButton", submit);
 }
 
-void registerOnce(const char* name, void (*builder)(InterfaceBuilder&)) {
-    if (platform::InterfaceFile::exists(name, QuarvoBundle::kBundleName)) return;
-    platform::InterfaceFile::registerFile(QuarvoBundle::kBundleName, name, builder);
-}
-
 }  // namespace
 
-void QXSupportInterfaceFiles::ensureRegistered() {
-    registerOnce("QXCustomerSupportViewController", [](InterfaceBuilder& file) { buildListScreen(file, "headerLabel"); });
-    registerOnce("QXPhoneSupportViewController", [](InterfaceBuilder& file) { buildListScreen(file, "phoneSupportLabel"); });
-    registerOnce("QXPhoneDetailsViewController", buildPhoneDetails);
-    registerOnce("QXSupportFeedbackViewController", buildFeedbackForm);
-}
+void QXSupportInterfaceFiles::buildCustomerSupport(InterfaceBuilder& file) { buildListScreen(file, "headerLabel"); }
+void QXSupportInterfaceFiles::buildPhoneSupport(InterfaceBuilder& file) { buildListScreen(file, "phoneSupportLabel"); }
+void QXSupportInterfaceFiles::buildPhoneDetails(InterfaceBuilder& file) { ::buildPhoneDetails(file); }
+void QXSupportInterfaceFiles::buildFeedbackForm(InterfaceBuilder& file) { ::buildFeedbackForm(file); }

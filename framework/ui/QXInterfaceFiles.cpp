@@ -139,15 +139,9 @@ void buildMenu(InterfaceBuilder& file) {
     file.addTopLevel(custom);
 }
 
-void registerIfMissing(const char* name, platform::InterfaceFile::Builder builder) {
-    if (!platform::InterfaceFile::exists(name, QuarvoBundle::kBundleName))
-        platform::InterfaceFile::registerFile(QuarvoBundle::kBundleName, name, std::move(builder));
-}
 
 }  // namespace
 
-void QXInterfaceFiles::ensureRegistered() {
-    registerIfMissing("QXListView", buildListView);
-    registerIfMissing(QXNotificationView::kNibName, buildNotificationView);
-    registerIfMissing("QXMenu", buildMenu);
-}
+void QXInterfaceFiles::buildListView(InterfaceBuilder& file) { ::buildListView(file); }
+void QXInterfaceFiles::buildNotificationView(InterfaceBuilder& file) { ::buildNotificationView(file); }
+void QXInterfaceFiles::buildMenu(InterfaceBuilder& file) { ::buildMenu(file); }

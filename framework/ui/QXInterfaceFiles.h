@@ -1,12 +1,16 @@
 #pragma once
 
-// The framework bundle's interface files of the UI kit ("QXListView" with its tagged row cells,
-// "QXNotificationView", the side menu's views "QXMenu"), registered as builders under the framework bundle's name. Loading through
-// UIView_QXLoading registers them first; registering again is harmless.
+#include "platform/ui/InterfaceFile.h"
+
+// The builders of the framework bundle's interface files of the UI kit: "QXListView" with its tagged row cells,
+// "QXNotificationView" and the side menu's views "QXMenu". QXListView, QXNotificationView and QXMenuViewController
+// register them in their own .cpp.
 class QXInterfaceFiles {
 public:
     static constexpr int kSupportRowTag = 1;
     static constexpr int kPhoneSupportRowTag = 2;
 
-    static void ensureRegistered();
+    static void buildListView(platform::InterfaceBuilder& file);
+    static void buildNotificationView(platform::InterfaceBuilder& file);
+    static void buildMenu(platform::InterfaceBuilder& file);
 };

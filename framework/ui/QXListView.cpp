@@ -1,11 +1,16 @@
 #include "framework/ui/QXListView.h"
 
+#include "framework/core/QuarvoBundle.h"
+#include "framework/ui/QXInterfaceFiles.h"
 #include "framework/ui/QXReload.h"
 #include "framework/ui/UIView_QXLoading.h"
+#include "platform/ui/InterfaceFile.h"
 
 using platform::IndexPath;
 using platform::TableView;
 using platform::TableViewCell;
+
+const platform::InterfaceFileRegistration interfaceFile(QuarvoBundle::kBundleName, "QXListView", QXInterfaceFiles::buildListView);
 
 QXListView::QXListView() { outlet("tableView", tableView_); }
 

@@ -2,12 +2,17 @@
 
 #include <algorithm>
 
+#include "framework/core/QuarvoBundle.h"
+#include "framework/ui/QXInterfaceFiles.h"
 #include "framework/ui/QuarvoColors.h"
 #include "framework/ui/UIView_QXLoading.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/InterfaceFile.h"
 
 using platform::Rect;
+
+const platform::InterfaceFileRegistration interfaceFile(QuarvoBundle::kBundleName, QXNotificationView::kNibName, QXInterfaceFiles::buildNotificationView);
 
 QXNotificationView::QXNotificationView() { outlet("messageLabel", messageLabel_); }
 

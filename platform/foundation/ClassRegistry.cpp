@@ -1,5 +1,7 @@
 #include "platform/foundation/ClassRegistry.h"
 
+#include "platform/foundation/Log.h"
+
 namespace platform {
 
 ClassRegistry& ClassRegistry::shared() {
@@ -18,13 +20,27 @@ bool ClassRegistry::isRegistered(const std::string& name) const {
     return factories_.count(name) != 0;
 }
 
+ClassRegistry::Factory ClassRegistry::factory(const std::string& name) const {
+    std::lock_guard lock(mutex_);
+    auto it = factories_.find(name);
+    return it == factories_.end() ? Factory() : it->second;
+}
+
+void ClassRegistry::unregisterClass(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    factories_.erase(name);
+}
+
 std::shared_ptr<Object> ClassRegistry::create(const std::string& name) const {
     Factory factory;
     {
         std::lock_guard lock(mutex_);
         auto it = factories_.find(name);
-        if (it == factories_.end()) return nullptr;
-        factory = it->second;
+        if (it != factories_.end()) factory = it->second;
+    }
+    if (!factory) {
+        Log::error("No class registered under the name \"" + name + "\"");
+        return nullptr;
     }
     return factory();
 }

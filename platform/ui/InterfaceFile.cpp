@@ -1,6 +1,7 @@
 #include "platform/ui/InterfaceFile.h"
 
 #include "platform/foundation/Exception.h"
+#include "platform/foundation/Log.h"
 
 namespace platform {
 
@@ -57,8 +58,11 @@ std::optional<std::vector<std::shared_ptr<Object>>> InterfaceFile::load(const st
     {
         std::lock_guard lock(mutex());
         auto it = files().find({bundle, name});
-        if (it == files().end()) return std::nullopt;
-        builder = it->second;
+        if (it != files().end()) builder = it->second;
+    }
+    if (!builder) {
+        Log::error("No interface file named \"" + name + "\"" + (bundle.empty() ? "" : " in the bundle \"" + bundle + "\""));
+        return std::nullopt;
     }
     InterfaceBuilder context(owner);
     builder(context);

@@ -10,6 +10,7 @@
 
 #include "platform/foundation/Object.h"
 #include "platform/ui/InterfaceObject.h"
+#include "platform/ui/View.h"
 
 namespace platform {
 
@@ -30,6 +31,24 @@ public:
         auto object = std::make_shared<T>(std::forward<Args>(args)...);
         add(object);
         return object;
+    }
+    // Makes a view of the file with `frame`, adds it to `parent` (none: a top view) and connects it to the owner's
+    // `outlet` (empty: no outlet).
+    template <class T>
+    std::shared_ptr<T> addView(const std::shared_ptr<View>& parent, Rect frame, const std::string& outlet = {}) {
+        auto view = make<T>(frame);
+        if (parent) parent->addSubview(view);
+        if (!outlet.empty()) connect(outlet, view);
+        return view;
+    }
+    // The same, connected to `outlet` of `source`, one of the file's objects (a cell, a view owned by no one).
+    template <class T>
+    std::shared_ptr<T> addView(const std::shared_ptr<View>& parent, Rect frame, const std::shared_ptr<Object>& source,
+                               const std::string& outlet) {
+        auto view = make<T>(frame);
+        if (parent) parent->addSubview(view);
+        connect(source, outlet, view);
+        return view;
     }
     // Records an object made otherwise (by class name through ClassRegistry, for example).
     void add(const std::shared_ptr<Object>& object);
@@ -56,9 +75,11 @@ private:
     std::vector<Connection> connections_;
 };
 
-// Interface files: C++ builder functions registered by bundle name ("" is the main bundle) and file name.
+// Interface files: C++ builder functions registered by bundle name ("" is the main bundle) and file name, each with
+// one InterfaceFileRegistration at namespace scope in the .cpp of the class that owns the file.
 // Loading one runs its builder (new objects every time), connects the outlets, calls awakeFromNib on every
-// object of the file, and answers the top-level objects; a file that is not registered answers none.
+// object of the file, and answers the top-level objects; a file that is not registered answers none and logs the
+// miss (exists is a silent query).
 // Connecting an outlet that the source does not have raises an Exception (a fault in the file).
 class InterfaceFile {
 public:
@@ -87,7 +108,9 @@ private:
     static std::map<std::pair<std::string, std::string>, Builder>& files();
 };
 
-// Registers a file at static initialisation: static platform::InterfaceFileRegistration reg("", "Name", builder);
+// Registers a file at static initialisation, at namespace scope in the owning class's .cpp:
+//     const platform::InterfaceFileRegistration interfaceFile("", Foo::kNibName, buildFoo);
+// It only stores the builder; a builder touches no other static until a load runs it.
 struct InterfaceFileRegistration {
     InterfaceFileRegistration(const std::string& bundle, const std::string& name, InterfaceFile::Builder builder) {
         InterfaceFile::registerFile(bundle, name, std::move(builder));

@@ -72,7 +72,6 @@ protected:
         auto configuration = storage->managedObjectContext()->insertNewObject<Configuration>(Configuration::kEntityName);
         configuration->setConfigurations(Value{{"allowLogon_iOS", true}});
         storage->cachedData()->setConfiguration(configuration);
-        SubscriptionsViewController::registerClass();
     }
     void TearDown() override {
         server.stop();

@@ -5,7 +5,6 @@
 
 #include "app/overview/FullStatusCell.h"
 #include "app/overview/OverviewCell.h"
-#include "app/overview/OverviewInterfaceFiles.h"
 #include "app/overview/OverviewViewController.h"
 #include "app/overview/PackageCell.h"
 #include "app/overview/QuotasProvider.h"
@@ -170,7 +169,6 @@ TEST_F(OverviewViewControllerTest, DemoOwnerPagesHeaderButtonsAndRender) {
 }
 
 TEST_F(OverviewViewControllerTest, HeaderCollapsesStepByStep) {
-    OverviewInterfaceFiles::registerAll();
     auto context = DataStorage::sharedInstance()->managedObjectContext();
     auto subscription = context->insertNewObject<Subscription>(Subscription::kEntityName);
     subscription->setMsisdn("4520000009");
@@ -204,7 +202,6 @@ TEST_F(OverviewViewControllerTest, HeaderCollapsesStepByStep) {
 }
 
 TEST_F(OverviewViewControllerTest, PageRowsFollowTheStoredData) {
-    OverviewInterfaceFiles::registerAll();
     auto context = DataStorage::sharedInstance()->managedObjectContext();
     auto subscription = context->insertNewObject<Subscription>(Subscription::kEntityName);
     subscription->setMsisdn("4520000009");
@@ -344,7 +341,6 @@ public:
 };
 
 TEST_F(OverviewViewControllerTest, HeaderReadsTheAddressBookOncePerSubscriptionWhileCollapsing) {
-    OverviewInterfaceFiles::registerAll();
     auto contacts = std::make_shared<CountingContacts>();
     DataLayerHost::setCurrent(contacts);
     auto context = DataStorage::sharedInstance()->managedObjectContext();

@@ -76,8 +76,6 @@ protected:
 
 TEST_F(PackageDetailsTest, OneBlockPerQuotaOfTheCategoryBetweenContentAndTheUpgradeRows) {
     ASSERT_TRUE(UpgradePackagesViewController::create() && BuyMoreSurfViewController::create());
-    UpgradePackagesViewController::registerInterfaceFile();
-    BuyMoreSurfViewController::registerInterfaceFile();
     auto data = addQuota("DATA", "BYTE", bytes(kGiB), bytes(4 * kGiB), bytes(5 * kGiB), inDays(12));
     addQuota("DATA", "BYTE", "0", "0", "0", std::nullopt);
     addQuota("VOICE", "SECOND", "600", "0", "0", std::nullopt);

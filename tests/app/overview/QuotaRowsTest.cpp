@@ -12,7 +12,6 @@
 #include "data/AppData.h"
 #include "data/Balance.h"
 #include "app/overview/OverviewCell.h"
-#include "app/overview/OverviewInterfaceFiles.h"
 #include "app/overview/ScreenInputs.h"
 #include "data/Configuration.h"
 #include "data/DataLayerHost.h"
@@ -283,7 +282,6 @@ TEST_F(QuotaRowsTest, RoamingTopUpsShowTheButtonAndOpenTheRoamingList) {
     EXPECT_EQ(host->events[0], R"(Buy data button next to donut {"Quota type":"DATA"})");
 
     // The page: the buy-data row in section 3 opens the roaming list with its title.
-    OverviewInterfaceFiles::registerAll();
     auto page = InterfaceFile::loadFirst<OverviewCell>("OverviewCell");
     page->setNavigationController(navigation);
     page->setCurrentSubscription(s);

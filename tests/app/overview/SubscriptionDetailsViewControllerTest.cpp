@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "app/overview/FullStatusCell.h"
-#include "app/overview/OverviewInterfaceFiles.h"
 #include "app/overview/ScreenInputs.h"
 #include "app/overview/SubscriptionDetailsViewController.h"
 #include "app/overview/SubscriptionInfoView.h"
@@ -37,7 +36,6 @@ class SubscriptionDetailsTest : public testsupport::PlatformTest {
 protected:
     void SetUp() override {
         PlatformTest::SetUp();
-        SubscriptionDetailsViewController::registerClass();
         UserDefaults::standard()->registerDefaults(Value{{"COUNTRY_CODE", "dk"}, {"DATE_FORMAT", "dd.MM.yyyy"}});
         auto storage = DataStorage::sharedInstance();
         auto configuration = storage->managedObjectContext()->insertNewObject<Configuration>(Configuration::kEntityName);

@@ -43,7 +43,6 @@ class SubscriptionsViewControllerTest : public testsupport::PlatformTest {
 protected:
     void SetUp() override {
         PlatformTest::SetUp();
-        SubscriptionsViewController::registerClass();
         UserDefaults::standard()->registerDefaults(Value{{"COUNTRY_CODE", "dk"}, {"token_timeout", 3600}});
         recorder = std::make_shared<EventRecorder>();
         DataLayerHost::setCurrent(recorder);

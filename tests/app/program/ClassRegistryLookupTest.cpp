@@ -29,7 +29,6 @@ const std::set<std::string> kForwarders = {
     "QXContentAgent.cpp",           // moduleScreen
     "QXMenuViewController.cpp",     // the host entries of addMenuItem
     "QXIssueStepViewController.cpp",  // pushStep
-    "QXModuleStandInViewController.cpp",  // registers, looks nothing up
     "PackageDetailsViewController.cpp",   // its two pages, by the literal names beside the lookup
 };
 
@@ -111,7 +110,100 @@ Lookups scan(const fs::path& root) {
     return found;
 }
 
+// The one way to register: a `const platform::ClassRegistration<T>` or `const platform::InterfaceFileRegistration`
+// at namespace scope in a .cpp, where T (the class naming the file, when it is named through a class constant) is
+// the class of that .cpp. What registers any other way is refused here, so that each screen registers the same way.
+struct Idiom {
+    const char* what;
+    const char* hint;  // a text every match contains (the scan runs the pattern only where it occurs)
+    std::regex pattern;
+};
+
+const std::vector<Idiom>& otherIdioms() {
+    static const std::vector<Idiom> idioms = {
+        {"a call to ClassRegistry::registerClass", "registerClass", std::regex(R"(\bregisterClass\s*[<(])")},
+        {"a call to InterfaceFile::registerFile", "registerFile", std::regex(R"(\bregisterFile\s*\()")},
+        {"a registration function", "egister", std::regex(R"(\bstatic\s+void\s+(?:register|ensureRegistered)\w*\s*\()")},
+        {"a registration helper", "egister", std::regex(R"(\b(?:ensureRegistered|registerAll|registerIfMissing|registerOnce)\s*\()")},
+        {"a flag set by registering", "true)", std::regex(R"(\bconst\s+bool\s+\w+\s*=\s*\([^;]*,\s*true\s*\))")},
+    };
+    return idioms;
+}
+
+std::vector<std::string> idiomFaults(const fs::path& root) {
+    std::vector<std::string> faults;
+    const std::regex registration(R"((ClassRegistration<\s*(\w+)\s*>|InterfaceFileRegistration\b))");
+    const std::regex namedThroughClass(R"(InterfaceFileRegistration\s+\w+\s*\(\s*[^,]+,\s*(\w+)::k\w+)");
+    const std::regex registeredName(R"((ClassRegistration<\s*\w+\s*>|InterfaceFileRegistration)\s+\w+\s*\(\s*([^,)]+(?:,\s*[^,)]+)?))");
+    std::map<std::string, std::string> registered;  // kind and name as written -> where
+    for (auto& source : sources(root)) {
+        const std::string where = source.path.lexically_relative(root).string();
+        const std::string stem = source.path.stem().string();
+        for (auto& idiom : otherIdioms())
+            if (source.text.find(idiom.hint) != std::string::npos && std::regex_search(source.text, idiom.pattern))
+                faults.push_back(where + ": " + idiom.what);
+        std::istringstream lines(source.text);
+        for (std::string line; std::getline(lines, line);) {
+            std::smatch match;
+            if (line.find("Registration") == std::string::npos || !std::regex_search(line, match, registration)) continue;
+            if (source.path.extension() != ".cpp") {
+                faults.push_back(where + ": a registration in a header");
+                continue;
+            }
+            if (line.rfind("const platform::", 0) != 0)
+                faults.push_back(where + ": not a const registration at namespace scope: " + line);
+            if (match[2].matched && match[2].str() != stem)
+                faults.push_back(where + ": registers " + match[2].str() + " outside its own .cpp");
+            std::smatch named;
+            if (std::regex_search(line, named, namedThroughClass) && named[1].str() != stem)
+                faults.push_back(where + ": registers a file of " + named[1].str() + " outside its own .cpp");
+            std::smatch name;
+            if (std::regex_search(line, name, registeredName)) {
+                const std::string key = (name[1].str().front() == 'C' ? "class " : "file ") + name[2].str();
+                if (auto [at, added] = registered.emplace(key, where); !added)
+                    faults.push_back(where + ": registers " + key + " again (also in " + at->second + ")");
+            }
+        }
+    }
+    return faults;
+}
+
 class ClassRegistryLookupTest : public testsupport::PlatformTest {};
+
+TEST_F(ClassRegistryLookupTest, EveryScreenAndInterfaceFileRegistersTheOneWay) {
+    auto faults = idiomFaults(sourceDir());
+    EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+}
+
+TEST_F(ClassRegistryLookupTest, TheIdiomCheckRefusesEveryOtherWayToRegister) {
+    struct Case {
+        const char* file;
+        const char* text;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"Foo.cpp", "const platform::ClassRegistration<Foo> registration(Foo::kClassName);\n", false},
+        {"Foo.cpp", "const platform::InterfaceFileRegistration interfaceFile(\"\", Foo::kNibName, buildFoo);\n", false},
+        {"Foo.cpp", "const platform::ClassRegistration<Bar> registration(Bar::kClassName);\n", true},
+        {"Foo.cpp", "const platform::InterfaceFileRegistration interfaceFile(\"\", Bar::kNibName, buildBar);\n", true},
+        {"Foo.cpp", "static platform::ClassRegistration<Foo> registration(\"Foo\");\n", true},
+        {"Foo.cpp", "void Foo::make() {\n    const platform::ClassRegistration<Foo> registration(\"Foo\");\n}\n", true},
+        {"Foo.h", "const platform::ClassRegistration<Foo> registration(\"Foo\");\n", true},
+        {"Foo.h", "class Foo {\n    static void registerClass();\n};\n", true},
+        {"Foo.cpp", "void Foo::make() { platform::ClassRegistry::shared().registerClass<Foo>(kClassName); }\n", true},
+        {"Foo.cpp", "void Foo::make() { platform::InterfaceFile::registerFile(\"\", kNibName, buildFoo); }\n", true},
+        {"Foo.cpp", "[[maybe_unused]] const bool registered = (Foo::setUp(), true);\n", true},
+        {"Foo.cpp", "std::shared_ptr<Foo> Foo::create() {\n    FooFiles::ensureRegistered();\n    return nullptr;\n}\n", true},
+    };
+    for (auto& c : cases) {
+        const fs::path root = home() / "sources";
+        fs::remove_all(root);
+        fs::create_directories(root / "app" / "part");
+        fs::create_directories(root / "framework");
+        std::ofstream(root / "app" / "part" / c.file) << c.text;
+        EXPECT_EQ(!idiomFaults(root).empty(), c.refused) << c.file << ":\n" << c.text;
+    }
+}
 
 TEST_F(ClassRegistryLookupTest, EveryClassTheCodeOpensByNameIsRegisteredInTheProgram) {
     auto lookups = scan(sourceDir());

@@ -17,6 +17,7 @@
 #include "platform/ui/TestDriver.h"
 #include "sandbox/server/SandboxServer.h"
 #include "tests/app/screenbase/ScreenBaseTestSupport.h"
+#include "tests/support/ScopedClassRegistration.h"
 
 using namespace platform;
 
@@ -187,7 +188,7 @@ TEST_F(ContentCellTest, SelectingALinkMarksItReadAndOpensItByType) {
     EXPECT_TRUE(Application::shared()->openedURLs().empty());
 
     // The service page gets the row's subscription and the text after the last "=".
-    ClassRegistry::shared().registerClass<RecordingServicePage>(ServiceDescriptionPage::kClassName);
+    const testsupport::ScopedClassRegistration<RecordingServicePage> standIn(ServiceDescriptionPage::kClassName);
     auto subscription = storage()->managedObjectContext()->insertNewObject<Subscription>(Subscription::kEntityName);
     auto service = row("Service");
     service->setSubscription(subscription);
@@ -228,7 +229,7 @@ TEST_F(ContentCellTest, ASelectedRowActsOnceThroughTableReloads) {
 }
 
 TEST_F(ContentCellTest, AProductRowChecksThatTheStoreStillHasItsProduct) {
-    ClassRegistry::shared().registerClass<RecordingServicePage>(ServiceDescriptionPage::kClassName);
+    const testsupport::ScopedClassRegistration<RecordingServicePage> standIn(ServiceDescriptionPage::kClassName);
     auto navigation = NavigationController::create(ViewController::create());
     auto window = showInKeyWindow(navigation);
     auto context = storage()->managedObjectContext();

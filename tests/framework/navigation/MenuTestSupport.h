@@ -44,10 +44,6 @@ protected:
                                       {{"MIXPANEL_TOKEN", "framework-token"},
                                        {"CONTENT_URL", url("/quarvo/content.xml")},
                                        {"CONFIG_URL", url("/quarvo/configuration.xml")}});
-        QXNetworkFeedbackViewController::registerClass();
-        QXDataSpeedViewController::registerClass();
-        QXCustomerSupportViewController::registerClass();
-        QXSupportFeedbackViewController::registerClass();
     }
 
     // Replaces the framework store's content with `locations`.

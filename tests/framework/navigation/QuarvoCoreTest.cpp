@@ -27,6 +27,7 @@
 #include "platform/ui/View.h"
 #include "tests/framework/FrameworkTestSupport.h"
 #include "tests/support/SandboxTest.h"
+#include "tests/support/ScopedClassRegistration.h"
 
 namespace {
 
@@ -48,11 +49,8 @@ public:
 };
 
 // Makes the core create a CountingMenu for the length of a test.
-struct CountingMenuRegistration {
-    CountingMenuRegistration() { platform::ClassRegistry::shared().registerClass<CountingMenu>(QXMenuViewController::kClassName); }
-    ~CountingMenuRegistration() {
-        platform::ClassRegistry::shared().registerClass<QXMenuViewController>(QXMenuViewController::kClassName);
-    }
+struct CountingMenuRegistration : testsupport::ScopedClassRegistration<CountingMenu> {
+    CountingMenuRegistration() : ScopedClassRegistration(QXMenuViewController::kClassName) {}
 };
 
 class QuarvoCoreTest : public testsupport::SandboxTest {

@@ -75,7 +75,6 @@ protected:
                                        {"SPEEDTEST_DOWNLOAD_URL", url(routes.downloadPrefix)},
                                        {"SPEEDTEST_UPLOAD_URL", url(routes.uploadPath)}});
         platform::Reachability::shared()->setOnline(true);
-        QXDataSpeedViewController::registerClass();
         pacer = std::make_shared<speedtesttest::PacedDelegate>(clock());
 
         host = platform::NavigationController::create(platform::ViewController::create());

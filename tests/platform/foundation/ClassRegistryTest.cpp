@@ -34,3 +34,30 @@ TEST_F(ClassRegistryTest, CreatesRegisteredClassesByNameAndNothingForUnknownName
     EXPECT_EQ(ClassRegistry::shared().create("NoSuchViewController"), nullptr);
     EXPECT_EQ(ClassRegistry::shared().create(""), nullptr);
 }
+
+TEST_F(ClassRegistryTest, AMissedLookupIsLoggedWhileTheQueriesStaySilent) {
+    auto& registry = ClassRegistry::shared();
+    EXPECT_FALSE(registry.isRegistered("NoSuchViewController"));
+    EXPECT_FALSE(registry.factory("NoSuchViewController"));
+    EXPECT_TRUE(registry.factory("NewsViewController"));
+    EXPECT_TRUE(logLines().empty()) << "queries log nothing";
+
+    EXPECT_EQ(registry.create("NoSuchViewController"), nullptr);
+    ASSERT_EQ(logLines().size(), 1u);
+    EXPECT_NE(logLines()[0].find("\"NoSuchViewController\""), std::string::npos) << logLines()[0];
+    ASSERT_TRUE(registry.create("NewsViewController"));
+    EXPECT_EQ(logLines().size(), 1u) << "a hit logs nothing";
+}
+
+TEST_F(ClassRegistryTest, AReplacedFactoryCanBePutBackAndANameForgotten) {
+    auto& registry = ClassRegistry::shared();
+    auto original = registry.factory("NewsViewController");
+    registry.registerClass<SupportViewController>("NewsViewController");
+    EXPECT_EQ(registry.create("NewsViewController")->className(), "SupportViewController") << "the last registration wins";
+    registry.registerClass("NewsViewController", original);
+    EXPECT_EQ(registry.create("NewsViewController")->className(), "NewsViewController");
+
+    registry.registerClass<NewsViewController>("TemporaryName");
+    registry.unregisterClass("TemporaryName");
+    EXPECT_FALSE(registry.isRegistered("TemporaryName"));
+}

@@ -133,13 +133,52 @@ TEST_F(TestDriverTest, InterfaceFilesMakeNewObjectsConnectOutletsThenWakeThem) {
 
     auto second = InterfaceFile::loadFirst<Woken>("Pieces", nullptr, "Framework");
     EXPECT_NE(second, woken) << "every load makes new objects";
+    EXPECT_TRUE(logLines().empty());
+    EXPECT_FALSE(InterfaceFile::exists("Missing", "Framework"));
+    EXPECT_TRUE(logLines().empty()) << "asking whether a file exists logs nothing";
     EXPECT_FALSE(InterfaceFile::load("Pieces"));  // not in the main bundle
     EXPECT_FALSE(InterfaceFile::load("Missing", owner, "Framework"));
+    ASSERT_EQ(logLines().size(), 2u) << "every missed load is logged";
+    EXPECT_NE(logLines()[0].find("\"Pieces\""), std::string::npos) << logLines()[0];
+    EXPECT_NE(logLines()[1].find("\"Missing\" in the bundle \"Framework\""), std::string::npos) << logLines()[1];
 
     InterfaceFile::registerFile("Framework", "Broken", [](InterfaceBuilder& b) { b.connect("noSuchOutlet", b.make<View>()); });
     EXPECT_THROW(InterfaceFile::load("Broken", owner, "Framework"), Exception);
     InterfaceFile::unregisterFile("Framework", "Pieces");
     InterfaceFile::unregisterFile("Framework", "Broken");
+}
+
+class Panel : public View {
+public:
+    explicit Panel(Rect frame = {}) : View(frame) { outlet("caption", caption); }
+    std::shared_ptr<View> caption;
+};
+
+class PanelOwner : public Object, public InterfaceObject {
+public:
+    PanelOwner() { outlet("button", button); }
+    std::shared_ptr<View> button;
+};
+
+TEST_F(TestDriverTest, AddViewMakesAFramedSubviewAndConnectsItsOutlet) {
+    InterfaceFile::registerFile("Framework", "Panel", [](InterfaceBuilder& file) {
+        auto panel = file.make<Panel>(Rect::make(0, 0, 100, 50));
+        auto caption = file.addView<Label>(panel, Rect::make(5, 5, 90, 20), panel, "caption");
+        caption->setText("Title");
+        file.addView<Button>(panel, Rect::make(5, 25, 40, 20), "button");
+        file.addView<View>(panel, Rect::make(50, 25, 40, 20));  // no outlet
+        file.addTopLevel(panel);
+    });
+    auto owner = std::make_shared<PanelOwner>();
+    auto panel = InterfaceFile::loadFirst<Panel>("Panel", owner, "Framework");
+    ASSERT_TRUE(panel);
+    ASSERT_EQ(panel->subviews().size(), 3u);
+    EXPECT_EQ(panel->caption, panel->subviews()[0]);
+    EXPECT_EQ(panel->caption->frame(), Rect::make(5, 5, 90, 20));
+    EXPECT_EQ(owner->button, panel->subviews()[1]);
+    EXPECT_TRUE(std::dynamic_pointer_cast<Button>(owner->button));
+    EXPECT_EQ(panel->subviews()[2]->frame(), Rect::make(50, 25, 40, 20));
+    InterfaceFile::unregisterFile("Framework", "Panel");
 }
 
 TEST_F(TestDriverTest, GesturesButtonsAndScrollingThroughTheDriver) {
