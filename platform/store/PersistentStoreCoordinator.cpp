@@ -441,7 +441,8 @@ bool PersistentStoreCoordinator::writeChanges(const SaveChanges& changes,
             if (!writeToMany(*object, *r, object->objectID().key(), true, newKeys)) return false;
         }
     }
-    return writeMetadata("nextKey", std::to_string(nextKey_));
+    // The next key is kept only when this save used keys (a key of a deleted record is not given again).
+    return changes.inserted.empty() || writeMetadata("nextKey", std::to_string(nextKey_));
 }
 
 namespace {
