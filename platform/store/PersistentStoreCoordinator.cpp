@@ -483,6 +483,7 @@ bool PersistentStoreCoordinator::writeChanges(const SaveChanges& changes,
         auto it = tables_.find(&o.entity());
         return it == tables_.end() ? nullptr : &it->second;
     };
+    if (!deleteRows(changes)) return false;
     for (auto object : changes.inserted) {
         auto table = tableOf(*object);
         if (!table || !writeRow(*table, *object, newKeys[object], true, newKeys)) return false;
@@ -490,22 +491,6 @@ bool PersistentStoreCoordinator::writeChanges(const SaveChanges& changes,
     for (auto object : changes.updated) {
         auto table = tableOf(*object);
         if (!table || !writeRow(*table, *object, object->objectID().key(), false, newKeys)) return false;
-    }
-    for (auto object : changes.deleted) {
-        auto table = tableOf(*object);
-        if (!table) return false;
-        auto key = object->objectID().key();
-        auto s = database_->cached(table->deleteSQL);
-        if (!s) return false;
-        s->bindInteger(1, key);
-        if (!s->run()) return false;
-        for (auto r : object->entity().relationships()) {
-            if (!r->toMany || isKeptByInverse(*r)) continue;
-            auto clear = database_->cached("DELETE FROM " + q(joinTableName(*r)) + " WHERE \"owner\" = ?");
-            if (!clear) return false;
-            clear->bindInteger(1, key);
-            if (!clear->run()) return false;
-        }
     }
     for (auto object : changes.inserted)
         for (auto r : object->entity().relationships())
@@ -532,6 +517,46 @@ bool PersistentStoreCoordinator::writeChanges(const SaveChanges& changes,
     }
     // The next key is kept only when this save used keys (a key of a deleted record is not given again).
     return changes.inserted.empty() || writeMetadata("nextKey", std::to_string(nextKey_));
+}
+
+bool PersistentStoreCoordinator::deleteRows(const SaveChanges& changes) {
+    // Before any row is written: a table that loses every row it holds is emptied in one statement, which
+    // costs far less than removing the rows one by one (a content replacement deletes all of its records).
+    std::unordered_map<const Table*, std::size_t> perTable;
+    for (auto object : changes.deleted) {
+        auto table = tables_.find(&object->entity());
+        if (table == tables_.end()) return false;
+        ++perTable[&table->second];
+    }
+    std::unordered_set<const Table*> emptied;
+    for (auto [table, count] : perTable) {
+        if (count < 2) continue;
+        auto rows = database_->cached("SELECT count(*) FROM " + q(table->entity->name()));
+        if (!rows || rows->step() != SQLITE_ROW) return false;
+        const bool all = rows->columnInteger(0) == static_cast<std::int64_t>(count);
+        rows->reset();
+        if (!all) continue;
+        if (!database_->execute("DELETE FROM " + q(table->entity->name()))) return false;
+        emptied.insert(table);
+    }
+    for (auto object : changes.deleted) {
+        auto& table = tables_.find(&object->entity())->second;
+        auto key = object->objectID().key();
+        if (!emptied.count(&table)) {
+            auto s = database_->cached(table.deleteSQL);
+            if (!s) return false;
+            s->bindInteger(1, key);
+            if (!s->run()) return false;
+        }
+        for (auto r : object->entity().relationships()) {
+            if (!r->toMany || isKeptByInverse(*r)) continue;
+            auto clear = database_->cached("DELETE FROM " + q(joinTableName(*r)) + " WHERE \"owner\" = ?");
+            if (!clear) return false;
+            clear->bindInteger(1, key);
+            if (!clear->run()) return false;
+        }
+    }
+    return true;
 }
 
 namespace {

@@ -89,6 +89,7 @@ private:
     bool saveChanges(const SaveChanges& changes, std::unordered_map<const ManagedObject*, std::int64_t>& newKeys,
                      StoreError* error);
     bool writeChanges(const SaveChanges& changes, std::unordered_map<const ManagedObject*, std::int64_t>& newKeys);
+    bool deleteRows(const SaveChanges& changes);
     bool writeRow(const Table& table, const ManagedObject& object, std::int64_t key, bool insert,
                   const std::unordered_map<const ManagedObject*, std::int64_t>& newKeys);
     bool writeToMany(const ManagedObject& object, const RelationshipDescription& r, std::int64_t key, bool clearFirst,
