@@ -454,13 +454,18 @@ bool PersistentStoreCoordinator::saveChanges(const SaveChanges& changes,
         return false;
     }
     ensureWritable();
-    if (!database_->execute("BEGIN IMMEDIATE")) {
+    // Prepared once: a save's own statements are not parsed again for every save.
+    auto statement = [this](const char* sql) {
+        auto s = database_->cached(sql);
+        return s && s->run();
+    };
+    if (!statement("BEGIN IMMEDIATE")) {
         if (error) *error = database_->lastError();
         return false;
     }
     auto nextKey = nextKey_;
     bool written = writeChanges(changes, newKeys);
-    if (written) written = database_->execute("COMMIT");
+    if (written) written = statement("COMMIT");
     if (!written) {
         if (error) *error = database_->lastError();
         database_->execute("ROLLBACK");
