@@ -83,7 +83,7 @@ struct FrameworkStore {
         NSManagedObjectContext_QXUtils::ImportScope scope(*context);
         NSManagedObjectContext_QXUtils::deleteAllObjects(*context, QXLocation::kEntityName);
         NSManagedObjectContext_QXUtils::deleteAllObjects(*context, QXLink::kEntityName);
-        auto locations = (*tree)["content"]["locations"]["location"];
+        const auto& locations = (*tree)["content"]["locations"]["location"];  // as the application reads it: no copy
         NSManagedObjectContext_QXUtils::insertObjectsWithStructure(*context, locations, QXLocation::kEntityName);
     }
     std::size_t links() {

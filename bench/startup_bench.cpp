@@ -27,19 +27,22 @@ struct Outcome {
     double idleMilliseconds = -1;  // from fork to the "idle" line; -1 when it never came
     long peakKilobytes = 0;
     int status = -1;
+    std::string errors;  // the end of what the program wrote to its standard error
 };
 
 Outcome runProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) {
     int out[2];
     if (pipe(out) != 0) return {};
+    char errorPath[] = "/tmp/startup-bench-stderr-XXXXXX";
+    int errorFile = mkstemp(errorPath);
+    if (errorFile >= 0) unlink(errorPath);
     double start = nowMilliseconds();
     pid_t child = fork();
     if (child == 0) {
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
         close(out[1]);
-        int null = ::open("/dev/null", 0);
-        if (null >= 0) dup2(null, STDERR_FILENO);
+        if (errorFile >= 0) dup2(errorFile, STDERR_FILENO);
         for (auto& assignment : environment) putenv(const_cast<char*>(assignment.c_str()));
         std::vector<char*> argv;
         for (auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
@@ -63,7 +66,22 @@ Outcome runProgram(const std::vector<std::string>& arguments, const std::vector<
     wait4(child, &status, 0, &usage);
     outcome.peakKilobytes = usage.ru_maxrss;
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (errorFile >= 0) {
+        off_t size = lseek(errorFile, 0, SEEK_END);
+        off_t from = std::max<off_t>(0, size - 2000);
+        outcome.errors.resize(static_cast<size_t>(size - from));
+        if (pread(errorFile, outcome.errors.data(), outcome.errors.size(), from) < 0) outcome.errors.clear();
+        close(errorFile);
+    }
     return outcome;
+}
+
+// A run that failed is told with its exit status and the end of its error output.
+bool reportFailure(const Outcome& outcome, bool saysIdle) {
+    if (outcome.status == 0 && (!saysIdle || outcome.idleMilliseconds >= 0)) return true;
+    std::printf("R3  a run of the application exited with status %d%s\n%s\n", outcome.status,
+                outcome.idleMilliseconds < 0 ? " (never idle)" : "", outcome.errors.c_str());
+    return false;
 }
 
 }  // namespace
@@ -89,7 +107,7 @@ int main(int argc, char** argv) {
     for (int run = 0; run < runs; ++run) {
         if (run % 2) baseline.push_back(runProgram({bare}).idleMilliseconds);
         auto outcome = startApp();
-        complete = complete && outcome.idleMilliseconds >= 0 && outcome.status == 0;
+        complete = reportFailure(outcome, true) && complete;
         subject.push_back(outcome.idleMilliseconds);
         if (run % 2 == 0) baseline.push_back(runProgram({bare}).idleMilliseconds);
     }
@@ -102,7 +120,7 @@ int main(int argc, char** argv) {
         auto outcome = runProgram({app, "--home", home.string(), "--server", base, "--demo-login", benchdemo::kOwner,
                                    "--snapshot", shots.string()},
                                   {std::string("SELFSERVICE_DEMO_PASSWORD=") + benchdemo::kPassword});
-        complete = complete && outcome.status == 0;
+        complete = reportFailure(outcome, false) && complete;
         peaks.push_back(static_cast<double>(outcome.peakKilobytes) / 1024.0);
         fs::remove_all(home);
     }

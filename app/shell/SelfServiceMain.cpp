@@ -387,7 +387,12 @@ int SelfServiceMain::run(int argc, char** argv) {
         pthread_kill(signalWaiter.native_handle(), SIGTERM);
     }
     signalWaiter.join();
+    // Timers and tasks the loop still holds keep screens alive; they go now, while every shared object their
+    // destructors use exists, rather than among the program's static objects at exit, where the notification
+    // center may already be gone.
+    platform::RunLoop::main().reset();
     platform::SharedInstances::resetAll();
+    platform::RunLoop::main().reset();
     if (tour) {
         if (!tour->succeeded()) {
             std::fprintf(stderr, "%s: tour stopped at %s\n", program.c_str(), tour->failure().c_str());

@@ -22,26 +22,28 @@ void addChildren(const platform::XMLElement& element, Value& into) {
     for (auto& child : element.children()) addObjectFromXMLElement(child, into);
 }
 
-// Adds `element` into `parent` under its name (see objectFromXMLData).
+// Adds `element` into `parent` under its name (see objectFromXMLData): a second element of a name makes a list,
+// and a leaf's text replaces whatever the name held.
 void addObjectFromXMLElement(const platform::XMLElement& element, Value& parent) {
-    const std::string name = element.name();
+    std::string name = element.name();
+    auto found = parent.find(name);
+    if (!element.hasChildElements()) {
+        if (found != parent.end()) *found = element.text();
+        else parent.emplace(std::move(name), element.text());
+        return;
+    }
     Value* stored = nullptr;
-    if (!parent.contains(name)) {
-        parent[name] = Value::object();
-        stored = &parent[name];
-    } else if (parent[name].is_array()) {
-        parent[name].push_back(Value::object());
-        stored = &parent[name].back();
+    if (found == parent.end()) {
+        stored = &parent.emplace(std::move(name), Value::object()).first.value();
+    } else if (found->is_array()) {
+        found->push_back(Value::object());
+        stored = &found->back();
     } else {
-        Value pair = Value::array({std::move(parent[name]), Value::object()});
-        parent[name] = std::move(pair);
-        stored = &parent[name].back();
+        Value pair = Value::array({std::move(*found), Value::object()});
+        *found = std::move(pair);
+        stored = &found->back();
     }
-    if (element.hasChildElements()) {
-        addChildren(element, *stored);
-    } else {
-        parent[name] = element.text();
-    }
+    addChildren(element, *stored);
 }
 
 void addXMLElementsFromObject(const Value& object, platform::XMLElement parent) {

@@ -5,8 +5,9 @@
 namespace platform {
 
 NotificationCenter& NotificationCenter::defaultCenter() {
-    static NotificationCenter center;
-    return center;
+    // Never destroyed: objects that static objects hold may remove themselves as observers at exit.
+    static NotificationCenter* center = new NotificationCenter;
+    return *center;
 }
 
 void NotificationCenter::addObserver(std::weak_ptr<const void> observer, const std::string& name, Callback callback,

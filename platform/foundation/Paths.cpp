@@ -49,6 +49,11 @@ void Paths::configure(int argc, const char* const* argv) {
 }
 
 bool Paths::ensurePrivateFolder(const fs::path& folder) {
+    // Asked on every path look-up: a folder that is already ours and private costs one stat.
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && (info.st_mode & 07777) == 0700 &&
+        info.st_uid == ::geteuid())
+        return true;
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (!fs::is_directory(folder)) return false;

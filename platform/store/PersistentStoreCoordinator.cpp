@@ -15,6 +15,8 @@ namespace platform {
 namespace {
 constexpr const char* kMetadataTable = "_metadata";
 constexpr const char* kKeyColumn = "_pk";
+// The file layout: 2 keeps a to-many relationship of a to-one inverse in the members' own rows.
+constexpr const char* kStoreLayout = "2";
 
 std::string q(const std::string& name) { return SQLiteDatabase::quoteIdentifier(name); }
 
@@ -35,6 +37,16 @@ const char* columnType(AttributeType type) {
 }
 
 std::string joinTableName(const RelationshipDescription& r) { return r.entity->name() + "." + r.name; }
+
+// A to-many relationship kept in its inverse to-one's column rather than in a table of its own.
+bool isKeptByInverse(const RelationshipDescription& r) {
+    return r.toMany && r.inverse && !r.inverse->toMany && r.inverse->inverse == &r;
+}
+
+// A to-one whose column keeps a to-many relationship, with a position column beside it.
+bool isPlaced(const RelationshipDescription& r) { return !r.toMany && r.inverse && isKeptByInverse(*r.inverse); }
+
+std::string positionColumn(const RelationshipDescription& r) { return r.name + ".position"; }
 
 std::string newStoreIdentifier() {
     std::random_device random;
@@ -149,10 +161,16 @@ void PersistentStoreCoordinator::prepareTables() {
             if (!a->transient) t.attributes.push_back(a);
         for (auto r : entity->relationships())
             if (!r->toMany) t.toOnes.push_back(r);
+        for (auto r : t.toOnes)
+            if (isPlaced(*r)) t.placed.push_back(r);
         std::vector<std::string> columns;
         for (auto a : t.attributes) columns.push_back(q(a->name));
         for (auto r : t.toOnes) columns.push_back(q(r->name));
+        for (auto r : t.placed) columns.push_back(q(positionColumn(*r)));
         auto table = q(entity->name());
+        for (auto r : t.placed)
+            t.positionSQL.push_back("UPDATE " + table + " SET " + q(positionColumn(*r)) + " = ? WHERE " + q(kKeyColumn) +
+                                    " = ?");
         std::string names = q(kKeyColumn), marks = "?", sets;
         for (std::size_t i = 0; i < columns.size(); ++i) {
             names += ", " + columns[i];
@@ -206,7 +224,7 @@ bool PersistentStoreCoordinator::migrate(StoreError* error) {
     storeIdentifier_ = metadata["storeIdentifier"];
     nextKey_ = std::max<std::int64_t>(1, text::integerValue(metadata["nextKey"]));
     auto hash = model_->versionHash();
-    if (metadata["versionHash"] != hash) {
+    if (metadata["versionHash"] != hash || metadata["storeLayout"] != kStoreLayout) {
         if (!database_->execute("BEGIN IMMEDIATE")) return fail();
         if (!database_->execute("CREATE TABLE IF NOT EXISTS " + q(kMetadataTable) +
                                 " (\"key\" TEXT PRIMARY KEY, \"value\" TEXT)"))
@@ -220,6 +238,7 @@ bool PersistentStoreCoordinator::migrate(StoreError* error) {
                 std::string columns = q(kKeyColumn) + " INTEGER PRIMARY KEY";
                 for (auto a : table.attributes) columns += ", " + q(a->name) + " " + columnType(a->type);
                 for (auto r : table.toOnes) columns += ", " + q(r->name) + " INTEGER";
+                for (auto r : table.placed) columns += ", " + q(positionColumn(*r)) + " INTEGER";
                 if (!database_->execute("CREATE TABLE " + name + " (" + columns + ")")) return fail();
                 continue;
             }
@@ -243,11 +262,19 @@ bool PersistentStoreCoordinator::migrate(StoreError* error) {
             for (auto r : table.toOnes)
                 if (!has(r->name) && !database_->execute("ALTER TABLE " + name + " ADD COLUMN " + q(r->name) + " INTEGER"))
                     return fail();
+            for (auto r : table.placed)
+                if (!has(positionColumn(*r)) &&
+                    !database_->execute("ALTER TABLE " + name + " ADD COLUMN " + q(positionColumn(*r)) + " INTEGER"))
+                    return fail();
         }
         for (auto entity : model_->entities()) {
             for (auto& r : entity->ownRelationships()) {
                 if (!r->toMany) continue;
                 auto join = joinTableName(*r);
+                if (isKeptByInverse(*r)) {
+                    if (!moveIntoMembers(*r)) return fail();
+                    continue;
+                }
                 if (!database_->execute("CREATE TABLE IF NOT EXISTS " + q(join) +
                                         " (\"owner\" INTEGER NOT NULL, \"position\" INTEGER NOT NULL, "
                                         "\"target\" INTEGER NOT NULL)") ||
@@ -258,7 +285,7 @@ bool PersistentStoreCoordinator::migrate(StoreError* error) {
         }
         if (storeIdentifier_.empty()) storeIdentifier_ = newStoreIdentifier();
         if (!writeMetadata("modelName", model_->name()) || !writeMetadata("versionHash", hash) ||
-            !writeMetadata("storeIdentifier", storeIdentifier_))
+            !writeMetadata("storeIdentifier", storeIdentifier_) || !writeMetadata("storeLayout", kStoreLayout))
             return fail();
         if (!database_->execute("COMMIT")) return fail();
     }
@@ -269,6 +296,26 @@ bool PersistentStoreCoordinator::migrate(StoreError* error) {
         if (s->step() == SQLITE_ROW && !s->isNull(0)) nextKey_ = std::max(nextKey_, s->columnInteger(0) + 1);
     }
     return true;
+}
+
+bool PersistentStoreCoordinator::moveIntoMembers(const RelationshipDescription& r) {
+    // A file of the earlier layout keeps the relationship in a table of its own: its owners and places move
+    // into the members' rows (an owner only where the member's column has none), and the table goes.
+    auto join = joinTableName(r);
+    bool exists = false;
+    if (!hasTable(join, exists)) return false;
+    if (!exists) return true;
+    for (auto& [entity, table] : tables_) {
+        if (std::find(table.placed.begin(), table.placed.end(), r.inverse) == table.placed.end()) continue;
+        auto name = q(entity->name()), owner = q(r.inverse->name), key = name + "." + q(kKeyColumn);
+        if (!database_->execute("UPDATE " + name + " SET " + owner + " = (SELECT \"owner\" FROM " + q(join) +
+                                " WHERE \"target\" = " + key + " ORDER BY rowid LIMIT 1) WHERE " + owner + " IS NULL") ||
+            !database_->execute("UPDATE " + name + " SET " + q(positionColumn(*r.inverse)) + " = (SELECT \"position\" FROM " +
+                                q(join) + " WHERE \"target\" = " + key + " AND \"owner\" = " + name + "." + owner +
+                                " ORDER BY rowid LIMIT 1)"))
+            return false;
+    }
+    return database_->execute("DROP TABLE " + q(join));
 }
 
 // MARK: loading
@@ -288,6 +335,13 @@ bool PersistentStoreCoordinator::loadObjects(std::vector<std::shared_ptr<Managed
         std::int64_t key;
     };
     std::vector<PendingToOne> toOnes;
+    struct PendingMember {
+        ManagedObject* member;
+        const RelationshipDescription* placed;  // the member's to-one
+        std::int64_t owner;
+        std::optional<std::int64_t> position;
+    };
+    std::vector<PendingMember> members;
     for (auto& [entity, table] : tables_) {
         auto s = database_->prepare(table.selectSQL);
         if (!s) return fail();
@@ -302,6 +356,14 @@ bool PersistentStoreCoordinator::loadObjects(std::vector<std::shared_ptr<Managed
             for (auto r : table.toOnes) {
                 if (!s->isNull(column)) toOnes.push_back({object.get(), r, s->columnInteger(column)});
                 ++column;
+            }
+            for (std::size_t p = 0; p < table.placed.size(); ++p, ++column) {
+                int ownerColumn = 1 + static_cast<int>(table.attributes.size()) +
+                                  static_cast<int>(std::find(table.toOnes.begin(), table.toOnes.end(), table.placed[p]) -
+                                                   table.toOnes.begin());
+                if (s->isNull(ownerColumn)) continue;
+                members.push_back({object.get(), table.placed[p], s->columnInteger(ownerColumn),
+                                   s->isNull(column) ? std::nullopt : std::optional(s->columnInteger(column))});
             }
             byKey[key] = object.get();
             objects.push_back(std::move(object));
@@ -318,9 +380,20 @@ bool PersistentStoreCoordinator::loadObjects(std::vector<std::shared_ptr<Managed
         if (target != byKey.end() && target->second->entity().isKindOfEntity(*p.r->destination))
             p.object->rawSetOne(*p.r, shared(target->second));
     }
+    // Lists kept in their members' rows: by owner, in the places written (none last), then in key order.
+    std::sort(members.begin(), members.end(), [](const PendingMember& a, const PendingMember& b) {
+        if (a.owner != b.owner) return a.owner < b.owner;
+        if (a.position.has_value() != b.position.has_value()) return a.position.has_value();
+        if (a.position != b.position) return a.position < b.position;
+        return a.member->objectID().key() < b.member->objectID().key();
+    });
+    for (auto& m : members) {
+        auto owner = m.member->relations_[m.placed->index].one.lock();
+        if (owner && owner->objectID().key() == m.owner) owner->rawAdd(*m.placed->inverse, shared(m.member));
+    }
     for (auto entity : model_->entities()) {
         for (auto& r : entity->ownRelationships()) {
-            if (!r->toMany) continue;
+            if (!r->toMany || isKeptByInverse(*r)) continue;
             auto s = database_->prepare("SELECT \"owner\", \"target\" FROM " + q(joinTableName(*r)) +
                                         " ORDER BY \"owner\", \"position\"");
             if (!s) return fail();
@@ -381,13 +454,18 @@ bool PersistentStoreCoordinator::saveChanges(const SaveChanges& changes,
         return false;
     }
     ensureWritable();
-    if (!database_->execute("BEGIN IMMEDIATE")) {
+    // Prepared once: a save's own statements are not parsed again for every save.
+    auto statement = [this](const char* sql) {
+        auto s = database_->cached(sql);
+        return s && s->run();
+    };
+    if (!statement("BEGIN IMMEDIATE")) {
         if (error) *error = database_->lastError();
         return false;
     }
     auto nextKey = nextKey_;
     bool written = writeChanges(changes, newKeys);
-    if (written) written = database_->execute("COMMIT");
+    if (written) written = statement("COMMIT");
     if (!written) {
         if (error) *error = database_->lastError();
         database_->execute("ROLLBACK");
@@ -400,11 +478,17 @@ bool PersistentStoreCoordinator::saveChanges(const SaveChanges& changes,
 
 bool PersistentStoreCoordinator::writeChanges(const SaveChanges& changes,
                                               std::unordered_map<const ManagedObject*, std::int64_t>& newKeys) {
+    places_.clear();
+    struct ClearPlaces {
+        decltype(places_)& places;
+        ~ClearPlaces() { places.clear(); }
+    } clearPlaces{places_};
     for (auto object : changes.inserted) newKeys[object] = nextKey_++;
     auto tableOf = [&](const ManagedObject& o) -> const Table* {
         auto it = tables_.find(&o.entity());
         return it == tables_.end() ? nullptr : &it->second;
     };
+    if (!deleteRows(changes)) return false;
     for (auto object : changes.inserted) {
         auto table = tableOf(*object);
         if (!table || !writeRow(*table, *object, newKeys[object], true, newKeys)) return false;
@@ -413,35 +497,71 @@ bool PersistentStoreCoordinator::writeChanges(const SaveChanges& changes,
         auto table = tableOf(*object);
         if (!table || !writeRow(*table, *object, object->objectID().key(), false, newKeys)) return false;
     }
-    for (auto object : changes.deleted) {
-        auto table = tableOf(*object);
-        if (!table) return false;
-        auto key = object->objectID().key();
-        auto s = database_->cached(table->deleteSQL);
-        if (!s) return false;
-        s->bindInteger(1, key);
-        if (!s->run()) return false;
-        for (auto r : object->entity().relationships()) {
-            if (!r->toMany) continue;
-            auto clear = database_->cached("DELETE FROM " + q(joinTableName(*r)) + " WHERE \"owner\" = ?");
-            if (!clear) return false;
-            clear->bindInteger(1, key);
-            if (!clear->run()) return false;
-        }
-    }
     for (auto object : changes.inserted)
         for (auto r : object->entity().relationships())
-            if (r->toMany && !writeToMany(*object, *r, newKeys[object], false, newKeys)) return false;
+            if (r->toMany && !isKeptByInverse(*r) && !writeToMany(*object, *r, newKeys[object], false, newKeys))
+                return false;
+    std::unordered_set<const ManagedObject*> written;
     for (auto object : changes.updated) {
         for (auto r : object->entity().relationships()) {
             if (!r->toMany) continue;
             auto& snapshot = object->snapshot_;
             if (snapshot && sameMembers(snapshot->relations[r->index].list(), object->relations_[r->index].list()))
                 continue;
+            if (isKeptByInverse(*r)) {
+                // Members whose rows this save writes carry their places already; the others get theirs here.
+                if (written.empty()) {
+                    written.insert(changes.inserted.begin(), changes.inserted.end());
+                    written.insert(changes.updated.begin(), changes.updated.end());
+                }
+                if (!writePositions(*object, *r, written)) return false;
+                continue;
+            }
             if (!writeToMany(*object, *r, object->objectID().key(), true, newKeys)) return false;
         }
     }
-    return writeMetadata("nextKey", std::to_string(nextKey_));
+    // The next key is kept only when this save used keys (a key of a deleted record is not given again).
+    return changes.inserted.empty() || writeMetadata("nextKey", std::to_string(nextKey_));
+}
+
+bool PersistentStoreCoordinator::deleteRows(const SaveChanges& changes) {
+    // Before any row is written: a table that loses every row it holds is emptied in one statement, which
+    // costs far less than removing the rows one by one (a content replacement deletes all of its records).
+    std::unordered_map<const Table*, std::size_t> perTable;
+    for (auto object : changes.deleted) {
+        auto table = tables_.find(&object->entity());
+        if (table == tables_.end()) return false;
+        ++perTable[&table->second];
+    }
+    std::unordered_set<const Table*> emptied;
+    for (auto [table, count] : perTable) {
+        if (count < 2) continue;
+        auto rows = database_->cached("SELECT count(*) FROM " + q(table->entity->name()));
+        if (!rows || rows->step() != SQLITE_ROW) return false;
+        const bool all = rows->columnInteger(0) == static_cast<std::int64_t>(count);
+        rows->reset();
+        if (!all) continue;
+        if (!database_->execute("DELETE FROM " + q(table->entity->name()))) return false;
+        emptied.insert(table);
+    }
+    for (auto object : changes.deleted) {
+        auto& table = tables_.find(&object->entity())->second;
+        auto key = object->objectID().key();
+        if (!emptied.count(&table)) {
+            auto s = database_->cached(table.deleteSQL);
+            if (!s) return false;
+            s->bindInteger(1, key);
+            if (!s->run()) return false;
+        }
+        for (auto r : object->entity().relationships()) {
+            if (!r->toMany || isKeptByInverse(*r)) continue;
+            auto clear = database_->cached("DELETE FROM " + q(joinTableName(*r)) + " WHERE \"owner\" = ?");
+            if (!clear) return false;
+            clear->bindInteger(1, key);
+            if (!clear->run()) return false;
+        }
+    }
+    return true;
 }
 
 namespace {
@@ -470,8 +590,49 @@ bool PersistentStoreCoordinator::writeRow(const Table& table, const ManagedObjec
         else s->bindNull(index);
         ++index;
     }
+    for (auto r : table.placed) {
+        if (auto position = positionOf(object, *r)) s->bindInteger(index, *position);
+        else s->bindNull(index);
+        ++index;
+    }
     if (!insert) s->bindInteger(index, key);
     return s->run();
+}
+
+std::optional<std::int64_t> PersistentStoreCoordinator::positionOf(const ManagedObject& member,
+                                                                   const RelationshipDescription& placed) {
+    auto owner = member.relations_[placed.index].one.lock();
+    if (!owner) return std::nullopt;
+    auto& places = places_[placed.inverse];
+    if (places.owners.insert(owner.get()).second) {
+        // Each owner's list is read once per save, whatever the number of its members written.
+        std::int64_t position = 0;
+        for (auto& weak : owner->relations_[placed.inverse->index].list())
+            if (auto m = weak.lock()) places.members[m.get()] = position++;
+    }
+    auto found = places.members.find(&member);
+    return found == places.members.end() ? std::nullopt : std::optional(found->second);
+}
+
+bool PersistentStoreCoordinator::writePositions(const ManagedObject& owner, const RelationshipDescription& r,
+                                                const std::unordered_set<const ManagedObject*>& written) {
+    for (auto& weak : owner.relations_[r.index].list()) {
+        auto member = weak.lock();
+        if (!member || written.count(member.get()) || member->isDeleted() || member->objectID().isTemporaryID())
+            continue;
+        auto table = tables_.find(&member->entity());
+        if (table == tables_.end()) continue;
+        auto placed = std::find(table->second.placed.begin(), table->second.placed.end(), r.inverse);
+        if (placed == table->second.placed.end()) continue;
+        auto position = positionOf(*member, *r.inverse);
+        auto s = database_->cached(table->second.positionSQL[placed - table->second.placed.begin()]);
+        if (!s) return false;
+        if (position) s->bindInteger(1, *position);
+        else s->bindNull(1);
+        s->bindInteger(2, member->objectID().key());
+        if (!s->run()) return false;
+    }
+    return true;
 }
 
 bool PersistentStoreCoordinator::writeToMany(const ManagedObject& object, const RelationshipDescription& r,

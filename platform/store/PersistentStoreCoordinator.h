@@ -3,8 +3,10 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/foundation/Object.h"
@@ -26,14 +28,18 @@ struct StoreOptions {
 // File layout: one table per (non-abstract) entity, named like the entity, holding the entity's stored
 // attributes and inherited ones as columns named like the attributes, each to-one relationship as a column
 // holding the destination's key, and the record key "_pk" (unique across the whole store, so that a key
-// finds a record of any entity). Each to-many relationship has its own table "<Entity>.<relationship>"
-// (owner, position, target) that keeps its order; both sides of a relationship are written, and reading
+// finds a record of any entity). A to-many relationship whose inverse is a to-one lives in that to-one's
+// column, with the member's place in the list in a column "<to-one>.position" beside it. Any other to-many
+// relationship (many-to-many, or one without an inverse) has its own table "<Entity>.<relationship>"
+// (owner, position, target) that keeps its order. Both sides of a relationship are written, and reading
 // completes any side that a migration has just added. "_metadata" holds the model name, its version hash,
-// the store identifier and the next key.
+// the store identifier, the file layout and the next key.
 //
-// Opening migrates in place when the model's version hash differs from the file's: missing tables and
-// columns are added (existing rows keep their values; a new column reads as none, or as the attribute's
-// default value when it has one). Columns the model no longer has are left alone.
+// Opening migrates in place when the model's version hash or the file layout differs from the file's: missing
+// tables and columns are added (existing rows keep their values; a new column reads as none, or as the
+// attribute's default value when it has one). Columns the model no longer has are left alone. A file of the
+// earlier layout, which kept every to-many relationship in its own table, has those of a to-one inverse moved
+// into the members' columns.
 class PersistentStoreCoordinator : public Object {
 public:
     static std::shared_ptr<PersistentStoreCoordinator> create(std::shared_ptr<ManagedObjectModel> model);
@@ -58,6 +64,9 @@ private:
         const EntityDescription* entity = nullptr;
         std::vector<const AttributeDescription*> attributes;  // stored ones, in column order
         std::vector<const RelationshipDescription*> toOnes;   // after the attributes
+        // The to-ones whose inverse is a to-many: each has a position column, after the to-ones.
+        std::vector<const RelationshipDescription*> placed;
+        std::vector<std::string> positionSQL;  // per placed to-one: sets a member's position alone
         std::string insertSQL, updateSQL, deleteSQL, selectSQL;
     };
     struct SaveChanges {
@@ -71,6 +80,7 @@ private:
     bool readMetadata(std::map<std::string, std::string>& metadata);
     bool writeMetadata(const std::string& key, const std::string& value);
     bool hasTable(const std::string& name, bool& exists);
+    bool moveIntoMembers(const RelationshipDescription& r);
     bool ensureWritable();
 
     // Every record of the file as a new object (not yet registered in a context), in key order.
@@ -79,10 +89,16 @@ private:
     bool saveChanges(const SaveChanges& changes, std::unordered_map<const ManagedObject*, std::int64_t>& newKeys,
                      StoreError* error);
     bool writeChanges(const SaveChanges& changes, std::unordered_map<const ManagedObject*, std::int64_t>& newKeys);
+    bool deleteRows(const SaveChanges& changes);
     bool writeRow(const Table& table, const ManagedObject& object, std::int64_t key, bool insert,
                   const std::unordered_map<const ManagedObject*, std::int64_t>& newKeys);
     bool writeToMany(const ManagedObject& object, const RelationshipDescription& r, std::int64_t key, bool clearFirst,
                      const std::unordered_map<const ManagedObject*, std::int64_t>& newKeys);
+    // The place of `member` in its owner's list through the to-one `placed`; none without an owner.
+    std::optional<std::int64_t> positionOf(const ManagedObject& member, const RelationshipDescription& placed);
+    // Writes the positions of the owner's members that this save writes no row for.
+    bool writePositions(const ManagedObject& owner, const RelationshipDescription& r,
+                        const std::unordered_set<const ManagedObject*>& written);
 
     std::shared_ptr<ManagedObjectModel> model_;
     std::unique_ptr<SQLiteDatabase> database_;
@@ -92,6 +108,12 @@ private:
     std::int64_t nextKey_ = 1;
     long long previousCommits_ = 0;  // commits of connections replaced by a reopen
     std::map<const EntityDescription*, Table> tables_;
+    // During a save, by to-many relationship: the owners looked at so far and their members' places.
+    struct Places {
+        std::unordered_set<const ManagedObject*> owners;
+        std::unordered_map<const ManagedObject*, std::int64_t> members;
+    };
+    std::unordered_map<const RelationshipDescription*, Places> places_;
 };
 
 }  // namespace platform

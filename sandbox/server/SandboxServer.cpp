@@ -14,6 +14,7 @@
 #include <thread>
 
 #include <sys/socket.h>
+#include <zlib.h>
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
@@ -47,6 +48,37 @@ std::string httpDate(fs::file_time_type time) {
     char text[64];
     std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &parts);
     return text;
+}
+
+// The gzip form of `body`, made with a deflate stream this thread keeps: setting one up and tearing it down for
+// every reply (as the library does) costs more than compressing a few kilobytes.
+std::optional<std::string> gzipOf(const std::string& body) {
+    struct Stream {
+        z_stream z{};
+        bool ready = false;
+        Stream() { ready = deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) == Z_OK; }
+        ~Stream() {
+            if (ready) deflateEnd(&z);
+        }
+    };
+    thread_local Stream stream;
+    if (!stream.ready || deflateReset(&stream.z) != Z_OK) return std::nullopt;
+    std::string out(deflateBound(&stream.z, static_cast<uLong>(body.size())), '\0');
+    stream.z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
+    stream.z.avail_in = static_cast<uInt>(body.size());
+    stream.z.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.z.avail_out = static_cast<uInt>(out.size());
+    if (deflate(&stream.z, Z_FINISH) != Z_STREAM_END) return std::nullopt;
+    out.resize(out.size() - stream.z.avail_out);
+    return out;
+}
+
+// The content types the library itself would compress.
+bool isCompressible(const std::string& contentType) {
+    auto type = contentType.substr(0, contentType.find(';'));
+    return (type.rfind("text/", 0) == 0 && type != "text/event-stream") || type == "image/svg+xml" ||
+           type == "application/javascript" || type == "application/json" || type == "application/xml" ||
+           type == "application/xhtml+xml";
 }
 
 }  // namespace
@@ -223,6 +255,13 @@ struct SandboxServer::State {
                 contentType = value;
             else
                 out.headers.emplace(name, value);
+        }
+        if (!reply->gzip && reply->trickle <= 0 && !reply->body.empty() && in.method != "HEAD" && !in.has_header("Range") &&
+            in.get_header_value("Accept-Encoding").find("gzip") != std::string::npos && isCompressible(contentType)) {
+            if (auto packed = gzipOf(reply->body)) {
+                reply->body = std::move(*packed);
+                reply->gzip = true;
+            }
         }
         if (!reply->gzip && reply->trickle <= 0) {
             out.set_content(std::move(reply->body), contentType.c_str());

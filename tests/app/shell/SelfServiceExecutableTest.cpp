@@ -75,6 +75,29 @@ TEST_F(SelfServiceExecutableTest, RunsAgainstTheSandboxWritesSnapshotsAndExitsCl
     EXPECT_EQ(reread->stringArrayForKey("AppleLanguages"), (std::vector<std::string>{"en"}));
 }
 
+// Stopped at its first idle moment, the program still holds timers of its screens; they go before the shared
+// objects their screens use, so the program ends cleanly.
+TEST_F(SelfServiceExecutableTest, ExitWhenIdleSaysIdleAndEndsCleanly) {
+    std::string base = startSandbox();
+    ASSERT_FALSE(base.empty()) << "the sandbox did not start";
+    base.pop_back();  // the trailing slash
+    const fs::path output = home() / "app.out", errors = home() / "app.log";
+    int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int log = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    app = spawn({(buildDir() / "app/selfservice").string(), "--home", (home() / "app-home").string(), "--server", base,
+                 "--exit-when-idle"},
+                out, log);
+    close(out);
+    close(log);
+    ASSERT_GT(app, 0);
+    int status = 0;
+    ASSERT_TRUE(runUntil([&] { return waitpid(app, &status, WNOHANG) == app; }, 120));
+    reaped(app);
+    app = -1;
+    EXPECT_EQ(platform::readFile(output).value_or(""), "idle\n");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << platform::readFile(errors).value_or("");
+}
+
 TEST_F(SelfServiceExecutableTest, ASecondStartOnAHomeInUseSaysSoAndExitsLeavingTheFirstRunning) {
     const fs::path data = home() / "shared-home";
     const fs::path lockFile = data / platform::DataHomeLock::kFileName;

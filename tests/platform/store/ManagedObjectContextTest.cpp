@@ -134,6 +134,47 @@ TEST_F(ContextTest, LaterChangesToSavedRecordsAreWritten) {
     EXPECT_EQ(other->toMany("Links")[0]->toOne("RelatedLocation"), other);
 }
 
+// Deleting every saved record of an entity empties its table in one statement; the records the same save
+// inserts, and those of a partial deletion, stay.
+TEST_F(ContextTest, DeletionsInOneSaveWithInsertsOfTheSameEntity) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> deleted;
+        std::vector<std::string> left;
+    };
+    const Case cases[] = {
+        {"every saved record goes", {"a", "b", "c"}, {"new"}},
+        {"some go", {"a", "c"}, {"b", "new"}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (auto suffix : {"", "-wal", "-shm"}) std::filesystem::remove(storePath().string() + suffix);
+        {
+            auto context = openContext();
+            auto home = context->insertNewObject("Location");
+            for (auto title : {"a", "b", "c"}) {
+                auto link = context->insertNewObject("Link");
+                link->setValue("Title", title);
+                home->addToMany("Links", link);
+            }
+            ASSERT_TRUE(context->save());
+        }
+        {
+            auto context = openContext();
+            auto home = fetch(*context, "Location").at(0);
+            for (auto& title : c.deleted)
+                context->deleteObject(fetch(*context, "Link", Predicate::format("Title == %@", title)).at(0));
+            auto added = context->insertNewObject("Link");
+            added->setValue("Title", "new");
+            home->addToMany("Links", added);
+            ASSERT_TRUE(context->save());
+        }
+        auto context = openContext();
+        EXPECT_EQ(strings(fetch(*context, "Location").at(0)->toMany("Links"), "Title"), c.left);
+        EXPECT_EQ(context->countForFetchRequest(FetchRequest("Link")), c.left.size());
+    }
+}
+
 TEST_F(ContextTest, FetchSeesUnsavedInsertsAndChangesButNotUnsavedDeletions) {
     auto context = openContext();
     auto kept = context->insertNewObject("User");
