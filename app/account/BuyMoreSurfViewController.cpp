@@ -14,7 +14,8 @@
 
 namespace {
 
-const platform::ClassRegistration<BuyMoreSurfViewController> registration(BuyMoreSurfViewController::kNibName);
+const platform::ClassRegistration<BuyMoreSurfViewController> buyMoreSurfViewControllerRegistration(
+    BuyMoreSurfViewController::kNibName);
 
 }  // namespace
 

@@ -36,7 +36,8 @@ void buildInAppHtmlViewController(platform::InterfaceBuilder& file) {
     file.addTopLevel(root);
 }
 
-[[maybe_unused]] const bool registered = (InAppHtmlViewController::registerInterfaceFile(), true);
+[[maybe_unused]] const bool inAppHtmlViewControllerInterfaceFileRegistered =
+    (InAppHtmlViewController::registerInterfaceFile(), true);
 
 }  // namespace
 

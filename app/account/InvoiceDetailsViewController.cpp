@@ -9,7 +9,8 @@
 
 namespace {
 
-[[maybe_unused]] const bool registered = (InvoiceDetailsViewController::registerClass(), true);
+[[maybe_unused]] const bool invoiceDetailsViewControllerRegistered =
+    (InvoiceDetailsViewController::registerClass(), true);
 
 }  // namespace
 

@@ -44,7 +44,7 @@ void buildInvoicesViewController(platform::InterfaceBuilder& file) {
     file.addTopLevel(root);
 }
 
-[[maybe_unused]] const bool registered = (InvoicesViewController::registerClass(), true);
+[[maybe_unused]] const bool invoicesViewControllerRegistered = (InvoicesViewController::registerClass(), true);
 
 bool newerFirst(const std::shared_ptr<Invoice>& a, const std::shared_ptr<Invoice>& b) {
     return a->InvoiceDate().value_or("") > b->InvoiceDate().value_or("");

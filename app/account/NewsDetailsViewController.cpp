@@ -1,5 +1,6 @@
 #include "app/account/NewsDetailsViewController.h"
 
+#include "app/account/AccountHelpers.h"
 #include "app/account/InAppHtmlViewController.h"
 #include "app/look/ResizingUIImage.h"
 #include "app/look/SelfServiceColors.h"
@@ -15,8 +16,6 @@
 using platform::Rect;
 
 namespace {
-
-bool hasText(const std::optional<std::string>& text) { return text && !text->empty(); }
 
 void buildNewsDetailsViewController(platform::InterfaceBuilder& file) {
     auto root = file.make<platform::View>(Rect::make(0, 0, 320, 504));
@@ -44,7 +43,8 @@ void buildNewsDetailsViewController(platform::InterfaceBuilder& file) {
     file.addTopLevel(root);
 }
 
-[[maybe_unused]] const bool registered = (NewsDetailsViewController::registerInterfaceFile(), true);
+[[maybe_unused]] const bool newsDetailsViewControllerInterfaceFileRegistered =
+    (NewsDetailsViewController::registerInterfaceFile(), true);
 
 }  // namespace
 

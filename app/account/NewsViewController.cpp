@@ -21,7 +21,7 @@ void buildNewsViewController(platform::InterfaceBuilder& file) {
     file.addTopLevel(root);
 }
 
-[[maybe_unused]] const bool registered = (NewsViewController::registerClass(), true);
+[[maybe_unused]] const bool newsViewControllerRegistered = (NewsViewController::registerClass(), true);
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/account/AccountHelpers.h"
 #include "app/account/InAppHtmlViewController.h"
 #include "app/look/SelfServiceColors.h"
 #include "app/screenbase/ContentCell.h"
@@ -33,12 +34,8 @@ void buildRssFeedItemsViewController(platform::InterfaceBuilder& file) {
     file.addTopLevel(root);
 }
 
-[[maybe_unused]] const bool registered = (RssFeedItemsViewController::registerInterfaceFile(), true);
-
-std::string withoutCharacters(std::string text, std::string_view characters) {
-    std::erase_if(text, [&](char c) { return characters.find(c) != std::string_view::npos; });
-    return text;
-}
+[[maybe_unused]] const bool rssFeedItemsViewControllerInterfaceFileRegistered =
+    (RssFeedItemsViewController::registerInterfaceFile(), true);
 
 }  // namespace
 

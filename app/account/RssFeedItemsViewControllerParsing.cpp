@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "app/account/AccountHelpers.h"
 #include "app/account/RssFeedItemsViewController.h"
 #include "platform/xml/XMLParser.h"
 
@@ -36,11 +37,6 @@ private:
     std::string currentElement_, title_, link_, summary_, date_;
     bool inItem_ = false;
 };
-
-std::string withoutCharacters(std::string text, std::string_view characters) {
-    std::erase_if(text, [&](char c) { return characters.find(c) != std::string_view::npos; });
-    return text;
-}
 
 }  // namespace
 

@@ -36,7 +36,8 @@ void buildServicesViewController(platform::InterfaceBuilder& file) {
 }
 
 // The overview opens the services screen by class name.
-const platform::ClassRegistration<ServicesViewController> registration(ServicesViewController::kNibName);
+const platform::ClassRegistration<ServicesViewController> servicesViewControllerRegistration(
+    ServicesViewController::kNibName);
 
 }  // namespace
 

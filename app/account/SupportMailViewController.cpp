@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/account/AccountHelpers.h"
 #include "app/shell/SelfServiceAppDelegate.h"
 #include "data/AppData.h"
 #include "data/DataStorage.h"
@@ -85,8 +86,6 @@ void buildSupportMailViewController(platform::InterfaceBuilder& file) {
 }
 
 std::string brandName() { return platform::UserDefaults::standard()->stringForKey(kBrandNameKey).value_or(""); }
-
-std::string localized(const std::string& key) { return platform::localizedString(key); }
 
 // The first position of `text` in `list`, or none.
 std::optional<size_t> positionOf(const std::vector<std::string>& list, const std::string& text) {

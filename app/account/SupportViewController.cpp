@@ -28,7 +28,7 @@ void buildSupportViewController(platform::InterfaceBuilder& file) {
     file.addTopLevel(contacts);
 }
 
-[[maybe_unused]] const bool registered = (SupportViewController::registerClass(), true);
+[[maybe_unused]] const bool supportViewControllerRegistered = (SupportViewController::registerClass(), true);
 
 }  // namespace
 

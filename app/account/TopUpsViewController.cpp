@@ -17,7 +17,8 @@
 namespace {
 
 // The overview opens this screen by class name.
-const platform::ClassRegistration<TopUpsViewController> registration(TopUpsViewController::kNibName);
+const platform::ClassRegistration<TopUpsViewController> topUpsViewControllerRegistration(
+    TopUpsViewController::kNibName);
 
 }  // namespace
 

@@ -13,7 +13,8 @@
 namespace {
 
 // The overview opens this screen by class name.
-const platform::ClassRegistration<UpgradePackagesViewController> registration(UpgradePackagesViewController::kNibName);
+const platform::ClassRegistration<UpgradePackagesViewController> upgradePackagesViewControllerRegistration(
+    UpgradePackagesViewController::kNibName);
 
 constexpr int kNoProvider = -1;
 

@@ -33,7 +33,7 @@ void buildUsageDetailsViewController(platform::InterfaceBuilder& file) {
     file.addTopLevel(root);
 }
 
-[[maybe_unused]] const bool registered = (UsageDetailsViewController::registerClass(), true);
+[[maybe_unused]] const bool usageDetailsViewControllerRegistered = (UsageDetailsViewController::registerClass(), true);
 
 }  // namespace
 

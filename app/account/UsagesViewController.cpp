@@ -35,7 +35,7 @@ void buildUsagesViewController(platform::InterfaceBuilder& file) {
     file.addTopLevel(root);
 }
 
-[[maybe_unused]] const bool registered = (UsagesViewController::registerClass(), true);
+[[maybe_unused]] const bool usagesViewControllerRegistered = (UsagesViewController::registerClass(), true);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/look/SelfServiceColors.h"
+#include "app/overview/OverviewHelpers.h"
 #include "app/overview/PackageCell.h"
 #include "app/overview/QuotaCell.h"
 #include "app/overview/QuotasProvider.h"
@@ -31,11 +32,6 @@ constexpr double kQuotaCellHeight = 139;
 constexpr double kOverviewRowHeight = 49;
 
 constexpr const char* kPage = "subscriptionoverview";
-
-std::string upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-    return text;
-}
 
 }  // namespace
 

@@ -21,7 +21,7 @@
 #include "platform/ui/NavigationController.h"
 
 namespace {
-platform::ClassRegistration<OverviewViewController> registration("OverviewViewController");
+platform::ClassRegistration<OverviewViewController> overviewViewControllerRegistration("OverviewViewController");
 }
 
 std::shared_ptr<OverviewViewController> OverviewViewController::create() {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/look/SelfServiceColors.h"
+#include "app/overview/OverviewHelpers.h"
 #include "app/overview/ScreenInputs.h"
 #include "data/DataLayerHost.h"
 #include "data/DataStorage.h"
@@ -18,11 +19,6 @@
 #include "platform/ui/ViewController.h"
 
 namespace {
-
-std::string upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-    return text;
-}
 
 std::string format(const char* pattern, double value) {
     char buffer[64];

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "app/look/SelfServiceColors.h"
+#include "app/overview/OverviewHelpers.h"
 #include "data/SimpleQuota.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
@@ -11,11 +12,6 @@
 #include "platform/foundation/Value.h"
 
 namespace {
-
-std::string upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-    return text;
-}
 
 }  // namespace
 

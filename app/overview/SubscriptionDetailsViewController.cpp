@@ -42,7 +42,8 @@ void buildSubscriptionDetailsViewController(platform::InterfaceBuilder& file) {
     file.addTopLevel(root);
 }
 
-[[maybe_unused]] const bool registered = (SubscriptionDetailsViewController::registerClass(), true);
+[[maybe_unused]] const bool subscriptionDetailsViewControllerRegistered =
+    (SubscriptionDetailsViewController::registerClass(), true);
 
 }  // namespace
 

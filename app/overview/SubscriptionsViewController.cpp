@@ -47,7 +47,8 @@ void buildSubscriptionsViewController(platform::InterfaceBuilder& file) {
     file.addTopLevel(root);
 }
 
-[[maybe_unused]] const bool registered = (SubscriptionsViewController::registerClass(), true);
+[[maybe_unused]] const bool subscriptionsViewControllerRegistered =
+    (SubscriptionsViewController::registerClass(), true);
 
 }  // namespace
 

@@ -7,7 +7,8 @@
 
 namespace {
 
-[[maybe_unused]] const bool registered = (QXAdditionalCommentsViewController::registerClass(), true);
+[[maybe_unused]] const bool qXAdditionalCommentsViewControllerRegistered =
+    (QXAdditionalCommentsViewController::registerClass(), true);
 
 }  // namespace
 

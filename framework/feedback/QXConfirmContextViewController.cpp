@@ -13,7 +13,8 @@
 
 namespace {
 
-[[maybe_unused]] const bool registered = (QXConfirmContextViewController::registerClass(), true);
+[[maybe_unused]] const bool qXConfirmContextViewControllerRegistered =
+    (QXConfirmContextViewController::registerClass(), true);
 
 constexpr const char* kContextKeys[] = {"quarvo_context_outdoor", "quarvo_context_indoor", "quarvo_context_home",
                                         "quarvo_context_office", "quarvo_context_travelling"};

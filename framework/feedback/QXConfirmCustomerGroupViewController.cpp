@@ -12,7 +12,8 @@
 
 namespace {
 
-[[maybe_unused]] const bool registered = (QXConfirmCustomerGroupViewController::registerClass(), true);
+[[maybe_unused]] const bool qXConfirmCustomerGroupViewControllerRegistered =
+    (QXConfirmCustomerGroupViewController::registerClass(), true);
 
 constexpr int kConsumerRow = 0;
 constexpr int kNumberRow = 1;

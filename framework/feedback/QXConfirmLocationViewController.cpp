@@ -14,7 +14,8 @@
 
 namespace {
 
-[[maybe_unused]] const bool registered = (QXConfirmLocationViewController::registerClass(), true);
+[[maybe_unused]] const bool qXConfirmLocationViewControllerRegistered =
+    (QXConfirmLocationViewController::registerClass(), true);
 
 }  // namespace
 

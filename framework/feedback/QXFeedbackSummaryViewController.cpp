@@ -9,7 +9,8 @@
 
 namespace {
 
-[[maybe_unused]] const bool registered = (QXFeedbackSummaryViewController::registerClass(), true);
+[[maybe_unused]] const bool qXFeedbackSummaryViewControllerRegistered =
+    (QXFeedbackSummaryViewController::registerClass(), true);
 
 }  // namespace
 

@@ -14,7 +14,8 @@
 
 namespace {
 
-[[maybe_unused]] const bool registered = (QXGooglePlacesAutocompleteViewController::registerClass(), true);
+[[maybe_unused]] const bool qXGooglePlacesAutocompleteViewControllerRegistered =
+    (QXGooglePlacesAutocompleteViewController::registerClass(), true);
 
 // A text of the framework settings; none when the settings or the key are missing.
 std::optional<std::string> setting(const char* key) {

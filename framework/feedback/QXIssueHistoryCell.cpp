@@ -7,7 +7,8 @@
 #include "platform/ui/InterfaceFile.h"
 
 namespace {
-[[maybe_unused]] const bool registered = (QXIssueHistoryCell::registerInterfaceFile(), true);
+[[maybe_unused]] const bool qXIssueHistoryCellInterfaceFileRegistered =
+    (QXIssueHistoryCell::registerInterfaceFile(), true);
 }
 
 QXIssueHistoryCell::QXIssueHistoryCell() : platform::TableViewCell(platform::TableViewCellStyle::Default, "HistoryCell") {

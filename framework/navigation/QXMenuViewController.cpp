@@ -59,7 +59,8 @@ QXMenuViewController::~QXMenuViewController() { platform::NotificationCenter::de
 
 namespace {
 // The core makes the side menu by class name, so that a host can put its own menu class in its place.
-const platform::ClassRegistration<QXMenuViewController> registration(QXMenuViewController::kClassName);
+const platform::ClassRegistration<QXMenuViewController> qXMenuViewControllerRegistration(
+    QXMenuViewController::kClassName);
 }  // namespace
 
 void QXMenuViewController::registerClass() {

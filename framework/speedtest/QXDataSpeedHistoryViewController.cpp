@@ -22,9 +22,10 @@
 
 namespace {
 
-[[maybe_unused]] const bool registered = (QXDataSpeedHistoryViewController::registerClass(), true);
+[[maybe_unused]] const bool qXDataSpeedHistoryViewControllerRegistered =
+    (QXDataSpeedHistoryViewController::registerClass(), true);
 
-std::string text(const char* key) { return QuarvoBundle::localizedString(key); }
+std::string quarvoText(const char* key) { return QuarvoBundle::localizedString(key); }
 
 }  // namespace
 
@@ -58,7 +59,7 @@ void QXDataSpeedHistoryViewController::registerClass() {
 
 void QXDataSpeedHistoryViewController::viewDidLoad() {
     QXBaseViewController::viewDidLoad();
-    setTitle(text("quarvo_data_speed_history_title"));
+    setTitle(quarvoText("quarvo_data_speed_history_title"));
     dateFormatter_ = platform::DateFormatter::create();
     dateFormatter_->setDateStyle(platform::DateFormatter::Style::Short);
     dateFormatter_->setTimeStyle(platform::DateFormatter::Style::Short);
@@ -91,7 +92,7 @@ void QXDataSpeedHistoryViewController::preferredContentSizeChanged() {
 std::shared_ptr<platform::FetchedResultsController> QXDataSpeedHistoryViewController::fetchedResultsController() {
     if (fetchedResultsController_) return fetchedResultsController_;
     platform::FetchRequest request("QXIssue");
-    request.setPredicate(platform::Predicate::format("issue_type == %@", text("quarvo_report_data_speed")));
+    request.setPredicate(platform::Predicate::format("issue_type == %@", quarvoText("quarvo_report_data_speed")));
     request.setSortDescriptors({platform::SortDescriptor("time", false)});
     fetchedResultsController_ =
         platform::FetchedResultsController::create(request, NSManagedObjectContext_QXUtils::quarvoSharedContext());

@@ -10,7 +10,8 @@
 #include "platform/ui/InterfaceFile.h"
 
 namespace {
-[[maybe_unused]] const bool registered = (QXSpeedHistoryCell::registerInterfaceFile(), true);
+[[maybe_unused]] const bool qXSpeedHistoryCellInterfaceFileRegistered =
+    (QXSpeedHistoryCell::registerInterfaceFile(), true);
 
 std::shared_ptr<platform::Image> image(const char* fileName) {
     return platform::Image::named(QXNetworkFeedbackViewController::imagePath(fileName));

@@ -20,7 +20,8 @@
 namespace {
 
 // Creation by name works as soon as this file is part of the program.
-[[maybe_unused]] const bool registered = (QXCustomerSupportViewController::registerClass(), true);
+[[maybe_unused]] const bool qXCustomerSupportViewControllerRegistered =
+    (QXCustomerSupportViewController::registerClass(), true);
 
 }  // namespace
 

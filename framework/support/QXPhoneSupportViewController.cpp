@@ -16,7 +16,8 @@
 
 // Opened by class name from the support contacts screen.
 namespace {
-const platform::ClassRegistration<QXPhoneSupportViewController> registration("QXPhoneSupportViewController");
+const platform::ClassRegistration<QXPhoneSupportViewController> qXPhoneSupportViewControllerRegistration(
+    "QXPhoneSupportViewController");
 }  // namespace
 
 std::shared_ptr<QXPhoneSupportViewController> QXPhoneSupportViewController::create() {

@@ -17,7 +17,8 @@
 namespace {
 
 // Creation by name works as soon as this file is part of the program.
-[[maybe_unused]] const bool registered = (QXSupportFeedbackViewController::registerClass(), true);
+[[maybe_unused]] const bool qXSupportFeedbackViewControllerRegistered =
+    (QXSupportFeedbackViewController::registerClass(), true);
 
 constexpr const char* kNewerLookImages = "QuarvoBundle.bundle/Images~iOS7.bundle/";
 
