@@ -1,6 +1,5 @@
 #include "app/account/NewsDetailsViewController.h"
 
-#include "app/account/AccountHelpers.h"
 #include "app/account/InAppHtmlViewController.h"
 #include "app/look/ResizingUIImage.h"
 #include "app/look/SelfServiceColors.h"
@@ -16,6 +15,8 @@
 using platform::Rect;
 
 namespace {
+
+bool hasNewsText(const std::optional<std::string>& text) { return text && !text->empty(); }
 
 void buildNewsDetailsViewController(platform::InterfaceBuilder& file) {
     auto root = file.make<platform::View>(Rect::make(0, 0, 320, 504));
@@ -79,7 +80,7 @@ void NewsDetailsViewController::viewDidLoad() {
 
 bool NewsDetailsViewController::configNews(const std::shared_ptr<Link>& link) {
     loadViewIfNeeded();
-    if (!link || (!hasText(link->NewsURL()) && !hasText(link->NewsDescription()))) {
+    if (!link || (!hasNewsText(link->NewsURL()) && !hasNewsText(link->NewsDescription()))) {
         infoLoaded_ = false;
         DataLayerHost::current()->showErrorMessage(platform::localizedString("ERROR_ELEMENT_NOT_FOUND"));
         updateLayout();
@@ -87,10 +88,10 @@ bool NewsDetailsViewController::configNews(const std::shared_ptr<Link>& link) {
     }
     infoLoaded_ = true;
     news_ = link;
-    readmoreButton_->setHidden(!hasText(link->NewsURL()));
+    readmoreButton_->setHidden(!hasNewsText(link->NewsURL()));
     lastImageLoader_.reset();  // a download still running for an earlier link only fills the cache
     newsPictureImageView_->setImage(nullptr);
-    if (auto address = link->NewsPictureUrl(); hasText(address)) {
+    if (auto address = link->NewsPictureUrl(); hasNewsText(address)) {
         if (auto cached = DataStorage::sharedInstance()->getCacheData(*address))
             newsPictureImageView_->setImage(platform::Image::fromData(*cached));
         else

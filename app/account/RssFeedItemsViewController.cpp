@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/account/AccountHelpers.h"
 #include "app/account/InAppHtmlViewController.h"
 #include "app/look/SelfServiceColors.h"
 #include "app/screenbase/ContentCell.h"
@@ -23,6 +22,12 @@
 using platform::Rect;
 
 namespace {
+
+// `text` without any of `characters`.
+std::string strippedOf(std::string text, std::string_view characters) {
+    std::erase_if(text, [&](char c) { return characters.find(c) != std::string_view::npos; });
+    return text;
+}
 
 void buildRssFeedItemsViewController(platform::InterfaceBuilder& file) {
     auto root = file.make<platform::View>(Rect::make(0, 0, 320, 504));
@@ -174,5 +179,5 @@ void RssFeedItemsViewController::didSelectRowAtIndexPath(platform::TableView&, p
     const auto link = platform::values::string(stories_[indexPath.row], "link").value_or("");
     DataStorage::sharedInstance()->addReadedNews(StringHash::hash(link));
     // Opened through the application's allow-list of schemes; the row keeps its badge until drawn again.
-    platform::Application::shared()->openURL(withoutCharacters(link, " \n\t"));
+    platform::Application::shared()->openURL(strippedOf(link, " \n\t"));
 }

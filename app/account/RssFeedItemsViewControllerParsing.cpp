@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/account/AccountHelpers.h"
 #include "app/account/RssFeedItemsViewController.h"
 #include "platform/xml/XMLParser.h"
 
@@ -37,6 +36,11 @@ private:
     std::string currentElement_, title_, link_, summary_, date_;
     bool inItem_ = false;
 };
+
+std::string withoutCharacters(std::string text, std::string_view characters) {
+    std::erase_if(text, [&](char c) { return characters.find(c) != std::string_view::npos; });
+    return text;
+}
 
 }  // namespace
 
