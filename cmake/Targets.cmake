@@ -61,7 +61,7 @@ function(_selfservice_unity_batches name)
   set_property(TARGET ${name} PROPERTY SOURCES ${kept} ${batch_files})
   # GCC takes every included source for a header, and a test class or record that uses its file's anonymous
   # namespace for one exported from a header.
-  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  target_compile_options(${name} PRIVATE $<$<COMPILE_LANG_AND_ID:CXX,GNU>:-Wno-subobject-linkage>)
 endfunction()
 
 # Rewritten only when its list changes, so that an unchanged batch is not compiled again.
