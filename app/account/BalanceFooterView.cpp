@@ -41,7 +41,7 @@ void buildBalanceFooterView(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration interfaceFile("", BalanceFooterView::kNibName, buildBalanceFooterView);
+const platform::InterfaceFileRegistration balanceFooterViewInterfaceFile("", BalanceFooterView::kNibName, buildBalanceFooterView);
 
 std::shared_ptr<BalanceFooterView> BalanceFooterView::view() {
     return platform::InterfaceFile::loadFirst<BalanceFooterView>(kNibName);

@@ -92,7 +92,7 @@ bool isEmpty(const std::optional<std::string>& text) { return !text || text->emp
 
 }  // namespace
 
-const platform::InterfaceFileRegistration interfaceFile("", BillCell::kNibName, buildBillCell);
+const platform::InterfaceFileRegistration billCellInterfaceFile("", BillCell::kNibName, buildBillCell);
 
 std::shared_ptr<BillCell> BillCell::cell() {
     return platform::InterfaceFile::loadFirst<BillCell>(kNibName);

@@ -52,7 +52,7 @@ std::optional<double> readInvoiceDate(const std::string& text) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration interfaceFile("", BillPayedCell::kNibName, buildBillPayedCell);
+const platform::InterfaceFileRegistration billPayedCellInterfaceFile("", BillPayedCell::kNibName, buildBillPayedCell);
 
 std::shared_ptr<BillPayedCell> BillPayedCell::cell() {
     return platform::InterfaceFile::loadFirst<BillPayedCell>(kNibName);

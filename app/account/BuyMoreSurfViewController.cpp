@@ -14,11 +14,12 @@
 
 namespace {
 
-const platform::ClassRegistration<BuyMoreSurfViewController> registration(BuyMoreSurfViewController::kNibName);
+const platform::ClassRegistration<BuyMoreSurfViewController> buyMoreSurfViewControllerRegistration(
+    BuyMoreSurfViewController::kNibName);
 
 }  // namespace
 
-const platform::InterfaceFileRegistration interfaceFile("", BuyMoreSurfViewController::kNibName, buildTableScreenInterface);
+const platform::InterfaceFileRegistration buyMoreSurfViewControllerInterfaceFile("", BuyMoreSurfViewController::kNibName, buildTableScreenInterface);
 
 std::shared_ptr<BuyMoreSurfViewController> BuyMoreSurfViewController::create() {
     return std::make_shared<BuyMoreSurfViewController>();

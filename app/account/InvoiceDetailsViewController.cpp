@@ -11,8 +11,8 @@ namespace {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration interfaceFile("", InvoiceDetailsViewController::kNibName, buildTableScreenInterface);
-const platform::ClassRegistration<InvoiceDetailsViewController> registration(InvoiceDetailsViewController::kClassName);
+const platform::InterfaceFileRegistration invoiceDetailsViewControllerInterfaceFile("", InvoiceDetailsViewController::kNibName, buildTableScreenInterface);
+const platform::ClassRegistration<InvoiceDetailsViewController> invoiceDetailsViewControllerRegistration(InvoiceDetailsViewController::kClassName);
 
 std::shared_ptr<InvoiceDetailsViewController> InvoiceDetailsViewController::create() {
     return std::make_shared<InvoiceDetailsViewController>();

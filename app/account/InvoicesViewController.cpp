@@ -50,8 +50,8 @@ bool newerFirst(const std::shared_ptr<Invoice>& a, const std::shared_ptr<Invoice
 
 }  // namespace
 
-const platform::InterfaceFileRegistration interfaceFile("", InvoicesViewController::kNibName, buildInvoicesViewController);
-const platform::ClassRegistration<InvoicesViewController> registration(InvoicesViewController::kClassName);
+const platform::InterfaceFileRegistration invoicesViewControllerInterfaceFile("", InvoicesViewController::kNibName, buildInvoicesViewController);
+const platform::ClassRegistration<InvoicesViewController> invoicesViewControllerRegistration(InvoicesViewController::kClassName);
 
 std::shared_ptr<InvoicesViewController> InvoicesViewController::create() {
     return std::make_shared<InvoicesViewController>();

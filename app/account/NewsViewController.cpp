@@ -23,8 +23,8 @@ void buildNewsViewController(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration interfaceFile("", NewsViewController::kNibName, buildNewsViewController);
-const platform::ClassRegistration<NewsViewController> registration(NewsViewController::kClassName);
+const platform::InterfaceFileRegistration newsViewControllerInterfaceFile("", NewsViewController::kNibName, buildNewsViewController);
+const platform::ClassRegistration<NewsViewController> newsViewControllerRegistration(NewsViewController::kClassName);
 
 std::shared_ptr<NewsViewController> NewsViewController::create() {
     return std::make_shared<NewsViewController>();

@@ -33,7 +33,7 @@ void buildPopupPicker(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration interfaceFile("", PopupPickerViewController::kNibName, buildPopupPicker);
+const platform::InterfaceFileRegistration popupPickerViewControllerInterfaceFile("", PopupPickerViewController::kNibName, buildPopupPicker);
 
 std::shared_ptr<PopupPickerViewController> PopupPickerViewController::create() {
     return std::make_shared<PopupPickerViewController>();

@@ -1,5 +1,6 @@
 #include "app/account/SelectServiceCell.h"
 
+#include "app/account/AccountHelpers.h"
 #include "app/account/ProductChangeFlow.h"
 #include "app/look/SelfServiceColors.h"
 #include "data/DataLayerHost.h"
@@ -20,8 +21,6 @@ namespace {
 constexpr const char* kDalmor = "Dalmor";
 constexpr const char* kExpandedArrow = "withe_arrow_up";
 constexpr const char* kCollapsedArrow = "purple_arrow_down";
-
-std::string localized(const std::string& key) { return platform::localizedString(key, ""); }
 
 bool isDalmor() {
     return platform::UserDefaults::standard()->stringForKey(SelfServiceFormatting::kBrandNameKey) ==
@@ -87,7 +86,7 @@ void buildSelectServiceCell(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration interfaceFile("", SelectServiceCell::kNibName, buildSelectServiceCell);
+const platform::InterfaceFileRegistration selectServiceCellInterfaceFile("", SelectServiceCell::kNibName, buildSelectServiceCell);
 
 std::shared_ptr<SelectServiceCell> SelectServiceCell::cell() {
     return platform::InterfaceFile::loadFirst<SelectServiceCell>(kNibName);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/account/AccountHelpers.h"
 #include "app/account/ProductChangeFlow.h"
 #include "app/look/SelfServiceColors.h"
 #include "data/DataLayerHost.h"
@@ -20,10 +21,6 @@
 using platform::Rect;
 
 namespace {
-
-bool hasText(const std::optional<std::string>& text) { return text && !text->empty(); }
-
-std::string localized(const std::string& key) { return platform::localizedString(key, ""); }
 
 // Both files share one layout; the package file leaves the name where it is and grows the coloured block.
 void buildServicePage(platform::InterfaceBuilder& file) {
@@ -82,7 +79,7 @@ void buildServicePage(platform::InterfaceBuilder& file) {
 }  // namespace
 
 // The content rows create the service page by class name.
-const platform::ClassRegistration<ServiceDescriptionViewController> registration(ServiceDescriptionPage::kClassName);
+const platform::ClassRegistration<ServiceDescriptionViewController> serviceDescriptionViewControllerRegistration(ServiceDescriptionPage::kClassName);
 // One layout under both file names.
 const platform::InterfaceFileRegistration serviceFile("", ServiceDescriptionViewController::kServiceNibName, buildServicePage);
 const platform::InterfaceFileRegistration packageFile("", ServiceDescriptionViewController::kPackageNibName, buildServicePage);

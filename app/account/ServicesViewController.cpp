@@ -36,11 +36,12 @@ void buildServicesViewController(platform::InterfaceBuilder& file) {
 }
 
 // The overview opens the services screen by class name.
-const platform::ClassRegistration<ServicesViewController> registration(ServicesViewController::kNibName);
+const platform::ClassRegistration<ServicesViewController> servicesViewControllerRegistration(
+    ServicesViewController::kNibName);
 
 }  // namespace
 
-const platform::InterfaceFileRegistration interfaceFile("", ServicesViewController::kNibName, buildServicesViewController);
+const platform::InterfaceFileRegistration servicesViewControllerInterfaceFile("", ServicesViewController::kNibName, buildServicesViewController);
 
 std::shared_ptr<ServicesViewController> ServicesViewController::create() {
     return std::make_shared<ServicesViewController>();

@@ -36,7 +36,7 @@ std::string contactType(const Value& contact) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration interfaceFile("", SupportContactsViewController::kNibName, buildSupportContactsViewController);
+const platform::InterfaceFileRegistration supportContactsViewControllerInterfaceFile("", SupportContactsViewController::kNibName, buildSupportContactsViewController);
 
 std::shared_ptr<SupportContactsViewController> SupportContactsViewController::create() {
     return std::make_shared<SupportContactsViewController>();

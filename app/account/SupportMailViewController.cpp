@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/account/AccountHelpers.h"
 #include "data/AppData.h"
 #include "data/DataLayerHost.h"
 #include "data/DataStorage.h"
@@ -86,8 +87,6 @@ void buildSupportMailViewController(platform::InterfaceBuilder& file) {
 
 std::string brandName() { return platform::UserDefaults::standard()->stringForKey(kBrandNameKey).value_or(""); }
 
-std::string localized(const std::string& key) { return platform::localizedString(key); }
-
 // The first position of `text` in `list`, or none.
 std::optional<size_t> positionOf(const std::vector<std::string>& list, const std::string& text) {
     auto found = std::find(list.begin(), list.end(), text);
@@ -102,7 +101,7 @@ std::string displayTitle(const Value& entry) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration interfaceFile("", SupportMailViewController::kNibName, buildSupportMailViewController);
+const platform::InterfaceFileRegistration supportMailViewControllerInterfaceFile("", SupportMailViewController::kNibName, buildSupportMailViewController);
 
 std::shared_ptr<SupportMailViewController> SupportMailViewController::create() {
     return std::make_shared<SupportMailViewController>();

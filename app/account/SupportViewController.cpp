@@ -30,8 +30,8 @@ void buildSupportViewController(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration interfaceFile("", SupportViewController::kNibName, buildSupportViewController);
-const platform::ClassRegistration<SupportViewController> registration(SupportViewController::kClassName);
+const platform::InterfaceFileRegistration supportViewControllerInterfaceFile("", SupportViewController::kNibName, buildSupportViewController);
+const platform::ClassRegistration<SupportViewController> supportViewControllerRegistration(SupportViewController::kClassName);
 
 std::shared_ptr<SupportViewController> SupportViewController::create() {
     return std::make_shared<SupportViewController>();

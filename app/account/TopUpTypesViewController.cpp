@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/account/AccountHelpers.h"
 #include "app/account/TopUpsViewController.h"
 #include "app/look/SelfServiceColors.h"
 #include "app/screenbase/ContentCell.h"
@@ -15,8 +16,6 @@ using platform::Rect;
 namespace {
 
 constexpr double kChoicesHeight = 150;
-
-std::string localized(const std::string& key) { return platform::localizedString(key, ""); }
 
 // One choice: a full-width button with a title and a subtitle over it.
 void addChoice(platform::InterfaceBuilder& file, const std::shared_ptr<platform::View>& block, double y, int tag,
@@ -58,11 +57,12 @@ void buildTopUpTypesViewController(platform::InterfaceBuilder& file) {
 }
 
 // The overview opens this screen by class name.
-const platform::ClassRegistration<TopUpTypesViewController> registration(TopUpTypesViewController::kNibName);
+const platform::ClassRegistration<TopUpTypesViewController> topUpTypesViewControllerRegistration(
+    TopUpTypesViewController::kNibName);
 
 }  // namespace
 
-const platform::InterfaceFileRegistration interfaceFile("", TopUpTypesViewController::kNibName, buildTopUpTypesViewController);
+const platform::InterfaceFileRegistration topUpTypesViewControllerInterfaceFile("", TopUpTypesViewController::kNibName, buildTopUpTypesViewController);
 
 std::shared_ptr<TopUpTypesViewController> TopUpTypesViewController::create() {
     return std::make_shared<TopUpTypesViewController>();

@@ -17,11 +17,12 @@
 namespace {
 
 // The overview opens this screen by class name.
-const platform::ClassRegistration<TopUpsViewController> registration(TopUpsViewController::kNibName);
+const platform::ClassRegistration<TopUpsViewController> topUpsViewControllerRegistration(
+    TopUpsViewController::kNibName);
 
 }  // namespace
 
-const platform::InterfaceFileRegistration interfaceFile("", TopUpsViewController::kNibName, buildTableScreenInterface);
+const platform::InterfaceFileRegistration topUpsViewControllerInterfaceFile("", TopUpsViewController::kNibName, buildTableScreenInterface);
 
 std::shared_ptr<TopUpsViewController> TopUpsViewController::create() {
     return std::make_shared<TopUpsViewController>();

@@ -32,7 +32,7 @@ void buildUpgradePackageCell(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration interfaceFile("", UpgradePackageCell::kNibName, buildUpgradePackageCell);
+const platform::InterfaceFileRegistration upgradePackageCellInterfaceFile("", UpgradePackageCell::kNibName, buildUpgradePackageCell);
 
 std::shared_ptr<UpgradePackageCell> UpgradePackageCell::cell() {
     return platform::InterfaceFile::loadFirst<UpgradePackageCell>(kNibName);

@@ -13,13 +13,14 @@
 namespace {
 
 // The overview opens this screen by class name.
-const platform::ClassRegistration<UpgradePackagesViewController> registration(UpgradePackagesViewController::kNibName);
+const platform::ClassRegistration<UpgradePackagesViewController> upgradePackagesViewControllerRegistration(
+    UpgradePackagesViewController::kNibName);
 
 constexpr int kNoProvider = -1;
 
 }  // namespace
 
-const platform::InterfaceFileRegistration interfaceFile("", UpgradePackagesViewController::kNibName, buildTableScreenInterface);
+const platform::InterfaceFileRegistration upgradePackagesViewControllerInterfaceFile("", UpgradePackagesViewController::kNibName, buildTableScreenInterface);
 
 std::shared_ptr<UpgradePackagesViewController> UpgradePackagesViewController::create() {
     return std::make_shared<UpgradePackagesViewController>();

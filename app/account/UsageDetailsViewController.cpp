@@ -35,8 +35,8 @@ void buildUsageDetailsViewController(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration interfaceFile("", UsageDetailsViewController::kNibName, buildUsageDetailsViewController);
-const platform::ClassRegistration<UsageDetailsViewController> registration(UsageDetailsViewController::kClassName);
+const platform::InterfaceFileRegistration usageDetailsViewControllerInterfaceFile("", UsageDetailsViewController::kNibName, buildUsageDetailsViewController);
+const platform::ClassRegistration<UsageDetailsViewController> usageDetailsViewControllerRegistration(UsageDetailsViewController::kClassName);
 
 std::shared_ptr<UsageDetailsViewController> UsageDetailsViewController::create() {
     return std::make_shared<UsageDetailsViewController>();

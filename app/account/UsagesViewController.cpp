@@ -37,8 +37,8 @@ void buildUsagesViewController(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration interfaceFile("", UsagesViewController::kNibName, buildUsagesViewController);
-const platform::ClassRegistration<UsagesViewController> registration(UsagesViewController::kClassName,
+const platform::InterfaceFileRegistration usagesViewControllerInterfaceFile("", UsagesViewController::kNibName, buildUsagesViewController);
+const platform::ClassRegistration<UsagesViewController> usagesViewControllerRegistration(UsagesViewController::kClassName,
                                                                 [] { return UsagesViewController::fromInterfaceFile(); });
 
 std::shared_ptr<UsagesViewController> UsagesViewController::fromInterfaceFile() {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/look/SelfServiceColors.h"
+#include "app/overview/OverviewHelpers.h"
 #include "data/AppData.h"
 #include "data/DataStorage.h"
 #include "data/SelfServiceFormatting.h"
@@ -14,13 +15,6 @@
 #include "platform/foundation/Value.h"
 
 namespace {
-
-template <class T>
-platform::InterfaceObject::OutletSetter weakOutlet(std::weak_ptr<T>& slot) {
-    return [&slot](const std::shared_ptr<platform::Object>& o) { slot = std::dynamic_pointer_cast<T>(o); };
-}
-
-std::string brand() { return platform::UserDefaults::standard()->stringForKey("BRAND_NAME").value_or(""); }
 
 std::string printf1(const char* format, double value) {
     char buffer[64];

@@ -26,7 +26,7 @@ void buildBuyMoreSurfCell(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration interfaceFile("", BuyMoreSurfCell::kNibName, buildBuyMoreSurfCell);
+const platform::InterfaceFileRegistration buyMoreSurfCellInterfaceFile("", BuyMoreSurfCell::kNibName, buildBuyMoreSurfCell);
 
 std::shared_ptr<BuyMoreSurfCell> BuyMoreSurfCell::cell() {
     return platform::InterfaceFile::loadFirst<BuyMoreSurfCell>(kNibName);

@@ -6,7 +6,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/InterfaceFile.h"
 
-const platform::InterfaceFileRegistration interfaceFile("", ExpiredSubscriptionView::kNibName, OverviewInterfaceFiles::buildExpiredSubscriptionView);
+const platform::InterfaceFileRegistration expiredSubscriptionViewInterfaceFile("", ExpiredSubscriptionView::kNibName, OverviewInterfaceFiles::buildExpiredSubscriptionView);
 
 std::shared_ptr<ExpiredSubscriptionView> ExpiredSubscriptionView::view() {
     return platform::InterfaceFile::loadFirst<ExpiredSubscriptionView>(kNibName);

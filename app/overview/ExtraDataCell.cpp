@@ -27,7 +27,7 @@ void buildExtraDataCell(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration interfaceFile("", ExtraDataCell::kNibName, buildExtraDataCell);
+const platform::InterfaceFileRegistration extraDataCellInterfaceFile("", ExtraDataCell::kNibName, buildExtraDataCell);
 
 std::shared_ptr<ExtraDataCell> ExtraDataCell::cell() {
     return platform::InterfaceFile::loadFirst<ExtraDataCell>(kNibName);

@@ -10,7 +10,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/InterfaceFile.h"
 
-const platform::InterfaceFileRegistration interfaceFile("", FullStatusCell::kNibName, OverviewInterfaceFiles::buildFullStatusCell);
+const platform::InterfaceFileRegistration fullStatusCellInterfaceFile("", FullStatusCell::kNibName, OverviewInterfaceFiles::buildFullStatusCell);
 
 std::shared_ptr<FullStatusCell> FullStatusCell::cell() {
     return platform::InterfaceFile::loadFirst<FullStatusCell>(kNibName);

@@ -40,7 +40,7 @@ void buildLoginPopoverCell(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration interfaceFile("", LoginPopoverCell::kNibName, buildLoginPopoverCell);
+const platform::InterfaceFileRegistration loginPopoverCellInterfaceFile("", LoginPopoverCell::kNibName, buildLoginPopoverCell);
 
 std::shared_ptr<LoginPopoverCell> LoginPopoverCell::cell() {
     return platform::InterfaceFile::loadFirst<LoginPopoverCell>(kNibName);

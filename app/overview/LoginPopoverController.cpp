@@ -24,7 +24,7 @@ void buildLoginPopoverController(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration interfaceFile("", LoginPopoverController::kNibName, buildLoginPopoverController);
+const platform::InterfaceFileRegistration loginPopoverControllerInterfaceFile("", LoginPopoverController::kNibName, buildLoginPopoverController);
 
 std::shared_ptr<LoginPopoverController> LoginPopoverController::create() {
     return std::make_shared<LoginPopoverController>();

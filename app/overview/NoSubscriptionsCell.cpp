@@ -29,7 +29,7 @@ void buildNoSubscriptionsCell(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration interfaceFile("", NoSubscriptionsCell::kNibName, buildNoSubscriptionsCell);
+const platform::InterfaceFileRegistration noSubscriptionsCellInterfaceFile("", NoSubscriptionsCell::kNibName, buildNoSubscriptionsCell);
 
 std::shared_ptr<NoSubscriptionsCell> NoSubscriptionsCell::cell() {
     return platform::InterfaceFile::loadFirst<NoSubscriptionsCell>(kNibName);

@@ -6,6 +6,7 @@
 
 #include "app/look/SelfServiceColors.h"
 #include "app/overview/OverviewInterfaceFiles.h"
+#include "app/overview/OverviewHelpers.h"
 #include "app/overview/PackageCell.h"
 #include "app/overview/QuotaCell.h"
 #include "app/overview/QuotasProvider.h"
@@ -25,7 +26,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/ui/InterfaceFile.h"
 
-const platform::InterfaceFileRegistration interfaceFile("", OverviewCell::kNibName, OverviewInterfaceFiles::buildOverviewCell);
+const platform::InterfaceFileRegistration overviewCellInterfaceFile("", OverviewCell::kNibName, OverviewInterfaceFiles::buildOverviewCell);
 
 namespace {
 
@@ -34,11 +35,6 @@ constexpr double kQuotaCellHeight = 139;
 constexpr double kOverviewRowHeight = 49;
 
 constexpr const char* kPage = "subscriptionoverview";
-
-std::string upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-    return text;
-}
 
 }  // namespace
 

@@ -22,8 +22,8 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 
-const platform::ClassRegistration<OverviewViewController> registration("OverviewViewController");
-const platform::InterfaceFileRegistration interfaceFile("", OverviewViewController::kNibName,
+const platform::ClassRegistration<OverviewViewController> overviewViewControllerRegistration("OverviewViewController");
+const platform::InterfaceFileRegistration overviewViewControllerInterfaceFile("", OverviewViewController::kNibName,
                                                       OverviewInterfaceFiles::buildOverviewViewController);
 
 std::shared_ptr<OverviewViewController> OverviewViewController::create() {

@@ -48,7 +48,7 @@ void buildPackageDetailsCell(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration interfaceFile("", PackageDetailsCell::kNibName, buildPackageDetailsCell);
+const platform::InterfaceFileRegistration packageDetailsCellInterfaceFile("", PackageDetailsCell::kNibName, buildPackageDetailsCell);
 
 std::shared_ptr<PackageDetailsCell> PackageDetailsCell::cell() {
     return platform::InterfaceFile::loadFirst<PackageDetailsCell>(kNibName);

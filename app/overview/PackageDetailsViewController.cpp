@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/overview/OverviewHelpers.h"
 #include "app/overview/PackageDetailsCell.h"
 #include "app/screenbase/ContentCell.h"
 #include "app/screenbase/HeaderView.h"
@@ -24,18 +25,14 @@ using platform::Rect;
 
 namespace {
 
-const platform::ClassRegistration<PackageDetailsViewController> registration(PackageDetailsViewController::kClassName);
+const platform::ClassRegistration<PackageDetailsViewController> packageDetailsViewControllerRegistration(
+    PackageDetailsViewController::kClassName);
 
 constexpr double kBaseHeight = 44;
 constexpr double kIncludedHeight = 62;
-constexpr double kLineHeight = 18;
+constexpr double kDetailsLineHeight = 18;
 constexpr float kNumberRemainMaximum = 10000;
 constexpr float kSecondRemainMaximum = 2000;
-
-template <class T>
-bool isLive(const std::shared_ptr<T>& object) {
-    return object && !object->isDeleted() && object->managedObjectContext();
-}
 
 std::string printf2(const char* format, double value, const std::string& unit) {
     char text[64];
@@ -44,8 +41,6 @@ std::string printf2(const char* format, double value, const std::string& unit) {
 }
 
 float number(const std::optional<std::string>& text) { return platform::text::floatValue(text.value_or("")); }
-
-std::string brand() { return platform::UserDefaults::standard()->stringForKey("BRAND_NAME").value_or(""); }
 
 // The screen's table and its two pages: the pages are objects of this file, made by class name (a program without
 // them has empty outlets).
@@ -70,7 +65,7 @@ void buildPackageDetailsViewController(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration interfaceFile("", PackageDetailsViewController::kClassName, buildPackageDetailsViewController);
+const platform::InterfaceFileRegistration packageDetailsViewControllerInterfaceFile("", PackageDetailsViewController::kClassName, buildPackageDetailsViewController);
 
 std::shared_ptr<PackageDetailsViewController> PackageDetailsViewController::create() {
     return std::make_shared<PackageDetailsViewController>();
@@ -216,10 +211,10 @@ double PackageDetailsViewController::detailCellHeightForQuota(const Quota& quota
     std::optional<std::string> included, used, remain, remainDays;
     includedString(included, used, remain, remainDays);
     double height = included.value_or("").empty() ? kBaseHeight : kIncludedHeight;
-    if (!used.value_or("").empty() && !isZeroValueInString(*used)) height += kLineHeight;
-    if (!remain.value_or("").empty() && !isZeroValueInString(*remain)) height += kLineHeight;
-    if (!remainDays.value_or("").empty()) height += kLineHeight;
-    if (!pkgNewPeriod.empty()) height += kLineHeight;
+    if (!used.value_or("").empty() && !isZeroValueInString(*used)) height += kDetailsLineHeight;
+    if (!remain.value_or("").empty() && !isZeroValueInString(*remain)) height += kDetailsLineHeight;
+    if (!remainDays.value_or("").empty()) height += kDetailsLineHeight;
+    if (!pkgNewPeriod.empty()) height += kDetailsLineHeight;
     return static_cast<double>(static_cast<long>(height));
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/look/SelfServiceColors.h"
 #include "app/overview/OverviewInterfaceFiles.h"
+#include "app/overview/OverviewHelpers.h"
 #include "app/overview/ScreenInputs.h"
 #include "data/DataLayerHost.h"
 #include "data/DataStorage.h"
@@ -19,14 +20,9 @@
 #include "platform/ui/InterfaceFile.h"
 #include "platform/ui/ViewController.h"
 
-const platform::InterfaceFileRegistration interfaceFile("", QuotaCell::kIdentifier, OverviewInterfaceFiles::buildQuotaCell);
+const platform::InterfaceFileRegistration quotaCellInterfaceFile("", QuotaCell::kIdentifier, OverviewInterfaceFiles::buildQuotaCell);
 
 namespace {
-
-std::string upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-    return text;
-}
 
 std::string format(const char* pattern, double value) {
     char buffer[64];

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/look/SelfServiceColors.h"
+#include "app/overview/OverviewHelpers.h"
 #include "data/Quota.h"
 #include "data/SelfServiceDate.h"
 #include "data/SelfServiceFormatting.h"
@@ -15,11 +16,6 @@
 using platform::Rect;
 
 namespace {
-
-template <class T>
-platform::InterfaceObject::OutletSetter weakOutlet(std::weak_ptr<T>& slot) {
-    return [&slot](const std::shared_ptr<platform::Object>& o) { slot = std::dynamic_pointer_cast<T>(o); };
-}
 
 float amount(const Quota& quota, const std::string& key) {
     return platform::text::floatValue(quota.stringValue(key).value_or(""));
@@ -71,7 +67,7 @@ void buildQuotaDetailsCell(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration interfaceFile("", QuotaDetailsCell::kNibName, buildQuotaDetailsCell);
+const platform::InterfaceFileRegistration quotaDetailsCellInterfaceFile("", QuotaDetailsCell::kNibName, buildQuotaDetailsCell);
 
 std::shared_ptr<QuotaDetailsCell> QuotaDetailsCell::cell() {
     return platform::InterfaceFile::loadFirst<QuotaDetailsCell>(kNibName);

@@ -5,6 +5,7 @@
 
 #include "app/look/SelfServiceColors.h"
 #include "app/overview/OverviewInterfaceFiles.h"
+#include "app/overview/OverviewHelpers.h"
 #include "data/SimpleQuota.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
@@ -12,14 +13,9 @@
 #include "platform/foundation/Value.h"
 #include "platform/ui/InterfaceFile.h"
 
-const platform::InterfaceFileRegistration interfaceFile("", QuotaPayAsGoCell::kIdentifier, OverviewInterfaceFiles::buildQuotaPayAsGoCell);
+const platform::InterfaceFileRegistration quotaPayAsGoCellInterfaceFile("", QuotaPayAsGoCell::kIdentifier, OverviewInterfaceFiles::buildQuotaPayAsGoCell);
 
 namespace {
-
-std::string upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-    return text;
-}
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/look/SelfServiceColors.h"
+#include "app/overview/OverviewHelpers.h"
 #include "data/SelfServiceDate.h"
 #include "data/SelfServiceFormatting.h"
 #include "data/SimpleQuota.h"
@@ -16,14 +17,9 @@ using platform::Rect;
 
 namespace {
 
-template <class T>
-platform::InterfaceObject::OutletSetter weakOutlet(std::weak_ptr<T>& slot) {
-    return [&slot](const std::shared_ptr<platform::Object>& o) { slot = std::dynamic_pointer_cast<T>(o); };
-}
-
 float amount(const std::optional<std::string>& text) { return platform::text::floatValue(text.value_or("")); }
 
-std::string wholeNumber(double value) {
+std::string wholeNumberText(double value) {
     char text[64];
     std::snprintf(text, sizeof text, "%.0f", value);
     return text;
@@ -66,7 +62,7 @@ void buildQuotaSummaryCell(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration interfaceFile("", QuotaSummaryCell::kNibName, buildQuotaSummaryCell);
+const platform::InterfaceFileRegistration quotaSummaryCellInterfaceFile("", QuotaSummaryCell::kNibName, buildQuotaSummaryCell);
 
 std::shared_ptr<QuotaSummaryCell> QuotaSummaryCell::cell() {
     return platform::InterfaceFile::loadFirst<QuotaSummaryCell>(kNibName);
@@ -159,8 +155,8 @@ void QuotaSummaryCell::fillFieldsWithQuota(const SimpleQuota& quota) {
 
 std::string QuotaSummaryCell::quotaValueStringForType(const std::string& type, float current, float max,
                                                       const std::string& unit) {
-    if (type == "NUMBER") return wholeNumber(max) + " " + unit;
-    if (type == "SECOND") return wholeNumber(max / 60) + " " + unit;
+    if (type == "NUMBER") return wholeNumberText(max) + " " + unit;
+    if (type == "SECOND") return wholeNumberText(max / 60) + " " + unit;
     if (type == "BYTE") {
         std::string byteUnit = unit;
         auto amounts = SelfServiceFormatting::formattedValueStringsForBytes({current, max}, &byteUnit, true);

@@ -4,6 +4,7 @@
 
 #include "app/look/SelfServiceColors.h"
 #include "app/overview/LastUpdatedHeaderView.h"
+#include "app/overview/OverviewHelpers.h"
 #include "app/overview/PackageCell.h"
 #include "app/overview/QuotaDetailsCell.h"
 #include "app/overview/QuotaSummaryCell.h"
@@ -31,13 +32,8 @@
 namespace {
 
 // The overview's quota rows open this screen by class name.
-const platform::ClassRegistration<QuotaUsageDetailsViewController> registration(QuotaUsageDetailsViewController::kClassName);
-
-// A record the store still holds: not deleted, and not dropped from its context by a save of its deletion.
-template <class T>
-bool isLive(const std::shared_ptr<T>& object) {
-    return object && !object->isDeleted() && object->managedObjectContext();
-}
+const platform::ClassRegistration<QuotaUsageDetailsViewController> quotaUsageDetailsViewControllerRegistration(
+    QuotaUsageDetailsViewController::kClassName);
 
 template <class T>
 bool allLive(const std::vector<std::shared_ptr<T>>& objects) {
@@ -65,7 +61,7 @@ std::vector<std::string> serviceIDsOf(const platform::Value& ids) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration interfaceFile("", QuotaUsageDetailsViewController::kClassName, buildTableScreenInterface);
+const platform::InterfaceFileRegistration quotaUsageDetailsViewControllerInterfaceFile("", QuotaUsageDetailsViewController::kClassName, buildTableScreenInterface);
 
 std::shared_ptr<QuotaUsageDetailsViewController> QuotaUsageDetailsViewController::create() {
     return std::make_shared<QuotaUsageDetailsViewController>();

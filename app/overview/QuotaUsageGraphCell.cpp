@@ -36,7 +36,7 @@ void buildQuotaUsageGraphCell(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration interfaceFile("", QuotaUsageGraphCell::kNibName, buildQuotaUsageGraphCell);
+const platform::InterfaceFileRegistration quotaUsageGraphCellInterfaceFile("", QuotaUsageGraphCell::kNibName, buildQuotaUsageGraphCell);
 
 std::shared_ptr<QuotaUsageGraphCell> QuotaUsageGraphCell::cell() {
     return platform::InterfaceFile::loadFirst<QuotaUsageGraphCell>(kNibName);

@@ -44,8 +44,8 @@ void buildSubscriptionDetailsViewController(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration interfaceFile("", SubscriptionDetailsViewController::kNibName, buildSubscriptionDetailsViewController);
-const platform::ClassRegistration<SubscriptionDetailsViewController> registration(SubscriptionDetailsViewController::kClassName);
+const platform::InterfaceFileRegistration subscriptionDetailsViewControllerInterfaceFile("", SubscriptionDetailsViewController::kNibName, buildSubscriptionDetailsViewController);
+const platform::ClassRegistration<SubscriptionDetailsViewController> subscriptionDetailsViewControllerRegistration(SubscriptionDetailsViewController::kClassName);
 
 std::shared_ptr<SubscriptionDetailsViewController> SubscriptionDetailsViewController::create() {
     return std::make_shared<SubscriptionDetailsViewController>();

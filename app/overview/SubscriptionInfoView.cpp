@@ -45,7 +45,7 @@ void buildSubscriptionInfoView(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration interfaceFile("", SubscriptionInfoView::kNibName, buildSubscriptionInfoView);
+const platform::InterfaceFileRegistration subscriptionInfoViewInterfaceFile("", SubscriptionInfoView::kNibName, buildSubscriptionInfoView);
 
 std::shared_ptr<SubscriptionInfoView> SubscriptionInfoView::view() {
     return platform::InterfaceFile::loadFirst<SubscriptionInfoView>(kNibName);

@@ -45,7 +45,7 @@ void buildSubscriptionTableViewCell(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration interfaceFile("", SubscriptionTableViewCell::kNibName, buildSubscriptionTableViewCell);
+const platform::InterfaceFileRegistration subscriptionTableViewCellInterfaceFile("", SubscriptionTableViewCell::kNibName, buildSubscriptionTableViewCell);
 
 std::shared_ptr<SubscriptionTableViewCell> SubscriptionTableViewCell::cell() {
     return platform::InterfaceFile::loadFirst<SubscriptionTableViewCell>(kNibName);

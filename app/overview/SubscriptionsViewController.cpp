@@ -50,8 +50,8 @@ void buildSubscriptionsViewController(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration interfaceFile("", SubscriptionsViewController::kNibName, buildSubscriptionsViewController);
-const platform::ClassRegistration<SubscriptionsViewController> registration(SubscriptionsViewController::kClassName);
+const platform::InterfaceFileRegistration subscriptionsViewControllerInterfaceFile("", SubscriptionsViewController::kNibName, buildSubscriptionsViewController);
+const platform::ClassRegistration<SubscriptionsViewController> subscriptionsViewControllerRegistration(SubscriptionsViewController::kClassName);
 
 std::shared_ptr<SubscriptionsViewController> SubscriptionsViewController::create() {
     return std::make_shared<SubscriptionsViewController>();

@@ -34,8 +34,8 @@ std::shared_ptr<PresentedLinks> presented() {
     return instance.get([] { return std::make_shared<PresentedLinks>(); });
 }
 
-bool is(const std::optional<std::string>& value, const char* text) { return value && *value == text; }
-bool hasText(const std::optional<std::string>& value) { return value && !value->empty(); }
+bool isValue(const std::optional<std::string>& value, const char* text) { return value && *value == text; }
+bool hasValue(const std::optional<std::string>& value) { return value && !value->empty(); }
 
 }  // namespace
 
@@ -253,26 +253,26 @@ void DynamicContentHolder::openLink(const std::shared_ptr<Link>& link) {
     host->addStatisticEvent(kContentAccessEvent, properties);
     auto navigation = navigationController();
     auto application = platform::Application::shared();
-    if (is(link->Type(), "service")) {
+    if (isValue(link->Type(), "service")) {
         auto page = ServiceDescriptionPage::make();
         if (!page) return;
         auto* service = dynamic_cast<ServiceDescriptionPage*>(page.get());
         service->setSubscription(subscription_);
         service->selfConfigureWithId(ServiceDescriptionPage::productIdentifierFromServiceURL(link->ServiceURL()));
         if (navigation) navigation->pushViewController(page, true);
-    } else if (is(link->Type(), "newsItem")) {
+    } else if (isValue(link->Type(), "newsItem")) {
         auto news = host->newsDetailsViewController();
         if (news && news->configNews(link)) {
             news->setTitle(link->Title().value_or(""));
             if (navigation) navigation->pushViewController(news, true);
         }
-    } else if (is(link->Type(), "externalPage")) {
+    } else if (isValue(link->Type(), "externalPage")) {
         if (link->PageURL()) application->openURL(*link->PageURL());  // through the allow-list of schemes
-    } else if (is(link->Type(), "application")) {
+    } else if (isValue(link->Type(), "application")) {
         const auto app = link->ApplicationURL(), store = link->AppstoreURL();
-        if (hasText(app) && application->canOpenURL(*app)) application->openURL(*app);
-        else if (hasText(store) && application->canOpenURL(*store)) application->openURL(*store);
-    } else if (is(link->Type(), "inAppHtml")) {
+        if (hasValue(app) && application->canOpenURL(*app)) application->openURL(*app);
+        else if (hasValue(store) && application->canOpenURL(*store)) application->openURL(*store);
+    } else if (isValue(link->Type(), "inAppHtml")) {
         auto page = host->inAppHtmlViewController();
         if (!link->PageURL() || !page) return;
         page->loadViewIfNeeded();

@@ -38,7 +38,7 @@ void buildInAppHtmlViewController(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration interfaceFile("", InAppHtmlViewController::kNibName, buildInAppHtmlViewController);
+const platform::InterfaceFileRegistration inAppHtmlViewControllerInterfaceFile("", InAppHtmlViewController::kNibName, buildInAppHtmlViewController);
 
 std::shared_ptr<InAppHtmlViewController> InAppHtmlViewController::create() {
     return std::make_shared<InAppHtmlViewController>();

@@ -16,7 +16,7 @@ using platform::Rect;
 
 namespace {
 
-bool hasText(const std::optional<std::string>& text) { return text && !text->empty(); }
+bool hasNewsText(const std::optional<std::string>& text) { return text && !text->empty(); }
 
 void buildNewsDetailsViewController(platform::InterfaceBuilder& file) {
     auto root = file.make<platform::View>(Rect::make(0, 0, 320, 504));
@@ -46,7 +46,7 @@ void buildNewsDetailsViewController(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration interfaceFile("", NewsDetailsViewController::kNibName, buildNewsDetailsViewController);
+const platform::InterfaceFileRegistration newsDetailsViewControllerInterfaceFile("", NewsDetailsViewController::kNibName, buildNewsDetailsViewController);
 
 std::shared_ptr<NewsDetailsViewController> NewsDetailsViewController::create() {
     return std::make_shared<NewsDetailsViewController>();
@@ -74,7 +74,7 @@ void NewsDetailsViewController::viewDidLoad() {
 
 bool NewsDetailsViewController::configNews(const std::shared_ptr<Link>& link) {
     loadViewIfNeeded();
-    if (!link || (!hasText(link->NewsURL()) && !hasText(link->NewsDescription()))) {
+    if (!link || (!hasNewsText(link->NewsURL()) && !hasNewsText(link->NewsDescription()))) {
         infoLoaded_ = false;
         DataLayerHost::current()->showErrorMessage(platform::localizedString("ERROR_ELEMENT_NOT_FOUND"));
         updateLayout();
@@ -82,10 +82,10 @@ bool NewsDetailsViewController::configNews(const std::shared_ptr<Link>& link) {
     }
     infoLoaded_ = true;
     news_ = link;
-    readmoreButton_->setHidden(!hasText(link->NewsURL()));
+    readmoreButton_->setHidden(!hasNewsText(link->NewsURL()));
     lastImageLoader_.reset();  // a download still running for an earlier link only fills the cache
     newsPictureImageView_->setImage(nullptr);
-    if (auto address = link->NewsPictureUrl(); hasText(address)) {
+    if (auto address = link->NewsPictureUrl(); hasNewsText(address)) {
         if (auto cached = DataStorage::sharedInstance()->getCacheData(*address))
             newsPictureImageView_->setImage(platform::Image::fromData(*cached));
         else

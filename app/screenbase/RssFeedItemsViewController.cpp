@@ -23,6 +23,12 @@ using platform::Rect;
 
 namespace {
 
+// `text` without any of `characters`.
+std::string strippedOf(std::string text, std::string_view characters) {
+    std::erase_if(text, [&](char c) { return characters.find(c) != std::string_view::npos; });
+    return text;
+}
+
 void buildRssFeedItemsViewController(platform::InterfaceBuilder& file) {
     auto root = file.make<platform::View>(Rect::make(0, 0, 320, 504));
     auto table = file.make<platform::TableView>(Rect::make(0, 0, 320, 504));
@@ -33,14 +39,9 @@ void buildRssFeedItemsViewController(platform::InterfaceBuilder& file) {
     file.addTopLevel(root);
 }
 
-std::string withoutCharacters(std::string text, std::string_view characters) {
-    std::erase_if(text, [&](char c) { return characters.find(c) != std::string_view::npos; });
-    return text;
-}
-
 }  // namespace
 
-const platform::InterfaceFileRegistration interfaceFile("", RssFeedItemsViewController::kNibName, buildRssFeedItemsViewController);
+const platform::InterfaceFileRegistration rssFeedItemsViewControllerInterfaceFile("", RssFeedItemsViewController::kNibName, buildRssFeedItemsViewController);
 
 std::shared_ptr<RssFeedItemsViewController> RssFeedItemsViewController::create() {
     return std::make_shared<RssFeedItemsViewController>();
@@ -171,5 +172,5 @@ void RssFeedItemsViewController::didSelectRowAtIndexPath(platform::TableView&, p
     const auto link = platform::values::string(stories_[indexPath.row], "link").value_or("");
     DataStorage::sharedInstance()->addReadedNews(StringHash::hash(link));
     // Opened through the application's allow-list of schemes; the row keeps its badge until drawn again.
-    platform::Application::shared()->openURL(withoutCharacters(link, " \n\t"));
+    platform::Application::shared()->openURL(strippedOf(link, " \n\t"));
 }

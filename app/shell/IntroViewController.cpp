@@ -36,7 +36,7 @@ void buildIntroViewController(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration interfaceFile("", IntroViewController::kNibName, buildIntroViewController);
+const platform::InterfaceFileRegistration introViewControllerInterfaceFile("", IntroViewController::kNibName, buildIntroViewController);
 
 std::shared_ptr<IntroViewController> IntroViewController::create() {
     return std::make_shared<IntroViewController>();

@@ -129,7 +129,7 @@ void buildLoginViewController(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration interfaceFile("", LoginViewController::kNibName, buildLoginViewController);
+const platform::InterfaceFileRegistration loginViewControllerInterfaceFile("", LoginViewController::kNibName, buildLoginViewController);
 
 std::shared_ptr<LoginViewController> LoginViewController::create() {
     return std::make_shared<LoginViewController>();

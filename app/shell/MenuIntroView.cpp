@@ -21,7 +21,7 @@ void buildMenuIntroView(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration interfaceFile("", MenuIntroView::kNibName, buildMenuIntroView);
+const platform::InterfaceFileRegistration menuIntroViewInterfaceFile("", MenuIntroView::kNibName, buildMenuIntroView);
 
 std::shared_ptr<MenuIntroView> MenuIntroView::view() {
     auto page = platform::InterfaceFile::loadFirst<MenuIntroView>(kNibName);

@@ -38,7 +38,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-double now() { return platform::Clock::current()->now(); }
+double tourNow() { return platform::Clock::current()->now(); }
 
 std::shared_ptr<platform::RevealContainerController> revealContainer() {
     auto app = platform::Application::sharedIfExists();
@@ -141,9 +141,9 @@ bool TourActions::menuIsOpen() {
 namespace {
 constexpr double kPause = 0.7;
 double lastActionAt = -1e9;
-bool mayAct() { return now() - lastActionAt >= kPause; }
+bool mayAct() { return tourNow() - lastActionAt >= kPause; }
 bool acted(bool done) {
-    lastActionAt = now();
+    lastActionAt = tourNow();
     return done;
 }
 }  // namespace
@@ -333,7 +333,7 @@ std::string ScreenTour::pictureName(size_t number, const std::string& screenClas
 void ScreenTour::start() {
     std::error_code ec;
     fs::create_directories(folder_, ec);
-    stepStartedAt_ = now();
+    stepStartedAt_ = tourNow();
     timer_ = platform::Timer::scheduled(kPollInterval, true, [this](platform::Timer&) { tick(); });
 }
 
@@ -356,7 +356,7 @@ void ScreenTour::tick() {
     platform::TestDriver driver(app->keyWindow());
     TourActions actions(driver);
 
-    if (now() - stepStartedAt_ > kStepTimeLimit) {
+    if (tourNow() - stepStartedAt_ > kStepTimeLimit) {
         fail("step " + std::to_string(number_ + 1) + " (" + step.name + "): " + step.screenClass +
              " was not reached; on top: " + TourActions::topScreenClass());
         return;
@@ -377,14 +377,14 @@ void ScreenTour::tick() {
         case Phase::Waiting:
             if (!onScreen) return;
             phase_ = Phase::Settling;
-            settleFrom_ = now();
+            settleFrom_ = tourNow();
             return;
         case Phase::Settling: {
             if (!onScreen) {
                 phase_ = Phase::Waiting;
                 return;
             }
-            if (now() - settleFrom_ < kSettleTime) return;
+            if (tourNow() - settleFrom_ < kSettleTime) return;
             ++number_;
             auto path = folder_ / pictureName(number_, top);
             if (!platform::Renderer::writePng(*app->keyWindow(), path, 1)) {
@@ -395,7 +395,7 @@ void ScreenTour::tick() {
             pictures_.push_back(path);
             ++index_;
             phase_ = Phase::Acting;
-            stepStartedAt_ = now();
+            stepStartedAt_ = tourNow();
             return;
         }
         case Phase::Done: return;

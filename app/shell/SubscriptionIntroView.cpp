@@ -21,7 +21,7 @@ void buildSubscriptionIntroView(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration interfaceFile("", SubscriptionIntroView::kNibName, buildSubscriptionIntroView);
+const platform::InterfaceFileRegistration subscriptionIntroViewInterfaceFile("", SubscriptionIntroView::kNibName, buildSubscriptionIntroView);
 
 std::shared_ptr<SubscriptionIntroView> SubscriptionIntroView::view() {
     auto page = platform::InterfaceFile::loadFirst<SubscriptionIntroView>(kNibName);

@@ -45,7 +45,7 @@ void buildWaitView(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration interfaceFile("", WaitView::kNibName, buildWaitView);
+const platform::InterfaceFileRegistration waitViewInterfaceFile("", WaitView::kNibName, buildWaitView);
 
 std::shared_ptr<WaitView> WaitView::loadFromNib() {
     return platform::InterfaceFile::loadFirst<WaitView>(kNibName);

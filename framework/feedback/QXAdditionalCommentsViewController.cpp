@@ -48,8 +48,8 @@ void buildQXAdditionalCommentsViewController(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::ClassRegistration<QXAdditionalCommentsViewController> registration(QXAdditionalCommentsViewController::kClassName);
-const platform::InterfaceFileRegistration interfaceFile(QuarvoBundle::kBundleName, QXAdditionalCommentsViewController::kClassName, buildQXAdditionalCommentsViewController);
+const platform::ClassRegistration<QXAdditionalCommentsViewController> qxAdditionalCommentsViewControllerRegistration(QXAdditionalCommentsViewController::kClassName);
+const platform::InterfaceFileRegistration qxAdditionalCommentsViewControllerInterfaceFile(QuarvoBundle::kBundleName, QXAdditionalCommentsViewController::kClassName, buildQXAdditionalCommentsViewController);
 
 void QXAdditionalCommentsViewController::viewDidLoad() {
     QXIssueStepViewController::viewDidLoad();

@@ -69,8 +69,8 @@ void buildQXConfirmContextViewController(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::ClassRegistration<QXConfirmContextViewController> registration(QXConfirmContextViewController::kClassName);
-const platform::InterfaceFileRegistration interfaceFile(QuarvoBundle::kBundleName, QXConfirmContextViewController::kClassName, buildQXConfirmContextViewController);
+const platform::ClassRegistration<QXConfirmContextViewController> qxConfirmContextViewControllerRegistration(QXConfirmContextViewController::kClassName);
+const platform::InterfaceFileRegistration qxConfirmContextViewControllerInterfaceFile(QuarvoBundle::kBundleName, QXConfirmContextViewController::kClassName, buildQXConfirmContextViewController);
 
 void QXConfirmContextViewController::viewDidLoad() {
     QXIssueStepViewController::viewDidLoad();

@@ -55,8 +55,8 @@ void buildQXConfirmCustomerGroupViewController(platform::InterfaceBuilder& file)
 
 }  // namespace
 
-const platform::ClassRegistration<QXConfirmCustomerGroupViewController> registration(QXConfirmCustomerGroupViewController::kClassName);
-const platform::InterfaceFileRegistration interfaceFile(QuarvoBundle::kBundleName, QXConfirmCustomerGroupViewController::kClassName, buildQXConfirmCustomerGroupViewController);
+const platform::ClassRegistration<QXConfirmCustomerGroupViewController> qxConfirmCustomerGroupViewControllerRegistration(QXConfirmCustomerGroupViewController::kClassName);
+const platform::InterfaceFileRegistration qxConfirmCustomerGroupViewControllerInterfaceFile(QuarvoBundle::kBundleName, QXConfirmCustomerGroupViewController::kClassName, buildQXConfirmCustomerGroupViewController);
 
 std::shared_ptr<platform::TextField> QXConfirmCustomerGroupViewController::makeField(int tag, const char* placeholderKey) {
     auto field = platform::TextField::create(platform::Rect::make(15, 5, 290, 30));

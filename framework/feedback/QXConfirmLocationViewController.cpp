@@ -73,8 +73,8 @@ void buildQXConfirmLocationViewController(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::ClassRegistration<QXConfirmLocationViewController> registration(QXConfirmLocationViewController::kClassName);
-const platform::InterfaceFileRegistration interfaceFile(QuarvoBundle::kBundleName, QXConfirmLocationViewController::kClassName, buildQXConfirmLocationViewController);
+const platform::ClassRegistration<QXConfirmLocationViewController> qxConfirmLocationViewControllerRegistration(QXConfirmLocationViewController::kClassName);
+const platform::InterfaceFileRegistration qxConfirmLocationViewControllerInterfaceFile(QuarvoBundle::kBundleName, QXConfirmLocationViewController::kClassName, buildQXConfirmLocationViewController);
 
 void QXConfirmLocationViewController::viewDidLoad() {
     QXIssueStepViewController::viewDidLoad();

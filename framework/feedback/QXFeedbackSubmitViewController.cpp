@@ -21,7 +21,7 @@
 
 namespace {
 
-std::string text(const char* key) { return QuarvoBundle::localizedString(key); }
+std::string quarvoText(const char* key) { return QuarvoBundle::localizedString(key); }
 
 }  // namespace
 
@@ -87,7 +87,7 @@ void buildQXFeedbackSubmitViewController(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration interfaceFile(QuarvoBundle::kBundleName, QXFeedbackSubmitViewController::kClassName, buildQXFeedbackSubmitViewController);
+const platform::InterfaceFileRegistration qxFeedbackSubmitViewControllerInterfaceFile(QuarvoBundle::kBundleName, QXFeedbackSubmitViewController::kClassName, buildQXFeedbackSubmitViewController);
 
 std::optional<std::string> QXFeedbackSubmitViewController::geocoderURL() {
     try {
@@ -104,15 +104,15 @@ void QXFeedbackSubmitViewController::viewDidLoad() {
 
     geocoder_ = platform::Geocoder::create(geocoderURL());
 
-    bool speed = issue_->stringValue("issue_type") == text("quarvo_report_data_speed");
-    setTitle(text(speed ? "quarvo_data_speed_title" : "quarvo_network_feedback_submit_title"));
+    bool speed = issue_->stringValue("issue_type") == quarvoText("quarvo_report_data_speed");
+    setTitle(quarvoText(speed ? "quarvo_data_speed_title" : "quarvo_network_feedback_submit_title"));
 
     if (issueTypeLabel_) {
         issueTypeLabel_->setText(issue_->stringValue("issue_type").value_or(""));
         issueTypeLabel_->setTextColor(QuarvoColors::varkoBarTintColor());
     }
-    if (modifyDataButton_) modifyDataButton_->setTitle(text("quarvo_modify_data"));
-    if (submitButton_) submitButton_->setTitle(text("quarvo_submit"));
+    if (modifyDataButton_) modifyDataButton_->setTitle(quarvoText("quarvo_modify_data"));
+    if (submitButton_) submitButton_->setTitle(quarvoText("quarvo_submit"));
     loadImages();
 
     if (QXLook::usesNewerLook()) {
@@ -132,7 +132,7 @@ void QXFeedbackSubmitViewController::viewDidLoad() {
     navigationItem()->setBackBarButtonItem(
         platform::BarButtonItem::create(QXNetworkFeedbackViewController::kBackPlaceholderTitle));
     if (mapView_) {
-        mapView_->userLocation()->setTitle(text("quarvo_current_location"));
+        mapView_->userLocation()->setTitle(quarvoText("quarvo_current_location"));
         mapView_->setShowsUserLocation(true);
     }
 }
@@ -217,7 +217,7 @@ void QXFeedbackSubmitViewController::didUpdateUserLocation(platform::MapView& ma
         if (placemarks.empty()) {
             fillAddress(*screen->issue_, nullptr);
             if (screen->addressLabel_) {
-                screen->addressLabel_->setText(text("quarvo_feedback_addreess_not_available"));
+                screen->addressLabel_->setText(quarvoText("quarvo_feedback_addreess_not_available"));
                 screen->addressLabel_->setTextColor(QuarvoColors::varkoOrangeColor());
             }
             return;
@@ -240,12 +240,12 @@ void QXFeedbackSubmitViewController::showLocationError(const char* errorKey) {
     if (errorLabel_) {
         errorLabel_->setHidden(false);
         errorLabel_->setTextColor(QuarvoColors::varkoOrangeColor());
-        errorLabel_->setText(text(errorKey));
+        errorLabel_->setText(quarvoText(errorKey));
     }
     if (locationIndicatorImageView_) locationIndicatorImageView_->setHidden(true);
     if (addressLabel_) {
         addressLabel_->setTextColor(QuarvoColors::varkoOrangeColor());
-        addressLabel_->setText(text("quarvo_feedback_addreess_not_available"));
+        addressLabel_->setText(quarvoText("quarvo_feedback_addreess_not_available"));
     }
 }
 

@@ -50,8 +50,8 @@ void buildQXFeedbackSummaryViewController(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::ClassRegistration<QXFeedbackSummaryViewController> registration(QXFeedbackSummaryViewController::kClassName);
-const platform::InterfaceFileRegistration interfaceFile(QuarvoBundle::kBundleName, QXFeedbackSummaryViewController::kClassName, buildQXFeedbackSummaryViewController);
+const platform::ClassRegistration<QXFeedbackSummaryViewController> qxFeedbackSummaryViewControllerRegistration(QXFeedbackSummaryViewController::kClassName);
+const platform::InterfaceFileRegistration qxFeedbackSummaryViewControllerInterfaceFile(QuarvoBundle::kBundleName, QXFeedbackSummaryViewController::kClassName, buildQXFeedbackSummaryViewController);
 
 void QXFeedbackSummaryViewController::viewDidLoad() {
     QXIssueStepViewController::viewDidLoad();

@@ -76,8 +76,8 @@ void buildQXGooglePlacesAutocompleteViewController(platform::InterfaceBuilder& f
 
 }  // namespace
 
-const platform::ClassRegistration<QXGooglePlacesAutocompleteViewController> registration(QXGooglePlacesAutocompleteViewController::kClassName);
-const platform::InterfaceFileRegistration interfaceFile(QuarvoBundle::kBundleName, QXGooglePlacesAutocompleteViewController::kClassName, buildQXGooglePlacesAutocompleteViewController);
+const platform::ClassRegistration<QXGooglePlacesAutocompleteViewController> qxGooglePlacesAutocompleteViewControllerRegistration(QXGooglePlacesAutocompleteViewController::kClassName);
+const platform::InterfaceFileRegistration qxGooglePlacesAutocompleteViewControllerInterfaceFile(QuarvoBundle::kBundleName, QXGooglePlacesAutocompleteViewController::kClassName, buildQXGooglePlacesAutocompleteViewController);
 
 void QXGooglePlacesAutocompleteViewController::viewDidLoad() {
     QXBaseViewController::viewDidLoad();

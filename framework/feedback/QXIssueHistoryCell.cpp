@@ -56,4 +56,4 @@ void buildQXIssueHistoryCell(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration interfaceFile(QuarvoBundle::kBundleName, QXIssueHistoryCell::kNibName, buildQXIssueHistoryCell);
+const platform::InterfaceFileRegistration qxIssueHistoryCellInterfaceFile(QuarvoBundle::kBundleName, QXIssueHistoryCell::kNibName, buildQXIssueHistoryCell);

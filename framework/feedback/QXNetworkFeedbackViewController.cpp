@@ -31,7 +31,7 @@ constexpr ProblemRow kProblemRows[] = {
     {"quarvo_no_coverage", "quarvo_no_coverage_subtitle", "no_cov.png"},
 };
 
-std::string text(const char* key) { return QuarvoBundle::localizedString(key); }
+std::string networkFeedbackText(const char* key) { return QuarvoBundle::localizedString(key); }
 
 }  // namespace
 
@@ -53,8 +53,8 @@ void buildQXNetworkFeedbackViewController(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::ClassRegistration<QXNetworkFeedbackViewController> registration(QXNetworkFeedbackViewController::kClassName);
-const platform::InterfaceFileRegistration interfaceFile(QuarvoBundle::kBundleName, QXNetworkFeedbackViewController::kClassName, buildQXNetworkFeedbackViewController);
+const platform::ClassRegistration<QXNetworkFeedbackViewController> qxNetworkFeedbackViewControllerRegistration(QXNetworkFeedbackViewController::kClassName);
+const platform::InterfaceFileRegistration qxNetworkFeedbackViewControllerInterfaceFile(QuarvoBundle::kBundleName, QXNetworkFeedbackViewController::kClassName, buildQXNetworkFeedbackViewController);
 
 std::string QXNetworkFeedbackViewController::imagePath(const std::string& fileName) {
     return std::string(QXLook::usesNewerLook() ? "QuarvoBundle.bundle/Images~iOS7.bundle/" : "QuarvoBundle.bundle/") +
@@ -74,7 +74,7 @@ void QXNetworkFeedbackViewController::viewDidLoad() {
     historyDateFormatter_->setDateStyle(platform::DateFormatter::Style::Short);
     historyDateFormatter_->setTimeStyle(platform::DateFormatter::Style::None);
 
-    setTitle(text("quarvo_network_feedback_title"));
+    setTitle(networkFeedbackText("quarvo_network_feedback_title"));
 
     if (tableView_) {
         tableView_->setDataSource(self<QXNetworkFeedbackViewController>());
@@ -85,8 +85,8 @@ void QXNetworkFeedbackViewController::viewDidLoad() {
     }
 
     issue_ = NSManagedObjectContext_QXUtils::createTransientObject("QXIssue");
-    issue_->setValue("context", text("quarvo_context_outdoor"));
-    issue_->setValue("group", text("quarvo_group_consumer"));
+    issue_->setValue("context", networkFeedbackText("quarvo_context_outdoor"));
+    issue_->setValue("group", networkFeedbackText("quarvo_group_consumer"));
     issue_->setValue("app_name", infoText(platform::Bundle::kDisplayNameKey));
     issue_->setValue("app_id", infoText(platform::Bundle::kIdentifierKey));
 
@@ -115,7 +115,7 @@ std::shared_ptr<platform::FetchedResultsController> QXNetworkFeedbackViewControl
     if (fetchedResultsController_) return fetchedResultsController_;
     platform::FetchRequest request("QXIssue");
     request.setPredicate(platform::Predicate::format("issue_type == %@ OR issue_type == %@ ",
-                                                     text("quarvo_dropped_call"), text("quarvo_no_coverage")));
+                                                     networkFeedbackText("quarvo_dropped_call"), networkFeedbackText("quarvo_no_coverage")));
     request.setSortDescriptors({platform::SortDescriptor("time", false)});
     fetchedResultsController_ =
         platform::FetchedResultsController::create(request, NSManagedObjectContext_QXUtils::quarvoSharedContext());
@@ -147,7 +147,7 @@ std::shared_ptr<platform::View> QXNetworkFeedbackViewController::viewForHeaderIn
     label->setNumberOfLines(2);
     label->setTextColor(platform::Color::black());
     label->setBackgroundColor(platform::Color::clear());
-    label->setText(text(section == 0 ? "quarvo_network_feedback_info" : "quarvo_previous_problems"));
+    label->setText(networkFeedbackText(section == 0 ? "quarvo_network_feedback_info" : "quarvo_previous_problems"));
     header->addSubview(label);
     return header;
 }
@@ -158,9 +158,9 @@ std::shared_ptr<platform::TableViewCell> QXNetworkFeedbackViewController::cellFo
         auto cell = table.dequeueReusableCellWithIdentifier(kIssueCellIdentifier);
         if (!cell) cell = platform::TableViewCell::create(platform::TableViewCellStyle::Subtitle, kIssueCellIdentifier);
         auto& row = kProblemRows[indexPath.row == 0 ? 0 : 1];
-        cell->textLabel()->setText(text(row.titleKey));
+        cell->textLabel()->setText(networkFeedbackText(row.titleKey));
         cell->textLabel()->setTextColor(QuarvoColors::varkoBarTintColor());
-        if (cell->detailTextLabel()) cell->detailTextLabel()->setText(text(row.subtitleKey));
+        if (cell->detailTextLabel()) cell->detailTextLabel()->setText(networkFeedbackText(row.subtitleKey));
         cell->imageView()->setImage(platform::Image::named(imagePath(row.image)));
         cell->setAccessoryType(platform::TableViewCellAccessoryType::DisclosureIndicator);
         return cell;
@@ -196,7 +196,7 @@ void QXNetworkFeedbackViewController::configureHistoryCell(platform::TableViewCe
         cell->locationLabel()->setText(historyAddressText(*record) + " - " + record->stringValue("context").value_or(""));
     if (cell->issueTypeImageView())
         cell->issueTypeImageView()->setImage(platform::Image::named(
-            imagePath(type == text("quarvo_dropped_call") ? "g_drop_call.png" : "g_no_cov.png")));
+            imagePath(type == networkFeedbackText("quarvo_dropped_call") ? "g_drop_call.png" : "g_no_cov.png")));
     int count = numberOfRowsInSection(*tableView_, 1);
     const char* circle = row == 0 ? "circle_top.png" : row == count - 1 ? "circle_bot.png" : "circle_mid.png";
     if (cell->issueTypeBackgroundImageView())
@@ -212,7 +212,7 @@ std::optional<platform::IndexPath> QXNetworkFeedbackViewController::willSelectRo
 void QXNetworkFeedbackViewController::didSelectRowAtIndexPath(platform::TableView& table, platform::IndexPath indexPath) {
     if (indexPath.section != 0) return;
     table.deselectRowAtIndexPath(indexPath, true);
-    issue_->setValue("issue_type", text(indexPath.row == 0 ? "quarvo_dropped_call" : "quarvo_no_coverage"));
+    issue_->setValue("issue_type", networkFeedbackText(indexPath.row == 0 ? "quarvo_dropped_call" : "quarvo_no_coverage"));
     auto submit = QXFeedbackSubmitViewController::create();
     submit->setIssue(issue_);
     if (auto navigation = navigationController()) navigation->pushViewController(submit, true);

@@ -11,7 +11,7 @@
 #include "platform/ui/InterfaceFile.h"
 #include "platform/widgets/RemoteImageLoader.h"
 
-const platform::InterfaceFileRegistration interfaceFile(QuarvoBundle::kBundleName, "QXAppPromoViewController", QXPageInterfaceFiles::buildAppPromo);
+const platform::InterfaceFileRegistration qxAppPromoViewControllerInterfaceFile(QuarvoBundle::kBundleName, "QXAppPromoViewController", QXPageInterfaceFiles::buildAppPromo);
 
 std::shared_ptr<QXAppPromoViewController> QXAppPromoViewController::create() {
     return std::make_shared<QXAppPromoViewController>();

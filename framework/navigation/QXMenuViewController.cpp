@@ -60,8 +60,8 @@ QXMenuViewController::~QXMenuViewController() { platform::NotificationCenter::de
 
 namespace {
 // The core makes the side menu by class name, so that a host can put its own menu class in its place.
-const platform::ClassRegistration<QXMenuViewController> registration(QXMenuViewController::kClassName);
-const platform::InterfaceFileRegistration interfaceFile(QuarvoBundle::kBundleName, QXMenuViewController::kClassName,
+const platform::ClassRegistration<QXMenuViewController> qxMenuViewControllerRegistration(QXMenuViewController::kClassName);
+const platform::InterfaceFileRegistration qxMenuViewControllerInterfaceFile(QuarvoBundle::kBundleName, QXMenuViewController::kClassName,
                                                       QXPageInterfaceFiles::buildMenuScreen);
 // The menu's header, section and row views.
 const platform::InterfaceFileRegistration menuViewsFile(QuarvoBundle::kBundleName, QXMenuViewController::kMenuNibName,

@@ -12,7 +12,7 @@
 #include "platform/ui/InterfaceFile.h"
 #include "platform/widgets/RemoteImageLoader.h"
 
-const platform::InterfaceFileRegistration interfaceFile(QuarvoBundle::kBundleName, "QXNewsViewController", QXPageInterfaceFiles::buildNews);
+const platform::InterfaceFileRegistration qxNewsViewControllerInterfaceFile(QuarvoBundle::kBundleName, "QXNewsViewController", QXPageInterfaceFiles::buildNews);
 
 std::shared_ptr<QXNewsViewController> QXNewsViewController::create() {
     return std::make_shared<QXNewsViewController>();

@@ -22,7 +22,7 @@
 
 namespace {
 
-std::string text(const char* key) { return QuarvoBundle::localizedString(key); }
+std::string quarvoText(const char* key) { return QuarvoBundle::localizedString(key); }
 
 }  // namespace
 
@@ -46,12 +46,12 @@ void buildQXDataSpeedHistoryViewController(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::ClassRegistration<QXDataSpeedHistoryViewController> registration(QXDataSpeedHistoryViewController::kClassName);
-const platform::InterfaceFileRegistration interfaceFile(QuarvoBundle::kBundleName, QXDataSpeedHistoryViewController::kClassName, buildQXDataSpeedHistoryViewController);
+const platform::ClassRegistration<QXDataSpeedHistoryViewController> qxDataSpeedHistoryViewControllerRegistration(QXDataSpeedHistoryViewController::kClassName);
+const platform::InterfaceFileRegistration qxDataSpeedHistoryViewControllerInterfaceFile(QuarvoBundle::kBundleName, QXDataSpeedHistoryViewController::kClassName, buildQXDataSpeedHistoryViewController);
 
 void QXDataSpeedHistoryViewController::viewDidLoad() {
     QXBaseViewController::viewDidLoad();
-    setTitle(text("quarvo_data_speed_history_title"));
+    setTitle(quarvoText("quarvo_data_speed_history_title"));
     dateFormatter_ = platform::DateFormatter::create();
     dateFormatter_->setDateStyle(platform::DateFormatter::Style::Short);
     dateFormatter_->setTimeStyle(platform::DateFormatter::Style::Short);
@@ -84,7 +84,7 @@ void QXDataSpeedHistoryViewController::preferredContentSizeChanged() {
 std::shared_ptr<platform::FetchedResultsController> QXDataSpeedHistoryViewController::fetchedResultsController() {
     if (fetchedResultsController_) return fetchedResultsController_;
     platform::FetchRequest request("QXIssue");
-    request.setPredicate(platform::Predicate::format("issue_type == %@", text("quarvo_report_data_speed")));
+    request.setPredicate(platform::Predicate::format("issue_type == %@", quarvoText("quarvo_report_data_speed")));
     request.setSortDescriptors({platform::SortDescriptor("time", false)});
     fetchedResultsController_ =
         platform::FetchedResultsController::create(request, NSManagedObjectContext_QXUtils::quarvoSharedContext());

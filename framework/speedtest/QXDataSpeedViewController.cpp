@@ -35,7 +35,7 @@
 
 namespace {
 
-std::string text(const char* key) { return QuarvoBundle::localizedString(key); }
+std::string speedTestText(const char* key) { return QuarvoBundle::localizedString(key); }
 std::string imagePath(const char* fileName) { return QXNetworkFeedbackViewController::imagePath(fileName); }
 
 constexpr double kDegreesToRadians = std::numbers::pi / 180.0;
@@ -117,8 +117,8 @@ QXDataSpeedViewController::QXDataSpeedViewController() {
     outlet("mainButton", mainButton_);
 }
 
-const platform::ClassRegistration<QXDataSpeedViewController> registration(QXDataSpeedViewController::kClassName);
-const platform::InterfaceFileRegistration interfaceFile(QuarvoBundle::kBundleName, QXDataSpeedViewController::kClassName,
+const platform::ClassRegistration<QXDataSpeedViewController> qxDataSpeedViewControllerRegistration(QXDataSpeedViewController::kClassName);
+const platform::InterfaceFileRegistration qxDataSpeedViewControllerInterfaceFile(QuarvoBundle::kBundleName, QXDataSpeedViewController::kClassName,
                                                       buildQXDataSpeedViewController);
 
 void QXDataSpeedViewController::viewDidLoad() {
@@ -126,29 +126,29 @@ void QXDataSpeedViewController::viewDidLoad() {
     // The gauge and the heading lie below an opaque bar, not under it.
     if (auto navigation = navigationController()) navigation->navigationBar()->setTranslucent(false);
     speedtestState_ = Idle;
-    setTitle(text("quarvo_data_speed_title"));
+    setTitle(speedTestText("quarvo_data_speed_title"));
 
     issue_ = NSManagedObjectContext_QXUtils::createTransientObject("QXIssue");
-    issue_->setValue("issue_type", text("quarvo_report_data_speed"));
-    issue_->setValue("context", text("quarvo_context_outdoor"));
-    issue_->setValue("group", text("quarvo_group_consumer"));
+    issue_->setValue("issue_type", speedTestText("quarvo_report_data_speed"));
+    issue_->setValue("context", speedTestText("quarvo_context_outdoor"));
+    issue_->setValue("group", speedTestText("quarvo_group_consumer"));
     issue_->setValue("app_name", QXNetworkFeedbackViewController::infoText(platform::Bundle::kDisplayNameKey));
     issue_->setValue("app_id", QXNetworkFeedbackViewController::infoText(platform::Bundle::kIdentifierKey));
 
     addHistoryButtonIfNotEmpty();
 
-    if (speedHeadingLabel_) speedHeadingLabel_->setText(text("quarvo_data_speed_info"));
+    if (speedHeadingLabel_) speedHeadingLabel_->setText(speedTestText("quarvo_data_speed_info"));
     for (auto& label : {downloadSpeedLabel_, uploadSpeedLabel_}) {
         if (!label) continue;
         label->setText(zeroLocalizedString());
         label->setTextColor(QuarvoColors::varkoBlueColor());
     }
-    if (downloadLabel_) downloadLabel_->setText(text("quarvo_data_recieved"));
-    if (uploadLabel_) uploadLabel_->setText(text("quarvo_data_sent"));
+    if (downloadLabel_) downloadLabel_->setText(speedTestText("quarvo_data_recieved"));
+    if (uploadLabel_) uploadLabel_->setText(speedTestText("quarvo_data_sent"));
     for (auto& label : {downloadUnitsLabel_, uploadUnitsLabel_})
-        if (label) label->setText(text("quarvo_kb_s"));
+        if (label) label->setText(speedTestText("quarvo_kb_s"));
     for (auto& button : {mainButton_, secondaryButton_})
-        if (button) button->setTitle(text("quarvo_start_measurement"), platform::ControlStateNormal);
+        if (button) button->setTitle(speedTestText("quarvo_start_measurement"), platform::ControlStateNormal);
     if (needleImageView_) needleImageView_->setImage(platform::Image::named(imagePath("speed_needle.png")));
     loadImages();
 
@@ -219,7 +219,7 @@ void QXDataSpeedViewController::showHistory() {
 void QXDataSpeedViewController::errorNotification() {
     auto toast = QXNotificationView::displayErrorInView(QuarvoCore::instance()->primeViewController()->view(),
                                                         kNotificationSeconds);
-    if (toast && toast->messageLabel()) toast->messageLabel()->setText(text("quarvo_speed_test_not_available"));
+    if (toast && toast->messageLabel()) toast->messageLabel()->setText(speedTestText("quarvo_speed_test_not_available"));
 }
 
 // ---- States and the run
@@ -230,12 +230,12 @@ void QXDataSpeedViewController::updateState(int state) {
     const char* mainTitle = state == Running ? "quarvo_cancel"
                             : state == Done  ? "quarvo_report_data_speed"
                                              : "quarvo_start_measurement";
-    if (mainButton_) mainButton_->setTitle(text(mainTitle), platform::ControlStateNormal);
+    if (mainButton_) mainButton_->setTitle(speedTestText(mainTitle), platform::ControlStateNormal);
     if (state != Idle) return;
     for (auto& label : {downloadSpeedLabel_, uploadSpeedLabel_})
         if (label) label->setText(zeroLocalizedString());
     for (auto& label : {downloadUnitsLabel_, uploadUnitsLabel_})
-        if (label) label->setText(text("quarvo_kb_s"));
+        if (label) label->setText(speedTestText("quarvo_kb_s"));
     if (issue_) {
         issue_->setValue("download_speed_kbps", nullptr);
         issue_->setValue("upload_speed_kbps", nullptr);
@@ -260,7 +260,7 @@ void QXDataSpeedViewController::runEnded(double downloadSpeed, double uploadSpee
         updateState(Idle);
         auto toast = QXNotificationView::displayErrorInView(QuarvoCore::instance()->primeViewController()->view(),
                                                             kNotificationSeconds);
-        if (toast && toast->messageLabel()) toast->messageLabel()->setText(text(kFailedKey));
+        if (toast && toast->messageLabel()) toast->messageLabel()->setText(speedTestText(kFailedKey));
         return;
     }
     issue_->setValue("download_speed_kbps", downloadSpeed / 1000.0);
@@ -302,9 +302,9 @@ std::string QXDataSpeedViewController::metricForSpeed(double bitsPerSecond, doub
     if (!std::isnan(bitsPerSecond)) {
         value = bitsPerSecond / 1000;
         if (value < 500) {
-            unit = text("quarvo_kb_s");
+            unit = speedTestText("quarvo_kb_s");
         } else {
-            unit = text("quarvo_mb_s");
+            unit = speedTestText("quarvo_mb_s");
             value /= 1000;
         }
     }
@@ -313,7 +313,7 @@ std::string QXDataSpeedViewController::metricForSpeed(double bitsPerSecond, doub
 }
 
 std::string QXDataSpeedViewController::formatSpeed(double value) {
-    if (std::isnan(value)) return text("quarvo_not_available_short");
+    if (std::isnan(value)) return speedTestText("quarvo_not_available_short");
     platform::NumberFormatter formatter;
     formatter.setFormat("0.00");
     formatter.setRounding(platform::NumberFormatter::Rounding::HalfUp);
@@ -369,7 +369,7 @@ void QXDataSpeedViewController::loadImages() {
 
 void QXDataSpeedViewController::addHistoryButtonIfNotEmpty() {
     platform::FetchRequest request("QXIssue");
-    request.setPredicate(platform::Predicate::format("issue_type == %@", text("quarvo_report_data_speed")));
+    request.setPredicate(platform::Predicate::format("issue_type == %@", speedTestText("quarvo_report_data_speed")));
     platform::StoreError error;
     auto count = NSManagedObjectContext_QXUtils::quarvoSharedContext()->countForFetchRequest(request, &error);
     if (count > 0) addHistoryButton();
@@ -382,7 +382,7 @@ void QXDataSpeedViewController::addHistoryButton() {
     button->setBackgroundImage(image, platform::ControlStateNormal);
     button->setBackgroundImage(image, platform::ControlStateHighlighted);
     button->setFrame(platform::Rect::make(0, 0, image ? image->size().width : 0, image ? image->size().height : 0));
-    button->setAccessibilityLabel(text("quarvo_data_speed_history_title"));
+    button->setAccessibilityLabel(speedTestText("quarvo_data_speed_history_title"));
     std::weak_ptr<QXDataSpeedViewController> weak = self<QXDataSpeedViewController>();
     button->addTarget(weak, [weak](platform::Control&) {
         if (auto screen = weak.lock()) screen->showHistory();

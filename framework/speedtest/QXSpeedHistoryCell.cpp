@@ -79,4 +79,4 @@ void buildQXSpeedHistoryCell(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration interfaceFile(QuarvoBundle::kBundleName, QXSpeedHistoryCell::kNibName, buildQXSpeedHistoryCell);
+const platform::InterfaceFileRegistration qxSpeedHistoryCellInterfaceFile(QuarvoBundle::kBundleName, QXSpeedHistoryCell::kNibName, buildQXSpeedHistoryCell);

@@ -19,8 +19,8 @@
 #include "platform/ui/NavigationController.h"
 
 // Opened by class name from the support row of the side menu.
-const platform::ClassRegistration<QXCustomerSupportViewController> registration(QXCustomerSupportViewController::kClassName);
-const platform::InterfaceFileRegistration interfaceFile(QuarvoBundle::kBundleName, QXCustomerSupportViewController::kClassName, QXSupportInterfaceFiles::buildCustomerSupport);
+const platform::ClassRegistration<QXCustomerSupportViewController> qxCustomerSupportViewControllerRegistration(QXCustomerSupportViewController::kClassName);
+const platform::InterfaceFileRegistration qxCustomerSupportViewControllerInterfaceFile(QuarvoBundle::kBundleName, QXCustomerSupportViewController::kClassName, QXSupportInterfaceFiles::buildCustomerSupport);
 
 std::shared_ptr<QXCustomerSupportViewController> QXCustomerSupportViewController::create() {
     auto screen = std::make_shared<QXCustomerSupportViewController>();

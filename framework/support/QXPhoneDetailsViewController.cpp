@@ -8,7 +8,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/InterfaceFile.h"
 
-const platform::InterfaceFileRegistration interfaceFile(QuarvoBundle::kBundleName, "QXPhoneDetailsViewController", QXSupportInterfaceFiles::buildPhoneDetails);
+const platform::InterfaceFileRegistration qxPhoneDetailsViewControllerInterfaceFile(QuarvoBundle::kBundleName, "QXPhoneDetailsViewController", QXSupportInterfaceFiles::buildPhoneDetails);
 
 namespace {
 

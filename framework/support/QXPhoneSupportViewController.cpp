@@ -17,8 +17,8 @@
 
 // Opened by class name from the support contacts screen.
 namespace {
-const platform::ClassRegistration<QXPhoneSupportViewController> registration("QXPhoneSupportViewController");
-const platform::InterfaceFileRegistration interfaceFile(QuarvoBundle::kBundleName, "QXPhoneSupportViewController", QXSupportInterfaceFiles::buildPhoneSupport);
+const platform::ClassRegistration<QXPhoneSupportViewController> qxPhoneSupportViewControllerRegistration("QXPhoneSupportViewController");
+const platform::InterfaceFileRegistration qxPhoneSupportViewControllerInterfaceFile(QuarvoBundle::kBundleName, "QXPhoneSupportViewController", QXSupportInterfaceFiles::buildPhoneSupport);
 }  // namespace
 
 std::shared_ptr<QXPhoneSupportViewController> QXPhoneSupportViewController::create() {

@@ -16,8 +16,8 @@
 #include "platform/ui/NavigationItem.h"
 
 // Opened by class name from the app-feedback row of the side menu.
-const platform::ClassRegistration<QXSupportFeedbackViewController> registration(QXSupportFeedbackViewController::kClassName);
-const platform::InterfaceFileRegistration interfaceFile(QuarvoBundle::kBundleName, QXSupportFeedbackViewController::kClassName, QXSupportInterfaceFiles::buildFeedbackForm);
+const platform::ClassRegistration<QXSupportFeedbackViewController> qxSupportFeedbackViewControllerRegistration(QXSupportFeedbackViewController::kClassName);
+const platform::InterfaceFileRegistration qxSupportFeedbackViewControllerInterfaceFile(QuarvoBundle::kBundleName, QXSupportFeedbackViewController::kClassName, QXSupportInterfaceFiles::buildFeedbackForm);
 
 namespace {
 

@@ -10,7 +10,7 @@ using platform::IndexPath;
 using platform::TableView;
 using platform::TableViewCell;
 
-const platform::InterfaceFileRegistration interfaceFile(QuarvoBundle::kBundleName, "QXListView", QXInterfaceFiles::buildListView);
+const platform::InterfaceFileRegistration qxListViewInterfaceFile(QuarvoBundle::kBundleName, "QXListView", QXInterfaceFiles::buildListView);
 
 QXListView::QXListView() { outlet("tableView", tableView_); }
 

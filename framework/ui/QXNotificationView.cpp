@@ -12,7 +12,7 @@
 
 using platform::Rect;
 
-const platform::InterfaceFileRegistration interfaceFile(QuarvoBundle::kBundleName, QXNotificationView::kNibName, QXInterfaceFiles::buildNotificationView);
+const platform::InterfaceFileRegistration qxNotificationViewInterfaceFile(QuarvoBundle::kBundleName, QXNotificationView::kNibName, QXInterfaceFiles::buildNotificationView);
 
 QXNotificationView::QXNotificationView() { outlet("messageLabel", messageLabel_); }
 

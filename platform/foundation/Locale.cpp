@@ -18,7 +18,7 @@ std::mutex defaultsMutex;
 std::optional<Locale> pinnedLocale;
 std::optional<TimeZone> pinnedZone;
 
-void registerReset() {
+void registerLocaleReset() {
     static std::once_flag once;
     std::call_once(once, [] {
         SharedInstances::addReset([] {
@@ -61,7 +61,7 @@ Locale Locale::current() {
 }
 
 void Locale::setCurrent(std::optional<Locale> locale) {
-    registerReset();
+    registerLocaleReset();
     std::lock_guard lock(defaultsMutex);
     pinnedLocale = std::move(locale);
 }
@@ -110,7 +110,7 @@ TimeZone TimeZone::current() {
 }
 
 void TimeZone::setCurrent(std::optional<TimeZone> zone) {
-    registerReset();
+    registerLocaleReset();
     std::lock_guard lock(defaultsMutex);
     pinnedZone = std::move(zone);
 }

@@ -37,7 +37,7 @@ Value& contents(const std::filesystem::path& file) {
 
 void write(const std::filesystem::path& file, const Value& all) { FileWriter::shared().write(file, all.dump(), 0600); }
 
-void registerReset() {
+void registerSecretStoreReset() {
     static std::once_flag once;
     std::call_once(once, [] {
         // A test's data home is removed after the reset: what is queued for it is written first.
@@ -69,7 +69,7 @@ std::optional<std::string> SecretStore::get(const std::string& service, const st
 }
 
 bool SecretStore::set(const std::string& service, const std::string& account, const std::string& secret) {
-    registerReset();
+    registerSecretStoreReset();
     Log::addSecret(secret);
     std::lock_guard lock(knownFilesMutex);
     auto file = secretsFile();
@@ -83,7 +83,7 @@ bool SecretStore::set(const std::string& service, const std::string& account, co
 }
 
 bool SecretStore::remove(const std::string& service, const std::string& account) {
-    registerReset();
+    registerSecretStoreReset();
     std::lock_guard lock(knownFilesMutex);
     auto file = secretsFile();
     auto& all = contents(file);

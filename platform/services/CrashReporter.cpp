@@ -36,7 +36,7 @@ struct HandlerState {
     uint8_t packed[16384] = {};
     char path[4352] = {};
 };
-HandlerState state;
+HandlerState handlerState;
 alignas(16) char alternateStack[1 << 16];
 volatile std::sig_atomic_t handling = 0;
 
@@ -75,8 +75,8 @@ char* appendText(char* out, char* end, const char* text) {
 void writeReport(int signal) {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    int count = backtrace(state.addresses, CrashReporter::kMaximumFrames);
-    for (int i = 0; i < count; ++i) state.frames[i] = reinterpret_cast<uintptr_t>(state.addresses[i]);
+    int count = backtrace(handlerState.addresses, CrashReporter::kMaximumFrames);
+    for (int i = 0; i < count; ++i) handlerState.frames[i] = reinterpret_cast<uintptr_t>(handlerState.addresses[i]);
 
     Selfservice__CrashReport report = SELFSERVICE__CRASH_REPORT__INIT;
     report.has_time = 1;
@@ -84,23 +84,23 @@ void writeReport(int signal) {
     report.has_signal = 1;
     report.signal = signal;
     report.signal_name = const_cast<char*>(signalName(signal));
-    report.version = state.version;
-    report.identifier = state.identifier;
+    report.version = handlerState.version;
+    report.identifier = handlerState.identifier;
     report.has_pid = 1;
     report.pid = static_cast<int32_t>(getpid());
     report.n_frames = static_cast<size_t>(count > 0 ? count : 0);
-    report.frames = state.frames;
+    report.frames = handlerState.frames;
     size_t size = selfservice__crash_report__get_packed_size(&report);
-    if (size > sizeof(state.packed)) {
+    if (size > sizeof(handlerState.packed)) {
         report.n_frames = 0;
         size = selfservice__crash_report__get_packed_size(&report);
-        if (size > sizeof(state.packed)) return;
+        if (size > sizeof(handlerState.packed)) return;
     }
-    selfservice__crash_report__pack(&report, state.packed);
+    selfservice__crash_report__pack(&report, handlerState.packed);
 
-    char* out = state.path;
-    char* end = state.path + sizeof(state.path) - 1;
-    out = appendText(out, end, state.folder);
+    char* out = handlerState.path;
+    char* end = handlerState.path + sizeof(handlerState.path) - 1;
+    out = appendText(out, end, handlerState.folder);
     out = appendText(out, end, "/crash-");
     out = appendNumber(out, end, now.tv_sec);
     out = appendText(out, end, "-");
@@ -108,9 +108,9 @@ void writeReport(int signal) {
     out = appendText(out, end, CrashReporter::kReportExtension);
     *out = '\0';
 
-    int fd = open(state.path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int fd = open(handlerState.path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return;
-    const uint8_t* bytes = state.packed;
+    const uint8_t* bytes = handlerState.packed;
     while (size > 0) {
         ssize_t written = write(fd, bytes, size);
         if (written <= 0) break;
@@ -150,7 +150,7 @@ CrashReporter::~CrashReporter() { stop(); }
 
 bool CrashReporter::start() {
     if (started_) return true;
-    if (state.installed) return false;  // another client holds the signals
+    if (handlerState.installed) return false;  // another client holds the signals
     const fs::path folder = reportsFolder();
     if (!Paths::ensurePrivateFolder(folder)) {
         Log::error("CrashReporter: cannot create " + folder.string());
@@ -161,13 +161,13 @@ bool CrashReporter::start() {
         auto bundle = Bundle::mainBundle();
         version = bundle->shortVersion() + " (" + bundle->version() + ")";
     }
-    copyText(state.folder, sizeof(state.folder), folder.string());
-    copyText(state.identifier, sizeof(state.identifier), identifier_);
-    copyText(state.version, sizeof(state.version), version);
+    copyText(handlerState.folder, sizeof(handlerState.folder), folder.string());
+    copyText(handlerState.identifier, sizeof(handlerState.identifier), identifier_);
+    copyText(handlerState.version, sizeof(handlerState.version), version);
     handling = 0;
 
     // The first backtrace loads the unwinder; do it now rather than inside the handler.
-    backtrace(state.addresses, 1);
+    backtrace(handlerState.addresses, 1);
 
     stack_t stack{};
     stack.ss_sp = alternateStack;
@@ -178,8 +178,8 @@ bool CrashReporter::start() {
     action.sa_sigaction = onFatalSignal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
-    for (size_t i = 0; i < kSignalCount; ++i) sigaction(kFatalSignals[i], &action, &state.previous[i]);
-    state.installed = true;
+    for (size_t i = 0; i < kSignalCount; ++i) sigaction(kFatalSignals[i], &action, &handlerState.previous[i]);
+    handlerState.installed = true;
     started_ = true;
     Log::info("CrashReporter: started" + std::string(identifier_.empty() ? " without an identifier" : ""));
     return true;
@@ -187,8 +187,8 @@ bool CrashReporter::start() {
 
 void CrashReporter::stop() {
     if (!started_) return;
-    for (size_t i = 0; i < kSignalCount; ++i) sigaction(kFatalSignals[i], &state.previous[i], nullptr);
-    state.installed = false;
+    for (size_t i = 0; i < kSignalCount; ++i) sigaction(kFatalSignals[i], &handlerState.previous[i], nullptr);
+    handlerState.installed = false;
     started_ = false;
 }
 

@@ -15,7 +15,7 @@ struct LocationState {
     std::optional<Coordinate> location;
 };
 
-LocationState& state() {
+LocationState& locationState() {
     static SharedInstance<LocationState> shared;
     return *shared.get([] { return std::make_shared<LocationState>(); });
 }
@@ -25,35 +25,35 @@ void postChange() { NotificationCenter::defaultCenter().post(LocationManager::kD
 }  // namespace
 
 void LocationManager::requestWhenInUseAuthorization() {
-    auto& s = state();
+    auto& s = locationState();
     ++s.requests;
     if (s.status != AuthorizationStatus::NotDetermined) return;
     s.status = s.answer;
     postChange();
 }
 
-bool LocationManager::locationServicesEnabled() { return state().enabled; }
+bool LocationManager::locationServicesEnabled() { return locationState().enabled; }
 
 void LocationManager::setLocationServicesEnabled(bool enabled) {
-    state().enabled = enabled;
+    locationState().enabled = enabled;
     postChange();
 }
 
-AuthorizationStatus LocationManager::authorizationStatus() { return state().status; }
+AuthorizationStatus LocationManager::authorizationStatus() { return locationState().status; }
 
 void LocationManager::setAuthorizationStatus(AuthorizationStatus status) {
-    state().status = status;
+    locationState().status = status;
     postChange();
 }
 
-void LocationManager::setAuthorizationAnswer(AuthorizationStatus answer) { state().answer = answer; }
+void LocationManager::setAuthorizationAnswer(AuthorizationStatus answer) { locationState().answer = answer; }
 
-int LocationManager::authorizationRequestCount() { return state().requests; }
+int LocationManager::authorizationRequestCount() { return locationState().requests; }
 
-std::optional<Coordinate> LocationManager::deviceLocation() { return state().location; }
+std::optional<Coordinate> LocationManager::deviceLocation() { return locationState().location; }
 
 void LocationManager::setDeviceLocation(std::optional<Coordinate> location) {
-    state().location = location;
+    locationState().location = location;
     postChange();
 }
 

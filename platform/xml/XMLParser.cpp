@@ -11,7 +11,7 @@
 namespace platform {
 
 namespace {
-std::string fromXml(const xmlChar* text) { return text ? reinterpret_cast<const char*>(text) : ""; }
+std::string parsedText(const xmlChar* text) { return text ? reinterpret_cast<const char*>(text) : ""; }
 }  // namespace
 
 struct XMLParser::Callbacks {
@@ -28,15 +28,15 @@ struct XMLParser::Callbacks {
             return;
         }
         XMLAttributes list;
-        for (const xmlChar** a = attributes; a && a[0]; a += 2) list.emplace_back(fromXml(a[0]), fromXml(a[1]));
-        if (auto delegate = self.delegate()) delegate->didStartElement(self, fromXml(name), list);
+        for (const xmlChar** a = attributes; a && a[0]; a += 2) list.emplace_back(parsedText(a[0]), parsedText(a[1]));
+        if (auto delegate = self.delegate()) delegate->didStartElement(self, parsedText(name), list);
     }
 
     static void endElement(void* user, const xmlChar* name) {
         auto& self = parser(user);
         self.flushPending();
         --self.depth_;
-        if (auto delegate = self.delegate()) delegate->didEndElement(self, fromXml(name));
+        if (auto delegate = self.delegate()) delegate->didEndElement(self, parsedText(name));
     }
 
     static void append(XMLParser& self, Pending kind, const xmlChar* bytes, int length) {

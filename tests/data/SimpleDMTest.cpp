@@ -10,7 +10,7 @@ using sandbox::SandboxReply;
 
 namespace {
 
-constexpr const char* kModified = "Sun, 01 Mar 2015 10:00:00 GMT";
+constexpr const char* kSimpleDMModified = "Sun, 01 Mar 2015 10:00:00 GMT";
 
 class SimpleDMTest : public testsupport::SandboxTest {
 protected:
@@ -36,7 +36,7 @@ protected:
         EXPECT_TRUE(runUntil([&] { return delivered.size() > before; }));
         return delivered.empty() ? nullptr : delivered.back();
     }
-    void serve(const std::string& body, int status = 200, const char* modified = kModified) {
+    void serve(const std::string& body, int status = 200, const char* modified = kSimpleDMModified) {
         server().clearScripts();
         auto reply = SandboxReply::text(body, status);
         if (modified) reply.withHeader("Last-Modified", modified);
@@ -59,7 +59,7 @@ TEST_F(SimpleDMTest, FirstDownloadStoresThenTheSameLastModifiedServesTheStoredBy
     EXPECT_EQ(cached("configuration.xml"), "<configuration>one</configuration>");
     auto headers = platform::PropertyList::readDictionary(platform::Paths::documents() / "configuration.xml.plist");
     ASSERT_TRUE(headers);
-    EXPECT_EQ(platform::values::string(*headers.value, "Last-Modified"), kModified);
+    EXPECT_EQ(platform::values::string(*headers.value, "Last-Modified"), kSimpleDMModified);
     EXPECT_TRUE(platform::values::findCaseInsensitive(*headers.value, "Content-Length")) << headers.value->dump();
 
     // Same date: the stored copy, even when the server now answers with other bytes or an error status.

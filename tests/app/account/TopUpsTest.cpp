@@ -12,7 +12,7 @@ using namespace platform;
 
 namespace {
 
-std::string L(const std::string& key) { return localizedString(key, ""); }
+std::string localized(const std::string& key) { return localizedString(key, ""); }
 
 std::string contentLinks(const std::string& page, const std::string& position, int count) {
     std::string xml = "<location page=\"" + page + "\" position=\"" + position + "\" title=\"" + position + "\">";
@@ -74,11 +74,11 @@ TEST_F(TopUpsTest, TheListShowsThePagesProductsBetweenItsContentAndReplacesAnOpe
     auto local = listNamed([&](ScreenInputs& in) {
         in.setSubscription(s);
         in.setIsLocalData(true);
-        in.setScreenTitle(L("BUY_MOBILE_DATA"));
+        in.setScreenTitle(localized("BUY_MOBILE_DATA"));
         in.setSectionsData({EntitiesAggregator::shared()->productWithID("ROAM_1", "4599")});
     });
     host(local);
-    EXPECT_EQ(local->title(), L("BUY_MOBILE_DATA"));
+    EXPECT_EQ(local->title(), localized("BUY_MOBILE_DATA"));
     EXPECT_EQ(ids(local->sectionsData()), (std::vector<std::string>{"LOCAL_2", "LOCAL_1"}));  // content order
     EXPECT_EQ(local->selectedIndex(), -1);
     auto table = local->tableView();
@@ -100,7 +100,7 @@ TEST_F(TopUpsTest, TheListShowsThePagesProductsBetweenItsContentAndReplacesAnOpe
     EXPECT_EQ(row->titleLabel()->text(), "Name of LOCAL_2");
     EXPECT_EQ(row->subtitleLabel()->text(), "Short text of LOCAL_2");
     EXPECT_EQ(row->priceLabel()->text(), "49.00");
-    EXPECT_EQ(row->moreDetailsButton()->titleForState(ControlStateNormal), L("BUY_DATA"));
+    EXPECT_EQ(row->moreDetailsButton()->titleForState(ControlStateNormal), localized("BUY_DATA"));
     EXPECT_EQ(row->navigationController(), navigation);
 
     // No local flag: the roaming page; no title: the base screen's title image.
@@ -226,8 +226,8 @@ TEST_F(TopUpPurchaseTest, APurchaseIsConfirmedSentAndReturnsToTheReloadedOvervie
     events.clear();
     ASSERT_TRUE(TestDriver(window).tap(row->moreDetailsButton()));
     runUntilIdle();
-    EXPECT_EQ(topAlertMessage(), L("SUBSCRIPTION_CONFIRMATION"));  // the product has no text of its own
-    EXPECT_EQ(alerts().back()->buttonAtIndex(1)->titleForState(ControlStateNormal), L("BUY_DATA"));
+    EXPECT_EQ(topAlertMessage(), localized("SUBSCRIPTION_CONFIRMATION"));  // the product has no text of its own
+    EXPECT_EQ(alerts().back()->buttonAtIndex(1)->titleForState(ControlStateNormal), localized("BUY_DATA"));
     tapAlertButton(0);
     EXPECT_EQ(requestsTo("PUT", "/b2css/dk/products"), 0u);
 
@@ -236,7 +236,7 @@ TEST_F(TopUpPurchaseTest, APurchaseIsConfirmedSentAndReturnsToTheReloadedOvervie
     tapAlertButton(1);
     ASSERT_TRUE(settle([&] { return delegate->overviewUpdates > 0; }));
     EXPECT_EQ(requestsTo("PUT", "/b2css/dk/products"), 1u);
-    EXPECT_EQ(topAlertMessage(), L("SUBSCRIBE_SUCCESS"));
+    EXPECT_EQ(topAlertMessage(), localized("SUBSCRIBE_SUCCESS"));
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
     bool freshUsage = false;
     for (auto& request : server.requests())
@@ -266,8 +266,8 @@ TEST_F(TopUpPurchaseTest, FailuresKeepTheListAndPickTheirText) {
         runUntilIdle();
         EXPECT_EQ(topAlertMessage(), "Buy 5 GB now?");
         tapAlertButton(1);
-        settle([&] { return topAlertMessage() == L(c.text); });
-        EXPECT_EQ(topAlertMessage(), L(c.text));
+        settle([&] { return topAlertMessage() == localized(c.text); });
+        EXPECT_EQ(topAlertMessage(), localized(c.text));
         EXPECT_EQ(navigation->topViewController(), screen);
         tapAlertButton(0);
     }
@@ -289,12 +289,12 @@ TEST_F(TopUpPurchaseTest, AChainEndingWhileThePurchaseRunsIsNoSuccess) {
     storage()->loadAllProductsWithMSISDN("4520000002", false);
     ASSERT_TRUE(runUntil([&] { return other->productsLoaded() == std::optional<bool>(true); }));
     runUntilIdle();
-    EXPECT_NE(topAlertMessage(), L("SUBSCRIBE_SUCCESS"));
+    EXPECT_NE(topAlertMessage(), localized("SUBSCRIBE_SUCCESS"));
     EXPECT_EQ(navigation->topViewController(), screen);
     EXPECT_EQ(delegate->overviewUpdates, 0);
 
     ASSERT_TRUE(settle([&] { return delegate->overviewUpdates > 0; }));
-    EXPECT_EQ(topAlertMessage(), L("SUBSCRIBE_SUCCESS"));
+    EXPECT_EQ(topAlertMessage(), localized("SUBSCRIBE_SUCCESS"));
 }
 
 TEST_F(TopUpsTest, TheTypeScreenSizesItsTopTableAndOpensTheListOfTheChosenKind) {
@@ -304,11 +304,11 @@ TEST_F(TopUpsTest, TheTypeScreenSizesItsTopTableAndOpensTheListOfTheChosenKind) 
     ASSERT_TRUE(types);
     ScreenInputs::inputsOf(made)->setSubscription(s);
     host(types);
-    EXPECT_EQ(types->title(), L("DATA_TYPES"));
-    EXPECT_EQ(types->buyMobileLabel()->text(), L("BUY_MOBILE_DATA"));
-    EXPECT_EQ(types->domesticSerfLabel()->text(), L("BUY_MOBILE_DATA_SUBTITLE"));
-    EXPECT_EQ(types->buyRoamingLabel()->text(), L("BUY_ROAMING_DATA"));
-    EXPECT_EQ(types->surfAbroadLabel()->text(), L("BUY_ROAMING_DATA_SUBTITLE"));
+    EXPECT_EQ(types->title(), localized("DATA_TYPES"));
+    EXPECT_EQ(types->buyMobileLabel()->text(), localized("BUY_MOBILE_DATA"));
+    EXPECT_EQ(types->domesticSerfLabel()->text(), localized("BUY_MOBILE_DATA_SUBTITLE"));
+    EXPECT_EQ(types->buyRoamingLabel()->text(), localized("BUY_ROAMING_DATA"));
+    EXPECT_EQ(types->surfAbroadLabel()->text(), localized("BUY_ROAMING_DATA_SUBTITLE"));
     EXPECT_EQ(types->topTableHeight(), 200);
     EXPECT_EQ(types->topTableView()->frame().height(), 200);
     EXPECT_EQ(types->choicesView()->frame().origin.y, 200);
@@ -332,7 +332,7 @@ TEST_F(TopUpsTest, TheTypeScreenSizesItsTopTableAndOpensTheListOfTheChosenKind) 
         ASSERT_TRUE(list);
         EXPECT_EQ(list->subscription(), s);
         EXPECT_EQ(list->isLocalData(), c.local);
-        EXPECT_EQ(list->title(), L(c.title));
+        EXPECT_EQ(list->title(), localized(c.title));
         EXPECT_EQ(list->sectionsData().size(), c.local ? 2u : 1u);
         navigation->popViewControllerAnimated(false);
         runUntilIdle();

@@ -22,7 +22,7 @@ using namespace platform;
 
 namespace {
 
-constexpr double kGiB = 1024.0 * 1024 * 1024;
+constexpr double kGibibyte = 1024.0 * 1024 * 1024;
 
 // The summary, source-quota and usage graph rows of the quota details, over store records made in the test.
 class QuotaDetailRowsTest : public testsupport::PlatformTest {

@@ -32,7 +32,7 @@ using namespace platform;
 
 namespace {
 
-std::string L(const std::string& key) { return localizedString(key, ""); }
+std::string localized(const std::string& key) { return localizedString(key, ""); }
 
 std::string topUpLinks(const std::string& page, const std::vector<std::string>& ids) {
     std::string xml = "<location page=\"" + page + "\" position=\"topup\" title=\"T\">";
@@ -178,10 +178,10 @@ TEST_F(QuotaUsageDetailsTest, TheBuySectionOffersUpgradesAndTopUpsAndOpensTheRig
     };
     const Case cases[] = {
         {"neither", false, false, false, {}, -1, nullptr, nullptr},
-        {"upgrades only", true, false, false, {L("UPGRADE PACKAGES")}, 0, "UpgradePackagesViewController", nullptr},
-        {"domestic top-ups only", false, true, false, {L("BUY_DATA")}, 0, "TopUpsViewController", "BUY_MOBILE_DATA"},
-        {"roaming top-ups only", false, false, true, {L("BUY_DATA")}, 0, "TopUpsViewController", "BUY_ROAMING_DATA"},
-        {"both", true, true, true, {L("UPGRADE PACKAGES"), L("BUY_DATA")}, 1, "TopUpTypesViewController", nullptr},
+        {"upgrades only", true, false, false, {localized("UPGRADE PACKAGES")}, 0, "UpgradePackagesViewController", nullptr},
+        {"domestic top-ups only", false, true, false, {localized("BUY_DATA")}, 0, "TopUpsViewController", "BUY_MOBILE_DATA"},
+        {"roaming top-ups only", false, false, true, {localized("BUY_DATA")}, 0, "TopUpsViewController", "BUY_ROAMING_DATA"},
+        {"both", true, true, true, {localized("UPGRADE PACKAGES"), localized("BUY_DATA")}, 1, "TopUpTypesViewController", nullptr},
     };
     int n = 0;
     for (auto& c : cases) {
@@ -225,7 +225,7 @@ TEST_F(QuotaUsageDetailsTest, TheBuySectionOffersUpgradesAndTopUpsAndOpensTheRig
             EXPECT_EQ(upgrades->products()[0]->ID(), "PLAN_B");
         }
         if (auto list = std::dynamic_pointer_cast<TopUpsViewController>(opened)) {
-            EXPECT_EQ(list->screenTitle(), L(c.topUpsTitleKey));
+            EXPECT_EQ(list->screenTitle(), localized(c.topUpsTitleKey));
             EXPECT_EQ(list->isLocalData(), c.local);
         }
         if (auto types = std::dynamic_pointer_cast<TopUpTypesViewController>(opened)) {

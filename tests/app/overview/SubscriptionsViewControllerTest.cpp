@@ -31,7 +31,7 @@ using namespace platform;
 namespace {
 
 // Records the analytics events the screens send.
-class EventRecorder : public DataLayerHost {
+class SubscriptionEventRecorder : public DataLayerHost {
 public:
     void addStatisticEvent(const std::string& event, const Value& properties) override { events.push_back({event, properties}); }
     std::vector<std::pair<std::string, Value>> events;
@@ -44,7 +44,7 @@ protected:
     void SetUp() override {
         PlatformTest::SetUp();
         UserDefaults::standard()->registerDefaults(Value{{"COUNTRY_CODE", "dk"}, {"token_timeout", 3600}});
-        recorder = std::make_shared<EventRecorder>();
+        recorder = std::make_shared<SubscriptionEventRecorder>();
         DataLayerHost::setCurrent(recorder);
         auto storage = DataStorage::sharedInstance();
         auto configuration = storage->managedObjectContext()->insertNewObject<Configuration>(Configuration::kEntityName);
@@ -110,7 +110,7 @@ protected:
         EXPECT_FALSE(alert());
     }
 
-    std::shared_ptr<EventRecorder> recorder;
+    std::shared_ptr<SubscriptionEventRecorder> recorder;
     std::shared_ptr<User> owner, other;
     std::shared_ptr<SubscriptionsViewController> list;
     std::shared_ptr<NavigationController> navigation;

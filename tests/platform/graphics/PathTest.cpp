@@ -9,8 +9,6 @@ using namespace platform;
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-
 void expectNear(Point actual, Point expected) {
     EXPECT_NEAR(actual.x, expected.x, 1e-9);
     EXPECT_NEAR(actual.y, expected.y, 1e-9);
@@ -18,13 +16,13 @@ void expectNear(Point actual, Point expected) {
 
 TEST(PathTest, ArcsEndWhereTheirAngleSays) {
     Path quarter;
-    quarter.addArc({0, 0}, 10, 0, kPi / 2, true);
+    quarter.addArc({0, 0}, 10, 0, std::numbers::pi / 2, true);
     expectNear(quarter.currentPoint(), {0, 10});
     EXPECT_NEAR(quarter.bounds().maxX(), 10, 1e-9);
 
     // The same angles the other way round sweep three quarters, through the top.
     Path threeQuarters;
-    threeQuarters.addArc({0, 0}, 10, 0, kPi / 2, false);
+    threeQuarters.addArc({0, 0}, 10, 0, std::numbers::pi / 2, false);
     expectNear(threeQuarters.currentPoint(), {0, 10});
     threeQuarters.close();
     EXPECT_TRUE(threeQuarters.contains({0, -5}));
@@ -32,7 +30,7 @@ TEST(PathTest, ArcsEndWhereTheirAngleSays) {
 
     // A whole turn or more is one full circle.
     Path circle;
-    circle.addArc({0, 0}, 10, 0, 3 * kPi, true);
+    circle.addArc({0, 0}, 10, 0, 3 * std::numbers::pi, true);
     expectNear(circle.currentPoint(), {10, 0});
     EXPECT_TRUE(circle.contains({-9, 0}));
 }

@@ -18,7 +18,7 @@ using sandbox::SandboxReply;
 
 namespace {
 
-struct Outcome {
+struct ReplyOutcome {
     bool done = false;
     HttpResponse response;
     std::optional<HttpError> error;
@@ -26,8 +26,8 @@ struct Outcome {
 
 class ReplyLimitsTest : public testsupport::SandboxTest {
 protected:
-    std::shared_ptr<Outcome> sendAndWait(const HttpRequest& request) {
-        auto outcome = std::make_shared<Outcome>();
+    std::shared_ptr<ReplyOutcome> sendAndWait(const HttpRequest& request) {
+        auto outcome = std::make_shared<ReplyOutcome>();
         HttpClient::create()->send(request, [outcome](const HttpResponse& response, const std::optional<HttpError>& error) {
             outcome->done = true;
             outcome->response = response;

@@ -14,7 +14,7 @@ namespace {
 
 using ProgressWidgetsTest = testsupport::PlatformTest;
 
-bool near(const Color& a, const Color& b) {
+bool nearColor(const Color& a, const Color& b) {
     return std::fabs(a.red - b.red) < 0.05 && std::fabs(a.green - b.green) < 0.05 && std::fabs(a.blue - b.blue) < 0.05 &&
            std::fabs(a.alpha - b.alpha) < 0.05;
 }
@@ -52,10 +52,10 @@ TEST_F(ProgressWidgetsTest, TheRingIsDrawnFromTheStartDegreeBehindTheText) {
     label->setProgressColor(Color::redColor());
     label->setProgress(0.25);  // 0 to 90 degrees: the top-right quarter
     auto image = Renderer::imageOfView(*label, 1);
-    EXPECT_TRUE(near(image->pixelAt(95, 60), Color::gray()));     // just past 90 degrees: track only
-    EXPECT_TRUE(near(image->pixelAt(80, 20), Color::redColor()));  // about 45 degrees
-    EXPECT_TRUE(near(image->pixelAt(5, 50), Color::gray()));      // 270 degrees: track only
-    EXPECT_TRUE(near(image->pixelAt(50, 50), Color::whiteColor()));
+    EXPECT_TRUE(nearColor(image->pixelAt(95, 60), Color::gray()));     // just past 90 degrees: track only
+    EXPECT_TRUE(nearColor(image->pixelAt(80, 20), Color::redColor()));  // about 45 degrees
+    EXPECT_TRUE(nearColor(image->pixelAt(5, 50), Color::gray()));      // 270 degrees: track only
+    EXPECT_TRUE(nearColor(image->pixelAt(50, 50), Color::whiteColor()));
 
     label->setStartDegree(180);
     label->setEndDegree(360);
@@ -79,8 +79,8 @@ TEST_F(ProgressWidgetsTest, RingsTakeTheKitsDefaultLookAndTurnWithTheClock) {
     EXPECT_EQ(ring->currentAngle(), 0);
     // The arc covers three quarters from the top: the stroke (radius 72.5 .. 80 wide 15) at the top is purple.
     auto image = Renderer::imageOfView(*ring, 1);
-    EXPECT_TRUE(near(image->pixelAt(100, 28), Color::rgba255(102, 0, 153)));
-    EXPECT_TRUE(near(image->pixelAt(100, 100), Color::clear()));
+    EXPECT_TRUE(nearColor(image->pixelAt(100, 28), Color::rgba255(102, 0, 153)));
+    EXPECT_TRUE(nearColor(image->pixelAt(100, 100), Color::clear()));
 }
 
 }  // namespace
