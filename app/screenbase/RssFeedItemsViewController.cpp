@@ -23,12 +23,6 @@ using platform::Rect;
 
 namespace {
 
-// `text` without any of `characters`.
-std::string strippedOf(std::string text, std::string_view characters) {
-    std::erase_if(text, [&](char c) { return characters.find(c) != std::string_view::npos; });
-    return text;
-}
-
 void buildRssFeedItemsViewController(platform::InterfaceBuilder& file) {
     auto root = file.make<platform::View>(Rect::make(0, 0, 320, 504));
     auto table = file.make<platform::TableView>(Rect::make(0, 0, 320, 504));
@@ -172,5 +166,5 @@ void RssFeedItemsViewController::didSelectRowAtIndexPath(platform::TableView&, p
     const auto link = platform::values::string(stories_[indexPath.row], "link").value_or("");
     DataStorage::sharedInstance()->addReadedNews(StringHash::hash(link));
     // Opened through the application's allow-list of schemes; the row keeps its badge until drawn again.
-    platform::Application::shared()->openURL(strippedOf(link, " \n\t"));
+    platform::Application::shared()->openURL(withoutCharacters(link, " \n\t"));
 }

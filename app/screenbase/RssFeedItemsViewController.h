@@ -2,6 +2,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/screenbase/CustomViewController.h"
@@ -71,6 +72,8 @@ public:
     // One item cleaned: line breaks and tabs out of title, summary and link, the link then escaped for a URL.
     static platform::Value cleanedStory(const platform::Value& story);
     static std::string escapedForURL(const std::string& text);
+    // `text` without any of `characters`.
+    static std::string withoutCharacters(std::string text, std::string_view characters);
 
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;

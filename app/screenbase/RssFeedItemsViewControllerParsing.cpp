@@ -37,12 +37,12 @@ private:
     bool inItem_ = false;
 };
 
-std::string withoutCharacters(std::string text, std::string_view characters) {
+}  // namespace
+
+std::string RssFeedItemsViewController::withoutCharacters(std::string text, std::string_view characters) {
     std::erase_if(text, [&](char c) { return characters.find(c) != std::string_view::npos; });
     return text;
 }
-
-}  // namespace
 
 RssFeedItemsViewController::ParseResult RssFeedItemsViewController::parse(const std::string& document) {
     auto state = std::make_shared<FeedParse>();
