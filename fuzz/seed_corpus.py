@@ -85,6 +85,22 @@ def main():
     seed_files("xml_reader", files("sandbox/demo/**/configuration.xml", "sandbox/demo/**/content.xml",
                                    "resources/**/EmbeddedContent.xml"))
     seed_files("content_importer", files("sandbox/demo/files/quarvo/*.xml", "resources/**/EmbeddedContent.xml"))
+    seed_files("xml_dictionary", files("sandbox/demo/**/*.xml", "resources/**/EmbeddedContent.xml") + feeds)
+    # Shapes where blank text, comments, CDATA, references and declarations decide what a leaf holds.
+    shapes = [
+        b"<a><b>  </b><c>  <!--x-->  </c><d> <![CDATA[y]]> </d><e>x<!--c-->  </e></a>",
+        b"<a><b><!--1-->\xc3\xa9<!--2-->  </b><c><!--1-->x<!--2-->  </c><d>&#32;<!--c--> &#9;</d></a>",
+        b"<!DOCTYPE a [<!ELEMENT b (c)*><!ELEMENT d (#PCDATA)><!ENTITY e 'E<f>F</f>'>]><a><b>  </b><d> </d>"
+        b"<g>&e;</g><g>x&e;y</g><h>&e;&e;</h><i>&amp;&lt;&#65;</i></a>",
+        b"<a xml:space='preserve'><b><!--c-->  </b></a><!-- after -->",
+        b"<p:a xmlns:p='urn:p'><p:b>1</p:b><b><c>2</c></b><b>3</b><b><c>4</c></b><b><c>5</c></b></p:a>",
+        b"<a>\r\n  <b>\r\n</b>\r\n  <c><![CDATA[  ]]></c><d><?pi x?>  </d></a>",
+        b"<?xml version='1.0' encoding='ISO-8859-1'?><a><b>\xe6</b><c>" + b" " * 400 + b"</c><d>" + b" " * 400 +
+        b"<!--c-->" + b" " * 5 + b"</d></a>",
+        b"<a>text<b>1</b>more<b><c/></b><b>leaf</b></a>",
+    ]
+    for index, shape in enumerate(shapes):
+        write("xml_dictionary", "shape-%d.xml" % index, shape)
     seed_files("strings_plist", files("resources/**/*.strings") + plists)
     seed_files("rss", feeds)
     pngs = sorted(files("resources/**/*.png"), key=os.path.getsize)

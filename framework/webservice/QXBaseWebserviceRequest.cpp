@@ -8,6 +8,7 @@
 #include "platform/foundation/Exception.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/URLEscaping.h"
+#include "platform/xml/XMLDictionary.h"
 #include "platform/xml/XMLDocument.h"
 
 using platform::Value;
@@ -15,36 +16,6 @@ using platform::Value;
 namespace {
 
 constexpr const char* kErrorDomain = "QXBaseWebserviceRequest";
-
-void addObjectFromXMLElement(const platform::XMLElement& element, Value& parent);
-
-void addChildren(const platform::XMLElement& element, Value& into) {
-    for (auto& child : element.children()) addObjectFromXMLElement(child, into);
-}
-
-// Adds `element` into `parent` under its name (see objectFromXMLData): a second element of a name makes a list,
-// and a leaf's text replaces whatever the name held.
-void addObjectFromXMLElement(const platform::XMLElement& element, Value& parent) {
-    std::string name = element.name();
-    auto found = parent.find(name);
-    if (!element.hasChildElements()) {
-        if (found != parent.end()) *found = element.text();
-        else parent.emplace(std::move(name), element.text());
-        return;
-    }
-    Value* stored = nullptr;
-    if (found == parent.end()) {
-        stored = &parent.emplace(std::move(name), Value::object()).first.value();
-    } else if (found->is_array()) {
-        found->push_back(Value::object());
-        stored = &found->back();
-    } else {
-        Value pair = Value::array({std::move(*found), Value::object()});
-        *found = std::move(pair);
-        stored = &found->back();
-    }
-    addChildren(element, *stored);
-}
 
 void addXMLElementsFromObject(const Value& object, platform::XMLElement parent) {
     if (object.is_object()) {
@@ -217,19 +188,7 @@ std::optional<Value> QXBaseWebserviceRequest::parseData(const std::string& data,
 }
 
 std::optional<Value> QXBaseWebserviceRequest::objectFromXMLData(const std::string& data) {
-    platform::XMLDocument::ReadOptions options;
-    options.cdataAsText = true;
-    options.dropBlankText = true;
-    options.forceUTF8 = true;
-    auto document = platform::XMLDocument::parse(data, options);
-    if (!document) return std::nullopt;
-    auto root = document->root();
-    if (!root) return std::nullopt;
-    Value contents = Value::object();
-    addChildren(root, contents);
-    Value result = Value::object();
-    result[root.name()] = std::move(contents);
-    return result;
+    return platform::XMLDictionary::read(data);
 }
 
 std::optional<std::string> QXBaseWebserviceRequest::xmlDataFromDictionary(const Value& dictionary) {

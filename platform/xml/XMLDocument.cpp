@@ -6,6 +6,7 @@
 #include <libxml/xmlerror.h>
 
 #include "platform/foundation/Value.h"
+#include "platform/xml/XMLReading.h"
 
 namespace platform {
 
@@ -26,6 +27,15 @@ void collectError(void*, xmlErrorPtr error) {
 void startElementWithinDepth(void* user, const xmlChar* name, const xmlChar* prefix, const xmlChar* uri,
                              int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaultedCount,
                              const xmlChar** attributes) {
+    xmlreading::depthCheckedStartElement(user, name, prefix, uri, namespaceCount, namespaces, attributeCount,
+                                         defaultedCount, attributes);
+}
+
+}  // namespace
+
+bool xmlreading::depthCheckedStartElement(void* user, const xmlChar* name, const xmlChar* prefix, const xmlChar* uri,
+                                          int namespaceCount, const xmlChar** namespaces, int attributeCount,
+                                          int defaultedCount, const xmlChar** attributes) {
     auto* context = static_cast<xmlParserCtxtPtr>(user);
     if (context->nameNr >= kMaxXMLDepth) {  // the open elements, this one's parent included
         XMLError* first = currentCollector;
@@ -33,15 +43,15 @@ void startElementWithinDepth(void* user, const xmlChar* name, const xmlChar* pre
             *first = XMLError::tooDeep(xmlSAX2GetLineNumber(context), xmlSAX2GetColumnNumber(context));
         context->wellFormed = 0;
         xmlStopParser(context);
-        return;
+        return false;
     }
     xmlSAX2StartElementNs(user, name, prefix, uri, namespaceCount, namespaces, attributeCount, defaultedCount,
                           attributes);
+    return true;
 }
 
-}  // namespace
-
-std::shared_ptr<XMLDocument> XMLDocument::parse(std::string_view bytes, const ReadOptions& options, XMLError* error) {
+xmlDocPtr xmlreading::read(std::string_view bytes, const XMLDocument::ReadOptions& options, XMLError* error,
+                           void (*adjust)(xmlParserCtxtPtr, void*), void* data) {
     // Never XML_PARSE_NOENT, XML_PARSE_DTDLOAD or XML_PARSE_HUGE: entities stay references, no DTD is
     // fetched, and libxml2's limits on entity growth stay in force.
     int flags = XML_PARSE_NONET | XML_PARSE_NOWARNING;
@@ -57,6 +67,7 @@ std::shared_ptr<XMLDocument> XMLDocument::parse(std::string_view bytes, const Re
     context->sax->serror = &collectError;
     context->sax->startElementNs = &startElementWithinDepth;
     context->sax->initialized = XML_SAX2_MAGIC;
+    if (adjust) adjust(context, data);
     currentCollector = &first;
     xmlDocPtr document = nullptr;
     if (bytes.size() <= static_cast<size_t>(INT32_MAX))
@@ -76,6 +87,12 @@ std::shared_ptr<XMLDocument> XMLDocument::parse(std::string_view bytes, const Re
         if (error) *error = {XML_ERR_DOCUMENT_EMPTY, "no root element"};
         return nullptr;
     }
+    return document;
+}
+
+std::shared_ptr<XMLDocument> XMLDocument::parse(std::string_view bytes, const ReadOptions& options, XMLError* error) {
+    xmlDocPtr document = xmlreading::read(bytes, options, error);
+    if (!document) return nullptr;
     return std::shared_ptr<XMLDocument>(new XMLDocument(document));
 }
 
