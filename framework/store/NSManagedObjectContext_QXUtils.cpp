@@ -191,10 +191,10 @@ NSManagedObjectContext_QXUtils::ObjectPtr NSManagedObjectContext_QXUtils::import
         auto* attribute = entity.attribute(name);
         if (!attribute || isBookkeeping(*attribute) || !value.is_string()) continue;
         if (isNumberType(attribute->type)) {
-            auto number = decimalNumber(value.get<std::string>());
-            object->setValue(name, number ? Value(*number) : Value());
+            auto number = decimalNumber(value.get_ref<const std::string&>());
+            object->setValue(*attribute, number ? Value(*number) : Value());
         } else {
-            object->setValue(name, value);
+            object->setValue(*attribute, value);
         }
     }
     return object;

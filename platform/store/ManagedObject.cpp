@@ -15,6 +15,7 @@ void ManagedObject::bind(std::shared_ptr<ManagedObjectModel> model, const Entity
     model_ = std::move(model);
     entity_ = &entity;
     values_.clear();
+    values_.reserve(entity.attributes().size());
     for (auto a : entity.attributes()) values_.push_back(attributevalues::normalized(a->type, a->defaultValue));
     relations_.assign(entity.relationships().size(), RelationSlot{});
 }
@@ -38,9 +39,15 @@ const RelationshipDescription& ManagedObject::relationshipNamed(const std::strin
 
 const Value& ManagedObject::value(const std::string& key) const { return values_[attributeNamed(key).index]; }
 
-void ManagedObject::setValue(const std::string& key, Value value) {
-    auto& a = attributeNamed(key);
-    auto normalized = attributevalues::normalized(a.type, value);
+void ManagedObject::setValue(const std::string& key, Value value) { setValue(attributeNamed(key), std::move(value)); }
+
+void ManagedObject::setValue(const AttributeDescription& a, Value value) {
+    if (!entity_ || a.index >= entity_->attributes().size() || entity_->attributes()[a.index] != &a)
+        raise("UnknownKeyException", "Entity " + (entity_ ? entity_->name() : std::string("?")) +
+                                         " has no attribute " + a.name);
+    // A value already of the attribute's kind goes in as it is, without a copy.
+    auto normalized = a.type == AttributeType::String && value.is_string() ? std::move(value)
+                                                                          : attributevalues::normalized(a.type, value);
     auto& slot = values_[a.index];
     if (slot == normalized && slot.type() == normalized.type()) return;
     if (!a.transient) willChange();

@@ -47,6 +47,8 @@ public:
     // does not convert is stored as none. Setting the value already held is not a change.
     const Value& value(const std::string& key) const;
     void setValue(const std::string& key, Value value);
+    // The same for an attribute of this object's entity, found beforehand (importers); another raises.
+    void setValue(const AttributeDescription& attribute, Value value);
     // Follows to-one relationships: "RelatedLocation.Page". None when a step is empty or unknown.
     Value valueForKeyPath(const std::string& keyPath) const;
 
@@ -142,6 +144,7 @@ private:
     std::vector<RelationSlot> relations_;
     std::unique_ptr<Snapshot> snapshot_;  // the saved state, taken at the first change after a save
     std::uint64_t sequence_ = 0;          // registration order in the context
+    std::uint64_t willSaveMark_ = 0;      // the context's save that last called willSave
     bool inserted_ = false;
     bool updated_ = false;
     bool deleted_ = false;

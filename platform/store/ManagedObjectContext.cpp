@@ -45,7 +45,8 @@ void ManagedObjectContext::registerObject(const std::shared_ptr<ManagedObject>& 
     object->updated_ = false;
     object->deleted_ = false;
     registered_[object->objectID()] = object;
-    byEntity_[&object->entity()][object->sequence_] = object.get();
+    auto& ofEntity = byEntity_[&object->entity()];
+    ofEntity.emplace_hint(ofEntity.end(), object->sequence_, object.get());  // sequences only grow
     if (inserted) {
         inserted_.insert(object.get());
         scheduleChangeNotice();
@@ -107,6 +108,7 @@ std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::ordered(const 
     std::vector<ManagedObject*> list(set.begin(), set.end());
     std::sort(list.begin(), list.end(), [](auto a, auto b) { return a->sequence_ < b->sequence_; });
     std::vector<std::shared_ptr<ManagedObject>> shared;
+    shared.reserve(list.size());
     for (auto o : list) shared.push_back(std::static_pointer_cast<ManagedObject>(o->shared_from_this()));
     return shared;
 }
@@ -288,19 +290,26 @@ std::size_t ManagedObjectContext::countForFetchRequest(const FetchRequest& reque
 // MARK: saving
 
 void ManagedObjectContext::callWillSave() {
-    std::unordered_set<ManagedObject*> called;
+    // An object called in this save carries the save's mark (an inserted object is never also in updated_).
+    const std::uint64_t mark = ++willSaveMark_;
+    std::vector<ManagedObject*> pending;
     for (int round = 0; round < kMaxWillSaveRounds; ++round) {
-        std::unordered_set<ManagedObject*> pending;
+        pending.clear();
         for (auto o : inserted_)
-            if (!called.count(o)) pending.insert(o);
+            if (o->willSaveMark_ != mark) pending.push_back(o);
         for (auto o : updated_)
-            if (!called.count(o)) pending.insert(o);
+            if (o->willSaveMark_ != mark) pending.push_back(o);
         if (pending.empty()) return;
         // Objects the hooks change in this round get their own call in the next one.
-        for (auto& o : ordered(pending)) {
-            called.insert(o.get());
-            if (o->context_.lock().get() == this && !o->deleted_) o->willSave();
+        std::sort(pending.begin(), pending.end(), [](auto a, auto b) { return a->sequence_ < b->sequence_; });
+        std::vector<std::shared_ptr<ManagedObject>> held;  // a hook may drop another object of the round
+        held.reserve(pending.size());
+        for (auto o : pending) {
+            o->willSaveMark_ = mark;
+            held.push_back(std::static_pointer_cast<ManagedObject>(o->shared_from_this()));
         }
+        for (auto& o : held)
+            if (o->context_.lock().get() == this && !o->deleted_) o->willSave();
     }
 }
 
@@ -329,6 +338,9 @@ bool ManagedObjectContext::save(StoreError* error) {
     Value userInfo = {{kInsertedObjectsKey, Value::array()}, {kUpdatedObjectsKey, Value::array()},
                       {kDeletedObjectsKey, Value::array()}};
     auto& storeIdentifier = coordinator_->storeIdentifier();
+    userInfo[kInsertedObjectsKey].get_ref<Value::array_t&>().reserve(inserted.size());
+    userInfo[kUpdatedObjectsKey].get_ref<Value::array_t&>().reserve(updated.size());
+    userInfo[kDeletedObjectsKey].get_ref<Value::array_t&>().reserve(deleted.size());
     for (auto& o : inserted) {
         registered_.erase(o->objectID_);
         o->objectID_ = ObjectID(o->entity().name(), newKeys.at(o.get()), false, storeIdentifier);

@@ -106,6 +106,7 @@ private:
     bool changeNoticePending_ = false;
     bool changeNoticeScheduled_ = false;
     std::uint64_t nextSequence_ = 1;
+    std::uint64_t willSaveMark_ = 0;  // counts the saves that called willSave
     std::unordered_map<ObjectID, std::shared_ptr<ManagedObject>, ObjectIDHash> registered_;
     std::unordered_map<const EntityDescription*, std::map<std::uint64_t, ManagedObject*>> byEntity_;
     std::unordered_set<ManagedObject*> inserted_, updated_, deleted_;

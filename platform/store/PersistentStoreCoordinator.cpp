@@ -483,7 +483,8 @@ bool PersistentStoreCoordinator::writeChanges(const SaveChanges& changes,
         decltype(places_)& places;
         ~ClearPlaces() { places.clear(); }
     } clearPlaces{places_};
-    for (auto object : changes.inserted) newKeys[object] = nextKey_++;
+    newKeys.reserve(changes.inserted.size());
+    for (auto object : changes.inserted) newKeys.emplace(object, nextKey_++);
     auto tableOf = [&](const ManagedObject& o) -> const Table* {
         auto it = tables_.find(&o.entity());
         return it == tables_.end() ? nullptr : &it->second;
@@ -579,7 +580,8 @@ bool PersistentStoreCoordinator::writeRow(const Table& table, const ManagedObjec
                                           bool insert,
                                           const std::unordered_map<const ManagedObject*, std::int64_t>& newKeys) {
     if (!insert && table.updateSQL.empty()) return true;
-    auto s = database_->cached(insert ? table.insertSQL : table.updateSQL);
+    // Every parameter is bound below: what the previous row left needs no clearing.
+    auto s = database_->cached(insert ? table.insertSQL : table.updateSQL, false);
     if (!s) return false;
     int index = 1;
     if (insert) s->bindInteger(index++, key);

@@ -84,10 +84,11 @@ bool SQLiteDatabase::execute(const std::string& sql) {
     return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-SQLiteStatement* SQLiteDatabase::cached(const std::string& sql) {
+SQLiteStatement* SQLiteDatabase::cached(const std::string& sql, bool clearBindings) {
     auto it = cache_.find(sql);
     if (it != cache_.end()) {
-        it->second->reset();
+        if (clearBindings) it->second->reset();
+        else it->second->resetKeepingBindings();
         return it->second.get();
     }
     sqlite3_stmt* statement = nullptr;

@@ -30,7 +30,8 @@ public:
     // Runs SQL without parameters (schema statements); false on error, see lastError().
     bool execute(const std::string& sql);
     // A statement prepared once per connection and kept; reset before it is handed out. Null on error.
-    SQLiteStatement* cached(const std::string& sql);
+    // `clearBindings` false keeps the previous use's parameters, for a caller that binds every one again.
+    SQLiteStatement* cached(const std::string& sql, bool clearBindings = true);
     // A statement used once. Null on error.
     std::unique_ptr<SQLiteStatement> prepare(const std::string& sql);
 

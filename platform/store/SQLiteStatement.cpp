@@ -32,6 +32,8 @@ void SQLiteStatement::reset() {
     sqlite3_clear_bindings(statement_);
 }
 
+void SQLiteStatement::resetKeepingBindings() { sqlite3_reset(statement_); }
+
 int SQLiteStatement::columnCount() const { return sqlite3_column_count(statement_); }
 int SQLiteStatement::columnType(int column) const { return sqlite3_column_type(statement_, column); }
 bool SQLiteStatement::isNull(int column) const { return columnType(column) == SQLITE_NULL; }

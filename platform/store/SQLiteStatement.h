@@ -28,6 +28,8 @@ public:
     bool run();
     // Resets for another use and clears the bindings.
     void reset();
+    // Resets for another use; the parameters keep their values until bound again.
+    void resetKeepingBindings();
 
     int columnCount() const;
     int columnType(int column) const;  // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB, SQLITE_NULL
