@@ -81,8 +81,8 @@ struct FrameworkStore {
         auto tree = QXBaseWebserviceRequest::objectFromXMLData(xml);
         auto context = this->context();
         NSManagedObjectContext_QXUtils::ImportScope scope(*context);
-        NSManagedObjectContext_QXUtils::deleteAllObjects(*context, QXLocation::kEntityName);
-        NSManagedObjectContext_QXUtils::deleteAllObjects(*context, QXLink::kEntityName);
+        NSManagedObjectContext_QXUtils::deleteAllObjectsOfEntities(*context,
+                                                                   {QXLocation::kEntityName, QXLink::kEntityName});
         const auto& locations = (*tree)["content"]["locations"]["location"];  // as the application reads it: no copy
         NSManagedObjectContext_QXUtils::insertObjectsWithStructure(*context, locations, QXLocation::kEntityName);
     }

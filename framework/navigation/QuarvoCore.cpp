@@ -268,8 +268,8 @@ void QuarvoCore::applyContent(const Value& reply) {
     {
         // The old content goes and the new comes in one save.
         NSManagedObjectContext_QXUtils::ImportScope scope(*context);
-        NSManagedObjectContext_QXUtils::deleteAllObjects(*context, QXLocation::kEntityName);
-        NSManagedObjectContext_QXUtils::deleteAllObjects(*context, QXLink::kEntityName);
+        NSManagedObjectContext_QXUtils::deleteAllObjectsOfEntities(*context,
+                                                                   {QXLocation::kEntityName, QXLink::kEntityName});
         insertEmbeddedContentIntoDB();
         if (auto locations = valueAtKeyPath(reply, {"content", "locations", "location"}))
             NSManagedObjectContext_QXUtils::insertObjectsWithStructure(*context, *locations, QXLocation::kEntityName);

@@ -74,9 +74,18 @@ void NSManagedObjectContext_QXUtils::clearEntity(ManagedObjectContext& context, 
 }
 
 void NSManagedObjectContext_QXUtils::deleteAllObjects(ManagedObjectContext& context, const std::string& entityName) {
-    platform::StoreError error;
-    auto objects = context.executeFetchRequest(platform::FetchRequest(entityName), &error);
-    for (auto& object : objects) context.deleteObject(object);
+    deleteAllObjectsOfEntities(context, {entityName});
+}
+
+void NSManagedObjectContext_QXUtils::deleteAllObjectsOfEntities(ManagedObjectContext& context,
+                                                                const std::vector<std::string>& entityNames) {
+    Objects objects;
+    for (auto& entityName : entityNames) {
+        platform::StoreError error;
+        auto found = context.executeFetchRequest(platform::FetchRequest(entityName), &error);
+        objects.insert(objects.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+    }
+    context.deleteObjects(objects);  // a refusal by a Deny rule leaves that object, as deleting it alone would
 }
 
 NSManagedObjectContext_QXUtils::ImportScope::ImportScope(ManagedObjectContext& context) : context_(context) {

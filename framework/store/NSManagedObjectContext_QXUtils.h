@@ -44,6 +44,10 @@ public:
     static void clearEntity(platform::ManagedObjectContext& context, const std::string& entityName);
     // Deletes every object of the entity and leaves the save to the caller.
     static void deleteAllObjects(platform::ManagedObjectContext& context, const std::string& entityName);
+    // Deletes every object of the entities, as deleteAllObjects of each in turn would, and leaves the save to the
+    // caller. Owners and members that go together are deleted in one pass, their relationships not emptied first.
+    static void deleteAllObjectsOfEntities(platform::ManagedObjectContext& context,
+                                           const std::vector<std::string>& entityNames);
     static void clearAllEntities(platform::ManagedObjectContext& context);
     static ObjectPtr insertObjectForEntity(platform::ManagedObjectContext& context, const std::string& entityName);
     // A new object of the framework model that belongs to no context.

@@ -32,6 +32,13 @@ void NotificationCenter::post(const std::string& name, std::shared_ptr<Object> o
     post(Notification{name, std::move(object), std::move(userInfo)});
 }
 
+bool NotificationCenter::hasObservers(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    return std::any_of(registrations_.begin(), registrations_.end(), [&](const Registration& r) {
+        return (r.name.empty() || r.name == name) && !r.observer.expired();
+    });
+}
+
 void NotificationCenter::post(const Notification& notification) {
     std::vector<std::pair<std::weak_ptr<const void>, std::shared_ptr<Callback>>> targets;
     {

@@ -31,6 +31,9 @@ public:
     void removeObserver(const void* observer, const std::string& name = "");
 
     void post(const std::string& name, std::shared_ptr<Object> object = nullptr, Value userInfo = nullptr);
+    // Whether a post of `name` now would reach an observer (of any sender): a poster may then skip making a
+    // user info that nobody reads.
+    bool hasObservers(const std::string& name);
     void post(const Notification& notification);
 
     size_t observerCount() const;

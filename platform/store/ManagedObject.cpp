@@ -50,6 +50,11 @@ void ManagedObject::setValue(const AttributeDescription& a, Value value) {
                                                                           : attributevalues::normalized(a.type, value);
     auto& slot = values_[a.index];
     if (slot == normalized && slot.type() == normalized.type()) return;
+    if (deleted_ && snapshot_ && !snapshot_->hasValues) {
+        // A deleted object's saved values are kept for rollback once they change.
+        snapshot_->values = values_;
+        snapshot_->hasValues = true;
+    }
     if (!a.transient) willChange();
     slot = std::move(normalized);
 }

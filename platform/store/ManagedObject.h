@@ -114,6 +114,7 @@ private:
     struct Snapshot {
         std::vector<Value> values;
         std::vector<RelationSlot> relations;
+        bool hasValues = true;  // false: the values have not changed since the snapshot was taken
     };
 
     void bind(std::shared_ptr<ManagedObjectModel> model, const EntityDescription& entity);

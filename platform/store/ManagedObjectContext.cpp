@@ -75,9 +75,9 @@ void ManagedObjectContext::processPendingChanges() {
 void ManagedObjectContext::unregisterObject(ManagedObject& object) {
     auto hold = std::static_pointer_cast<ManagedObject>(object.shared_from_this());
     byEntity_[&object.entity()].erase(object.sequence_);
-    inserted_.erase(&object);
-    updated_.erase(&object);
-    deleted_.erase(&object);
+    if (object.inserted_) inserted_.erase(&object);
+    if (object.updated_) updated_.erase(&object);
+    if (object.deleted_) deleted_.erase(&object);
     registered_.erase(object.objectID());
     object.context_.reset();
     object.inserted_ = object.updated_ = object.deleted_ = false;
@@ -161,62 +161,115 @@ void ManagedObjectContext::insertObject(const std::shared_ptr<ManagedObject>& ob
     registerObject(object, true);
 }
 
-bool ManagedObjectContext::deleteObject(const std::shared_ptr<ManagedObject>& object, StoreError* error) {
-    if (!object || object->context_.lock().get() != this || object->deleted_) return true;
-    // The objects that go: this one and, by the Cascade rule, its destinations.
-    std::vector<std::shared_ptr<ManagedObject>> doomed{object};
-    std::unordered_set<const ManagedObject*> inDoomed{object.get()};
+std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::doomedBy(
+    const std::vector<std::shared_ptr<ManagedObject>>& roots, std::unordered_set<const ManagedObject*>& inDoomed) {
+    std::vector<std::shared_ptr<ManagedObject>> doomed;
+    auto add = [&](const std::shared_ptr<ManagedObject>& t) {
+        if (t && !t->deleted_ && inDoomed.insert(t.get()).second) doomed.push_back(t);
+    };
+    for (auto& root : roots)
+        if (root && root->context_.lock().get() == this) add(root);
     for (std::size_t i = 0; i < doomed.size(); ++i) {
         auto& o = *doomed[i];
         for (auto r : o.entity().relationships()) {
             if (r->deleteRule != DeleteRule::Cascade) continue;
-            auto add = [&](const std::shared_ptr<ManagedObject>& t) {
-                if (t && !t->deleted_ && inDoomed.insert(t.get()).second) doomed.push_back(t);
-            };
             if (r->toMany)
                 for (auto& w : o.relations_[r->index].list()) add(w.lock());
             else
                 add(o.relations_[r->index].one.lock());
         }
     }
+    return doomed;
+}
+
+bool ManagedObjectContext::denied(const std::vector<std::shared_ptr<ManagedObject>>& doomed,
+                                  const std::unordered_set<const ManagedObject*>* inDoomed, StoreError* error) {
     for (auto& o : doomed) {
         for (auto r : o->entity().relationships()) {
             if (r->deleteRule != DeleteRule::Deny) continue;
             auto& slot = o->relations_[r->index];
+            auto blocks = [&](const ManagedObject* t) { return t && (!inDoomed || !inDoomed->count(t)); };
             bool blocked = false;
             if (r->toMany) {
-                for (auto& w : slot.list()) {
-                    auto t = w.lock();
-                    if (t && !inDoomed.count(t.get())) blocked = true;
-                }
-            } else if (auto t = slot.one.lock()) {
-                blocked = !inDoomed.count(t.get());
+                for (auto& w : slot.list())
+                    if (blocks(w.lock().get())) blocked = true;
+            } else {
+                blocked = blocks(slot.one.lock().get());
             }
             if (blocked) {
                 if (error)
                     *error = storeError(1600, "Deleting " + o->entity().name() + " is denied: " + r->name + " is not empty");
-                return false;
+                return true;
             }
         }
     }
-    for (auto& o : doomed) {
-        noteChange(*o);
-        detachFromGraph(*o);
-        if (o->inserted_) {
-            unregisterObject(*o);
-        } else {
-            updated_.erase(o.get());
-            o->updated_ = false;
-            o->deleted_ = true;
-            deleted_.insert(o.get());
-        }
-    }
+    return false;
+}
+
+bool ManagedObjectContext::deleteObject(const std::shared_ptr<ManagedObject>& object, StoreError* error) {
+    if (!object || object->context_.lock().get() != this || object->deleted_) return true;
+    // The objects that go: this one and, by the Cascade rule, its destinations.
+    std::unordered_set<const ManagedObject*> inDoomed;
+    auto doomed = doomedBy({object}, inDoomed);
+    if (denied(doomed, &inDoomed, error)) return false;
+    removeDoomed(doomed);
     return true;
 }
 
-void ManagedObjectContext::detachFromGraph(ManagedObject& object) {
+bool ManagedObjectContext::deleteObjects(const std::vector<std::shared_ptr<ManagedObject>>& objects, StoreError* error) {
+    std::unordered_set<const ManagedObject*> inDoomed;
+    inDoomed.reserve(objects.size());
+    auto doomed = doomedBy(objects, inDoomed);
+    // Where a Deny relationship holds anything, the order of the deletions decides which are refused: they are
+    // made one after another.
+    if (objects.size() > 1 && denied(doomed, nullptr, nullptr)) {
+        bool all = true;
+        for (auto& object : objects) {
+            StoreError failure;
+            if (!deleteObject(object, &failure) && all) {
+                all = false;
+                if (error) *error = failure;
+            }
+        }
+        return all;
+    }
+    if (denied(doomed, &inDoomed, error)) return false;
+    removeDoomed(doomed);
+    return true;
+}
+
+void ManagedObjectContext::removeDoomed(const std::vector<std::shared_ptr<ManagedObject>>& doomed) {
+    if (doomed.empty()) return;
+    scheduleChangeNotice();
+    // The saved objects are marked deleted before any leaves the graph, each keeping its saved state for rollback
+    // (unless a change since the last save keeps it already): the relationships, moved out as they are cleared
+    // below anyway, and the values only once they change (ManagedObject::setValue).
+    std::vector<ManagedObject::RelationSlot*> formerSlots(doomed.size(), nullptr);
+    for (std::size_t i = 0; i < doomed.size(); ++i) {
+        auto& o = *doomed[i];
+        if (o.inserted_) continue;
+        if (!o.snapshot_) {
+            o.snapshot_ = std::make_unique<ManagedObject::Snapshot>();
+            o.snapshot_->hasValues = false;
+            o.snapshot_->relations = std::move(o.relations_);
+            o.relations_.assign(o.snapshot_->relations.size(), ManagedObject::RelationSlot{});
+            formerSlots[i] = o.snapshot_->relations.data();
+        }
+        if (o.updated_) updated_.erase(&o);
+        o.updated_ = false;
+        o.deleted_ = true;
+        deleted_.insert(&o);
+    }
+    for (std::size_t i = 0; i < doomed.size(); ++i) {
+        auto& o = *doomed[i];
+        detachFromGraph(o, formerSlots[i]);
+        if (o.inserted_) unregisterObject(o);
+    }
+}
+
+void ManagedObjectContext::detachFromGraph(ManagedObject& object, const ManagedObject::RelationSlot* former) {
     for (auto r : object.entity().relationships()) {
-        auto& slot = object.relations_[r->index];
+        auto& slot = former ? former[r->index] : object.relations_[r->index];
         std::vector<std::shared_ptr<ManagedObject>> targets;
         if (r->toMany) {
             for (auto& w : slot.list())
@@ -335,32 +388,40 @@ bool ManagedObjectContext::save(StoreError* error) {
     std::unordered_map<const ManagedObject*, std::int64_t> newKeys;
     if (!coordinator_->saveChanges(changes, newKeys, error)) return false;
 
+    // The saved objects' identifiers are told only when someone listens.
+    auto& center = NotificationCenter::defaultCenter();
+    const bool told = center.hasObservers(kDidSaveNotification);
     Value userInfo = {{kInsertedObjectsKey, Value::array()}, {kUpdatedObjectsKey, Value::array()},
                       {kDeletedObjectsKey, Value::array()}};
+    auto& insertedURIs = userInfo[kInsertedObjectsKey].get_ref<Value::array_t&>();
+    auto& updatedURIs = userInfo[kUpdatedObjectsKey].get_ref<Value::array_t&>();
+    auto& deletedURIs = userInfo[kDeletedObjectsKey].get_ref<Value::array_t&>();
+    if (told) {
+        insertedURIs.reserve(inserted.size());
+        updatedURIs.reserve(updated.size());
+        deletedURIs.reserve(deleted.size());
+    }
     auto& storeIdentifier = coordinator_->storeIdentifier();
-    userInfo[kInsertedObjectsKey].get_ref<Value::array_t&>().reserve(inserted.size());
-    userInfo[kUpdatedObjectsKey].get_ref<Value::array_t&>().reserve(updated.size());
-    userInfo[kDeletedObjectsKey].get_ref<Value::array_t&>().reserve(deleted.size());
     for (auto& o : inserted) {
         registered_.erase(o->objectID_);
         o->objectID_ = ObjectID(o->entity().name(), newKeys.at(o.get()), false, storeIdentifier);
         registered_[o->objectID_] = o;
         o->inserted_ = false;
-        userInfo[kInsertedObjectsKey].push_back(o->objectID_.uriRepresentation());
+        if (told) insertedURIs.emplace_back(o->objectID_.uriRepresentation());
     }
     for (auto& o : updated) {
         o->updated_ = false;
         o->snapshot_.reset();
-        userInfo[kUpdatedObjectsKey].push_back(o->objectID_.uriRepresentation());
-    }
-    for (auto& o : deleted) {
-        userInfo[kDeletedObjectsKey].push_back(o->objectID_.uriRepresentation());
-        unregisterObject(*o);
+        if (told) updatedURIs.emplace_back(o->objectID_.uriRepresentation());
     }
     inserted_.clear();
     updated_.clear();
     deleted_.clear();
-    NotificationCenter::defaultCenter().post(kDidSaveNotification, shared_from_this(), std::move(userInfo));
+    for (auto& o : deleted) {
+        if (told) deletedURIs.emplace_back(o->objectID_.uriRepresentation());
+        unregisterObject(*o);  // in no change set any more: only the registry is left to update
+    }
+    if (told) center.post(kDidSaveNotification, shared_from_this(), std::move(userInfo));
     return true;
 }
 
@@ -372,7 +433,7 @@ void ManagedObjectContext::rollback() {
     }
     auto restore = [](ManagedObject& o) {
         if (o.snapshot_) {
-            o.values_ = std::move(o.snapshot_->values);
+            if (o.snapshot_->hasValues) o.values_ = std::move(o.snapshot_->values);
             o.relations_ = std::move(o.snapshot_->relations);
             o.snapshot_.reset();
         }

@@ -51,6 +51,11 @@ public:
     // relationship at once. A Deny relationship that still has destinations refuses the deletion:
     // false, `error` filled, nothing changed.
     bool deleteObject(const std::shared_ptr<ManagedObject>& object, StoreError* error = nullptr);
+    // Deletes the objects with the outcome of deleting them one after another, in one pass over the graph (owners
+    // deleted with their members do not first take their members out one by one). Where a Deny relationship
+    // of an object that goes still holds anything, the objects are deleted one after another. False when a
+    // Deny relationship refused one of them (`error` tells the first); the others are deleted.
+    bool deleteObjects(const std::vector<std::shared_ptr<ManagedObject>>& objects, StoreError* error = nullptr);
 
     std::vector<std::shared_ptr<ManagedObject>> executeFetchRequest(const FetchRequest& request,
                                                                     StoreError* error = nullptr);
@@ -94,7 +99,17 @@ private:
     void unregisterObject(ManagedObject& object);
     // Called before an object changes: keeps its saved state for rollback and marks it updated.
     void noteChange(ManagedObject& object);
-    void detachFromGraph(ManagedObject& object);
+    // The roots of a deletion (those registered here and not deleted) and, by the Cascade rule, their
+    // destinations; `inDoomed` holds them all.
+    std::vector<std::shared_ptr<ManagedObject>> doomedBy(const std::vector<std::shared_ptr<ManagedObject>>& roots,
+                                                         std::unordered_set<const ManagedObject*>& inDoomed);
+    // Whether a Deny relationship of a doomed object holds an object outside `inDoomed` (any object when null).
+    bool denied(const std::vector<std::shared_ptr<ManagedObject>>& doomed,
+                const std::unordered_set<const ManagedObject*>* inDoomed, StoreError* error);
+    void removeDoomed(const std::vector<std::shared_ptr<ManagedObject>>& doomed);
+    // Takes the object out of every relationship and of their inverses. `former`, when given, holds the
+    // relationships the object had (already moved out of it).
+    void detachFromGraph(ManagedObject& object, const ManagedObject::RelationSlot* former = nullptr);
     void scheduleChangeNotice();
     void callWillSave();
     std::vector<const EntityDescription*> entitiesOf(const EntityDescription& entity, bool withSubentities) const;
