@@ -322,6 +322,110 @@ TEST_F(ContextTest, DeleteRulesAndImmediateRemovalFromRelationships) {
     EXPECT_EQ(quotas[0]->toOne("RelatedProduct"), nullptr);
 }
 
+// The graph as text: every registered object in order, its values, its relationships and whether it is deleted.
+std::string describeGraph(ManagedObjectContext& context) {
+    std::string text;
+    auto name = [](const std::shared_ptr<ManagedObject>& o) {
+        return o ? o->entity().name() + ":" + o->value(o->entity().name() == "Link" ? "Title" : "Page").dump() : "-";
+    };
+    for (auto& o : context.registeredObjects()) {
+        const auto& entity = o->entity().name();
+        if (entity != "Location" && entity != "Link" && entity != "AppData") continue;
+        text += (entity == "AppData" ? std::string("AppData") : name(o)) + (o->isDeleted() ? " deleted" : "");
+        if (entity == "Link") text += " in " + name(o->toOne("RelatedLocation"));
+        if (entity == "Location") {
+            text += " of " + std::string(o->toOne("RelatedAppData") ? "AppData" : "-") + " holds";
+            for (auto& link : o->toMany("Links")) text += " " + name(link);
+        }
+        if (entity == "AppData") text += " holds " + std::to_string(o->toManyCount("Content"));
+        text += "\n";
+    }
+    return text;
+}
+
+// Locations (held by an AppData, which nullifies) and their links (which they cascade to), deleted together or
+// one after another, end the same; rollback brings back what was saved, values changed after deletion included.
+TEST_F(ContextTest, DeletingObjectsTogetherEndsAsDeletingThemOneByOne) {
+    auto build = [this] {
+        std::filesystem::remove(storePath());
+        auto context = openContext();
+        auto app = context->insertNewObject("AppData");
+        for (int l = 0; l < 3; ++l) {
+            auto location = context->insertNewObject("Location");
+            location->setValue("Page", "page " + std::to_string(l));
+            app->addToMany("Content", location);
+            for (int k = 0; k < 3; ++k) {
+                auto link = context->insertNewObject("Link");
+                link->setValue("Title", "link " + std::to_string(l) + "." + std::to_string(k));
+                location->addToMany("Links", link);
+            }
+        }
+        EXPECT_TRUE(context->save());
+        return context;
+    };
+    auto victims = [](ManagedObjectContext& context, bool linksFirst) {
+        auto locations = context.executeFetchRequest(FetchRequest("Location"));
+        auto links = context.executeFetchRequest(FetchRequest("Link"));
+        links.resize(5);  // some links go by their own deletion, the others with their locations
+        auto all = linksFirst ? links : locations;
+        auto& rest = linksFirst ? locations : links;
+        all.insert(all.end(), rest.begin(), rest.end());
+        return all;
+    };
+    for (bool linksFirst : {false, true}) {
+        SCOPED_TRACE(linksFirst ? "links first" : "locations first");
+        auto one = build();
+        const auto saved = describeGraph(*one);
+        for (auto& o : victims(*one, linksFirst)) ASSERT_TRUE(one->deleteObject(o));
+        const auto expected = describeGraph(*one);
+        const auto expectedDeleted = one->deletedObjects().size();
+
+        auto together = build();
+        auto objects = victims(*together, linksFirst);
+        ASSERT_TRUE(together->deleteObjects(objects));
+        EXPECT_EQ(describeGraph(*together), expected);
+        EXPECT_EQ(together->deletedObjects().size(), expectedDeleted);
+        EXPECT_EQ(together->updatedObjects().size(), 1u);  // the AppData, which lost its locations
+
+        // A deleted object's value changed after its deletion still rolls back to the saved one.
+        objects.back()->setValue(linksFirst ? "Page" : "Title", "changed after deletion");
+        together->rollback();
+        EXPECT_EQ(describeGraph(*together), saved);
+        EXPECT_FALSE(together->hasChanges());
+
+        ASSERT_TRUE(together->deleteObjects(objects));
+        ASSERT_TRUE(together->save());
+        auto reopened = openContext();
+        EXPECT_EQ(reopened->countForFetchRequest(FetchRequest("Location")), 0u);
+        EXPECT_EQ(reopened->countForFetchRequest(FetchRequest("Link")), 0u);
+        auto apps = fetch(*reopened, "AppData");
+        ASSERT_EQ(apps.size(), 1u);
+        EXPECT_EQ(apps[0]->toManyCount("Content"), 0u);
+    }
+}
+
+// Where a Deny rule holds, the order decides, as one by one: a location listed before its link is refused, the
+// link goes; listed after it, both go.
+TEST_F(ContextTest, DeletingObjectsTogetherKeepsTheDenyRuleInOrder) {
+    auto context = openContext();
+    for (bool locationFirst : {true, false}) {
+        auto location = context->insertNewObject("QLocation");
+        auto link = context->insertNewObject("QLink");
+        link->setToOne("location", location);
+        ASSERT_TRUE(context->save());
+        StoreError error;
+        auto objects = locationFirst ? std::vector{location, link} : std::vector{link, location};
+        EXPECT_EQ(context->deleteObjects(objects, &error), !locationFirst);
+        EXPECT_EQ(error.code, locationFirst ? 1600 : 0);
+        EXPECT_EQ(location->isDeleted(), !locationFirst);
+        EXPECT_TRUE(link->isDeleted());
+        ASSERT_TRUE(context->save());
+        if (locationFirst) ASSERT_TRUE(context->deleteObject(location));
+        ASSERT_TRUE(context->save());
+    }
+    EXPECT_EQ(context->countForFetchRequest(FetchRequest("QLocation")), 0u);
+}
+
 TEST_F(ContextTest, ObjectIdentifiersBecomePermanentAtSave) {
     auto context = openContext();
     auto user = context->insertNewObject("User");
