@@ -55,11 +55,15 @@ std::string newStoreIdentifier() {
     return text;
 }
 
-void bindValue(SQLiteStatement& s, int index, const AttributeDescription& a, const Value& value) {
+// `keptText`: the value outlives the statement's next run, so that its text is bound without a copy.
+void bindValue(SQLiteStatement& s, int index, const AttributeDescription& a, const Value& value, bool keptText = false) {
     if (value.is_null()) return s.bindNull(index);
     switch (a.type) {
         case AttributeType::String:
-            if (value.is_string()) return s.bindText(index, value.get_ref<const std::string&>());
+            if (value.is_string()) {
+                auto& text = value.get_ref<const std::string&>();
+                return keptText ? s.bindTextKept(index, text) : s.bindText(index, text);
+            }
             break;
         case AttributeType::Integer16:
         case AttributeType::Integer32:
@@ -585,7 +589,8 @@ bool PersistentStoreCoordinator::writeRow(const Table& table, const ManagedObjec
     if (!s) return false;
     int index = 1;
     if (insert) s->bindInteger(index++, key);
-    for (auto a : table.attributes) bindValue(*s, index++, *a, object.values_[a->index]);
+    // The object's values stay as they are until the row is written below.
+    for (auto a : table.attributes) bindValue(*s, index++, *a, object.values_[a->index], true);
     for (auto r : table.toOnes) {
         auto target = object.relations_[r->index].one.lock();
         if (auto k = keyOf(target.get(), newKeys)) s->bindInteger(index, *k);

@@ -14,6 +14,10 @@ void SQLiteStatement::bindText(int index, std::string_view text) {
     sqlite3_bind_text64(statement_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
+void SQLiteStatement::bindTextKept(int index, std::string_view text) {
+    sqlite3_bind_text64(statement_, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+}
+
 void SQLiteStatement::bindBlob(int index, const void* bytes, std::size_t size) {
     // A zero-length blob is still a blob, not NULL.
     if (size == 0) sqlite3_bind_zeroblob(statement_, index, 0);

@@ -20,6 +20,8 @@ public:
     void bindInteger(int index, std::int64_t value);
     void bindDouble(int index, double value);
     void bindText(int index, std::string_view text);
+    // Binds the text without copying it: it must stay unchanged and alive until the statement has run.
+    void bindTextKept(int index, std::string_view text);
     void bindBlob(int index, const void* bytes, std::size_t size);
 
     // SQLITE_ROW, SQLITE_DONE or an error code.
