@@ -1,6 +1,7 @@
 #include "app/shell/SelfServiceMain.h"
 
 #include <cairo.h>
+#include <malloc.h>
 #include <cctype>
 #include <csignal>
 #include <cstdio>
@@ -264,6 +265,12 @@ std::optional<fs::path> SelfServiceMain::brandPropertyList(const fs::path& resou
 }
 
 int SelfServiceMain::run(int argc, char** argv) {
+    // The allocator's settings for a program of this shape (one main loop, a few worker threads, pictures of
+    // megabytes drawn now and then): blocks from 128 KiB up are mapped on their own, so that a picture's bitmap
+    // goes back to the system once drawn (by default the limit grows with the first freed block, and later ones
+    // stay in the heap), and all threads share one arena rather than keep one each.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_ARENA_MAX, 1);
     const std::string program = argc > 0 ? fs::path(argv[0]).filename().string() : "selfservice";
     std::string error;
     auto options = parse(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), &error);

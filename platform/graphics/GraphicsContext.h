@@ -110,9 +110,17 @@ public:
     Rect clipBoundingBox() const;
 
     // Transparency layers: drawing until the end is composited as one picture, so that its parts cast one shadow
-    // and take the alpha together. Shadow and alpha are reset inside the layer.
+    // and take the alpha together. Shadow and alpha are reset inside the layer. A layer is a bitmap as large as
+    // the clip; one given a rectangle (user space, widened to whole pixels) is only as large as that, and what is
+    // drawn outside the rectangle is left out.
     void beginTransparencyLayer();
+    void beginTransparencyLayer(const Rect& rect);
     void endTransparencyLayer();
+
+    // Where `draw` would paint if it ran in this context now (same transform and scale; shadows included), as a
+    // user-space rectangle that holds every pixel touched, found by running it into a recording context of the
+    // same kind; nothing is painted here. Empty when `draw` paints nothing. Meant for sizing a layer.
+    Rect extentOfDrawing(const std::function<void(GraphicsContext&)>& draw) const;
 
     // Gradients fill the clip region; `options` carry the end colours on beyond the start and the end.
     void drawLinearGradient(const Gradient& gradient, Point start, Point end, unsigned options = GradientDrawsNone);
@@ -135,6 +143,9 @@ public:
 
     // A copy of the bitmap as it is now.
     std::shared_ptr<Image> makeImage() const;
+    // The bitmap itself as an image, without a copy where the context is transparent; the context is finished
+    // and draws nothing after (a renderer's last step, which spares the copy's memory).
+    std::shared_ptr<Image> takeImage();
 
     // The cairo context, for drawing the above does not cover. Leave its state as found.
     cairo_t* cairo() const { return cr_; }
@@ -143,6 +154,8 @@ public:
 
 protected:
     GraphicsContext(Size size, bool opaque, double scale);
+    // A context over an unbounded recording surface, with the transform of `like`: for extentOfDrawing.
+    explicit GraphicsContext(const GraphicsContext& like);
 
 private:
     struct Shadow {
@@ -162,7 +175,11 @@ private:
     const State& state() const { return states_.back(); }
     // Runs a drawing operation with the state's alpha, blend mode and shadow applied.
     void withEffects(const std::function<void()>& draw);
+    // Composites `picture` (a group of the current target) with the state's blend mode, shadow and alpha.
+    void compositeWithEffects(cairo_pattern_t* picture);
     void paintShadow(cairo_pattern_t* picture, const Shadow& shadow, double alpha);
+    // Whether the clip is whole pixels (or none), so that painting through it changes no pixel partly.
+    bool clipIsPixelAligned() const;
     void paintGradient(cairo_pattern_t* pattern);
 
     cairo_t* cr_ = nullptr;
@@ -172,6 +189,8 @@ private:
     double scale_ = 1;
     std::vector<State> states_{State{}};
     std::vector<size_t> layerDepths_;  // state-stack sizes where transparency layers began
+    std::vector<bool> layerBounded_;   // per open layer: whether it began with its own clip rectangle
+    bool recording_ = false;           // an extentOfDrawing context: records, paints no pixels
 };
 
 }  // namespace platform
