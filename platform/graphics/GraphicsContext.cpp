@@ -376,8 +376,12 @@ void GraphicsContext::compositeWithEffects(cairo_pattern_t* picture) {
 }
 
 bool GraphicsContext::clipIsPixelAligned() const {
-    // Cairo lists the clip as rectangles only when it is a region of whole device pixels.
+    // Cairo lists the clip as rectangles only when it is a region of whole device pixels (asked in device space,
+    // so that a turned transform does not hide such a region).
+    cairo_save(cr_);
+    cairo_identity_matrix(cr_);
     cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr_);
+    cairo_restore(cr_);
     bool aligned = list->status == CAIRO_STATUS_SUCCESS;
     cairo_rectangle_list_destroy(list);
     return aligned;
@@ -424,6 +428,17 @@ void GraphicsContext::paintShadow(cairo_pattern_t* picture, const Shadow& shadow
         bottom = std::min(height, static_cast<int>(std::ceil(groupY + cairo_image_surface_get_height(group))) + margin);
         if (right <= left || bottom <= top) return;
     }
+    castShadow(shadow, alpha, left, top, right, bottom, [&](cairo_t* mcr) {
+        cairo_set_source(mcr, picture);
+        cairo_paint(mcr);
+    });
+}
+
+void GraphicsContext::castShadow(const Shadow& shadow, double alpha, int left, int top, int right, int bottom,
+                                 const std::function<void(cairo_t*)>& paintSilhouette) {
+    const int radius = static_cast<int>(std::lround(shadow.blur * scale_ / 2));
+    const double dx = shadow.offset.width * scale_, dy = shadow.offset.height * scale_;
+    const int width = pixelWidth(), height = pixelHeight();
     cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, right - left, bottom - top);
     cairo_surface_set_device_offset(mask, -left, -top);
     cairo_t* mcr = cairo_create(mask);
@@ -431,8 +446,7 @@ void GraphicsContext::paintShadow(cairo_pattern_t* picture, const Shadow& shadow
     cairo_matrix_t device;
     cairo_get_matrix(cr_, &device);
     cairo_transform(mcr, &device);
-    cairo_set_source(mcr, picture);
-    cairo_paint(mcr);
+    paintSilhouette(mcr);
     cairo_destroy(mcr);
 
     if (radius > 0) {
@@ -592,13 +606,17 @@ void GraphicsContext::beginTransparencyLayer(const Rect& rect) {
         x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
     }
     if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1) || r.isEmpty()) x1 = x0 = y1 = y0 = 0;
+    beginLayerInDeviceBox(std::floor(x0), std::floor(y0), std::ceil(x1), std::ceil(y1));
+}
+
+void GraphicsContext::beginLayerInDeviceBox(double x0, double y0, double x1, double y1) {
     cairo_path_t* path = cairo_copy_path(cr_);  // the current path lives on in the layer
     cairo_save(cr_);
     cairo_matrix_t matrix;
     cairo_get_matrix(cr_, &matrix);
     cairo_identity_matrix(cr_);
     cairo_new_path(cr_);
-    cairo_rectangle(cr_, std::floor(x0), std::floor(y0), std::ceil(x1) - std::floor(x0), std::ceil(y1) - std::floor(y0));
+    cairo_rectangle(cr_, x0, y0, x1 - x0, y1 - y0);
     cairo_clip(cr_);
     cairo_set_matrix(cr_, &matrix);
     cairo_append_path(cr_, path);
@@ -607,9 +625,8 @@ void GraphicsContext::beginTransparencyLayer(const Rect& rect) {
     layerBounded_.back() = true;
 }
 
-void GraphicsContext::endTransparencyLayer() {
-    if (layerDepths_.empty()) return;
-    // Undo saves left open inside the layer, then composite the layer with the state it began in.
+cairo_pattern_t* GraphicsContext::popLayer() {
+    // Undo saves left open inside the layer; the state is the one the layer began in.
     while (states_.size() > layerDepths_.back()) {
         states_.pop_back();
         cairo_restore(cr_);
@@ -619,8 +636,6 @@ void GraphicsContext::endTransparencyLayer() {
     const bool bounded = layerBounded_.back();
     layerBounded_.pop_back();
     cairo_pattern_t* layer = cairo_pop_group(cr_);
-    cairo_path_t* path = cairo_copy_path(cr_);
-    cairo_new_path(cr_);
     const State& s = state();
     const bool effects = (s.shadow && s.shadow->color.alpha > 0) || s.alpha < 1;
     if (effects && !recording_ && !clipIsPixelAligned()) {
@@ -634,11 +649,92 @@ void GraphicsContext::endTransparencyLayer() {
         layer = copy;
     }
     if (bounded) cairo_restore(cr_);
+    return layer;
+}
+
+void GraphicsContext::endTransparencyLayer() {
+    if (layerDepths_.empty()) return;
+    cairo_pattern_t* layer = popLayer();
+    cairo_path_t* path = cairo_copy_path(cr_);
+    cairo_new_path(cr_);
     // The layer is a picture already: composited as is, with no further copy of it.
     compositeWithEffects(layer);
     cairo_append_path(cr_, path);
     cairo_path_destroy(path);
     cairo_pattern_destroy(layer);
+}
+
+void GraphicsContext::drawAsLayer(const Rect& bounds, const std::function<void(GraphicsContext&)>& draw) {
+    const State s = state();
+    const bool shadow = s.shadow && s.shadow->color.alpha > 0;
+    Rect clip = clipBoundingBox();
+    if (!recording_ && bounds.width() * bounds.height() * 2 < clip.width() * clip.height()) {
+        // Much smaller than the clip: a layer as large as what is drawn.
+        Rect extent = extentOfDrawing(draw);
+        beginTransparencyLayer(extent);
+        draw(*this);
+        endTransparencyLayer();
+        return;
+    }
+    // A large picture in bands: the layer would be as large as the clip, in device pixels within the bitmap.
+    double cx0, cy0, cx1, cy1;
+    cairo_save(cr_);
+    cairo_identity_matrix(cr_);
+    cairo_clip_extents(cr_, &cx0, &cy0, &cx1, &cy1);
+    cairo_restore(cr_);
+    const int x0 = std::max(0, static_cast<int>(std::floor(cx0))), y0 = std::max(0, static_cast<int>(std::floor(cy0)));
+    const int x1 = std::min(pixelWidth(), static_cast<int>(std::ceil(cx1)));
+    const int y1 = std::min(pixelHeight(), static_cast<int>(std::ceil(cy1)));
+    const double dx = shadow ? s.shadow->offset.width * scale_ : 0, dy = shadow ? s.shadow->offset.height * scale_ : 0;
+    const size_t bytes = static_cast<size_t>(std::max(0, x1 - x0)) * 4 * static_cast<size_t>(std::max(0, y1 - y0));
+    const int bands = static_cast<int>((bytes + kLayerBandBytes - 1) / kLayerBandBytes);
+    // Bands give the same pixels where each is composited on its own (the normal blend mode), the clip has no
+    // partly covered pixels, and the silhouette moves by whole pixels (so that each band's part of it is whole).
+    if (recording_ || bands < 2 || s.blend != BlendMode::Normal || !clipIsPixelAligned() ||
+        std::fabs(dx - std::round(dx)) > 1e-9 || std::fabs(dy - std::round(dy)) > 1e-9) {
+        beginTransparencyLayer();
+        draw(*this);
+        endTransparencyLayer();
+        return;
+    }
+    const int rows = (y1 - y0 + bands - 1) / bands;
+    cairo_path_t* path = cairo_copy_path(cr_);
+    cairo_new_path(cr_);
+    // Each band's drawing in a layer of the band only. First the shadow, cast by the bands' silhouettes...
+    auto eachBand = [&](const std::function<void(cairo_pattern_t*)>& use) {
+        for (int top = y0; top < y1; top += rows) {
+            beginLayerInDeviceBox(x0, top, x1, std::min(y1, top + rows));
+            draw(*this);
+            cairo_pattern_t* band = popLayer();
+            use(band);
+            cairo_pattern_destroy(band);
+        }
+    };
+    if (shadow) {
+        const int radius = static_cast<int>(std::lround(s.shadow->blur * scale_ / 2));
+        const int margin = 3 * radius + 3;
+        const int left = std::max(0, x0 + static_cast<int>(std::round(dx)) - margin);
+        const int top = std::max(0, y0 + static_cast<int>(std::round(dy)) - margin);
+        const int right = std::min(pixelWidth(), x1 + static_cast<int>(std::round(dx)) + margin);
+        const int bottom = std::min(pixelHeight(), y1 + static_cast<int>(std::round(dy)) + margin);
+        if (right > left && bottom > top) {
+            cairo_set_operator(cr_, cairoOperator(s.blend));
+            castShadow(*s.shadow, s.alpha, left, top, right, bottom, [&](cairo_t* mcr) {
+                eachBand([&](cairo_pattern_t* band) {
+                    cairo_set_source(mcr, band);
+                    cairo_paint(mcr);
+                });
+            });
+            cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
+        }
+    }
+    // ... then the bands themselves.
+    eachBand([&](cairo_pattern_t* band) {
+        cairo_set_source(cr_, band);
+        cairo_paint_with_alpha(cr_, s.alpha);
+    });
+    cairo_append_path(cr_, path);
+    cairo_path_destroy(path);
 }
 
 Rect GraphicsContext::extentOfDrawing(const std::function<void(GraphicsContext&)>& draw) const {

@@ -116,6 +116,14 @@ public:
     void beginTransparencyLayer();
     void beginTransparencyLayer(const Rect& rect);
     void endTransparencyLayer();
+    // Draws `draw` as one picture with the state's shadow and alpha, as between begin- and endTransparencyLayer,
+    // in less memory: `bounds` (user space) is where the picture mostly lies. Much smaller than the clip, it gets
+    // a layer only as large as what `draw` paints (extentOfDrawing). As large as the clip, it is drawn in
+    // horizontal bands of at most kLayerBandBytes, each in a layer of its own (`draw` runs twice per band when
+    // there is a shadow: once for the shadow's silhouette, once for the picture), where that gives the same
+    // pixels (normal blend mode, a clip of whole pixels, a shadow offset of whole pixels); else in one layer.
+    void drawAsLayer(const Rect& bounds, const std::function<void(GraphicsContext&)>& draw);
+    static constexpr size_t kLayerBandBytes = 768 * 1024;
 
     // Where `draw` would paint if it ran in this context now (same transform and scale; shadows included), as a
     // user-space rectangle that holds every pixel touched, found by running it into a recording context of the
@@ -178,6 +186,15 @@ private:
     // Composites `picture` (a group of the current target) with the state's blend mode, shadow and alpha.
     void compositeWithEffects(cairo_pattern_t* picture);
     void paintShadow(cairo_pattern_t* picture, const Shadow& shadow, double alpha);
+    // Casts `shadow` over device pixels [left, right) x [top, bottom) of the bitmap: `paintSilhouette` paints
+    // what casts it into an alpha mask (already moved by the offset and in the current transform), which is
+    // blurred and painted in the shadow's colour.
+    void castShadow(const Shadow& shadow, double alpha, int left, int top, int right, int bottom,
+                    const std::function<void(cairo_t*)>& paintSilhouette);
+    // A layer clipped to a box of device pixels; popLayer ends the innermost layer and answers its picture,
+    // not composited.
+    void beginLayerInDeviceBox(double x0, double y0, double x1, double y1);
+    cairo_pattern_t* popLayer();
     // Whether the clip is whole pixels (or none), so that painting through it changes no pixel partly.
     bool clipIsPixelAligned() const;
     void paintGradient(cairo_pattern_t* pattern);

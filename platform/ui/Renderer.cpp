@@ -339,18 +339,6 @@ void drawLayerContents(View& view, const PresentationValues& shown, GraphicsCont
     }
 }
 
-// A transparency layer for a view that fades or casts a shadow. Its bitmap is as large as the clip; for a view
-// much smaller than that (a toast over a screen) it is only as large as what the view draws, measured first.
-void beginLayerFor(View& view, const PresentationValues& shown, GraphicsContext& context) {
-    Rect clip = context.clipBoundingBox();  // user space, as the view's bounds
-    if (shown.bounds.width() * shown.bounds.height() * 2 >= clip.width() * clip.height()) {
-        context.beginTransparencyLayer();
-        return;
-    }
-    Rect extent = context.extentOfDrawing([&](GraphicsContext& recording) { drawLayerContents(view, shown, recording); });
-    context.beginTransparencyLayer(extent);
-}
-
 void drawTree(View& view, const PresentationValues& shown, GraphicsContext& context) {
     const double alpha = shown.alpha;
     if (view.isHidden() || alpha <= 0.01) return;
@@ -365,9 +353,14 @@ void drawTree(View& view, const PresentationValues& shown, GraphicsContext& cont
         context.setShadow(layer.shadowOffset(), layer.shadowRadius() * 2, c);
     }
     if (alpha < 1) context.setAlpha(alpha);
-    if (group) beginLayerFor(view, shown, context);
-    drawLayerContents(view, shown, context);
-    if (group) context.endTransparencyLayer();
+    if (group) {
+        // One picture in as little memory as it allows: a toast over a screen in a layer of its own size, a
+        // screen-sized view in bands (GraphicsContext::drawAsLayer).
+        Rect b = Rect::make(0, 0, shown.bounds.width(), shown.bounds.height());
+        context.drawAsLayer(b, [&](GraphicsContext& c) { drawLayerContents(view, shown, c); });
+    } else {
+        drawLayerContents(view, shown, context);
+    }
     context.restoreGState();
 }
 

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
+#include <cstring>
 #include <numbers>
+#include <string>
 
 #include "tests/support/PlatformTest.h"
 
@@ -208,6 +212,88 @@ TEST_F(GraphicsContextTest, LayerAsLargeAsItsDrawingPaintsWhatAWholeLayerPaints)
             pictures[bounded] = context->makeImage();
         }
         EXPECT_TRUE(samePixels(*pictures[0], *pictures[1]));
+    }
+}
+
+// The very same bytes in two images' bitmaps.
+bool sameBitmaps(const Image& a, const Image& b) {
+    if (a.pixelWidth() != b.pixelWidth() || a.pixelHeight() != b.pixelHeight()) return false;
+    cairo_surface_flush(a.surface());
+    cairo_surface_flush(b.surface());
+    const int stride = cairo_image_surface_get_stride(a.surface());
+    return stride == cairo_image_surface_get_stride(b.surface()) &&
+           std::memcmp(cairo_image_surface_get_data(a.surface()), cairo_image_surface_get_data(b.surface()),
+                       static_cast<size_t>(stride) * a.pixelHeight()) == 0;
+}
+
+TEST_F(GraphicsContextTest, ScreenSizedLayerDrawnInBandsPaintsWhatOneLayerPaints) {
+    // A screen-sized picture (several bands' worth of pixels) of cards, texts, strokes across the bands' edges,
+    // with a shadow or alpha, drawn by drawAsLayer and in one whole layer: the very same pixels. The last cases
+    // are ones that bands would change (a shadow moved by part of a pixel, a rounded clip): one layer again.
+    struct Case {
+        const char* what;
+        double alpha;
+        Size shadowOffset;
+        double shadowBlur;  // < 0: no shadow
+        double rotation;
+        bool roundedClip;
+    };
+    const Case cases[] = {
+        {"shadow", 1, {0, 3}, 6, -0.0, false},
+        {"shadow to the left, hard", 1, {-4, 0}, 0, 0, false},
+        {"alpha", 0.55, {}, -1, 0, false},
+        {"alpha and shadow, turned", 0.8, {2, 5}, 10, 0.2, false},
+        {"shadow moved by part of a pixel", 1, {0, 1.25}, 4, 0, false},
+        {"under a rounded clip", 1, {0, 3}, 6, 0, true},
+    };
+    auto drawScreen = [](GraphicsContext& c) {
+        c.setFillColor(Color::rgba(0.95, 0.95, 0.97, 1));
+        c.fillRect(Rect::make(0, 20, 400, 580));  // nothing over the top 20 points
+        for (int row = 0; row < 9; ++row) {
+            for (int col = 0; col < 3; ++col) {
+                Rect card = Rect::make(12 + col * 130, 30 + row * 63.3, 118, 55);
+                c.setFillColor(Color::rgba(0.1 * col, 0.4, 0.1 * row, row % 3 == 0 ? 0.6 : 1));
+                c.addPath(Path::roundedRect(card, 7));
+                c.fillPath();
+                c.drawText("Card " + std::to_string(row * 3 + col), Rect::make(card.minX() + 6, card.minY() + 4, 100, 20),
+                           Font::systemFont(13), Color::whiteColor());
+            }
+        }
+        c.setStrokeColor(Color::redColor());
+        c.setLineWidth(2.5);
+        c.beginPath();
+        c.moveTo({5, 25});
+        c.lineTo({395, 590});
+        c.strokePath();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::shared_ptr<Image> pictures[2];
+        for (int banded = 0; banded < 2; ++banded) {
+            auto context = GraphicsContext::create({400, 600}, false, 2);
+            context->setFillColor(Color::rgba(0.2, 0.5, 0.9, 1));
+            context->fillRect(Rect::make(0, 0, 400, 600));
+            context->saveGState();
+            if (c.roundedClip) {
+                context->addPath(Path::roundedRect(Rect::make(3.3, 3.3, 390, 590), 20));
+                context->clip();
+            }
+            context->translate(200, 300);
+            context->rotate(c.rotation);
+            context->translate(-200, -300);
+            if (c.shadowBlur >= 0) context->setShadow(c.shadowOffset, c.shadowBlur, Color::white(0, 0.7));
+            context->setAlpha(c.alpha);
+            if (banded) {
+                context->drawAsLayer(Rect::make(0, 0, 400, 600), drawScreen);
+            } else {
+                context->beginTransparencyLayer();
+                drawScreen(*context);
+                context->endTransparencyLayer();
+            }
+            context->restoreGState();
+            pictures[banded] = context->takeImage();
+        }
+        EXPECT_TRUE(sameBitmaps(*pictures[0], *pictures[1]));
     }
 }
 
