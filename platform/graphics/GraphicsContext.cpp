@@ -690,7 +690,7 @@ void GraphicsContext::drawAsLayer(const Rect& bounds, const std::function<void(G
     const int bands = static_cast<int>((bytes + kLayerBandBytes - 1) / kLayerBandBytes);
     // Bands give the same pixels where each is composited on its own (the normal blend mode), the clip has no
     // partly covered pixels, and the silhouette moves by whole pixels (so that each band's part of it is whole).
-    if (recording_ || bands < 2 || s.blend != BlendMode::Normal || !clipIsPixelAligned() ||
+    if (recording_ || !layerBands_ || bands < 2 || s.blend != BlendMode::Normal || !clipIsPixelAligned() ||
         std::fabs(dx - std::round(dx)) > 1e-9 || std::fabs(dy - std::round(dy)) > 1e-9) {
         beginTransparencyLayer();
         draw(*this);

@@ -118,12 +118,16 @@ public:
     void endTransparencyLayer();
     // Draws `draw` as one picture with the state's shadow and alpha, as between begin- and endTransparencyLayer,
     // in less memory: `bounds` (user space) is where the picture mostly lies. Much smaller than the clip, it gets
-    // a layer only as large as what `draw` paints (extentOfDrawing). As large as the clip, it is drawn in
-    // horizontal bands of at most kLayerBandBytes, each in a layer of its own (`draw` runs twice per band when
-    // there is a shadow: once for the shadow's silhouette, once for the picture), where that gives the same
-    // pixels (normal blend mode, a clip of whole pixels, a shadow offset of whole pixels); else in one layer.
+    // a layer only as large as what `draw` paints (extentOfDrawing). As large as the clip, and with bands on
+    // (setDrawsLayersInBands), it is drawn in horizontal bands of at most kLayerBandBytes, each in a layer of its
+    // own (`draw` runs once per band, and once more per band for a shadow's silhouette), where that gives the
+    // same pixels (normal blend mode, a clip of whole pixels, a shadow offset of whole pixels); else in one layer.
     void drawAsLayer(const Rect& bounds, const std::function<void(GraphicsContext&)>& draw);
     static constexpr size_t kLayerBandBytes = 768 * 1024;
+    // Bands trade drawing time for memory: off by default (a window drawn frame by frame wants speed), on for
+    // pictures that are written out.
+    void setDrawsLayersInBands(bool bands) { layerBands_ = bands; }
+    bool drawsLayersInBands() const { return layerBands_; }
 
     // Where `draw` would paint if it ran in this context now (same transform and scale; shadows included), as a
     // user-space rectangle that holds every pixel touched, found by running it into a recording context of the
@@ -208,6 +212,7 @@ private:
     std::vector<size_t> layerDepths_;  // state-stack sizes where transparency layers began
     std::vector<bool> layerBounded_;   // per open layer: whether it began with its own clip rectangle
     bool recording_ = false;           // an extentOfDrawing context: records, paints no pixels
+    bool layerBands_ = false;          // drawAsLayer may draw large layers in bands
 };
 
 }  // namespace platform

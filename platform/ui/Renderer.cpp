@@ -370,6 +370,7 @@ std::shared_ptr<Image> Renderer::imageOfView(View& view, double scale) {
     if (scale <= 0) scale = Screen::mainScreen()->scale();
     view.layoutIfNeeded();
     auto context = GraphicsContext::create(view.bounds().size, false, scale);
+    context->setDrawsLayersInBands(true);  // a picture: memory counts more than time
     drawView(view, *context);
     return context->takeImage();
 }

@@ -271,6 +271,7 @@ TEST_F(GraphicsContextTest, ScreenSizedLayerDrawnInBandsPaintsWhatOneLayerPaints
         std::shared_ptr<Image> pictures[2];
         for (int banded = 0; banded < 2; ++banded) {
             auto context = GraphicsContext::create({400, 600}, false, 2);
+            context->setDrawsLayersInBands(true);
             context->setFillColor(Color::rgba(0.2, 0.5, 0.9, 1));
             context->fillRect(Rect::make(0, 0, 400, 600));
             context->saveGState();
