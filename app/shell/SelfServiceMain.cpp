@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <optional>
+#include <string_view>
 #include <thread>
 
 #include <pthread.h>
@@ -34,7 +37,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // Writes a numbered PNG of the key window as soon as the loop has settled after some work and the picture
-// differs from the last one.
+// differs from the last one. The last picture is remembered by its size and a 64-bit digest of its pixels, not
+// kept (megabytes for as long as the program runs).
 class SnapshotWriter {
 public:
     explicit SnapshotWriter(fs::path folder) : folder_(std::move(folder)) {}
@@ -43,12 +47,20 @@ public:
     void stop() { platform::RunLoop::main().setIdleObserver(nullptr); }
 
 private:
+    struct Digest {
+        int width = 0, height = 0;
+        size_t pixels = 0;
+        bool operator==(const Digest&) const = default;
+    };
+
     void tick() {
         auto app = platform::Application::sharedIfExists();
         auto window = app ? app->keyWindow() : nullptr;
         if (!window) return;
         auto image = platform::Renderer::imageOfView(*window);
-        if (!image || sameAsLast(*image)) return;
+        if (!image) return;
+        const Digest digest = digestOf(*image);
+        if (last_ && *last_ == digest) return;
         char name[32];
         std::snprintf(name, sizeof(name), "snapshot-%04d.png", ++count_);
         std::error_code ec;
@@ -56,24 +68,20 @@ private:
         // Written whole or not at all: a reader never sees half a picture.
         if (platform::writeFileAtomically(folder_ / name, image->pngData(), 0644))
             platform::Log::info(std::string("selfservice: wrote ") + (folder_ / name).string());
-        last_ = image;
+        last_ = digest;
     }
 
-    bool sameAsLast(const platform::Image& image) const {
-        if (!last_ || last_->pixelWidth() != image.pixelWidth() || last_->pixelHeight() != image.pixelHeight())
-            return false;
-        cairo_surface_t* a = last_->surface();
-        cairo_surface_t* b = image.surface();
-        cairo_surface_flush(a);
-        cairo_surface_flush(b);
-        const int stride = cairo_image_surface_get_stride(a);
-        if (stride != cairo_image_surface_get_stride(b)) return false;
-        return std::memcmp(cairo_image_surface_get_data(a), cairo_image_surface_get_data(b),
-                           static_cast<size_t>(stride) * static_cast<size_t>(image.pixelHeight())) == 0;
+    static Digest digestOf(const platform::Image& image) {
+        cairo_surface_t* surface = image.surface();
+        cairo_surface_flush(surface);
+        const size_t bytes = static_cast<size_t>(cairo_image_surface_get_stride(surface)) *
+                             static_cast<size_t>(image.pixelHeight());
+        const std::string_view pixels(reinterpret_cast<const char*>(cairo_image_surface_get_data(surface)), bytes);
+        return Digest{image.pixelWidth(), image.pixelHeight(), std::hash<std::string_view>{}(pixels)};
     }
 
     fs::path folder_;
-    std::shared_ptr<platform::Image> last_;
+    std::optional<Digest> last_;
     int count_ = 0;
 };
 
