@@ -338,6 +338,7 @@ void GraphicsContext::withEffects(const std::function<void()>& draw) {
     cairo_pattern_t* picture = cairo_pop_group(cr_);
     cairo_path_destroy(path);
     cairo_new_path(cr_);
+    poppedReach_ = 0;
     compositeWithEffects(picture);
     cairo_pattern_destroy(picture);
 }
@@ -345,6 +346,13 @@ void GraphicsContext::withEffects(const std::function<void()>& draw) {
 void GraphicsContext::compositeWithEffects(cairo_pattern_t* picture) {
     const State& s = state();
     if (recording_) {
+        // How far this picture's shadow (and the shadows inside it) reach, for drawAsLayer's bands.
+        int reach = poppedReach_;
+        if (s.shadow && s.shadow->color.alpha > 0)
+            reach += static_cast<int>(std::ceil(std::fabs(s.shadow->offset.height) * scale_)) +
+                     3 * static_cast<int>(std::lround(s.shadow->blur * scale_ / 2)) + 3;
+        currentReach() = std::max(currentReach(), reach);
+        poppedReach_ = 0;
         // A recorded group counts as unbounded when painted: record a fill of where it drew instead.
         cairo_surface_t* group = nullptr;
         if (cairo_pattern_get_surface(picture, &group) == CAIRO_STATUS_SUCCESS &&
@@ -589,6 +597,7 @@ void GraphicsContext::beginTransparencyLayer() {
     states_.push_back(outer);
     layerDepths_.push_back(states_.size());
     layerBounded_.push_back(false);
+    layerReach_.push_back(0);
     state().alpha = 1;
     state().shadow.reset();
     state().blend = BlendMode::Normal;
@@ -635,6 +644,8 @@ cairo_pattern_t* GraphicsContext::popLayer() {
     states_.pop_back();
     const bool bounded = layerBounded_.back();
     layerBounded_.pop_back();
+    poppedReach_ = layerReach_.back();
+    layerReach_.pop_back();
     cairo_pattern_t* layer = cairo_pop_group(cr_);
     const State& s = state();
     const bool effects = (s.shadow && s.shadow->color.alpha > 0) || s.alpha < 1;
@@ -698,15 +709,33 @@ void GraphicsContext::drawAsLayer(const Rect& bounds, const std::function<void(G
         return;
     }
     const int rows = (y1 - y0 + bands - 1) / bands;
+    // A shadow inside the picture is cast by what lies up to its reach away, maybe in the next band: each band's
+    // layer takes in that many rows more on either side, and only the band's own rows are used.
+    const int reach = record(draw)->reach_;
+    if (reach * 2 >= rows) {
+        beginTransparencyLayer();
+        draw(*this);
+        endTransparencyLayer();
+        return;
+    }
     cairo_path_t* path = cairo_copy_path(cr_);
     cairo_new_path(cr_);
+    auto clipToRows = [](cairo_t* cr, int top, int bottom) {
+        cairo_matrix_t matrix;
+        cairo_get_matrix(cr, &matrix);
+        cairo_identity_matrix(cr);
+        cairo_rectangle(cr, -kFar, top, 2 * kFar, bottom - top);
+        cairo_clip(cr);
+        cairo_set_matrix(cr, &matrix);
+    };
     // Each band's drawing in a layer of the band only. First the shadow, cast by the bands' silhouettes...
-    auto eachBand = [&](const std::function<void(cairo_pattern_t*)>& use) {
+    auto eachBand = [&](const std::function<void(cairo_pattern_t*, int, int)>& use) {
         for (int top = y0; top < y1; top += rows) {
-            beginLayerInDeviceBox(x0, top, x1, std::min(y1, top + rows));
+            const int bottom = std::min(y1, top + rows);
+            beginLayerInDeviceBox(x0, std::max(y0, top - reach), x1, std::min(y1, bottom + reach));
             draw(*this);
             cairo_pattern_t* band = popLayer();
-            use(band);
+            use(band, top, bottom);
             cairo_pattern_destroy(band);
         }
     };
@@ -719,28 +748,40 @@ void GraphicsContext::drawAsLayer(const Rect& bounds, const std::function<void(G
         const int bottom = std::min(pixelHeight(), y1 + static_cast<int>(std::round(dy)) + margin);
         if (right > left && bottom > top) {
             cairo_set_operator(cr_, cairoOperator(s.blend));
+            const int shift = static_cast<int>(std::round(dy));
             castShadow(*s.shadow, s.alpha, left, top, right, bottom, [&](cairo_t* mcr) {
-                eachBand([&](cairo_pattern_t* band) {
+                eachBand([&](cairo_pattern_t* band, int bandTop, int bandBottom) {
+                    cairo_save(mcr);
+                    clipToRows(mcr, bandTop + shift, bandBottom + shift);  // the band's rows, moved as the shadow
                     cairo_set_source(mcr, band);
                     cairo_paint(mcr);
+                    cairo_restore(mcr);
                 });
             });
             cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
         }
     }
     // ... then the bands themselves.
-    eachBand([&](cairo_pattern_t* band) {
+    eachBand([&](cairo_pattern_t* band, int bandTop, int bandBottom) {
+        cairo_save(cr_);
+        clipToRows(cr_, bandTop, bandBottom);
         cairo_set_source(cr_, band);
         cairo_paint_with_alpha(cr_, s.alpha);
+        cairo_restore(cr_);
     });
     cairo_append_path(cr_, path);
     cairo_path_destroy(path);
 }
 
-Rect GraphicsContext::extentOfDrawing(const std::function<void(GraphicsContext&)>& draw) const {
+std::shared_ptr<GraphicsContext> GraphicsContext::record(const std::function<void(GraphicsContext&)>& draw) const {
     auto recording = std::shared_ptr<GraphicsContext>(new GraphicsContext(*this));
     draw(*recording);
     while (!recording->layerDepths_.empty()) recording->endTransparencyLayer();
+    return recording;
+}
+
+Rect GraphicsContext::extentOfDrawing(const std::function<void(GraphicsContext&)>& draw) const {
+    auto recording = record(draw);
     double x = 0, y = 0, width = 0, height = 0;
     cairo_recording_surface_ink_extents(recording->surface_, &x, &y, &width, &height);
     // Cairo tells a drawing without bounds (a paint of the whole plane) by a negative size.
@@ -934,6 +975,7 @@ std::shared_ptr<Image> GraphicsContext::takeImage() {
     states_.assign(1, State{});
     layerDepths_.clear();
     layerBounded_.clear();
+    layerReach_.clear();
     return Image::create(bitmap, scale_);
 }
 

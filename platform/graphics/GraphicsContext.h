@@ -120,10 +120,12 @@ public:
     // in less memory: `bounds` (user space) is where the picture mostly lies. Much smaller than the clip, it gets
     // a layer only as large as what `draw` paints (extentOfDrawing). As large as the clip, and with bands on
     // (setDrawsLayersInBands), it is drawn in horizontal bands of at most kLayerBandBytes, each in a layer of its
-    // own (`draw` runs once per band, and once more per band for a shadow's silhouette), where that gives the
-    // same pixels (normal blend mode, a clip of whole pixels, a shadow offset of whole pixels); else in one layer.
+    // own (`draw` runs once per band, once more per band for a shadow's silhouette, and once into a recording to
+    // find how far shadows inside the picture reach: each band's layer takes in that many rows around the band),
+    // where that gives the same pixels (normal blend mode, a clip of whole pixels, a shadow offset of whole
+    // pixels, shadows inside reaching less than half a band); else in one layer.
     void drawAsLayer(const Rect& bounds, const std::function<void(GraphicsContext&)>& draw);
-    static constexpr size_t kLayerBandBytes = 768 * 1024;
+    static constexpr size_t kLayerBandBytes = 256 * 1024;
     // Bands trade drawing time for memory: off by default (a window drawn frame by frame wants speed), on for
     // pictures that are written out.
     void setDrawsLayersInBands(bool bands) { layerBands_ = bands; }
@@ -212,6 +214,14 @@ private:
     std::vector<size_t> layerDepths_;  // state-stack sizes where transparency layers began
     std::vector<bool> layerBounded_;   // per open layer: whether it began with its own clip rectangle
     bool recording_ = false;           // an extentOfDrawing context: records, paints no pixels
+    // A recording context's count of how far, in device rows, a shadow reaches from what casts it, summed over
+    // shadows inside shadowed layers: per open layer, at the top, and for the layer just ended.
+    std::vector<int> layerReach_;
+    int reach_ = 0;
+    int poppedReach_ = 0;
+    int& currentReach() { return layerReach_.empty() ? reach_ : layerReach_.back(); }
+    // A recording of `draw` run in a context like this one, its layers ended.
+    std::shared_ptr<GraphicsContext> record(const std::function<void(GraphicsContext&)>& draw) const;
     bool layerBands_ = false;          // drawAsLayer may draw large layers in bands
 };
 

@@ -227,8 +227,8 @@ bool sameBitmaps(const Image& a, const Image& b) {
 }
 
 TEST_F(GraphicsContextTest, ScreenSizedLayerDrawnInBandsPaintsWhatOneLayerPaints) {
-    // A screen-sized picture (several bands' worth of pixels) of cards, texts, strokes across the bands' edges,
-    // with a shadow or alpha, drawn by drawAsLayer and in one whole layer: the very same pixels. The last cases
+    // A screen-sized picture (several bands' worth of pixels) of cards, texts, strokes and shadows across the
+    // bands' edges, with a shadow or alpha, drawn by drawAsLayer and in one whole layer: the very same pixels. The last cases
     // are ones that bands would change (a shadow moved by part of a pixel, a rounded clip): one layer again.
     struct Case {
         const char* what;
@@ -265,6 +265,19 @@ TEST_F(GraphicsContextTest, ScreenSizedLayerDrawnInBandsPaintsWhatOneLayerPaints
         c.moveTo({5, 25});
         c.lineTo({395, 590});
         c.strokePath();
+        // Shadows inside the picture, across the bands' edges: a toast in a layer of its own, and a disc.
+        c.saveGState();
+        c.setShadow({0, 3}, 8, Color::white(0, 0.6));
+        c.beginTransparencyLayer();
+        c.setFillColor(Color::rgba(0.3, 0.6, 0.3, 1));
+        c.addPath(Path::roundedRect(Rect::make(50, 215, 300, 60), 6));
+        c.fillPath();
+        c.drawText("The new account was added.", Rect::make(60, 230, 280, 30), Font::systemFont(15), Color::whiteColor());
+        c.endTransparencyLayer();
+        c.setShadow({1, 2}, 4, Color::black());
+        c.setFillColor(Color::whiteColor());
+        c.fillEllipseInRect(Rect::make(180, 345, 30, 30));
+        c.restoreGState();
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
