@@ -1,11 +1,15 @@
 #include "app/shell/SelfServiceMain.h"
 
 #include <cairo.h>
+#include <malloc.h>
 #include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <optional>
+#include <string_view>
 #include <thread>
 
 #include <pthread.h>
@@ -33,7 +37,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // Writes a numbered PNG of the key window as soon as the loop has settled after some work and the picture
-// differs from the last one.
+// differs from the last one. The last picture is remembered by its size and a 64-bit digest of its pixels, not
+// kept (megabytes for as long as the program runs).
 class SnapshotWriter {
 public:
     explicit SnapshotWriter(fs::path folder) : folder_(std::move(folder)) {}
@@ -42,12 +47,20 @@ public:
     void stop() { platform::RunLoop::main().setIdleObserver(nullptr); }
 
 private:
+    struct Digest {
+        int width = 0, height = 0;
+        size_t pixels = 0;
+        bool operator==(const Digest&) const = default;
+    };
+
     void tick() {
         auto app = platform::Application::sharedIfExists();
         auto window = app ? app->keyWindow() : nullptr;
         if (!window) return;
         auto image = platform::Renderer::imageOfView(*window);
-        if (!image || sameAsLast(*image)) return;
+        if (!image) return;
+        const Digest digest = digestOf(*image);
+        if (last_ && *last_ == digest) return;
         char name[32];
         std::snprintf(name, sizeof(name), "snapshot-%04d.png", ++count_);
         std::error_code ec;
@@ -55,24 +68,20 @@ private:
         // Written whole or not at all: a reader never sees half a picture.
         if (platform::writeFileAtomically(folder_ / name, image->pngData(), 0644))
             platform::Log::info(std::string("selfservice: wrote ") + (folder_ / name).string());
-        last_ = image;
+        last_ = digest;
     }
 
-    bool sameAsLast(const platform::Image& image) const {
-        if (!last_ || last_->pixelWidth() != image.pixelWidth() || last_->pixelHeight() != image.pixelHeight())
-            return false;
-        cairo_surface_t* a = last_->surface();
-        cairo_surface_t* b = image.surface();
-        cairo_surface_flush(a);
-        cairo_surface_flush(b);
-        const int stride = cairo_image_surface_get_stride(a);
-        if (stride != cairo_image_surface_get_stride(b)) return false;
-        return std::memcmp(cairo_image_surface_get_data(a), cairo_image_surface_get_data(b),
-                           static_cast<size_t>(stride) * static_cast<size_t>(image.pixelHeight())) == 0;
+    static Digest digestOf(const platform::Image& image) {
+        cairo_surface_t* surface = image.surface();
+        cairo_surface_flush(surface);
+        const size_t bytes = static_cast<size_t>(cairo_image_surface_get_stride(surface)) *
+                             static_cast<size_t>(image.pixelHeight());
+        const std::string_view pixels(reinterpret_cast<const char*>(cairo_image_surface_get_data(surface)), bytes);
+        return Digest{image.pixelWidth(), image.pixelHeight(), std::hash<std::string_view>{}(pixels)};
     }
 
     fs::path folder_;
-    std::shared_ptr<platform::Image> last_;
+    std::optional<Digest> last_;
     int count_ = 0;
 };
 
@@ -264,6 +273,12 @@ std::optional<fs::path> SelfServiceMain::brandPropertyList(const fs::path& resou
 }
 
 int SelfServiceMain::run(int argc, char** argv) {
+    // The allocator's settings for a program of this shape (one main loop, a few worker threads, pictures of
+    // megabytes drawn now and then): blocks from 128 KiB up are mapped on their own, so that a picture's bitmap
+    // goes back to the system once drawn (by default the limit grows with the first freed block, and later ones
+    // stay in the heap), and all threads share one arena rather than keep one each.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_ARENA_MAX, 1);
     const std::string program = argc > 0 ? fs::path(argv[0]).filename().string() : "selfservice";
     std::string error;
     auto options = parse(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), &error);

@@ -110,9 +110,31 @@ public:
     Rect clipBoundingBox() const;
 
     // Transparency layers: drawing until the end is composited as one picture, so that its parts cast one shadow
-    // and take the alpha together. Shadow and alpha are reset inside the layer.
+    // and take the alpha together. Shadow and alpha are reset inside the layer. A layer is a bitmap as large as
+    // the clip; one given a rectangle (user space, widened to whole pixels) is only as large as that, and what is
+    // drawn outside the rectangle is left out.
     void beginTransparencyLayer();
+    void beginTransparencyLayer(const Rect& rect);
     void endTransparencyLayer();
+    // Draws `draw` as one picture with the state's shadow and alpha, as between begin- and endTransparencyLayer,
+    // in less memory: `bounds` (user space) is where the picture mostly lies. Much smaller than the clip, it gets
+    // a layer only as large as what `draw` paints (extentOfDrawing). As large as the clip, and with bands on
+    // (setDrawsLayersInBands), it is drawn in horizontal bands of at most kLayerBandBytes, each in a layer of its
+    // own (`draw` runs once per band, once more per band for a shadow's silhouette, and once into a recording to
+    // find how far shadows inside the picture reach: each band's layer takes in that many rows around the band),
+    // where that gives the same pixels (normal blend mode, a clip of whole pixels, a shadow offset of whole
+    // pixels, shadows inside reaching less than half a band); else in one layer.
+    void drawAsLayer(const Rect& bounds, const std::function<void(GraphicsContext&)>& draw);
+    static constexpr size_t kLayerBandBytes = 256 * 1024;
+    // Bands trade drawing time for memory: off by default (a window drawn frame by frame wants speed), on for
+    // pictures that are written out.
+    void setDrawsLayersInBands(bool bands) { layerBands_ = bands; }
+    bool drawsLayersInBands() const { return layerBands_; }
+
+    // Where `draw` would paint if it ran in this context now (same transform and scale; shadows included), as a
+    // user-space rectangle that holds every pixel touched, found by running it into a recording context of the
+    // same kind; nothing is painted here. Empty when `draw` paints nothing. Meant for sizing a layer.
+    Rect extentOfDrawing(const std::function<void(GraphicsContext&)>& draw) const;
 
     // Gradients fill the clip region; `options` carry the end colours on beyond the start and the end.
     void drawLinearGradient(const Gradient& gradient, Point start, Point end, unsigned options = GradientDrawsNone);
@@ -135,6 +157,9 @@ public:
 
     // A copy of the bitmap as it is now.
     std::shared_ptr<Image> makeImage() const;
+    // The bitmap itself as an image, without a copy where the context is transparent; the context is finished
+    // and draws nothing after (a renderer's last step, which spares the copy's memory).
+    std::shared_ptr<Image> takeImage();
 
     // The cairo context, for drawing the above does not cover. Leave its state as found.
     cairo_t* cairo() const { return cr_; }
@@ -143,6 +168,8 @@ public:
 
 protected:
     GraphicsContext(Size size, bool opaque, double scale);
+    // A context over an unbounded recording surface, with the transform of `like`: for extentOfDrawing.
+    explicit GraphicsContext(const GraphicsContext& like);
 
 private:
     struct Shadow {
@@ -162,7 +189,20 @@ private:
     const State& state() const { return states_.back(); }
     // Runs a drawing operation with the state's alpha, blend mode and shadow applied.
     void withEffects(const std::function<void()>& draw);
+    // Composites `picture` (a group of the current target) with the state's blend mode, shadow and alpha.
+    void compositeWithEffects(cairo_pattern_t* picture);
     void paintShadow(cairo_pattern_t* picture, const Shadow& shadow, double alpha);
+    // Casts `shadow` over device pixels [left, right) x [top, bottom) of the bitmap: `paintSilhouette` paints
+    // what casts it into an alpha mask (already moved by the offset and in the current transform), which is
+    // blurred and painted in the shadow's colour.
+    void castShadow(const Shadow& shadow, double alpha, int left, int top, int right, int bottom,
+                    const std::function<void(cairo_t*)>& paintSilhouette);
+    // A layer clipped to a box of device pixels; popLayer ends the innermost layer and answers its picture,
+    // not composited.
+    void beginLayerInDeviceBox(double x0, double y0, double x1, double y1);
+    cairo_pattern_t* popLayer();
+    // Whether the clip is whole pixels (or none), so that painting through it changes no pixel partly.
+    bool clipIsPixelAligned() const;
     void paintGradient(cairo_pattern_t* pattern);
 
     cairo_t* cr_ = nullptr;
@@ -172,6 +212,17 @@ private:
     double scale_ = 1;
     std::vector<State> states_{State{}};
     std::vector<size_t> layerDepths_;  // state-stack sizes where transparency layers began
+    std::vector<bool> layerBounded_;   // per open layer: whether it began with its own clip rectangle
+    bool recording_ = false;           // an extentOfDrawing context: records, paints no pixels
+    // A recording context's count of how far, in device rows, a shadow reaches from what casts it, summed over
+    // shadows inside shadowed layers: per open layer, at the top, and for the layer just ended.
+    std::vector<int> layerReach_;
+    int reach_ = 0;
+    int poppedReach_ = 0;
+    int& currentReach() { return layerReach_.empty() ? reach_ : layerReach_.back(); }
+    // A recording of `draw` run in a context like this one, its layers ended.
+    std::shared_ptr<GraphicsContext> record(const std::function<void(GraphicsContext&)>& draw) const;
+    bool layerBands_ = false;          // drawAsLayer may draw large layers in bands
 };
 
 }  // namespace platform

@@ -298,24 +298,13 @@ void drawSubviews(View& view, const PresentationValues& shown, GraphicsContext& 
     context.restoreGState();
 }
 
-void drawTree(View& view, const PresentationValues& shown, GraphicsContext& context) {
-    const double alpha = shown.alpha;
-    if (view.isHidden() || alpha <= 0.01) return;
+// What a view draws as one picture (inside its transparency layer when it has one): an explicit shadow path,
+// then, within its clip and mask, its background, content and subviews, and last its border.
+void drawLayerContents(View& view, const PresentationValues& shown, GraphicsContext& context) {
     Layer& layer = view.layer();
     Rect b = Rect::make(0, 0, shown.bounds.width(), shown.bounds.height());
     double radius = layer.cornerRadius();
-    bool shadow = layer.shadowOpacity() > 0 && layer.shadowColor();
-    bool group = alpha < 1 || shadow;
-
-    context.saveGState();
-    if (shadow) {
-        Color c = *layer.shadowColor();
-        c.alpha *= layer.shadowOpacity();
-        context.setShadow(layer.shadowOffset(), layer.shadowRadius() * 2, c);
-    }
-    if (alpha < 1) context.setAlpha(alpha);
-    if (group) context.beginTransparencyLayer();
-    if (shadow && layer.shadowPath()) {
+    if (layer.shadowOpacity() > 0 && layer.shadowColor() && layer.shadowPath()) {
         // An explicit shadow path casts the shadow even where the view draws nothing: fill it barely visible.
         context.setFillColor(Color::white(0, 0.01));
         context.addPath(*layer.shadowPath());
@@ -348,7 +337,30 @@ void drawTree(View& view, const PresentationValues& shown, GraphicsContext& cont
         addRoundedRect(context, inner, std::max(0.0, radius - w / 2));
         context.strokePath();
     }
-    if (group) context.endTransparencyLayer();
+}
+
+void drawTree(View& view, const PresentationValues& shown, GraphicsContext& context) {
+    const double alpha = shown.alpha;
+    if (view.isHidden() || alpha <= 0.01) return;
+    Layer& layer = view.layer();
+    bool shadow = layer.shadowOpacity() > 0 && layer.shadowColor();
+    bool group = alpha < 1 || shadow;
+
+    context.saveGState();
+    if (shadow) {
+        Color c = *layer.shadowColor();
+        c.alpha *= layer.shadowOpacity();
+        context.setShadow(layer.shadowOffset(), layer.shadowRadius() * 2, c);
+    }
+    if (alpha < 1) context.setAlpha(alpha);
+    if (group) {
+        // One picture in as little memory as it allows: a toast over a screen in a layer of its own size, a
+        // screen-sized view in bands (GraphicsContext::drawAsLayer).
+        Rect b = Rect::make(0, 0, shown.bounds.width(), shown.bounds.height());
+        context.drawAsLayer(b, [&](GraphicsContext& c) { drawLayerContents(view, shown, c); });
+    } else {
+        drawLayerContents(view, shown, context);
+    }
     context.restoreGState();
 }
 
@@ -358,8 +370,9 @@ std::shared_ptr<Image> Renderer::imageOfView(View& view, double scale) {
     if (scale <= 0) scale = Screen::mainScreen()->scale();
     view.layoutIfNeeded();
     auto context = GraphicsContext::create(view.bounds().size, false, scale);
+    context->setDrawsLayersInBands(true);  // a picture: memory counts more than time
     drawView(view, *context);
-    return context->makeImage();
+    return context->takeImage();
 }
 
 bool Renderer::writePng(View& view, const std::filesystem::path& path, double scale) {

@@ -19,7 +19,10 @@ class View;
 // is drawn sits where the view tree says.
 class Renderer {
 public:
-    // A picture of `view` the size of its bounds at `scale` pixels per point (0: the main screen's scale).
+    // A picture of `view` the size of its bounds at `scale` pixels per point (0: the main screen's scale). Its
+    // bitmap becomes the image without a copy, and a screen-sized view that fades or casts a shadow is drawn in
+    // bands rather than through a layer of the whole screen (GraphicsContext::drawAsLayer): the same pixels in
+    // less memory.
     static std::shared_ptr<Image> imageOfView(View& view, double scale = 0);
     // The same, written as PNG (parent folders created). Answers whether the file was written.
     static bool writePng(View& view, const std::filesystem::path& path, double scale = 0);

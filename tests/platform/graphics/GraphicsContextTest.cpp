@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
+#include <cstring>
 #include <numbers>
+#include <string>
 
 #include "tests/support/PlatformTest.h"
 
@@ -132,6 +136,238 @@ TEST_F(GraphicsContextTest, TransparencyLayerTakesAlphaAsOnePicture) {
         EXPECT_NEAR(image->pixelAt(5, 5).alpha, 0.5, 0.01);
         EXPECT_NEAR(image->pixelAt(15, 5).alpha, layer ? 0.5 : 0.75, 0.01) << layer;
     }
+}
+
+// Whether two images have the same size and the very same pixels.
+bool samePixels(const Image& a, const Image& b) {
+    if (a.pixelWidth() != b.pixelWidth() || a.pixelHeight() != b.pixelHeight()) return false;
+    for (int y = 0; y < a.pixelHeight(); ++y)
+        for (int x = 0; x < a.pixelWidth(); ++x)
+            if (!(a.pixelAt(x, y) == b.pixelAt(x, y))) return false;
+    return true;
+}
+
+// A layer's content for the cases below: a small card with a blurred shadow of its own, a label and a stroke.
+void drawCard(GraphicsContext& context) {
+    context.setFillColor(Color::rgba(0.2, 0.6, 0.3, 1));
+    context.fillRect(Rect::make(30, 40, 50, 20));
+    context.saveGState();
+    context.setShadow({2, 3}, 6, Color::black());
+    context.setFillColor(Color::whiteColor());
+    context.fillEllipseInRect(Rect::make(36, 44, 10, 10));
+    context.restoreGState();
+    context.drawText("Card", Rect::make(50, 42, 28, 16), Font::systemFont(11), Color::black());
+    context.setStrokeColor(Color::blueColor());
+    context.setLineWidth(1.5);
+    context.strokeRect(Rect::make(29.25, 39.25, 51.5, 21.5));
+}
+
+TEST_F(GraphicsContextTest, LayerAsLargeAsItsDrawingPaintsWhatAWholeLayerPaints) {
+    // Each case draws a striped background, then the card in a layer with a shadow or an alpha, once in a
+    // layer over the whole clip and once in one of the card's measured extent: the pictures are the same.
+    struct Case {
+        const char* what;
+        double alpha;
+        double shadowBlur;  // < 0: no shadow
+        double rotation;
+        bool roundedClip;  // a clip with partly covered pixels around the layer
+    };
+    const Case cases[] = {
+        {"shadow", 1, 10, 0, false},
+        {"hard shadow", 1, 0, 0, false},
+        {"alpha", 0.6, -1, 0, false},
+        {"alpha and shadow", 0.5, 8, 0, false},
+        {"turned", 1, 10, 0.3, false},
+        {"under a rounded clip", 0.7, 6, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::shared_ptr<Image> pictures[2];
+        for (int bounded = 0; bounded < 2; ++bounded) {
+            auto context = GraphicsContext::create({120, 100}, false, 2);
+            for (int stripe = 0; stripe < 10; ++stripe) {
+                context->setFillColor(stripe % 2 ? Color::rgba(1, 0.9, 0.6, 1) : Color::rgba(0.3, 0.3, 0.8, 0.5));
+                context->fillRect(Rect::make(0, stripe * 10, 120, 10));
+            }
+            context->saveGState();
+            if (c.roundedClip) {
+                context->addPath(Path::roundedRect(Rect::make(20.3, 30.3, 70, 40), 9));
+                context->clip();
+            }
+            context->translate(60, 50);
+            context->rotate(c.rotation);
+            context->translate(-60, -50);
+            if (c.shadowBlur >= 0) context->setShadow({0, 4}, c.shadowBlur, Color::white(0, 0.6));
+            context->setAlpha(c.alpha);
+            if (bounded) {
+                Rect extent = context->extentOfDrawing(drawCard);
+                EXPECT_FALSE(extent.isEmpty());
+                context->beginTransparencyLayer(extent);
+            } else {
+                context->beginTransparencyLayer();
+            }
+            drawCard(*context);
+            context->endTransparencyLayer();
+            context->restoreGState();
+            pictures[bounded] = context->makeImage();
+        }
+        EXPECT_TRUE(samePixels(*pictures[0], *pictures[1]));
+    }
+}
+
+// The very same bytes in two images' bitmaps.
+bool sameBitmaps(const Image& a, const Image& b) {
+    if (a.pixelWidth() != b.pixelWidth() || a.pixelHeight() != b.pixelHeight()) return false;
+    cairo_surface_flush(a.surface());
+    cairo_surface_flush(b.surface());
+    const int stride = cairo_image_surface_get_stride(a.surface());
+    return stride == cairo_image_surface_get_stride(b.surface()) &&
+           std::memcmp(cairo_image_surface_get_data(a.surface()), cairo_image_surface_get_data(b.surface()),
+                       static_cast<size_t>(stride) * a.pixelHeight()) == 0;
+}
+
+TEST_F(GraphicsContextTest, ScreenSizedLayerDrawnInBandsPaintsWhatOneLayerPaints) {
+    // A screen-sized picture (several bands' worth of pixels) of cards, texts, strokes and shadows across the
+    // bands' edges, with a shadow or alpha, drawn by drawAsLayer and in one whole layer: the very same pixels. The last cases
+    // are ones that bands would change (a shadow moved by part of a pixel, a rounded clip): one layer again.
+    struct Case {
+        const char* what;
+        double alpha;
+        Size shadowOffset;
+        double shadowBlur;  // < 0: no shadow
+        double rotation;
+        bool roundedClip;
+    };
+    const Case cases[] = {
+        {"shadow", 1, {0, 3}, 6, -0.0, false},
+        {"shadow to the left, hard", 1, {-4, 0}, 0, 0, false},
+        {"alpha", 0.55, {}, -1, 0, false},
+        {"alpha and shadow, turned", 0.8, {2, 5}, 10, 0.2, false},
+        {"shadow moved by part of a pixel", 1, {0, 1.25}, 4, 0, false},
+        {"under a rounded clip", 1, {0, 3}, 6, 0, true},
+    };
+    auto drawScreen = [](GraphicsContext& c) {
+        c.setFillColor(Color::rgba(0.95, 0.95, 0.97, 1));
+        c.fillRect(Rect::make(0, 20, 400, 580));  // nothing over the top 20 points
+        for (int row = 0; row < 9; ++row) {
+            for (int col = 0; col < 3; ++col) {
+                Rect card = Rect::make(12 + col * 130, 30 + row * 63.3, 118, 55);
+                c.setFillColor(Color::rgba(0.1 * col, 0.4, 0.1 * row, row % 3 == 0 ? 0.6 : 1));
+                c.addPath(Path::roundedRect(card, 7));
+                c.fillPath();
+                c.drawText("Card " + std::to_string(row * 3 + col), Rect::make(card.minX() + 6, card.minY() + 4, 100, 20),
+                           Font::systemFont(13), Color::whiteColor());
+            }
+        }
+        c.setStrokeColor(Color::redColor());
+        c.setLineWidth(2.5);
+        c.beginPath();
+        c.moveTo({5, 25});
+        c.lineTo({395, 590});
+        c.strokePath();
+        // Shadows inside the picture, across the bands' edges: a toast in a layer of its own, and a disc.
+        c.saveGState();
+        c.setShadow({0, 3}, 8, Color::white(0, 0.6));
+        c.beginTransparencyLayer();
+        c.setFillColor(Color::rgba(0.3, 0.6, 0.3, 1));
+        c.addPath(Path::roundedRect(Rect::make(50, 215, 300, 60), 6));
+        c.fillPath();
+        c.drawText("The new account was added.", Rect::make(60, 230, 280, 30), Font::systemFont(15), Color::whiteColor());
+        c.endTransparencyLayer();
+        c.setShadow({1, 2}, 4, Color::black());
+        c.setFillColor(Color::whiteColor());
+        c.fillEllipseInRect(Rect::make(180, 345, 30, 30));
+        c.restoreGState();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::shared_ptr<Image> pictures[2];
+        for (int banded = 0; banded < 2; ++banded) {
+            auto context = GraphicsContext::create({400, 600}, false, 2);
+            context->setDrawsLayersInBands(true);
+            context->setFillColor(Color::rgba(0.2, 0.5, 0.9, 1));
+            context->fillRect(Rect::make(0, 0, 400, 600));
+            context->saveGState();
+            if (c.roundedClip) {
+                context->addPath(Path::roundedRect(Rect::make(3.3, 3.3, 390, 590), 20));
+                context->clip();
+            }
+            context->translate(200, 300);
+            context->rotate(c.rotation);
+            context->translate(-200, -300);
+            if (c.shadowBlur >= 0) context->setShadow(c.shadowOffset, c.shadowBlur, Color::white(0, 0.7));
+            context->setAlpha(c.alpha);
+            if (banded) {
+                context->drawAsLayer(Rect::make(0, 0, 400, 600), drawScreen);
+            } else {
+                context->beginTransparencyLayer();
+                drawScreen(*context);
+                context->endTransparencyLayer();
+            }
+            context->restoreGState();
+            pictures[banded] = context->takeImage();
+        }
+        EXPECT_TRUE(sameBitmaps(*pictures[0], *pictures[1]));
+    }
+}
+
+TEST_F(GraphicsContextTest, ExtentOfDrawingHoldsWhatIsPaintedAndPaintsNothing) {
+    auto context = GraphicsContext::create({100, 100}, false, 2);
+    context->translate(10, 20);
+    EXPECT_TRUE(context->extentOfDrawing([](GraphicsContext&) {}).isEmpty());
+
+    Rect square = context->extentOfDrawing([](GraphicsContext& c) {
+        c.setFillColor(Color::redColor());
+        c.fillRect(Rect::make(5, 5, 10, 10));
+    });
+    EXPECT_TRUE(square.containsRect(Rect::make(5, 5, 10, 10))) << square.description();
+    EXPECT_TRUE(Rect::make(4, 4, 12, 12).containsRect(square)) << square.description();
+
+    // A blurred shadow reaches beyond the shape, by its offset and blur.
+    Rect shadowed = context->extentOfDrawing([](GraphicsContext& c) {
+        c.setShadow({0, 10}, 4, Color::black());
+        c.setFillColor(Color::redColor());
+        c.fillRect(Rect::make(5, 5, 10, 10));
+    });
+    EXPECT_TRUE(shadowed.containsRect(Rect::make(5 - 6, 5, 10 + 12, 10 + 10 + 6))) << shadowed.description();
+
+    // Nothing reached the bitmap, and the context's state is as it was.
+    auto image = context->makeImage();
+    for (int y = 0; y < image->pixelHeight(); y += 5)
+        for (int x = 0; x < image->pixelWidth(); x += 5) ASSERT_EQ(image->pixelAt(x, y), Color::clear());
+    EXPECT_EQ(context->ctm().tx, 10);
+}
+
+TEST_F(GraphicsContextTest, BoundedLayerLeavesOutWhatFallsOutsideItsRectangle) {
+    auto context = GraphicsContext::create({40, 20});
+    context->beginTransparencyLayer(Rect::make(0, 0, 20.5, 20));
+    context->setFillColor(Color::black());
+    context->fillRect(Rect::make(0, 0, 40, 20));
+    context->endTransparencyLayer();
+    auto image = context->makeImage();
+    EXPECT_EQ(image->pixelAt(20, 10), Color::black());  // the rectangle widened to whole pixels
+    EXPECT_EQ(image->pixelAt(21, 10), Color::clear());
+    EXPECT_EQ(image->pixelAt(39, 10), Color::clear());
+}
+
+TEST_F(GraphicsContextTest, TakenImageKeepsTheBitmapAndLaterDrawingLeavesItAlone) {
+    auto context = GraphicsContext::create({10, 10}, false, 2);
+    context->setFillColor(Color::redColor());
+    context->fillRect(Rect::make(0, 0, 5, 10));
+    auto image = context->takeImage();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelWidth(), 20);
+    EXPECT_EQ(image->scale(), 2);
+    context->setFillColor(Color::blueColor());
+    context->fillRect(Rect::make(0, 0, 10, 10));
+    EXPECT_EQ(image->pixelAt(2, 2), Color::redColor());
+    EXPECT_EQ(image->pixelAt(15, 2), Color::clear());
+
+    // An opaque context gives a copy, as makeImage does.
+    auto opaque = GraphicsContext::create({4, 4}, true, 1);
+    auto copy = opaque->takeImage();
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->pixelAt(1, 1), Color::black());
 }
 
 TEST_F(GraphicsContextTest, RadialGradientWithoutExtendStopsAtTheEndCircle) {

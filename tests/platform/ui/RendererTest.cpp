@@ -188,6 +188,34 @@ TEST_F(RendererTest, BackgroundsCornersAlphaBordersAndHiddenViews) {
     }
 }
 
+TEST_F(RendererTest, SmallShadowedViewKeepsWhatItsSubviewsDrawOutsideIt) {
+    // A toast far smaller than the screen gets a layer only as large as what it draws: that still holds a
+    // subview hanging out of it, a custom view's drawing and the shadow around it all.
+    auto root = View::create(Rect::make(0, 0, 200, 300));
+    root->setBackgroundColor(Color::whiteColor());
+    auto toast = View::create(Rect::make(50, 100, 60, 30));
+    toast->setBackgroundColor(Color::greenColor());
+    toast->layer().setShadowColor(Color::black());
+    toast->layer().setShadowOpacity(0.8);
+    toast->layer().setShadowOffset({0, 6});
+    toast->layer().setShadowRadius(2);
+    auto hanging = View::create(Rect::make(40, 20, 40, 20));  // 30 points past the toast's right edge
+    hanging->setBackgroundColor(Color::blueColor());
+    toast->addSubview(hanging);
+    auto custom = std::make_shared<SquareView>(Rect::make(-20, 0, 20, 20));  // its square left of the toast
+    toast->addSubview(custom);
+    root->addSubview(toast);
+
+    auto image = Renderer::imageOfView(*root, 2);
+    EXPECT_TRUE(near(at(*image, 55, 110), Color::greenColor()));
+    EXPECT_TRUE(near(at(*image, 125, 135), Color::blueColor())) << "the hanging subview";
+    EXPECT_TRUE(near(at(*image, 40, 110), Color::redColor())) << "the custom view's square";
+    Color shadow = at(*image, 80, 134);
+    EXPECT_TRUE(shadow.red < 0.8 && shadow.alpha == 1) << "the shadow below: " << shadow.description();
+    EXPECT_TRUE(near(at(*image, 80, 150), Color::whiteColor()));
+    EXPECT_TRUE(near(at(*image, 10, 10), Color::whiteColor()));
+}
+
 TEST_F(RendererTest, ImagesFollowTheContentModeAndCustomViewsDrawThroughTheirHook) {
     auto root = View::create(Rect::make(0, 0, 100, 100));
     root->setBackgroundColor(Color::whiteColor());
