@@ -152,9 +152,11 @@ void SimpleDM::didFailWithError(platform::URLConnection&, const platform::HttpEr
 void SimpleDM::storeResponse() const {
     auto cacheFile = cachePathForFileName(filename_);
     if (!cacheFile) return;
-    // Failures to write are not reported: a missing copy only means a full download next time.
-    if (platform::writeFileAtomically(*cacheFile, responseData_))
-        platform::PropertyList::writeFile(cacheFile->string() + kHeaderFileSuffix, responseHeaderFields_);
+    // Failures to write are not reported: a missing copy only means a full download next time. The copy can be
+    // fetched again and is checked against its stored length before use, so the write does not wait for the disk.
+    if (platform::writeFileAtomically(*cacheFile, responseData_, 0600, platform::WriteDurability::Replaceable))
+        platform::PropertyList::writeFile(cacheFile->string() + kHeaderFileSuffix, responseHeaderFields_,
+                                          platform::PropertyList::Format::XML, platform::WriteDurability::Replaceable);
 }
 
 void SimpleDM::finishWithError(const char* key) { statuses_ = Value{{kErrorMessageKey, localized(key)}}; }

@@ -148,6 +148,7 @@ bool PersistentStoreCoordinator::addSQLiteStore(const std::filesystem::path& pat
         tables_.clear();
         return false;
     }
+    database_->endCreation();  // a new file's tables exist: saves are durable from here on
     return true;
 }
 
@@ -440,6 +441,7 @@ bool PersistentStoreCoordinator::ensureWritable() {
     StoreError ignored;
     auto reopened = SQLiteDatabase::open(path_, options_.busyTimeoutMilliseconds, &ignored);
     if (!reopened || reopened->isReadOnly()) return false;
+    reopened->endCreation();
     previousCommits_ += database_->commitCount();
     database_ = std::move(reopened);
     return true;
