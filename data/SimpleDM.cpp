@@ -98,10 +98,12 @@ bool SimpleDM::storedCopyIsCurrent(const platform::HttpResponse& response, std::
     auto newModified = response.header("Last-Modified");
     if (!storedModified || !storedModified->is_string() || !newModified) return false;
     if (storedModified->get<std::string>() != *newModified) return false;
+    // The stored copy is written without waiting for the disk, so a power cut may leave it short or empty: it is
+    // used only when its stored length says it is whole.
     const Value* storedLength = platform::values::findCaseInsensitive(*storedHeaders.value, "Content-Length");
-    long long length = 0;
-    if (storedLength) length = platform::text::integerValue(platform::values::textOf(*storedLength).value_or(""));
-    return length == static_cast<long long>(storedBody.size());
+    if (!storedLength) return false;
+    auto length = platform::values::textOf(*storedLength);
+    return length && !length->empty() && platform::text::integerValue(*length) == static_cast<long long>(storedBody.size());
 }
 
 void SimpleDM::didReceiveResponse(platform::URLConnection& connection, const platform::HttpResponse& response) {
@@ -152,9 +154,11 @@ void SimpleDM::didFailWithError(platform::URLConnection&, const platform::HttpEr
 void SimpleDM::storeResponse() const {
     auto cacheFile = cachePathForFileName(filename_);
     if (!cacheFile) return;
-    // Failures to write are not reported: a missing copy only means a full download next time.
-    if (platform::writeFileAtomically(*cacheFile, responseData_))
-        platform::PropertyList::writeFile(cacheFile->string() + kHeaderFileSuffix, responseHeaderFields_);
+    // Failures to write are not reported: a missing copy only means a full download next time. The copy can be
+    // fetched again and is checked against its stored length before use, so the write does not wait for the disk.
+    if (platform::writeFileAtomically(*cacheFile, responseData_, 0600, platform::WriteDurability::Replaceable))
+        platform::PropertyList::writeFile(cacheFile->string() + kHeaderFileSuffix, responseHeaderFields_,
+                                          platform::PropertyList::Format::XML, platform::WriteDurability::Replaceable);
 }
 
 void SimpleDM::finishWithError(const char* key) { statuses_ = Value{{kErrorMessageKey, localized(key)}}; }

@@ -34,7 +34,7 @@ std::shared_ptr<platform::Image> Additions::imageNamedForDevice(const std::strin
         const std::string variant = tallScreenVariantName(name);
         const bool hasExtension = std::filesystem::path(name).has_extension();
         if (auto path = bundle->pathForResource(variant, hasExtension ? "" : "png"))
-            if (auto image = platform::Image::fromFile(*path)) return image->withScale(2);
+            if (auto image = platform::Image::fromBundleFile(*path)) return image->withScale(2);
     }
     return platform::Image::named(name, screen->scale(), 0);
 }

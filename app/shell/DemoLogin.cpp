@@ -125,7 +125,9 @@ bool writeRedirected(const fs::path& source, const fs::path& target, const std::
     auto list = platform::PropertyList::readDictionary(source);
     if (!list.value) return false;
     moveAddresses(*list.value, fromBase, toBase);
-    return platform::PropertyList::writeFile(target, *list.value);
+    // Made again at every start: no need to wait for the disk.
+    return platform::PropertyList::writeFile(target, *list.value, platform::PropertyList::Format::XML,
+                                             platform::WriteDurability::Replaceable);
 }
 }  // namespace
 

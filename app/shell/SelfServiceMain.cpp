@@ -25,6 +25,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SharedInstance.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/TextMeasure.h"
+#include "platform/net/NetworkSession.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
@@ -150,6 +152,29 @@ private:
     std::shared_ptr<platform::Timer> timer_;
     std::string lastContent_;
     unsigned long long lastFrames_ = 0;
+};
+
+// The libraries whose first use is slow (the fonts: their configuration, faces and shaping; the HTTP library
+// and its TLS set-up) are made ready on a second thread while the main thread reads the settings, opens the
+// stores and builds the first screen. Both are safe to use from any thread (the fonts under their lock), and
+// the main thread waits only for what it needs before it is ready. Joined when the program ends.
+class StartUpPreparation {
+public:
+    StartUpPreparation()
+        : thread_([] {
+              // The faces and sizes the first screens lay out (each new one costs a font set-up).
+              for (double size : {17.0, 15.0, 14.0})
+                  for (const char* name : {"HelveticaNeue", "HelveticaNeue-Bold"})
+                      platform::measureText("Ag", platform::Font::named(name, size));
+              platform::measureText("Ag", platform::Font::named("HelveticaNeue-Medium", 17));
+              platform::NetworkSession::prepare();
+          }) {}
+    ~StartUpPreparation() { thread_.join(); }
+    StartUpPreparation(const StartUpPreparation&) = delete;
+    StartUpPreparation& operator=(const StartUpPreparation&) = delete;
+
+private:
+    std::thread thread_;
 };
 
 bool isPlainName(const std::string& name) {
@@ -300,6 +325,7 @@ int SelfServiceMain::run(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     platform::RunLoop::main().adoptCurrentThreadAsMain();
+    StartUpPreparation preparation;
     if (options->home) platform::Paths::setHome(*options->home);
     else platform::Paths::configure(argc, argv);
     // One instance per data home, taken before anything in it is read or written: a second start leaves the

@@ -101,7 +101,7 @@ void QuarvoCore::customizeAppUIAppearance() {
     auto frameworkImage = [bundle](const std::string& name) -> std::shared_ptr<platform::Image> {
         if (!bundle) return nullptr;
         auto path = bundle->pathForResource(name, "png");
-        return path ? platform::Image::fromFile(*path) : nullptr;
+        return path ? platform::Image::fromBundleFile(*path) : nullptr;
     };
     std::shared_ptr<platform::Image> header, landscape;
     if (newer) {

@@ -52,6 +52,6 @@ void QXSetImage::setImageWithUniformPath(const std::shared_ptr<platform::ImageVi
     std::shared_ptr<platform::Image> image;
     const bool plainName = path.find_first_of("/\\") == std::string::npos && path != "." && path != "..";
     if (auto bundle = plainName ? QuarvoBundle::quarvoBundleForImages() : nullptr)
-        if (auto file = bundle->pathForResource(path, "png")) image = platform::Image::fromFile(*file);
+        if (auto file = bundle->pathForResource(path, "png")) image = platform::Image::fromBundleFile(*file);
     imageView->setImage(image);
 }

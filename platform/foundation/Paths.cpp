@@ -84,7 +84,7 @@ fs::path Paths::preferences() { return subfolder("Preferences"); }
 fs::path Paths::caches() { return subfolder("Caches"); }
 fs::path Paths::privateFolder() { return subfolder("Private"); }
 
-bool writeFileAtomically(const fs::path& path, const std::string& bytes, unsigned mode) {
+bool writeFileAtomically(const fs::path& path, const std::string& bytes, unsigned mode, WriteDurability durability) {
     auto temp = path;
     temp += ".tmpXXXXXX";
     std::string pattern = temp.string();
@@ -97,7 +97,7 @@ bool writeFileAtomically(const fs::path& path, const std::string& bytes, unsigne
         if (n <= 0) ok = false;
         else written += static_cast<size_t>(n);
     }
-    ok = ok && ::fsync(fd) == 0;
+    ok = ok && (durability == WriteDurability::Replaceable || ::fsync(fd) == 0);
     ok = (::close(fd) == 0) && ok;
     ok = ok && ::rename(pattern.c_str(), path.c_str()) == 0;
     if (!ok) ::unlink(pattern.c_str());

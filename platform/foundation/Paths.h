@@ -29,8 +29,14 @@ public:
     static bool ensurePrivateFolder(const std::filesystem::path& folder);
 };
 
+// How long a write waits: user data (settings, secrets, pictures asked for) reaches the disk before the file takes
+// its name; a copy that can be made or fetched again (caches, downloads checked when read) only needs the rename,
+// so that a reader never sees it half-written, and a power cut at worst loses it.
+enum class WriteDurability { Synced, Replaceable };
+
 // Writes `bytes` to `path` atomically (a temporary file in the same folder, then rename) with `mode`.
-bool writeFileAtomically(const std::filesystem::path& path, const std::string& bytes, unsigned mode = 0600);
+bool writeFileAtomically(const std::filesystem::path& path, const std::string& bytes, unsigned mode = 0600,
+                         WriteDurability durability = WriteDurability::Synced);
 std::optional<std::string> readFile(const std::filesystem::path& path);
 
 }  // namespace platform

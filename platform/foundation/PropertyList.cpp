@@ -257,9 +257,10 @@ PropertyList::Result PropertyList::readDictionary(const std::filesystem::path& p
     return result;
 }
 
-bool PropertyList::writeFile(const std::filesystem::path& path, const Value& value, Format format) {
+bool PropertyList::writeFile(const std::filesystem::path& path, const Value& value, Format format,
+                             WriteDurability durability) {
     auto bytes = serialize(value, format);
-    return bytes && writeFileAtomically(path, *bytes, 0600);
+    return bytes && writeFileAtomically(path, *bytes, 0600, durability);
 }
 
 std::string PropertyList::describe(Error error) {

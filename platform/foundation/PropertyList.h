@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/Value.h"
 
 namespace platform {
@@ -39,7 +40,8 @@ public:
     // As readFile, and NotADictionary when the root is not a dictionary.
     static Result readDictionary(const std::filesystem::path& path);
     // Writes atomically (mode 0600); false when the value cannot be serialised or the file not written.
-    static bool writeFile(const std::filesystem::path& path, const Value& value, Format format = Format::XML);
+    static bool writeFile(const std::filesystem::path& path, const Value& value, Format format = Format::XML,
+                          WriteDurability durability = WriteDurability::Synced);
 
     // "missing", "unreadable", "not a dictionary" (empty for None).
     static std::string describe(Error error);

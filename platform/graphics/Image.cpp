@@ -2,11 +2,16 @@
 
 #include <cairo.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/SharedInstance.h"
 #include "platform/graphics/ImageDecoder.h"
@@ -35,17 +40,75 @@ double scaleFromFileName(const std::filesystem::path& path) {
     return 1;
 }
 
-std::shared_ptr<Image> lookUpNamed(const Bundle& bundle, const std::string& name, double scale,
-                                   double screenHeight) {
-    auto path = bundle.pathForImageNamed(name, scale, screenHeight);
-    return path ? Image::fromFile(*path) : nullptr;
+// The first bytes of a file (enough for a PNG's header chunk); empty when it cannot be read.
+std::string fileHeader(const std::filesystem::path& path) {
+    std::string bytes(32, '\0');
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    ssize_t n = ::pread(fd, bytes.data(), bytes.size(), 0);
+    ::close(fd);
+    bytes.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return bytes;
 }
 
 }  // namespace
 
-Image::Image(cairo_surface_t* surface, double scale) : surface_(surface), scale_(scale > 0 ? scale : 1) {}
+// Decoded pixels, or a PNG file and the size its header declares, decoded on first use.
+struct Image::Pixels {
+    std::once_flag decoded;
+    cairo_surface_t* surface = nullptr;
+    std::filesystem::path file;  // empty once decoded or when made from pixels
+    int width = 0;
+    int height = 0;
+    std::atomic<bool> ready{false};
 
-Image::~Image() { cairo_surface_destroy(surface_); }
+    explicit Pixels(cairo_surface_t* s)
+        : surface(s), width(cairo_image_surface_get_width(s)), height(cairo_image_surface_get_height(s)), ready(true) {}
+    Pixels(std::filesystem::path f, int w, int h) : file(std::move(f)), width(w), height(h) {}
+    ~Pixels() {
+        if (surface) cairo_surface_destroy(surface);
+    }
+
+    cairo_surface_t* get() {
+        if (ready.load(std::memory_order_acquire)) return surface;
+        std::call_once(decoded, [this] {
+            if (!surface) surface = decodeFile();
+            file.clear();
+            ready.store(true, std::memory_order_release);
+        });
+        return surface;
+    }
+
+    // The file's pixels; a transparent picture of the declared size when they fail to decode or no longer
+    // match the header read at look-up, so that what was laid out with that size stays consistent.
+    cairo_surface_t* decodeFile() const {
+        auto bytes = readFile(file);
+        cairo_surface_t* decoded = bytes ? ImageDecoder::decodePng(*bytes) : nullptr;
+        if (decoded && cairo_image_surface_get_width(decoded) == width &&
+            cairo_image_surface_get_height(decoded) == height)
+            return decoded;
+        if (decoded) cairo_surface_destroy(decoded);
+        Log::error("Image: cannot decode " + file.string() + "; drawn transparent");
+        return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    }
+};
+
+Image::Image(cairo_surface_t* surface, double scale)
+    : pixels_(std::make_shared<Pixels>(surface)), scale_(scale > 0 ? scale : 1) {}
+
+Image::Image(std::shared_ptr<Pixels> pixels, double scale) : pixels_(std::move(pixels)), scale_(scale > 0 ? scale : 1) {}
+
+Image::~Image() = default;
+
+cairo_surface_t* Image::surface() const { return pixels_->get(); }
+
+bool Image::isDecoded() const { return pixels_->ready.load(std::memory_order_acquire); }
+
+std::shared_ptr<Image> Image::fromBundleFile(const std::filesystem::path& path) {
+    int width = 0, height = 0;
+    if (!ImageDecoder::pngHeaderSize(fileHeader(path), width, height)) return fromFile(path);  // decoded now
+    return std::shared_ptr<Image>(new Image(std::make_shared<Pixels>(path, width, height), scaleFromFileName(path)));
+}
 
 std::shared_ptr<Image> Image::create(cairo_surface_t* surface, double scale) {
     if (!surface) return nullptr;
@@ -104,7 +167,8 @@ std::shared_ptr<Image> Image::named(const std::string& name, double scale, doubl
         std::lock_guard lock(state->mutex);
         if (auto it = state->cache.find(key); it != state->cache.end()) return it->second;
     }
-    auto image = lookUpNamed(*bundle, name, scale, screenHeight);
+    auto path = bundle->pathForImageNamed(name, scale, screenHeight);
+    auto image = path ? fromBundleFile(*path) : nullptr;
     if (image) {
         std::lock_guard lock(state->mutex);
         state->cache[key] = image;
@@ -126,36 +190,38 @@ void Image::clearNamedCache() {
     state->cache.clear();
 }
 
-int Image::pixelWidth() const { return cairo_image_surface_get_width(surface_); }
-int Image::pixelHeight() const { return cairo_image_surface_get_height(surface_); }
+int Image::pixelWidth() const { return pixels_->width; }
+int Image::pixelHeight() const { return pixels_->height; }
 Size Image::size() const { return {pixelWidth() / scale_, pixelHeight() / scale_}; }
 
 Color Image::pixelAt(int x, int y) const {
     if (x < 0 || y < 0 || x >= pixelWidth() || y >= pixelHeight()) return Color::clear();
-    cairo_surface_flush(surface_);
-    const unsigned char* data = cairo_image_surface_get_data(surface_);
-    int stride = cairo_image_surface_get_stride(surface_);
+    cairo_surface_t* pixels = surface();
+    cairo_surface_flush(pixels);
+    const unsigned char* data = cairo_image_surface_get_data(pixels);
+    if (!data) return Color::clear();
+    int stride = cairo_image_surface_get_stride(pixels);
     uint32_t pixel = *reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride + 4 * x);
     double a = (pixel >> 24) / 255.0;
-    if (cairo_image_surface_get_format(surface_) != CAIRO_FORMAT_ARGB32) a = 1;
+    if (cairo_image_surface_get_format(pixels) != CAIRO_FORMAT_ARGB32) a = 1;
     if (a == 0) return Color::clear();
     auto channel = [&](int shift) { return std::min(1.0, ((pixel >> shift) & 0xff) / 255.0 / a); };
     return {channel(16), channel(8), channel(0), a};
 }
 
 std::shared_ptr<Image> Image::resizableImage(const EdgeInsets& capInsets) const {
-    auto copy = create(cairo_surface_reference(surface_), scale_);
+    std::shared_ptr<Image> copy(new Image(pixels_, scale_));
     copy->capInsets_ = capInsets;
     return copy;
 }
 
 std::shared_ptr<Image> Image::withScale(double scale) const {
-    auto copy = create(cairo_surface_reference(surface_), scale);
+    std::shared_ptr<Image> copy(new Image(pixels_, scale));
     copy->capInsets_ = capInsets_;
     return copy;
 }
 
-std::string Image::pngData() const { return ImageDecoder::encodePng(surface_); }
+std::string Image::pngData() const { return ImageDecoder::encodePng(surface()); }
 
 bool Image::writePng(const std::filesystem::path& path) const {
     std::string bytes = pngData();

@@ -26,10 +26,18 @@ public:
     static std::shared_ptr<Image> fromData(const std::string& bytes, double scale = 1);
     // Reads and decodes a file; a name ending in "@2x" (before the extension) gives scale 2, "@3x" scale 3.
     static std::shared_ptr<Image> fromFile(const std::filesystem::path& path);
+    // A picture shipped with the application (a bundle's file), scale from the name as for fromFile. A PNG is
+    // sized from its header and decoded when its pixels are first needed, like a named image (see below);
+    // other formats are decoded at once. None when the file is no picture.
+    static std::shared_ptr<Image> fromBundleFile(const std::filesystem::path& path);
 
     // The main bundle's image of that name for the main screen (see setScreenForNamedImages): the tall-screen
     // variant "name-568h@2x", then "name@2x" at scale 2, then "name"; none when there is none. Images are cached
     // by name until the test fixture resets the cache.
+    // A PNG is looked up by its header only (its size is known at once) and decoded when its pixels are first
+    // needed (drawing, pixelAt, pngData), once, on whichever thread asks first. A file whose header reads but
+    // whose pixels then fail to decode (damaged, or changed since the look-up) gives a transparent picture of the
+    // size its header declared, and the failure is logged. Other formats are decoded at look-up.
     static std::shared_ptr<Image> named(const std::string& name);
     static std::shared_ptr<Image> named(const std::string& name, double scale, double screenHeight);
     // The main screen's scale and height in points, used by `named` (320 x 568 at scale 2 by default).
@@ -53,8 +61,11 @@ public:
     std::string pngData() const;
     bool writePng(const std::filesystem::path& path) const;
 
-    // The pixels, for drawing (owned by the image; do not modify or destroy).
-    cairo_surface_t* surface() const { return surface_; }
+    // The pixels, for drawing (owned by the image; do not modify or destroy). Decodes a named image's file on
+    // first use.
+    cairo_surface_t* surface() const;
+    // Whether the pixels have been decoded (a named image's are decoded on first use).
+    bool isDecoded() const;
 
     ~Image() override;
 
@@ -62,7 +73,10 @@ protected:
     Image(cairo_surface_t* surface, double scale);
 
 private:
-    cairo_surface_t* surface_;
+    struct Pixels;  // shared by an image and its resizable and rescaled copies
+    Image(std::shared_ptr<Pixels> pixels, double scale);
+
+    std::shared_ptr<Pixels> pixels_;
     double scale_;
     EdgeInsets capInsets_;
 };

@@ -94,16 +94,28 @@ cairo_surface_t* ImageDecoder::decode(const std::string& bytes) {
     return nullptr;
 }
 
-cairo_surface_t* ImageDecoder::decodePng(const std::string& bytes) {
-    // The header chunk comes first: refuse absurd sizes before anything is allocated for the pixels.
-    if (bytes.size() < 24 || bytes.compare(12, 4, "IHDR") != 0) return nullptr;
+bool ImageDecoder::pngHeaderSize(const std::string& bytes, int& width, int& height) {
+    if (bytes.size() < 24 || !startsWith(bytes, "\x89PNG\r\n\x1a\n", 8) || bytes.compare(12, 4, "IHDR") != 0)
+        return false;
     auto bigEndian = [&](size_t at) {
         return (static_cast<unsigned long>(static_cast<unsigned char>(bytes[at])) << 24) |
                (static_cast<unsigned long>(static_cast<unsigned char>(bytes[at + 1])) << 16) |
                (static_cast<unsigned long>(static_cast<unsigned char>(bytes[at + 2])) << 8) |
                static_cast<unsigned long>(static_cast<unsigned char>(bytes[at + 3]));
     };
-    if (!acceptableSize(static_cast<long>(bigEndian(16)), static_cast<long>(bigEndian(20)))) return nullptr;
+    unsigned long w = bigEndian(16), h = bigEndian(20);
+    if (w > static_cast<unsigned long>(kMaxDimension) || h > static_cast<unsigned long>(kMaxDimension) ||
+        !acceptableSize(static_cast<long>(w), static_cast<long>(h)))
+        return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
+cairo_surface_t* ImageDecoder::decodePng(const std::string& bytes) {
+    // The header chunk comes first: refuse absurd sizes before anything is allocated for the pixels.
+    int width = 0, height = 0;
+    if (!pngHeaderSize(bytes, width, height)) return nullptr;
     ByteReader reader{&bytes};
     cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(readBytes, &reader);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return failed(surface);

@@ -14,6 +14,10 @@ public:
     static cairo_surface_t* decodeJpeg(const std::string& bytes);
     static cairo_surface_t* decodeGif(const std::string& bytes);
 
+    // The size a PNG's header chunk declares (the first 24 bytes are enough); false when the bytes do not start
+    // a PNG or the size is not acceptable.
+    static bool pngHeaderSize(const std::string& bytes, int& width, int& height);
+
     // PNG encoding of an image surface; empty on failure.
     static std::string encodePng(cairo_surface_t* surface);
 

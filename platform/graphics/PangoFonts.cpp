@@ -29,6 +29,10 @@ PangoContext* makeContext() {
     if (!dir || !*dir) dir = PangoFonts::kFontDirectory;
     if (!FcConfigAppFontAddDir(config, reinterpret_cast<const FcChar8*>(dir)))
         Log::error(std::string("no fonts could be read from ") + dir);
+    // The application's fonts are the process's fonts: made fontconfig's current configuration before pango
+    // starts, so that pango's own start-up does not load the system's configuration and font lists (a thread
+    // the first text layout would wait for), which nothing here uses.
+    if (!FcConfigSetCurrent(config)) Log::error("the font configuration could not be made current");
 
     PangoFontMap* map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
     pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), config);

@@ -194,6 +194,8 @@ std::shared_ptr<NetworkSession> NetworkSession::shared() {
     return instance.get([] { return std::make_shared<NetworkSession>(); });
 }
 
+void NetworkSession::prepare() { initialiseCurlOnce(); }
+
 NetworkSession::NetworkSession() {
     initialiseCurlOnce();
     multi_ = curl_multi_init();

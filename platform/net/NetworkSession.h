@@ -40,6 +40,9 @@ public:
     using TransferId = std::uint64_t;
 
     static std::shared_ptr<NetworkSession> shared();
+    // The HTTP library's one-time set-up (its TLS library's included), done by the first session otherwise:
+    // a program may do it early on another thread. Any thread; a session made meanwhile waits for it.
+    static void prepare();
 
     NetworkSession();
     ~NetworkSession();  // stops the thread; transfers still running end without a callback

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <set>
 #include <cstdio>
 #include <random>
 
@@ -152,6 +153,7 @@ bool PersistentStoreCoordinator::addSQLiteStore(const std::filesystem::path& pat
         tables_.clear();
         return false;
     }
+    database_->endCreation();  // a new file's tables exist: saves are durable from here on
     return true;
 }
 
@@ -228,22 +230,31 @@ bool PersistentStoreCoordinator::migrate(StoreError* error) {
     storeIdentifier_ = metadata["storeIdentifier"];
     nextKey_ = std::max<std::int64_t>(1, text::integerValue(metadata["nextKey"]));
     auto hash = model_->versionHash();
+    std::set<const EntityDescription*> madeEmpty;  // tables made here: their keys start at 1
     if (metadata["versionHash"] != hash || metadata["storeLayout"] != kStoreLayout) {
         if (!database_->execute("BEGIN IMMEDIATE")) return fail();
+        // The tables there are, read once (none in a new file).
+        std::set<std::string> tableNames;
+        if (!database_->isCreating()) {
+            auto names = database_->prepare("SELECT name FROM sqlite_schema WHERE type = 'table'");
+            if (!names) return fail();
+            int rc;
+            while ((rc = names->step()) == SQLITE_ROW) tableNames.insert(names->columnText(0));
+            if (rc != SQLITE_DONE) return fail();
+        }
         if (!database_->execute("CREATE TABLE IF NOT EXISTS " + q(kMetadataTable) +
                                 " (\"key\" TEXT PRIMARY KEY, \"value\" TEXT)"))
             return fail();
         for (auto& [entity, table] : tables_) {
             auto name = q(entity->name());
-            bool tableExists = false;
-            if (!hasTable(entity->name(), tableExists)) return fail();
-            if (!tableExists) {
+            if (!tableNames.count(entity->name())) {
                 // A new table is made whole, in one statement.
                 std::string columns = q(kKeyColumn) + " INTEGER PRIMARY KEY";
                 for (auto a : table.attributes) columns += ", " + q(a->name) + " " + columnType(a->type);
                 for (auto r : table.toOnes) columns += ", " + q(r->name) + " INTEGER";
                 for (auto r : table.placed) columns += ", " + q(positionColumn(*r)) + " INTEGER";
                 if (!database_->execute("CREATE TABLE " + name + " (" + columns + ")")) return fail();
+                madeEmpty.insert(entity);
                 continue;
             }
             std::vector<std::string> existing;
@@ -295,6 +306,7 @@ bool PersistentStoreCoordinator::migrate(StoreError* error) {
     }
     // Keys continue after the largest one in the file, whatever the metadata says.
     for (auto& [entity, table] : tables_) {
+        if (madeEmpty.count(entity)) continue;
         auto s = database_->prepare("SELECT max(" + q(kKeyColumn) + ") FROM " + q(entity->name()));
         if (!s) return fail();
         if (s->step() == SQLITE_ROW && !s->isNull(0)) nextKey_ = std::max(nextKey_, s->columnInteger(0) + 1);
@@ -444,6 +456,7 @@ bool PersistentStoreCoordinator::ensureWritable() {
     StoreError ignored;
     auto reopened = SQLiteDatabase::open(path_, options_.busyTimeoutMilliseconds, &ignored);
     if (!reopened || reopened->isReadOnly()) return false;
+    reopened->endCreation();
     previousCommits_ += database_->commitCount();
     database_ = std::move(reopened);
     return true;

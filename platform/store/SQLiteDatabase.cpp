@@ -66,9 +66,25 @@ std::unique_ptr<SQLiteDatabase> SQLiteDatabase::open(const std::filesystem::path
     // append to the log, and the NORMAL level syncs the log only at checkpoints. A committed save survives the
     // process being killed at any moment; a power cut may lose the last saves, never the file's consistency.
     // A file opened read-only keeps the mode it has.
+    // A new, empty file is set up without waiting for the disk (no syncs, and the switch to the log without a
+    // journal file) until endCreation: an empty store lost at a power cut is simply made again at the next start.
+    if (!database->isReadOnly()) {
+        auto pages = database->prepare("PRAGMA page_count");
+        database->creating_ = pages && pages->step() == SQLITE_ROW && pages->columnInteger(0) == 0;
+    }
+    if (database->creating_) {
+        database->execute("PRAGMA synchronous = OFF");
+        database->execute("PRAGMA journal_mode = MEMORY");
+    }
     if (!database->isReadOnly()) database->execute("PRAGMA journal_mode = WAL");
-    database->execute("PRAGMA synchronous = NORMAL");
+    if (!database->creating_) database->execute("PRAGMA synchronous = NORMAL");
     return database;
+}
+
+void SQLiteDatabase::endCreation() {
+    if (!creating_) return;
+    creating_ = false;
+    execute("PRAGMA synchronous = NORMAL");
 }
 
 std::string SQLiteDatabase::quoteIdentifier(const std::string& name) {

@@ -21,8 +21,14 @@ public:
     SQLiteDatabase& operator=(const SQLiteDatabase&) = delete;
 
     // Opens (creating when missing) the file read-write; a file the process may not write opens read-only.
+    // An empty file is written without disk syncs until endCreation (see isCreating).
     static std::unique_ptr<SQLiteDatabase> open(const std::filesystem::path& path, int busyTimeoutMilliseconds,
                                                 StoreError* error);
+
+    // Whether the file was empty at open and its first contents are still being written without syncs.
+    bool isCreating() const { return creating_; }
+    // The file's set-up is written: from now on every commit has the store's usual durability.
+    void endCreation();
 
     // "name" with inner quotes doubled.
     static std::string quoteIdentifier(const std::string& name);
@@ -46,6 +52,7 @@ private:
     sqlite3* db_;
     std::map<std::string, std::unique_ptr<SQLiteStatement>> cache_;
     long long commitCount_ = 0;
+    bool creating_ = false;
 };
 
 }  // namespace platform

@@ -84,6 +84,13 @@ TEST_F(SimpleDMTest, ACutCacheOrAReplyWithoutDateIsDownloadedInFull) {
     EXPECT_EQ(fetch(url("/configuration.xml"), "configuration.xml")->statuses(), success(SimpleDM::kFileUpdated));
     EXPECT_EQ(cached("configuration.xml"), "<configuration>full</configuration>");
 
+    // A copy emptied by a power cut, its headers without a length: downloaded in full too.
+    ASSERT_TRUE(platform::writeFileAtomically(platform::Paths::documents() / "configuration.xml", ""));
+    ASSERT_TRUE(platform::PropertyList::writeFile(platform::Paths::documents() / "configuration.xml.plist",
+                                                  Value{{"Last-Modified", kSimpleDMModified}}));
+    EXPECT_EQ(fetch(url("/configuration.xml"), "configuration.xml")->statuses(), success(SimpleDM::kFileUpdated));
+    EXPECT_EQ(cached("configuration.xml"), "<configuration>full</configuration>");
+
     serve("<configuration>undated</configuration>", 200, nullptr);
     EXPECT_EQ(fetch(url("/configuration.xml"), "configuration.xml")->statuses(), success(SimpleDM::kFileUpdated));
     EXPECT_EQ(fetch(url("/configuration.xml"), "configuration.xml")->statuses(), success(SimpleDM::kFileUpdated));

@@ -5,6 +5,8 @@
 
 #include <gif_lib.h>
 
+#include <fstream>
+#include <thread>
 #include <vector>
 #include <jpeglib.h>
 
@@ -233,6 +235,76 @@ TEST_F(ImageTest, NamedLooksUpTheScreensVariantInTheMainBundle) {
 
     EXPECT_EQ(Image::named("NoSuchImage"), nullptr);
     EXPECT_EQ(Image::named(""), nullptr);
+}
+
+TEST_F(ImageTest, ANamedPngIsSizedFromItsHeaderAndDecodedOnceWhenItsPixelsAreFirstNeeded) {
+    auto folder = home() / "bundle";
+    std::filesystem::create_directories(folder);
+    Image::create(6, 4, 1, Color::redColor())->writePng(folder / "Badge@2x.png");
+    Bundle::setMainBundlePath(folder);
+
+    auto badge = Image::named("Badge");
+    ASSERT_TRUE(badge);
+    EXPECT_FALSE(badge->isDecoded());
+    EXPECT_EQ(badge->size(), (Size{3, 2}));
+    EXPECT_EQ(badge->pixelWidth(), 6);
+    auto stretchable = badge->resizableImage({1, 1, 1, 1});
+    auto single = badge->withScale(1);
+    EXPECT_EQ(single->size(), (Size{6, 4}));
+    EXPECT_FALSE(badge->isDecoded());
+
+    // Threads asking at once all get the one decoded picture, which the copies share.
+    std::vector<cairo_surface_t*> seen(4);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < seen.size(); ++i) threads.emplace_back([&, i] { seen[i] = badge->surface(); });
+    for (auto& t : threads) t.join();
+    for (auto* surface : seen) EXPECT_EQ(surface, seen[0]);
+    EXPECT_TRUE(stretchable->isDecoded());
+    EXPECT_EQ(stretchable->surface(), seen[0]);
+    EXPECT_EQ(single->pixelAt(5, 3), Color::redColor());
+    EXPECT_EQ(Image::fromData(badge->pngData())->pixelAt(0, 0), Color::redColor());
+}
+
+TEST_F(ImageTest, ANamedPngWhosePixelsFailToDecodeIsTransparentAtItsDeclaredSize) {
+    auto folder = home() / "bundle";
+    std::filesystem::create_directories(folder);
+    std::string png = Image::create(8, 8, 1, Color::blueColor())->pngData();
+    std::string cutShort = png.substr(0, 40);
+    std::string changed = Image::create(5, 5, 1, Color::blueColor())->pngData();
+    struct Case {
+        const char* name;
+        std::string later;  // what the file holds when the pixels are needed; empty: deleted
+    } cases[] = {{"Damaged", cutShort}, {"Replaced", changed}, {"Gone", ""}};
+    for (auto& c : cases) {
+        auto file = folder / (std::string(c.name) + ".png");
+        std::ofstream(file, std::ios::binary) << png;
+        Bundle::setMainBundlePath(folder);
+        auto image = Image::named(c.name);
+        ASSERT_TRUE(image) << c.name;
+        if (c.later.empty()) std::filesystem::remove(file);
+        else std::ofstream(file, std::ios::binary | std::ios::trunc) << c.later;
+
+        EXPECT_EQ(image->pixelAt(3, 3), Color::clear()) << c.name;
+        EXPECT_EQ(image->size(), (Size{8, 8})) << c.name;
+        auto encoded = Image::fromData(image->pngData());
+        ASSERT_TRUE(encoded) << c.name;
+        EXPECT_EQ(encoded->pixelWidth(), 8) << c.name;
+        EXPECT_NE(logLines().back().find("cannot decode"), std::string::npos) << c.name;
+    }
+    // A file that is not an image at all is still no image.
+    std::ofstream(folder / "Text.png", std::ios::binary) << "not a picture";
+    EXPECT_EQ(Image::named("Text"), nullptr);
+}
+
+TEST_F(ImageTest, ANamedImageInAnotherFormatIsDecodedAtLookUp) {
+    auto folder = home() / "bundle";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "Photo.png", std::ios::binary) << jpegOf(4, 4, 0, 255, 0);
+    Bundle::setMainBundlePath(folder);
+    auto photo = Image::named("Photo");
+    ASSERT_TRUE(photo);
+    EXPECT_TRUE(photo->isDecoded());
+    EXPECT_EQ(photo->pixelWidth(), 4);
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
+
+#include "platform/store/SQLiteDatabase.h"
 #include "tests/platform/store/StoreTestModel.h"
 
 using namespace platform;
@@ -26,19 +29,36 @@ std::string integrityOf(const std::filesystem::path& file) {
     return result;
 }
 
+// Runs `work` in a child process, which says whether it succeeded and is then killed: true when it said yes.
+bool killedRightAfter(const std::function<bool()>& work) {
+    int ready[2];
+    if (pipe(ready) != 0) return false;
+    pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        close(ready[0]);
+        char answer = work() ? 'y' : 'n';
+        if (write(ready[1], &answer, 1) != 1) _exit(3);
+        for (;;) pause();
+    }
+    close(ready[1]);
+    char answer = 0;
+    bool said = read(ready[0], &answer, 1) == 1;
+    close(ready[0]);
+    kill(child, SIGKILL);
+    int status = 0;
+    bool killed = waitpid(child, &status, 0) == child && WIFSIGNALED(status);
+    return said && killed && answer == 'y';
+}
+
 TEST_F(StoreDurabilityTest, SavedRecordsSurviveTheProcessBeingKilledRightAfterTheSave) {
     {
         auto context = openContext();  // the file exists, with its tables, before the child writes
         context->insertNewObject("Subscription")->setValue("msisdn", "4500000000");
         ASSERT_TRUE(context->save());
     }
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // The child saves twice (inserts, then a change and a deletion), says so, and waits to be killed.
-        close(ready[0]);
+    // The child saves twice (inserts, then a change and a deletion), says so, and waits to be killed.
+    ASSERT_TRUE(killedRightAfter([&] {
         auto context = openContext();
         auto location = context->insertNewObject("Location");
         location->setValue("Page", "Home");
@@ -52,20 +72,8 @@ TEST_F(StoreDurabilityTest, SavedRecordsSurviveTheProcessBeingKilledRightAfterTh
         links[0]->setValue("Title", "changed");
         context->deleteObject(links[1]);
         for (auto& s : fetch(*context, "Subscription")) s->setValue("nickname", "kept");
-        saved = saved && context->save();
-        char answer = saved ? 'y' : 'n';
-        if (write(ready[1], &answer, 1) != 1) _exit(3);
-        for (;;) pause();
-    }
-    close(ready[1]);
-    char answer = 0;
-    ASSERT_EQ(read(ready[0], &answer, 1), 1);
-    close(ready[0]);
-    ASSERT_EQ(kill(child, SIGKILL), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    ASSERT_EQ(answer, 'y');
+        return saved && context->save();
+    }));
 
     EXPECT_EQ(integrityOf(storePath()), "ok");
     auto context = openContext();
@@ -79,6 +87,45 @@ TEST_F(StoreDurabilityTest, SavedRecordsSurviveTheProcessBeingKilledRightAfterTh
     auto subscriptions = fetch(*context, "Subscription");
     ASSERT_EQ(subscriptions.size(), 1u);
     EXPECT_EQ(subscriptions[0]->stringValue("nickname"), "kept");
+}
+
+TEST_F(StoreDurabilityTest, AStoreMadeAndSavedByAProcessKilledRightAfterwardsKeepsTheSave) {
+    // The new file is set up without waiting for the disk; the save that follows is kept all the same.
+    ASSERT_TRUE(killedRightAfter([&] {
+        auto context = openContext();
+        context->insertNewObject("Subscription")->setValue("msisdn", "4500000001");
+        return context->save();
+    }));
+    EXPECT_EQ(integrityOf(storePath()), "ok");
+    auto subscriptions = fetch(*openContext(), "Subscription");
+    ASSERT_EQ(subscriptions.size(), 1u);
+    EXPECT_EQ(subscriptions[0]->stringValue("msisdn"), "4500000001");
+}
+
+TEST_F(StoreDurabilityTest, OnlyANewFileIsSetUpWithoutDiskSyncs) {
+    std::filesystem::create_directories(storePath().parent_path());
+    auto synchronous = [](SQLiteDatabase& database) {
+        auto s = database.prepare("PRAGMA synchronous");
+        return s && s->step() == SQLITE_ROW ? s->columnInteger(0) : -1;
+    };
+    StoreError error;
+    auto created = SQLiteDatabase::open(storePath(), 100, &error);
+    ASSERT_TRUE(created);
+    EXPECT_TRUE(created->isCreating());
+    EXPECT_EQ(synchronous(*created), 0);  // OFF
+    ASSERT_TRUE(created->execute("CREATE TABLE t (x)"));
+    created->endCreation();
+    EXPECT_FALSE(created->isCreating());
+    EXPECT_EQ(synchronous(*created), 1);  // NORMAL
+    created.reset();
+
+    auto existing = SQLiteDatabase::open(storePath(), 100, &error);
+    ASSERT_TRUE(existing);
+    EXPECT_FALSE(existing->isCreating());
+    EXPECT_EQ(synchronous(*existing), 1);
+    auto mode = existing->prepare("PRAGMA journal_mode");
+    ASSERT_TRUE(mode && mode->step() == SQLITE_ROW);
+    EXPECT_EQ(mode->columnText(0), "wal");
 }
 
 TEST_F(StoreDurabilityTest, BulkDeletionsKeepTheOrderOfWhatRemainsInMemoryAndInTheFile) {
