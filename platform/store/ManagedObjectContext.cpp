@@ -45,8 +45,9 @@ void ManagedObjectContext::registerObject(const std::shared_ptr<ManagedObject>& 
     object->updated_ = false;
     object->deleted_ = false;
     registered_[object->objectID()] = object;
-    auto& ofEntity = byEntity_[&object->entity()];
-    ofEntity.emplace_hint(ofEntity.end(), object->sequence_, object.get());  // sequences only grow
+    auto& ofEntity = byEntity_[&object->entity()].list;
+    object->entitySlot_ = ofEntity.size();
+    ofEntity.push_back(object.get());  // sequences only grow: the list stays in registration order
     if (inserted) {
         inserted_.insert(object.get());
         scheduleChangeNotice();
@@ -74,7 +75,24 @@ void ManagedObjectContext::processPendingChanges() {
 
 void ManagedObjectContext::unregisterObject(ManagedObject& object) {
     auto hold = std::static_pointer_cast<ManagedObject>(object.shared_from_this());
-    byEntity_[&object.entity()].erase(object.sequence_);
+    auto& ofEntity = byEntity_[&object.entity()];
+    if (object.entitySlot_ < ofEntity.list.size() && ofEntity.list[object.entitySlot_] == &object) {
+        ofEntity.list[object.entitySlot_] = nullptr;
+        ++ofEntity.gone;
+        if (ofEntity.gone == ofEntity.list.size()) {
+            ofEntity.list.clear();  // every object of the entity went (a content replacement)
+            ofEntity.gone = 0;
+        } else if (ofEntity.gone > 16 && ofEntity.gone * 2 > ofEntity.list.size()) {
+            std::size_t kept = 0;
+            for (auto o : ofEntity.list) {
+                if (!o) continue;
+                o->entitySlot_ = kept;
+                ofEntity.list[kept++] = o;
+            }
+            ofEntity.list.resize(kept);
+            ofEntity.gone = 0;
+        }
+    }
     if (object.inserted_) inserted_.erase(&object);
     if (object.updated_) updated_.erase(&object);
     if (object.deleted_) deleted_.erase(&object);
@@ -111,6 +129,12 @@ std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::ordered(const 
     shared.reserve(list.size());
     for (auto o : list) shared.push_back(std::static_pointer_cast<ManagedObject>(o->shared_from_this()));
     return shared;
+}
+
+std::vector<ManagedObject*> ManagedObjectContext::orderedRaw(const std::unordered_set<ManagedObject*>& set) {
+    std::vector<ManagedObject*> list(set.begin(), set.end());
+    std::sort(list.begin(), list.end(), [](auto a, auto b) { return a->sequence_ < b->sequence_; });
+    return list;
 }
 
 std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::registeredObjects() const {
@@ -289,7 +313,8 @@ void ManagedObjectContext::detachFromGraph(ManagedObject& object, const ManagedO
         for (auto& r : entity->ownRelationships()) {
             if (r->inverse || !object.entity().isKindOfEntity(*r->destination)) continue;
             for (auto owningEntity : entitiesOf(*entity, true)) {
-                for (auto& [sequence, owner] : byEntity_[owningEntity]) {
+                for (auto owner : byEntity_[owningEntity].list) {
+                    if (!owner) continue;
                     auto& slot = owner->relations_[r->index];
                     bool refers = r->toMany ? slot.members.count(&object) > 0 : slot.one.lock().get() == &object;
                     if (!refers) continue;
@@ -318,8 +343,8 @@ std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::matching(const
     for (auto e : entities) {
         auto it = byEntity_.find(e);
         if (it == byEntity_.end()) continue;
-        for (auto& [sequence, object] : it->second) {
-            if (object->deleted_) continue;
+        for (auto object : it->second.list) {
+            if (!object || object->deleted_) continue;
             if (predicate && !predicate->evaluate(*object)) continue;
             found.push_back(std::static_pointer_cast<ManagedObject>(object->shared_from_this()));
         }
@@ -375,18 +400,15 @@ bool ManagedObjectContext::save(StoreError* error) {
     if (!hasChanges()) return true;
     callWillSave();
 
+    // The registry holds every changed object until the save is over (deleted ones until they leave it below).
     PersistentStoreCoordinator::SaveChanges changes;
-    auto raw = [](const std::vector<std::shared_ptr<ManagedObject>>& list) {
-        std::vector<ManagedObject*> out;
-        for (auto& o : list) out.push_back(o.get());
-        return out;
-    };
-    auto inserted = insertedObjects(), updated = updatedObjects(), deleted = deletedObjects();
-    changes.inserted = raw(inserted);
-    changes.updated = raw(updated);
-    changes.deleted = raw(deleted);
-    std::unordered_map<const ManagedObject*, std::int64_t> newKeys;
-    if (!coordinator_->saveChanges(changes, newKeys, error)) return false;
+    changes.inserted = orderedRaw(inserted_);
+    changes.updated = orderedRaw(updated_);
+    changes.deleted = orderedRaw(deleted_);
+    if (!coordinator_->saveChanges(changes, error)) return false;
+    const auto& inserted = changes.inserted;
+    const auto& updated = changes.updated;
+    const auto& deleted = changes.deleted;
 
     // The saved objects' identifiers are told only when someone listens.
     auto& center = NotificationCenter::defaultCenter();
@@ -402,14 +424,20 @@ bool ManagedObjectContext::save(StoreError* error) {
         deletedURIs.reserve(deleted.size());
     }
     auto& storeIdentifier = coordinator_->storeIdentifier();
-    for (auto& o : inserted) {
-        registered_.erase(o->objectID_);
-        o->objectID_ = ObjectID(o->entity().name(), newKeys.at(o.get()), false, storeIdentifier);
-        registered_[o->objectID_] = o;
+    for (auto o : inserted) {
+        // The registry's entry moves to the permanent identifier without being made again.
+        auto entry = registered_.extract(o->objectID_);
+        o->objectID_ = ObjectID(o->entity().name(), o->newKey_, false, storeIdentifier);
+        if (entry) {
+            entry.key() = o->objectID_;
+            registered_.insert(std::move(entry));
+        } else {
+            registered_[o->objectID_] = std::static_pointer_cast<ManagedObject>(o->shared_from_this());
+        }
         o->inserted_ = false;
         if (told) insertedURIs.emplace_back(o->objectID_.uriRepresentation());
     }
-    for (auto& o : updated) {
+    for (auto o : updated) {
         o->updated_ = false;
         o->snapshot_.reset();
         if (told) updatedURIs.emplace_back(o->objectID_.uriRepresentation());
@@ -417,7 +445,7 @@ bool ManagedObjectContext::save(StoreError* error) {
     inserted_.clear();
     updated_.clear();
     deleted_.clear();
-    for (auto& o : deleted) {
+    for (auto o : deleted) {
         if (told) deletedURIs.emplace_back(o->objectID_.uriRepresentation());
         unregisterObject(*o);  // in no change set any more: only the registry is left to update
     }

@@ -115,6 +115,7 @@ private:
     std::vector<const EntityDescription*> entitiesOf(const EntityDescription& entity, bool withSubentities) const;
     std::vector<std::shared_ptr<ManagedObject>> matching(const FetchRequest& request, bool sorted, StoreError* error);
     std::vector<std::shared_ptr<ManagedObject>> ordered(const std::unordered_set<ManagedObject*>& set) const;
+    static std::vector<ManagedObject*> orderedRaw(const std::unordered_set<ManagedObject*>& set);
 
     std::shared_ptr<PersistentStoreCoordinator> coordinator_;
     bool loaded_ = false;
@@ -123,7 +124,13 @@ private:
     std::uint64_t nextSequence_ = 1;
     std::uint64_t willSaveMark_ = 0;  // counts the saves that called willSave
     std::unordered_map<ObjectID, std::shared_ptr<ManagedObject>, ObjectIDHash> registered_;
-    std::unordered_map<const EntityDescription*, std::map<std::uint64_t, ManagedObject*>> byEntity_;
+    // An entity's objects in registration order; an unregistered object leaves an empty place, until half of the
+    // places are empty and the list is packed.
+    struct EntityObjects {
+        std::vector<ManagedObject*> list;
+        std::size_t gone = 0;
+    };
+    std::unordered_map<const EntityDescription*, EntityObjects> byEntity_;
     std::unordered_set<ManagedObject*> inserted_, updated_, deleted_;
 };
 
