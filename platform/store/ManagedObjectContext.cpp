@@ -13,6 +13,15 @@ namespace {
 constexpr int kMaxWillSaveRounds = 100;
 
 StoreError storeError(int code, std::string message) { return StoreError{"Store", code, std::move(message)}; }
+
+// Puts objects in registration order, each object's sequence read once (not at every comparison).
+void sortBySequence(std::vector<ManagedObject*>& list, std::uint64_t ManagedObject::*sequence) {
+    std::vector<std::pair<std::uint64_t, ManagedObject*>> keyed;
+    keyed.reserve(list.size());
+    for (auto o : list) keyed.emplace_back(o->*sequence, o);
+    std::sort(keyed.begin(), keyed.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < keyed.size(); ++i) list[i] = keyed[i].second;
+}
 }  // namespace
 
 std::shared_ptr<ManagedObjectContext> ManagedObjectContext::create(std::shared_ptr<PersistentStoreCoordinator> coordinator) {
@@ -123,8 +132,7 @@ std::vector<const EntityDescription*> ManagedObjectContext::entitiesOf(const Ent
 }
 
 std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::ordered(const std::unordered_set<ManagedObject*>& set) const {
-    std::vector<ManagedObject*> list(set.begin(), set.end());
-    std::sort(list.begin(), list.end(), [](auto a, auto b) { return a->sequence_ < b->sequence_; });
+    auto list = orderedRaw(set);
     std::vector<std::shared_ptr<ManagedObject>> shared;
     shared.reserve(list.size());
     for (auto o : list) shared.push_back(std::static_pointer_cast<ManagedObject>(o->shared_from_this()));
@@ -133,7 +141,7 @@ std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::ordered(const 
 
 std::vector<ManagedObject*> ManagedObjectContext::orderedRaw(const std::unordered_set<ManagedObject*>& set) {
     std::vector<ManagedObject*> list(set.begin(), set.end());
-    std::sort(list.begin(), list.end(), [](auto a, auto b) { return a->sequence_ < b->sequence_; });
+    sortBySequence(list, &ManagedObject::sequence_);
     return list;
 }
 
@@ -309,18 +317,22 @@ void ManagedObjectContext::detachFromGraph(ManagedObject& object, const ManagedO
         }
     }
     // Relationships without an inverse that may point at the object: look through their owners.
-    for (auto entity : managedObjectModel()->entities()) {
-        for (auto& r : entity->ownRelationships()) {
-            if (r->inverse || !object.entity().isKindOfEntity(*r->destination)) continue;
-            for (auto owningEntity : entitiesOf(*entity, true)) {
-                for (auto owner : byEntity_[owningEntity].list) {
-                    if (!owner) continue;
-                    auto& slot = owner->relations_[r->index];
-                    bool refers = r->toMany ? slot.members.count(&object) > 0 : slot.one.lock().get() == &object;
-                    if (!refers) continue;
-                    owner->willChange();
-                    owner->rawDetach(*r, &object);
-                }
+    if (!inverselessKnown_) {
+        for (auto entity : managedObjectModel()->entities())
+            for (auto& r : entity->ownRelationships())
+                if (!r->inverse) inverseless_.emplace_back(entity, r.get());
+        inverselessKnown_ = true;
+    }
+    for (auto [entity, r] : inverseless_) {
+        if (!object.entity().isKindOfEntity(*r->destination)) continue;
+        for (auto owningEntity : entitiesOf(*entity, true)) {
+            for (auto owner : byEntity_[owningEntity].list) {
+                if (!owner) continue;
+                auto& slot = owner->relations_[r->index];
+                bool refers = r->toMany ? slot.members.count(&object) > 0 : slot.one.lock().get() == &object;
+                if (!refers) continue;
+                owner->willChange();
+                owner->rawDetach(*r, &object);
             }
         }
     }
@@ -379,7 +391,7 @@ void ManagedObjectContext::callWillSave() {
             if (o->willSaveMark_ != mark) pending.push_back(o);
         if (pending.empty()) return;
         // Objects the hooks change in this round get their own call in the next one.
-        std::sort(pending.begin(), pending.end(), [](auto a, auto b) { return a->sequence_ < b->sequence_; });
+        sortBySequence(pending, &ManagedObject::sequence_);
         std::vector<std::shared_ptr<ManagedObject>> held;  // a hook may drop another object of the round
         held.reserve(pending.size());
         for (auto o : pending) {
@@ -404,7 +416,9 @@ bool ManagedObjectContext::save(StoreError* error) {
     PersistentStoreCoordinator::SaveChanges changes;
     changes.inserted = orderedRaw(inserted_);
     changes.updated = orderedRaw(updated_);
-    changes.deleted = orderedRaw(deleted_);
+    // Deleted rows go in any order; the notice tells them in registration order.
+    const bool told = NotificationCenter::defaultCenter().hasObservers(kDidSaveNotification);
+    changes.deleted = told ? orderedRaw(deleted_) : std::vector<ManagedObject*>(deleted_.begin(), deleted_.end());
     if (!coordinator_->saveChanges(changes, error)) return false;
     const auto& inserted = changes.inserted;
     const auto& updated = changes.updated;
@@ -412,7 +426,6 @@ bool ManagedObjectContext::save(StoreError* error) {
 
     // The saved objects' identifiers are told only when someone listens.
     auto& center = NotificationCenter::defaultCenter();
-    const bool told = center.hasObservers(kDidSaveNotification);
     Value userInfo = {{kInsertedObjectsKey, Value::array()}, {kUpdatedObjectsKey, Value::array()},
                       {kDeletedObjectsKey, Value::array()}};
     auto& insertedURIs = userInfo[kInsertedObjectsKey].get_ref<Value::array_t&>();

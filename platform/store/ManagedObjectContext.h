@@ -123,6 +123,10 @@ private:
     bool changeNoticeScheduled_ = false;
     std::uint64_t nextSequence_ = 1;
     std::uint64_t willSaveMark_ = 0;  // counts the saves that called willSave
+    // The model's relationships without an inverse, each with the entity declaring it (read once: a model in use
+    // does not change).
+    std::vector<std::pair<const EntityDescription*, const RelationshipDescription*>> inverseless_;
+    bool inverselessKnown_ = false;
     std::unordered_map<ObjectID, std::shared_ptr<ManagedObject>, ObjectIDHash> registered_;
     // An entity's objects in registration order; an unregistered object leaves an empty place, until half of the
     // places are empty and the list is packed.
