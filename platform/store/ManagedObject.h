@@ -150,6 +150,7 @@ private:
     std::unique_ptr<Snapshot> snapshot_;  // the saved state, taken at the first change after a save
     std::uint64_t sequence_ = 0;          // registration order in the context
     std::size_t entitySlot_ = 0;          // the object's place in the context's list of its entity's objects
+    std::size_t changeSlot_ = 0;          // its place in the context's set of its change (inserted, updated, deleted)
     std::uint64_t willSaveMark_ = 0;      // the context's save that last called willSave
     std::int64_t newKey_ = 0;             // the key given by the store's write marked `newKeyMark_`
     std::uint64_t newKeyMark_ = 0;

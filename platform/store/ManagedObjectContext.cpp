@@ -131,7 +131,7 @@ std::vector<const EntityDescription*> ManagedObjectContext::entitiesOf(const Ent
     return list;
 }
 
-std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::ordered(const std::unordered_set<ManagedObject*>& set) const {
+std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::ordered(const ChangeSet& set) const {
     auto list = orderedRaw(set);
     std::vector<std::shared_ptr<ManagedObject>> shared;
     shared.reserve(list.size());
@@ -139,7 +139,7 @@ std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::ordered(const 
     return shared;
 }
 
-std::vector<ManagedObject*> ManagedObjectContext::orderedRaw(const std::unordered_set<ManagedObject*>& set) {
+std::vector<ManagedObject*> ManagedObjectContext::orderedRaw(const ChangeSet& set) {
     std::vector<ManagedObject*> list(set.begin(), set.end());
     sortBySequence(list, &ManagedObject::sequence_);
     return list;

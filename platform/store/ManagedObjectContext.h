@@ -114,8 +114,34 @@ private:
     void callWillSave();
     std::vector<const EntityDescription*> entitiesOf(const EntityDescription& entity, bool withSubentities) const;
     std::vector<std::shared_ptr<ManagedObject>> matching(const FetchRequest& request, bool sorted, StoreError* error);
-    std::vector<std::shared_ptr<ManagedObject>> ordered(const std::unordered_set<ManagedObject*>& set) const;
-    static std::vector<ManagedObject*> orderedRaw(const std::unordered_set<ManagedObject*>& set);
+    // The objects of one kind of change, in no order. An object is in one such set at most (an inserted object is
+    // never also changed or deleted, a deleted one never also changed), so that it keeps its place in the set.
+    class ChangeSet {
+    public:
+        bool contains(const ManagedObject* o) const { return o->changeSlot_ < items_.size() && items_[o->changeSlot_] == o; }
+        void insert(ManagedObject* o) {
+            if (contains(o)) return;
+            o->changeSlot_ = items_.size();
+            items_.push_back(o);
+        }
+        void erase(ManagedObject* o) {
+            if (!contains(o)) return;
+            ManagedObject* last = items_.back();
+            items_[o->changeSlot_] = last;
+            last->changeSlot_ = o->changeSlot_;
+            items_.pop_back();
+        }
+        void clear() { items_.clear(); }
+        bool empty() const { return items_.empty(); }
+        std::vector<ManagedObject*>::const_iterator begin() const { return items_.begin(); }
+        std::vector<ManagedObject*>::const_iterator end() const { return items_.end(); }
+
+    private:
+        std::vector<ManagedObject*> items_;
+    };
+
+    std::vector<std::shared_ptr<ManagedObject>> ordered(const ChangeSet& set) const;
+    static std::vector<ManagedObject*> orderedRaw(const ChangeSet& set);
 
     std::shared_ptr<PersistentStoreCoordinator> coordinator_;
     bool loaded_ = false;
@@ -135,7 +161,7 @@ private:
         std::size_t gone = 0;
     };
     std::unordered_map<const EntityDescription*, EntityObjects> byEntity_;
-    std::unordered_set<ManagedObject*> inserted_, updated_, deleted_;
+    ChangeSet inserted_, updated_, deleted_;
 };
 
 }  // namespace platform
