@@ -40,7 +40,7 @@ bool ManagedObjectContext::ensureLoaded(StoreError* error) {
     std::vector<std::shared_ptr<ManagedObject>> objects;
     if (!coordinator_->loadObjects(objects, error)) return false;
     for (auto& object : objects) {
-        if (registered_.count(object->objectID())) continue;
+        if (findRegistered(object->objectID())) continue;
         registerObject(object, false);
     }
     loaded_ = true;
@@ -53,7 +53,7 @@ void ManagedObjectContext::registerObject(const std::shared_ptr<ManagedObject>& 
     object->inserted_ = inserted;
     object->updated_ = false;
     object->deleted_ = false;
-    registered_[object->objectID()] = object;
+    registered_[registryKey(object->objectID())] = object;
     auto& ofEntity = byEntity_[&object->entity()].list;
     object->entitySlot_ = ofEntity.size();
     ofEntity.push_back(object.get());  // sequences only grow: the list stays in registration order
@@ -105,7 +105,8 @@ void ManagedObjectContext::unregisterObject(ManagedObject& object) {
     if (object.inserted_) inserted_.erase(&object);
     if (object.updated_) updated_.erase(&object);
     if (object.deleted_) deleted_.erase(&object);
-    registered_.erase(object.objectID());
+    auto entry = registered_.find(registryKey(object.objectID()));
+    if (entry != registered_.end() && entry->second.get() == &object) registered_.erase(entry);
     object.context_.reset();
     object.inserted_ = object.updated_ = object.deleted_ = false;
     object.snapshot_.reset();
@@ -152,10 +153,15 @@ std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::registeredObje
     return list;
 }
 
+ManagedObject* ManagedObjectContext::findRegistered(const ObjectID& id) const {
+    auto it = registered_.find(registryKey(id));
+    return it != registered_.end() && it->second->objectID() == id ? it->second.get() : nullptr;
+}
+
 std::shared_ptr<ManagedObject> ManagedObjectContext::objectRegisteredForID(const ObjectID& id) const {
-    auto it = registered_.find(id);
-    if (it == registered_.end() || it->second->deleted_) return nullptr;
-    return it->second;
+    auto object = findRegistered(id);
+    if (!object || object->deleted_) return nullptr;
+    return std::static_pointer_cast<ManagedObject>(object->shared_from_this());
 }
 
 std::shared_ptr<ManagedObject> ManagedObjectContext::existingObjectWithID(const ObjectID& id, StoreError* error) {
@@ -439,13 +445,14 @@ bool ManagedObjectContext::save(StoreError* error) {
     auto& storeIdentifier = coordinator_->storeIdentifier();
     for (auto o : inserted) {
         // The registry's entry moves to the permanent identifier without being made again.
-        auto entry = registered_.extract(o->objectID_);
+        auto found = registered_.find(registryKey(o->objectID_));
         o->objectID_ = ObjectID(o->entity().name(), o->newKey_, false, storeIdentifier);
-        if (entry) {
-            entry.key() = o->objectID_;
+        if (found != registered_.end() && found->second.get() == o) {
+            auto entry = registered_.extract(found);
+            entry.key() = registryKey(o->objectID_);
             registered_.insert(std::move(entry));
         } else {
-            registered_[o->objectID_] = std::static_pointer_cast<ManagedObject>(o->shared_from_this());
+            registered_[registryKey(o->objectID_)] = std::static_pointer_cast<ManagedObject>(o->shared_from_this());
         }
         o->inserted_ = false;
         if (told) insertedURIs.emplace_back(o->objectID_.uriRepresentation());

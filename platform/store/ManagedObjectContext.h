@@ -153,7 +153,22 @@ private:
     // does not change).
     std::vector<std::pair<const EntityDescription*, const RelationshipDescription*>> inverseless_;
     bool inverselessKnown_ = false;
-    std::unordered_map<ObjectID, std::shared_ptr<ManagedObject>, ObjectIDHash> registered_;
+    // Registered objects by key: a key names one record of the store, and a temporary key one new object, so that
+    // an object is found by its key and kind of key, then checked against the whole identifier.
+    struct RegistryKey {
+        std::int64_t key;
+        bool temporary;
+        bool operator==(const RegistryKey& other) const { return key == other.key && temporary == other.temporary; }
+    };
+    struct RegistryKeyHash {
+        std::size_t operator()(const RegistryKey& k) const noexcept {
+            return std::hash<std::int64_t>()(k.key) * 31 + (k.temporary ? 1 : 0);
+        }
+    };
+    static RegistryKey registryKey(const ObjectID& id) { return {id.key(), id.isTemporaryID()}; }
+    // The object registered under exactly `id`, or none.
+    ManagedObject* findRegistered(const ObjectID& id) const;
+    std::unordered_map<RegistryKey, std::shared_ptr<ManagedObject>, RegistryKeyHash> registered_;
     // An entity's objects in registration order; an unregistered object leaves an empty place, until half of the
     // places are empty and the list is packed.
     struct EntityObjects {
