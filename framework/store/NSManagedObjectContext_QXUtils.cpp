@@ -186,18 +186,27 @@ NSManagedObjectContext_QXUtils::ObjectPtr NSManagedObjectContext_QXUtils::import
     ManagedObjectContext& context, const Value& dictionary, const std::string& entityName) {
     auto object = context.insertNewObject(entityName);
     auto& entity = object->entity();
+    static const std::string linkPropertyName = kLinkPropertyName;
+    std::string suffixed;
     for (auto& [key, value] : dictionary.items()) {
-        std::string name = key == kLinkElementName ? kLinkPropertyName : key;
-        if (!entity.hasProperty(name)) name += "_";
-        if (auto* relationship = entity.relationship(name)) {
+        // The property of the element's name, else of the name with "_" (names the model cannot take).
+        const std::string* name = key == kLinkElementName ? &linkPropertyName : &key;
+        auto* attribute = entity.attribute(*name);
+        auto* relationship = attribute ? nullptr : entity.relationship(*name);
+        if (!attribute && !relationship) {
+            suffixed.assign(*name).push_back('_');
+            name = &suffixed;
+            attribute = entity.attribute(*name);
+            relationship = attribute ? nullptr : entity.relationship(*name);
+        }
+        if (relationship) {
             // Only the content files' own shape: children under their parent (a location's links). A to-one
             // relationship points back at a parent and is never filled from a reply (a location inside a link
             // would move the link to a location of the reply's making); a leaf under a relationship is no child.
             if (!relationship->toMany || !(value.is_object() || value.is_array())) continue;
-            object->addToMany(name, importStructure(context, value, relationship->destinationName));
+            object->addToMany(*name, importStructure(context, value, relationship->destinationName));
             continue;
         }
-        auto* attribute = entity.attribute(name);
         if (!attribute || isBookkeeping(*attribute) || !value.is_string()) continue;
         if (isNumberType(attribute->type)) {
             auto number = decimalNumber(value.get_ref<const std::string&>());

@@ -105,6 +105,7 @@ public:
 
 private:
     friend class ManagedObjectModel;
+    friend class ManagedObject;
     EntityDescription(std::string name, std::string parentName)
         : name_(std::move(name)), parentName_(std::move(parentName)), className_(name_) {}
     void checkMutable() const;
@@ -120,6 +121,7 @@ private:
     std::vector<std::unique_ptr<AttributeDescription>> attributes_;
     std::vector<std::unique_ptr<RelationshipDescription>> relationships_;
     std::vector<const AttributeDescription*> allAttributes_;
+    std::vector<Value> defaultValues_;  // a new object's values: each attribute's default, of its type
     std::vector<const RelationshipDescription*> allRelationships_;
     std::unordered_map<std::string, const AttributeDescription*> attributesByName_;
     std::unordered_map<std::string, const RelationshipDescription*> relationshipsByName_;

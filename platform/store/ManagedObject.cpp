@@ -14,9 +14,13 @@ std::shared_ptr<ManagedObject> ManagedObject::create() { return std::shared_ptr<
 void ManagedObject::bind(std::shared_ptr<ManagedObjectModel> model, const EntityDescription& entity) {
     model_ = std::move(model);
     entity_ = &entity;
-    values_.clear();
-    values_.reserve(entity.attributes().size());
-    for (auto a : entity.attributes()) values_.push_back(attributevalues::normalized(a->type, a->defaultValue));
+    if (entity.defaultValues_.size() == entity.attributes().size()) {
+        values_ = entity.defaultValues_;  // made once per entity
+    } else {
+        values_.clear();
+        values_.reserve(entity.attributes().size());
+        for (auto a : entity.attributes()) values_.push_back(attributevalues::normalized(a->type, a->defaultValue));
+    }
     relations_.assign(entity.relationships().size(), RelationSlot{});
 }
 

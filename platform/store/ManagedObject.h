@@ -109,6 +109,10 @@ private:
         mutable std::vector<std::weak_ptr<ManagedObject>> many;
         std::unordered_set<const ManagedObject*> members;
         mutable std::size_t stale = 0;
+        // Of a to-one whose inverse is a to-many: the object's place in its owner's list, noted by the store's
+        // write marked `positionMark`.
+        mutable std::int64_t position = 0;
+        mutable std::uint64_t positionMark = 0;
         const std::vector<std::weak_ptr<ManagedObject>>& list() const;
     };
     struct Snapshot {
@@ -145,7 +149,11 @@ private:
     std::vector<RelationSlot> relations_;
     std::unique_ptr<Snapshot> snapshot_;  // the saved state, taken at the first change after a save
     std::uint64_t sequence_ = 0;          // registration order in the context
+    std::size_t entitySlot_ = 0;          // the object's place in the context's list of its entity's objects
+    std::size_t changeSlot_ = 0;          // its place in the context's set of its change (inserted, updated, deleted)
     std::uint64_t willSaveMark_ = 0;      // the context's save that last called willSave
+    std::int64_t newKey_ = 0;             // the key given by the store's write marked `newKeyMark_`
+    std::uint64_t newKeyMark_ = 0;
     bool inserted_ = false;
     bool updated_ = false;
     bool deleted_ = false;

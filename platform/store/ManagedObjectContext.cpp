@@ -13,6 +13,15 @@ namespace {
 constexpr int kMaxWillSaveRounds = 100;
 
 StoreError storeError(int code, std::string message) { return StoreError{"Store", code, std::move(message)}; }
+
+// Puts objects in registration order, each object's sequence read once (not at every comparison).
+void sortBySequence(std::vector<ManagedObject*>& list, std::uint64_t ManagedObject::*sequence) {
+    std::vector<std::pair<std::uint64_t, ManagedObject*>> keyed;
+    keyed.reserve(list.size());
+    for (auto o : list) keyed.emplace_back(o->*sequence, o);
+    std::sort(keyed.begin(), keyed.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < keyed.size(); ++i) list[i] = keyed[i].second;
+}
 }  // namespace
 
 std::shared_ptr<ManagedObjectContext> ManagedObjectContext::create(std::shared_ptr<PersistentStoreCoordinator> coordinator) {
@@ -31,7 +40,7 @@ bool ManagedObjectContext::ensureLoaded(StoreError* error) {
     std::vector<std::shared_ptr<ManagedObject>> objects;
     if (!coordinator_->loadObjects(objects, error)) return false;
     for (auto& object : objects) {
-        if (registered_.count(object->objectID())) continue;
+        if (findRegistered(object->objectID())) continue;
         registerObject(object, false);
     }
     loaded_ = true;
@@ -44,9 +53,10 @@ void ManagedObjectContext::registerObject(const std::shared_ptr<ManagedObject>& 
     object->inserted_ = inserted;
     object->updated_ = false;
     object->deleted_ = false;
-    registered_[object->objectID()] = object;
-    auto& ofEntity = byEntity_[&object->entity()];
-    ofEntity.emplace_hint(ofEntity.end(), object->sequence_, object.get());  // sequences only grow
+    registered_[registryKey(object->objectID())] = object;
+    auto& ofEntity = byEntity_[&object->entity()].list;
+    object->entitySlot_ = ofEntity.size();
+    ofEntity.push_back(object.get());  // sequences only grow: the list stays in registration order
     if (inserted) {
         inserted_.insert(object.get());
         scheduleChangeNotice();
@@ -74,11 +84,29 @@ void ManagedObjectContext::processPendingChanges() {
 
 void ManagedObjectContext::unregisterObject(ManagedObject& object) {
     auto hold = std::static_pointer_cast<ManagedObject>(object.shared_from_this());
-    byEntity_[&object.entity()].erase(object.sequence_);
+    auto& ofEntity = byEntity_[&object.entity()];
+    if (object.entitySlot_ < ofEntity.list.size() && ofEntity.list[object.entitySlot_] == &object) {
+        ofEntity.list[object.entitySlot_] = nullptr;
+        ++ofEntity.gone;
+        if (ofEntity.gone == ofEntity.list.size()) {
+            ofEntity.list.clear();  // every object of the entity went (a content replacement)
+            ofEntity.gone = 0;
+        } else if (ofEntity.gone > 16 && ofEntity.gone * 2 > ofEntity.list.size()) {
+            std::size_t kept = 0;
+            for (auto o : ofEntity.list) {
+                if (!o) continue;
+                o->entitySlot_ = kept;
+                ofEntity.list[kept++] = o;
+            }
+            ofEntity.list.resize(kept);
+            ofEntity.gone = 0;
+        }
+    }
     if (object.inserted_) inserted_.erase(&object);
     if (object.updated_) updated_.erase(&object);
     if (object.deleted_) deleted_.erase(&object);
-    registered_.erase(object.objectID());
+    auto entry = registered_.find(registryKey(object.objectID()));
+    if (entry != registered_.end() && entry->second.get() == &object) registered_.erase(entry);
     object.context_.reset();
     object.inserted_ = object.updated_ = object.deleted_ = false;
     object.snapshot_.reset();
@@ -104,13 +132,18 @@ std::vector<const EntityDescription*> ManagedObjectContext::entitiesOf(const Ent
     return list;
 }
 
-std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::ordered(const std::unordered_set<ManagedObject*>& set) const {
-    std::vector<ManagedObject*> list(set.begin(), set.end());
-    std::sort(list.begin(), list.end(), [](auto a, auto b) { return a->sequence_ < b->sequence_; });
+std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::ordered(const ChangeSet& set) const {
+    auto list = orderedRaw(set);
     std::vector<std::shared_ptr<ManagedObject>> shared;
     shared.reserve(list.size());
     for (auto o : list) shared.push_back(std::static_pointer_cast<ManagedObject>(o->shared_from_this()));
     return shared;
+}
+
+std::vector<ManagedObject*> ManagedObjectContext::orderedRaw(const ChangeSet& set) {
+    std::vector<ManagedObject*> list(set.begin(), set.end());
+    sortBySequence(list, &ManagedObject::sequence_);
+    return list;
 }
 
 std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::registeredObjects() const {
@@ -120,10 +153,15 @@ std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::registeredObje
     return list;
 }
 
+ManagedObject* ManagedObjectContext::findRegistered(const ObjectID& id) const {
+    auto it = registered_.find(registryKey(id));
+    return it != registered_.end() && it->second->objectID() == id ? it->second.get() : nullptr;
+}
+
 std::shared_ptr<ManagedObject> ManagedObjectContext::objectRegisteredForID(const ObjectID& id) const {
-    auto it = registered_.find(id);
-    if (it == registered_.end() || it->second->deleted_) return nullptr;
-    return it->second;
+    auto object = findRegistered(id);
+    if (!object || object->deleted_) return nullptr;
+    return std::static_pointer_cast<ManagedObject>(object->shared_from_this());
 }
 
 std::shared_ptr<ManagedObject> ManagedObjectContext::existingObjectWithID(const ObjectID& id, StoreError* error) {
@@ -285,17 +323,22 @@ void ManagedObjectContext::detachFromGraph(ManagedObject& object, const ManagedO
         }
     }
     // Relationships without an inverse that may point at the object: look through their owners.
-    for (auto entity : managedObjectModel()->entities()) {
-        for (auto& r : entity->ownRelationships()) {
-            if (r->inverse || !object.entity().isKindOfEntity(*r->destination)) continue;
-            for (auto owningEntity : entitiesOf(*entity, true)) {
-                for (auto& [sequence, owner] : byEntity_[owningEntity]) {
-                    auto& slot = owner->relations_[r->index];
-                    bool refers = r->toMany ? slot.members.count(&object) > 0 : slot.one.lock().get() == &object;
-                    if (!refers) continue;
-                    owner->willChange();
-                    owner->rawDetach(*r, &object);
-                }
+    if (!inverselessKnown_) {
+        for (auto entity : managedObjectModel()->entities())
+            for (auto& r : entity->ownRelationships())
+                if (!r->inverse) inverseless_.emplace_back(entity, r.get());
+        inverselessKnown_ = true;
+    }
+    for (auto [entity, r] : inverseless_) {
+        if (!object.entity().isKindOfEntity(*r->destination)) continue;
+        for (auto owningEntity : entitiesOf(*entity, true)) {
+            for (auto owner : byEntity_[owningEntity].list) {
+                if (!owner) continue;
+                auto& slot = owner->relations_[r->index];
+                bool refers = r->toMany ? slot.members.count(&object) > 0 : slot.one.lock().get() == &object;
+                if (!refers) continue;
+                owner->willChange();
+                owner->rawDetach(*r, &object);
             }
         }
     }
@@ -318,8 +361,8 @@ std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::matching(const
     for (auto e : entities) {
         auto it = byEntity_.find(e);
         if (it == byEntity_.end()) continue;
-        for (auto& [sequence, object] : it->second) {
-            if (object->deleted_) continue;
+        for (auto object : it->second.list) {
+            if (!object || object->deleted_) continue;
             if (predicate && !predicate->evaluate(*object)) continue;
             found.push_back(std::static_pointer_cast<ManagedObject>(object->shared_from_this()));
         }
@@ -354,7 +397,7 @@ void ManagedObjectContext::callWillSave() {
             if (o->willSaveMark_ != mark) pending.push_back(o);
         if (pending.empty()) return;
         // Objects the hooks change in this round get their own call in the next one.
-        std::sort(pending.begin(), pending.end(), [](auto a, auto b) { return a->sequence_ < b->sequence_; });
+        sortBySequence(pending, &ManagedObject::sequence_);
         std::vector<std::shared_ptr<ManagedObject>> held;  // a hook may drop another object of the round
         held.reserve(pending.size());
         for (auto o : pending) {
@@ -375,22 +418,20 @@ bool ManagedObjectContext::save(StoreError* error) {
     if (!hasChanges()) return true;
     callWillSave();
 
+    // The registry holds every changed object until the save is over (deleted ones until they leave it below).
     PersistentStoreCoordinator::SaveChanges changes;
-    auto raw = [](const std::vector<std::shared_ptr<ManagedObject>>& list) {
-        std::vector<ManagedObject*> out;
-        for (auto& o : list) out.push_back(o.get());
-        return out;
-    };
-    auto inserted = insertedObjects(), updated = updatedObjects(), deleted = deletedObjects();
-    changes.inserted = raw(inserted);
-    changes.updated = raw(updated);
-    changes.deleted = raw(deleted);
-    std::unordered_map<const ManagedObject*, std::int64_t> newKeys;
-    if (!coordinator_->saveChanges(changes, newKeys, error)) return false;
+    changes.inserted = orderedRaw(inserted_);
+    changes.updated = orderedRaw(updated_);
+    // Deleted rows go in any order; the notice tells them in registration order.
+    const bool told = NotificationCenter::defaultCenter().hasObservers(kDidSaveNotification);
+    changes.deleted = told ? orderedRaw(deleted_) : std::vector<ManagedObject*>(deleted_.begin(), deleted_.end());
+    if (!coordinator_->saveChanges(changes, error)) return false;
+    const auto& inserted = changes.inserted;
+    const auto& updated = changes.updated;
+    const auto& deleted = changes.deleted;
 
     // The saved objects' identifiers are told only when someone listens.
     auto& center = NotificationCenter::defaultCenter();
-    const bool told = center.hasObservers(kDidSaveNotification);
     Value userInfo = {{kInsertedObjectsKey, Value::array()}, {kUpdatedObjectsKey, Value::array()},
                       {kDeletedObjectsKey, Value::array()}};
     auto& insertedURIs = userInfo[kInsertedObjectsKey].get_ref<Value::array_t&>();
@@ -402,14 +443,21 @@ bool ManagedObjectContext::save(StoreError* error) {
         deletedURIs.reserve(deleted.size());
     }
     auto& storeIdentifier = coordinator_->storeIdentifier();
-    for (auto& o : inserted) {
-        registered_.erase(o->objectID_);
-        o->objectID_ = ObjectID(o->entity().name(), newKeys.at(o.get()), false, storeIdentifier);
-        registered_[o->objectID_] = o;
+    for (auto o : inserted) {
+        // The registry's entry moves to the permanent identifier without being made again.
+        auto found = registered_.find(registryKey(o->objectID_));
+        o->objectID_ = ObjectID(o->entity().name(), o->newKey_, false, storeIdentifier);
+        if (found != registered_.end() && found->second.get() == o) {
+            auto entry = registered_.extract(found);
+            entry.key() = registryKey(o->objectID_);
+            registered_.insert(std::move(entry));
+        } else {
+            registered_[registryKey(o->objectID_)] = std::static_pointer_cast<ManagedObject>(o->shared_from_this());
+        }
         o->inserted_ = false;
         if (told) insertedURIs.emplace_back(o->objectID_.uriRepresentation());
     }
-    for (auto& o : updated) {
+    for (auto o : updated) {
         o->updated_ = false;
         o->snapshot_.reset();
         if (told) updatedURIs.emplace_back(o->objectID_.uriRepresentation());
@@ -417,7 +465,7 @@ bool ManagedObjectContext::save(StoreError* error) {
     inserted_.clear();
     updated_.clear();
     deleted_.clear();
-    for (auto& o : deleted) {
+    for (auto o : deleted) {
         if (told) deletedURIs.emplace_back(o->objectID_.uriRepresentation());
         unregisterObject(*o);  // in no change set any more: only the registry is left to update
     }

@@ -114,7 +114,34 @@ private:
     void callWillSave();
     std::vector<const EntityDescription*> entitiesOf(const EntityDescription& entity, bool withSubentities) const;
     std::vector<std::shared_ptr<ManagedObject>> matching(const FetchRequest& request, bool sorted, StoreError* error);
-    std::vector<std::shared_ptr<ManagedObject>> ordered(const std::unordered_set<ManagedObject*>& set) const;
+    // The objects of one kind of change, in no order. An object is in one such set at most (an inserted object is
+    // never also changed or deleted, a deleted one never also changed), so that it keeps its place in the set.
+    class ChangeSet {
+    public:
+        bool contains(const ManagedObject* o) const { return o->changeSlot_ < items_.size() && items_[o->changeSlot_] == o; }
+        void insert(ManagedObject* o) {
+            if (contains(o)) return;
+            o->changeSlot_ = items_.size();
+            items_.push_back(o);
+        }
+        void erase(ManagedObject* o) {
+            if (!contains(o)) return;
+            ManagedObject* last = items_.back();
+            items_[o->changeSlot_] = last;
+            last->changeSlot_ = o->changeSlot_;
+            items_.pop_back();
+        }
+        void clear() { items_.clear(); }
+        bool empty() const { return items_.empty(); }
+        std::vector<ManagedObject*>::const_iterator begin() const { return items_.begin(); }
+        std::vector<ManagedObject*>::const_iterator end() const { return items_.end(); }
+
+    private:
+        std::vector<ManagedObject*> items_;
+    };
+
+    std::vector<std::shared_ptr<ManagedObject>> ordered(const ChangeSet& set) const;
+    static std::vector<ManagedObject*> orderedRaw(const ChangeSet& set);
 
     std::shared_ptr<PersistentStoreCoordinator> coordinator_;
     bool loaded_ = false;
@@ -122,9 +149,34 @@ private:
     bool changeNoticeScheduled_ = false;
     std::uint64_t nextSequence_ = 1;
     std::uint64_t willSaveMark_ = 0;  // counts the saves that called willSave
-    std::unordered_map<ObjectID, std::shared_ptr<ManagedObject>, ObjectIDHash> registered_;
-    std::unordered_map<const EntityDescription*, std::map<std::uint64_t, ManagedObject*>> byEntity_;
-    std::unordered_set<ManagedObject*> inserted_, updated_, deleted_;
+    // The model's relationships without an inverse, each with the entity declaring it (read once: a model in use
+    // does not change).
+    std::vector<std::pair<const EntityDescription*, const RelationshipDescription*>> inverseless_;
+    bool inverselessKnown_ = false;
+    // Registered objects by key: a key names one record of the store, and a temporary key one new object, so that
+    // an object is found by its key and kind of key, then checked against the whole identifier.
+    struct RegistryKey {
+        std::int64_t key;
+        bool temporary;
+        bool operator==(const RegistryKey& other) const { return key == other.key && temporary == other.temporary; }
+    };
+    struct RegistryKeyHash {
+        std::size_t operator()(const RegistryKey& k) const noexcept {
+            return std::hash<std::int64_t>()(k.key) * 31 + (k.temporary ? 1 : 0);
+        }
+    };
+    static RegistryKey registryKey(const ObjectID& id) { return {id.key(), id.isTemporaryID()}; }
+    // The object registered under exactly `id`, or none.
+    ManagedObject* findRegistered(const ObjectID& id) const;
+    std::unordered_map<RegistryKey, std::shared_ptr<ManagedObject>, RegistryKeyHash> registered_;
+    // An entity's objects in registration order; an unregistered object leaves an empty place, until half of the
+    // places are empty and the list is packed.
+    struct EntityObjects {
+        std::vector<ManagedObject*> list;
+        std::size_t gone = 0;
+    };
+    std::unordered_map<const EntityDescription*, EntityObjects> byEntity_;
+    ChangeSet inserted_, updated_, deleted_;
 };
 
 }  // namespace platform

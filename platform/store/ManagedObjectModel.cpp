@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/foundation/Exception.h"
+#include "platform/store/AttributeValues.h"
 #include "platform/store/ManagedObject.h"
 
 namespace platform {
@@ -99,6 +100,9 @@ void ManagedObjectModel::finalizeEntity(EntityDescription& entity, std::vector<c
         if (entity.attributesByName_.count(r->name) || !entity.relationshipsByName_.emplace(r->name, r).second)
             modelError("Property declared twice: " + entity.name_ + "." + r->name);
     }
+    entity.defaultValues_.clear();
+    entity.defaultValues_.reserve(entity.allAttributes_.size());
+    for (auto a : entity.allAttributes_) entity.defaultValues_.push_back(attributevalues::normalized(a->type, a->defaultValue));
     entity.finalized_ = true;
     path.pop_back();
 }

@@ -2,11 +2,26 @@
 
 #include <atomic>
 #include <charconv>
+#include <mutex>
+#include <unordered_set>
 
 namespace platform {
 
 namespace {
 constexpr std::string_view kScheme = "x-store://";
+}
+
+const std::string* ObjectID::interned(const std::string& storeIdentifier) {
+    static const std::string* const empty = new std::string;
+    if (storeIdentifier.empty()) return empty;
+    // Identifiers come store by store: the last one found answers most look-ups without the lock.
+    thread_local const std::string* last = nullptr;
+    if (last && *last == storeIdentifier) return last;
+    static std::mutex mutex;
+    static auto* const identifiers = new std::unordered_set<std::string>;
+    std::lock_guard<std::mutex> lock(mutex);
+    last = &*identifiers->insert(storeIdentifier).first;
+    return last;
 }
 
 ObjectID ObjectID::makeTemporary(const std::string& entityName) {
@@ -15,7 +30,7 @@ ObjectID ObjectID::makeTemporary(const std::string& entityName) {
 }
 
 std::string ObjectID::uriRepresentation() const {
-    return std::string(kScheme) + storeIdentifier_ + "/" + entityName_ + "/" + (temporary_ ? "t" : "p") +
+    return std::string(kScheme) + *storeIdentifier_ + "/" + entityName_ + "/" + (temporary_ ? "t" : "p") +
            std::to_string(key_);
 }
 

@@ -10,8 +10,8 @@ namespace platform {
 class ObjectID {
 public:
     ObjectID() = default;
-    ObjectID(std::string entityName, std::int64_t key, bool temporary, std::string storeIdentifier = "")
-        : entityName_(std::move(entityName)), storeIdentifier_(std::move(storeIdentifier)), key_(key),
+    ObjectID(std::string entityName, std::int64_t key, bool temporary, const std::string& storeIdentifier = {})
+        : entityName_(std::move(entityName)), storeIdentifier_(interned(storeIdentifier)), key_(key),
           temporary_(temporary) {}
 
     // A fresh temporary identifier for a new object of `entityName`.
@@ -22,20 +22,24 @@ public:
     bool isValid() const { return !entityName_.empty(); }
     bool isTemporaryID() const { return temporary_; }
     const std::string& entityName() const { return entityName_; }
-    const std::string& storeIdentifier() const { return storeIdentifier_; }
+    const std::string& storeIdentifier() const { return *storeIdentifier_; }
     std::int64_t key() const { return key_; }
 
     // "x-store://<store>/<Entity>/p<key>" (permanent) or "x-store:///<Entity>/t<key>" (temporary).
     std::string uriRepresentation() const;
 
     bool operator==(const ObjectID& other) const {
-        return key_ == other.key_ && temporary_ == other.temporary_ && entityName_ == other.entityName_ &&
-               storeIdentifier_ == other.storeIdentifier_;
+        return key_ == other.key_ && temporary_ == other.temporary_ && storeIdentifier_ == other.storeIdentifier_ &&
+               entityName_ == other.entityName_;
     }
 
 private:
+    // The one copy of a store identifier that every identifier of the store points at (a process opens few
+    // stores; the copies live as long as the process).
+    static const std::string* interned(const std::string& storeIdentifier);
+
     std::string entityName_;
-    std::string storeIdentifier_;
+    const std::string* storeIdentifier_ = interned({});
     std::int64_t key_ = 0;
     bool temporary_ = false;
 };

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <set>
 #include <cstdio>
 #include <random>
@@ -462,10 +463,7 @@ bool PersistentStoreCoordinator::ensureWritable() {
     return true;
 }
 
-bool PersistentStoreCoordinator::saveChanges(const SaveChanges& changes,
-                                             std::unordered_map<const ManagedObject*, std::int64_t>& newKeys,
-                                             StoreError* error) {
-    newKeys.clear();
+bool PersistentStoreCoordinator::saveChanges(const SaveChanges& changes, StoreError* error) {
     if (!database_) {
         if (error) *error = StoreError{"Store", 2, "The coordinator has no store"};
         return false;
@@ -481,27 +479,31 @@ bool PersistentStoreCoordinator::saveChanges(const SaveChanges& changes,
         return false;
     }
     auto nextKey = nextKey_;
-    bool written = writeChanges(changes, newKeys);
+    bool written = writeChanges(changes);
     if (written) written = statement("COMMIT");
     if (!written) {
         if (error) *error = database_->lastError();
         database_->execute("ROLLBACK");
-        newKeys.clear();
+        writeMark_ = 0;  // the keys given by the failed write are no one's
         nextKey_ = nextKey;
         return false;
     }
     return true;
 }
 
-bool PersistentStoreCoordinator::writeChanges(const SaveChanges& changes,
-                                              std::unordered_map<const ManagedObject*, std::int64_t>& newKeys) {
+bool PersistentStoreCoordinator::writeChanges(const SaveChanges& changes) {
+    static std::atomic<std::uint64_t> writes{0};
+    writeMark_ = ++writes;
     places_.clear();
     struct ClearPlaces {
         decltype(places_)& places;
         ~ClearPlaces() { places.clear(); }
     } clearPlaces{places_};
-    newKeys.reserve(changes.inserted.size());
-    for (auto object : changes.inserted) newKeys.emplace(object, nextKey_++);
+    // Each inserted object carries the key it is given, marked with this write.
+    for (auto object : changes.inserted) {
+        object->newKey_ = nextKey_++;
+        object->newKeyMark_ = writeMark_;
+    }
     auto tableOf = [&](const ManagedObject& o) -> const Table* {
         auto it = tables_.find(&o.entity());
         return it == tables_.end() ? nullptr : &it->second;
@@ -509,15 +511,15 @@ bool PersistentStoreCoordinator::writeChanges(const SaveChanges& changes,
     if (!deleteRows(changes)) return false;
     for (auto object : changes.inserted) {
         auto table = tableOf(*object);
-        if (!table || !writeRow(*table, *object, newKeys[object], true, newKeys)) return false;
+        if (!table || !writeRow(*table, *object, object->newKey_, true)) return false;
     }
     for (auto object : changes.updated) {
         auto table = tableOf(*object);
-        if (!table || !writeRow(*table, *object, object->objectID().key(), false, newKeys)) return false;
+        if (!table || !writeRow(*table, *object, object->objectID().key(), false)) return false;
     }
     for (auto object : changes.inserted)
         for (auto r : object->entity().relationships())
-            if (r->toMany && !isKeptByInverse(*r) && !writeToMany(*object, *r, newKeys[object], false, newKeys))
+            if (r->toMany && !isKeptByInverse(*r) && !writeToMany(*object, *r, object->newKey_, false))
                 return false;
     std::unordered_set<const ManagedObject*> written;
     for (auto object : changes.updated) {
@@ -535,7 +537,7 @@ bool PersistentStoreCoordinator::writeChanges(const SaveChanges& changes,
                 if (!writePositions(*object, *r, written)) return false;
                 continue;
             }
-            if (!writeToMany(*object, *r, object->objectID().key(), true, newKeys)) return false;
+            if (!writeToMany(*object, *r, object->objectID().key(), true)) return false;
         }
     }
     // The next key is kept only when this save used keys (a key of a deleted record is not given again).
@@ -582,20 +584,15 @@ bool PersistentStoreCoordinator::deleteRows(const SaveChanges& changes) {
     return true;
 }
 
-namespace {
-std::optional<std::int64_t> keyOf(const ManagedObject* o,
-                                  const std::unordered_map<const ManagedObject*, std::int64_t>& newKeys) {
+std::optional<std::int64_t> PersistentStoreCoordinator::keyOf(const ManagedObject* o) const {
     if (!o) return std::nullopt;
-    auto it = newKeys.find(o);
-    if (it != newKeys.end()) return it->second;
+    if (writeMark_ && o->newKeyMark_ == writeMark_) return o->newKey_;
     if (o->objectID().isTemporaryID() || o->isDeleted()) return std::nullopt;
     return o->objectID().key();
 }
-}  // namespace
 
 bool PersistentStoreCoordinator::writeRow(const Table& table, const ManagedObject& object, std::int64_t key,
-                                          bool insert,
-                                          const std::unordered_map<const ManagedObject*, std::int64_t>& newKeys) {
+                                          bool insert) {
     if (!insert && table.updateSQL.empty()) return true;
     // Every parameter is bound below: what the previous row left needs no clearing.
     auto s = database_->cached(insert ? table.insertSQL : table.updateSQL, false);
@@ -606,7 +603,7 @@ bool PersistentStoreCoordinator::writeRow(const Table& table, const ManagedObjec
     for (auto a : table.attributes) bindValue(*s, index++, *a, object.values_[a->index], true);
     for (auto r : table.toOnes) {
         auto target = object.relations_[r->index].one.lock();
-        if (auto k = keyOf(target.get(), newKeys)) s->bindInteger(index, *k);
+        if (auto k = keyOf(target.get())) s->bindInteger(index, *k);
         else s->bindNull(index);
         ++index;
     }
@@ -621,17 +618,23 @@ bool PersistentStoreCoordinator::writeRow(const Table& table, const ManagedObjec
 
 std::optional<std::int64_t> PersistentStoreCoordinator::positionOf(const ManagedObject& member,
                                                                    const RelationshipDescription& placed) {
-    auto owner = member.relations_[placed.index].one.lock();
+    auto& slot = member.relations_[placed.index];
+    auto owner = slot.one.lock();
     if (!owner) return std::nullopt;
-    auto& places = places_[placed.inverse];
-    if (places.owners.insert(owner.get()).second) {
-        // Each owner's list is read once per save, whatever the number of its members written.
+    if (places_[placed.inverse].insert(owner.get()).second) {
+        // Each owner's list is read once per save, whatever the number of its members written: each member keeps
+        // its place in its slot of `placed`, marked with this write.
         std::int64_t position = 0;
-        for (auto& weak : owner->relations_[placed.inverse->index].list())
-            if (auto m = weak.lock()) places.members[m.get()] = position++;
+        for (auto& weak : owner->relations_[placed.inverse->index].list()) {
+            if (auto m = weak.lock()) {
+                auto& memberSlot = m->relations_[placed.index];
+                memberSlot.position = position++;
+                memberSlot.positionMark = writeMark_;
+            }
+        }
     }
-    auto found = places.members.find(&member);
-    return found == places.members.end() ? std::nullopt : std::optional(found->second);
+    // A member missing from its owner's list has no place.
+    return slot.positionMark == writeMark_ ? std::optional(slot.position) : std::nullopt;
 }
 
 bool PersistentStoreCoordinator::writePositions(const ManagedObject& owner, const RelationshipDescription& r,
@@ -656,8 +659,7 @@ bool PersistentStoreCoordinator::writePositions(const ManagedObject& owner, cons
 }
 
 bool PersistentStoreCoordinator::writeToMany(const ManagedObject& object, const RelationshipDescription& r,
-                                             std::int64_t key, bool clearFirst,
-                                             const std::unordered_map<const ManagedObject*, std::int64_t>& newKeys) {
+                                             std::int64_t key, bool clearFirst) {
     auto table = q(joinTableName(r));
     if (clearFirst) {
         auto clear = database_->cached("DELETE FROM " + table + " WHERE \"owner\" = ?");
@@ -669,7 +671,7 @@ bool PersistentStoreCoordinator::writeToMany(const ManagedObject& object, const 
     const std::string insert = "INSERT INTO " + table + " (\"owner\", \"position\", \"target\") VALUES (?, ?, ?)";
     for (auto& weak : object.relations_[r.index].list()) {
         auto target = weak.lock();
-        auto targetKey = keyOf(target.get(), newKeys);
+        auto targetKey = keyOf(target.get());
         if (!targetKey) continue;
         auto s = database_->cached(insert);
         if (!s) return false;

@@ -85,15 +85,14 @@ private:
 
     // Every record of the file as a new object (not yet registered in a context), in key order.
     bool loadObjects(std::vector<std::shared_ptr<ManagedObject>>& objects, StoreError* error);
-    // Writes the changes in one transaction. On success `newKeys` holds the key given to each inserted object.
-    bool saveChanges(const SaveChanges& changes, std::unordered_map<const ManagedObject*, std::int64_t>& newKeys,
-                     StoreError* error);
-    bool writeChanges(const SaveChanges& changes, std::unordered_map<const ManagedObject*, std::int64_t>& newKeys);
+    // Writes the changes in one transaction. On success each inserted object's `newKey_` holds the key it was given.
+    bool saveChanges(const SaveChanges& changes, StoreError* error);
+    bool writeChanges(const SaveChanges& changes);
     bool deleteRows(const SaveChanges& changes);
-    bool writeRow(const Table& table, const ManagedObject& object, std::int64_t key, bool insert,
-                  const std::unordered_map<const ManagedObject*, std::int64_t>& newKeys);
-    bool writeToMany(const ManagedObject& object, const RelationshipDescription& r, std::int64_t key, bool clearFirst,
-                     const std::unordered_map<const ManagedObject*, std::int64_t>& newKeys);
+    bool writeRow(const Table& table, const ManagedObject& object, std::int64_t key, bool insert);
+    bool writeToMany(const ManagedObject& object, const RelationshipDescription& r, std::int64_t key, bool clearFirst);
+    // The key a record of `o` has or is given by the write in progress; none for an object without a record.
+    std::optional<std::int64_t> keyOf(const ManagedObject* o) const;
     // The place of `member` in its owner's list through the to-one `placed`; none without an owner.
     std::optional<std::int64_t> positionOf(const ManagedObject& member, const RelationshipDescription& placed);
     // Writes the positions of the owner's members that this save writes no row for.
@@ -108,12 +107,10 @@ private:
     std::int64_t nextKey_ = 1;
     long long previousCommits_ = 0;  // commits of connections replaced by a reopen
     std::map<const EntityDescription*, Table> tables_;
-    // During a save, by to-many relationship: the owners looked at so far and their members' places.
-    struct Places {
-        std::unordered_set<const ManagedObject*> owners;
-        std::unordered_map<const ManagedObject*, std::int64_t> members;
-    };
-    std::unordered_map<const RelationshipDescription*, Places> places_;
+    // The write in progress: the mark its new keys and members' places carry in the objects (unique in the process).
+    std::uint64_t writeMark_ = 0;
+    // During a save, by to-many relationship: the owners whose members' places were noted so far.
+    std::unordered_map<const RelationshipDescription*, std::unordered_set<const ManagedObject*>> places_;
 };
 
 }  // namespace platform

@@ -443,6 +443,11 @@ TEST_F(ContextTest, ObjectIdentifiersBecomePermanentAtSave) {
     ASSERT_TRUE(again);
     EXPECT_NE(again, user);  // another context has its own object for the record
     EXPECT_EQ(again->objectID(), permanent);
+    // The record's key under another entity, another store or as a temporary key names no object.
+    EXPECT_EQ(context->objectRegisteredForID(ObjectID("Product", permanent.key(), false, permanent.storeIdentifier())),
+              nullptr);
+    EXPECT_EQ(context->objectRegisteredForID(ObjectID("User", permanent.key(), false, "ANOTHERSTORE")), nullptr);
+    EXPECT_EQ(context->objectRegisteredForID(ObjectID("User", permanent.key(), true)), nullptr);
 
     ASSERT_TRUE(context->deleteObject(user));
     StoreError error;
@@ -584,6 +589,13 @@ TEST_F(ContextTest, FailedSaveKeepsChangesPendingUntilALaterSaveWritesThem) {
     user->setValue("userName", "renamed");
     auto added = context->insertNewObject("User");
     added->setValue("userName", "added");
+    // A new owner with members: the keys and places the failed write gave them must not be the ones saved.
+    auto home = context->insertNewObject("Location");
+    for (auto title : {"b", "a"}) {
+        auto link = context->insertNewObject("Link");
+        link->setValue("Title", title);
+        home->addToMany("Links", link);
+    }
     StoreError error;
     EXPECT_FALSE(context->save(&error));
     EXPECT_EQ(error.domain, "SQLite");
@@ -595,7 +607,12 @@ TEST_F(ContextTest, FailedSaveKeepsChangesPendingUntilALaterSaveWritesThem) {
     sqlite3_close(other);
     ASSERT_TRUE(context->save(&error)) << error.description();
     EXPECT_FALSE(context->hasChanges());
-    EXPECT_EQ(strings(fetch(*openContext(), "User"), "userName"), (std::vector<std::string>{"renamed", "added"}));
+    auto reopened = openContext();
+    EXPECT_EQ(strings(fetch(*reopened, "User"), "userName"), (std::vector<std::string>{"renamed", "added"}));
+    auto locations = fetch(*reopened, "Location");
+    ASSERT_EQ(locations.size(), 1u);
+    EXPECT_EQ(strings(locations[0]->toMany("Links"), "Title"), (std::vector<std::string>{"b", "a"}));
+    for (auto& link : fetch(*reopened, "Link")) EXPECT_EQ(link->toOne("RelatedLocation"), locations[0]);
 }
 
 TEST_F(ContextTest, FailedSaveOnReadOnlyFile) {
