@@ -420,7 +420,9 @@ TEST_F(ContextTest, DeletingObjectsTogetherKeepsTheDenyRuleInOrder) {
         EXPECT_EQ(location->isDeleted(), !locationFirst);
         EXPECT_TRUE(link->isDeleted());
         ASSERT_TRUE(context->save());
-        if (locationFirst) ASSERT_TRUE(context->deleteObject(location));
+        if (locationFirst) {
+            ASSERT_TRUE(context->deleteObject(location));
+        }
         ASSERT_TRUE(context->save());
     }
     EXPECT_EQ(context->countForFetchRequest(FetchRequest("QLocation")), 0u);
