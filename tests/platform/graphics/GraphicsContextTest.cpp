@@ -139,12 +139,14 @@ TEST_F(GraphicsContextTest, TransparencyLayerTakesAlphaAsOnePicture) {
 }
 
 // Whether two images have the same size and the very same pixels.
-bool samePixels(const Image& a, const Image& b) {
+bool sameBitmaps(const Image& a, const Image& b) {
     if (a.pixelWidth() != b.pixelWidth() || a.pixelHeight() != b.pixelHeight()) return false;
-    for (int y = 0; y < a.pixelHeight(); ++y)
-        for (int x = 0; x < a.pixelWidth(); ++x)
-            if (!(a.pixelAt(x, y) == b.pixelAt(x, y))) return false;
-    return true;
+    cairo_surface_flush(a.surface());
+    cairo_surface_flush(b.surface());
+    const int stride = cairo_image_surface_get_stride(a.surface());
+    return stride == cairo_image_surface_get_stride(b.surface()) &&
+           std::memcmp(cairo_image_surface_get_data(a.surface()), cairo_image_surface_get_data(b.surface()),
+                       static_cast<size_t>(stride) * a.pixelHeight()) == 0;
 }
 
 // A layer's content for the cases below: a small card with a blurred shadow of its own, a label and a stroke.
@@ -211,19 +213,8 @@ TEST_F(GraphicsContextTest, LayerAsLargeAsItsDrawingPaintsWhatAWholeLayerPaints)
             context->restoreGState();
             pictures[bounded] = context->makeImage();
         }
-        EXPECT_TRUE(samePixels(*pictures[0], *pictures[1]));
+        EXPECT_TRUE(sameBitmaps(*pictures[0], *pictures[1]));
     }
-}
-
-// The very same bytes in two images' bitmaps.
-bool sameBitmaps(const Image& a, const Image& b) {
-    if (a.pixelWidth() != b.pixelWidth() || a.pixelHeight() != b.pixelHeight()) return false;
-    cairo_surface_flush(a.surface());
-    cairo_surface_flush(b.surface());
-    const int stride = cairo_image_surface_get_stride(a.surface());
-    return stride == cairo_image_surface_get_stride(b.surface()) &&
-           std::memcmp(cairo_image_surface_get_data(a.surface()), cairo_image_surface_get_data(b.surface()),
-                       static_cast<size_t>(stride) * a.pixelHeight()) == 0;
 }
 
 TEST_F(GraphicsContextTest, ScreenSizedLayerDrawnInBandsPaintsWhatOneLayerPaints) {
