@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/foundation/Log.h"
+#include "platform/xml/XMLLibrary.h"
 
 using platform::Value;
 
@@ -141,6 +142,7 @@ void XMLReader::parse() {
     ParseState state;
     state.stack.emplace_back();
 
+    platform::prepareXMLLibrary();
     xmlExternalEntityLoader previousLoader = xmlGetExternalEntityLoader();
     xmlSetExternalEntityLoader(noExternalEntity);
     xmlParserCtxtPtr parser = xmlCreatePushParserCtxt(&handler, &state, nullptr, 0, nullptr);

@@ -6,6 +6,7 @@
 #include <libxml/xmlerror.h>
 
 #include "platform/foundation/Value.h"
+#include "platform/xml/XMLLibrary.h"
 #include "platform/xml/XMLReading.h"
 
 namespace platform {
@@ -58,6 +59,7 @@ xmlDocPtr xmlreading::read(std::string_view bytes, const XMLDocument::ReadOption
     if (options.cdataAsText) flags |= XML_PARSE_NOCDATA;
     if (options.dropBlankText) flags |= XML_PARSE_NOBLANKS;
 
+    prepareXMLLibrary();
     XMLError first;
     xmlParserCtxtPtr context = xmlNewParserCtxt();
     if (!context) {
@@ -97,6 +99,7 @@ std::shared_ptr<XMLDocument> XMLDocument::parse(std::string_view bytes, const Re
 }
 
 std::shared_ptr<XMLDocument> XMLDocument::create(std::string_view rootName) {
+    prepareXMLLibrary();
     if (!XMLElement::isValidName(rootName)) return nullptr;
     xmlDocPtr document = xmlNewDoc(BAD_CAST "1.0");
     std::string name(rootName);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/foundation/Value.h"
+#include "platform/xml/XMLLibrary.h"
 
 namespace platform {
 
@@ -110,6 +111,7 @@ bool XMLParser::feed(const char* bytes, size_t length, bool last) {
             h.fatalError = &Callbacks::error;
             return h;
         }();
+        prepareXMLLibrary();
         xmlParserCtxtPtr context = xmlCreatePushParserCtxt(&handler, this, nullptr, 0, nullptr);
         if (!context) {
             fail({XML_ERR_NO_MEMORY, "cannot create a parser"}, true);

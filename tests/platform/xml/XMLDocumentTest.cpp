@@ -1,6 +1,10 @@
 #include "platform/xml/XMLDocument.h"
 
+#include <atomic>
+#include <cstdlib>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 #include "tests/support/PlatformTest.h"
 
@@ -152,4 +156,26 @@ TEST_F(XMLDocumentTest, TreesNestedTooDeepAreRefused) {
         EXPECT_EQ(error.message, "elements nested deeper than 128 levels");
         EXPECT_EQ(error.line, 1);
     }
+}
+
+// Threads whose first libxml2 call comes at the same moment share one library set-up. Run in a fresh process
+// (the re-executing death-test style), where nothing has touched libxml2 yet; under the leak checker a second
+// set-up shows as a lost mutex and a failing exit.
+TEST_F(XMLDocumentTest, FirstReadsOnManyThreadsAtOnceSetUpTheLibraryOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto readAllAtOnce = [] {
+        constexpr int kThreads = 8;
+        std::atomic<int> waiting{kThreads};
+        std::atomic<int> read{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kThreads; ++i)
+            threads.emplace_back([&] {
+                waiting.fetch_sub(1);
+                while (waiting.load() > 0) {}
+                if (XMLDocument::parse("<a><b>text</b></a>")) read.fetch_add(1);
+            });
+        for (auto& thread : threads) thread.join();
+        std::exit(read.load() == kThreads ? 0 : 1);
+    };
+    for (int run = 0; run < 5; ++run) EXPECT_EXIT(readAllAtOnce(), ::testing::ExitedWithCode(0), "") << run;
 }
