@@ -75,6 +75,12 @@ bool SecretStore::set(const std::string& service, const std::string& account, co
     registerSecretStoreReset();
     Log::addSecret(secret);
     std::lock_guard lock(knownFilesMutex);
+    // A secret stored already as it is costs no look at the disk.
+    if (auto known = knownFiles().find(knownSecretsFile()); known != knownFiles().end()) {
+        auto entries = values::dictionary(known->second, service);
+        auto stored = entries ? values::string(*entries, account) : std::nullopt;
+        if (stored == secret) return true;
+    }
     auto file = secretsFile();
     auto& all = contents(file);
     if (!all[service].is_object()) all[service] = Value::object();
