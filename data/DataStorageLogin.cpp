@@ -464,15 +464,11 @@ void DataStorage::loadUsageInfoWithMSISDN(const std::string& msisdn, bool inBack
             auto balance = context->insertNewObject<Balance>(Balance::kEntityName);
             subscription->setBalance(balance);
             const bool prepaid = subscription->Payment() == "PRE";
-            const Value records = convertToArray(SafeValues::safeValueForKey(reply, "Balance")
-                                                     ? *SafeValues::safeValueForKey(reply, "Balance")
-                                                     : Value());
-            if (records.is_array())
-                for (auto& record : records) {
-                    if (!record.is_object()) continue;
-                    if (prepaid && SafeValues::plainTextForKey(record, "@type") == "POST") continue;
-                    balance->mapBalanceWithData(record);
-                }
+            // One record or a list of them, read where they are.
+            for (const Value* record : SafeValues::listOrOne(SafeValues::safeValueForKey(reply, "Balance"))) {
+                if (prepaid && SafeValues::plainTextForKey(*record, "@type") == "POST") continue;
+                balance->mapBalanceWithData(*record);
+            }
             if (reply.is_object() && !reply.empty()) self->balanceLoaded_.insert(msisdn);
             if (subscription->productsLoaded().value_or(false)) self->connectQuotasWithServicesWithMSISDN(msisdn);
             self->saveContext();
@@ -581,9 +577,9 @@ void DataStorage::setupSubscriptionInBackground(bool inBackground) {
         platform::SecretStore::shared().remove(kSessionSecretService, kTicketKey);
     else
         platform::SecretStore::shared().set(kSessionSecretService, kTicketKey, factory->sts_tiket());
-    auto d = defaults();
-    d->setString(kTicketNameKey, factory->sts_tiket_name());
-    d->synchronize();
+    // Both go to their files off the main thread (the defaults at the end of this turn). Waiting here for the
+    // disk would hold up the replies of every other number's chain.
+    defaults()->setString(kTicketNameKey, factory->sts_tiket_name());
     shouldSaveData_ = true;
     if (inBackground) {
         platform::NotificationCenter::defaultCenter().post(kSubscriptionUpdatedNotification);

@@ -40,21 +40,20 @@ void DataStorage::clearQuotasConnections() {
 }
 
 void DataStorage::connectQuotasWithServicesWithMSISDN(const std::string& msisdn) {
-    FetchRequest request(Product::kEntityName);
-    request.setPredicate(Predicate::format("active == %@ AND subscription.msisdn == %@", "true", msisdn));
-    auto products = managedObjectContext()->fetch<Product>(request);
-    FetchRequest subscriptionRequest(Subscription::kEntityName);
-    subscriptionRequest.setPredicate(Predicate::format("msisdn == %@", msisdn));
-    auto subscriptions = managedObjectContext()->fetch<Subscription>(subscriptionRequest);
-    if (subscriptions.empty()) return;
-    auto subscription = subscriptions.front();
+    // The number's own products and quotas are reached through its records: a fetch would walk the products and
+    // quotas of every number, once for each of this number's products.
+    auto subscription = EntitiesAggregator::shared()->subscriptionWithMSISDN(msisdn);
+    if (!subscription) return;
+    std::vector<std::shared_ptr<Product>> products;
+    for (auto& product : subscription->products())
+        if (!product->isDeleted() && product->active() == "true") products.push_back(product);
     auto balance = subscription->balance();
+    const auto balanceQuotas = balance ? balance->Quotas() : std::vector<std::shared_ptr<Quota>>();
 
     auto quotasOf = [&](const std::string& category) {
         std::vector<std::shared_ptr<Quota>> quotas;
-        if (!balance) return quotas;
-        for (auto& quota : quotasForCategory(category))
-            if (quota->RelatedBalance() == balance) quotas.push_back(quota);
+        for (auto& quota : balanceQuotas)
+            if (!quota->isDeleted() && quota->Category() == category) quotas.push_back(quota);
         return quotas;
     };
     auto unlimited = configurationForKey(configkeys::kUnlimitedQuotas).value_or(Value::object());

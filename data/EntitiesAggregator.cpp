@@ -118,7 +118,14 @@ std::vector<std::shared_ptr<Subscription>> EntitiesAggregator::subscriptions() {
 }
 
 std::shared_ptr<Subscription> EntitiesAggregator::subscriptionWithMSISDN(const std::string& msisdn) {
-    return first(fetch<Subscription>(Subscription::kEntityName, Predicate::format("msisdn == %@", msisdn)));
+    // What a fetch with "msisdn == %@" answers first, found by comparing the numbers themselves: a log-in asks
+    // this several times for every reply, and a predicate would be parsed and evaluated generically each time.
+    for (auto& object : context()->executeFetchRequest(platform::FetchRequest(Subscription::kEntityName))) {
+        const platform::Value& number = object->value("msisdn");
+        if (!number.is_string() || number.get_ref<const std::string&>() != msisdn) continue;
+        if (auto subscription = std::dynamic_pointer_cast<Subscription>(object)) return subscription;
+    }
+    return nullptr;
 }
 
 std::shared_ptr<User> EntitiesAggregator::primaryUserForSubscriptionWithMSISDN(const std::string& msisdn) {

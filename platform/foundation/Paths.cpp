@@ -60,13 +60,18 @@ bool Paths::ensurePrivateFolder(const fs::path& folder) {
     return ::chmod(folder.c_str(), 0700) == 0;
 }
 
+namespace {
+fs::path homeLocation() {
+    std::lock_guard lock(pathsMutex);
+    if (!homeSlot()) homeSlot() = fs::absolute(Paths::defaultHome());
+    return *homeSlot();
+}
+
+constexpr const char* kPrivateFolderName = "Private";
+}  // namespace
+
 fs::path Paths::home() {
-    fs::path home;
-    {
-        std::lock_guard lock(pathsMutex);
-        if (!homeSlot()) homeSlot() = fs::absolute(defaultHome());
-        home = *homeSlot();
-    }
+    fs::path home = homeLocation();
     ensurePrivateFolder(home);
     return home;
 }
@@ -79,10 +84,12 @@ fs::path subfolder(const char* name) {
 }
 }  // namespace
 
+fs::path Paths::privateFolderLocation() { return homeLocation() / kPrivateFolderName; }
+
 fs::path Paths::documents() { return subfolder("Documents"); }
 fs::path Paths::preferences() { return subfolder("Preferences"); }
 fs::path Paths::caches() { return subfolder("Caches"); }
-fs::path Paths::privateFolder() { return subfolder("Private"); }
+fs::path Paths::privateFolder() { return subfolder(kPrivateFolderName); }
 
 bool writeFileAtomically(const fs::path& path, const std::string& bytes, unsigned mode, WriteDurability durability) {
     auto temp = path;

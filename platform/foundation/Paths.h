@@ -21,6 +21,9 @@ public:
     static std::filesystem::path preferences();
     static std::filesystem::path caches();
     static std::filesystem::path privateFolder();
+    // Where privateFolder() is, without creating or checking it (no disk access): for a look-up in what was
+    // read from there before.
+    static std::filesystem::path privateFolderLocation();
 
     static std::optional<std::string> homeArgument(int argc, const char* const* argv);
     static std::filesystem::path defaultHome();

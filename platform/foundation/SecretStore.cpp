@@ -14,6 +14,8 @@ namespace platform {
 
 namespace {
 std::filesystem::path secretsFile() { return Paths::privateFolder() / SecretStore::kFileName; }
+// The same file for a look-up: the folder is made and checked only by what writes there (or reads the file first).
+std::filesystem::path knownSecretsFile() { return Paths::privateFolderLocation() / SecretStore::kFileName; }
 
 // The secrets of each file as last read or written, so that a look-up does not read the file again. Guarded by
 // the store's mutex.
@@ -60,7 +62,8 @@ bool SecretStore::synchronize() {
 
 std::optional<std::string> SecretStore::get(const std::string& service, const std::string& account) const {
     std::lock_guard lock(knownFilesMutex);
-    auto& all = contents(secretsFile());
+    auto known = knownFiles().find(knownSecretsFile());
+    auto& all = known != knownFiles().end() ? known->second : contents(secretsFile());
     auto entries = values::dictionary(all, service);
     if (!entries) return std::nullopt;
     auto secret = values::string(*entries, account);
@@ -72,6 +75,12 @@ bool SecretStore::set(const std::string& service, const std::string& account, co
     registerSecretStoreReset();
     Log::addSecret(secret);
     std::lock_guard lock(knownFilesMutex);
+    // A secret stored already as it is costs no look at the disk.
+    if (auto known = knownFiles().find(knownSecretsFile()); known != knownFiles().end()) {
+        auto entries = values::dictionary(known->second, service);
+        auto stored = entries ? values::string(*entries, account) : std::nullopt;
+        if (stored == secret) return true;
+    }
     auto file = secretsFile();
     auto& all = contents(file);
     if (!all[service].is_object()) all[service] = Value::object();

@@ -1,10 +1,14 @@
 #include "platform/net/NetworkSession.h"
 
 #include <curl/curl.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <utility>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SharedInstance.h"
@@ -69,6 +73,8 @@ struct NetworkSession::Transfer {
     CURL* easy = nullptr;
     curl_slist* headerList = nullptr;
     std::string url;
+    std::string method;                    // upper case
+    std::vector<std::string> headerLines;  // as libcurl takes them
     std::string body;
     TransferCallbacks callbacks;
     double timeout = HttpRequest::kDefaultTimeoutInterval;
@@ -101,6 +107,53 @@ struct NetworkSession::Transfer {
     }
 
     void touch() { lastActivity = steadySeconds(); }
+
+    // Makes the libcurl handle for the transfer. On the network thread, so that the thread that starts many
+    // requests at once (the main thread, between replies) does not pay for their set-up.
+    bool makeHandle() {
+        easy = curl_easy_init();
+        if (!easy) return false;
+        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(HttpRequest::kMaximumRedirects));
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+        curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+        curl_easy_setopt(easy, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
+        curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
+        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+
+        bool sendsBody = !body.empty() || method == "POST" || method == "PUT" || method == "PATCH";
+        if (method == "HEAD") {
+            curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        } else if (method == "GET" && !sendsBody) {
+            curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        } else {
+            if (sendsBody) {
+                curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+                curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.c_str());
+            }
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+        }
+        for (auto& line : headerLines) {
+            curl_slist* longer = curl_slist_append(headerList, line.c_str());
+            if (!longer) return false;
+            headerList = longer;
+        }
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList);
+        return true;
+    }
 
     void beginBlock(std::string_view statusLine) {
         blockHeaders = HttpHeaders();
@@ -199,6 +252,17 @@ void NetworkSession::prepare() { initialiseCurlOnce(); }
 NetworkSession::NetworkSession() {
     initialiseCurlOnce();
     multi_ = curl_multi_init();
+    epoll_ = epoll_create1(EPOLL_CLOEXEC);
+    wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    epoll_event wake{};
+    wake.events = EPOLLIN;
+    wake.data.fd = wakeFd_;
+    epoll_ctl(epoll_, EPOLL_CTL_ADD, wakeFd_, &wake);
+    auto* multi = static_cast<CURLM*>(multi_);
+    curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &NetworkSession::onSocket);
+    curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &NetworkSession::onTimer);
+    curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
     thread_ = std::thread([this] { run(); });
 }
 
@@ -207,7 +271,7 @@ NetworkSession::~NetworkSession() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
-    curl_multi_wakeup(static_cast<CURLM*>(multi_));
+    wake();
     thread_.join();
     for (auto& [id, transfer] : active_) curl_multi_remove_handle(static_cast<CURLM*>(multi_), transfer->easy);
     for (auto& [id, transfer] : active_)
@@ -217,6 +281,34 @@ NetworkSession::~NetworkSession() {
     active_.clear();
     pending_.clear();
     curl_multi_cleanup(static_cast<CURLM*>(multi_));
+    ::close(wakeFd_);
+    ::close(epoll_);
+}
+
+void NetworkSession::wake() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] auto written = ::write(wakeFd_, &one, sizeof one);  // a full counter wakes the thread too
+}
+
+int NetworkSession::onSocket(void*, int socket, int what, void* user, void*) {
+    auto* session = static_cast<NetworkSession*>(user);
+    if (what == CURL_POLL_REMOVE) {
+        epoll_ctl(session->epoll_, EPOLL_CTL_DEL, socket, nullptr);  // fails harmlessly for a socket closed already
+        return 0;
+    }
+    epoll_event event{};
+    event.events = ((what & CURL_POLL_IN) ? EPOLLIN : 0u) | ((what & CURL_POLL_OUT) ? EPOLLOUT : 0u);
+    event.data.fd = socket;
+    // A number libcurl gives again after closing a socket may still be listed, or no longer.
+    if (epoll_ctl(session->epoll_, EPOLL_CTL_MOD, socket, &event) != 0)
+        epoll_ctl(session->epoll_, EPOLL_CTL_ADD, socket, &event);
+    return 0;
+}
+
+int NetworkSession::onTimer(void*, long milliseconds, void* user) {
+    auto* session = static_cast<NetworkSession*>(user);
+    session->timerDue_ = milliseconds < 0 ? -1 : steadySeconds() + static_cast<double>(milliseconds) / 1000.0;
+    return 0;
 }
 
 std::optional<HttpError> NetworkSession::check(const HttpRequest& request) {
@@ -246,76 +338,40 @@ std::variant<NetworkSession::TransferId, HttpError> NetworkSession::start(const 
     transfer->maximumBody = request.maximumBodyLength();
     transfer->sameOriginOnly = request.effectiveRedirectPolicy() == RedirectPolicy::SameOrigin;
     transfer->origin = urlescaping::originOf(transfer->url).value_or("");
-    transfer->easy = curl_easy_init();
-    if (!transfer->easy) return HttpError(HttpError::Kind::Other, "no transfer handle");
-
-    CURL* easy = transfer->easy;
-    curl_easy_setopt(easy, CURLOPT_URL, transfer->url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(HttpRequest::kMaximumRedirects));
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    curl_easy_setopt(easy, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorText);
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, transfer.get());
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-
-    const std::string method = text::uppercased(request.method());
-    bool sendsBody = !transfer->body.empty() || method == "POST" || method == "PUT" || method == "PATCH";
-    if (method == "HEAD") {
-        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-    } else if (method == "GET" && !sendsBody) {
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-    } else {
-        if (sendsBody) {
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(transfer->body.size()));
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer->body.c_str());
-        }
-        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
-    }
-
+    transfer->method = text::uppercased(request.method());
     // The length always comes from the body itself; "Expect: 100-continue" would only add a round trip.
     bool hasExpect = false;
     for (auto& [name, value] : request.headers().fields()) {
         if (text::equalsIgnoringCase(name, "Content-Length")) continue;
         if (text::equalsIgnoringCase(name, "Expect")) hasExpect = true;
-        std::string line = value.empty() ? name + ";" : name + ": " + value;
-        transfer->headerList = curl_slist_append(transfer->headerList, line.c_str());
+        transfer->headerLines.push_back(value.empty() ? name + ";" : name + ": " + value);
     }
-    if (!hasExpect) transfer->headerList = curl_slist_append(transfer->headerList, "Expect:");
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headerList);
+    if (!hasExpect) transfer->headerLines.emplace_back("Expect:");
 
     transfer->touch();
     transfer->started = transfer->lastActivity;
     TransferId id;
+    bool wake = false;
     {
         std::lock_guard lock(mutex_);
         id = nextId_++;
         transfer->id = id;
         pending_.push_back(std::move(transfer));
         ++activeCount_;
+        wake = !std::exchange(wakeQueued_, true);
     }
-    curl_multi_wakeup(static_cast<CURLM*>(multi_));
+    if (wake) this->wake();
     return id;
 }
 
 void NetworkSession::cancel(TransferId id) {
+    bool wake = false;
     {
         std::lock_guard lock(mutex_);
         cancelled_.push_back(id);
+        wake = !std::exchange(wakeQueued_, true);
     }
-    curl_multi_wakeup(static_cast<CURLM*>(multi_));
+    if (wake) this->wake();
 }
 
 void NetworkSession::setTimeScale(double factor) { timeScale.store(factor > 0 ? factor : 1.0); }
@@ -334,9 +390,19 @@ void NetworkSession::addPending() {
         std::lock_guard lock(mutex_);
         added.swap(pending_);
         cancelled.swap(cancelled_);
+        wakeQueued_ = false;  // what is started from now on wakes the thread again
     }
     auto* multi = static_cast<CURLM*>(multi_);
     for (auto& transfer : added) {
+        if (!transfer->makeHandle()) {
+            {
+                std::lock_guard lock(mutex_);
+                --activeCount_;
+            }
+            if (transfer->callbacks.complete)
+                transfer->callbacks.complete(HttpResponse(), HttpError(HttpError::Kind::Other, "no transfer handle"));
+            continue;
+        }
         curl_multi_add_handle(multi, transfer->easy);
         auto id = transfer->id;
         active_[id] = std::move(transfer);
@@ -398,16 +464,38 @@ void NetworkSession::expireIdleTransfers() {
     for (auto* transfer : expired) finish(transfer, CURLE_OPERATION_TIMEDOUT);
 }
 
+// libcurl is told of each socket's readiness (and of its timer), so that a turn of the loop costs what the
+// sockets that changed cost, however many transfers wait for their replies.
 void NetworkSession::run() {
     auto* multi = static_cast<CURLM*>(multi_);
+    constexpr int kEventsPerWait = 64;
+    epoll_event events[kEventsPerWait];
     for (;;) {
         {
             std::lock_guard lock(mutex_);
             if (stopping_) break;
         }
         addPending();
+        int wait = kPollMilliseconds;
+        if (timerDue_ >= 0) wait = std::clamp(static_cast<int>((timerDue_ - steadySeconds()) * 1000.0 + 0.999), 0, wait);
+        int ready = epoll_wait(epoll_, events, kEventsPerWait, wait);
         int running = 0;
-        curl_multi_perform(multi, &running);
+        for (int i = 0; i < ready; ++i) {
+            if (events[i].data.fd == wakeFd_) {
+                std::uint64_t count = 0;
+                [[maybe_unused]] auto read = ::read(wakeFd_, &count, sizeof count);
+                continue;
+            }
+            int mask = 0;
+            if (events[i].events & EPOLLIN) mask |= CURL_CSELECT_IN;
+            if (events[i].events & EPOLLOUT) mask |= CURL_CSELECT_OUT;
+            if (events[i].events & (EPOLLERR | EPOLLHUP)) mask |= CURL_CSELECT_ERR;
+            curl_multi_socket_action(multi, events[i].data.fd, mask, &running);
+        }
+        if (timerDue_ >= 0 && steadySeconds() >= timerDue_) {
+            timerDue_ = -1;
+            curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running);
+        }
         int left = 0;
         while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
             if (message->msg != CURLMSG_DONE) continue;
@@ -416,7 +504,6 @@ void NetworkSession::run() {
             if (transfer) finish(transfer, message->data.result);
         }
         expireIdleTransfers();
-        curl_multi_poll(multi, nullptr, 0, kPollMilliseconds, nullptr);
     }
 }
 

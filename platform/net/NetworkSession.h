@@ -69,17 +69,24 @@ private:
     struct Transfer;
 
     void run();
+    void wake();
+    static int onSocket(void* easy, int socket, int what, void* session, void* socketData);
+    static int onTimer(void* multi, long milliseconds, void* session);
     void addPending();
     void finish(Transfer* transfer, int curlCode);
     void expireIdleTransfers();
 
     void* multi_ = nullptr;  // CURLM
+    int epoll_ = -1;         // the sockets libcurl waits on, and wakeFd_
+    int wakeFd_ = -1;        // an eventfd: start() and cancel() wake the thread
+    double timerDue_ = -1;   // when libcurl asks to be called without a socket event (steady seconds); network thread
     std::thread thread_;
     mutable std::mutex mutex_;
     bool stopping_ = false;
     TransferId nextId_ = 1;
     std::vector<std::unique_ptr<Transfer>> pending_;
     std::vector<TransferId> cancelled_;
+    bool wakeQueued_ = false;  // the thread has been woken and has not yet taken pending_ and cancelled_
     std::map<TransferId, std::unique_ptr<Transfer>> active_;  // network thread only
     size_t activeCount_ = 0;
 };

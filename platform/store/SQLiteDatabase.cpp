@@ -33,6 +33,7 @@ void makePrivate(const std::filesystem::path& path) {
 
 SQLiteDatabase::~SQLiteDatabase() {
     cache_.clear();  // statements are finalised before the connection closes
+    checkpointer_.reset();  // its connection closes first: this one, the last, checkpoints the whole log
     sqlite3_close_v2(db_);
 }
 
@@ -77,6 +78,7 @@ std::unique_ptr<SQLiteDatabase> SQLiteDatabase::open(const std::filesystem::path
         database->execute("PRAGMA journal_mode = MEMORY");
     }
     if (!database->isReadOnly()) database->execute("PRAGMA journal_mode = WAL");
+    if (!database->isReadOnly() && path != ":memory:") database->checkpointer_ = std::make_unique<WALCheckpointer>(db, path);
     if (!database->creating_) database->execute("PRAGMA synchronous = NORMAL");
     return database;
 }

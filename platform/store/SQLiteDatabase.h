@@ -7,6 +7,7 @@
 
 #include "platform/store/SQLiteStatement.h"
 #include "platform/store/StoreError.h"
+#include "platform/store/WALCheckpointer.h"
 
 struct sqlite3;
 
@@ -45,6 +46,8 @@ public:
     StoreError lastError() const;
     // Write transactions committed on this connection (diagnostics: a save is one transaction).
     long long commitCount() const { return commitCount_; }
+    // The log's checkpoints, run off this connection's thread (absent for a file opened read-only).
+    WALCheckpointer* checkpointer() const { return checkpointer_.get(); }
 
 private:
     explicit SQLiteDatabase(sqlite3* db) : db_(db) {}
@@ -53,6 +56,7 @@ private:
     std::map<std::string, std::unique_ptr<SQLiteStatement>> cache_;
     long long commitCount_ = 0;
     bool creating_ = false;
+    std::unique_ptr<WALCheckpointer> checkpointer_;
 };
 
 }  // namespace platform

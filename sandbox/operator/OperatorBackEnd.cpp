@@ -7,6 +7,7 @@
 #include <ctime>
 #include <random>
 #include <regex>
+#include <string_view>
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Paths.h"
@@ -504,25 +505,30 @@ OperatorReply OperatorBackEnd::json(int status, const Value& value) {
     return reply;
 }
 
-Value OperatorBackEnd::withDates(const Value& value, double now) {
+namespace {
+
+// Puts the day of each "{{date:N}}" text of `value` in its place. The record is copied once and changed where
+// it stands, and only texts that begin like a placeholder are matched against its pattern.
+void fillDatesInPlace(Value& value, double now) {
     static const std::regex pattern(R"(\{\{date:([+-]?\d+)\}\})");
+    static constexpr std::string_view kOpening = "{{date:";
     if (value.is_string()) {
         const auto& text = value.get_ref<const std::string&>();
+        if (text.compare(0, kOpening.size(), kOpening) != 0) return;
         std::smatch match;
-        if (std::regex_match(text, match, pattern)) return dayText(now, std::stoll(match[1].str()));
-        return value;
+        if (std::regex_match(text, match, pattern)) value = dayText(now, std::stoll(match[1].str()));
+        return;
     }
-    if (value.is_array()) {
-        Value list = Value::array();
-        for (auto& item : value) list.push_back(withDates(item, now));
-        return list;
-    }
-    if (value.is_object()) {
-        Value object = Value::object();
-        for (auto& [key, item] : value.items()) object[key] = withDates(item, now);
-        return object;
-    }
-    return value;
+    if (value.is_array() || value.is_object())
+        for (auto& item : value) fillDatesInPlace(item, now);
+}
+
+}  // namespace
+
+Value OperatorBackEnd::withDates(const Value& value, double now) {
+    Value dated = value;
+    fillDatesInPlace(dated, now);
+    return dated;
 }
 
 }  // namespace sandbox

@@ -170,6 +170,26 @@ TEST_F(HttpClientTest, TenConcurrentRequestsCompleteOnTheMainThreadNeverInsideSe
     }
 }
 
+// Many transfers at once, started in one burst and answered in another: each gets its own reply, none is lost
+// between the starts that wake the network thread and the sockets it waits on.
+TEST_F(HttpClientTest, SixtyConcurrentRequestsEachGetTheirOwnReply) {
+    server().addRoute("GET", "/echo", [](const sandbox::SandboxRequest& request) {
+        return SandboxReply::text(request.query).withDelay(0.05);
+    });
+    std::vector<std::shared_ptr<Outcome>> outcomes;
+    for (int i = 0; i < 60; ++i) outcomes.push_back(send(HttpRequest(url("/echo?n=" + std::to_string(i)))));
+    ASSERT_TRUE(runUntil([&] { return std::all_of(outcomes.begin(), outcomes.end(), [](auto& o) { return o->done; }); }));
+    for (int i = 0; i < 60; ++i) {
+        EXPECT_FALSE(outcomes[i]->error) << i;
+        EXPECT_EQ(outcomes[i]->response.body(), "n=" + std::to_string(i));
+    }
+    // The connections of the first burst carry a second one.
+    outcomes.clear();
+    for (int i = 0; i < 60; ++i) outcomes.push_back(send(HttpRequest(url("/echo?again=" + std::to_string(i)))));
+    ASSERT_TRUE(runUntil([&] { return std::all_of(outcomes.begin(), outcomes.end(), [](auto& o) { return o->done; }); }));
+    for (int i = 0; i < 60; ++i) EXPECT_EQ(outcomes[i]->response.body(), "again=" + std::to_string(i));
+}
+
 TEST_F(HttpClientTest, ADelayPastTheTimeOutFailsWithStatusZero) {
     server().script("GET", "/stall", SandboxReply::text("too late").withDelay(5));
     HttpRequest request(url("/stall"));
