@@ -20,11 +20,18 @@ WALCheckpointer::~WALCheckpointer() {
     if (thread_.joinable()) thread_.join();
 }
 
-int WALCheckpointer::onCommit(void* self, sqlite3*, const char*, int pages) {
+int WALCheckpointer::onCommit(void* self, sqlite3* db, const char* schema, int pages) {
     auto* checkpointer = static_cast<WALCheckpointer*>(self);
     if (pages < kPagesBeforeCheckpoint) return SQLITE_OK;
     {
-        std::lock_guard lock(checkpointer->mutex_);
+        std::unique_lock lock(checkpointer->mutex_);
+        if (checkpointer->withoutConnection_) {
+            // The thread could not open its connection: checkpoint here, as SQLite's own hook would, rather than
+            // let the log grow until the store closes.
+            lock.unlock();
+            sqlite3_wal_checkpoint(db, schema);
+            return SQLITE_OK;
+        }
         if (checkpointer->asked_ || checkpointer->stopping_) return SQLITE_OK;
         checkpointer->asked_ = true;
         if (!checkpointer->thread_.joinable()) checkpointer->thread_ = std::thread([checkpointer] { checkpointer->run(); });
@@ -55,6 +62,7 @@ void WALCheckpointer::run() {
         db = nullptr;
     }
     std::unique_lock lock(mutex_);
+    if (!db) withoutConnection_ = true;
     for (;;) {
         wake_.wait(lock, [this] { return asked_ || stopping_; });
         if (stopping_) break;

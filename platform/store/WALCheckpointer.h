@@ -42,6 +42,7 @@ private:
     bool asked_ = false;
     bool running_ = false;
     bool stopping_ = false;
+    bool withoutConnection_ = false;  // the thread's connection failed to open: the writer checkpoints itself
     long long count_ = 0;
     std::thread thread_;
 };

@@ -75,3 +75,27 @@ TEST_F(WALCheckpointerTest, AShortLogStartsNoThreadAndClosingStillEmptiesTheLog)
     auto reopened = open();
     EXPECT_EQ(rows(*reopened), 10);
 }
+
+// When the thread cannot open its own connection (here the file is gone from its folder while the store holds it
+// open), the writing connection checkpoints as SQLite would by itself: the log does not grow without end.
+TEST_F(WALCheckpointerTest, WithoutItsOwnConnectionTheWriterCheckpointsItself) {
+    auto database = open();
+    ASSERT_TRUE(database && database->execute("CREATE TABLE t (x BLOB)"));
+    database->endCreation();
+    std::filesystem::remove(storePath());
+    const std::string blob(3000, 'x');
+    auto insert = database->prepare("INSERT INTO t VALUES (?)");
+    ASSERT_TRUE(insert);
+    constexpr int kCommits = 3 * WALCheckpointer::kPagesBeforeCheckpoint;
+    for (int i = 0; i < kCommits; ++i) {
+        insert->reset();
+        insert->bindText(1, blob);
+        ASSERT_EQ(insert->step(), SQLITE_DONE);
+        if (i == WALCheckpointer::kPagesBeforeCheckpoint) database->checkpointer()->waitUntilIdle();
+    }
+    // The frames now in the log: a log never copied back would hold every commit's pages.
+    auto frames = database->prepare("PRAGMA wal_checkpoint(PASSIVE)");
+    ASSERT_TRUE(frames && frames->step() == SQLITE_ROW);
+    EXPECT_LT(frames->columnInteger(1), 2 * WALCheckpointer::kPagesBeforeCheckpoint);
+    EXPECT_EQ(rows(*database), kCommits);
+}
