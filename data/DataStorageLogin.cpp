@@ -577,9 +577,9 @@ void DataStorage::setupSubscriptionInBackground(bool inBackground) {
         platform::SecretStore::shared().remove(kSessionSecretService, kTicketKey);
     else
         platform::SecretStore::shared().set(kSessionSecretService, kTicketKey, factory->sts_tiket());
-    // Both go to their files off the main thread (the defaults at the end of this turn). Waiting here for the
-    // disk would hold up the replies of every other number's chain.
-    defaults()->setString(kTicketNameKey, factory->sts_tiket_name());
+    auto d = defaults();
+    d->setString(kTicketNameKey, factory->sts_tiket_name());
+    d->synchronize();
     shouldSaveData_ = true;
     if (inBackground) {
         platform::NotificationCenter::defaultCenter().post(kSubscriptionUpdatedNotification);
