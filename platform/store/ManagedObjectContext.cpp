@@ -200,10 +200,11 @@ void ManagedObjectContext::insertObject(const std::shared_ptr<ManagedObject>& ob
 }
 
 std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::doomedBy(
-    const std::vector<std::shared_ptr<ManagedObject>>& roots, std::unordered_set<const ManagedObject*>& inDoomed) {
+    const std::vector<std::shared_ptr<ManagedObject>>& roots, ObjectSet& inDoomed) {
     std::vector<std::shared_ptr<ManagedObject>> doomed;
+    doomed.reserve(roots.size());
     auto add = [&](const std::shared_ptr<ManagedObject>& t) {
-        if (t && !t->deleted_ && inDoomed.insert(t.get()).second) doomed.push_back(t);
+        if (t && !t->deleted_ && inDoomed.insert(t.get())) doomed.push_back(t);
     };
     for (auto& root : roots)
         if (root && root->context_.lock().get() == this) add(root);
@@ -221,7 +222,7 @@ std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::doomedBy(
 }
 
 bool ManagedObjectContext::denied(const std::vector<std::shared_ptr<ManagedObject>>& doomed,
-                                  const std::unordered_set<const ManagedObject*>* inDoomed, StoreError* error) {
+                                  const ObjectSet* inDoomed, StoreError* error) {
     for (auto& o : doomed) {
         for (auto r : o->entity().relationships()) {
             if (r->deleteRule != DeleteRule::Deny) continue;
@@ -247,7 +248,7 @@ bool ManagedObjectContext::denied(const std::vector<std::shared_ptr<ManagedObjec
 bool ManagedObjectContext::deleteObject(const std::shared_ptr<ManagedObject>& object, StoreError* error) {
     if (!object || object->context_.lock().get() != this || object->deleted_) return true;
     // The objects that go: this one and, by the Cascade rule, its destinations.
-    std::unordered_set<const ManagedObject*> inDoomed;
+    ObjectSet inDoomed;
     auto doomed = doomedBy({object}, inDoomed);
     if (denied(doomed, &inDoomed, error)) return false;
     removeDoomed(doomed);
@@ -255,7 +256,7 @@ bool ManagedObjectContext::deleteObject(const std::shared_ptr<ManagedObject>& ob
 }
 
 bool ManagedObjectContext::deleteObjects(const std::vector<std::shared_ptr<ManagedObject>>& objects, StoreError* error) {
-    std::unordered_set<const ManagedObject*> inDoomed;
+    ObjectSet inDoomed;
     inDoomed.reserve(objects.size());
     auto doomed = doomedBy(objects, inDoomed);
     // Where a Deny relationship holds anything, the order of the deletions decides which are refused: they are
