@@ -145,6 +145,9 @@ private:
     std::shared_ptr<ManagedObjectModel> model_;  // keeps the entity description alive
     const EntityDescription* entity_ = nullptr;
     std::weak_ptr<ManagedObjectContext> context_;
+    // The context that context_ names while it holds the object (set and cleared with it by the context), for the
+    // checks made at every change without taking a reference.
+    ManagedObjectContext* owner_ = nullptr;
     ObjectID objectID_;
     std::vector<Value> values_;
     std::vector<RelationSlot> relations_;

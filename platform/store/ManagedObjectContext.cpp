@@ -30,7 +30,10 @@ std::shared_ptr<ManagedObjectContext> ManagedObjectContext::create(std::shared_p
 }
 
 ManagedObjectContext::~ManagedObjectContext() {
-    for (auto& [id, object] : registered_) object->context_.reset();
+    for (auto& [id, object] : registered_) {
+        object->context_.reset();
+        object->owner_ = nullptr;
+    }
 }
 
 // MARK: registry
@@ -49,6 +52,7 @@ bool ManagedObjectContext::ensureLoaded(StoreError* error) {
 
 void ManagedObjectContext::registerObject(const std::shared_ptr<ManagedObject>& object, bool inserted) {
     object->context_ = std::static_pointer_cast<ManagedObjectContext>(shared_from_this());
+    object->owner_ = this;
     object->sequence_ = nextSequence_++;
     object->inserted_ = inserted;
     object->updated_ = false;
@@ -108,6 +112,7 @@ void ManagedObjectContext::unregisterObject(ManagedObject& object) {
     auto entry = registered_.find(registryKey(object.objectID()));
     if (entry != registered_.end() && entry->second.get() == &object) registered_.erase(entry);
     object.context_.reset();
+    object.owner_ = nullptr;
     object.inserted_ = object.updated_ = object.deleted_ = false;
     object.snapshot_.reset();
 }
@@ -207,7 +212,7 @@ std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::doomedBy(
         if (t && !t->deleted_ && inDoomed.insert(t.get())) doomed.push_back(t);
     };
     for (auto& root : roots)
-        if (root && root->context_.lock().get() == this) add(root);
+        if (root && root->owner_ == this) add(root);
     for (std::size_t i = 0; i < doomed.size(); ++i) {
         auto& o = *doomed[i];
         for (auto r : o.entity().relationships()) {
@@ -246,7 +251,7 @@ bool ManagedObjectContext::denied(const std::vector<std::shared_ptr<ManagedObjec
 }
 
 bool ManagedObjectContext::deleteObject(const std::shared_ptr<ManagedObject>& object, StoreError* error) {
-    if (!object || object->context_.lock().get() != this || object->deleted_) return true;
+    if (!object || object->owner_ != this || object->deleted_) return true;
     // The objects that go: this one and, by the Cascade rule, its destinations.
     ObjectSet inDoomed;
     auto doomed = doomedBy({object}, inDoomed);
@@ -406,7 +411,7 @@ void ManagedObjectContext::callWillSave() {
             held.push_back(std::static_pointer_cast<ManagedObject>(o->shared_from_this()));
         }
         for (auto& o : held)
-            if (o->context_.lock().get() == this && !o->deleted_) o->willSave();
+            if (o->owner_ == this && !o->deleted_) o->willSave();
     }
 }
 
