@@ -313,7 +313,25 @@ void ManagedObjectContext::removeDoomed(const std::vector<std::shared_ptr<Manage
 
 void ManagedObjectContext::detachFromGraph(ManagedObject& object, const ManagedObject::RelationSlot* former) {
     for (auto r : object.entity().relationships()) {
-        auto& slot = former ? former[r->index] : object.relations_[r->index];
+        if (former) {
+            // The relationships were moved out of the object already: their targets are read where they are kept,
+            // without a list of them made first.
+            object.rawClear(*r);
+            if (!r->inverse) continue;
+            auto detach = [&](const std::shared_ptr<ManagedObject>& t) {
+                t->willChange();
+                t->rawDetach(*r->inverse, &object);
+            };
+            auto& kept = former[r->index];
+            if (r->toMany) {
+                for (auto& w : kept.list())
+                    if (auto t = w.lock()) detach(t);
+            } else if (auto t = kept.one.lock()) {
+                detach(t);
+            }
+            continue;
+        }
+        auto& slot = object.relations_[r->index];
         std::vector<std::shared_ptr<ManagedObject>> targets;
         if (r->toMany) {
             for (auto& w : slot.list())
