@@ -181,9 +181,12 @@ struct StructureImporter {
         Utils::Objects objects;
         if (structure.is_array()) {
             objects.reserve(structure.size());
-            for (auto& item : structure)
-                if (item.is_object())  // a text inside a list names no object: skipped
-                    if (auto object = dictionary(item, entityName)) objects.push_back(std::move(object));
+            for (auto& item : structure) {
+                if (!item.is_object()) continue;  // a text inside a list names no object: skipped
+                if (auto object = dictionary(item, entityName)) objects.push_back(std::move(object));
+                // A structure given up is freed item by item as it is imported, while its memory is still at hand.
+                if constexpr (!std::is_const_v<Tree>) item = Value();
+            }
         }
         return objects;
     }
