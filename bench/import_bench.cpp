@@ -83,8 +83,10 @@ struct FrameworkStore {
         NSManagedObjectContext_QXUtils::ImportScope scope(*context);
         NSManagedObjectContext_QXUtils::deleteAllObjectsOfEntities(*context,
                                                                    {QXLocation::kEntityName, QXLink::kEntityName});
-        const auto& locations = (*tree)["content"]["locations"]["location"];  // as the application reads it: no copy
-        NSManagedObjectContext_QXUtils::insertObjectsWithStructure(*context, locations, QXLocation::kEntityName);
+        // As the application takes a content reply: its texts move into the objects.
+        auto& locations = (*tree)["content"]["locations"]["location"];
+        NSManagedObjectContext_QXUtils::insertObjectsWithStructure(*context, std::move(locations),
+                                                                   QXLocation::kEntityName);
     }
     std::size_t links() {
         return context()->countForFetchRequest(platform::FetchRequest(QXLink::kEntityName));

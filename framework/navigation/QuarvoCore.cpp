@@ -1,6 +1,7 @@
 #include "framework/navigation/QuarvoCore.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "framework/core/QXLook.h"
 #include "framework/core/QuarvoBundle.h"
@@ -42,6 +43,11 @@ const Value* valueAtKeyPath(const Value& root, std::initializer_list<const char*
         if (!value) return nullptr;
     }
     return value;
+}
+
+// The same in a tree of the caller's own.
+Value* valueAtKeyPath(Value& root, std::initializer_list<const char*> path) {
+    return const_cast<Value*>(valueAtKeyPath(std::as_const(root), path));
 }
 
 }  // namespace
@@ -156,7 +162,7 @@ void QuarvoCore::insertEmbeddedContentIntoDB() {
     if (!tree) return;
     if (auto locations = valueAtKeyPath(*tree, {"content", "locations", "location"}))
         NSManagedObjectContext_QXUtils::insertObjectsWithStructure(*NSManagedObjectContext_QXUtils::quarvoSharedContext(),
-                                                                   *locations, QXLocation::kEntityName);
+                                                                   std::move(*locations), QXLocation::kEntityName);
 }
 
 // ---- Screens
@@ -256,13 +262,16 @@ void QuarvoCore::didReceiveData(QXBaseWebserviceRequest& request, const std::opt
         return value && (value->is_object() || value->is_array());
     };
     if (dynamic_cast<QXContentRequest*>(&request)) {
-        if (holds({"content", "locations", "location"})) applyContent(*data);
+        if (!holds({"content", "locations", "location"})) return;
+        // The request's own reply is used by no one after its delegate: its texts move into the store.
+        if (&data == &request.parsedData()) applyContent(*request.takeParsedData());
+        else applyContent(Value(*data));
     } else if (dynamic_cast<QXConfigurationRequest*>(&request)) {
         if (holds({"configuration", "application"})) applyConfiguration(*data);
     }
 }
 
-void QuarvoCore::applyContent(const Value& reply) {
+void QuarvoCore::applyContent(Value reply) {
     auto keep = self<QuarvoCore>();
     auto context = NSManagedObjectContext_QXUtils::quarvoSharedContext();
     {
@@ -272,7 +281,8 @@ void QuarvoCore::applyContent(const Value& reply) {
                                                                    {QXLocation::kEntityName, QXLink::kEntityName});
         insertEmbeddedContentIntoDB();
         if (auto locations = valueAtKeyPath(reply, {"content", "locations", "location"}))
-            NSManagedObjectContext_QXUtils::insertObjectsWithStructure(*context, *locations, QXLocation::kEntityName);
+            NSManagedObjectContext_QXUtils::insertObjectsWithStructure(*context, std::move(*locations),
+                                                                       QXLocation::kEntityName);
     }
     context->save();
     if (menu_) menu_->updateMenuAnimated(true);

@@ -95,7 +95,8 @@ private:
     void initialize();
     std::shared_ptr<platform::AnalyticsClient> makeClient(const std::string& token) const;
     std::shared_ptr<platform::AnalyticsClient> clientForToken(const std::string& token);
-    void applyContent(const platform::Value& reply);
+    // The reply's texts are moved into the store.
+    void applyContent(platform::Value reply);
     void applyConfiguration(const platform::Value& reply);
 
     std::shared_ptr<platform::ViewController> menuViewController_;

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <type_traits>
 
 #include "framework/store/QXBaseEntity.h"
 #include "framework/store/QXBaseOrderedEntity.h"
@@ -162,58 +163,82 @@ std::optional<double> NSManagedObjectContext_QXUtils::decimalNumber(const std::s
     return value;
 }
 
+namespace {
+
+// The importer over a structure read only (`Tree` const) or given up by its owner (its texts are moved into
+// the objects).
+template <class Tree>
+struct StructureImporter {
+    using Utils = NSManagedObjectContext_QXUtils;
+    ManagedObjectContext& context;
+    std::string suffixed;
+
+    Utils::Objects structure(Tree& structure, const std::string& entityName) {
+        if (structure.is_object()) {
+            auto object = dictionary(structure, entityName);
+            return object ? Utils::Objects{object} : Utils::Objects{};
+        }
+        Utils::Objects objects;
+        if (structure.is_array()) {
+            objects.reserve(structure.size());
+            for (auto& item : structure) {
+                if (!item.is_object()) continue;  // a text inside a list names no object: skipped
+                if (auto object = dictionary(item, entityName)) objects.push_back(std::move(object));
+                // A structure given up is freed item by item as it is imported, while its memory is still at hand.
+                if constexpr (!std::is_const_v<Tree>) item = Value();
+            }
+        }
+        return objects;
+    }
+
+    Utils::ObjectPtr dictionary(Tree& dictionary, const std::string& entityName) {
+        auto object = context.insertNewObject(entityName);
+        auto& entity = object->entity();
+        static const std::string linkPropertyName = Utils::kLinkPropertyName;
+        for (auto& [key, value] : dictionary.items()) {
+            // The property of the element's name, else of the name with "_" (names the model cannot take).
+            const std::string* name = key == Utils::kLinkElementName ? &linkPropertyName : &key;
+            auto* attribute = entity.attribute(*name);
+            auto* relationship = attribute ? nullptr : entity.relationship(*name);
+            if (!attribute && !relationship) {
+                suffixed.assign(*name).push_back('_');
+                name = &suffixed;
+                attribute = entity.attribute(*name);
+                relationship = attribute ? nullptr : entity.relationship(*name);
+            }
+            if (relationship) {
+                // Only the content files' own shape: children under their parent (a location's links). A to-one
+                // relationship points back at a parent and is never filled from a reply (a location inside a link
+                // would move the link to a location of the reply's making); a leaf under a relationship is no
+                // child.
+                if (!relationship->toMany || !(value.is_object() || value.is_array())) continue;
+                object->addToMany(relationship->name, structure(value, relationship->destinationName));
+                continue;
+            }
+            if (!attribute || isBookkeeping(*attribute) || !value.is_string()) continue;
+            if (isNumberType(attribute->type)) {
+                auto number = Utils::decimalNumber(value.template get_ref<const std::string&>());
+                object->setValue(*attribute, number ? Value(*number) : Value());
+            } else if constexpr (std::is_const_v<Tree>) {
+                object->setValue(*attribute, value);
+            } else {
+                object->setValue(*attribute, std::move(value));
+            }
+        }
+        return object;
+    }
+};
+
+}  // namespace
+
 NSManagedObjectContext_QXUtils::Objects NSManagedObjectContext_QXUtils::insertObjectsWithStructure(
     ManagedObjectContext& context, const Value& structure, const std::string& entityName) {
     ImportScope scope(context);
-    return importStructure(context, structure, entityName);
+    return StructureImporter<const Value>{context, {}}.structure(structure, entityName);
 }
 
-NSManagedObjectContext_QXUtils::Objects NSManagedObjectContext_QXUtils::importStructure(
-    ManagedObjectContext& context, const Value& structure, const std::string& entityName) {
-    if (structure.is_object()) {
-        auto object = importDictionary(context, structure, entityName);
-        return object ? Objects{object} : Objects{};
-    }
-    Objects objects;
-    if (structure.is_array())
-        for (auto& item : structure)
-            if (item.is_object())  // a text inside a list names no object: skipped
-                if (auto object = importDictionary(context, item, entityName)) objects.push_back(object);
-    return objects;
-}
-
-NSManagedObjectContext_QXUtils::ObjectPtr NSManagedObjectContext_QXUtils::importDictionary(
-    ManagedObjectContext& context, const Value& dictionary, const std::string& entityName) {
-    auto object = context.insertNewObject(entityName);
-    auto& entity = object->entity();
-    static const std::string linkPropertyName = kLinkPropertyName;
-    std::string suffixed;
-    for (auto& [key, value] : dictionary.items()) {
-        // The property of the element's name, else of the name with "_" (names the model cannot take).
-        const std::string* name = key == kLinkElementName ? &linkPropertyName : &key;
-        auto* attribute = entity.attribute(*name);
-        auto* relationship = attribute ? nullptr : entity.relationship(*name);
-        if (!attribute && !relationship) {
-            suffixed.assign(*name).push_back('_');
-            name = &suffixed;
-            attribute = entity.attribute(*name);
-            relationship = attribute ? nullptr : entity.relationship(*name);
-        }
-        if (relationship) {
-            // Only the content files' own shape: children under their parent (a location's links). A to-one
-            // relationship points back at a parent and is never filled from a reply (a location inside a link
-            // would move the link to a location of the reply's making); a leaf under a relationship is no child.
-            if (!relationship->toMany || !(value.is_object() || value.is_array())) continue;
-            object->addToMany(*name, importStructure(context, value, relationship->destinationName));
-            continue;
-        }
-        if (!attribute || isBookkeeping(*attribute) || !value.is_string()) continue;
-        if (isNumberType(attribute->type)) {
-            auto number = decimalNumber(value.get_ref<const std::string&>());
-            object->setValue(*attribute, number ? Value(*number) : Value());
-        } else {
-            object->setValue(*attribute, value);
-        }
-    }
-    return object;
+NSManagedObjectContext_QXUtils::Objects NSManagedObjectContext_QXUtils::insertObjectsWithStructure(
+    ManagedObjectContext& context, Value&& structure, const std::string& entityName) {
+    ImportScope scope(context);
+    return StructureImporter<Value>{context, {}}.structure(structure, entityName);
 }

@@ -74,6 +74,9 @@ public:
     // The context is saved once, when the outermost import ends (also when an exception passes through).
     static Objects insertObjectsWithStructure(platform::ManagedObjectContext& context,
                                               const platform::Value& structure, const std::string& entityName);
+    // The same, taking the texts out of a structure that is not used afterwards (what is imported is left empty).
+    static Objects insertObjectsWithStructure(platform::ManagedObjectContext& context, platform::Value&& structure,
+                                              const std::string& entityName);
 
     // Joins the imports made while it lives into the one save made when it ends (a content replacement is
     // then one transaction: nothing of the old content goes unless the new one is written with it).
@@ -91,9 +94,4 @@ public:
     // A whole text as a decimal number with "." ("3.5", "-2", " 7 "); none otherwise.
     static std::optional<double> decimalNumber(const std::string& text);
 
-private:
-    static Objects importStructure(platform::ManagedObjectContext& context, const platform::Value& structure,
-                                   const std::string& entityName);
-    static ObjectPtr importDictionary(platform::ManagedObjectContext& context, const platform::Value& dictionary,
-                                      const std::string& entityName);
 };

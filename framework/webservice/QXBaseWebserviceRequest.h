@@ -2,6 +2,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "framework/webservice/QXWebserviceError.h"
 #include "platform/foundation/Object.h"
@@ -65,6 +66,8 @@ public:
     const std::string& requestURL() const { return requestURL_; }
     const std::string& receivedData() const { return receivedData_; }
     const std::optional<platform::Value>& parsedData() const { return parsedData_; }
+    // Hands the parsed reply over, to a delegate that consumes it; parsedData() is none afterwards.
+    std::optional<platform::Value> takeParsedData() { return std::exchange(parsedData_, std::nullopt); }
     const platform::HttpResponse& urlResponse() const { return urlResponse_; }
     const platform::Value& tag() const { return tag_; }
     void setTag(platform::Value tag) { tag_ = std::move(tag); }

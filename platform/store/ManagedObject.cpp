@@ -296,6 +296,7 @@ void ManagedObject::attachInverse(ManagedObject& target, const RelationshipDescr
 }
 
 void ManagedObject::adopt(const std::shared_ptr<ManagedObject>& other) {
+    if (owner_ == other->owner_) return;  // the same context, or both outside any
     auto mine = context_.lock();
     auto theirs = other->context_.lock();
     if (mine == theirs) return;
@@ -309,7 +310,7 @@ void ManagedObject::adopt(const std::shared_ptr<ManagedObject>& other) {
 }
 
 void ManagedObject::willChange() {
-    if (auto context = context_.lock()) context->noteChange(*this);
+    if (owner_) owner_->noteChange(*this);
 }
 
 }  // namespace platform

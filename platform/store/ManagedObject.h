@@ -10,6 +10,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/store/EntityDescription.h"
 #include "platform/store/ObjectID.h"
+#include "platform/store/ObjectSet.h"
 
 namespace platform {
 
@@ -107,7 +108,7 @@ private:
         // it `stale`; list() sweeps such entries out in one pass, so removing many members takes linear time.
         // Read the order through list(), never `many` directly.
         mutable std::vector<std::weak_ptr<ManagedObject>> many;
-        std::unordered_set<const ManagedObject*> members;
+        ObjectSet members;
         mutable std::size_t stale = 0;
         // Of a to-one whose inverse is a to-many: the object's place in its owner's list, noted by the store's
         // write marked `positionMark`.
@@ -144,6 +145,9 @@ private:
     std::shared_ptr<ManagedObjectModel> model_;  // keeps the entity description alive
     const EntityDescription* entity_ = nullptr;
     std::weak_ptr<ManagedObjectContext> context_;
+    // The context that context_ names while it holds the object (set and cleared with it by the context), for the
+    // checks made at every change without taking a reference.
+    ManagedObjectContext* owner_ = nullptr;
     ObjectID objectID_;
     std::vector<Value> values_;
     std::vector<RelationSlot> relations_;

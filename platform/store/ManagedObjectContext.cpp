@@ -30,7 +30,10 @@ std::shared_ptr<ManagedObjectContext> ManagedObjectContext::create(std::shared_p
 }
 
 ManagedObjectContext::~ManagedObjectContext() {
-    for (auto& [id, object] : registered_) object->context_.reset();
+    for (auto& [id, object] : registered_) {
+        object->context_.reset();
+        object->owner_ = nullptr;
+    }
 }
 
 // MARK: registry
@@ -49,6 +52,7 @@ bool ManagedObjectContext::ensureLoaded(StoreError* error) {
 
 void ManagedObjectContext::registerObject(const std::shared_ptr<ManagedObject>& object, bool inserted) {
     object->context_ = std::static_pointer_cast<ManagedObjectContext>(shared_from_this());
+    object->owner_ = this;
     object->sequence_ = nextSequence_++;
     object->inserted_ = inserted;
     object->updated_ = false;
@@ -108,6 +112,7 @@ void ManagedObjectContext::unregisterObject(ManagedObject& object) {
     auto entry = registered_.find(registryKey(object.objectID()));
     if (entry != registered_.end() && entry->second.get() == &object) registered_.erase(entry);
     object.context_.reset();
+    object.owner_ = nullptr;
     object.inserted_ = object.updated_ = object.deleted_ = false;
     object.snapshot_.reset();
 }
@@ -200,13 +205,14 @@ void ManagedObjectContext::insertObject(const std::shared_ptr<ManagedObject>& ob
 }
 
 std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::doomedBy(
-    const std::vector<std::shared_ptr<ManagedObject>>& roots, std::unordered_set<const ManagedObject*>& inDoomed) {
+    const std::vector<std::shared_ptr<ManagedObject>>& roots, ObjectSet& inDoomed) {
     std::vector<std::shared_ptr<ManagedObject>> doomed;
+    doomed.reserve(roots.size());
     auto add = [&](const std::shared_ptr<ManagedObject>& t) {
-        if (t && !t->deleted_ && inDoomed.insert(t.get()).second) doomed.push_back(t);
+        if (t && !t->deleted_ && inDoomed.insert(t.get())) doomed.push_back(t);
     };
     for (auto& root : roots)
-        if (root && root->context_.lock().get() == this) add(root);
+        if (root && root->owner_ == this) add(root);
     for (std::size_t i = 0; i < doomed.size(); ++i) {
         auto& o = *doomed[i];
         for (auto r : o.entity().relationships()) {
@@ -221,7 +227,7 @@ std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::doomedBy(
 }
 
 bool ManagedObjectContext::denied(const std::vector<std::shared_ptr<ManagedObject>>& doomed,
-                                  const std::unordered_set<const ManagedObject*>* inDoomed, StoreError* error) {
+                                  const ObjectSet* inDoomed, StoreError* error) {
     for (auto& o : doomed) {
         for (auto r : o->entity().relationships()) {
             if (r->deleteRule != DeleteRule::Deny) continue;
@@ -245,9 +251,9 @@ bool ManagedObjectContext::denied(const std::vector<std::shared_ptr<ManagedObjec
 }
 
 bool ManagedObjectContext::deleteObject(const std::shared_ptr<ManagedObject>& object, StoreError* error) {
-    if (!object || object->context_.lock().get() != this || object->deleted_) return true;
+    if (!object || object->owner_ != this || object->deleted_) return true;
     // The objects that go: this one and, by the Cascade rule, its destinations.
-    std::unordered_set<const ManagedObject*> inDoomed;
+    ObjectSet inDoomed;
     auto doomed = doomedBy({object}, inDoomed);
     if (denied(doomed, &inDoomed, error)) return false;
     removeDoomed(doomed);
@@ -255,7 +261,7 @@ bool ManagedObjectContext::deleteObject(const std::shared_ptr<ManagedObject>& ob
 }
 
 bool ManagedObjectContext::deleteObjects(const std::vector<std::shared_ptr<ManagedObject>>& objects, StoreError* error) {
-    std::unordered_set<const ManagedObject*> inDoomed;
+    ObjectSet inDoomed;
     inDoomed.reserve(objects.size());
     auto doomed = doomedBy(objects, inDoomed);
     // Where a Deny relationship holds anything, the order of the deletions decides which are refused: they are
@@ -307,7 +313,25 @@ void ManagedObjectContext::removeDoomed(const std::vector<std::shared_ptr<Manage
 
 void ManagedObjectContext::detachFromGraph(ManagedObject& object, const ManagedObject::RelationSlot* former) {
     for (auto r : object.entity().relationships()) {
-        auto& slot = former ? former[r->index] : object.relations_[r->index];
+        if (former) {
+            // The relationships were moved out of the object already: their targets are read where they are kept,
+            // without a list of them made first.
+            object.rawClear(*r);
+            if (!r->inverse) continue;
+            auto detach = [&](const std::shared_ptr<ManagedObject>& t) {
+                t->willChange();
+                t->rawDetach(*r->inverse, &object);
+            };
+            auto& kept = former[r->index];
+            if (r->toMany) {
+                for (auto& w : kept.list())
+                    if (auto t = w.lock()) detach(t);
+            } else if (auto t = kept.one.lock()) {
+                detach(t);
+            }
+            continue;
+        }
+        auto& slot = object.relations_[r->index];
         std::vector<std::shared_ptr<ManagedObject>> targets;
         if (r->toMany) {
             for (auto& w : slot.list())
@@ -405,7 +429,7 @@ void ManagedObjectContext::callWillSave() {
             held.push_back(std::static_pointer_cast<ManagedObject>(o->shared_from_this()));
         }
         for (auto& o : held)
-            if (o->context_.lock().get() == this && !o->deleted_) o->willSave();
+            if (o->owner_ == this && !o->deleted_) o->willSave();
     }
 }
 

@@ -102,10 +102,10 @@ private:
     // The roots of a deletion (those registered here and not deleted) and, by the Cascade rule, their
     // destinations; `inDoomed` holds them all.
     std::vector<std::shared_ptr<ManagedObject>> doomedBy(const std::vector<std::shared_ptr<ManagedObject>>& roots,
-                                                         std::unordered_set<const ManagedObject*>& inDoomed);
+                                                         ObjectSet& inDoomed);
     // Whether a Deny relationship of a doomed object holds an object outside `inDoomed` (any object when null).
     bool denied(const std::vector<std::shared_ptr<ManagedObject>>& doomed,
-                const std::unordered_set<const ManagedObject*>* inDoomed, StoreError* error);
+                const ObjectSet* inDoomed, StoreError* error);
     void removeDoomed(const std::vector<std::shared_ptr<ManagedObject>>& doomed);
     // Takes the object out of every relationship and of their inverses. `former`, when given, holds the
     // relationships the object had (already moved out of it).

@@ -459,8 +459,18 @@ bool PersistentStoreCoordinator::ensureWritable() {
     if (!reopened || reopened->isReadOnly()) return false;
     reopened->endCreation();
     previousCommits_ += database_->commitCount();
+    for (auto& [entity, table] : tables_)
+        table.insertStatement = table.updateStatement = table.deleteStatement = nullptr;
     database_ = std::move(reopened);
     return true;
+}
+
+SQLiteStatement* PersistentStoreCoordinator::rowStatement(SQLiteStatement*& statement, const std::string& sql,
+                                                          bool clearBindings) {
+    if (!statement) return statement = database_->cached(sql, clearBindings);
+    if (clearBindings) statement->reset();
+    else statement->resetKeepingBindings();
+    return statement;
 }
 
 bool PersistentStoreCoordinator::saveChanges(const SaveChanges& changes, StoreError* error) {
@@ -568,7 +578,7 @@ bool PersistentStoreCoordinator::deleteRows(const SaveChanges& changes) {
         auto& table = tables_.find(&object->entity())->second;
         auto key = object->objectID().key();
         if (!emptied.count(&table)) {
-            auto s = database_->cached(table.deleteSQL);
+            auto s = rowStatement(table.deleteStatement, table.deleteSQL, true);
             if (!s) return false;
             s->bindInteger(1, key);
             if (!s->run()) return false;
@@ -595,7 +605,8 @@ bool PersistentStoreCoordinator::writeRow(const Table& table, const ManagedObjec
                                           bool insert) {
     if (!insert && table.updateSQL.empty()) return true;
     // Every parameter is bound below: what the previous row left needs no clearing.
-    auto s = database_->cached(insert ? table.insertSQL : table.updateSQL, false);
+    auto s = insert ? rowStatement(table.insertStatement, table.insertSQL, false)
+                    : rowStatement(table.updateStatement, table.updateSQL, false);
     if (!s) return false;
     int index = 1;
     if (insert) s->bindInteger(index++, key);

@@ -17,6 +17,7 @@ namespace platform {
 
 class ManagedObject;
 class SQLiteDatabase;
+class SQLiteStatement;
 
 struct StoreOptions {
     // How long a save waits for another connection's lock on the file before it fails.
@@ -68,6 +69,11 @@ private:
         std::vector<const RelationshipDescription*> placed;
         std::vector<std::string> positionSQL;  // per placed to-one: sets a member's position alone
         std::string insertSQL, updateSQL, deleteSQL, selectSQL;
+        // The row statements, prepared on first use and kept by the connection (not looked up by their text
+        // for every row); cleared when the connection is replaced.
+        mutable SQLiteStatement* insertStatement = nullptr;
+        mutable SQLiteStatement* updateStatement = nullptr;
+        mutable SQLiteStatement* deleteStatement = nullptr;
     };
     struct SaveChanges {
         std::vector<ManagedObject*> inserted, updated, deleted;
@@ -82,6 +88,8 @@ private:
     bool hasTable(const std::string& name, bool& exists);
     bool moveIntoMembers(const RelationshipDescription& r);
     bool ensureWritable();
+    // A table's kept statement (see Table), prepared when missing, reset for a new row; null on error.
+    SQLiteStatement* rowStatement(SQLiteStatement*& kept, const std::string& sql, bool clearBindings);
 
     // Every record of the file as a new object (not yet registered in a context), in key order.
     bool loadObjects(std::vector<std::shared_ptr<ManagedObject>>& objects, StoreError* error);

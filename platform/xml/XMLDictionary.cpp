@@ -172,7 +172,9 @@ std::optional<Value> XMLDictionary::read(std::string_view bytes) {
     DictionaryBuilder* outer = currentBuilder;
     currentBuilder = &builder;
     XMLError error;
-    xmlDocPtr document = xmlreading::read(bytes, readOptions(), &error, &useDictionaryHandlers, &builder);
+    auto options = readOptions();
+    options.compactText = true;  // the texts are only read, each leaf's as it ends
+    xmlDocPtr document = xmlreading::read(bytes, options, &error, &useDictionaryHandlers, &builder);
     currentBuilder = outer;
     if (!document) return std::nullopt;
     xmlFreeDoc(document);

@@ -58,6 +58,7 @@ xmlDocPtr xmlreading::read(std::string_view bytes, const XMLDocument::ReadOption
     int flags = XML_PARSE_NONET | XML_PARSE_NOWARNING;
     if (options.cdataAsText) flags |= XML_PARSE_NOCDATA;
     if (options.dropBlankText) flags |= XML_PARSE_NOBLANKS;
+    if (options.compactText) flags |= XML_PARSE_COMPACT;
 
     prepareXMLLibrary();
     XMLError first;

@@ -20,6 +20,9 @@ public:
         bool cdataAsText = false;    // CDATA sections become text nodes
         bool dropBlankText = false;  // text nodes that hold only white space are dropped
         bool forceUTF8 = false;      // read as UTF-8 whatever the document declares
+        // Short texts are kept inside their nodes rather than in blocks of their own; the tree's texts must
+        // then never be changed (for a read that only takes the texts out).
+        bool compactText = false;
     };
 
     // Absent when the bytes are not a well-formed document; `error` then says why.

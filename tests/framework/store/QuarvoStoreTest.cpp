@@ -143,6 +143,48 @@ TEST_F(QuarvoStoreTest, NumbersReadWithAPointWhateverTheLocale) {
     std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
+// Every saved location with its links, in order, as text: each object's stored values but its order.
+std::string savedContent() {
+    auto context = Utils::getManagedObjectContextWithModel(QuarvoDataModel::kModelName, Utils::kStoreName);
+    std::string text;
+    auto values = [&](const platform::ManagedObject& o) {
+        for (auto a : o.entity().attributes())
+            if (a->name != "orderID") text += a->name + "=" + o.value(a->name).dump() + " ";
+        text += "\n";
+    };
+    for (auto& location : Utils::objectsFromEntity(*context, QXLocation::kEntityName, nullptr,
+                                                   {platform::SortDescriptor("orderID")})) {
+        values(*location);
+        for (auto& link : location->toMany("qxlink")) text += "  ", values(*link);
+    }
+    return text;
+}
+
+TEST_F(QuarvoStoreTest, AStructureGivenUpImportsAsOneReadOnly) {
+    // The shapes that fit and those that are skipped, each imported read only and then given up.
+    const Value shapes[] = {
+        twoLocations(),
+        Value::parse(R"({"page": "Start", "colour": "red", "title": {"nested": "x"}, "position": ["a"], "id": "17",
+            "orderID": "1", "tag": "t", "link": ["text", {"type": "_hostApp", "location": "leaf", "priority": "2"}]})"),
+        Value::parse(R"({"page": "Start", "link": {"type": "_hostApp", "location": {"page": "Elsewhere",
+            "link": {"type": "_speedTest"}}}})"),
+    };
+    for (auto& shape : shapes) {
+        const Value kept = shape;
+        Utils::clearAllEntities(*context());
+        import(kept);
+        EXPECT_EQ(kept, shape);  // read only: left as it was
+        auto readOnly = savedContent();
+        Utils::clearAllEntities(*context());
+        Value given = shape;
+        auto objects = Utils::insertObjectsWithStructure(*context(), std::move(given), QXLocation::kEntityName);
+        EXPECT_FALSE(objects.empty());
+        EXPECT_FALSE(context()->hasChanges());
+        EXPECT_EQ(savedContent(), readOnly) << shape.dump();
+        EXPECT_NE(readOnly.find("Start"), std::string::npos);
+    }
+}
+
 TEST_F(QuarvoStoreTest, AppCenterLocationSortsFirstAfterSaving) {
     import(Value::parse(R"([{"page": "Start", "position": "Menu"}, {"page": "Start", "position": "AppCenter"}])"));
     auto sorted = QXLocation::objectsForPredicate(nullptr, {platform::SortDescriptor("orderID")});
