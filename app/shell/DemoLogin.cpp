@@ -101,10 +101,11 @@ bool DemoLogin::writeScreen(const std::string& name) const {
     auto app = platform::Application::sharedIfExists();
     auto window = app ? app->keyWindow() : nullptr;
     if (!window) return false;
-    auto image = platform::Renderer::imageOfView(*window);
+    // Drawn and encoded band by band: the whole window's bitmap is never held.
+    auto png = platform::Renderer::pngOfView(*window);
     std::error_code ec;
     fs::create_directories(folder_, ec);
-    bool written = image && platform::writeFileAtomically(folder_ / name, image->pngData(), 0644);
+    bool written = !png.empty() && platform::writeFileAtomically(folder_ / name, png, 0644);
     if (written) platform::Log::info("demo log-in: wrote " + (folder_ / name).string());
     return written;
 }

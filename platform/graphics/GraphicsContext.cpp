@@ -134,6 +134,27 @@ std::shared_ptr<GraphicsContext> GraphicsContext::create(Size size, bool opaque,
     return std::shared_ptr<GraphicsContext>(new GraphicsContext(size, opaque, scale));
 }
 
+std::shared_ptr<GraphicsContext> GraphicsContext::createBand(Size size, double scale, int firstRow, int rows) {
+    // Made as a one-row picture first, then given the band's bitmap, moved up to its first row.
+    auto context = std::shared_ptr<GraphicsContext>(new GraphicsContext({size.width, 0}, false, scale));
+    const int height = static_cast<int>(std::clamp(std::ceil(std::max(0.0, size.height) * context->scale_ - 1e-9),
+                                                   1.0, static_cast<double>(ImageDecoder::kMaxDimension)));
+    firstRow = std::clamp(firstRow, 0, height - 1);
+    rows = std::clamp(rows, 1, height - firstRow);
+    const int width = cairo_image_surface_get_width(context->surface_);
+    cairo_destroy(context->cr_);
+    cairo_surface_destroy(context->surface_);
+    context->size_ = size;
+    context->fullPixelHeight_ = height;
+    context->surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, rows);
+    cairo_surface_set_device_offset(context->surface_, 0, -firstRow);
+    context->cr_ = cairo_create(context->surface_);
+    cairo_scale(context->cr_, context->scale_, context->scale_);
+    cairo_set_line_width(context->cr_, 1);
+    cairo_set_source_rgb(context->cr_, 0, 0, 0);
+    return context;
+}
+
 void GraphicsContext::beginImageContext(Size size, bool opaque, double scale) { pushContext(create(size, opaque, scale)); }
 
 std::shared_ptr<Image> GraphicsContext::imageFromCurrentImageContext() {
@@ -169,6 +190,7 @@ int GraphicsContext::pixelWidth() const {
     return recording_ ? static_cast<int>(std::ceil(size_.width * scale_)) : cairo_image_surface_get_width(surface_);
 }
 int GraphicsContext::pixelHeight() const {
+    if (fullPixelHeight_ > 0) return fullPixelHeight_;
     return recording_ ? static_cast<int>(std::ceil(size_.height * scale_)) : cairo_image_surface_get_height(surface_);
 }
 
@@ -772,6 +794,8 @@ void GraphicsContext::drawAsLayer(const Rect& bounds, const std::function<void(G
     cairo_append_path(cr_, path);
     cairo_path_destroy(path);
 }
+
+int GraphicsContext::shadowReach(const std::function<void(GraphicsContext&)>& draw) const { return record(draw)->reach_; }
 
 std::shared_ptr<GraphicsContext> GraphicsContext::record(const std::function<void(GraphicsContext&)>& draw) const {
     auto recording = std::shared_ptr<GraphicsContext>(new GraphicsContext(*this));

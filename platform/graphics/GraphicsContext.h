@@ -35,6 +35,13 @@ public:
     // A transparent bitmap of `size` points (rounded up to whole pixels); an opaque one starts black and gives
     // images without transparency. A scale of 0 or less means 1.
     static std::shared_ptr<GraphicsContext> create(Size size, bool opaque = false, double scale = 1);
+    // A transparent bitmap of only the device rows [firstRow, firstRow + rows) of a picture of `size` points: drawing
+    // goes where it would in the whole picture, and what falls outside the rows is left out. A picture drawn band
+    // by band needs only a band's memory at a time.
+    static std::shared_ptr<GraphicsContext> createBand(Size size, double scale, int firstRow, int rows);
+    // How far, in device rows, the shadows `draw` casts reach from what casts them (recorded, nothing painted):
+    // a band's drawing needs that many rows of its neighbours.
+    int shadowReach(const std::function<void(GraphicsContext&)>& draw) const;
 
     // The platform's image-context stack: begin pushes a new bitmap context that becomes current, end pops it.
     static void beginImageContext(Size size, bool opaque, double scale);
@@ -223,6 +230,7 @@ private:
     // A recording of `draw` run in a context like this one, its layers ended.
     std::shared_ptr<GraphicsContext> record(const std::function<void(GraphicsContext&)>& draw) const;
     bool layerBands_ = false;          // drawAsLayer may draw large layers in bands
+    int fullPixelHeight_ = 0;          // a band's picture height in device pixels (0: the bitmap is the picture)
 };
 
 }  // namespace platform

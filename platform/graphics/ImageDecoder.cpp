@@ -3,6 +3,7 @@
 #include <cairo.h>
 #include <gif_lib.h>
 #include <jpeglib.h>
+#include <png.h>
 
 #include <algorithm>
 #include <bit>
@@ -274,6 +275,104 @@ std::string ImageDecoder::encodePng(cairo_surface_t* surface) {
     std::string out;
     if (!surface || cairo_surface_write_to_png_stream(surface, appendBytes, &out) != CAIRO_STATUS_SUCCESS) return {};
     return out;
+}
+
+// --- Banded PNG encoding (libpng) ---
+
+struct ImageDecoder::BandedPngEncoder::State {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    int width = 0, height = 0, rowsWritten = 0;
+    bool failed = false;
+    std::string out;
+    std::vector<unsigned char> row;
+};
+
+namespace {
+void appendPngBytes(png_structp png, png_bytep data, png_size_t length) {
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+void flushPngBytes(png_structp) {}
+void failPng(png_structp png, png_const_charp) { std::longjmp(png_jmpbuf(png), 1); }
+void ignorePngWarning(png_structp, png_const_charp) {}
+}  // namespace
+
+ImageDecoder::BandedPngEncoder::BandedPngEncoder(int width, int height) : state_(std::make_unique<State>()) {
+    State& s = *state_;
+    s.width = width;
+    s.height = height;
+    if (!acceptableSize(width, height)) {
+        s.failed = true;
+        return;
+    }
+    s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, failPng, ignorePngWarning);
+    s.info = s.png ? png_create_info_struct(s.png) : nullptr;
+    if (!s.info) {
+        s.failed = true;
+        return;
+    }
+    s.row.resize(static_cast<size_t>(width) * 4);
+    if (setjmp(png_jmpbuf(s.png))) {
+        s.failed = true;
+        return;
+    }
+    png_set_write_fn(s.png, &s.out, appendPngBytes, flushPngBytes);
+    png_set_IHDR(s.png, s.info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(s.png, s.info);
+}
+
+ImageDecoder::BandedPngEncoder::~BandedPngEncoder() {
+    if (state_->png) png_destroy_write_struct(&state_->png, state_->info ? &state_->info : nullptr);
+}
+
+bool ImageDecoder::BandedPngEncoder::addBand(cairo_surface_t* band, int firstRow, int rows) {
+    State& s = *state_;
+    if (s.failed) return false;
+    if (!band || cairo_surface_get_type(band) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(band) != CAIRO_FORMAT_ARGB32 || cairo_image_surface_get_width(band) != s.width ||
+        firstRow < 0 || firstRow > cairo_image_surface_get_height(band)) {
+        s.failed = true;
+        return false;
+    }
+    cairo_surface_flush(band);
+    const int stride = cairo_image_surface_get_stride(band);
+    const unsigned char* data = cairo_image_surface_get_data(band) + static_cast<size_t>(firstRow) * stride;
+    const int available = cairo_image_surface_get_height(band) - firstRow;
+    const int count = std::min(rows < 0 ? available : std::min(rows, available), s.height - s.rowsWritten);
+    if (setjmp(png_jmpbuf(s.png))) {
+        s.failed = true;
+        return false;
+    }
+    for (int y = 0; y < count; ++y) {
+        // Premultiplied native-endian ARGB to straight RGBA, rounded as the whole-picture encoder does.
+        const auto* pixels = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+        unsigned char* out = s.row.data();
+        for (int x = 0; x < s.width; ++x, out += 4) {
+            const uint32_t pixel = pixels[x];
+            const uint32_t alpha = pixel >> 24;
+            if (alpha == 0) {
+                out[0] = out[1] = out[2] = out[3] = 0;
+            } else {
+                out[0] = static_cast<unsigned char>((((pixel >> 16) & 0xff) * 255 + alpha / 2) / alpha);
+                out[1] = static_cast<unsigned char>((((pixel >> 8) & 0xff) * 255 + alpha / 2) / alpha);
+                out[2] = static_cast<unsigned char>(((pixel & 0xff) * 255 + alpha / 2) / alpha);
+                out[3] = static_cast<unsigned char>(alpha);
+            }
+        }
+        png_write_row(s.png, s.row.data());
+        ++s.rowsWritten;
+    }
+    return true;
+}
+
+std::string ImageDecoder::BandedPngEncoder::finish() {
+    State& s = *state_;
+    if (s.failed || s.rowsWritten != s.height) return {};
+    if (setjmp(png_jmpbuf(s.png))) return {};
+    png_write_end(s.png, s.info);
+    s.failed = true;  // nothing more can be added
+    return std::move(s.out);
 }
 
 }  // namespace platform

@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <string>
 
 typedef struct _cairo_surface cairo_surface_t;
@@ -20,6 +21,25 @@ public:
 
     // PNG encoding of an image surface; empty on failure.
     static std::string encodePng(cairo_surface_t* surface);
+
+    // PNG encoding of a picture handed over in bands of rows, top to bottom (for a picture never whole in
+    // memory): the same pixels as encodePng of the whole. Each band is an ARGB32 surface of the picture's width.
+    class BandedPngEncoder {
+    public:
+        BandedPngEncoder(int width, int height);
+        ~BandedPngEncoder();
+        BandedPngEncoder(const BandedPngEncoder&) = delete;
+        BandedPngEncoder& operator=(const BandedPngEncoder&) = delete;
+        // `rows` rows of `band` from its row `firstRow` (all its rows when -1), up to the picture's height; false
+        // once anything failed.
+        bool addBand(cairo_surface_t* band, int firstRow = 0, int rows = -1);
+        // The encoded picture once every row came; empty on failure.
+        std::string finish();
+
+    private:
+        struct State;
+        std::unique_ptr<State> state_;
+    };
 
     // Largest width or height accepted, against decompression bombs.
     static constexpr int kMaxDimension = 16384;

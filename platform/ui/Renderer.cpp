@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include <cairo.h>
+
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/ImageDecoder.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
@@ -381,6 +384,31 @@ bool Renderer::writePng(View& view, const std::filesystem::path& path, double sc
     std::error_code ec;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
     return image->writePng(path);
+}
+
+std::string Renderer::pngOfView(View& view, double scale) {
+    if (scale <= 0) scale = Screen::mainScreen()->scale();
+    view.layoutIfNeeded();
+    const Size size = view.bounds().size;
+    // The picture's size in pixels, as a context of the whole would have it.
+    auto whole = GraphicsContext::createBand(size, scale, 0, 1);
+    const int width = whole->pixelWidth(), height = whole->pixelHeight();
+    const int rowsPerBand =
+        std::max(1, static_cast<int>(kPictureBandBytes / (static_cast<size_t>(width) * 4)));
+    // A shadow is cast by what lies up to its reach away, maybe in the next band: each band's bitmap takes in
+    // that many rows more on either side, and only the band's own rows are encoded.
+    const int reach = whole->shadowReach([&](GraphicsContext& context) { drawView(view, context); });
+    whole.reset();
+    ImageDecoder::BandedPngEncoder encoder(width, height);
+    for (int first = 0; first < height; first += rowsPerBand) {
+        const int rows = std::min(rowsPerBand, height - first);
+        const int top = std::max(0, first - reach), bottom = std::min(height, first + rows + reach);
+        auto band = GraphicsContext::createBand(size, scale, top, bottom - top);
+        band->setDrawsLayersInBands(true);
+        drawView(view, *band);
+        if (!encoder.addBand(cairo_get_target(band->cairo()), first - top, rows)) return {};
+    }
+    return encoder.finish();
 }
 
 void Renderer::drawView(View& view, GraphicsContext& context) {

@@ -26,6 +26,11 @@ public:
     static std::shared_ptr<Image> imageOfView(View& view, double scale = 0);
     // The same, written as PNG (parent folders created). Answers whether the file was written.
     static bool writePng(View& view, const std::filesystem::path& path, double scale = 0);
+    // The picture of imageOfView encoded as PNG (empty on failure), drawn in horizontal bands of about
+    // kPictureBandBytes (and the rows that shadows reach into them), each drawn and encoded before the next: the
+    // whole bitmap is never in memory.
+    static std::string pngOfView(View& view, double scale = 0);
+    static constexpr size_t kPictureBandBytes = 256 * 1024;
     // Draws `view` (its bounds at the context's current origin) and its subviews into `context`.
     static void drawView(View& view, GraphicsContext& context);
 };

@@ -5,7 +5,12 @@
 #include <cmath>
 #include <filesystem>
 
+#include <cairo.h>
+
+#include <cstring>
+
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/ImageDecoder.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -214,6 +219,84 @@ TEST_F(RendererTest, SmallShadowedViewKeepsWhatItsSubviewsDrawOutsideIt) {
     EXPECT_TRUE(shadow.red < 0.8 && shadow.alpha == 1) << "the shadow below: " << shadow.description();
     EXPECT_TRUE(near(at(*image, 80, 150), Color::whiteColor()));
     EXPECT_TRUE(near(at(*image, 10, 10), Color::whiteColor()));
+}
+
+// The decoded pixels of two PNG files, compared byte for byte.
+::testing::AssertionResult samePngPixels(const std::string& a, const std::string& b) {
+    auto first = Image::fromData(a), second = Image::fromData(b);
+    if (!first || !second) return ::testing::AssertionFailure() << "a picture does not decode";
+    cairo_surface_t* x = first->surface();
+    cairo_surface_t* y = second->surface();
+    const int width = cairo_image_surface_get_width(x), height = cairo_image_surface_get_height(x);
+    if (width != cairo_image_surface_get_width(y) || height != cairo_image_surface_get_height(y))
+        return ::testing::AssertionFailure() << "sizes differ";
+    cairo_surface_flush(x);
+    cairo_surface_flush(y);
+    for (int row = 0; row < height; ++row)
+        if (std::memcmp(cairo_image_surface_get_data(x) + static_cast<size_t>(row) * cairo_image_surface_get_stride(x),
+                        cairo_image_surface_get_data(y) + static_cast<size_t>(row) * cairo_image_surface_get_stride(y),
+                        static_cast<size_t>(width) * 4) != 0)
+            return ::testing::AssertionFailure() << "row " << row << " differs";
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(RendererTest, PictureDrawnInBandsIsThePictureDrawnWhole) {
+    // A screen at twice its size is 640 x 1136 pixels: bands of 204 rows (102 points). Across their edges lie a
+    // rounded card, a text, a toast's shadow and a faded full-screen veil; the half-transparent background makes
+    // every pixel's colour go through the PNG's straight alpha.
+    auto root = View::create(Rect::make(0, 0, 320, 568));
+    root->setBackgroundColor(Color::rgba(1, 1, 1, 0.5));
+    auto card = View::create(Rect::make(20, 80, 280, 60));
+    card->setBackgroundColor(Color::redColor());
+    card->layer().setCornerRadius(14);
+    auto text = Label::create();
+    text->setText("Across the band's edge");
+    text->setFrame(Rect::make(30, 196, 260, 20));
+    auto toast = View::create(Rect::make(60, 180, 200, 20));
+    toast->setBackgroundColor(Color::greenColor());
+    toast->layer().setShadowColor(Color::black());
+    toast->layer().setShadowOpacity(0.8);
+    toast->layer().setShadowOffset({0, 3});
+    toast->layer().setShadowRadius(4);
+    auto veil = View::create(Rect::make(0, 0, 320, 568));
+    veil->setBackgroundColor(Color::blueColor());
+    veil->setAlpha(0.3);
+    auto onVeil = View::create(Rect::make(100, 300, 50, 20));
+    onVeil->setBackgroundColor(Color::black());
+    veil->addSubview(onVeil);
+    for (auto& v : std::vector<std::shared_ptr<View>>{card, text, toast, veil}) root->addSubview(v);
+    ASSERT_GT(640u * 1136u * 4u, 4 * Renderer::kPictureBandBytes) << "the picture must span several bands";
+
+    const std::string banded = Renderer::pngOfView(*root, 2);
+    ASSERT_FALSE(banded.empty());
+    auto whole = Renderer::imageOfView(*root, 2);
+    EXPECT_TRUE(samePngPixels(banded, whole->pngData()));
+}
+
+TEST_F(RendererTest, BandedEncoderRefusesBandsThatDoNotFitThePicture) {
+    cairo_surface_t* narrow = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 4);
+    cairo_surface_t* fitting = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 10, 4);
+    {
+        ImageDecoder::BandedPngEncoder encoder(10, 6);
+        EXPECT_FALSE(encoder.addBand(narrow));
+        EXPECT_TRUE(encoder.finish().empty());
+    }
+    {
+        ImageDecoder::BandedPngEncoder encoder(10, 6);
+        EXPECT_TRUE(encoder.addBand(fitting));
+        EXPECT_TRUE(encoder.finish().empty()) << "two rows never came";
+    }
+    {
+        ImageDecoder::BandedPngEncoder encoder(10, 6);
+        EXPECT_TRUE(encoder.addBand(fitting));
+        EXPECT_TRUE(encoder.addBand(fitting));  // its last two rows are past the picture's end
+        auto png = encoder.finish();
+        auto image = Image::fromData(png);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->pixelHeight(), 6);
+    }
+    cairo_surface_destroy(narrow);
+    cairo_surface_destroy(fitting);
 }
 
 TEST_F(RendererTest, ImagesFollowTheContentModeAndCustomViewsDrawThroughTheirHook) {
