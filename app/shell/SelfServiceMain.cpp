@@ -301,9 +301,10 @@ int SelfServiceMain::run(int argc, char** argv) {
     // The allocator's settings for a program of this shape (one main loop, a few worker threads, pictures of
     // megabytes drawn now and then): blocks from 128 KiB up are mapped on their own, so that a picture's bitmap
     // goes back to the system once drawn (by default the limit grows with the first freed block, and later ones
-    // stay in the heap), and all threads share one arena rather than keep one each.
+    // stay in the heap), and the threads share two arenas rather than keep one each: with a single one, the main
+    // thread waits on its lock while the start-up preparation thread sets up the fonts.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_ARENA_MAX, 2);
     const std::string program = argc > 0 ? fs::path(argv[0]).filename().string() : "selfservice";
     std::string error;
     auto options = parse(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), &error);
