@@ -2,13 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cairo.h>
-
-#include <cstring>
 #include <numbers>
 #include <string>
 
 #include "tests/support/PlatformTest.h"
+#include "tests/support/SameBitmaps.h"
 
 using namespace platform;
 
@@ -138,17 +136,6 @@ TEST_F(GraphicsContextTest, TransparencyLayerTakesAlphaAsOnePicture) {
     }
 }
 
-// Whether two images have the same size and the very same pixels.
-bool sameBitmaps(const Image& a, const Image& b) {
-    if (a.pixelWidth() != b.pixelWidth() || a.pixelHeight() != b.pixelHeight()) return false;
-    cairo_surface_flush(a.surface());
-    cairo_surface_flush(b.surface());
-    const int stride = cairo_image_surface_get_stride(a.surface());
-    return stride == cairo_image_surface_get_stride(b.surface()) &&
-           std::memcmp(cairo_image_surface_get_data(a.surface()), cairo_image_surface_get_data(b.surface()),
-                       static_cast<size_t>(stride) * a.pixelHeight()) == 0;
-}
-
 // A layer's content for the cases below: a small card with a blurred shadow of its own, a label and a stroke.
 void drawCard(GraphicsContext& context) {
     context.setFillColor(Color::rgba(0.2, 0.6, 0.3, 1));
@@ -213,7 +200,7 @@ TEST_F(GraphicsContextTest, LayerAsLargeAsItsDrawingPaintsWhatAWholeLayerPaints)
             context->restoreGState();
             pictures[bounded] = context->makeImage();
         }
-        EXPECT_TRUE(sameBitmaps(*pictures[0], *pictures[1]));
+        EXPECT_TRUE(testsupport::sameBitmaps(*pictures[0], *pictures[1]));
     }
 }
 
@@ -298,7 +285,7 @@ TEST_F(GraphicsContextTest, ScreenSizedLayerDrawnInBandsPaintsWhatOneLayerPaints
             context->restoreGState();
             pictures[banded] = context->takeImage();
         }
-        EXPECT_TRUE(sameBitmaps(*pictures[0], *pictures[1]));
+        EXPECT_TRUE(testsupport::sameBitmaps(*pictures[0], *pictures[1]));
     }
 }
 

@@ -7,7 +7,6 @@
 
 #include <cairo.h>
 
-#include <cstring>
 
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/ImageDecoder.h"
@@ -20,6 +19,7 @@
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
 #include "tests/support/PlatformTest.h"
+#include "tests/support/SameBitmaps.h"
 
 using namespace platform;
 
@@ -225,19 +225,7 @@ TEST_F(RendererTest, SmallShadowedViewKeepsWhatItsSubviewsDrawOutsideIt) {
 ::testing::AssertionResult samePngPixels(const std::string& a, const std::string& b) {
     auto first = Image::fromData(a), second = Image::fromData(b);
     if (!first || !second) return ::testing::AssertionFailure() << "a picture does not decode";
-    cairo_surface_t* x = first->surface();
-    cairo_surface_t* y = second->surface();
-    const int width = cairo_image_surface_get_width(x), height = cairo_image_surface_get_height(x);
-    if (width != cairo_image_surface_get_width(y) || height != cairo_image_surface_get_height(y))
-        return ::testing::AssertionFailure() << "sizes differ";
-    cairo_surface_flush(x);
-    cairo_surface_flush(y);
-    for (int row = 0; row < height; ++row)
-        if (std::memcmp(cairo_image_surface_get_data(x) + static_cast<size_t>(row) * cairo_image_surface_get_stride(x),
-                        cairo_image_surface_get_data(y) + static_cast<size_t>(row) * cairo_image_surface_get_stride(y),
-                        static_cast<size_t>(width) * 4) != 0)
-            return ::testing::AssertionFailure() << "row " << row << " differs";
-    return ::testing::AssertionSuccess();
+    return testsupport::sameBitmaps(*first, *second);
 }
 
 TEST_F(RendererTest, PictureDrawnInBandsIsThePictureDrawnWhole) {
