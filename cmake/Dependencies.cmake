@@ -16,6 +16,8 @@ pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 pkg_check_modules(PANGO REQUIRED IMPORTED_TARGET pangocairo pangoft2 fontconfig)
 pkg_check_modules(PROTOBUF_C REQUIRED IMPORTED_TARGET libprotobuf-c)
+# GIO's D-Bus client: the desktop's location service (platform/services/SystemLocationService).
+pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 # SDL2 only for the display module that --window loads; without it the application still builds, headless.
 pkg_check_modules(SDL2 IMPORTED_TARGET sdl2)
 # X11 with its test extension: the window's program test drives a virtual display with them.

@@ -27,6 +27,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/graphics/TextMeasure.h"
 #include "platform/net/NetworkSession.h"
+#include "platform/services/LocationSource.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
@@ -223,6 +224,12 @@ std::optional<SelfServiceMain::Options> SelfServiceMain::parse(const std::vector
                 return fail("--server needs an http or https address");
             while (base->size() > 1 && base->back() == '/') base->pop_back();
             options.server = *base;
+        } else if (is("--location")) {
+            auto text = value("--location");
+            std::string why = "a position is missing";
+            auto position = text ? platform::LocationSource::parseCoordinate(*text, &why) : std::nullopt;
+            if (!position) return fail("--location needs LAT,LON in decimal degrees: " + why);
+            options.location = position;
         } else if (is("--tour")) {
             auto folder = value("--tour");
             if (!folder || folder->empty()) return fail("--tour needs a folder");
@@ -260,8 +267,8 @@ std::optional<SelfServiceMain::Options> SelfServiceMain::parse(const std::vector
 
 std::string SelfServiceMain::usage(const std::string& program) {
     return "usage: " + program +
-           " [--brand NAME] [--home DIR] [--snapshot DIR] [--server BASE] [--demo-login USER] [--tour DIR]\n"
-           "       [--window [--scale N] [--window-report FILE]] [--exit-when-idle]\n"
+           " [--brand NAME] [--home DIR] [--snapshot DIR] [--server BASE] [--location LAT,LON]\n"
+           "       [--demo-login USER] [--tour DIR] [--window [--scale N] [--window-report FILE]] [--exit-when-idle]\n"
            "\n"
            "Runs the self-service application headless until SIGTERM or SIGINT.\n"
            "  --brand NAME     brand whose settings to use (a folder of resources/brands, e.g. Varko, Varko_DK,\n"
@@ -270,6 +277,10 @@ std::string SelfServiceMain::usage(const std::string& program) {
            "                   or ~/.local/share/selfservice\n"
            "  --snapshot DIR   write a PNG of the window (snapshot-0001.png, ...) whenever it has changed\n"
            "  --server BASE    use BASE instead of http://127.0.0.1:8642 for the brand's and framework's servers\n"
+           "  --location LAT,LON\n"
+           "                   the device's position for this run, in decimal degrees (e.g. 55.6794,12.5866),\n"
+           "                   instead of the desktop's location service; without it the service is asked, and\n"
+           "                   $SELFSERVICE_LOCATION (LAT,LON) is the position when the service has none\n"
            "  --demo-login USER\n"
            "                   log in as USER through the log-in screen (password from $SELFSERVICE_DEMO_PASSWORD),\n"
            "                   write intro.png, login.png and overview.png into the --snapshot folder, and exit\n"
@@ -361,6 +372,19 @@ int SelfServiceMain::run(int argc, char** argv) {
         demoPassword = password;
     }
 
+    // The device's position: the one given, else the desktop's location service, else the setting's.
+    platform::LocationSource::Options locationOptions;
+    locationOptions.given = options->location;
+    if (const char* fallback = std::getenv(platform::LocationSource::kEnvironmentVariable); fallback && *fallback) {
+        std::string why;
+        locationOptions.fallback = platform::LocationSource::parseCoordinate(fallback, &why);
+        if (!locationOptions.fallback) {
+            std::fprintf(stderr, "%s: $%s needs LAT,LON in decimal degrees: %s\n", program.c_str(),
+                         platform::LocationSource::kEnvironmentVariable, why.c_str());
+            return 2;
+        }
+    }
+
     // The window opens before the application launches: without a display nothing is started at all.
     std::shared_ptr<platform::DesktopWindow> window;
     if (options->window) {
@@ -385,6 +409,8 @@ int SelfServiceMain::run(int argc, char** argv) {
             platform::RunLoop::main().stop();
         });
     });
+
+    auto location = platform::LocationSource::start(std::move(locationOptions));
 
     SelfServiceAppDelegate::setupLanguage();
     auto app = platform::Application::shared();
@@ -429,6 +455,7 @@ int SelfServiceMain::run(int argc, char** argv) {
         pthread_kill(signalWaiter.native_handle(), SIGTERM);
     }
     signalWaiter.join();
+    location.reset();  // ends the location service's thread
     // Timers and tasks the loop still holds keep screens alive; they go now, while every shared object their
     // destructors use exists, rather than among the program's static objects at exit, where the notification
     // center may already be gone.

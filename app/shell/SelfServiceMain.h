@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/services/LocationManager.h"
+
 // The `selfservice` executable:
 //
-//   selfservice [--brand NAME] [--home DIR] [--snapshot DIR] [--server BASE] [--demo-login USER] [--tour DIR]
-//               [--window [--scale N] [--window-report FILE]] [--exit-when-idle]
+//   selfservice [--brand NAME] [--home DIR] [--snapshot DIR] [--server BASE] [--location LAT,LON]
+//               [--demo-login USER] [--tour DIR] [--window [--scale N] [--window-report FILE]] [--exit-when-idle]
 //
 // runs the application headless on the main run loop until SIGTERM or SIGINT, then terminates it (the
 // delegate stores its session time and saves the store) and exits with 0. --window shows the application in
@@ -24,7 +26,10 @@
 // instance runs per data home (DataHomeLock): a start on a home in use says so and exits with 1.
 // --snapshot writes the key window as PNG (snapshot-0001.png, ...) whenever the loop falls idle after the
 // picture changed. --server BASE moves the brand's and the framework's addresses from the sandbox's default
-// base (kDefaultServerBase) to BASE for this run. --demo-login USER logs in as USER through the log-in screen
+// base (kDefaultServerBase) to BASE for this run. --location LAT,LON gives the device that position for the
+// run instead of asking the desktop's location service; without it the service is asked, and the environment
+// variable SELFSERVICE_LOCATION (LAT,LON) is the position when the service has none (platform::LocationSource).
+// --demo-login USER logs in as USER through the log-in screen
 // (the password comes from the environment variable SELFSERVICE_DEMO_PASSWORD, never from the command line),
 // writes intro.png / login.png / overview.png into the --snapshot folder and exits: 0 when the log-in went
 // through, 1 otherwise. --tour DIR logs in the same way (as --demo-login's USER, by default the demo owner
@@ -45,6 +50,7 @@ public:
         std::optional<std::string> home;
         std::optional<std::filesystem::path> snapshotFolder;
         std::optional<std::string> server;
+        std::optional<platform::Coordinate> location;
         std::optional<std::string> demoUser;
         std::optional<std::filesystem::path> tourFolder;
         bool window = false;

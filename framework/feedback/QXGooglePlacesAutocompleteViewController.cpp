@@ -6,7 +6,9 @@
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/Exception.h"
 #include "platform/foundation/Log.h"
+#include "platform/services/PinAnnotationView.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/InterfaceFile.h"
 #include "platform/ui/NavigationItem.h"
@@ -157,8 +159,32 @@ void QXGooglePlacesAutocompleteViewController::addPlacemarkAnnotationToMap(const
     selectedPlaceAnnotation_->setCoordinate(placemark.coordinate);
     selectedPlaceAnnotation_->setTitle(addressString);
     mapView_->addAnnotation(selectedPlaceAnnotation_);
-    // Its pin opens its callout as soon as it is on the map.
-    mapView_->selectAnnotation(selectedPlaceAnnotation_, true);
+}
+
+std::shared_ptr<platform::AnnotationView> QXGooglePlacesAutocompleteViewController::viewForAnnotation(
+    platform::MapView& map, const std::shared_ptr<platform::PointAnnotation>& annotation) {
+    if (!annotation || annotation == map.userLocation()) return nullptr;
+    auto view = std::dynamic_pointer_cast<platform::PinAnnotationView>(
+        map.dequeueReusableAnnotationViewWithIdentifier(kAnnotationIdentifier));
+    if (view) {
+        view->setAnnotation(annotation);
+        return view;
+    }
+    view = platform::PinAnnotationView::create(annotation, kAnnotationIdentifier);
+    view->setAnimatesDrop(true);
+    view->setCanShowCallout(true);
+    auto detail = platform::Button::buttonWithType(platform::ButtonType::DetailDisclosure);
+    auto weak = weakSelf<QXGooglePlacesAutocompleteViewController>();
+    detail->addTarget(weak, [weak](platform::Control& sender) {
+        if (auto screen = weak.lock()) screen->annotationDetailButtonPressed(sender);
+    }, platform::ControlEventTouchUpInside);
+    view->setRightCalloutAccessoryView(detail);
+    return view;
+}
+
+void QXGooglePlacesAutocompleteViewController::didAddAnnotationViews(
+    platform::MapView& map, const std::vector<std::shared_ptr<platform::AnnotationView>>&) {
+    if (selectedPlaceAnnotation_) map.selectAnnotation(selectedPlaceAnnotation_, true);
 }
 
 void QXGooglePlacesAutocompleteViewController::dismissSearchControllerWhileStayingActive() {

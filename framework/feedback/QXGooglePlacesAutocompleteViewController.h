@@ -70,6 +70,13 @@ public:
     std::shared_ptr<platform::TableViewCell> cellForRowAtIndexPath(platform::TableView&, platform::IndexPath) override;
     void didSelectRowAtIndexPath(platform::TableView&, platform::IndexPath) override;
 
+    // The search map's pins: a dropping pin with a callout whose detail-disclosure button does nothing; once
+    // the views are on the map, the chosen place's pin is selected, which opens its callout.
+    std::shared_ptr<platform::AnnotationView> viewForAnnotation(platform::MapView& map,
+                                                                const std::shared_ptr<platform::PointAnnotation>& annotation) override;
+    void didAddAnnotationViews(platform::MapView& map, const std::vector<std::shared_ptr<platform::AnnotationView>>& views) override;
+    void annotationDetailButtonPressed(platform::Control& sender) {}
+
     bool searchBarShouldBeginEditing(platform::SearchBar&) override;
     void textDidChange(platform::SearchBar&, const std::string& searchText) override;
     void searchBarCancelButtonClicked(platform::SearchBar&) override;

@@ -2,11 +2,27 @@
 
 #include <algorithm>
 
+#include "platform/graphics/GraphicsContext.h"
+
 namespace platform {
 
 namespace {
 const Color systemBlue = Color::rgba(0, 122.0 / 255, 1, 1);
+constexpr double kInfoButtonSize = 22;
+
+// The detail-disclosure and info buttons' picture: an "i" in a ring.
+std::shared_ptr<Image> infoImage(const Color& color) {
+    auto context = GraphicsContext::create(Size{kInfoButtonSize, kInfoButtonSize}, false, 2);
+    const double c = kInfoButtonSize / 2;
+    context->setStrokeColor(color);
+    context->setLineWidth(1.5);
+    context->strokeEllipseInRect(Rect::make(1.5, 1.5, kInfoButtonSize - 3, kInfoButtonSize - 3));
+    context->setFillColor(color);
+    context->fillEllipseInRect(Rect::make(c - 1.4, 5.2, 2.8, 2.8));
+    context->fillRect(Rect::make(c - 1, 9.5, 2, 7));
+    return context->makeImage();
 }
+}  // namespace
 
 std::shared_ptr<Button> Button::create(Rect frame) { return std::make_shared<Button>(frame); }
 
@@ -20,6 +36,10 @@ Button::Button(Rect frame, ButtonType type) : Control(frame), type_(type) {
     titleLabel_->setTextAlignment(TextAlignment::Center);
     addSubview(imageView_);
     addSubview(titleLabel_);
+    if (type == ButtonType::DetailDisclosure || type == ButtonType::InfoLight || type == ButtonType::InfoDark) {
+        images_[ControlStateNormal] = infoImage(type == ButtonType::InfoLight ? Color::whiteColor() : systemBlue);
+        if (frame.size.width <= 0 || frame.size.height <= 0) setFrame(Rect::make(frame.origin.x, frame.origin.y, kInfoButtonSize, kInfoButtonSize));
+    }
     refreshContent();
 }
 

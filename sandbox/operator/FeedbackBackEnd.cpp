@@ -23,9 +23,9 @@ Value placemarkOf(const FeedbackBackEnd::DemoPlace& place, double lat, double lo
             {"thoroughfare", place.street},
             {"subThoroughfare", place.number},
             {"locality", place.town},
-            {"subLocality", "Centrum"},
-            {"administrativeArea", "Region Nord"},
-            {"subAdministrativeArea", std::string(place.town) + " Kommune"},
+            {"subLocality", place.district},
+            {"administrativeArea", place.region},
+            {"subAdministrativeArea", place.municipality ? std::string(place.municipality) : std::string(place.town) + " Kommune"},
             {"postalCode", place.postalCode},
             {"country", "Denmark"}};
 }
@@ -46,6 +46,12 @@ const std::vector<FeedbackBackEnd::DemoPlace>& FeedbackBackEnd::demoPlaces() {
         {"nordby-torvet-1", "Torvet", "1", "9400", "Nordby", 57.4478, 9.9932},
         {"nordby-stationsvej-22", "Stationsvej", "22", "9400", "Nordby", 57.4431, 9.9987},
         {"sonderby-skolegade-7", "Skolegade", "7", "9500", "Sønderby", 57.3904, 10.0416},
+        {"kobenhavn-nyhavn-2", "Nyhavn", "2", "1051", "København K", 55.6795, 12.5880, "Indre By",
+         "Region Hovedstaden", "Københavns Kommune"},
+        {"kobenhavn-amagertorv-1", "Amagertorv", "1", "1160", "København K", 55.6787, 12.5794, "Indre By",
+         "Region Hovedstaden", "Københavns Kommune"},
+        {"kobenhavn-vesterbrogade-3", "Vesterbrogade", "3", "1620", "København V", 55.6736, 12.5655, "Vesterbro",
+         "Region Hovedstaden", "Københavns Kommune"},
     };
     return places;
 }

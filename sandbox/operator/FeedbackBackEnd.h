@@ -26,7 +26,7 @@ public:
     static constexpr const char* kAutocompletePath = "/quarvo/places/autocomplete/json";
     static constexpr const char* kPlaceDetailsPath = "/quarvo/places/details/json";
 
-    // One place of the demo town.
+    // One place of the demo towns (Nordby, and central Copenhagen, where the demo runs put the device).
     struct DemoPlace {
         const char* placeID;
         const char* street;
@@ -35,6 +35,9 @@ public:
         const char* town;
         double latitude;
         double longitude;
+        const char* district = "Centrum";
+        const char* region = "Region Nord";
+        const char* municipality = nullptr;  // none: "<town> Kommune"
     };
     static const std::vector<DemoPlace>& demoPlaces();
 

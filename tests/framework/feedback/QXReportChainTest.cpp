@@ -16,7 +16,11 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SharedInstance.h"
 #include "platform/net/Reachability.h"
+#include "platform/foundation/Paths.h"
 #include "platform/services/LocationManager.h"
+#include "platform/services/LocationSource.h"
+#include "platform/services/PinAnnotationView.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
@@ -379,3 +383,114 @@ TEST_F(QXReportChainTest, SummaryOfARecordWithoutAddressGoesFromContextToGroup) 
 }
 
 }  // namespace
+
+namespace {
+
+// The position that ./run gives the demo (its "location=" line), read as the program reads --location.
+std::optional<platform::Coordinate> demoRunPosition(const std::filesystem::path& source) {
+    auto script = platform::readFile(source / "run").value_or("");
+    auto line = script.find("\nlocation=");
+    if (line == std::string::npos) return std::nullopt;
+    auto start = line + std::string("\nlocation=").size();
+    return platform::LocationSource::parseCoordinate(script.substr(start, script.find('\n', start) - start));
+}
+
+}  // namespace
+
+TEST_F(QXReportChainTest, TheDemoRunsPositionShowsItsPlaceOnTheOverviewAndOpensTheLocationStepThere) {
+    auto demo = demoRunPosition(sourceDir());
+    ASSERT_TRUE(demo) << "./run gives the demo no position";
+    platform::LocationManager::setDeviceLocation(std::nullopt);
+    platform::LocationSource::Options options;
+    options.given = demo;
+    auto source = platform::LocationSource::start(options);
+
+    auto overview = openOverview();
+    ASSERT_TRUE(overview);
+    const std::string place = "Nyhavn 2, \nKøbenhavns Kommune\n1051 Denmark\n";
+    EXPECT_EQ(overview->addressLabel()->text(), place);
+    EXPECT_TRUE(overview->errorLabel()->isHidden());
+    EXPECT_FALSE(overview->locationIndicatorImageView()->isHidden());
+    EXPECT_EQ(overview->mapView()->region().center, *demo);
+    EXPECT_EQ(overview->issue()->numberValue("latitude"), demo->latitude);
+
+    driver().tap(overview->modifyDataButton());
+    settle();
+    auto context = top<QXConfirmContextViewController>();
+    ASSERT_TRUE(context);
+    driver().tap(context->proceedButton());
+    settle();
+    auto step = top<QXConfirmLocationViewController>();
+    ASSERT_TRUE(step);
+    EXPECT_EQ(step->mapView()->region().center, *demo);
+    EXPECT_EQ(step->addressLabel()->text(), place);
+    // The pin over the map marks its centre, and is drawn.
+    auto pin = step->selectedLocationPin();
+    ASSERT_TRUE(pin->image());
+    EXPECT_FALSE(pin->isHidden());
+    auto tip = pin->convertPointToView({pin->bounds().midX(), pin->bounds().maxY()}, step->mapView().get());
+    EXPECT_NEAR(tip.x, step->mapView()->bounds().midX(), 1);
+    EXPECT_NEAR(tip.y, step->mapView()->bounds().midY(), 1);
+}
+
+// The address search's own pin: it drops onto the chosen place, its callout opens once it has landed, and the
+// callout's detail-disclosure button leaves everything as it is.
+TEST_F(QXReportChainTest, TheChosenPlacesPinDropsThenOpensItsCalloutWhoseDetailButtonChangesNothing) {
+    struct Delegate : QXGooglePlacesAutocompleteViewControllerDelegate {
+        int finished = 0;
+        void googlePlacesAutocompleteViewControllerDidFinish(QXGooglePlacesAutocompleteViewController&) override {
+            ++finished;
+        }
+    };
+    auto delegate = std::make_shared<Delegate>();
+    auto search = QXBaseViewController::createWithDefaultNib<QXGooglePlacesAutocompleteViewController>();
+    search->setDelegate(delegate);
+    window->setRootViewController(platform::NavigationController::create(search));
+    runUntilIdle();
+    driver().type(search->searchBar()->searchField(), "nyhavn");
+    ASSERT_TRUE(runUntil([&] { return !search->places().empty(); }));
+    ASSERT_TRUE(driver().selectRow(search->resultsTableView(), {0, 0}));
+    ASSERT_TRUE(runUntil([&] { return delegate->finished == 1; }));
+    auto map = search->mapView();
+    auto annotation = search->selectedPlaceAnnotation();
+    ASSERT_TRUE(annotation);
+    auto pin = std::dynamic_pointer_cast<platform::PinAnnotationView>(map->viewForAnnotation(annotation));
+    ASSERT_TRUE(pin);
+    EXPECT_EQ(pin->reuseIdentifier(), QXGooglePlacesAutocompleteViewController::kAnnotationIdentifier);
+    EXPECT_TRUE(pin->animatesDrop());
+    // The needle's tip on the place, the middle of the map.
+    EXPECT_NEAR(pin->frame().midX(), map->bounds().midX(), 0.5);
+    EXPECT_NEAR(pin->frame().maxY(), map->bounds().midY(), 0.5);
+
+    // Selected as soon as the map has its view, the callout waits for the landing.
+    runUntilIdle();
+    EXPECT_EQ(map->selectedAnnotation(), annotation);
+    EXPECT_FALSE(map->calloutView());
+    advance(platform::PinAnnotationView::kDropDuration);
+    runUntilIdle();
+    auto callout = map->calloutView();
+    ASSERT_TRUE(callout);
+    EXPECT_EQ(callout->titleLabel()->text(), "Nyhavn 2, 1051 København K, Denmark");
+    EXPECT_LT(callout->frame().maxY(), pin->frame().minY());
+    auto detail = std::dynamic_pointer_cast<platform::Button>(callout->accessoryView());
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->buttonType(), platform::ButtonType::DetailDisclosure);
+    EXPECT_TRUE(detail->currentImage()) << "the button is drawn";
+
+    ASSERT_TRUE(driver().tap(detail));
+    runUntilIdle();
+    EXPECT_EQ(delegate->finished, 1);
+    EXPECT_EQ(map->calloutView(), callout);
+    EXPECT_EQ(search->placemark()->thoroughfare, "Nyhavn");
+    EXPECT_FALSE(driver().alertWithTitle(QXGooglePlacesAutocompleteViewController::kResolveErrorTitle));
+
+    // Clearing the text from outside editing (the bar's clear button) takes the pin and its callout away.
+    ASSERT_FALSE(search->searchBar()->searchField()->isEditing());
+    search->searchBar()->setText("");
+    search->textDidChange(*search->searchBar(), "");
+    runUntilIdle();
+    EXPECT_FALSE(search->selectedPlaceAnnotation());
+    EXPECT_TRUE(map->annotations().empty());
+    EXPECT_FALSE(pin->superview());
+    EXPECT_FALSE(map->calloutView());
+}
