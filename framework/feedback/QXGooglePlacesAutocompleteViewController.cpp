@@ -182,6 +182,12 @@ std::shared_ptr<platform::AnnotationView> QXGooglePlacesAutocompleteViewControll
     return view;
 }
 
+void QXGooglePlacesAutocompleteViewController::didUpdateUserLocation(platform::MapView& map,
+                                                                     platform::UserLocation& location) {
+    if (selectedPlaceAnnotation_ || !location.location()) return;
+    map.setRegion({*location.location(), kSelectedSpan, kSelectedSpan}, false);
+}
+
 void QXGooglePlacesAutocompleteViewController::didAddAnnotationViews(
     platform::MapView& map, const std::vector<std::shared_ptr<platform::AnnotationView>>&) {
     if (selectedPlaceAnnotation_) map.selectAnnotation(selectedPlaceAnnotation_, true);

@@ -76,6 +76,8 @@ public:
                                                                 const std::shared_ptr<platform::PointAnnotation>& annotation) override;
     void didAddAnnotationViews(platform::MapView& map, const std::vector<std::shared_ptr<platform::AnnotationView>>& views) override;
     void annotationDetailButtonPressed(platform::Control& sender) {}
+    // Until a place is chosen the map shows the streets around the user.
+    void didUpdateUserLocation(platform::MapView& map, platform::UserLocation& location) override;
 
     bool searchBarShouldBeginEditing(platform::SearchBar&) override;
     void textDidChange(platform::SearchBar&, const std::string& searchText) override;

@@ -363,42 +363,48 @@ void MapView::drawRect(GraphicsContext& context, Rect rect) {
         if (lastColumn - firstColumn < 400 && lastRow - firstRow < 400) {
             auto x = [&](long long column) { return pointForCoordinate({0, column * longitudeStep}).x; };
             auto y = [&](long long row) { return pointForCoordinate({row * latitudeStep, 0}).y; };
-            // Blocks: most built over, a few parks.
-            for (long long column = firstColumn; column < lastColumn; ++column)
-                for (long long row = firstRow; row < lastRow; ++row) {
-                    unsigned h = blockHash(column, row, 1);
-                    Rect cell = Rect::make(x(column), y(row + 1), x(column + 1) - x(column), y(row) - y(row + 1));
-                    if (h % 11 == 0) {
-                        context.setFillColor(kParkColor);
-                        context.fillRect(cell);
-                    } else if (h % 3 != 0) {
-                        double inset = street * 0.5 + block * 0.08;
-                        context.setFillColor(kBuildingColor);
-                        context.fillRect(Rect::make(cell.minX() + inset, cell.minY() + inset, cell.width() - 2 * inset,
-                                                    cell.height() - 2 * inset));
+            // Blocks: most built over, a few parks (each kind filled as one path).
+            for (int kind = 0; kind < 2; ++kind) {
+                context.beginPath();
+                for (long long column = firstColumn; column < lastColumn; ++column)
+                    for (long long row = firstRow; row < lastRow; ++row) {
+                        unsigned h = blockHash(column, row, 1);
+                        Rect cell = Rect::make(x(column), y(row + 1), x(column + 1) - x(column), y(row) - y(row + 1));
+                        if (kind == 0 && h % 11 == 0) {
+                            context.addRect(cell);
+                        } else if (kind == 1 && h % 11 != 0 && h % 3 != 0) {
+                            double inset = street * 0.5 + block * 0.08;
+                            context.addRect(Rect::make(cell.minX() + inset, cell.minY() + inset,
+                                                       cell.width() - 2 * inset, cell.height() - 2 * inset));
+                        }
                     }
-                }
+                context.setFillColor(kind == 0 ? kParkColor : kBuildingColor);
+                context.fillPath();
+            }
             // Streets along both axes; some short pieces left out, so that blocks join; every fifth a main street.
             for (int pass = 0; pass < 2; ++pass) {
                 const bool main = pass == 1;
-                context.setFillColor(main ? kMainStreetColor : kStreetColor);
                 const double width = main ? mainStreet : street;
+                context.beginPath();
                 for (long long column = firstColumn; column <= lastColumn; ++column) {
                     if ((column % 5 == 0) != main) continue;
                     for (long long row = firstRow; row < lastRow; ++row) {
                         if (!main && blockHash(column, row, 2) % 6 == 0) continue;
-                        context.fillRect(Rect::make(x(column) - width / 2, y(row + 1) - width / 2, width,
-                                                    y(row) - y(row + 1) + width));
+                        context.addRect(Rect::make(x(column) - width / 2, y(row + 1) - width / 2, width,
+                                                   y(row) - y(row + 1) + width));
                     }
                 }
                 for (long long row = firstRow; row <= lastRow; ++row) {
                     if ((row % 5 == 0) != main) continue;
                     for (long long column = firstColumn; column < lastColumn; ++column) {
                         if (!main && blockHash(column, row, 3) % 6 == 0) continue;
-                        context.fillRect(Rect::make(x(column) - width / 2, y(row) - width / 2,
-                                                    x(column + 1) - x(column) + width, width));
+                        context.addRect(Rect::make(x(column) - width / 2, y(row) - width / 2,
+                                                   x(column + 1) - x(column) + width, width));
                     }
                 }
+                // Overlapping pieces are one street: filled as a union, not by winding.
+                context.setFillColor(main ? kMainStreetColor : kStreetColor);
+                context.fillPath(FillRule::Winding);
             }
         }
     }

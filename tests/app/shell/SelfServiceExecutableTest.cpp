@@ -141,6 +141,7 @@ TEST_F(SelfServiceExecutableTest, HelpAndBadOptions) {
         {{"--help"}, 0, "--snapshot DIR"},
         {{"--colour", "red"}, 2, "unknown option --colour"},
         {{"--brand"}, 2, "--brand needs a name"},
+        {{"--location", "55,6795"}, 2, "--location needs LAT,LON in decimal degrees: longitude 6795 is not within"},
         {{"--brand", "../../etc", "--home", home().string()}, 2, "unknown brand"},
     };
     for (const auto& c : cases) {
