@@ -189,7 +189,7 @@ int HtmlContainer::text_width(const litehtml::tchar_t* text, litehtml::uint_ptr 
     key += '\0';
     key += text;
     if (auto found = widths_.find(key); found != widths_.end()) return found->second;
-    const int width = int(std::ceil(TextLayout(text, entry->font).size().width));
+    const int width = int(std::lround(TextLayout(text, entry->font).size().width));
     widths_.emplace(std::move(key), width);
     return width;
 }
