@@ -22,7 +22,7 @@ class HtmlDocument;
 // device handle is the GraphicsContext being drawn into. Fonts: the first family of a CSS list that names a
 // serif or monospace face maps to the application's serif or monospace font, anything else to its sans-serif
 // font; weight 600 and above is bold, italic is italic; sizes are in points.
-class HtmlContainer : public litehtml::document_container {
+class HtmlContainer final : public litehtml::document_container {
 public:
     HtmlContainer(HtmlDocument& owner, Size viewport) : owner_(owner), viewport_(viewport) {}
     ~HtmlContainer() = default;
