@@ -146,7 +146,7 @@ TEST_F(OverviewViewControllerTest, DemoOwnerPagesHeaderButtonsAndRender) {
     runUntilIdle();
     advance(6);
     runUntilIdle();
-    auto path = std::filesystem::current_path() / "overview-demo-owner.png";
+    auto path = home() / "overview-demo-owner.png";
     EXPECT_TRUE(Renderer::writePng(*window, path, 1));
     EXPECT_TRUE(std::filesystem::exists(path));
 
