@@ -102,6 +102,8 @@ TEST_F(SelfServiceWindowProgramTest, WithoutADisplayTheWindowIsRefusedPlainlyAnd
 class DesktopWindowProgramTest : public testsupport::ProgramTest {
 protected:
     static constexpr double kScale = 2;
+    static constexpr const char* kAccountAddedNote =
+        "The new account was added. Its subscriptions are now shown with your others.";
 
     void TearDown() override {
         if (display_) XCloseDisplay(display_);
@@ -450,14 +452,20 @@ TEST_F(DesktopWindowProgramTest, WheelScrollingTheOverviewCollapsesItsHeaderAndK
             if (std::abs(frame[0].get<double>()) < 1) return frame;
         return std::nullopt;
     };
+    // The saved-account note in the middle of the screen goes after a few seconds; the wheel is turned after.
+    overview = waitForReport([](const platform::Value& r) {
+        return !r["texts"].contains(kAccountAddedNote) && !r.value("animating", true);
+    }, 30);
+    ASSERT_TRUE(overview);
     auto open = headerInView(*overview);
     ASSERT_TRUE(open) << overview->dump(2);
     EXPECT_GT((*open)[3].get<double>(), 60);
     const double top = (*open)[1].get<double>();
     ASSERT_FALSE(framesNamed(*overview, "contentTitle").empty()) << "the demo's operator rows are on the page";
 
-    // Turned notch by notch, as a person does, over the middle of the page.
-    for (int turn = 0; turn < 8; ++turn) {
+    // Turned notch by notch, as a person does, over the middle of the page: far enough to collapse the header,
+    // not so far that the operator's row at the top of the page leaves.
+    for (int turn = 0; turn < 2; ++turn) {
         wheel(160, 360, 1);
         runUntil([] { return false; }, 0.1);
     }
@@ -471,6 +479,7 @@ TEST_F(DesktopWindowProgramTest, WheelScrollingTheOverviewCollapsesItsHeaderAndK
     ASSERT_TRUE(scrolled) << (report() ? report()->dump(2) : std::string("no report")) << "\n" << log();
     EXPECT_EQ((*collapsed)[1].get<double>(), top) << "the header stays at the top of the page";
     // Every operator row on screen has its title beside its icon, not over it.
+    ASSERT_FALSE(framesNamed(*scrolled, "contentTitle").empty()) << scrolled->dump(2);
     for (auto& title : framesNamed(*scrolled, "contentTitle"))
         for (auto& icon : framesNamed(*scrolled, "contentIcon"))
             EXPECT_FALSE(overlap(title, icon)) << title.dump() << " over " << icon.dump();
@@ -490,7 +499,7 @@ TEST_F(DesktopWindowProgramTest, TheSubscriptionListIsReorderedAndEditedWithTheM
     ASSERT_TRUE(overview);
 
     // The numbers as the rows show them, top to bottom.
-    const std::vector<std::string> numbers = {"20000001", "20000002", "20000003"};
+    const std::vector<std::string> numbers = {"020-000001", "020-000002", "020-000003"};
     auto rowOrder = [&](const platform::Value& state) {
         std::vector<std::pair<double, std::string>> shown;
         for (auto& number : numbers)
@@ -505,7 +514,8 @@ TEST_F(DesktopWindowProgramTest, TheSubscriptionListIsReorderedAndEditedWithTheM
         if (!from["views"].contains("menuButton")) return std::nullopt;
         click(from, "menuButton");
         auto menu = waitForReport([](const platform::Value& r) {
-            return r["texts"].contains("Subscriptions") && !r.value("animating", true);
+            return r.value("screen", "") == "QXMenuViewController" && r["texts"].contains("Subscriptions") &&
+                   !r.value("animating", true);
         }, 30);
         EXPECT_TRUE(menu) << log();
         if (!menu) return std::nullopt;
@@ -536,13 +546,14 @@ TEST_F(DesktopWindowProgramTest, TheSubscriptionListIsReorderedAndEditedWithTheM
     ASSERT_TRUE(editing) << (report() ? report()->dump(2) : std::string("no report"));
 
     // The last row's grip dragged to the top.
-    auto grip = controlOfRow(*editing, "reorderControl", "20000003");
+    auto grip = controlOfRow(*editing, "reorderControl", "020-000003");
     ASSERT_TRUE(grip);
     const double gx = (*grip)[0].get<double>() + (*grip)[2].get<double>() / 2;
     const double gy = (*grip)[1].get<double>() + (*grip)[3].get<double>() / 2;
-    const double firstY = (*editing)["texts"]["20000001"][1].get<double>() - (*editing)["texts"]["20000003"][1].get<double>();
+    const double firstY =
+        (*editing)["texts"]["020-000001"][1].get<double>() - (*editing)["texts"]["020-000003"][1].get<double>();
     dragFromTo(gx, gy, gx, gy + firstY);
-    const std::vector<std::string> moved = {"20000003", "20000001", "20000002"};
+    const std::vector<std::string> moved = {"020-000003", "020-000001", "020-000002"};
     auto reordered = waitForReport([&](const platform::Value& r) {
         return rowOrder(r) == moved && !r.value("animating", true);
     }, 30);
@@ -567,7 +578,7 @@ TEST_F(DesktopWindowProgramTest, TheSubscriptionListIsReorderedAndEditedWithTheM
         return r["texts"].contains("Done") && r["views"].contains("editingControl#3") && !r.value("animating", true);
     }, 30);
     ASSERT_TRUE(editing);
-    auto circle = controlOfRow(*editing, "editingControl", "20000002");
+    auto circle = controlOfRow(*editing, "editingControl", "020-000002");
     ASSERT_TRUE(circle);
     clickFrame(*circle);
     auto confirming = waitForReport([](const platform::Value& r) { return r["texts"].contains("Delete"); }, 30);
