@@ -463,9 +463,9 @@ TEST_F(DesktopWindowProgramTest, WheelScrollingTheOverviewCollapsesItsHeaderAndK
     const double top = (*open)[1].get<double>();
     ASSERT_FALSE(framesNamed(*overview, "contentTitle").empty()) << "the demo's operator rows are on the page";
 
-    // Turned notch by notch, as a person does, over the middle of the page: far enough to collapse the header,
-    // not so far that the operator's row at the top of the page leaves.
-    for (int turn = 0; turn < 2; ++turn) {
+    // Turned notch by notch, as a person does, over the middle of the page: far enough to collapse the header
+    // and scroll on under it, not so far that the operator's row at the top of the page leaves.
+    for (int turn = 0; turn < 3; ++turn) {
         wheel(160, 360, 1);
         runUntil([] { return false; }, 0.1);
     }
@@ -478,12 +478,31 @@ TEST_F(DesktopWindowProgramTest, WheelScrollingTheOverviewCollapsesItsHeaderAndK
     }, 30);
     ASSERT_TRUE(scrolled) << (report() ? report()->dump(2) : std::string("no report")) << "\n" << log();
     EXPECT_EQ((*collapsed)[1].get<double>(), top) << "the header stays at the top of the page";
-    // Every operator row on screen has its title beside its icon, not over it.
-    ASSERT_FALSE(framesNamed(*scrolled, "contentTitle").empty()) << scrolled->dump(2);
-    for (auto& title : framesNamed(*scrolled, "contentTitle"))
-        for (auto& icon : framesNamed(*scrolled, "contentIcon"))
-            EXPECT_FALSE(overlap(title, icon)) << title.dump() << " over " << icon.dump();
-    EXPECT_EQ(scrolled->value("screen", ""), "OverviewViewController");
+    auto rowsLaidOut = [&](const platform::Value& state) {
+        // Every operator row on screen has its title beside its icon, not over it.
+        ASSERT_FALSE(framesNamed(state, "contentTitle").empty()) << state.dump(2);
+        for (auto& title : framesNamed(state, "contentTitle"))
+            for (auto& icon : framesNamed(state, "contentIcon"))
+                EXPECT_FALSE(overlap(title, icon)) << title.dump() << " over " << icon.dump();
+    };
+    rowsLaidOut(*scrolled);
+
+    // On to the end of the page, where the operator's other rows are, back up until they have left and down
+    // again (the rows that come back into view are the same row objects), then a notch up, which moves the
+    // rows in view without bringing new ones.
+    for (int notches : {16, -8, 16, -1}) {
+        for (int turn = 0; turn < std::abs(notches); ++turn) {
+            wheel(160, 360, notches > 0 ? 1 : -1);
+            runUntil([] { return false; }, 0.1);
+        }
+    }
+    runUntil([] { return false; }, 1);
+    auto end = waitForReport([](const platform::Value& r) {
+        return !r.value("animating", true) && r["texts"].contains("Subscription details");
+    }, 30);
+    ASSERT_TRUE(end) << (report() ? report()->dump(2) : std::string("no report"));
+    rowsLaidOut(*end);
+    EXPECT_EQ(end->value("screen", ""), "OverviewViewController");
     stop();
 }
 
