@@ -196,6 +196,7 @@ void buildStatic(InterfaceBuilder& file) {
 void buildFullStatusCell(InterfaceBuilder& file) {
     auto header = file.make<FullStatusCell>(Rect::make(0, 0, 320, 134));
     header->setBackgroundColor(platform::Color::whiteColor());
+    header->setAccessibilityIdentifier("pageHeader");
     auto title = label(file, Rect::make(36, 8, 248, 40), "HelveticaNeue-Thin", 32, SelfServiceColors::selfServicePurpleColor());
     title->setTextAlignment(platform::TextAlignment::Center);
     auto subtitle = label(file, Rect::make(36, 50, 248, 20), "HelveticaNeue", 14);

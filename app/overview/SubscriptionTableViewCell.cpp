@@ -33,6 +33,9 @@ void buildSubscriptionTableViewCell(platform::InterfaceBuilder& file) {
     auto arrow = file.make<platform::ImageView>(Rect::make(292, 42, 16, 16));
     for (auto& v : std::vector<std::shared_ptr<platform::View>>{avatar, name, package, number, expired, expiredIcon, arrow})
         cell->contentView()->addSubview(v);
+    // In editing mode the content narrows for the delete circle and the reorder grip: the texts narrow with it.
+    for (auto& label : {name, package, number, expired}) label->setAutoresizingMask(platform::AutoresizingFlexibleWidth);
+    arrow->setAutoresizingMask(platform::AutoresizingFlexibleLeftMargin);
     file.connect(cell, "avatarImageView", avatar);
     file.connect(cell, "rightArrowView", arrow);
     file.connect(cell, "userNameLabel", name);

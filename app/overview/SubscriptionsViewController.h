@@ -65,11 +65,14 @@ public:
     std::shared_ptr<platform::View> viewForHeaderInSection(platform::TableView&, int section) override;
     double heightForHeaderInSection(platform::TableView&, int section) override;
     bool canEditRowAtIndexPath(platform::TableView&, platform::IndexPath) override;
-    bool canMoveRowAtIndexPath(platform::TableView&, platform::IndexPath path) override { return path.section == 1; }
+    bool canMoveRowAtIndexPath(platform::TableView&, platform::IndexPath path) override {
+        return path.section == 1 && hasSubscriptionRows();
+    }
     platform::IndexPath targetIndexPathForMoveFromRowAtIndexPath(platform::TableView&, platform::IndexPath from,
                                                                  platform::IndexPath proposed) override;
     void moveRowAtIndexPath(platform::TableView&, platform::IndexPath from, platform::IndexPath to) override;
     void commitEditingStyle(platform::TableView&, platform::TableViewCellEditingStyle, platform::IndexPath) override;
+    bool implementsCommitEditingStyle() const override { return true; }
     void didSelectRowAtIndexPath(platform::TableView&, platform::IndexPath) override;
 
     const std::vector<std::shared_ptr<Subscription>>& subscriptions() const { return subscriptions_; }

@@ -66,6 +66,8 @@ ContentCell::ContentCell(platform::TableViewCellStyle style, std::string reuseId
     inAppHtmlViewController_ = host->inAppHtmlViewController();
     rssFeedItemsViewController_ = host->rssFeedItemsViewController();
     newsDetailsViewController_ = host->newsDetailsViewController();
+    textLabel()->setAccessibilityIdentifier("contentTitle");
+    imageView()->setAccessibilityIdentifier("contentIcon");
     textLabel()->setFont(platform::Font::named("HelveticaNeue-Light", 17));
     textLabel()->setTextColor(SelfServiceColors::selfServiceBlackColor());
     textLabel()->setBackgroundColor(platform::Color::clear());
@@ -249,6 +251,9 @@ void ContentCell::setFrame(Rect frame) {
     if (!rightArrowView_) return;  // still being made
     if (isCustom_) setupLayoutForOverview();
     else setupDefaultLayout();
+    // Those layouts place the texts for a row without an icon; a row with one is laid out again before it is
+    // drawn (a table sets its rows' frames on every scroll, most often without changing their size).
+    if (imageView()->image()) setNeedsLayout();
 }
 
 void ContentCell::layoutSubviews() {

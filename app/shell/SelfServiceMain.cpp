@@ -113,8 +113,8 @@ private:
         auto window = app ? app->keyWindow() : nullptr;
         if (!window) return;
         window->layoutIfNeeded();
-        platform::Value views = platform::Value::object();
-        collect(*window, views);
+        platform::Value views = platform::Value::object(), texts = platform::Value::object();
+        collect(*window, views, texts);
         platform::Value alerts = platform::Value::array();
         for (auto& alert : app->visibleAlerts()) alerts.push_back(alert->title());
         // While something moves only the state is written, so that a reader knows the picture is not current.
@@ -124,7 +124,7 @@ private:
         if (!animator->isAnimating()) picture = platform::Renderer::imageOfView(*window, window_->scale());
         const bool animating = !picture || animator->isAnimating();
         platform::Value state = {{"screen", TourActions::topScreenClass()}, {"scale", window_->scale()},
-                                 {"animating", animating}, {"alerts", alerts}, {"views", views}};
+                                 {"animating", animating}, {"alerts", alerts}, {"views", views}, {"texts", texts}};
         const std::string content = state.dump();
         if (content == lastContent_ && window_->framesShown() == lastFrames_) return;
         state["frames"] = window_->framesShown();
@@ -138,14 +138,24 @@ private:
         lastFrames_ = window_->framesShown();
     }
 
-    static void collect(const platform::View& view, platform::Value& out) {
+    // Views by identifier (the second and later views of one identifier as "name#2", "name#3" ...) and by the
+    // text they show (the first view in tree order that shows it).
+    static void collect(const platform::View& view, platform::Value& out, platform::Value& texts) {
         if (view.isHidden() || view.alpha() < 0.01) return;
-        if (!view.accessibilityIdentifier().empty()) {
+        const std::string& identifier = view.accessibilityIdentifier();
+        const std::string text = view.displayedText();
+        if (!identifier.empty() || !text.empty()) {
             platform::Rect b = view.bounds();
             platform::Rect r = view.convertRectToView(b, nullptr);
-            out[view.accessibilityIdentifier()] = {r.origin.x, r.origin.y, r.size.width, r.size.height};
+            const platform::Value frame = {r.origin.x, r.origin.y, r.size.width, r.size.height};
+            if (!identifier.empty()) {
+                std::string key = identifier;
+                for (int n = 2; out.contains(key); ++n) key = identifier + "#" + std::to_string(n);
+                out[key] = frame;
+            }
+            if (!text.empty() && !texts.contains(text)) texts[text] = frame;
         }
-        for (auto& sub : view.subviews()) collect(*sub, out);
+        for (auto& sub : view.subviews()) collect(*sub, out, texts);
     }
 
     fs::path file_;

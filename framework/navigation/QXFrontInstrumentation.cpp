@@ -71,6 +71,7 @@ void QXFrontInstrumentation::qxCreateDefaultMenuButton(ViewController& controlle
     button->setFrame(platform::Rect::make(0, 0, size.width, size.height));
     button->setBackgroundImage(offImage, platform::ControlStateNormal);
     button->setBackgroundImage(pressImage, platform::ControlStateHighlighted);
+    button->setAccessibilityIdentifier("menuButton");
     auto prime = QuarvoCore::instance()->primeViewController();
     std::weak_ptr<QXPrimeViewController> weak = prime;
     button->addTarget(weak, [weak](auto&) {

@@ -347,30 +347,12 @@ void DesktopWindow::wheel(Point point, double notchesX, double notchesY) {
     auto app = Application::shared();
     if (!window || !app->visibleAlerts().empty() || app->isIgnoringInteractionEvents()) return;
     auto hit = window->hitTest(point, nullptr);
-    std::shared_ptr<ScrollView> scroller;
-    for (View* v = hit.get(); v; v = v->superviewPointer())
-        if (auto* s = dynamic_cast<ScrollView*>(v); s && s->isScrollEnabled()) {
-            scroller = s->self<ScrollView>();
-            break;
-        }
-    if (!scroller) return;
-    // As a finger would move: the wheel turned away from the person moves the content down.
+    if (!hit) return;
+    // As a finger would move: the wheel turned away from the person moves the content down. The turn goes
+    // to the innermost scroll view that can move that way, through its own drag path (delegates, insets,
+    // paging), as a finger's drag would.
     Point finger{-notchesX * kWheelStep, notchesY * kWheelStep};
-    if (scroller->isPagingEnabled()) {
-        // One notch pages like a flick: drag, then let the scroll view settle on the page.
-        Size size = scroller->bounds().size;
-        finger = Point{finger.x == 0 ? 0 : std::copysign(size.width * 0.6, finger.x),
-                       finger.y == 0 ? 0 : std::copysign(size.height * 0.6, finger.y)};
-        scroller->beginDragging();
-        scroller->dragBy(finger);
-        scroller->endDragging();
-        return;
-    }
-    Point offset = scroller->contentOffset();
-    Point min = scroller->minimumContentOffset(), max = scroller->maximumContentOffset();
-    Point target{std::clamp(offset.x - finger.x, min.x, std::max(min.x, max.x)),
-                 std::clamp(offset.y - finger.y, min.y, std::max(min.y, max.y))};
-    if (target.x != offset.x || target.y != offset.y) scroller->setContentOffset(target);
+    if (auto scroller = ScrollView::wheelTarget(*hit, finger)) scroller->scrollWithWheel(finger);
 }
 
 void DesktopWindow::key(const DisplayEvent& event) {

@@ -27,8 +27,9 @@ class ViewController;
 //   or input, or while an animation runs (at most 60 a second); it is shown only when it differs from the last.
 //   Animations run in real time along their timing curves (PresentationAnimator is switched on).
 // - Input: the left button pressed, dragged and released is one touch (TouchTracker: taps, pans, swipes,
-//   scroll-view drags; a few points of jitter in a click are not a move); the wheel scrolls the scroll view
-//   under the pointer (a paging one a page at a time); typed text, backspace and return go to the first
+//   scroll-view drags; a few points of jitter in a click are not a move); a wheel turn is a short drag of the
+//   innermost scroll view under the pointer that can move that way (ScrollView::scrollWithWheel: the same
+//   delegates, insets and paging as a finger's drag; a paging one a page at a time); typed text, backspace and return go to the first
 //   responder; tab moves to the next text input on screen (shift-tab to the one before); escape goes back on
 //   the top screen's navigation controller. While an alert is up, a click on one of its buttons taps it, return
 //   taps its default button and escape its cancel button.

@@ -106,4 +106,41 @@ void ScrollView::endDragging(Point velocity) {
     });
 }
 
+bool ScrollView::canScrollWithWheel(Point delta) const {
+    if (!scrollEnabled_) return false;
+    Point offset = contentOffset(), min = minimumContentOffset(), max = maximumContentOffset();
+    // The content moves against the finger: a finger moving down (delta.y > 0) shows what lies above.
+    auto can = [](double d, double at, double low, double high) {
+        if (d > 0) return at > low + 0.5;
+        if (d < 0) return at < high - 0.5;
+        return false;
+    };
+    return can(delta.x, offset.x, min.x, max.x) || can(delta.y, offset.y, min.y, max.y);
+}
+
+std::shared_ptr<ScrollView> ScrollView::wheelTarget(View& view, Point delta) {
+    for (View* v = &view; v; v = v->superviewPointer())
+        if (auto* s = dynamic_cast<ScrollView*>(v); s && s->canScrollWithWheel(delta)) return s->self<ScrollView>();
+    return nullptr;
+}
+
+void ScrollView::scrollWithWheel(Point delta) {
+    if (!scrollEnabled_) return;
+    auto keep = self<ScrollView>();
+    if (dragging_) {
+        // A finger already drags the content: the wheel moves it along within that drag.
+        dragBy(delta);
+        return;
+    }
+    if (pagingEnabled_) {
+        // A page in the turn's direction: dragged past the half, then settled on the page as after a flick.
+        Size size = bounds().size;
+        delta = Point{delta.x == 0 ? 0 : std::copysign(size.width * 0.6, delta.x),
+                      delta.y == 0 ? 0 : std::copysign(size.height * 0.6, delta.y)};
+    }
+    beginDragging();
+    dragBy(delta);
+    endDragging();
+}
+
 }  // namespace platform

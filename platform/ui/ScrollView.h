@@ -25,7 +25,8 @@ public:
 // A view whose bounds origin is the content offset over a content area of `contentSize`, with insets.
 // Animated offset changes take their final value at once and report the end of the scrolling animation
 // after `scrollAnimationDuration` on the clock. The test driver drags through beginDragging / dragBy /
-// endDragging.
+// endDragging; a wheel or a trackpad scrolls through the same path (scrollWithWheel), so delegates, insets,
+// paging and the table's cell reuse behave alike however the content is moved.
 class ScrollView : public View {
 public:
     static constexpr double scrollAnimationDuration = 0.3;
@@ -76,6 +77,17 @@ public:
     void beginDragging();
     void dragBy(Point delta);
     void endDragging(Point velocity = {});
+
+    // Wheel and trackpad: one turn of the wheel is one short drag by `delta` (as a finger would move: the
+    // content moves with it), with the delegate's will-begin-dragging, did-scroll and did-end-dragging; a
+    // paging view moves a whole page in the turn's direction and settles there as after a flick.
+    void scrollWithWheel(Point delta);
+    // Whether the content can move at all along the axes that `delta` moves on (a paging view: to the next
+    // page in that direction).
+    bool canScrollWithWheel(Point delta) const;
+    // The scroll view that a wheel turn over `view` moves: the innermost one around it (it included) that
+    // scrolls and can move that way; none when no view can.
+    static std::shared_ptr<ScrollView> wheelTarget(View& view, Point delta);
 
 protected:
     // Called whenever the offset changed (before the delegate hears of it).

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/foundation/Exception.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/InterfaceFile.h"
 #include "platform/ui/Label.h"
 
@@ -22,6 +23,13 @@ TableView::TableView(Rect frame, TableViewStyle style)
       sectionHeaderHeight_(style == TableViewStyle::Plain ? 22 : 10),
       sectionFooterHeight_(style == TableViewStyle::Plain ? 22 : 10) {
     setAlwaysBounceVertical(true);
+    // Swipe to delete (acts only for a data source that commits edits, out of editing mode).
+    auto swipe = SwipeGestureRecognizer::create({}, [](GestureRecognizer& recognizer) {
+        if (auto table = std::dynamic_pointer_cast<TableView>(recognizer.view()))
+            table->swipedToDelete(recognizer.locationInView(table.get()));
+    });
+    swipe->setDirection(SwipeLeft);
+    addGestureRecognizer(swipe);
 }
 
 void TableView::setDataSource(std::weak_ptr<TableViewDataSource> dataSource) {
@@ -102,6 +110,8 @@ size_t TableView::reuseQueueSize(const std::string& reuseIdentifier) const {
 }
 
 void TableView::enqueue(const std::shared_ptr<TableViewCell>& cell, IndexPath indexPath) {
+    if (confirmingRow_ && *confirmingRow_ == indexPath) hideDeleteConfirmation();
+    cell->hideDeleteConfirmation();
     cell->removeFromSuperview();
     cell->setSelected(false, false);
     cell->setHighlighted(false, false);
@@ -243,6 +253,14 @@ std::optional<IndexPath> TableView::indexPathForRowAtPoint(Point p) {
 
 // MARK: layout
 
+double TableView::shownHeaderY(const Section& section) const {
+    if (style_ != TableViewStyle::Plain) return section.y;
+    // A plain table's header stays at the top of the view while its section's rows pass under it, until the
+    // end of the section pushes it up.
+    double pinned = contentOffset().y + contentInset().top;
+    return std::max(section.y, std::min(pinned, section.y + section.height - section.headerHeight));
+}
+
 std::shared_ptr<View> TableView::makeDefaultHeaderFooter(const std::string& title) {
     auto view = View::create();
     view->setBackgroundColor(Color::rgba(247.0 / 255, 247.0 / 255, 247.0 / 255, 1));
@@ -272,7 +290,7 @@ void TableView::layoutSubviews() {
     // Cells that left the view go back to their queues first, so that new rows can reuse them.
     for (auto it = visible_.begin(); it != visible_.end();) {
         IndexPath ip = it->first;
-        bool keepIt = ip.section < int(sections_.size()) && ip.row < int(sections_[size_t(ip.section)].rowHeights.size()) &&
+        bool keepIt = (reordering_ && reordering_->from == ip) || ip.section < int(sections_.size()) && ip.row < int(sections_[size_t(ip.section)].rowHeights.size()) &&
                       inView(sections_[size_t(ip.section)].rowY[size_t(ip.row)],
                              sections_[size_t(ip.section)].rowHeights[size_t(ip.row)]);
         if (keepIt) {
@@ -289,7 +307,7 @@ void TableView::layoutSubviews() {
             bool keepIt = false;
             if (s < int(sections_.size())) {
                 auto& section = sections_[size_t(s)];
-                keepIt = map == &headers_ ? inView(section.y, section.headerHeight)
+                keepIt = map == &headers_ ? inView(shownHeaderY(section), section.headerHeight)
                                           : inView(section.y + section.height - section.footerHeight, section.footerHeight);
             }
             if (keepIt) {
@@ -312,7 +330,8 @@ void TableView::layoutSubviews() {
             Rect frame = Rect::make(0, y, width, h);
             auto found = visible_.find(ip);
             if (found != visible_.end()) {
-                found->second->setFrame(frame);
+                // (A row that the finger moves stays where the finger has it.)
+                if (!reordering_ || reordering_->from != ip) found->second->setFrame(frame);
                 continue;
             }
             if (!ds) continue;
@@ -321,15 +340,15 @@ void TableView::layoutSubviews() {
                 raise("InternalInconsistencyException",
                       "The table's data source returned no cell for row " + ip.description());
             cell->setFrame(frame);
-            cell->setEditing(editing_, false);
             if (selected_ && *selected_ == ip) cell->setSelected(true, false);
-            if (auto d = delegate()) d->willDisplayCell(*this, *cell, ip);
             insertSubviewAtIndex(cell, backgroundView_ ? 1 : 0);
             visible_[ip] = cell;
+            configureEditing(*cell, ip, false);
+            if (auto d = delegate()) d->willDisplayCell(*this, *cell, ip);
         }
         auto placeSupplement = [&](std::map<int, std::shared_ptr<View>>& map, bool header) {
             double h = header ? section.headerHeight : section.footerHeight;
-            double y = header ? section.y : section.y + section.height - section.footerHeight;
+            double y = header ? shownHeaderY(section) : section.y + section.height - section.footerHeight;
             if (!inView(y, h)) return;
             auto it = map.find(s);
             std::shared_ptr<View> view;
@@ -451,6 +470,11 @@ void TableView::userSelectRowAtIndexPath(IndexPath ip) {
 void TableView::touchesBegan(const Touches& touches, const Event*) {
     touchedRow_.reset();
     if (touches.empty()) return;
+    if (confirmingRow_) {
+        // A touch beside the delete button puts it away, and selects nothing.
+        hideDeleteConfirmation();
+        return;
+    }
     touchedRow_ = indexPathForRowAtPoint(touches.front().locationInView(this));
 }
 
@@ -462,13 +486,170 @@ void TableView::touchesEnded(const Touches& touches, const Event*) {
     if (ip && *ip == touched) userSelectRowAtIndexPath(touched);
 }
 
-void TableView::touchesCancelled(const Touches&, const Event*) { touchedRow_.reset(); }
+void TableView::touchesCancelled(const Touches&, const Event*) {
+    touchedRow_.reset();
+    // A reorder drag whose touch was lost leaves the row where it was.
+    if (reordering_) endReorder(false);
+}
 
 // MARK: editing
 
 void TableView::setEditing(bool editing, bool animated) {
+    auto keep = self<TableView>();
+    hideDeleteConfirmation();
+    if (reordering_) endReorder(false);
     editing_ = editing;
-    for (auto& [ip, cell] : visible_) cell->setEditing(editing, animated);
+    auto shown = visible_;
+    for (auto& [ip, cell] : shown) configureEditing(*cell, ip, true);
+    (void)animated;
+}
+
+void TableView::configureEditing(TableViewCell& cell, IndexPath ip, bool askAlways) {
+    auto ds = dataSource();
+    TableViewCellEditingStyle style = TableViewCellEditingStyle::None;
+    bool movable = false;
+    if (ds && (editing_ || askAlways)) {
+        const bool editable = ds->canEditRowAtIndexPath(*this, ip);
+        if (editing_ && editable) {
+            auto d = delegate();
+            style = d ? d->editingStyleForRowAtIndexPath(*this, ip) : TableViewCellEditingStyle::Delete;
+        }
+        movable = editing_ && ds->canMoveRowAtIndexPath(*this, ip);
+    }
+    cell.setEditingStyle(style);
+    cell.setShowsReorderControl(movable);
+    cell.setEditing(editing_, false);
+    if (!confirmingRow_ || *confirmingRow_ != ip) cell.hideDeleteConfirmation();
+    std::weak_ptr<TableView> weak = self<TableView>();
+    cell.onEditingControlTapped = [weak](TableViewCell& c) {
+        if (auto table = weak.lock()) table->editingControlTapped(c);
+    };
+    cell.onDeleteConfirmed = [weak](TableViewCell& c) {
+        if (auto table = weak.lock()) table->deleteConfirmed(c);
+    };
+    cell.onReorderDrag = [weak](TableViewCell& c, PanGestureRecognizer& pan) {
+        if (auto table = weak.lock()) table->reorderDragged(c, pan);
+    };
+}
+
+void TableView::editingControlTapped(TableViewCell& cell) {
+    auto keep = self<TableView>();
+    auto ip = indexPathForCell(&cell);
+    auto ds = dataSource();
+    if (!ip || !ds || !editing_) return;
+    if (cell.editingStyle() == TableViewCellEditingStyle::Insert) {
+        hideDeleteConfirmation();
+        ds->commitEditingStyle(*this, TableViewCellEditingStyle::Insert, *ip);
+        return;
+    }
+    if (cell.editingStyle() != TableViewCellEditingStyle::Delete) return;
+    const bool wasShown = confirmingRow_ && *confirmingRow_ == *ip;
+    hideDeleteConfirmation();
+    if (!wasShown) showDeleteConfirmation(*ip, false);
+}
+
+void TableView::showDeleteConfirmation(IndexPath ip, bool swiped) {
+    auto cell = cellForRowAtIndexPath(ip);
+    if (!cell) return;
+    auto d = delegate();
+    std::string title = d ? d->titleForDeleteConfirmationButtonForRowAtIndexPath(*this, ip) : "Delete";
+    if (swiped && d) d->willBeginEditingRowAtIndexPath(*this, ip);
+    confirmingRow_ = ip;
+    confirmingBySwipe_ = swiped;
+    cell->showDeleteConfirmation(title);
+}
+
+void TableView::hideDeleteConfirmation() {
+    if (!confirmingRow_) return;
+    auto keep = self<TableView>();
+    IndexPath ip = *confirmingRow_;
+    const bool swiped = confirmingBySwipe_;
+    confirmingRow_.reset();
+    confirmingBySwipe_ = false;
+    if (auto cell = cellForRowAtIndexPath(ip)) cell->hideDeleteConfirmation();
+    if (swiped)
+        if (auto d = delegate()) d->didEndEditingRowAtIndexPath(*this, ip);
+}
+
+void TableView::deleteConfirmed(TableViewCell& cell) {
+    auto keep = self<TableView>();
+    auto ip = indexPathForCell(&cell);
+    auto ds = dataSource();
+    if (!ip || !ds || !confirmingRow_ || *confirmingRow_ != *ip) return;
+    const bool swiped = confirmingBySwipe_;
+    confirmingRow_.reset();
+    confirmingBySwipe_ = false;
+    cell.hideDeleteConfirmation();
+    ds->commitEditingStyle(*this, TableViewCellEditingStyle::Delete, *ip);
+    if (swiped)
+        if (auto d = delegate()) d->didEndEditingRowAtIndexPath(*this, *ip);
+}
+
+void TableView::swipedToDelete(Point location) {
+    auto keep = self<TableView>();
+    auto ds = dataSource();
+    if (editing_ || !ds || !ds->implementsCommitEditingStyle()) return;
+    auto ip = indexPathForRowAtPoint(location);
+    if (!ip || !cellForRowAtIndexPath(*ip)) return;
+    hideDeleteConfirmation();
+    if (!ds->canEditRowAtIndexPath(*this, *ip)) return;
+    auto d = delegate();
+    if (d && d->editingStyleForRowAtIndexPath(*this, *ip) != TableViewCellEditingStyle::Delete) return;
+    showDeleteConfirmation(*ip, true);
+}
+
+void TableView::reorderDragged(TableViewCell& cell, PanGestureRecognizer& pan) {
+    auto keep = self<TableView>();
+    switch (pan.state()) {
+    case GestureRecognizerState::Began: {
+        if (reordering_) endReorder(false);
+        ensureGeometry();
+        auto ip = indexPathForCell(&cell);
+        if (!ip || !editing_) return;
+        hideDeleteConfirmation();
+        // (From the row's place in the table: its cell may not have been laid out since the last move.)
+        reordering_ = Reorder{*ip, rectForRowAtIndexPath(*ip).minY(), cell.self<TableViewCell>()};
+        bringSubviewToFront(&cell);
+        [[fallthrough]];
+    }
+    case GestureRecognizerState::Changed: {
+        if (!reordering_ || reordering_->cell.get() != &cell) return;
+        // The row follows the finger, within its own section's rows.
+        const auto& section = sections_[size_t(reordering_->from.section)];
+        const double top = section.rowY.front();
+        const double bottom = section.rowY.back() + section.rowHeights.back() - cell.frame().height();
+        const double y = std::clamp(reordering_->startY + pan.translationInView(this).y, top, std::max(top, bottom));
+        Rect f = cell.frame();
+        cell.setFrame(Rect::make(f.origin.x, y, f.width(), f.height()));
+        return;
+    }
+    case GestureRecognizerState::Ended:
+        if (reordering_ && reordering_->cell.get() == &cell) {
+            endReorder(true);
+            layoutIfNeeded();
+        }
+        return;
+    default:
+        if (reordering_ && reordering_->cell.get() == &cell) endReorder(false);
+        return;
+    }
+}
+
+int TableView::reorderDestinationRow() const {
+    const auto& section = sections_[size_t(reordering_->from.section)];
+    const double middle = reordering_->cell->frame().midY();
+    for (size_t r = 0; r < section.rowHeights.size(); ++r)
+        if (middle < section.rowY[r] + section.rowHeights[r]) return int(r);
+    return int(section.rowHeights.size()) - 1;
+}
+
+void TableView::endReorder(bool move) {
+    auto keep = self<TableView>();
+    Reorder reorder = *reordering_;
+    const int row = move ? reorderDestinationRow() : reorder.from.row;
+    reordering_.reset();
+    if (row != reorder.from.row) userMoveRow(reorder.from, IndexPath{reorder.from.section, row});
+    setNeedsLayout();
 }
 
 void TableView::userDeleteRowAtIndexPath(IndexPath ip) {
@@ -519,6 +700,8 @@ void TableView::userMoveRow(IndexPath from, IndexPath to) {
 // MARK: updates
 
 void TableView::reloadData() {
+    reordering_.reset();
+    hideDeleteConfirmation();
     for (auto& [ip, cell] : visible_) enqueue(cell, ip);
     visible_.clear();
     dropHeadersAndFooters();
@@ -589,6 +772,9 @@ std::optional<IndexPath> TableView::mapIndexPath(IndexPath path, const Update& u
 
 void TableView::applyUpdate(const Update& u) {
     auto keep = self<TableView>();
+    // Rows come and go: a delete button shown and a row under the finger are put away first.
+    hideDeleteConfirmation();
+    if (reordering_) endReorder(false);
     auto ds = dataSource();
     if (!geometryValid_ || !ds) {
         invalidateGeometry();

@@ -13,6 +13,7 @@
 
 namespace platform {
 
+class PanGestureRecognizer;
 class TableView;
 
 // Table data source. Rows and cells are required; the rest has the platform's defaults.
@@ -28,6 +29,9 @@ public:
     virtual bool canMoveRowAtIndexPath(TableView&, IndexPath) { return false; }
     virtual void commitEditingStyle(TableView&, TableViewCellEditingStyle, IndexPath) {}
     virtual void moveRowAtIndexPath(TableView&, IndexPath from, IndexPath to) {}
+    // Whether this data source commits edits (overrides commitEditingStyle): the platform offers swipe to
+    // delete only then, and C++ cannot ask an object whether it overrides an operation.
+    virtual bool implementsCommitEditingStyle() const { return false; }
 };
 
 // Table delegate; every operation is optional. Heights answer TableView::automaticDimension (the default)
@@ -66,7 +70,8 @@ enum class TableViewCellSeparatorStyle { None, SingleLine, SingleLineEtched };
 
 // A scrolling list of sections of rows. It asks its data source and delegate lazily, at layout: counts and
 // heights when its geometry is needed, then cells only for the rows in view and header and footer views
-// only for the sections in view. Cells that leave the view go to a reuse queue per identifier and come
+// only for the sections in view; a plain table's section header stays at the top of the view while its
+// section's rows pass under it (until the section's end pushes it up). Cells that leave the view go to a reuse queue per identifier and come
 // back from dequeueReusableCellWithIdentifier (prepareForReuse first). reloadData asks nothing itself: it
 // drops what is shown and the next layout asks again. Row updates check the data source's new counts
 // against the old ones and raise an Exception on a mismatch, as the platform does.
@@ -152,9 +157,17 @@ public:
     // didSelect.
     void userSelectRowAtIndexPath(IndexPath indexPath);
 
-    // Editing.
+    // Editing. In editing mode every row shows the editing control of its style (canEditRowAtIndexPath, then
+    // the delegate's editingStyleForRowAtIndexPath) and the rows that canMoveRowAtIndexPath the reorder grip.
+    // A tap on a delete control shows the row's delete button (titled by the delegate); a tap on it commits
+    // the deletion (commitEditingStyle), a touch anywhere else on the table puts it away. Out of editing mode a
+    // left swipe on a row shows its delete button the same way, for a data source that commits edits, between
+    // willBeginEditingRowAtIndexPath and didEndEditingRowAtIndexPath. A drag on a reorder grip moves the row
+    // with the finger within its section and, where it is let go, moves it as userMoveRow does.
     bool isEditing() const { return editing_; }
     virtual void setEditing(bool editing, bool animated);
+    // The row that shows its delete button, if any.
+    std::optional<IndexPath> indexPathForDeleteConfirmation() const { return confirmingRow_; }
     // A user's swipe-to-delete and confirmation: canEdit, editingStyle, willBeginEditing, commitEditingStyle,
     // didEndEditing.
     void userDeleteRowAtIndexPath(IndexPath indexPath);
@@ -182,6 +195,8 @@ private:
     };
 
     void ensureGeometry();
+    // Where a section's header is shown (content coordinates): a plain table's floats at the top.
+    double shownHeaderY(const Section& section) const;
     void recomputePositions();
     void invalidateGeometry();
     double askRowHeight(IndexPath indexPath);
@@ -192,6 +207,16 @@ private:
     void dropHeadersAndFooters();
     void applyUpdate(const Update& update);
     static std::optional<IndexPath> mapIndexPath(IndexPath path, const Update& update);
+    // Editing: a row's controls, its delete button, the swipe and the reorder drag.
+    void configureEditing(TableViewCell& cell, IndexPath indexPath, bool askAlways);
+    void editingControlTapped(TableViewCell& cell);
+    void showDeleteConfirmation(IndexPath indexPath, bool swiped);
+    void hideDeleteConfirmation();
+    void deleteConfirmed(TableViewCell& cell);
+    void swipedToDelete(Point location);
+    void reorderDragged(TableViewCell& cell, PanGestureRecognizer& pan);
+    void endReorder(bool move);
+    int reorderDestinationRow() const;
 
     TableViewStyle style_;
     std::weak_ptr<TableViewDataSource> dataSource_;
@@ -219,6 +244,14 @@ private:
     std::optional<IndexPath> touchedRow_;
     int updateDepth_ = 0;
     Update pendingUpdate_;
+    std::optional<IndexPath> confirmingRow_;
+    bool confirmingBySwipe_ = false;
+    struct Reorder {
+        IndexPath from;
+        double startY = 0;
+        std::shared_ptr<TableViewCell> cell;
+    };
+    std::optional<Reorder> reordering_;
 };
 
 }  // namespace platform

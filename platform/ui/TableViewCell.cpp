@@ -1,6 +1,13 @@
 #include "platform/ui/TableViewCell.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "platform/graphics/TextMeasure.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/TableViewCellEditingControl.h"
+#include "platform/ui/TableViewCellReorderControl.h"
 
 namespace platform {
 
@@ -56,21 +63,117 @@ void TableViewCell::setSelected(bool selected, bool) {
 void TableViewCell::setHighlighted(bool highlighted, bool) { highlighted_ = highlighted; }
 
 void TableViewCell::setEditing(bool editing, bool) {
+    if (editing_ && !editing) showingDeleteConfirmation_ = false;
     editing_ = editing;
     setNeedsLayout();
 }
 
+void TableViewCell::setShowsReorderControl(bool shows) {
+    showsReorderControl_ = shows;
+    setNeedsLayout();
+}
+
+void TableViewCell::setEditingStyle(TableViewCellEditingStyle style) {
+    editingStyle_ = style;
+    if (editingControl_) editingControl_->setEditingStyle(style);
+    setNeedsLayout();
+}
+
+void TableViewCell::showDeleteConfirmation(const std::string& title) {
+    if (!deleteConfirmationButton_) {
+        deleteConfirmationButton_ = Button::create();
+        deleteConfirmationButton_->setBackgroundColor(Color::rgba(1, 0.23, 0.19));
+        deleteConfirmationButton_->setTitleColor(Color::whiteColor());
+        deleteConfirmationButton_->titleLabel()->setFont(Font::systemFont(17));
+        std::weak_ptr<TableViewCell> weak = self<TableViewCell>();
+        deleteConfirmationButton_->addTarget(weak, [weak](Control&) {
+            auto cell = weak.lock();
+            if (cell && cell->onDeleteConfirmed) cell->onDeleteConfirmed(*cell);
+        }, ControlEventTouchUpInside);
+        addSubview(deleteConfirmationButton_);
+    }
+    deleteConfirmationButton_->setTitle(title);
+    showingDeleteConfirmation_ = true;
+    setNeedsLayout();
+    layoutIfNeeded();
+}
+
+void TableViewCell::hideDeleteConfirmation() {
+    if (!showingDeleteConfirmation_) return;
+    showingDeleteConfirmation_ = false;
+    setNeedsLayout();
+    layoutIfNeeded();
+}
+
+// The controls of editing mode and the delete button at the row's edges; answers the room they take at the
+// left and at the right.
+std::pair<double, double> TableViewCell::layoutEditingControls() {
+    const Rect b = bounds();
+    double left = 0, right = 0;
+    const bool editingControlShown = editing_ && editingStyle_ != TableViewCellEditingStyle::None;
+    if (editingControlShown && !editingControl_) {
+        editingControl_ = TableViewCellEditingControl::create();
+        editingControl_->setEditingStyle(editingStyle_);
+        editingControl_->setAccessibilityIdentifier("editingControl");
+        std::weak_ptr<TableViewCell> weak = self<TableViewCell>();
+        editingControl_->addTarget(weak, [weak](Control&) {
+            auto cell = weak.lock();
+            if (cell && cell->onEditingControlTapped) cell->onEditingControlTapped(*cell);
+        }, ControlEventTouchUpInside);
+        addSubview(editingControl_);
+    }
+    if (editingControl_) {
+        editingControl_->setHidden(!editingControlShown);
+        editingControl_->setSelected(showingDeleteConfirmation_);
+        editingControl_->setFrame(Rect::make(0, 0, TableViewCellEditingControl::width, b.height()));
+        if (editingControlShown) left = TableViewCellEditingControl::width;
+    }
+    const bool reorderShown = editing_ && showsReorderControl_ && !showingDeleteConfirmation_;
+    if (reorderShown && !reorderControl_) {
+        reorderControl_ = TableViewCellReorderControl::create();
+        reorderControl_->setAccessibilityIdentifier("reorderControl");
+        std::weak_ptr<TableViewCell> weak = self<TableViewCell>();
+        reorderControl_->addGestureRecognizer(PanGestureRecognizer::create(weak, [weak](GestureRecognizer& recognizer) {
+            auto cell = weak.lock();
+            auto* pan = dynamic_cast<PanGestureRecognizer*>(&recognizer);
+            if (cell && pan && cell->onReorderDrag) cell->onReorderDrag(*cell, *pan);
+        }));
+        addSubview(reorderControl_);
+    }
+    if (reorderControl_) {
+        reorderControl_->setHidden(!reorderShown);
+        reorderControl_->setFrame(Rect::make(b.width() - TableViewCellReorderControl::width, 0,
+                                             TableViewCellReorderControl::width, b.height()));
+        if (reorderShown) right = TableViewCellReorderControl::width;
+    }
+    if (deleteConfirmationButton_) {
+        deleteConfirmationButton_->setHidden(!showingDeleteConfirmation_);
+        const double width = std::max(74.0, std::ceil(singleLineWidth(deleteConfirmationButton_->currentTitle(),
+                                                                      deleteConfirmationButton_->titleLabel()->font())) + 30);
+        deleteConfirmationButton_->setFrame(Rect::make(b.width() - width, 0, width, b.height()));
+        if (showingDeleteConfirmation_) {
+            right = width;
+            bringSubviewToFront(deleteConfirmationButton_.get());
+        }
+    }
+    return {left, right};
+}
+
 void TableViewCell::layoutSubviews() {
     Rect b = bounds();
+    auto [left, right] = layoutEditingControls();
     double accessory = 0;
+    const bool accessoryShown = !editing_ && !showingDeleteConfirmation_;
     if (accessoryView_) {
         Size s = accessoryView_->bounds().size;
         accessoryView_->setFrame(Rect::make(b.width() - s.width - 15, (b.height() - s.height) / 2, s.width, s.height));
-        accessory = s.width + 15;
-    } else if (accessoryType_ != TableViewCellAccessoryType::None) {
+        accessoryView_->setHidden(!accessoryShown);
+        if (accessoryShown) accessory = s.width + 15;
+    } else if (accessoryType_ != TableViewCellAccessoryType::None && accessoryShown) {
         accessory = accessoryWidth;
     }
-    contentView_->setFrame(Rect::make(0, 0, std::max(0.0, b.width() - accessory), b.height()));
+    right = std::max(right, accessory);
+    contentView_->setFrame(Rect::make(left, 0, std::max(0.0, b.width() - left - right), b.height()));
     if (backgroundView_) backgroundView_->setFrame(b);
 
     // The platform's default layout of the style's labels (only for texts the cell's owner has not placed).

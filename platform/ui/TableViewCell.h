@@ -1,12 +1,20 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
 
 namespace platform {
+
+class Button;
+class Control;
+class PanGestureRecognizer;
+class TableViewCellEditingControl;
+class TableViewCellReorderControl;
 
 enum class TableViewCellStyle { Default, Value1, Value2, Subtitle };
 enum class TableViewCellAccessoryType { None, DisclosureIndicator, DetailDisclosureButton, Checkmark };
@@ -16,6 +24,12 @@ enum class TableViewCellEditingStyle { None, Delete, Insert };
 // A row of a table: a content view with the text label, the detail label (not in the default style) and the
 // image view, an accessory, selection and highlight state. setSelected(selected, animated) is what the
 // table calls: animated only for a user's selection.
+//
+// Editing: in editing mode a row shows the editing control of its editing style at its left (the red
+// delete circle, the green insert circle) and, when it can be moved, the reorder grip at its right; its
+// content view moves aside for them and the accessory is hidden. A row asked to confirm a deletion shows
+// the red delete button at its right edge. The table sets all of this up and acts on the controls through
+// the `on...` hooks; the row only lays them out.
 class TableViewCell : public View {
 public:
     static constexpr double accessoryWidth = 33;
@@ -51,7 +65,24 @@ public:
     bool isEditing() const { return editing_; }
     virtual void setEditing(bool editing, bool animated);
     bool showsReorderControl() const { return showsReorderControl_; }
-    void setShowsReorderControl(bool shows) { showsReorderControl_ = shows; }
+    void setShowsReorderControl(bool shows);
+    TableViewCellEditingStyle editingStyle() const { return editingStyle_; }
+    void setEditingStyle(TableViewCellEditingStyle style);
+    // The delete button at the row's right edge, titled `title` (a swipe, or a tap on the delete control).
+    bool showingDeleteConfirmation() const { return showingDeleteConfirmation_; }
+    void showDeleteConfirmation(const std::string& title);
+    void hideDeleteConfirmation();
+
+    // The editing controls, made on first use; none before.
+    std::shared_ptr<TableViewCellEditingControl> editingControl() const { return editingControl_; }
+    std::shared_ptr<TableViewCellReorderControl> reorderControl() const { return reorderControl_; }
+    std::shared_ptr<Button> deleteConfirmationButton() const { return deleteConfirmationButton_; }
+
+    // Hooks of the row's table: the editing control tapped, the delete button tapped, the reorder grip dragged
+    // (its recogniser: began, changed, ended or cancelled).
+    std::function<void(TableViewCell&)> onEditingControlTapped;
+    std::function<void(TableViewCell&)> onDeleteConfirmed;
+    std::function<void(TableViewCell&, PanGestureRecognizer&)> onReorderDrag;
 
     // Called by the table before a reused cell is handed out again.
     virtual void prepareForReuse() {}
@@ -60,6 +91,8 @@ public:
     std::string displayedText() const override;
 
 private:
+    std::pair<double, double> layoutEditingControls();
+
     TableViewCellStyle style_;
     std::string reuseIdentifier_;
     std::shared_ptr<View> contentView_;
@@ -76,6 +109,11 @@ private:
     bool highlighted_ = false;
     bool editing_ = false;
     bool showsReorderControl_ = false;
+    TableViewCellEditingStyle editingStyle_ = TableViewCellEditingStyle::None;
+    bool showingDeleteConfirmation_ = false;
+    std::shared_ptr<TableViewCellEditingControl> editingControl_;
+    std::shared_ptr<TableViewCellReorderControl> reorderControl_;
+    std::shared_ptr<Button> deleteConfirmationButton_;
 };
 
 }  // namespace platform

@@ -11,6 +11,8 @@
 #include "platform/ui/Control.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCellEditingControl.h"
+#include "platform/ui/TableViewCellReorderControl.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/TouchTracker.h"
@@ -125,12 +127,40 @@ bool TestDriver::drag(const std::shared_ptr<View>& view, Point translation, int 
     auto w = window();
     if (!view || !w || view->window() != w || !isVisibleInTree(*view)) return false;
     Rect b = view->bounds();
-    Point start = view->convertPointToView(Point{b.midX(), b.midY()}, nullptr);
+    return dragFrom(view->convertPointToView(Point{b.midX(), b.midY()}, nullptr), translation, steps);
+}
+
+std::optional<Point> TestDriver::touchablePoint(const View& view) const {
+    auto w = window();
+    if (!w || view.window().get() != w.get() || !isVisibleInTree(view)) return std::nullopt;
+    Rect b = view.bounds();
+    for (double f : {0.5, 0.75, 0.9, 0.25, 0.1}) {
+        Point p = view.convertPointToView(Point{b.midX(), b.minY() + b.height() * f}, nullptr);
+        auto hit = w->hitTest(p, nullptr);
+        if (hit && (hit.get() == &view || hit->isDescendantOfView(&view))) return p;
+    }
+    return std::nullopt;
+}
+
+bool TestDriver::dragFrom(Point start, Point translation, int steps) {
     std::vector<Point> moves;
     steps = std::max(1, steps);
     for (int i = 1; i <= steps; ++i)
         moves.push_back(Point{start.x + translation.x * i / steps, start.y + translation.y * i / steps});
     return deliverTouch(start, moves, moves.back());
+}
+
+bool TestDriver::scrollWheel(const std::shared_ptr<View>& view, Point delta) {
+    auto w = window();
+    if (!view || !w || view->window() != w || !isVisibleInTree(*view)) return false;
+    auto app = Application::shared();
+    if (!app->visibleAlerts().empty() || app->isIgnoringInteractionEvents()) return false;
+    Rect b = view->bounds();
+    auto hit = w->hitTest(view->convertPointToView(Point{b.midX(), b.midY()}, nullptr), nullptr);
+    auto scroller = hit ? ScrollView::wheelTarget(*hit, delta) : nullptr;
+    if (!scroller) return false;
+    scroller->scrollWithWheel(delta);
+    return true;
 }
 
 // MARK: typing
@@ -173,6 +203,59 @@ bool TestDriver::selectRow(const std::shared_ptr<TableView>& table, IndexPath in
     if (!Application::shared()->visibleAlerts().empty()) return false;
     table->userSelectRowAtIndexPath(indexPath);
     return true;
+}
+
+namespace {
+
+std::shared_ptr<TableViewCell> shownRow(const std::shared_ptr<TableView>& table, IndexPath indexPath) {
+    if (!table || indexPath.section >= table->numberOfSections() ||
+        indexPath.row >= table->numberOfRowsInSection(indexPath.section))
+        return nullptr;
+    table->scrollToRowAtIndexPath(indexPath, TableViewScrollPosition::None, false);
+    table->layoutIfNeeded();
+    return table->cellForRowAtIndexPath(indexPath);
+}
+
+}  // namespace
+
+bool TestDriver::swipeRow(const std::shared_ptr<TableView>& table, IndexPath indexPath, SwipeDirection direction,
+                          double distance) {
+    auto cell = shownRow(table, indexPath);
+    auto start = cell ? touchablePoint(*cell) : std::nullopt;
+    if (!start) return false;
+    Point t{};
+    switch (direction) {
+        case SwipeRight: t.x = distance; break;
+        case SwipeLeft: t.x = -distance; break;
+        case SwipeUp: t.y = -distance; break;
+        case SwipeDown: t.y = distance; break;
+    }
+    return dragFrom(*start, t, 4);
+}
+
+bool TestDriver::tapEditingControl(const std::shared_ptr<TableView>& table, IndexPath indexPath) {
+    auto cell = shownRow(table, indexPath);
+    auto control = cell ? cell->editingControl() : nullptr;
+    auto point = control ? touchablePoint(*control) : std::nullopt;
+    return point && deliverTouch(*point, {}, *point);
+}
+
+bool TestDriver::tapDeleteConfirmation(const std::shared_ptr<TableView>& table, IndexPath indexPath) {
+    auto cell = table ? table->cellForRowAtIndexPath(indexPath) : nullptr;
+    if (!cell || !cell->showingDeleteConfirmation()) return false;
+    auto point = touchablePoint(*cell->deleteConfirmationButton());
+    return point && deliverTouch(*point, {}, *point);
+}
+
+bool TestDriver::dragRow(const std::shared_ptr<TableView>& table, IndexPath from, IndexPath to) {
+    if (!table || from.section != to.section || to.row >= table->numberOfRowsInSection(to.section)) return false;
+    auto cell = shownRow(table, from);
+    auto grip = cell ? cell->reorderControl() : nullptr;
+    auto start = grip ? touchablePoint(*grip) : std::nullopt;
+    if (!start) return false;
+    // The row's middle to the middle of the destination row's place.
+    const double distance = table->rectForRowAtIndexPath(to).midY() - table->rectForRowAtIndexPath(from).midY();
+    return dragFrom(*start, Point{0, distance}, 8);
 }
 
 // MARK: alerts

@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,9 @@ public:
     bool tapText(const std::string& text);
     bool swipe(const std::shared_ptr<View>& view, SwipeDirection direction, double distance = 100);
     bool drag(const std::shared_ptr<View>& view, Point translation, int steps = 4);
+    // A turn of the wheel (or a trackpad's scroll) over the view: it moves the scroll view under it that can
+    // move that way by `delta` as a finger would (ScrollView::scrollWithWheel). Answers whether one moved.
+    bool scrollWheel(const std::shared_ptr<View>& view, Point delta);
 
     // Typing: into the first responder, or into `field` after tapping it when it is not editing.
     void type(const std::shared_ptr<View>& field, const std::string& text);
@@ -58,6 +62,16 @@ public:
 
     // Scrolls the row into view and taps it (or, for a table outside any window, selects it as the user would).
     bool selectRow(const std::shared_ptr<TableView>& table, IndexPath indexPath);
+    // A swipe across the row (scrolled into view), where it is not covered by a bar over the table.
+    bool swipeRow(const std::shared_ptr<TableView>& table, IndexPath indexPath, SwipeDirection direction,
+                  double distance = 100);
+    // Editing mode: taps the row's editing control (the delete circle shows the row's delete button).
+    bool tapEditingControl(const std::shared_ptr<TableView>& table, IndexPath indexPath);
+    // Taps the delete button the row shows (after a swipe or a tap on its delete control).
+    bool tapDeleteConfirmation(const std::shared_ptr<TableView>& table, IndexPath indexPath);
+    // Editing mode: drags the row's reorder grip from its place to where row `to` of the same section is
+    // now, and lets go there.
+    bool dragRow(const std::shared_ptr<TableView>& table, IndexPath from, IndexPath to);
 
     // Alerts.
     std::vector<std::shared_ptr<AlertView>> alerts() const;
@@ -76,6 +90,10 @@ public:
 
 private:
     bool deliverTouch(Point start, const std::vector<Point>& moves, Point end);
+    // A point of the view (window coordinates) where a touch reaches it: its middle, else the first of a few
+    // points down and up its middle line that no other view covers; none when it is all covered.
+    std::optional<Point> touchablePoint(const View& view) const;
+    bool dragFrom(Point start, Point translation, int steps);
 
     std::shared_ptr<Window> window_;
 };

@@ -201,6 +201,40 @@ TEST_F(OverviewViewControllerTest, HeaderCollapsesStepByStep) {
     EXPECT_EQ(header->divider()->frame().origin.y, 132);
 }
 
+// The wheel scrolls a page as a finger does: the header collapses to its least height and stays at the top of
+// the page while the rows pass under it; turned back, it opens again.
+TEST_F(OverviewViewControllerTest, WheelScrollingCollapsesThePagesHeaderAndTheRowsPassUnderIt) {
+    logInDemoOwner();
+    show();
+    advance(6);  // the saved-account toast is gone from the middle of the screen
+    runUntilIdle();
+    auto first = page(0);
+    ASSERT_TRUE(first);
+    auto table = first->tableView();
+    table->layoutIfNeeded();
+    const double full = first->maxHeaderHeight();
+    TestDriver driver;
+    for (int turn = 0; turn < 6; ++turn) {
+        ASSERT_TRUE(driver.scrollWheel(table, Point{0, -40}));
+        runUntilIdle();
+    }
+    EXPECT_GT(table->contentOffset().y, full - 60);
+    EXPECT_TRUE(first->isCollapsed());
+    EXPECT_EQ(first->headerHeight(), 60);
+    auto header = first->fullStatusCell();
+    ASSERT_TRUE(header && header->superview() == table);
+    const Rect shown = header->convertRectToView(header->bounds(), first.get());
+    EXPECT_EQ(shown, Rect::make(0, 0, table->frame().width(), 60)) << "at the top of the page, 60 high";
+    EXPECT_TRUE(header->subtitleLable()->isHidden());
+    EXPECT_EQ(overview->collectionView()->contentOffset().x, 0) << "the page stays";
+
+    for (int turn = 0; turn < 12; ++turn) driver.scrollWheel(table, Point{0, 40});
+    runUntilIdle();
+    EXPECT_EQ(table->contentOffset().y, 0);
+    EXPECT_EQ(first->headerHeight(), full);
+    EXPECT_FALSE(header->subtitleLable()->isHidden());
+}
+
 TEST_F(OverviewViewControllerTest, PageRowsFollowTheStoredData) {
     auto context = DataStorage::sharedInstance()->managedObjectContext();
     auto subscription = context->insertNewObject<Subscription>(Subscription::kEntityName);

@@ -23,6 +23,8 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/TableViewCellEditingControl.h"
+#include "platform/ui/TableViewCellReorderControl.h"
 #include "platform/ui/TestDriver.h"
 #include "tests/platform/ui/UITestSupport.h"
 
@@ -252,6 +254,63 @@ TEST_F(SubscriptionsViewControllerTest, SelectingARowBringsTheHostToItsRootAndFr
     host->pushViewController(ViewController::create(), false);
     list->didSelectRowAtIndexPath(*list->tableView(), IndexPath::make(0, 0));
     EXPECT_NE(host->topViewController(), root);
+}
+
+// The list edited as a person does it: the Edit button, the rows' delete circles and their delete buttons,
+// a drag on a row's grip, a swipe.
+TEST_F(SubscriptionsViewControllerTest, EditButtonRowControlsAndSwipeRemoveAndReorderThroughThePersonsPath) {
+    storeFour();
+    show();
+    auto table = list->tableView();
+    TestDriver driver(window);
+    ASSERT_TRUE(driver.tapText(localizedString("EDIT", "")));
+    runUntilIdle();
+    ASSERT_TRUE(table->isEditing());
+    for (int r = 0; r < 4; ++r) {
+        auto cell = std::dynamic_pointer_cast<SubscriptionTableViewCell>(table->cellForRowAtIndexPath(IndexPath::make(r, 1)));
+        ASSERT_TRUE(cell && cell->editingControl() && cell->reorderControl()) << r;
+        EXPECT_FALSE(cell->editingControl()->isHidden());
+        EXPECT_FALSE(cell->reorderControl()->isHidden());
+        EXPECT_TRUE(cell->rightArrowView()->isHidden());
+        // The row's texts move aside for the controls instead of lying under them.
+        const Rect name = cell->userNameLabel()->convertRectToView(cell->userNameLabel()->bounds(), cell.get());
+        EXPECT_GE(name.minX(), cell->editingControl()->frame().maxX());
+        EXPECT_LE(name.maxX(), cell->reorderControl()->frame().minX());
+    }
+
+    // D's grip dragged to the top: the order is stored at once.
+    ASSERT_TRUE(driver.dragRow(table, IndexPath::make(3, 1), IndexPath::make(0, 1)));
+    EXPECT_EQ(holders(), (std::vector<std::string>{"D", "A", "B", "C"}));
+    EXPECT_FALSE(DataStorage::sharedInstance()->managedObjectContext()->hasChanges());
+
+    // B's delete circle, then its delete button: the confirmation first, the removal only on its answer.
+    ASSERT_TRUE(driver.tapEditingControl(table, IndexPath::make(2, 1)));
+    ASSERT_TRUE(driver.tapDeleteConfirmation(table, IndexPath::make(2, 1)));
+    runUntilIdle();
+    ASSERT_TRUE(alert());
+    EXPECT_EQ(alert()->title(), localizedString("SUBSCRIPTION_REMOVE_TITLE", ""));
+    EXPECT_EQ(holders().size(), 4u);
+    answerAlert("SUBSCRIPTION_REMOVE");
+    EXPECT_EQ(holders(), std::vector<std::string>{"D"}) << "the owner's account went with its subscription";
+    EXPECT_TRUE(table->isEditing()) << "editing mode lasts until Done";
+
+    ASSERT_TRUE(driver.tapText(localizedString("DONE", "")));
+    runUntilIdle();
+    EXPECT_FALSE(table->isEditing());
+    auto last = std::dynamic_pointer_cast<SubscriptionTableViewCell>(table->cellForRowAtIndexPath(IndexPath::make(0, 1)));
+    ASSERT_TRUE(last);
+    EXPECT_FALSE(last->rightArrowView()->isHidden());
+
+    // Out of editing mode a left swipe offers the same removal; a cancel keeps the row.
+    ASSERT_TRUE(driver.swipeRow(table, IndexPath::make(0, 1), platform::SwipeLeft));
+    ASSERT_TRUE(last->showingDeleteConfirmation());
+    ASSERT_TRUE(driver.tapDeleteConfirmation(table, IndexPath::make(0, 1)));
+    ASSERT_TRUE(runUntil([&] { return alert() != nullptr; }));
+    answerAlert("CANCEL");
+    EXPECT_EQ(holders(), std::vector<std::string>{"D"});
+    EXPECT_FALSE(last->showingDeleteConfirmation());
+    // The empty list's row and the content rows are never offered for removal.
+    EXPECT_FALSE(list->canMoveRowAtIndexPath(*table, IndexPath::make(0, 0)));
 }
 
 }  // namespace

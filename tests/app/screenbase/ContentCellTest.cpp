@@ -264,6 +264,23 @@ TEST_F(ContentCellTest, AWideIconIsFittedWholeAndUndistorted) {
     EXPECT_NE(picture->pixelAt(25, 8), Color::redColor());
 }
 
+// A table sets its rows' frames again on every scroll, most often to the same size: an overview row with an
+// icon keeps its texts beside the icon through that (in both layouts).
+TEST_F(ContentCellTest, ARowsTextsStayBesideItsIconWhenItsFrameIsSetAgain) {
+    for (bool overview : {true, false}) {
+        auto cell = row("Story");
+        cell->setIsCustom(overview);
+        cell->imageView()->setImage(Image::create(48, 48, 1, Color::redColor()));
+        cell->setFrame(Rect::make(0, 0, 320, 60));
+        cell->layoutIfNeeded();
+        cell->setFrame(Rect::make(0, 120, 320, 60));  // scrolled: a new place, the same size
+        cell->layoutIfNeeded();
+        const Rect icon = cell->imageView()->frame();
+        for (auto& label : {cell->textLabel(), cell->detailTextLabel()})
+            EXPECT_GE(label->frame().minX(), icon.maxX()) << overview << " " << label->text();
+    }
+}
+
 TEST_F(ContentCellTest, IconsComeFromTheDataCacheOrTheLatestDownload) {
     std::string picture = Image::create(4, 4, 1, Color::redColor())->pngData();
     std::string other = Image::create(6, 6, 1, Color::whiteColor())->pngData();

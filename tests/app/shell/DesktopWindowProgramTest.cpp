@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
@@ -101,6 +102,8 @@ TEST_F(SelfServiceWindowProgramTest, WithoutADisplayTheWindowIsRefusedPlainlyAnd
 class DesktopWindowProgramTest : public testsupport::ProgramTest {
 protected:
     static constexpr double kScale = 2;
+    static constexpr const char* kAccountAddedNote =
+        "The new account was added. Its subscriptions are now shown with your others.";
 
     void TearDown() override {
         if (display_) XCloseDisplay(display_);
@@ -221,7 +224,151 @@ protected:
         return out;
     }
 
+    // Starts the application in a window on a display of its own (xvfb-run) over the data home `data`, and
+    // connects to that display. The application's own id is kept for the stop signal.
+    void launch(const std::string& base, const fs::path& data) {
+        if (display_) XCloseDisplay(display_);
+        display_ = nullptr;
+        window_ = 0;
+        const fs::path displayFile = home() / "display";
+        fs::remove(displayFile);
+        fs::remove(reportFile());
+        const std::string reportPath = reportFile().string();
+        const char* sanitizer = std::getenv("ASAN_OPTIONS");
+        const std::string savedSanitizer = sanitizer ? sanitizer : "";
+        // What the desktop's libraries keep until exit is not this test's matter.
+        setenv("ASAN_OPTIONS", (savedSanitizer + (savedSanitizer.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
+        int logFd = open((home() / "app.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        app_ = spawn({"xvfb-run", "--auto-servernum", "--server-args=-screen 0 1024x1280x24", "sh", "-c",
+                      "printf '%s\\n%s\\n%s\\n' \"$DISPLAY\" \"$XAUTHORITY\" $$ > \"$0.part\" && mv \"$0.part\" \"$0\" && exec \"$@\"",
+                      displayFile.string(), (buildDir() / "app/selfservice").string(), "--brand", "Varko", "--home",
+                      data.string(), "--server", base, "--window", "--scale", "2", "--window-report", reportPath},
+                     logFd, logFd);
+        close(logFd);
+        if (sanitizer) setenv("ASAN_OPTIONS", savedSanitizer.c_str(), 1);
+        else unsetenv("ASAN_OPTIONS");
+        ASSERT_GT(app_, 0);
+
+        ASSERT_TRUE(runUntil([&] { return exited() || fs::exists(displayFile); }, 60)) << log();
+        ASSERT_FALSE(exited()) << log();
+        std::vector<std::string> lines;
+        {
+            std::string text = platform::readFile(displayFile).value_or("");
+            for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+                lines.push_back(text.substr(start, end - start));
+        }
+        ASSERT_EQ(lines.size(), 3u);
+        const std::string displayName = lines[0];
+        const std::string authority = lines[1];
+        application_ = pid_t(std::stol(lines[2]));  // the shell's, which became the application
+        if (!authority.empty()) setenv("XAUTHORITY", authority.c_str(), 1);
+        display_ = XOpenDisplay(displayName.c_str());
+        ASSERT_TRUE(display_) << "cannot open " << displayName;
+        int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+        ASSERT_TRUE(XTestQueryExtension(display_, &eventBase, &errorBase, &major, &minor));
+    }
+
+    // Closes the intro guide and logs the demo owner in by clicks and keys; answers the overview's report.
+    std::optional<platform::Value> logIn() {
+        auto loginScreen = waitForReport([](const platform::Value& r) {
+            return r["views"].contains("closeGuide") || (r["views"].contains("username") && r["alerts"].empty());
+        });
+        EXPECT_TRUE(loginScreen) << log();
+        if (!loginScreen) return std::nullopt;
+        EXPECT_TRUE(runUntil([&] { return findWindow(); }, 10)) << "no window titled with the brand";
+        // (A click that comes while the window is still being mapped may go nowhere: a person clicks again.)
+        for (int attempt = 0; attempt < 3 && loginScreen->at("views").contains("closeGuide"); ++attempt) {
+            click(*loginScreen, "closeGuide");
+            auto next = waitForReport([](const platform::Value& r) {
+                return !r["views"].contains("closeGuide") && r["views"].contains("username") && r["alerts"].empty();
+            }, 20);
+            if (next) loginScreen = next;
+        }
+        EXPECT_FALSE(loginScreen->at("views").contains("closeGuide")) << log();
+        EXPECT_EQ(loginScreen->value("screen", ""), "LoginViewController");
+        click(*loginScreen, "username");
+        type("4520000001");
+        click(*loginScreen, "password");
+        type("demo-owner-1");
+        click(*loginScreen, "login");
+        auto overview = waitForReport([](const platform::Value& r) {
+            return r.value("screen", "") == "OverviewViewController" && r["alerts"].empty() && !r.value("animating", true);
+        }, 90);
+        EXPECT_TRUE(overview) << (report() ? report()->dump(2) : std::string("no report")) << "\n" << log();
+        return overview;
+    }
+
+    // A stop signal closes the window and ends the application as usual; xvfb-run follows it, and takes its
+    // display along (so this side lets go of it first).
+    void stop() {
+        if (display_) XCloseDisplay(display_);
+        display_ = nullptr;
+        window_ = 0;
+        ASSERT_EQ(kill(application_, SIGTERM), 0);
+        int status = 0;
+        ASSERT_TRUE(runUntil([&] {
+            if (waitpid(app_, &status, WNOHANG) != app_) return false;
+            reaped(app_);
+            app_ = -1;
+            return true;
+        }, 60)) << log();
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << log();
+    }
+
+    void moveTo(double x, double y) {
+        int ox = 0, oy = 0;
+        Window child = 0;
+        XTranslateCoordinates(display_, window_, DefaultRootWindow(display_), 0, 0, &ox, &oy, &child);
+        XTestFakeMotionEvent(display_, -1, ox + int(x * kScale), oy + int(y * kScale), 0);
+    }
+    // Clicks a point of the window (points).
+    void clickAt(double x, double y) {
+        moveTo(x, y);
+        XTestFakeButtonEvent(display_, 1, True, 0);
+        XTestFakeButtonEvent(display_, 1, False, 0);
+        XFlush(display_);
+    }
+    void clickFrame(const platform::Value& frame) {
+        clickAt(frame[0].get<double>() + frame[2].get<double>() / 2, frame[1].get<double>() + frame[3].get<double>() / 2);
+    }
+    // Presses at one point, moves in steps to another and lets go there.
+    void dragFromTo(double x, double y, double toX, double toY) {
+        moveTo(x, y);
+        XTestFakeButtonEvent(display_, 1, True, 0);
+        XFlush(display_);
+        for (int step = 1; step <= 10; ++step) {
+            runUntil([] { return false; }, 0.03);
+            moveTo(x + (toX - x) * step / 10, y + (toY - y) * step / 10);
+            XFlush(display_);
+        }
+        XTestFakeButtonEvent(display_, 1, False, 0);
+        XFlush(display_);
+    }
+    // Turns the wheel over a point: positive notches towards the person (the content moves up).
+    void wheel(double x, double y, int notches) {
+        moveTo(x, y);
+        const unsigned button = notches > 0 ? 5 : 4;
+        for (int i = 0; i < std::abs(notches); ++i) {
+            XTestFakeButtonEvent(display_, button, True, 0);
+            XTestFakeButtonEvent(display_, button, False, 0);
+        }
+        XFlush(display_);
+    }
+    // The frames of the views whose identifier is `name` or a repeat of it ("name#2" ...).
+    static std::vector<platform::Value> framesNamed(const platform::Value& state, const std::string& name) {
+        std::vector<platform::Value> frames;
+        for (auto& [key, frame] : state["views"].items())
+            if (key == name || key.rfind(name + "#", 0) == 0) frames.push_back(frame);
+        return frames;
+    }
+    static bool overlap(const platform::Value& a, const platform::Value& b) {
+        const double ax = a[0].get<double>(), ay = a[1].get<double>(), aw = a[2].get<double>(), ah = a[3].get<double>();
+        const double bx = b[0].get<double>(), by = b[1].get<double>(), bw = b[2].get<double>(), bh = b[3].get<double>();
+        return ax < bx + bw && bx < ax + aw && ay < by + bh && by < ay + ah;
+    }
+
     pid_t app_ = -1;
+    pid_t application_ = -1;
     Display* display_ = nullptr;
     Window window_ = 0;
 };
@@ -256,71 +403,9 @@ TEST_F(DesktopWindowProgramTest, APersonLogsInWithMouseAndKeysAndTheWindowShowsT
     ASSERT_TRUE(fs::exists(buildDir() / "app/selfservice-display-sdl.so")) << "the display module was not built";
     const std::string base = startSandbox();
     ASSERT_FALSE(base.empty()) << "the sandbox did not start";
-
-    // xvfb-run starts a virtual display of its own; the application starts on it and says where it is.
-    const fs::path displayFile = home() / "display";
-    const std::string reportPath = reportFile().string();
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    const std::string savedSanitizer = sanitizer ? sanitizer : "";
-    // What the desktop's libraries keep until exit is not this test's matter.
-    setenv("ASAN_OPTIONS", (savedSanitizer + (savedSanitizer.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
-    int logFd = open((home() / "app.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    app_ = spawn({"xvfb-run", "--auto-servernum", "--server-args=-screen 0 1024x1280x24", "sh", "-c",
-                  "printf '%s\\n%s\\n%s\\n' \"$DISPLAY\" \"$XAUTHORITY\" $$ > \"$0.part\" && mv \"$0.part\" \"$0\" && exec \"$@\"",
-                  displayFile.string(), (buildDir() / "app/selfservice").string(), "--brand", "Varko", "--home",
-                  (home() / "data").string(), "--server", base, "--window", "--scale", "2", "--window-report",
-                  reportPath},
-                 logFd, logFd);
-    close(logFd);
-    if (sanitizer) setenv("ASAN_OPTIONS", savedSanitizer.c_str(), 1);
-    else unsetenv("ASAN_OPTIONS");
-    ASSERT_GT(app_, 0);
-
-    ASSERT_TRUE(runUntil([&] { return exited() || fs::exists(displayFile); }, 60)) << log();
-    ASSERT_FALSE(exited()) << log();
-    std::vector<std::string> lines;
-    {
-        std::string text = platform::readFile(displayFile).value_or("");
-        for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-            lines.push_back(text.substr(start, end - start));
-    }
-    ASSERT_EQ(lines.size(), 3u);
-    const std::string displayName = lines[0];
-    const std::string authority = lines[1];
-    const pid_t application = pid_t(std::stol(lines[2]));  // the shell's, which became the application
-    if (!authority.empty()) setenv("XAUTHORITY", authority.c_str(), 1);
-    display_ = XOpenDisplay(displayName.c_str());
-    ASSERT_TRUE(display_) << "cannot open " << displayName;
-    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-    ASSERT_TRUE(XTestQueryExtension(display_, &eventBase, &errorBase, &major, &minor));
-
-    // The log-in screen, once the intro guide is closed by a click.
-    auto loginScreen = waitForReport([](const platform::Value& r) {
-        return r["views"].contains("closeGuide") || (r["views"].contains("username") && r["alerts"].empty());
-    });
-    ASSERT_TRUE(loginScreen) << log();
-    ASSERT_TRUE(runUntil([&] { return findWindow(); }, 10)) << "no window titled with the brand";
-    // (A click that comes while the window is still being mapped may go nowhere: a person clicks again.)
-    for (int attempt = 0; attempt < 3 && loginScreen->at("views").contains("closeGuide"); ++attempt) {
-        click(*loginScreen, "closeGuide");
-        auto next = waitForReport([](const platform::Value& r) {
-            return !r["views"].contains("closeGuide") && r["views"].contains("username") && r["alerts"].empty();
-        }, 20);
-        if (next) loginScreen = next;
-    }
-    ASSERT_FALSE(loginScreen->at("views").contains("closeGuide")) << log();
-    EXPECT_EQ(loginScreen->value("screen", ""), "LoginViewController");
-
-    click(*loginScreen, "username");
-    type("4520000001");
-    click(*loginScreen, "password");
-    type("demo-owner-1");
-    click(*loginScreen, "login");
-
-    auto overview = waitForReport([](const platform::Value& r) {
-        return r.value("screen", "") == "OverviewViewController" && r["alerts"].empty();
-    }, 90);
-    ASSERT_TRUE(overview) << (report() ? report()->dump(2) : std::string("no report")) << "\n" << log();
+    ASSERT_NO_FATAL_FAILURE(launch(base, home() / "data"));
+    auto overview = logIn();
+    ASSERT_TRUE(overview);
 
     // A frame read back from the window is the renderer's picture of the tree it shows: compared once the
     // report stands still (the same frame before and after reading the window).
@@ -349,20 +434,189 @@ TEST_F(DesktopWindowProgramTest, APersonLogsInWithMouseAndKeysAndTheWindowShowsT
         }
     }
     EXPECT_TRUE(compared) << "the window did not stand still";
+    stop();
+}
 
-    // A stop signal closes the window and ends the application as usual; xvfb-run follows it, and takes its
-    // display along (so this side lets go of it first).
-    XCloseDisplay(display_);
-    display_ = nullptr;
-    ASSERT_EQ(kill(application, SIGTERM), 0);
-    int status = 0;
-    ASSERT_TRUE(runUntil([&] {
-        if (waitpid(app_, &status, WNOHANG) != app_) return false;
-        reaped(app_);
-        app_ = -1;
+// The wheel scrolls the overview's page as a finger's drag does: the page's header collapses to 60 points and
+// stays at the top, and the operator's rows keep their texts beside their icons.
+TEST_F(DesktopWindowProgramTest, WheelScrollingTheOverviewCollapsesItsHeaderAndKeepsTheRowsLaidOut) {
+    if (!haveProgram("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed (scripts/bootstrap installs it)";
+    const std::string base = startSandbox();
+    ASSERT_FALSE(base.empty()) << "the sandbox did not start";
+    ASSERT_NO_FATAL_FAILURE(launch(base, home() / "data"));
+    auto overview = logIn();
+    ASSERT_TRUE(overview);
+    // The page in view: its header is the one whose left edge is on screen.
+    auto headerInView = [](const platform::Value& state) -> std::optional<platform::Value> {
+        for (auto& frame : framesNamed(state, "pageHeader"))
+            if (std::abs(frame[0].get<double>()) < 1) return frame;
+        return std::nullopt;
+    };
+    // The saved-account note in the middle of the screen goes after a few seconds; the wheel is turned after.
+    overview = waitForReport([](const platform::Value& r) {
+        return !r["texts"].contains(kAccountAddedNote) && !r.value("animating", true);
+    }, 30);
+    ASSERT_TRUE(overview);
+    auto open = headerInView(*overview);
+    ASSERT_TRUE(open) << overview->dump(2);
+    EXPECT_GT((*open)[3].get<double>(), 60);
+    const double top = (*open)[1].get<double>();
+    ASSERT_FALSE(framesNamed(*overview, "contentTitle").empty()) << "the demo's operator rows are on the page";
+
+    // Turned notch by notch, as a person does, over the middle of the page: far enough to collapse the header
+    // and scroll on under it, not so far that the operator's row at the top of the page leaves.
+    for (int turn = 0; turn < 3; ++turn) {
+        wheel(160, 360, 1);
+        runUntil([] { return false; }, 0.1);
+    }
+    std::optional<platform::Value> collapsed;
+    auto scrolled = waitForReport([&](const platform::Value& r) {
+        auto header = headerInView(r);
+        if (r.value("animating", true) || !header || (*header)[3].get<double>() != 60) return false;
+        collapsed = header;
         return true;
-    }, 60)) << log();
-    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << log();
+    }, 30);
+    ASSERT_TRUE(scrolled) << (report() ? report()->dump(2) : std::string("no report")) << "\n" << log();
+    EXPECT_EQ((*collapsed)[1].get<double>(), top) << "the header stays at the top of the page";
+    auto rowsLaidOut = [&](const platform::Value& state) {
+        // Every operator row on screen has its title beside its icon, not over it.
+        ASSERT_FALSE(framesNamed(state, "contentTitle").empty()) << state.dump(2);
+        for (auto& title : framesNamed(state, "contentTitle"))
+            for (auto& icon : framesNamed(state, "contentIcon"))
+                EXPECT_FALSE(overlap(title, icon)) << title.dump() << " over " << icon.dump();
+    };
+    rowsLaidOut(*scrolled);
+
+    // On to the end of the page, where the operator's other rows are, back up until they have left and down
+    // again (the rows that come back into view are the same row objects), then a notch up, which moves the
+    // rows in view without bringing new ones.
+    for (int notches : {16, -8, 16, -1}) {
+        for (int turn = 0; turn < std::abs(notches); ++turn) {
+            wheel(160, 360, notches > 0 ? 1 : -1);
+            runUntil([] { return false; }, 0.1);
+        }
+    }
+    runUntil([] { return false; }, 1);
+    auto end = waitForReport([](const platform::Value& r) {
+        return !r.value("animating", true) && r["texts"].contains("Subscription details");
+    }, 30);
+    ASSERT_TRUE(end) << (report() ? report()->dump(2) : std::string("no report"));
+    rowsLaidOut(*end);
+    EXPECT_EQ(end->value("screen", ""), "OverviewViewController");
+    stop();
+}
+
+// The subscription list edited with the mouse: Edit, a drag on a row's grip; the order is there after a
+// restart; then a delete circle, the row's Delete button and the confirmation remove the owner's account.
+TEST_F(DesktopWindowProgramTest, TheSubscriptionListIsReorderedAndEditedWithTheMouseAndKeepsItsOrder) {
+    if (!haveProgram("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed (scripts/bootstrap installs it)";
+    const std::string base = startSandbox();
+    ASSERT_FALSE(base.empty()) << "the sandbox did not start";
+    const fs::path data = home() / "data";
+    ASSERT_NO_FATAL_FAILURE(launch(base, data));
+    auto overview = logIn();
+    ASSERT_TRUE(overview);
+
+    // The numbers as the rows show them, top to bottom.
+    const std::vector<std::string> numbers = {"020-000001", "020-000002", "020-000003"};
+    auto rowOrder = [&](const platform::Value& state) {
+        std::vector<std::pair<double, std::string>> shown;
+        for (auto& number : numbers)
+            if (state["texts"].contains(number)) shown.emplace_back(state["texts"][number][1].get<double>(), number);
+        std::sort(shown.begin(), shown.end());
+        std::vector<std::string> order;
+        for (auto& [y, number] : shown) order.push_back(number);
+        return order;
+    };
+    auto openList = [&](const platform::Value& from) -> std::optional<platform::Value> {
+        EXPECT_TRUE(from["views"].contains("menuButton")) << from.dump(2);
+        if (!from["views"].contains("menuButton")) return std::nullopt;
+        click(from, "menuButton");
+        auto menu = waitForReport([](const platform::Value& r) {
+            return r.value("screen", "") == "QXMenuViewController" && r["texts"].contains("Subscriptions") &&
+                   !r.value("animating", true);
+        }, 30);
+        EXPECT_TRUE(menu) << log();
+        if (!menu) return std::nullopt;
+        clickFrame((*menu)["texts"]["Subscriptions"]);
+        auto list = waitForReport([&](const platform::Value& r) {
+            return r.value("screen", "") == "SubscriptionsViewController" && !r.value("animating", true) &&
+                   rowOrder(r).size() == 3 && r["texts"].contains("Edit");
+        }, 30);
+        EXPECT_TRUE(list) << (report() ? report()->dump(2) : std::string("no report"));
+        return list;
+    };
+    // The control of one kind on the row that shows `number`.
+    auto controlOfRow = [](const platform::Value& state, const std::string& kind, const std::string& number)
+        -> std::optional<platform::Value> {
+        const double y = state["texts"][number][1].get<double>() + state["texts"][number][3].get<double>() / 2;
+        for (auto& frame : framesNamed(state, kind))
+            if (frame[1].get<double>() <= y && y < frame[1].get<double>() + frame[3].get<double>()) return frame;
+        return std::nullopt;
+    };
+
+    auto list = openList(*overview);
+    ASSERT_TRUE(list);
+    ASSERT_EQ(rowOrder(*list), numbers);
+    clickFrame((*list)["texts"]["Edit"]);
+    auto editing = waitForReport([](const platform::Value& r) {
+        return r["texts"].contains("Done") && r["views"].contains("reorderControl#3") && !r.value("animating", true);
+    }, 30);
+    ASSERT_TRUE(editing) << (report() ? report()->dump(2) : std::string("no report"));
+
+    // The last row's grip dragged to the top.
+    auto grip = controlOfRow(*editing, "reorderControl", "020-000003");
+    ASSERT_TRUE(grip);
+    const double gx = (*grip)[0].get<double>() + (*grip)[2].get<double>() / 2;
+    const double gy = (*grip)[1].get<double>() + (*grip)[3].get<double>() / 2;
+    const double firstY =
+        (*editing)["texts"]["020-000001"][1].get<double>() - (*editing)["texts"]["020-000003"][1].get<double>();
+    dragFromTo(gx, gy, gx, gy + firstY);
+    const std::vector<std::string> moved = {"020-000003", "020-000001", "020-000002"};
+    auto reordered = waitForReport([&](const platform::Value& r) {
+        return rowOrder(r) == moved && !r.value("animating", true);
+    }, 30);
+    ASSERT_TRUE(reordered) << (report() ? report()->dump(2) : std::string("no report"));
+    stop();
+
+    // After a restart the list, and the overview's pages, keep that order.
+    ASSERT_NO_FATAL_FAILURE(launch(base, data));
+    auto again = waitForReport([](const platform::Value& r) {
+        return r.value("screen", "") == "OverviewViewController" && r["alerts"].empty() && !r.value("animating", true) &&
+               r["views"].contains("menuButton");
+    }, 90);
+    ASSERT_TRUE(again) << (report() ? report()->dump(2) : std::string("no report")) << "\n" << log();
+    ASSERT_TRUE(runUntil([&] { return findWindow(); }, 10));
+    list = openList(*again);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(rowOrder(*list), moved);
+
+    // Edit, the delete circle of a row, its Delete button, then the confirmation's Remove.
+    clickFrame((*list)["texts"]["Edit"]);
+    editing = waitForReport([](const platform::Value& r) {
+        return r["texts"].contains("Done") && r["views"].contains("editingControl#3") && !r.value("animating", true);
+    }, 30);
+    ASSERT_TRUE(editing);
+    auto circle = controlOfRow(*editing, "editingControl", "020-000002");
+    ASSERT_TRUE(circle);
+    clickFrame(*circle);
+    auto confirming = waitForReport([](const platform::Value& r) { return r["texts"].contains("Delete"); }, 30);
+    ASSERT_TRUE(confirming) << (report() ? report()->dump(2) : std::string("no report"));
+    EXPECT_EQ(rowOrder(*confirming).size(), 3u) << "nothing is removed before the confirmation";
+    clickFrame((*confirming)["texts"]["Delete"]);
+    auto alert = waitForReport([](const platform::Value& r) {
+        return r["texts"].contains("Remove subscription") && r["texts"].contains("Remove") && !r.value("animating", true);
+    }, 30);
+    ASSERT_TRUE(alert) << (report() ? report()->dump(2) : std::string("no report"));
+    EXPECT_EQ(rowOrder(*alert).size(), 3u);
+    clickFrame((*alert)["texts"]["Remove"]);
+    // The owner's account goes with its subscription: no rows are left, and the edit button goes.
+    auto removed = waitForReport([&](const platform::Value& r) {
+        return rowOrder(r).empty() && !r["texts"].contains("Remove subscription") && !r["texts"].contains("Done") &&
+               !r.value("animating", true);
+    }, 30);
+    EXPECT_TRUE(removed) << (report() ? report()->dump(2) : std::string("no report"));
+    stop();
 }
 
 #endif  // SELFSERVICE_HAVE_XTEST

@@ -3,6 +3,9 @@
 #include <set>
 
 #include "platform/foundation/Exception.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/TableViewCellEditingControl.h"
+#include "platform/ui/TableViewCellReorderControl.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TestDriver.h"
 #include "tests/platform/ui/UITestSupport.h"
@@ -20,6 +23,8 @@ public:
     int cellRequests = 0;
     int headerRequests = 0;
     std::optional<IndexPath> redirectMoveTo;
+    bool commits = true;
+    bool implementsCommitEditingStyle() const override { return commits; }
 
     int numberOfSectionsInTableView(TableView&) override { return int(sections.size()); }
     int numberOfRowsInSection(TableView&, int s) override { return int(sections[size_t(s)].size()); }
@@ -239,6 +244,148 @@ TEST_F(TableViewTest, TappingARowInAWindowSelectsItThroughTheResponderChain) {
     EXPECT_TRUE(driver.selectRow(table, IndexPath{0, 18}));
     EXPECT_EQ(rows->calls.back(), "didSelect [0, 18]");
     EXPECT_GT(table->contentOffset().y, 0);
+}
+
+// The table as a person meets it: in a window, touched through the driver.
+class TableViewEditingTest : public TableViewTest {
+protected:
+    void show() {
+        auto controller = ViewController::create();
+        controller->view()->addSubview(table);
+        window = showInKeyWindow(controller);
+        runUntilIdle();
+    }
+    std::shared_ptr<TableViewCell> row(int r) { return table->cellForRowAtIndexPath(IndexPath{0, r}); }
+    std::shared_ptr<Window> window;
+};
+
+TEST_F(TableViewEditingTest, EditingModeShowsTheControlsAndADeleteIsConfirmedOnTheRowsButton) {
+    fill(5);
+    show();
+    EXPECT_FALSE(row(1)->editingControl()) << "no controls out of editing mode";
+    table->setEditing(true, true);
+    runUntilIdle();
+    auto cell = row(1);
+    ASSERT_TRUE(cell->editingControl() && cell->reorderControl());
+    EXPECT_FALSE(cell->editingControl()->isHidden());
+    EXPECT_EQ(cell->editingControl()->editingStyle(), TableViewCellEditingStyle::Delete);
+    EXPECT_FALSE(cell->reorderControl()->isHidden());
+    // The content moves aside for the delete circle at the left and the grip at the right.
+    EXPECT_EQ(cell->contentView()->frame(), Rect::make(38, 0, 320 - 2 * 38, 44));
+    EXPECT_EQ(cell->reorderControl()->frame(), Rect::make(320 - 38, 0, 38, 44));
+
+    TestDriver driver;
+    rows->calls.clear();
+    ASSERT_TRUE(driver.tapEditingControl(table, IndexPath{0, 1}));
+    ASSERT_TRUE(cell->showingDeleteConfirmation());
+    auto button = cell->deleteConfirmationButton();
+    EXPECT_EQ(button->currentTitle(), "Delete");
+    EXPECT_EQ(button->frame().maxX(), 320);
+    EXPECT_TRUE(cell->reorderControl()->isHidden());
+    EXPECT_TRUE(cell->editingControl()->isSelected()) << "the circle's bar stands upright";
+    EXPECT_EQ(table->indexPathForDeleteConfirmation(), (IndexPath{0, 1}));
+
+    // A touch beside the button puts it away and neither deletes nor selects.
+    EXPECT_TRUE(driver.tap(row(3)));
+    EXPECT_FALSE(cell->showingDeleteConfirmation());
+    EXPECT_FALSE(table->indexPathForDeleteConfirmation());
+    EXPECT_TRUE(button->isHidden());
+
+    ASSERT_TRUE(driver.tapEditingControl(table, IndexPath{0, 1}));
+    ASSERT_TRUE(driver.tapDeleteConfirmation(table, IndexPath{0, 1}));
+    EXPECT_EQ(rows->calls.back(), "commitDelete [0, 1]");
+    EXPECT_EQ(std::count(rows->calls.begin(), rows->calls.end(), "commitDelete [0, 1]"), 1);
+    EXPECT_EQ(std::count(rows->calls.begin(), rows->calls.end(), "willBeginEditing [0, 1]"), 0)
+        << "only a swipe begins editing a single row";
+    runUntilIdle();
+    EXPECT_EQ(table->numberOfRowsInSection(0), 4);
+    EXPECT_EQ(row(1)->textLabel()->text(), "Row 2");
+
+    // Leaving editing mode takes the controls away and gives the content its width back.
+    table->setEditing(false, true);
+    runUntilIdle();
+    EXPECT_TRUE(row(1)->editingControl()->isHidden());
+    EXPECT_EQ(row(1)->contentView()->frame().width(), 320);
+}
+
+TEST_F(TableViewEditingTest, ALeftSwipeOffersTheDeleteButtonOnlyOutOfEditingModeToADataSourceThatCommits) {
+    struct Case {
+        bool commits, editing, offered;
+    } cases[] = {{true, false, true}, {false, false, false}, {true, true, false}};
+    for (const auto& c : cases) {
+        rows->sections = {{}};
+        fill(5);
+        rows->commits = c.commits;
+        table->setEditing(c.editing, false);
+        table->reloadData();
+        if (!window) show();
+        runUntilIdle();
+        rows->calls.clear();
+        TestDriver driver;
+        ASSERT_TRUE(driver.swipe(row(2), SwipeLeft));
+        EXPECT_EQ(row(2)->showingDeleteConfirmation(), c.offered) << c.commits << c.editing;
+        EXPECT_EQ(std::count(rows->calls.begin(), rows->calls.end(), "didSelect [0, 2]"), 0) << "a swipe is no tap";
+        if (!c.offered) continue;
+        EXPECT_EQ(rows->calls.back(), "willBeginEditing [0, 2]");
+        // A touch elsewhere ends it; a second swipe and the button delete the row.
+        EXPECT_TRUE(driver.tap(row(0)));
+        EXPECT_EQ(rows->calls.back(), "didEndEditing [0, 2]");
+        EXPECT_FALSE(row(2)->showingDeleteConfirmation());
+        ASSERT_TRUE(driver.swipe(row(2), SwipeLeft));
+        ASSERT_TRUE(driver.tapDeleteConfirmation(table, IndexPath{0, 2}));
+        const std::vector<std::string> tail(rows->calls.end() - 2, rows->calls.end());
+        EXPECT_EQ(tail, (std::vector<std::string>{"commitDelete [0, 2]", "didEndEditing [0, 2]"}));
+        EXPECT_EQ(rows->sections[0], (std::vector<std::string>{"Row 0", "Row 1", "Row 3", "Row 4"}));
+    }
+}
+
+TEST_F(TableViewEditingTest, DraggingTheGripMovesTheRowWithTheFingerAndWhereItIsLetGo) {
+    fill(6);
+    show();
+    table->setEditing(true, false);
+    runUntilIdle();
+    auto moving = row(4);
+    TestDriver driver;
+    rows->calls.clear();
+    ASSERT_TRUE(driver.dragRow(table, IndexPath{0, 4}, IndexPath{0, 1}));
+    EXPECT_EQ(rows->calls, (std::vector<std::string>{"canMove [0, 4]", "targetForMove [0, 4] [0, 1]", "move [0, 4] [0, 1]"}));
+    EXPECT_EQ(rows->sections[0], (std::vector<std::string>{"Row 0", "Row 4", "Row 1", "Row 2", "Row 3", "Row 5"}));
+    EXPECT_EQ(table->contentOffset().y, 0) << "the drag moved the row, not the table";
+    runUntilIdle();
+    EXPECT_EQ(row(1), moving);
+    EXPECT_EQ(moving->frame(), table->rectForRowAtIndexPath(IndexPath{0, 1}));
+
+    // Past the last row, the row goes last; a drag that ends where it began moves nothing.
+    ASSERT_TRUE(driver.drag(row(0)->reorderControl(), Point{0, 2000}, 8));
+    EXPECT_EQ(rows->sections[0].back(), "Row 0");
+    rows->calls.clear();
+    ASSERT_TRUE(driver.drag(row(2)->reorderControl(), Point{0, 10}, 2));
+    EXPECT_TRUE(rows->calls.empty()) << ::testing::PrintToString(rows->calls);
+}
+
+TEST_F(TableViewTest, APlainTablesHeaderStaysAtTheTopWhileItsSectionPassesUnderIt) {
+    struct Case {
+        TableViewStyle style;
+        double offset;
+        double headerY;
+    } cases[] = {
+        {TableViewStyle::Plain, 100, 100},
+        {TableViewStyle::Plain, 900, 30 + 20 * 44 - 30},  // the end of section 0 pushes it up
+        {TableViewStyle::Grouped, 10, 0},
+    };
+    fill(20, 0);
+    fill(20, 1);
+    for (const auto& c : cases) {
+        auto styled = TableView::create(Rect::make(0, 0, 320, 568), c.style);
+        styled->setDataSource(rows);
+        styled->setDelegate(rows);
+        styled->layoutIfNeeded();
+        styled->setContentOffset(Point{0, c.offset});
+        styled->layoutIfNeeded();
+        ASSERT_TRUE(styled->headerViewForSection(0));
+        EXPECT_EQ(styled->headerViewForSection(0)->frame().origin.y, c.headerY) << c.offset;
+        EXPECT_EQ(styled->rectForHeaderInSection(0).origin.y, 0) << "the section's own place stays";
+    }
 }
 
 }  // namespace
