@@ -87,7 +87,8 @@ void buildLoginViewController(platform::InterfaceBuilder& file) {
     box->setContentHorizontalAlignment(platform::ContentHorizontalAlignment::Left);
     box->setTitleColor(SelfServiceColors::selfServiceBlackColor());
     box->titleLabel()->setFont(platform::Font::named("HelveticaNeue", 14));
-    box->setTitleEdgeInsets(platform::EdgeInsets{0, 10, 0, 0});
+    // The title stands 10 points off the box at its full width: the inset moves it rather than narrowing it.
+    box->setTitleEdgeInsets(platform::EdgeInsets{0, 10, 0, -10});
     box->setAccessibilityIdentifier("savePassword");
 
     auto login = file.make<platform::Button>(Rect::make(20, 226, 280, 44));

@@ -22,6 +22,7 @@
 #include "sandbox/operator/OperatorBackEnd.h"
 #include "sandbox/server/SandboxServer.h"
 #include "tests/platform/ui/UITestSupport.h"
+#include "tests/support/WholeText.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/TextLayout.h"
@@ -336,6 +337,24 @@ bool showsText(const Image& picture, Rect area, const std::string& text, const F
             if (stray < solid.size() / 4) return true;
         }
     return false;
+}
+
+// Every text of the form has room for itself at its place: the save-password box's title stands off the box
+// without losing its end, as do the captions and the two buttons' titles.
+TEST_F(LoginViewControllerTest, TheFormsTextsAreShownWhole) {
+    auto login = push();
+    login->view()->layoutIfNeeded();
+    std::vector<std::shared_ptr<Label>> labels = {login->phoneLabel(), login->passLabel(),
+                                                  login->savePasswordCheckBox()->titleLabel(),
+                                                  login->loginButton()->titleLabel(),
+                                                  login->problemsToLoginButton()->titleLabel()};
+    for (auto& label : labels) {
+        ASSERT_TRUE(label);
+        EXPECT_FALSE(label->text().empty());
+        EXPECT_TRUE(testsupport::showsWholeText(*label));
+    }
+    auto box = login->savePasswordCheckBox();
+    EXPECT_GE(box->titleLabel()->frame().minX(), box->imageView()->frame().maxX() + 10);
 }
 
 // The drawn log-in screen shows the typed number in the user-name field and the password as bullets, never as
