@@ -207,10 +207,12 @@ void LoginViewController::viewDidLoad() {
     QuarvoCore::instance()->updateContent();
     QXFrontInstrumentation::qxCreateDefaultMenuButton(*this);
     if (auto table = topTableView()) table->setBackgroundColor(platform::Color::clear());
+    setAutomaticallyAdjustsScrollViewInsets(false);
 }
 
 void LoginViewController::viewWillAppear(bool animated) {
     DynamicContentHolder::viewWillAppear(animated);
+    placeScrollViewBelowBar();
     if (auto navigation = navigationController())
         navigation->navigationBar()->setBackgroundImage(platform::Image::named("Navbar_with_logo"), platform::BarMetrics::Default);
     if (!currentAccount_.empty()) usernameTextField_->setText(currentAccount_);
@@ -230,6 +232,21 @@ void LoginViewController::viewWillDisappear(bool animated) {
 }
 
 // MARK: - Layout
+
+// Over a translucent bar the screen's view reaches up under the bar; the form scrolls below it, while the background
+// picture fills the whole view. (The scroll view is not the view's first subview, so the bar's automatic inset
+// does not find it; it is switched off all the same, so the form is never pushed down twice.)
+void LoginViewController::placeScrollViewBelowBar() {
+    if (!scrollView_ || !isViewLoaded()) return;
+    double top = 0;
+    auto navigation = navigationController();
+    if (navigation && !navigation->isNavigationBarHidden() && navigation->navigationBar()->isTranslucent()) {
+        auto bar = navigation->navigationBar();
+        top = std::max(0.0, bar->convertRectToView(bar->bounds(), view().get()).maxY());
+    }
+    const Rect bounds = view()->bounds();
+    scrollView_->setFrame(Rect::make(0, top, bounds.width(), std::max(0.0, bounds.height() - top)));
+}
 
 void LoginViewController::updateData() {
     auto top = topTableView();

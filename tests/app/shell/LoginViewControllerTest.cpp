@@ -232,13 +232,28 @@ TEST_F(LoginViewControllerTest, UpdateDataPlacesTheFormBetweenTheContentTables) 
     EXPECT_EQ(top->frame().height(), 120);
     EXPECT_EQ(login->contentView()->frame().origin, (Point{0, 120}));
     EXPECT_EQ(bottom->frame(), Rect::make(0, 520, 320, 0));
-    // The form reaches down to the scroll view's height at least.
+    // The form reaches down to the bottom table's edge, and to the scroll view's height at least.
     const double scrollHeight = std::trunc(login->scrollView()->frame().height());
-    EXPECT_EQ(login->contentView()->frame().height(), scrollHeight);
+    EXPECT_EQ(login->contentView()->frame().height(), std::max(bottom->frame().maxY(), scrollHeight));
     EXPECT_EQ(login->scrollView()->contentSize(), login->contentView()->frame().size);
     auto row = std::dynamic_pointer_cast<ContentCell>(top->cellForRowAtIndexPath(IndexPath::make(1, 0)));
     ASSERT_TRUE(row);
     EXPECT_EQ(row->textLabel()->text(), "Two");
+
+    // Under an opaque bar and under a translucent one (the side menu's screens), the first row and the form
+    // start below the bar, and the form's last button stays on the screen.
+    for (bool translucent : {false, true}) {
+        SCOPED_TRACE(translucent);
+        host->popToRootViewControllerAnimated(false);
+        host->navigationBar()->setTranslucent(translucent);
+        auto screen = push();
+        auto first = screen->topTableView()->cellForRowAtIndexPath(IndexPath::make(0, 0));
+        ASSERT_TRUE(first);
+        const double barBottom = host->navigationBar()->convertRectToView(host->navigationBar()->bounds(), window.get()).maxY();
+        EXPECT_GE(first->convertRectToView(first->bounds(), window.get()).minY(), barBottom);
+        auto help = screen->problemsToLoginButton();
+        EXPECT_LE(help->convertRectToView(help->bounds(), window.get()).maxY(), window->bounds().height());
+    }
 }
 
 TEST_F(LoginViewControllerTest, TheIntroGuideShowsOnAFirstStartAndAfterAnUpdateOnly) {
