@@ -238,14 +238,15 @@ void LoginViewController::viewWillDisappear(bool animated) {
 // does not find it; it is switched off all the same, so the form is never pushed down twice.)
 void LoginViewController::placeScrollViewBelowBar() {
     if (!scrollView_ || !isViewLoaded()) return;
-    double top = 0;
     auto navigation = navigationController();
-    if (navigation && !navigation->isNavigationBarHidden() && navigation->navigationBar()->isTranslucent()) {
-        auto bar = navigation->navigationBar();
-        top = std::max(0.0, bar->convertRectToView(bar->bounds(), view().get()).maxY());
-    }
-    const Rect bounds = view()->bounds();
-    scrollView_->setFrame(Rect::make(0, top, bounds.width(), std::max(0.0, bounds.height() - top)));
+    // The frame the navigation controller gives this view, which it may not have been given yet.
+    const Rect content = navigation ? navigation->contentFrame() : view()->frame();
+    double top = 0;
+    if (navigation && !navigation->isNavigationBarHidden() && navigation->navigationBar()->isTranslucent())
+        top = std::max(0.0, navigation->navigationBar()->frame().maxY() - content.minY());
+    // Placed here for the frame to come; an earlier frame of the view must not resize it on the way.
+    scrollView_->setAutoresizingMask(platform::AutoresizingNone);
+    scrollView_->setFrame(Rect::make(0, top, content.width(), std::max(0.0, content.height() - top)));
 }
 
 void LoginViewController::updateData() {

@@ -1,5 +1,6 @@
 #include "app/screenbase/InAppHtmlViewController.h"
 #include "app/screenbase/NewsDetailsViewController.h"
+#include "platform/ui/NavigationBar.h"
 #include "app/screenbase/RssFeedItemsViewController.h"
 #include "app/screenbase/ContentCell.h"
 #include "app/shell/SelfServiceAppDelegate.h"
@@ -223,6 +224,22 @@ TEST_F(ContentPagesTest, ReadMoreShowsTheArticleAndTheNextAppearanceTheBodyAgain
     EXPECT_EQ(page->mainView()->alpha(), 1);
     EXPECT_EQ(page->webView()->alpha(), 0);
     EXPECT_EQ(page->webView()->pageTitle(), "");
+
+    // Below an opaque bar and below a translucent one, the picture and the article start under the bar and the
+    // button stays on the screen.
+    for (bool translucent : {false, true}) {
+        SCOPED_TRACE(translucent);
+        navigation->popViewControllerAnimated(false);
+        navigation->navigationBar()->setTranslucent(translucent);
+        navigation->pushViewController(page, false);
+        runUntilIdle();
+        auto bar = navigation->navigationBar();
+        const double barBottom = bar->convertRectToView(bar->bounds(), window.get()).maxY();
+        for (std::shared_ptr<View> part : {std::shared_ptr<View>(page->newsPictureImageView()), std::shared_ptr<View>(page->webView())})
+            EXPECT_GE(part->convertRectToView(part->bounds(), window.get()).minY(), barBottom);
+        auto more = page->readmoreButton();
+        EXPECT_LE(more->convertRectToView(more->bounds(), window.get()).maxY(), window->bounds().height());
+    }
 }
 
 // MARK: - In-app web page
