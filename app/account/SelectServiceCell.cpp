@@ -41,7 +41,8 @@ void buildSelectServiceCell(platform::InterfaceBuilder& file) {
     auto title = file.make<platform::Label>(Rect::make(12, 10, 200, 22));
     title->setFont(platform::Font::named("HelveticaNeue-Medium", 16));
     title->setTextColor(purple);
-    auto subtitle = file.make<platform::Label>(Rect::make(12, 36, 200, 26));
+    // The short description takes two lines below the title and the price, up to the arrow.
+    auto subtitle = file.make<platform::Label>(Rect::make(12, 34, 276, 32));
     subtitle->setFont(platform::Font::named("HelveticaNeue", 12));
     subtitle->setNumberOfLines(2);
     subtitle->setTextColor(purple);

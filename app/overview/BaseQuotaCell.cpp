@@ -1,5 +1,6 @@
 #include "app/overview/BaseQuotaCell.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/look/SelfServiceColors.h"
@@ -122,12 +123,37 @@ void BaseQuotaCell::updateTitlePosition() {
     double height = 0;
     for (auto& view : block->subviews()) {
         if (view->isHidden() || view == arrow) continue;
-        height += view == titleLabel_ ? titleHeight_ : view->frame().height();
+        auto part = view->frame();
+        part.origin.y = height;
+        if (view == titleLabel_) part.size.height = titleHeight_;
+        view->setFrame(part);
+        height += part.height();
     }
     dataViewHeight_ = height;
     auto blockFrame = block->frame();
     blockFrame.size.height = height;
     block->setFrame(blockFrame);
+    keepBelowTitleBlock(blockFrame);
+}
+
+void BaseQuotaCell::keepBelowTitleBlock(const platform::Rect& block) {
+    auto button = buyDataButton();
+    const bool figureBelow = curLabel_ && !curLabel_->isHidden() && figureTop_ &&
+                             curLabel_->frame().minX() < block.maxX() && curLabel_->frame().maxX() > block.minX();
+    // The first part under the block decides how far both move; a figure moved into the ring stays there.
+    double push = 0;
+    if (figureBelow) push = std::max(0.0, block.maxY() - *figureTop_);
+    else if (button && buttonTop_) push = std::max(0.0, block.maxY() - *buttonTop_);
+    if (figureBelow) {
+        auto f = curLabel_->frame();
+        f.origin.y = *figureTop_ + push;
+        curLabel_->setFrame(f);
+    }
+    if (button && buttonTop_) {
+        auto f = button->frame();
+        f.origin.y = *buttonTop_ + push;
+        button->setFrame(f);
+    }
 }
 
 std::string BaseQuotaCell::stringForValue(float value, const std::string& unit) {
@@ -149,6 +175,12 @@ std::string BaseQuotaCell::usedAmountText(const SimpleQuota& quota, std::string&
         return stringForValue(figures.empty() ? 0 : platform::text::floatValue(figures[0]), unit);
     }
     return SelfServiceFormatting::stringToCurrencyString(printf1("%.2f", used), "", false, true);
+}
+
+void BaseQuotaCell::awakeFromNib() {
+    platform::TableViewCell::awakeFromNib();
+    if (curLabel_) figureTop_ = curLabel_->frame().minY();
+    if (auto button = buyDataButton()) buttonTop_ = button->frame().minY();
 }
 
 void BaseQuotaCell::layoutSubviews() {

@@ -37,11 +37,14 @@ public:
     // The image names by colour, in the order chevron, button, small circle, full circle.
     static std::string imageNameForColor(const platform::Color& color, int column);
     void setupArrowWithColor(platform::Color color);
+    // Sizes the title, stacks the block's shown parts (title, caption, cost) top to bottom and sizes the block
+    // to their sum; the figure and the buy button below the block move down as far as a taller block needs.
     void updateTitlePosition();
     static std::string stringForValue(float value, const std::string& unit);
     // The amount used as the simple rows write it, and the unit text (replaced for bytes).
     std::string usedAmountText(const SimpleQuota& quota, std::string& unit) const;
     void layoutSubviews() override;
+    void awakeFromNib() override;
 
     std::shared_ptr<CircleProgressLabel> progressLabel() const { return progressLabel_.lock(); }
     std::shared_ptr<platform::Label> curLabel() const { return curLabel_; }
@@ -68,6 +71,9 @@ public:
     void setSubscription(std::shared_ptr<Subscription> s) { subscription_ = std::move(s); }
 
 protected:
+    // The interface file's tops of the figure and the buy button, which a taller title block pushes down.
+    void keepBelowTitleBlock(const platform::Rect& block);
+
     std::weak_ptr<CircleProgressLabel> progressLabel_;
     std::shared_ptr<platform::Label> curLabel_;
     std::shared_ptr<platform::Label> titleLabel_;
@@ -85,4 +91,6 @@ protected:
     std::optional<platform::Color> cellColor_;
     std::string quotaTitle_;
     std::shared_ptr<Subscription> subscription_;
+    std::optional<double> figureTop_;
+    std::optional<double> buttonTop_;
 };

@@ -13,17 +13,19 @@ void buildLoginPopoverCell(platform::InterfaceBuilder& file) {
     auto cell = file.make<LoginPopoverCell>();
     cell->setFrame(Rect::make(0, 0, 300, 60));
     cell->setSelectionStyle(platform::TableViewCellSelectionStyle::None);
-    auto name = file.make<platform::Label>(Rect::make(12, 8, 186, 24));
+    // The texts take the row's width up to the button; the login-type line may wrap to a second line.
+    auto name = file.make<platform::Label>(Rect::make(12, 6, 200, 22));
     name->setFont(platform::Font::named("HelveticaNeue-Medium", 16));
     name->setTextColor(SelfServiceColors::selfServicePurpleColor());
     name->setBackgroundColor(platform::Color::clear());
     name->setAccessibilityIdentifier("accountLabel");
-    auto loggedIn = file.make<platform::Label>(Rect::make(12, 32, 186, 18));
+    auto loggedIn = file.make<platform::Label>(Rect::make(12, 28, 200, 28));
+    loggedIn->setNumberOfLines(2);
     loggedIn->setFont(platform::Font::named("HelveticaNeue", 12));
     loggedIn->setTextColor(SelfServiceColors::selfServiceGreyCellLabels());
     loggedIn->setBackgroundColor(platform::Color::clear());
     loggedIn->setAccessibilityIdentifier("loggedInLabel");
-    auto button = file.make<platform::Button>(Rect::make(206, 15, 84, 30));
+    auto button = file.make<platform::Button>(Rect::make(218, 15, 72, 30));
     button->setBackgroundColor(SelfServiceColors::selfServicePurpleColor());
     button->setTitleColor(platform::Color::whiteColor());
     button->titleLabel()->setFont(platform::Font::named("HelveticaNeue-Medium", 13));

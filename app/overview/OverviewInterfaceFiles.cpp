@@ -34,12 +34,15 @@ std::shared_ptr<platform::View> line(InterfaceBuilder& file, Rect frame) {
     return v;
 }
 
-// A row of 320 x height: title at the left, amount at the right, dividers and arrow.
-void buildPackageRow(InterfaceBuilder& file, const std::string& identifier, double height, bool details) {
+// A row of 320 x height: title at the left, amount at the right, dividers and arrow. The title of the plain row
+// ("PackageCell") spans the 296 points that a header row's text is measured at; its amount stands over the title's
+// right end, where the short titles of title-and-amount rows never reach.
+void buildPackageRow(InterfaceBuilder& file, const std::string& identifier, double height, bool details,
+                     double titleWidth = 200) {
     auto cell = file.make<PackageCell>(identifier);
     cell->setFrame(Rect::make(0, 0, 320, height));
     auto content = cell->contentView();
-    auto title = label(file, Rect::make(12, 0, 200, height), "HelveticaNeue", 16, SelfServiceColors::selfServicePurpleColor());
+    auto title = label(file, Rect::make(12, 0, titleWidth, height), "HelveticaNeue", 16, SelfServiceColors::selfServicePurpleColor());
     auto amount = label(file, Rect::make(180, 0, 110, height), "HelveticaNeue", 16);
     amount->setTextAlignment(platform::TextAlignment::Right);
     auto top = line(file, Rect::make(0, 0, 320, 1));
@@ -280,7 +283,7 @@ void buildOverviewViewController(InterfaceBuilder& file) {
 }  // namespace
 
 void OverviewInterfaceFiles::buildSimpleCell(InterfaceBuilder& file) { buildPackageRow(file, "UsageCell", 49, false); }
-void OverviewInterfaceFiles::buildPackageCell(InterfaceBuilder& file) { buildPackageRow(file, "packageCell", 49, false); }
+void OverviewInterfaceFiles::buildPackageCell(InterfaceBuilder& file) { buildPackageRow(file, "packageCell", 49, false, PackageCell::kContentWidth); }
 void OverviewInterfaceFiles::buildPackageWithDetails(InterfaceBuilder& file) { buildPackageRow(file, "UsageCell", 80, true); }
 void OverviewInterfaceFiles::buildLastUpdatedHeaderView(InterfaceBuilder& file) { buildLastUpdated(file); }
 void OverviewInterfaceFiles::buildQuotaCell(InterfaceBuilder& file) { ::buildQuotaCell(file); }

@@ -239,7 +239,11 @@ std::shared_ptr<platform::TableViewCell> QuotaUsageDetailsViewController::cellFo
     if (path.section == kExtraCostSection) {
         auto cell = std::dynamic_pointer_cast<PackageCell>(table.dequeueReusableCellWithIdentifier(kPackageIdentifier));
         if (!cell) cell = PackageCell::cell();
+        // The rows share their identifier with the buy rows below: whatever a buy row set is undone here.
         cell->configDetailCell();
+        cell->setBackgroundColor(std::nullopt);
+        cell->setSelectionStyle(platform::TableViewCellSelectionStyle::None);
+        if (auto arrow = cell->rightArrowView()) arrow->setHidden(true);
         const auto& rows = balanceDetailRows();
         auto row = path.row >= 0 && static_cast<size_t>(path.row) < rows.size() ? rows[path.row] : nullptr;
         if (auto l = cell->titleLabel()) l->setText(row ? row->rowDescription().value_or("") : "");
@@ -265,6 +269,7 @@ std::shared_ptr<platform::TableViewCell> QuotaUsageDetailsViewController::buyCel
     cell->configureSimpleCell();
     cell->setSelectionStyle(platform::TableViewCellSelectionStyle::Default);
     cell->setBoldTitle();
+    if (auto l = cell->titleLabel()) l->setTextColor(SelfServiceColors::selfServicePurpleColor());
     const bool upgrade = row == 0 && !productsForUpgrade().empty();
     if (auto l = cell->titleLabel()) l->setText(platform::localizedString(upgrade ? "UPGRADE PACKAGES" : "BUY_DATA", ""));
     if (auto l = cell->amountLabel()) l->setText("");

@@ -47,9 +47,15 @@ void QuotaWithoutLimitCell::updateDonutLayout() {
         if (view) view->setHidden(true);
     auto ring = progressLabel();
     if (!ring || !curLabel_) return;
+    // The figure takes the ring's place: centred on it both ways, as wide as the inside of the track.
+    const auto circle = ring->frame();
     auto frame = curLabel_->frame();
-    frame.origin.y = ring->frame().origin.y + ring->frame().height() / 2 - frame.height() / 2;
+    frame.size.width = std::max(0.0, circle.width() - 2 * CircleProgressLabel::kRingWidth);
+    frame.origin.x = circle.midX() - frame.width() / 2;
+    frame.origin.y = circle.minY() + circle.height() / 2 - frame.height() / 2;
     curLabel_->setFrame(frame);
+    curLabel_->setTextAlignment(platform::TextAlignment::Center);
+    curLabel_->setAdjustsFontSizeToFitWidth(true);
 }
 
 void QuotaWithoutLimitCell::setupCellColor(platform::Color color) {

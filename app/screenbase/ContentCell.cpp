@@ -288,7 +288,26 @@ void ContentCell::layoutSubviews() {
         const bool wide = platform::singleLineWidth(detail->text(), detail->font()) > detail->frame().width();
         detail->setNumberOfLines(wide ? 2 : 1);
     }
+    if (imageView()->image()) fitTextsToTheirLines();
     contentView()->setBackgroundColor(platform::Color::whiteColor());
+    // The accessory's strip beside the content view is white as well, so the row is white to the edge.
+    setBackgroundColor(platform::Color::whiteColor());
+}
+
+// The platform's layout above measured the texts before their widths and line counts were settled: they take the
+// height of the lines they now show, one under the other, centred in the row as the platform centres them.
+void ContentCell::fitTextsToTheirLines() {
+    auto title = textLabel();
+    auto detail = detailTextLabel();
+    const double titleHeight = title->sizeThatFits({title->frame().width(), 0}).height;
+    const double detailHeight = detail ? detail->sizeThatFits({detail->frame().width(), 0}).height : 0;
+    const double top = std::max(0.0, (contentView()->bounds().height() - titleHeight - detailHeight) / 2);
+    Rect f = title->frame();
+    title->setFrame(Rect::make(f.origin.x, top, f.width(), titleHeight));
+    if (detail) {
+        f = detail->frame();
+        detail->setFrame(Rect::make(f.origin.x, top + titleHeight, f.width(), detailHeight));
+    }
 }
 
 void ContentCell::setupDefaultLayout() {

@@ -62,6 +62,8 @@ public:
     void setupPurpleStyle();
     void setupLayoutForOverview();
     void setupDefaultLayout();
+    // Title and detail take the height of the lines they show, centred in the row.
+    void fitTextsToTheirLines();
     void setFrame(platform::Rect frame) override;
     void layoutSubviews() override;
     void setSelected(bool selected, bool animated) override;

@@ -41,6 +41,8 @@ void CustomViewController::setTitle(const std::string& title) {
     if (auto label = std::dynamic_pointer_cast<platform::Label>(navigationItem()->titleView())) {
         label->setText(title);
         label->sizeToFit();
+        // A title that arrives after the bar has placed it is centred and fitted again.
+        if (auto bar = label->superview()) bar->setNeedsLayout();
     }
     applyTitleImageRule();
 }

@@ -1,5 +1,7 @@
 #include "app/screenbase/NewsDetailsViewController.h"
 
+#include <algorithm>
+
 #include "app/look/ResizingUIImage.h"
 #include "app/look/SelfServiceColors.h"
 #include "app/screenbase/InAppHtmlViewController.h"
@@ -10,6 +12,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/InterfaceFile.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 
 using platform::Rect;
@@ -97,6 +100,7 @@ bool NewsDetailsViewController::configNews(const std::shared_ptr<Link>& link) {
 
 void NewsDetailsViewController::viewWillAppear(bool animated) {
     CustomViewController::viewWillAppear(animated);
+    placeBelowBar();
     webView_->setAlpha(0);
     webView_->setUserInteractionEnabled(false);
     webView_->loadHTMLString("");
@@ -108,6 +112,18 @@ void NewsDetailsViewController::viewWillAppear(bool animated) {
         setTitle(news_->Title().value_or(""));
         descrText_->setText(news_->NewsDescription().value_or(""));
     }
+}
+
+// Over a translucent bar the screen's view reaches up under the bar: the page and the article start below it.
+void NewsDetailsViewController::placeBelowBar() {
+    auto navigation = navigationController();
+    // The frame the navigation controller gives this view, which it may not have been given yet.
+    const Rect content = navigation ? navigation->contentFrame() : view()->frame();
+    double top = 0;
+    if (navigation && !navigation->isNavigationBarHidden() && navigation->navigationBar()->isTranslucent())
+        top = std::max(0.0, navigation->navigationBar()->frame().maxY() - content.minY());
+    for (auto part : std::vector<std::shared_ptr<platform::View>>{mainView_, webView_})
+        if (part) part->setFrame(Rect::make(0, top, content.width(), std::max(0.0, content.height() - top)));
 }
 
 void NewsDetailsViewController::viewDidAppear(bool animated) {

@@ -52,6 +52,7 @@ public:
     void didFailLoadWithError(platform::WebView&, const platform::WebViewError&) override;
 
 private:
+    void placeBelowBar();
     void loadEnded();
 
     std::shared_ptr<platform::View> mainView_;

@@ -87,7 +87,8 @@ void buildLoginViewController(platform::InterfaceBuilder& file) {
     box->setContentHorizontalAlignment(platform::ContentHorizontalAlignment::Left);
     box->setTitleColor(SelfServiceColors::selfServiceBlackColor());
     box->titleLabel()->setFont(platform::Font::named("HelveticaNeue", 14));
-    box->setTitleEdgeInsets(platform::EdgeInsets{0, 10, 0, 0});
+    // The title stands 10 points off the box at its full width: the inset moves it rather than narrowing it.
+    box->setTitleEdgeInsets(platform::EdgeInsets{0, 10, 0, -10});
     box->setAccessibilityIdentifier("savePassword");
 
     auto login = file.make<platform::Button>(Rect::make(20, 226, 280, 44));
@@ -206,10 +207,12 @@ void LoginViewController::viewDidLoad() {
     QuarvoCore::instance()->updateContent();
     QXFrontInstrumentation::qxCreateDefaultMenuButton(*this);
     if (auto table = topTableView()) table->setBackgroundColor(platform::Color::clear());
+    setAutomaticallyAdjustsScrollViewInsets(false);
 }
 
 void LoginViewController::viewWillAppear(bool animated) {
     DynamicContentHolder::viewWillAppear(animated);
+    placeScrollViewBelowBar();
     if (auto navigation = navigationController())
         navigation->navigationBar()->setBackgroundImage(platform::Image::named("Navbar_with_logo"), platform::BarMetrics::Default);
     if (!currentAccount_.empty()) usernameTextField_->setText(currentAccount_);
@@ -229,6 +232,22 @@ void LoginViewController::viewWillDisappear(bool animated) {
 }
 
 // MARK: - Layout
+
+// Over a translucent bar the screen's view reaches up under the bar; the form scrolls below it, while the background
+// picture fills the whole view. (The scroll view is not the view's first subview, so the bar's automatic inset
+// does not find it; it is switched off all the same, so the form is never pushed down twice.)
+void LoginViewController::placeScrollViewBelowBar() {
+    if (!scrollView_ || !isViewLoaded()) return;
+    auto navigation = navigationController();
+    // The frame the navigation controller gives this view, which it may not have been given yet.
+    const Rect content = navigation ? navigation->contentFrame() : view()->frame();
+    double top = 0;
+    if (navigation && !navigation->isNavigationBarHidden() && navigation->navigationBar()->isTranslucent())
+        top = std::max(0.0, navigation->navigationBar()->frame().maxY() - content.minY());
+    // Placed here for the frame to come; an earlier frame of the view must not resize it on the way.
+    scrollView_->setAutoresizingMask(platform::AutoresizingNone);
+    scrollView_->setFrame(Rect::make(0, top, content.width(), std::max(0.0, content.height() - top)));
+}
 
 void LoginViewController::updateData() {
     auto top = topTableView();

@@ -59,6 +59,8 @@ public:
     void notificationWithError(const std::string& text);
     void checkBoxToggle();
     void updateData();
+    // The scroll view below a translucent navigation bar, over the whole view otherwise.
+    void placeScrollViewBelowBar();
     void ShowIntroIfNeeded();
     void dismiss();
     std::shared_ptr<platform::NavigationController> currentNavigationController() const;

@@ -1,5 +1,8 @@
 #include "platform/widgets/XYAxis.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/TextMeasure.h"
 #include "platform/widgets/XYPlotSpace.h"
@@ -52,6 +55,46 @@ Rect XYAxis::frameForLabel(const AxisLabel& label, const Rect& plotArea) const {
     return Rect::make(line - label.offset - size.width, along - size.height / 2, size.width, size.height);
 }
 
+std::vector<DrawnAxisLabel> XYAxis::drawnLabels(const Rect& plotArea) const {
+    struct Placed {
+        const AxisLabel* label;
+        double along;   // the label's centre along the axis
+        double extent;  // its length along the axis at its own size
+    };
+    const bool horizontal = coordinate_ == AxisCoordinate::X;
+    std::vector<Placed> placed;
+    for (const AxisLabel& label : axisLabels_) {
+        if (label.text.empty()) continue;
+        Size size = measureText(label.text, label.textStyle.font());
+        placed.push_back({&label, viewPositionForValue(label.tickLocation, plotArea), horizontal ? size.width : size.height});
+    }
+    std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.along < b.along; });
+
+    // The largest scale (at most 1) at which every k-th label keeps the gap to the next one kept.
+    auto scaleForStep = [&](size_t step) {
+        double scale = 1;
+        for (size_t i = 0; i + step < placed.size(); i += step) {
+            const Placed& a = placed[i];
+            const Placed& b = placed[i + step];
+            const double halfExtents = (a.extent + b.extent) / 2;
+            if (halfExtents <= 0) continue;
+            scale = std::min(scale, (std::fabs(b.along - a.along) - kMinimumLabelGap) / halfExtents);
+        }
+        return scale;
+    };
+    size_t step = 1;
+    double scale = scaleForStep(step);
+    while (scale < kMinimumLabelScale && step < placed.size()) scale = scaleForStep(++step);
+
+    std::vector<DrawnAxisLabel> drawn;
+    for (size_t i = 0; i < placed.size(); i += step) {
+        AxisLabel label = *placed[i].label;
+        label.textStyle.fontSize *= std::max(scale, kMinimumLabelScale);
+        drawn.push_back({label.text, label.textStyle, frameForLabel(label, plotArea)});
+    }
+    return drawn;
+}
+
 void XYAxis::drawGridLines(GraphicsContext& context, const Rect& plotArea) const {
     if (!majorGridLineStyle_) return;
     for (double location : majorTickLocations_) {
@@ -85,11 +128,8 @@ void XYAxis::drawAxis(GraphicsContext& context, const Rect& plotArea) const {
                 strokeLine(context, {line + start, at}, {line + end, at}, *majorTickLineStyle_);
         }
     }
-    for (const AxisLabel& label : axisLabels_) {
-        if (label.text.empty()) continue;
-        Rect frame = frameForLabel(label, plotArea);
-        context.drawTextAtPoint(label.text, frame.origin, label.textStyle.font(), label.textStyle.color);
-    }
+    for (const DrawnAxisLabel& label : drawnLabels(plotArea))
+        context.drawTextAtPoint(label.text, label.frame.origin, label.textStyle.font(), label.textStyle.color);
 }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "platform/foundation/Object.h"
@@ -33,6 +34,13 @@ struct AxisConstraint {
     friend bool operator==(const AxisConstraint&, const AxisConstraint&) = default;
 };
 
+// A label as the axis draws it: its text in the style it is drawn in, and the rectangle it takes.
+struct DrawnAxisLabel {
+    std::string text;
+    TextStyle textStyle;
+    Rect frame;
+};
+
 // One axis of an XY graph: its line, major ticks, dashed or solid grid lines across the plot area at the major
 // ticks, and its labels. The axis crosses the other one at `orthogonalCoordinate` (a plot value of the other
 // axis) unless a constraint holds it at an edge of the plot area.
@@ -40,6 +48,11 @@ struct AxisConstraint {
 // Labels stand `offset` points from the axis line: an x-axis label is centred on its tick location with its top
 // `offset` below the line; a y-axis label is centred vertically with its right edge `offset` left of the line (a
 // negative offset puts it on the other side, keeping the anchor: below, resp. right of the line by -offset).
+//
+// Labels never run into each other along the axis: when neighbours would come closer than `kMinimumLabelGap`,
+// every label of the axis is drawn smaller, down to `kMinimumLabelScale` of its size; when that is not enough,
+// only every second (third, ...) label is drawn, starting with the first, each as large as the gaps then allow.
+// The labels given stay as they are; `drawnLabels` tells what is drawn.
 class XYAxis : public Object {
 public:
     static std::shared_ptr<XYAxis> create(AxisCoordinate coordinate);
@@ -85,8 +98,13 @@ public:
     double axisPosition(const Rect& plotArea) const;
     // Where a plot value along this axis lies in points.
     double viewPositionForValue(double value, const Rect& plotArea) const;
+    static constexpr double kMinimumLabelGap = 4;
+    static constexpr double kMinimumLabelScale = 0.75;
+
     // The rectangle a label takes, in the plot area's coordinates.
     Rect frameForLabel(const AxisLabel& label, const Rect& plotArea) const;
+    // The labels with text as they are drawn, in order along the axis, after the fitting described above.
+    std::vector<DrawnAxisLabel> drawnLabels(const Rect& plotArea) const;
 
     void drawGridLines(GraphicsContext& context, const Rect& plotArea) const;
     void drawAxis(GraphicsContext& context, const Rect& plotArea) const;  // line, ticks and labels

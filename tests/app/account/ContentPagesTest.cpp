@@ -1,5 +1,7 @@
 #include "app/screenbase/InAppHtmlViewController.h"
 #include "app/screenbase/NewsDetailsViewController.h"
+#include "platform/ui/NavigationBar.h"
+#include "tests/support/WholeText.h"
 #include "app/screenbase/RssFeedItemsViewController.h"
 #include "app/screenbase/ContentCell.h"
 #include "app/shell/SelfServiceAppDelegate.h"
@@ -112,6 +114,37 @@ TEST_F(ContentPagesTest, FeedListShowsBadgesOpensItemsAndKeepsItsItemsForTheSame
     runUntilIdle();
     EXPECT_FALSE(waitShown());
     EXPECT_EQ(server.requestsTo("GET", "/feed").size(), requests);
+}
+
+// Rows with a picture: the title keeps to one line and the summary to the lines it shows, one under the other
+// inside the row, and the row is white up to its right edge beside the accessory.
+TEST_F(ContentPagesTest, FeedRowsWithAPictureKeepTheirTextsInsideTheRow) {
+    server.script("GET", "/long", sandbox::SandboxReply::text(R"(<rss version="2.0"><channel>
+      <item><title>Summer roaming at home prices in every country of the union</title><link>https://x.example/1</link>
+        <description>Use your data abroad at home prices all summer.</description></item>
+      <item><title>New app</title><link>https://x.example/2</link><description>Short.</description></item>
+      </channel></rss>)"));
+    auto list = delegate->rssFeedItemsViewController();
+    list->setFeed(server.url("/long"));
+    list->setCellIconImage(Image::create(100, 100));
+    auto navigation = show(std::make_shared<SectionsHolder>());
+    navigation->pushViewController(list, false);
+    runUntil([&] { return list->stories().size() == 2 && !waitShown(); });
+    runUntilIdle();
+    const double oneLine = Font::named("HelveticaNeue-Light", 17).lineHeight();
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        auto cell = std::dynamic_pointer_cast<ContentCell>(list->tableView()->cellForRowAtIndexPath(IndexPath::make(row, 0)));
+        ASSERT_TRUE(cell);
+        auto title = cell->textLabel();
+        auto detail = cell->detailTextLabel();
+        EXPECT_NEAR(title->frame().height(), oneLine, 1);
+        EXPECT_LE(title->frame().maxY(), detail->frame().minY() + 1e-9);
+        EXPECT_GE(title->frame().minY(), 0);
+        EXPECT_LE(detail->frame().maxY(), cell->contentView()->bounds().height() + 1e-9);
+        EXPECT_TRUE(testsupport::showsWholeText(*detail));
+        EXPECT_EQ(cell->backgroundColor(), std::optional<Color>(Color::whiteColor()));
+    }
 }
 
 TEST_F(ContentPagesTest, FeedParseErrorShowsTheAlertWithItsCodeAndTheItemsBeforeIt) {
@@ -227,6 +260,22 @@ TEST_F(ContentPagesTest, ReadMoreShowsTheArticleAndTheNextAppearanceTheBodyAgain
     EXPECT_EQ(page->mainView()->alpha(), 1);
     EXPECT_EQ(page->webView()->alpha(), 0);
     EXPECT_EQ(page->webView()->pageTitle(), "");
+
+    // Below an opaque bar and below a translucent one, the picture and the article start under the bar and the
+    // button stays on the screen.
+    for (bool translucent : {false, true}) {
+        SCOPED_TRACE(translucent);
+        navigation->popViewControllerAnimated(false);
+        navigation->navigationBar()->setTranslucent(translucent);
+        navigation->pushViewController(page, false);
+        runUntilIdle();
+        auto bar = navigation->navigationBar();
+        const double barBottom = bar->convertRectToView(bar->bounds(), window.get()).maxY();
+        for (std::shared_ptr<View> part : {std::shared_ptr<View>(page->newsPictureImageView()), std::shared_ptr<View>(page->webView())})
+            EXPECT_GE(part->convertRectToView(part->bounds(), window.get()).minY(), barBottom);
+        auto more = page->readmoreButton();
+        EXPECT_LE(more->convertRectToView(more->bounds(), window.get()).maxY(), window->bounds().height());
+    }
 }
 
 // MARK: - In-app web page

@@ -18,6 +18,7 @@
 #include "platform/widgets/XYGraph.h"
 #include "tests/app/account/AccountTestSupport.h"
 
+#include <cmath>
 #include <filesystem>
 
 using namespace platform;
@@ -144,6 +145,30 @@ TEST_F(InvoicesViewControllerTest, NineInvoicesListNewestFirstAndGraphTheSixNewe
     ASSERT_EQ(labels.size(), 7u);
     EXPECT_EQ(labels[1].text, "01.04");
     EXPECT_EQ(labels[6].text, "01.09");
+
+    // The six dates under the bars are drawn apart: the three columns at the middle between two bars are blank
+    // in the band of the labels.
+    {
+        auto hosting = row->hostingView();
+        auto picture = Renderer::imageOfView(*hosting, 1);
+        ASSERT_TRUE(picture);
+        const auto& axis = *row->graph()->axisSet().xAxis;
+        const Rect area = row->graph()->plotAreaRect();
+        const int top = int(axis.axisPosition(area) + axis.labelOffset()) + 1;
+        auto inked = [&](int column) {
+            for (int y = top; y < top + 12; ++y) {
+                Color c = picture->pixelAt(column, y);
+                if (c.alpha > 0.2 && c.red < 0.75) return true;
+            }
+            return false;
+        };
+        for (int i = 1; i < 6; ++i) {
+            SCOPED_TRACE(i);
+            const int middle = int(std::lround((axis.viewPositionForValue(i, area) + axis.viewPositionForValue(i + 1, area)) / 2));
+            for (int column = middle - 1; column <= middle + 1; ++column) EXPECT_FALSE(inked(column)) << column;
+            EXPECT_TRUE(inked(int(axis.viewPositionForValue(i, area)))) << "a date is drawn under bar " << i;
+        }
+    }
 
     // Handing the row out again keeps one bar plot.
     row->setGraphValues(screen->lastInvicesArray());

@@ -7,6 +7,7 @@
 #include "data/SelfServiceFormatting.h"
 #include "platform/foundation/Bundle.h"
 #include "tests/app/account/AccountTestSupport.h"
+#include "tests/support/WholeText.h"
 
 using namespace platform;
 
@@ -121,6 +122,26 @@ TEST_F(TopUpsTest, TheListShowsThePagesProductsBetweenItsContentAndReplacesAnOpe
     EXPECT_EQ(other->tableView()->numberOfRowsInSection(2), 0);
     EXPECT_EQ(other->tableView()->numberOfRowsInSection(1), 1);
     EXPECT_EQ(other->tableView()->numberOfRowsInSection(0), 2);
+}
+
+// A product row shows its name, price and short description whole: a description of one line and one of two
+// lines fit beside the arrow, without running into the price.
+TEST_F(TopUpsTest, AProductRowShowsItsTextsWhole) {
+    for (const char* shortText : {"5 GB extra until the end of the month",
+                                  "1 GB of data abroad for 30 days in every country of the union"}) {
+        SCOPED_TRACE(shortText);
+        auto p = product(std::string("P_") + std::to_string(std::string(shortText).size()), "false", "TOPUP");
+        p->setName(std::string("Extra 5 GB"));
+        p->setPrice(std::string("149.00"));
+        p->setShortDescr(std::string(shortText));
+        auto row = SelectServiceCell::cell();
+        ASSERT_TRUE(row);
+        row->setProduct(p);
+        for (auto label : {row->titleLabel(), row->priceLabel(), row->subtitleLabel()})
+            EXPECT_TRUE(testsupport::showsWholeText(*label));
+        EXPECT_FALSE(row->subtitleLabel()->frame().intersects(row->priceLabel()->frame()));
+        EXPECT_LE(row->subtitleLabel()->frame().maxY(), SelectServiceCell::kCollapsedHeight);
+    }
 }
 
 TEST_F(TopUpsTest, AtMostOneProductRowIsExpandedAndASecondTapCollapsesIt) {

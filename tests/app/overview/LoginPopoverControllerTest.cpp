@@ -32,6 +32,7 @@
 #include "sandbox/operator/OperatorBackEnd.h"
 #include "sandbox/server/SandboxServer.h"
 #include "tests/platform/ui/UITestSupport.h"
+#include "tests/support/WholeText.h"
 
 using namespace platform;
 
@@ -223,6 +224,15 @@ TEST_F(LoginPopoverControllerTest, RowsPerOwnerSizeTheContentAndACancelKeepsTheA
     EXPECT_EQ(cell->userAccount(), controller->users()[1]);
     EXPECT_EQ(cell->accountLabel()->text(), controller->users()[1]->ownerName().value_or("-"));
     EXPECT_EQ(cell->loggedInLabel()->text(), localizedString("LOGGED_IN", "") + " " + localizedString("LOGIN_TYPE_MOBILE", ""));
+    // Both texts are shown whole beside the log-out button, within the row.
+    cell->layoutIfNeeded();
+    const Rect button = cell->logoutButton()->frame();
+    for (auto label : {cell->accountLabel(), cell->loggedInLabel(), cell->logoutButton()->titleLabel()}) {
+        EXPECT_TRUE(testsupport::showsWholeText(*label));
+        if (label != cell->logoutButton()->titleLabel()) EXPECT_LE(label->frame().maxX(), button.minX()) << label->text();
+        EXPECT_LE(label->convertRectToView(label->bounds(), cell.get()).maxY(), 60) << label->text();
+    }
+    EXPECT_LE(button.maxX(), 300);
 
     showOverviewAndList();
     tapHeader();

@@ -25,11 +25,14 @@
 #include "data/SimpleQuota.h"
 #include "data/Subscription.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Font.h"
+#include "platform/graphics/TextLayout.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/ui/InterfaceFile.h"
 #include "platform/ui/TableView.h"
 #include "tests/support/PlatformTest.h"
+#include "tests/support/WholeText.h"
 
 using namespace platform;
 
@@ -90,6 +93,11 @@ TEST_F(QuotaRowsTest, HeaderRowHeightFollowsTheTextLayout) {
     EXPECT_EQ(cell->frame().height(), PackageCell::heightWithContentString(words));
     EXPECT_EQ(cell->titleLabel()->frame().height(), cell->frame().height());
     EXPECT_TRUE(cell->bottomDivider()->isHidden());
+    // The title wraps where the height was measured: its text takes the row's height less the 20-point margin.
+    auto title = cell->titleLabel();
+    TextLayout wrapped(words, title->font(), title->bounds().width());
+    EXPECT_NEAR(wrapped.size().height + 20, cell->frame().height(), 0.5);
+    EXPECT_LE(title->frame().maxX(), cell->frame().width());
 }
 
 TEST_F(QuotaRowsTest, SimpleRowGetsItsArrowBackAndStripShowsItsCaption) {
@@ -341,6 +349,80 @@ TEST_F(QuotaRowsTest, DonutFigureHoldsAMinutesTextBetweenTitleAndButton) {
     EXPECT_FALSE(figure->frame().intersects(row->buyDataButton()->frame()));
     EXPECT_GE(figure->frame().minY(), row->dataView()->frame().maxY());
     EXPECT_LE(row->buyDataButton()->frame().maxY(), row->frame().height());
+}
+
+// A title that wraps to a second line ("Data in Denmark") pushes the caption and the cost below its last line, and
+// the figure and the buy button below the block, in every kind of quota row; a one-line title given to the same
+// row afterwards brings everything back up.
+TEST_F(QuotaRowsTest, ATwoLineTitlePushesWhatFollowsBelowItsLastLine) {
+    configure(Value{{"useQuotaDescription", true}, {"showQuotaDetails", true}});
+    auto s = subscription();
+    auto limited = addQuota(s, "DATA", "BYTE", "1000", "5000", 1);
+    limited->setDescription("Data in Denmark");
+    limited->setChargedAmount("12.50");
+    addQuota(s, "Data in Denmark", "BYTE", "1000", "0", 2, "UNLIMITED")->setChargedAmount("12.50");
+    addQuota(s, "Text in Denmark", "NUMBER", "3", "0", 3, "PAY_GO");
+    auto provider = QuotasProvider::create();
+    provider->loadForSubscription(s);
+    ASSERT_EQ(provider->amount(), 3);
+    const double line = Font::named("HelveticaNeue-Medium", 18).lineHeight();
+
+    auto expectStacked = [&](BaseQuotaCell& row, const std::string& name) {
+        auto block = row.dataView()->frame();
+        double bottom = row.titleLabel()->frame().maxY();
+        for (auto part : {row.descriptionLabel(), row.costLabel()}) {
+            if (part->isHidden()) continue;
+            EXPECT_GE(part->frame().minY(), bottom - 1e-9) << name << ": " << part->text();
+            bottom = part->frame().maxY();
+        }
+        EXPECT_NEAR(block.height(), bottom, 1e-9) << name;
+        EXPECT_GE(row.curLabel()->frame().minY(), block.maxY() - 1e-9) << name;
+        if (auto button = row.buyDataButton()) EXPECT_GE(button->frame().minY(), row.curLabel()->frame().maxY()) << name;
+    };
+    std::vector<std::shared_ptr<BaseQuotaCell>> rows;
+    for (int i = 0; i < 3; ++i) rows.push_back(std::dynamic_pointer_cast<BaseQuotaCell>(provider->cellForIndex(i)));
+    runUntilIdle();  // the unlimited row sizes its title later
+    for (auto& row : rows) {
+        ASSERT_TRUE(row);
+        const std::string name = row->className() + " " + row->titleLabel()->text();
+        EXPECT_GT(row->titleLabel()->frame().height(), 1.5 * line) << name << " has a two-line title";
+        EXPECT_TRUE(testsupport::showsWholeText(*row->titleLabel())) << name;
+        expectStacked(*row, name);
+    }
+
+    // The donut row again with a one-line title and no cost: the figure is back where its file puts it.
+    auto donutRow = rows[0];
+    const double figureTop = InterfaceFile::loadFirst<QuotaCell>("QuotaCell")->curLabel()->frame().minY();
+    auto shortTitle = SimpleQuota::initWithQuota(*limited);
+    shortTitle->Description = "Data";
+    shortTitle->chargedAmount = "";
+    donutRow->configureWithQuota(shortTitle);
+    runUntilIdle();
+    EXPECT_LT(donutRow->titleLabel()->frame().height(), 1.5 * line);
+    expectStacked(*donutRow, "one-line donut");
+    EXPECT_EQ(donutRow->curLabel()->frame().minY(), figureTop);
+}
+
+// Brand Varko's unlimited row: the empty ring with the figure in its middle, both ways, and room for the figure.
+TEST_F(QuotaRowsTest, VarkosUnlimitedRowShowsItsFigureInTheMiddleOfTheRing) {
+    UserDefaults::standard()->setString("BRAND_NAME", "Varko");
+    auto s = subscription();
+    addQuota(s, "DATA", "NUMBER", "90", "0", 1, "UNLIMITED");
+    auto provider = QuotasProvider::create();
+    provider->loadForSubscription(s);
+    auto row = std::dynamic_pointer_cast<QuotaWithoutLimitCell>(provider->cellForIndex(0));
+    ASSERT_TRUE(row);
+    runUntilIdle();
+    auto figure = row->curLabel();
+    const Rect ring = row->progressLabel()->frame();
+    EXPECT_EQ(figure->text(), "90");
+    EXPECT_NEAR(figure->frame().midX(), ring.midX(), 0.5);
+    EXPECT_NEAR(figure->frame().midY(), ring.midY(), 0.5);
+    EXPECT_EQ(figure->textAlignment(), TextAlignment::Center);
+    EXPECT_LE(figure->frame().width(), ring.width() - 2 * CircleProgressLabel::kRingWidth);
+    EXPECT_TRUE(testsupport::showsWholeText(*figure));
+    for (auto hidden : std::vector<std::shared_ptr<View>>{row->unlimitedLabel(), row->circleImageView(), row->dividerView()})
+        EXPECT_TRUE(hidden->isHidden());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "app/account/TopUpTypesViewController.h"
 #include "app/account/TopUpsViewController.h"
 #include "app/account/UpgradePackagesViewController.h"
+#include "app/look/SelfServiceColors.h"
 #include "app/overview/BaseQuotaCell.h"
 #include "app/overview/BillGraphView.h"
 #include "app/overview/OverviewCell.h"
@@ -26,7 +27,9 @@
 #include "framework/navigation/QuarvoCore.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/CollectionView.h"
+#include "platform/ui/NavigationBar.h"
 #include "tests/app/account/AccountTestSupport.h"
+#include "tests/support/WholeText.h"
 
 using namespace platform;
 
@@ -111,6 +114,13 @@ TEST_F(QuotaUsageDetailsTest, TheOverviewsDataQuotaOpensTheDetailsWithTheSandbox
         EXPECT_GE(points.size(), 62u);
         EXPECT_LT(*points.front()->date(), *points.back()->date());
         EXPECT_EQ(details->title(), SelfServiceFormatting::stringFromDateToDate(*points.front()->date(), *points.back()->date()));
+        // The title came after the bar had placed the empty one: it is centred in the bar again, and whole.
+        auto titleView = std::dynamic_pointer_cast<Label>(details->navigationItem()->titleView());
+        ASSERT_TRUE(titleView);
+        EXPECT_EQ(titleView->superview(), navigation->navigationBar());
+        EXPECT_NEAR(titleView->frame().midX(), navigation->navigationBar()->bounds().midX(), 0.5);
+        EXPECT_TRUE(navigation->navigationBar()->bounds().containsRect(titleView->frame()));
+        EXPECT_TRUE(testsupport::showsWholeText(*titleView));
         auto graph = std::dynamic_pointer_cast<QuotaUsageGraphCell>(
             details->tableView()->cellForRowAtIndexPath({Screen::kSummarySection, 1}));
         ASSERT_TRUE(graph);
@@ -299,6 +309,58 @@ TEST_F(QuotaUsageDetailsTest, SourceQuotasAndCostRowsDeletedByARefreshAreReadAga
     s->setBalance(newer);
     screen->tableView()->reloadData();
     EXPECT_EQ(rows(screen, Screen::kSourceQuotaSection), 0);
+}
+
+// The extra-cost rows and the buy rows share their reuse identifier. A reload hands the cost row the buy row's
+// cell: it shows its cost without the buy row's chevron, grey and selection. The next reload hands that cell back
+// to the buy row, which gets its chevron, bold purple title and selection again.
+TEST_F(QuotaUsageDetailsTest, CostAndBuyRowsHandedEachOthersCellsShowOnlyTheirOwnParts) {
+    configure();
+    auto s = subscription("4599000002");
+    s->setSubscriptionType(std::string("PLAN_A"));
+    auto balance = context()->insertNewObject<Balance>(Balance::kEntityName);
+    s->setBalance(balance);
+    product("PLAN_A", "true", "PRICE_PLAN")->setSubscription(s);
+    product("PLAN_B", "false", "DATA_PLAN")->setSubscription(s);
+    auto q = context()->insertNewObject<Quota>(Quota::kEntityName);
+    q->setCategory(std::string("DATA"));
+    q->setUnit(std::string("BYTE"));
+    q->setServiceIDs(Value::array({"S1"}));
+    balance->addQuotasObject(q);
+    auto detail = context()->insertNewObject<BalanceDetail>(BalanceDetail::kEntityName);
+    balance->addBalanceDetailsObject(detail);
+    auto cost = context()->insertNewObject<BalanceDetailRow>(BalanceDetailRow::kEntityName);
+    cost->setRowDescription(std::string("Extra data"));
+    cost->setAmount(std::string("10.00"));
+    cost->setServiceIDs(Value::array({"S1"}));
+    detail->addBalanceDetailRowsObject(cost);
+    context()->save();
+
+    auto screen = screenFor(s, SimpleQuota::initWithQuota(*q));
+    host(screen);
+    auto table = screen->tableView();
+    const IndexPath costPath{Screen::kExtraCostSection, 0}, buyPath{Screen::kBuySection, 0};
+    auto buyCell = std::dynamic_pointer_cast<PackageCell>(table->cellForRowAtIndexPath(buyPath));
+    ASSERT_TRUE(buyCell);
+    auto reload = [&] {
+        table->reloadData();
+        runUntilIdle();
+    };
+    reload();
+    auto costCell = std::dynamic_pointer_cast<PackageCell>(table->cellForRowAtIndexPath(costPath));
+    ASSERT_EQ(costCell, buyCell) << "the reload hands the cost row the buy row's cell";
+    EXPECT_EQ(costCell->titleLabel()->text(), "Extra data");
+    EXPECT_TRUE(costCell->rightArrowView()->isHidden());
+    EXPECT_EQ(costCell->selectionStyle(), TableViewCellSelectionStyle::None);
+    EXPECT_NE(costCell->backgroundColor(), std::optional<Color>(SelfServiceColors::selfServiceGreyCellColor()));
+
+    reload();
+    auto buy = std::dynamic_pointer_cast<PackageCell>(table->cellForRowAtIndexPath(buyPath));
+    ASSERT_EQ(buy, buyCell) << "and the next one hands it back to the buy row";
+    EXPECT_EQ(buy->titleLabel()->text(), localized("UPGRADE PACKAGES"));
+    EXPECT_FALSE(buy->rightArrowView()->isHidden());
+    EXPECT_EQ(buy->titleLabel()->textColor(), SelfServiceColors::selfServicePurpleColor());
+    EXPECT_EQ(buy->selectionStyle(), TableViewCellSelectionStyle::Default);
 }
 
 }  // namespace

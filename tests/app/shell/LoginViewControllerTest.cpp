@@ -22,6 +22,7 @@
 #include "sandbox/operator/OperatorBackEnd.h"
 #include "sandbox/server/SandboxServer.h"
 #include "tests/platform/ui/UITestSupport.h"
+#include "tests/support/WholeText.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/TextLayout.h"
@@ -231,13 +232,28 @@ TEST_F(LoginViewControllerTest, UpdateDataPlacesTheFormBetweenTheContentTables) 
     EXPECT_EQ(top->frame().height(), 120);
     EXPECT_EQ(login->contentView()->frame().origin, (Point{0, 120}));
     EXPECT_EQ(bottom->frame(), Rect::make(0, 520, 320, 0));
-    // The form reaches down to the scroll view's height at least.
+    // The form reaches down to the bottom table's edge, and to the scroll view's height at least.
     const double scrollHeight = std::trunc(login->scrollView()->frame().height());
-    EXPECT_EQ(login->contentView()->frame().height(), scrollHeight);
+    EXPECT_EQ(login->contentView()->frame().height(), std::max(bottom->frame().maxY(), scrollHeight));
     EXPECT_EQ(login->scrollView()->contentSize(), login->contentView()->frame().size);
     auto row = std::dynamic_pointer_cast<ContentCell>(top->cellForRowAtIndexPath(IndexPath::make(1, 0)));
     ASSERT_TRUE(row);
     EXPECT_EQ(row->textLabel()->text(), "Two");
+
+    // Under an opaque bar and under a translucent one (the side menu's screens), the first row and the form
+    // start below the bar, and the form's last button stays on the screen.
+    for (bool translucent : {false, true}) {
+        SCOPED_TRACE(translucent);
+        host->popToRootViewControllerAnimated(false);
+        host->navigationBar()->setTranslucent(translucent);
+        auto screen = push();
+        auto first = screen->topTableView()->cellForRowAtIndexPath(IndexPath::make(0, 0));
+        ASSERT_TRUE(first);
+        const double barBottom = host->navigationBar()->convertRectToView(host->navigationBar()->bounds(), window.get()).maxY();
+        EXPECT_GE(first->convertRectToView(first->bounds(), window.get()).minY(), barBottom);
+        auto help = screen->problemsToLoginButton();
+        EXPECT_LE(help->convertRectToView(help->bounds(), window.get()).maxY(), window->bounds().height());
+    }
 }
 
 TEST_F(LoginViewControllerTest, TheIntroGuideShowsOnAFirstStartAndAfterAnUpdateOnly) {
@@ -336,6 +352,24 @@ bool showsText(const Image& picture, Rect area, const std::string& text, const F
             if (stray < solid.size() / 4) return true;
         }
     return false;
+}
+
+// Every text of the form has room for itself at its place: the save-password box's title stands off the box
+// without losing its end, as do the captions and the two buttons' titles.
+TEST_F(LoginViewControllerTest, TheFormsTextsAreShownWhole) {
+    auto login = push();
+    login->view()->layoutIfNeeded();
+    std::vector<std::shared_ptr<Label>> labels = {login->phoneLabel(), login->passLabel(),
+                                                  login->savePasswordCheckBox()->titleLabel(),
+                                                  login->loginButton()->titleLabel(),
+                                                  login->problemsToLoginButton()->titleLabel()};
+    for (auto& label : labels) {
+        ASSERT_TRUE(label);
+        EXPECT_FALSE(label->text().empty());
+        EXPECT_TRUE(testsupport::showsWholeText(*label));
+    }
+    auto box = login->savePasswordCheckBox();
+    EXPECT_GE(box->titleLabel()->frame().minX(), box->imageView()->frame().maxX() + 10);
 }
 
 // The drawn log-in screen shows the typed number in the user-name field and the password as bullets, never as

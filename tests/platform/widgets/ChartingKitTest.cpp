@@ -153,6 +153,46 @@ TEST_F(ChartingKitTest, AxisLabelsStandAtTheirOffsetFromTheAxisLine) {
     EXPECT_NEAR(amountFrame.midY(), 85, 1e-9);
 }
 
+// Labels along an axis keep at least the gap between neighbours: drawn whole where there is room, smaller where the
+// room is short, and thinned out (first label kept) when even three quarters of their size does not fit.
+TEST_F(ChartingKitTest, AxisLabelsAreDrawnSmallerOrFewerRatherThanRunTogether) {
+    auto graph = makeGraph();  // plot area {20, 0, 230, 170}
+    auto space = graph->defaultPlotSpace();
+    space->setYRange(PlotRange::make(0, 100));
+    const Rect area = graph->plotAreaRect();
+    auto& x = *graph->axisSet().xAxis;
+    struct Case {
+        const char* name;
+        double rangeLength;
+        int count;
+        const char* text;
+        bool thinned;                 // fewer labels drawn than given
+        std::optional<bool> smaller;  // drawn below their own size
+    } cases[] = {
+        {"room to spare", 4, 3, "01.03", false, false},
+        {"dates of six bars", 7, 6, "02.10", false, true},
+        {"a month of dates", 31, 30, "02.10", true, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        space->setXRange(PlotRange::make(0, c.rangeLength));
+        std::vector<AxisLabel> labels = {{"", {}, 0, 2}};
+        for (int i = 1; i <= c.count; ++i) labels.push_back({c.text, {}, double(i), 2});
+        x.setAxisLabels(labels);
+        const auto drawn = x.drawnLabels(area);
+        if (c.thinned) EXPECT_LT(drawn.size(), size_t(c.count) / 2);
+        else EXPECT_EQ(drawn.size(), size_t(c.count));
+        ASSERT_GE(drawn.size(), 2u);
+        EXPECT_NEAR(drawn.front().frame.midX(), x.viewPositionForValue(1, area), 1e-9) << "the first label stays";
+        for (size_t i = 0; i < drawn.size(); ++i) {
+            EXPECT_GE(drawn[i].textStyle.fontSize, TextStyle{}.fontSize * XYAxis::kMinimumLabelScale);
+            if (c.smaller) EXPECT_EQ(drawn[i].textStyle.fontSize < TextStyle{}.fontSize, *c.smaller);
+            if (i > 0) EXPECT_GE(drawn[i].frame.minX() - drawn[i - 1].frame.maxX(), XYAxis::kMinimumLabelGap - 1e-9);
+        }
+    }
+    EXPECT_EQ(x.axisLabels().size(), 31u) << "the labels given stay as they were";
+}
+
 TEST_F(ChartingKitTest, HostingViewSizesItsGraphAndDrawsIt) {
     auto graph = makeGraph();
     auto view = GraphHostingView::create(Rect::make(0, 0, 120, 80));
