@@ -81,4 +81,10 @@ fs::path PlatformTest::sourceDir() {
 
 fs::path PlatformTest::fixture(const std::string& relativePath) { return sourceDir() / "tests" / "fixtures" / relativePath; }
 
+fs::path artifactsFolder() {
+    std::error_code ec;
+    const fs::path program = fs::read_symlink("/proc/self/exe", ec);
+    return (ec ? fs::temp_directory_path() : program.parent_path()) / "artifacts";
+}
+
 }  // namespace testsupport

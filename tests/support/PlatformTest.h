@@ -37,6 +37,10 @@ private:
     std::shared_ptr<std::vector<std::string>> logLines_;
 };
 
+// Where tests leave pictures for a person to look at: `artifacts` beside the test program, inside the build folder,
+// whatever the current folder (never the source tree).
+std::filesystem::path artifactsFolder();
+
 // Registers extra per-test resets (layers above foundation add theirs, e.g. the UI's key window).
 void addFixtureReset(std::function<void()> reset);
 

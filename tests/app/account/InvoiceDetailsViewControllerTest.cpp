@@ -94,7 +94,7 @@ protected:
     }
 
     static std::filesystem::path artifactPath(const std::string& name) {
-        auto dir = std::filesystem::current_path() / "artifacts" / "InvoiceDetailsViewController";
+        auto dir = testsupport::artifactsFolder() / "InvoiceDetailsViewController";
         std::filesystem::create_directories(dir);
         return dir / (name + ".png");
     }

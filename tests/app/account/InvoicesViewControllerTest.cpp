@@ -80,7 +80,7 @@ protected:
         return out;
     }
     static std::filesystem::path artifactPath(const std::string& name) {
-        auto dir = std::filesystem::current_path() / "artifacts" / "InvoicesViewController";
+        auto dir = testsupport::artifactsFolder() / "InvoicesViewController";
         std::filesystem::create_directories(dir);
         return dir / (name + ".png");
     }

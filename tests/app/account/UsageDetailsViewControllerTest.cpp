@@ -129,7 +129,7 @@ TEST_F(UsageDetailsViewControllerTest, DetailSectionsInOrderBetweenTotalAndBotto
     EXPECT_EQ(footer->subscriptionPlanLable()->text(), "Basic");
     EXPECT_EQ(footer->pricePlanTitle()->text(), localizedString("PRICE_PLAN", ""));
 
-    auto dir = std::filesystem::current_path() / "artifacts" / "UsageDetailsViewController";
+    auto dir = testsupport::artifactsFolder() / "UsageDetailsViewController";
     std::filesystem::create_directories(dir);
     ASSERT_TRUE(Renderer::writePng(*window, dir / "balance.png"));
 }
@@ -238,7 +238,7 @@ TEST_F(UsagesViewControllerTest, SummaryRowsAndTotalAboveTheDetailSections) {
     EXPECT_EQ(usagesRow(*screen, {4, 1})->amountLabel()->text(), "2.25");
     EXPECT_EQ(table->rectForHeaderInSection(5).height(), 32);  // bottom content
 
-    auto dir = std::filesystem::current_path() / "artifacts" / "UsagesViewController";
+    auto dir = testsupport::artifactsFolder() / "UsagesViewController";
     std::filesystem::create_directories(dir);
     ASSERT_TRUE(Renderer::writePng(*window, dir / "current-bill.png"));
 }

@@ -14,7 +14,7 @@ namespace {
 
 // Drawn images are kept under the build folder so that a person can look at them.
 std::filesystem::path artifactPath(const std::string& name) {
-    auto dir = std::filesystem::current_path() / "artifacts" / "ImageGen";
+    auto dir = testsupport::artifactsFolder() / "ImageGen";
     std::filesystem::create_directories(dir);
     return dir / (name + ".png");
 }

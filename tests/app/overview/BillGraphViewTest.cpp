@@ -28,7 +28,7 @@ constexpr double kDay = 86400;
 constexpr double kMarch17th2015 = 1426550400;  // 2015-03-17 00:00 UTC
 
 std::filesystem::path artifactPath(const std::string& name) {
-    auto dir = std::filesystem::current_path() / "artifacts" / "BillGraphView";
+    auto dir = testsupport::artifactsFolder() / "BillGraphView";
     std::filesystem::create_directories(dir);
     return dir / (name + ".png");
 }

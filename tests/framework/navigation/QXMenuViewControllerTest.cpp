@@ -287,7 +287,7 @@ TEST_F(QXMenuViewControllerTest, MenuWithEmbeddedContentRendersToAPicture) {
     EXPECT_EQ(rowText({0, 0}), "Overview");
     EXPECT_EQ(rowText({1, 0}), "Support");
 
-    auto folder = std::filesystem::current_path() / "artifacts";
+    auto folder = testsupport::artifactsFolder();
     auto file = folder / "side-menu-embedded.png";
     ASSERT_TRUE(platform::Renderer::writePng(*window, file, 1));
     auto picture = platform::Image::fromFile(file);

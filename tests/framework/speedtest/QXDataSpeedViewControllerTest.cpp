@@ -208,7 +208,7 @@ TEST_F(QXDataSpeedViewControllerTest, MeasuredSpeedsAreReportedAndListedAndAFail
     EXPECT_EQ(screen->mainButton()->currentTitle(), text("quarvo_report_data_speed"));
     // Drawn for a person to look at: the gauge at 6 Mbit/s over the results.
     screen->animateNeedleForSpeed(6'000'000);
-    EXPECT_TRUE(platform::Renderer::writePng(*window, std::filesystem::current_path() / "artifacts" / "data-speed.png", 1));
+    EXPECT_TRUE(platform::Renderer::writePng(*window, testsupport::artifactsFolder() / "data-speed.png", 1));
     screen->resetNeedle(false);
 
     // Report -> the issue overview with this record -> send: the back end accepts it and it is stored.

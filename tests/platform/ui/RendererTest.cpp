@@ -114,7 +114,7 @@ TEST_F(RendererTest, SampleScreenShowsItsTextsWhereTheTreeSays) {
     ASSERT_TRUE(image);
     EXPECT_EQ(image->pixelWidth(), 640);  // the screen's scale
     EXPECT_EQ(image->pixelHeight(), 1136);
-    auto artifact = std::filesystem::current_path() / "artifacts" / "sample-screen.png";
+    auto artifact = testsupport::artifactsFolder() / "sample-screen.png";
     ASSERT_TRUE(Renderer::writePng(*window, artifact));
     auto file = Image::fromFile(artifact);
     ASSERT_TRUE(file);

@@ -21,7 +21,7 @@ namespace {
 
 // Drawn graphs are kept under the build folder so that a person can look at them.
 std::filesystem::path artifactPath(const std::string& name) {
-    auto dir = std::filesystem::current_path() / "artifacts" / "ChartingKit";
+    auto dir = testsupport::artifactsFolder() / "ChartingKit";
     std::filesystem::create_directories(dir);
     return dir / (name + ".png");
 }
