@@ -227,10 +227,11 @@ TEST_F(LoginViewControllerTest, UpdateDataPlacesTheFormBetweenTheContentTables) 
     runUntilIdle();
     auto top = login->topTableView();
     auto bottom = login->bottonTableView();
-    // Two rows of 60 above the form; no rows below it.
+    // Two rows of 60 above the form; no rows below it. The screen lies below the bar (504 high).
+    EXPECT_EQ(login->view()->frame().height(), 504);
     EXPECT_EQ(top->frame().height(), 120);
     EXPECT_EQ(login->contentView()->frame().origin, (Point{0, 120}));
-    EXPECT_EQ(bottom->frame(), Rect::make(0, 520, 320, 0));
+    EXPECT_EQ(bottom->frame(), Rect::make(0, 504, 320, 0));
     // The form reaches down to the scroll view's height at least.
     const double scrollHeight = std::trunc(login->scrollView()->frame().height());
     EXPECT_EQ(login->contentView()->frame().height(), scrollHeight);
