@@ -62,6 +62,7 @@ public:
     void setupPurpleStyle();
     void setupLayoutForOverview();
     void setupDefaultLayout();
+    void fitDetailBelowTitle(double width);
     void setFrame(platform::Rect frame) override;
     void layoutSubviews() override;
     void setSelected(bool selected, bool animated) override;
