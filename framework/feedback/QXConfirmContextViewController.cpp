@@ -8,6 +8,7 @@
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
+#include "platform/graphics/Font.h"
 #include "platform/ui/InterfaceFile.h"
 #include "platform/widgets/DateSelectionSheet.h"
 
@@ -41,6 +42,7 @@ void buildQXConfirmContextViewController(platform::InterfaceBuilder& file) {
     auto heading = file.make<platform::Label>(Rect::make(20, 70, 280, 22));
     auto date = file.make<platform::Button>(Rect::make(20, 94, 280, 36));
     auto notice = file.make<platform::Label>(Rect::make(20, 132, 280, 36));
+    notice->setFont(platform::Font::named("HelveticaNeue", 14));  // two lines of the notice in its 36 points
     notice->setNumberOfLines(2);
     auto table = file.make<platform::TableView>(Rect::make(0, 170, 320, 270));
     table->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);

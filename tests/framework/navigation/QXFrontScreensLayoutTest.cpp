@@ -94,7 +94,7 @@ protected:
                                                  {"shortDescription_", "Our app"}, {"newsDescription", "Get it now"}})}),
             location("Start", "Menu", "quarvo_menu_section_support",
                      {link("_appSupport", "quarvo_customer_support"), link("_networkFeedback", "quarvo_network_feedback"),
-                      link("_speedTest", "quarvo_speed_test"),
+                      link("_speedTest", "quarvo_speed_test"), link("_appFeedback", "quarvo_app_feedback"),
                       link("newsItem", "News", {{"newsUrl", "https://news.example.net/1"}, {"newsPictureUrl", picture},
                                                 {"newsDescription", "Roaming at home prices"}})}),
             // A support link that no agent routes leads to phone support.
@@ -155,7 +155,7 @@ protected:
     std::shared_ptr<QXPrimeViewController> prime;
 };
 
-TEST_F(QXFrontScreensLayoutTest, EveryScreenShowsItsContentBelowTheBar) {
+TEST_F(QXFrontScreensLayoutTest, EveryScreenShowsItsContentBelowTheBarAndItsTextsWhole) {
     // Each step goes on from the screen the step before reached.
     struct Step {
         const char* screenClass;
@@ -198,6 +198,7 @@ TEST_F(QXFrontScreensLayoutTest, EveryScreenShowsItsContentBelowTheBar) {
          }},
         {"QXNewsViewController", menuRow("News")},
         {"QXAppPromoViewController", menuRow("Promo")},
+        {"QXSupportFeedbackViewController", menuRow("quarvo_app_feedback")},
     };
     std::shared_ptr<platform::ViewController> screen = top();
     for (const auto& step : steps) {
@@ -209,7 +210,10 @@ TEST_F(QXFrontScreensLayoutTest, EveryScreenShowsItsContentBelowTheBar) {
         EXPECT_EQ(inWindow(*screen->view()).minY(), kBelowBar);
         auto shown = contentViews(screen->view());
         EXPECT_FALSE(shown.empty());
-        for (auto& view : shown) EXPECT_GE(inWindow(*view).minY(), kBelowBar - 0.5) << describe(*view);
+        for (auto& view : shown) {
+            EXPECT_GE(inWindow(*view).minY(), kBelowBar - 0.5) << describe(*view);
+            if (auto label = std::dynamic_pointer_cast<platform::Label>(view)) EXPECT_TRUE(showsWholeText(*label)) << describe(*label);
+        }
         // Nothing of the menu lies around the screen: the rear is not shown while the front covers it.
         EXPECT_EQ(prime->currentFrontViewPositionValue(), 0);
         EXPECT_TRUE(prime->rearView()->isHidden());
