@@ -276,6 +276,12 @@ TEST_F(QXFrontScreensLayoutTest, TextsThatHaveRoomAreShownWhole) {
             EXPECT_LE(inWindow(label).maxX(), inWindow(*labels[i + 1]).minX()) << describe(label);
         }
     }
+    // Each unit follows its figure closely, however short the figure.
+    for (auto [figure, unit] : {std::pair{row->downloadSpeedLabel(), row->downloadUnitsLabel()},
+                                std::pair{row->uploadSpeedLabel(), row->uploadUnitsLabel()}}) {
+        double textEnd = inWindow(*figure).minX() + platform::singleLineWidth(figure->text(), figure->font());
+        EXPECT_LE(inWindow(*unit).minX() - textEnd, 6) << describe(*unit);
+    }
 }
 
 }  // namespace
