@@ -231,10 +231,10 @@ TEST_F(LoginViewControllerTest, UpdateDataPlacesTheFormBetweenTheContentTables) 
     EXPECT_EQ(login->view()->frame().height(), 504);
     EXPECT_EQ(top->frame().height(), 120);
     EXPECT_EQ(login->contentView()->frame().origin, (Point{0, 120}));
-    EXPECT_EQ(bottom->frame(), Rect::make(0, 504, 320, 0));
-    // The form reaches down to the scroll view's height at least.
+    EXPECT_EQ(bottom->frame(), Rect::make(0, 520, 320, 0));
+    // The form reaches down to the lower table's top, and to the scroll view's height at least.
     const double scrollHeight = std::trunc(login->scrollView()->frame().height());
-    EXPECT_EQ(login->contentView()->frame().height(), scrollHeight);
+    EXPECT_EQ(login->contentView()->frame().height(), std::max(520.0, scrollHeight));
     EXPECT_EQ(login->scrollView()->contentSize(), login->contentView()->frame().size);
     auto row = std::dynamic_pointer_cast<ContentCell>(top->cellForRowAtIndexPath(IndexPath::make(1, 0)));
     ASSERT_TRUE(row);
