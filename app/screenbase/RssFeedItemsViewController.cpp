@@ -158,6 +158,8 @@ std::shared_ptr<platform::TableViewCell> RssFeedItemsViewController::cellForRowA
     cell->setBadgeValue(read ? "" : platform::localizedString("NEW"));
     cell->imageView()->setImage(cellIconImage_);
     cell->setAccessoryView(platform::ImageView::create(cellAccesoryImage_));
+    // The row is white across its whole width: the accessory stands on the row, not on the grey table.
+    cell->setBackgroundColor(platform::Color::whiteColor());
     return cell;
 }
 

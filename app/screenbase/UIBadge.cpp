@@ -13,11 +13,13 @@ namespace {
 double nearest(double value) { return std::round(value); }
 bool sameParity(double a, double b) { return (static_cast<long long>(a) % 2) == (static_cast<long long>(b) % 2); }
 
+// The bar: the left half-circle from the bottom over the left to the top, the right one from the top over the
+// right to the bottom (both turning clockwise on the screen, y down), joined into one rounded bar.
 void addBar(platform::GraphicsContext& context, double r, double w, double bh, double radius) {
     const double pi = std::numbers::pi;
     context.beginPath();
-    context.addArc({r, r}, radius, pi / 2, 3 * pi / 2, false);
-    context.addArc({r + w - bh, r}, radius, 3 * pi / 2, pi / 2, false);
+    context.addArc({r, r}, radius, pi / 2, 3 * pi / 2, true);
+    context.addArc({r + w - bh, r}, radius, 3 * pi / 2, pi / 2, true);
     context.closePath();
 }
 }  // namespace

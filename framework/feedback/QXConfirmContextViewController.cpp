@@ -8,6 +8,7 @@
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
+#include "platform/graphics/Font.h"
 #include "platform/ui/InterfaceFile.h"
 #include "platform/widgets/DateSelectionSheet.h"
 
@@ -38,11 +39,12 @@ void buildQXConfirmContextViewController(platform::InterfaceBuilder& file) {
     auto view = file.make<platform::View>(Rect::make(0, 0, 320, 504));
     view->setBackgroundColor(platform::Color::whiteColor());  // the screen is opaque: the side menu lies behind it
     view->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
-    auto heading = file.make<platform::Label>(Rect::make(20, 70, 280, 22));
-    auto date = file.make<platform::Button>(Rect::make(20, 94, 280, 36));
-    auto notice = file.make<platform::Label>(Rect::make(20, 132, 280, 36));
+    auto heading = file.make<platform::Label>(Rect::make(20, 12, 280, 22));
+    auto date = file.make<platform::Button>(Rect::make(20, 36, 280, 36));
+    auto notice = file.make<platform::Label>(Rect::make(20, 74, 280, 36));
+    notice->setFont(platform::Font::named("HelveticaNeue", 14));  // two lines of the notice in its 36 points
     notice->setNumberOfLines(2);
-    auto table = file.make<platform::TableView>(Rect::make(0, 170, 320, 270));
+    auto table = file.make<platform::TableView>(Rect::make(0, 114, 320, 326));
     table->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
     auto proceed = file.make<platform::Button>(Rect::make(20, 450, 280, 44));
     for (auto& v : std::vector<std::shared_ptr<platform::View>>{heading, date, notice, table, proceed})

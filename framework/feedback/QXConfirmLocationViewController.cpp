@@ -6,6 +6,7 @@
 #include "framework/feedback/QXNetworkFeedbackViewController.h"
 #include "framework/ui/QuarvoColors.h"
 #include "platform/foundation/ClassRegistry.h"
+#include "platform/graphics/Font.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/InterfaceFile.h"
@@ -33,8 +34,10 @@ void buildQXConfirmLocationViewController(platform::InterfaceBuilder& file) {
     auto view = file.make<platform::View>(Rect::make(0, 0, 320, 504));
     view->setBackgroundColor(platform::Color::whiteColor());  // the screen is opaque: the side menu lies behind it
     view->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
-    auto info = file.make<platform::Label>(Rect::make(20, 6, 280, 40));
-    info->setNumberOfLines(2);
+    // The info text (two lines, three for a longer translation) in the space above the map.
+    auto info = file.make<platform::Label>(Rect::make(12, 3, 296, 45));
+    info->setFont(platform::Font::named("HelveticaNeue", 13));
+    info->setNumberOfLines(3);
     // A small map whose scrolling and zooming are off until it is opened to full screen.
     auto map = file.make<platform::MapView>(Rect::make(0, 50, 320, 200));
     map->setScrollEnabled(false);

@@ -29,7 +29,6 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/InterfaceFile.h"
-#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 
@@ -123,8 +122,6 @@ const platform::InterfaceFileRegistration qxDataSpeedViewControllerInterfaceFile
 
 void QXDataSpeedViewController::viewDidLoad() {
     QXBaseFrontViewController::viewDidLoad();
-    // The gauge and the heading lie below an opaque bar, not under it.
-    if (auto navigation = navigationController()) navigation->navigationBar()->setTranslucent(false);
     speedtestState_ = Idle;
     setTitle(speedTestText("quarvo_data_speed_title"));
 

@@ -1,5 +1,7 @@
 #include "framework/speedtest/QXSpeedHistoryCell.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "framework/core/QuarvoBundle.h"
@@ -7,6 +9,7 @@
 #include "framework/ui/QuarvoColors.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/TextMeasure.h"
 #include "platform/ui/InterfaceFile.h"
 
 namespace {
@@ -39,6 +42,25 @@ void QXSpeedHistoryCell::awakeFromNib() {
     if (issueTypeImageView_) issueTypeImageView_->setImage(image("g_speed.png"));
     if (downloadImageView_) downloadImageView_->setImage(image("down.png"));
     if (uploadImageView_) uploadImageView_->setImage(image("up.png"));
+    if (downloadSpeedLabel_) downloadFigureWidth_ = downloadSpeedLabel_->frame().width();
+    if (uploadSpeedLabel_) uploadFigureWidth_ = uploadSpeedLabel_->frame().width();
+}
+
+void QXSpeedHistoryCell::layoutSubviews() {
+    platform::TableViewCell::layoutSubviews();
+    if (downloadSpeedLabel_ && downloadUnitsLabel_)
+        placeUnitBehindFigure(*downloadSpeedLabel_, *downloadUnitsLabel_, downloadFigureWidth_);
+    if (uploadSpeedLabel_ && uploadUnitsLabel_)
+        placeUnitBehindFigure(*uploadSpeedLabel_, *uploadUnitsLabel_, uploadFigureWidth_);
+}
+
+void QXSpeedHistoryCell::placeUnitBehindFigure(platform::Label& figure, platform::Label& unit, double figureWidth) {
+    const double textWidth = std::ceil(platform::singleLineWidth(figure.text(), figure.font()));
+    const auto f = figure.frame();
+    const double width = std::min(figureWidth, textWidth);
+    figure.setFrame(platform::Rect::make(f.minX(), f.minY(), width, f.height()));
+    const auto u = unit.frame();
+    unit.setFrame(platform::Rect::make(f.minX() + width + 3, u.minY(), u.width(), u.height()));
 }
 
 namespace {
@@ -49,15 +71,21 @@ void buildQXSpeedHistoryCell(platform::InterfaceBuilder& file) {
     cell->setFrame(Rect::make(0, 0, 320, 84));
     auto background = file.make<platform::ImageView>(Rect::make(14, 0, 44, 84));
     auto typeImage = file.make<platform::ImageView>(Rect::make(20, 26, 32, 32));
-    auto downImage = file.make<platform::ImageView>(Rect::make(70, 12, 16, 16));
-    auto downSpeed = file.make<platform::Label>(Rect::make(90, 6, 60, 26));
-    auto downUnits = file.make<platform::Label>(Rect::make(150, 10, 50, 20));
-    auto upImage = file.make<platform::ImageView>(Rect::make(200, 12, 16, 16));
-    auto upSpeed = file.make<platform::Label>(Rect::make(220, 6, 55, 26));
-    auto upUnits = file.make<platform::Label>(Rect::make(275, 10, 45, 20));
+    // Two columns of 122 points from x 70: arrow, figure ("154.32" fits whole), unit ("Mbit/s").
+    auto downImage = file.make<platform::ImageView>(Rect::make(70, 12, 14, 14));
+    auto downSpeed = file.make<platform::Label>(Rect::make(86, 6, 66, 26));
+    auto downUnits = file.make<platform::Label>(Rect::make(155, 10, 38, 20));
+    auto upImage = file.make<platform::ImageView>(Rect::make(194, 12, 14, 14));
+    auto upSpeed = file.make<platform::Label>(Rect::make(210, 6, 66, 26));
+    auto upUnits = file.make<platform::Label>(Rect::make(279, 10, 38, 20));
     auto date = file.make<platform::Label>(Rect::make(70, 34, 240, 18));
     auto location = file.make<platform::Label>(Rect::make(70, 52, 240, 28));
-    for (auto& label : {downSpeed, upSpeed}) label->setFont(platform::Font::named("HelveticaNeue-Medium", 18));
+    for (auto& label : {downSpeed, upSpeed}) {
+        label->setFont(platform::Font::named("HelveticaNeue-Medium", 16));
+        // A figure of more digits than usual shrinks a little rather than losing its last digits.
+        label->setAdjustsFontSizeToFitWidth(true);
+        label->setMinimumScaleFactor(0.75);
+    }
     for (auto& label : {downUnits, upUnits, date, location}) label->setFont(platform::Font::named("HelveticaNeue", 12));
     location->setNumberOfLines(2);
     for (auto& view : std::vector<std::shared_ptr<platform::View>>{background, typeImage, downImage, downSpeed,

@@ -6,7 +6,8 @@
 #include "platform/ui/TableViewCell.h"
 
 // One row of the data-speed history: the two speeds with their units, the date and the place of the report,
-// with the speed picture on a time line. Loaded from the framework interface file "QXSpeedHistoryCell".
+// with the speed picture on a time line. Loaded from the framework interface file "QXSpeedHistoryCell". Each
+// figure is as wide as its text within its column, its unit right behind it.
 class QXSpeedHistoryCell : public platform::TableViewCell {
 public:
     static constexpr const char* kNibName = "QXSpeedHistoryCell";
@@ -26,8 +27,13 @@ public:
     std::shared_ptr<platform::ImageView> issueTypeBackgroundImageView() const { return issueTypeBackgroundImageView_; }
 
     void awakeFromNib() override;
+    void layoutSubviews() override;
 
 private:
+    void placeUnitBehindFigure(platform::Label& figure, platform::Label& unit, double figureWidth);
+
+    // The figures' widths as the interface file gives them: the most a figure may take.
+    double downloadFigureWidth_ = 0, uploadFigureWidth_ = 0;
     std::shared_ptr<platform::Label> downloadSpeedLabel_;
     std::shared_ptr<platform::Label> downloadUnitsLabel_;
     std::shared_ptr<platform::Label> uploadSpeedLabel_;

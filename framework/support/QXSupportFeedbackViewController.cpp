@@ -232,8 +232,11 @@ void QXSupportFeedbackViewController::keyboardWasHidden(const platform::Notifica
 void QXSupportFeedbackViewController::loadImages() {
     if (!QXLook::usesNewerLook()) return;
     for (auto& star : ratingButtons_) {
-        star->setImage(newerLookImage("icon_star_grey.png"), platform::ControlStateNormal);
+        auto grey = newerLookImage("icon_star_grey.png");
+        star->setImage(grey, platform::ControlStateNormal);
         star->setImage(newerLookImage("icon_star_w-orange.png"), platform::ControlStateSelected);
+        // The picture is the star: the drawn star of the interface file stands in only where there is none.
+        if (grey) star->setTitle("", platform::ControlStateNormal);
     }
     if (submitButton_) {
         submitButton_->setBackgroundImage(newerLookImage("general.png"), platform::ControlStateNormal);

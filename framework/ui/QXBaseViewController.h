@@ -7,12 +7,15 @@
 // Base of every framework screen and of the application's screen base. A screen made "with its default
 // interface file" loads the file named exactly like its runtime class from the framework bundle. Leaving a
 // screen sets its back item to the framework's "quarvo_back" text, so the screen pushed next shows it.
+// The screens' interface files place their views for the space below the navigation bar: a screen's view never
+// extends under its navigation controller's bar (edgesForExtendedLayout none), translucent or not, so the
+// first texts are not hidden behind the bar.
 class QXBaseViewController : public platform::ViewController {
 public:
     static constexpr const char* kBackTitleKey = "quarvo_back";
 
     static std::shared_ptr<QXBaseViewController> create() { return std::make_shared<QXBaseViewController>(); }
-    QXBaseViewController() = default;
+    QXBaseViewController() { setEdgesForExtendedLayout(platform::RectEdgeNone); }
 
     // From now on the view comes from the framework interface file named like the class (a missing file
     // raises when the view is loaded). Answers the screen for chaining.

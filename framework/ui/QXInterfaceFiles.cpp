@@ -67,7 +67,13 @@ void buildNotificationView(InterfaceBuilder& file) {
     file.addTopLevel(toast);
 }
 
-// The side menu's views: header, section header and the three kinds of row, on the menu's dark background.
+// The side menu's views: header, section header and the three kinds of row, on the menu's dark background. The
+// menu is seen beside the front, which stands aside by the reveal width (260 points): texts end left of it.
+constexpr double kMenuTextEnd = 252;
+
+// A row's title: one line beside the row's icon, shrinking a little for a longer operator title.
+std::shared_ptr<platform::Label> menuRowTitle(InterfaceBuilder& file);
+
 std::shared_ptr<platform::Label> menuLabel(InterfaceBuilder& file, Rect frame, const char* font, double size,
                                            platform::Color color) {
     auto label = file.make<platform::Label>(frame);
@@ -75,6 +81,13 @@ std::shared_ptr<platform::Label> menuLabel(InterfaceBuilder& file, Rect frame, c
     label->setTextColor(color);
     label->setBackgroundColor(platform::Color::clear());
     return label;
+}
+
+std::shared_ptr<platform::Label> menuRowTitle(InterfaceBuilder& file) {
+    auto title = menuLabel(file, Rect::make(46, 12, kMenuTextEnd - 46, 21), "HelveticaNeue", 15, platform::Color::whiteColor());
+    title->setAdjustsFontSizeToFitWidth(true);
+    title->setMinimumScaleFactor(0.8);
+    return title;
 }
 
 void buildMenu(InterfaceBuilder& file) {
@@ -87,8 +100,8 @@ void buildMenu(InterfaceBuilder& file) {
     background->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
     auto icon = file.make<platform::ImageView>(Rect::make(12, 28, 44, 44));
     icon->setContentMode(platform::ContentMode::ScaleAspectFit);
-    auto title = menuLabel(file, Rect::make(66, 30, 240, 22), "HelveticaNeue-Medium", 18, white);
-    auto subtitle = menuLabel(file, Rect::make(66, 54, 240, 16), "HelveticaNeue", 12, pale);
+    auto title = menuLabel(file, Rect::make(66, 30, kMenuTextEnd - 66, 22), "HelveticaNeue-Medium", 18, white);
+    auto subtitle = menuLabel(file, Rect::make(66, 54, kMenuTextEnd - 66, 16), "HelveticaNeue", 12, pale);
     for (auto& view : std::initializer_list<std::shared_ptr<platform::View>>{background, icon, title, subtitle})
         header->addSubview(view);
     file.connect(header, "headerBackgroundImage", background);
@@ -99,7 +112,7 @@ void buildMenu(InterfaceBuilder& file) {
 
     auto section = file.make<QXMenuSectionHeaderView>(Rect::make(0, 0, 320, 28.6));
     section->setBackgroundColor(platform::Color::rgba(0, 0, 0, 0.25));
-    auto sectionTitle = menuLabel(file, Rect::make(12, 6, 296, 17), "HelveticaNeue-Bold", 12, pale);
+    auto sectionTitle = menuLabel(file, Rect::make(12, 6, kMenuTextEnd - 12, 17), "HelveticaNeue-Bold", 12, pale);
     section->addSubview(sectionTitle);
     file.connect(section, "titleText", sectionTitle);
     file.addTopLevel(section);
@@ -109,7 +122,7 @@ void buildMenu(InterfaceBuilder& file) {
     item->setBackgroundColor(platform::Color::clear());
     auto itemIcon = file.make<platform::ImageView>(Rect::make(12, 10, 25, 25));
     itemIcon->setContentMode(platform::ContentMode::ScaleAspectFit);
-    auto itemTitle = menuLabel(file, Rect::make(48, 12, 260, 21), "HelveticaNeue", 16, white);
+    auto itemTitle = menuRowTitle(file);
     item->contentView()->addSubview(itemIcon);
     item->contentView()->addSubview(itemTitle);
     file.connect(item, "iconImage", itemIcon);
@@ -131,7 +144,7 @@ void buildMenu(InterfaceBuilder& file) {
     custom->setBackgroundColor(platform::Color::clear());
     auto customIcon = file.make<platform::ImageView>(Rect::make(12, 10, 25, 25));
     customIcon->setContentMode(platform::ContentMode::ScaleAspectFit);
-    auto customTitle = menuLabel(file, Rect::make(48, 12, 260, 21), "HelveticaNeue", 16, white);
+    auto customTitle = menuRowTitle(file);
     custom->contentView()->addSubview(customIcon);
     custom->contentView()->addSubview(customTitle);
     file.connect(custom, "iconImage", customIcon);

@@ -32,6 +32,8 @@ public:
 
     BarStyle barStyle() const { return barStyle_; }
     void setBarStyle(BarStyle style) { barStyle_ = style; }
+    BarPosition barPosition() const { return barPosition_; }
+    void setBarPosition(BarPosition position) { barPosition_ = position; }
     bool isTranslucent() const { return translucent_; }
     void setTranslucent(bool translucent) { translucent_ = translucent; }
     std::optional<Color> barTintColor() const { return barTintColor_; }
@@ -58,6 +60,7 @@ private:
 
     std::vector<std::shared_ptr<NavigationItem>> items_;
     BarStyle barStyle_ = BarStyle::Default;
+    BarPosition barPosition_ = BarPosition::Top;
     bool translucent_ = true;
     std::optional<Color> barTintColor_;
     TextAttributes titleTextAttributes_;

@@ -35,6 +35,9 @@ std::shared_ptr<NavigationBar> NavigationController::navigationBar() {
         double width = Screen::mainScreen()->bounds().width();
         double top = Application::shared()->isStatusBarHidden() ? 0 : Application::statusBarHeight;
         bar_ = NavigationBar::create(Rect::make(0, top, width, NavigationBar::height));
+        // Right below the status strip the bar's background fills the strip too, so nothing behind the
+        // controller shows above its bar.
+        if (top > 0) bar_->setBarPosition(BarPosition::TopAttached);
         bar_->setAutoresizingMask(AutoresizingFlexibleWidth);
         std::weak_ptr<NavigationController> weak = self<NavigationController>();
         bar_->setBackAction([weak] {
@@ -60,8 +63,7 @@ void NavigationController::adjustScrollViewInsets(ViewController& top) {
     auto scroll = std::dynamic_pointer_cast<ScrollView>(v);
     if (!scroll && !v->subviews().empty()) scroll = std::dynamic_pointer_cast<ScrollView>(v->subviews().front());
     if (!scroll) return;
-    auto bar = navigationBar();
-    const double inset = !navigationBarHidden_ && bar->isTranslucent() ? bar->frame().maxY() : 0;
+    const double inset = !navigationBarHidden_ && extendsUnderBar(top) ? navigationBar()->frame().maxY() : 0;
     const double before = top.adjustedScrollViewTopInset();
     if (inset == before) return;
     auto content = scroll->contentInset();
@@ -76,12 +78,16 @@ void NavigationController::adjustScrollViewInsets(ViewController& top) {
     if (offset.y == -before) scroll->setContentOffset(Point{offset.x, -inset});
 }
 
+bool NavigationController::extendsUnderBar(const ViewController& top) {
+    return navigationBar()->isTranslucent() && (top.edgesForExtendedLayout() & RectEdgeTop) != 0;
+}
+
 Rect NavigationController::contentFrame() {
     Rect b = view()->bounds();
-    auto bar = navigationBar();
-    if (navigationBarHidden_ || bar->isTranslucent()) return b;
-    double top = bar->frame().maxY();
-    return Rect::make(0, top, b.width(), std::max(0.0, b.height() - top));
+    auto top = topViewController();
+    if (navigationBarHidden_ || (top ? extendsUnderBar(*top) : navigationBar()->isTranslucent())) return b;
+    double barBottom = navigationBar()->frame().maxY();
+    return Rect::make(0, barBottom, b.width(), std::max(0.0, b.height() - barBottom));
 }
 
 void NavigationController::loadView() {

@@ -43,7 +43,8 @@ public:
     std::shared_ptr<NavigationBar> navigationBar();
     bool isNavigationBarHidden() const { return navigationBarHidden_; }
     void setNavigationBarHidden(bool hidden, bool animated = false);
-    // Where the top controller's view goes: the whole view under a translucent or hidden bar, else below it.
+    // Where the top controller's view goes: the whole view under a hidden bar, or under a translucent one when the
+    // top controller's view extends at its top edge (edgesForExtendedLayout); else below the bar.
     Rect contentFrame();
 
     void loadView() override;
@@ -57,6 +58,7 @@ private:
     void syncBar();
     void installTopView();
     void adjustScrollViewInsets(ViewController& top);
+    bool extendsUnderBar(const ViewController& top);
     void adopt(const std::shared_ptr<ViewController>& controller);
     void release(const std::shared_ptr<ViewController>& controller);
 

@@ -123,12 +123,15 @@ void drawImageView(const ImageView& view, GraphicsContext& context) {
 
 void drawNavigationBar(const NavigationBar& bar, GraphicsContext& context) {
     Rect b = localBounds(bar);
+    // A bar attached to the top reaches up under the status strip above it.
+    const double above = bar.barPosition() == BarPosition::TopAttached ? std::max(0.0, bar.frame().minY()) : 0;
+    const Rect background = Rect::make(0, -above, b.width(), b.height() + above);
     if (auto image = bar.backgroundImageForBarMetrics(BarMetrics::Default)) {
-        context.drawImage(*image, b);
+        context.drawImage(*image, background);
     } else if (!bar.backgroundColor()) {
         Color fill = bar.barTintColor().value_or(bar.barStyle() == BarStyle::Black ? Color::white(0.1) : Color::white(0.97));
         context.setFillColor(fill);
-        context.fillRect(b);
+        context.fillRect(background);
     }
     if (auto shadow = bar.shadowImage()) {
         context.drawImage(*shadow, Rect::make(0, b.height(), b.width(), shadow->size().height));

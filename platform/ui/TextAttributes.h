@@ -18,5 +18,8 @@ struct TextAttributes {
 
 enum class BarMetrics { Default, LandscapePhone };
 enum class BarStyle { Default = 0, Black = 1 };
+// Where a bar stands; a bar attached to the top of the screen, right below the status strip, draws its background
+// up under the strip too.
+enum class BarPosition { Any = 0, Bottom = 1, Top = 2, TopAttached = 3 };
 
 }  // namespace platform

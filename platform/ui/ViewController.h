@@ -28,6 +28,16 @@ enum InterfaceOrientationMask : unsigned {
 
 enum class AppearanceState { Disappeared, Appearing, Appeared, Disappearing };
 
+// Edges of a screen's view (a bit set).
+enum RectEdge : unsigned {
+    RectEdgeNone = 0,
+    RectEdgeTop = 1 << 0,
+    RectEdgeLeft = 1 << 1,
+    RectEdgeBottom = 1 << 2,
+    RectEdgeRight = 1 << 3,
+    RectEdgeAll = 15,
+};
+
 // A screen: lazily loaded view, the appearance callbacks in the platform's order, title, navigation
 // item, containment, modal presentation and the rotation questions.
 //
@@ -77,6 +87,10 @@ public:
     std::shared_ptr<NavigationItem> navigationItem();
     std::shared_ptr<TabBarItem> tabBarItem();
     void setTabBarItem(std::shared_ptr<TabBarItem> item) { tabBarItem_ = std::move(item); }
+    // The edges at which the view reaches under its container's translucent bars (all by default, as on the
+    // platform); a view that does not extend at the top starts below a navigation bar, whatever the bar's look.
+    unsigned edgesForExtendedLayout() const { return edgesForExtendedLayout_; }
+    void setEdgesForExtendedLayout(unsigned edges) { edgesForExtendedLayout_ = edges; }
     // Under a translucent navigation bar the screen's main scroll view (its view, or the view's first subview)
     // is inset by the bar, so that its content starts below the bar (on by default, as on the platform).
     bool automaticallyAdjustsScrollViewInsets() const { return automaticallyAdjustsScrollViewInsets_; }
@@ -145,6 +159,7 @@ private:
     std::shared_ptr<NavigationItem> navigationItem_;
     std::shared_ptr<TabBarItem> tabBarItem_;
     bool hidesBottomBarWhenPushed_ = false;
+    unsigned edgesForExtendedLayout_ = RectEdgeAll;
     bool automaticallyAdjustsScrollViewInsets_ = true;
     double adjustedScrollViewTopInset_ = 0;
     ViewController* parent_ = nullptr;  // the parent owns its children

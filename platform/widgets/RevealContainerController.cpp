@@ -53,6 +53,7 @@ void RevealContainerController::viewDidLoad() {
     }
     if (front_) installFront(front_);
     setFrontOffset(offsetForPosition(position_));
+    updateRearVisibility();
 }
 
 std::shared_ptr<View> RevealContainerController::frontView() {
@@ -94,6 +95,12 @@ void RevealContainerController::setFrontOffset(double x) {
     frontView_->setFrame(Rect::make(x, 0, size.width, size.height));
 }
 
+void RevealContainerController::updateRearVisibility() {
+    if (!rearView_) return;
+    // The rear is drawn only while some of it can be seen: during a move or a drag, or with the front aside.
+    rearView_->setHidden(position_ == FrontViewPosition::Left && !pending_ && !panning_);
+}
+
 bool RevealContainerController::isShown() const {
     return appearanceState() == AppearanceState::Appeared || appearanceState() == AppearanceState::Appearing;
 }
@@ -107,6 +114,7 @@ void RevealContainerController::startMove(double x, double duration, std::functi
     PresentationAnimator::shared()->animateFrom(*frontView_, from, duration, TimingCurve::EaseOut);
     unsigned long long generation = ++moveGeneration_;
     pending_ = Move{generation, std::move(finish)};
+    updateRearVisibility();
     std::weak_ptr<RevealContainerController> weak = self<RevealContainerController>();
     dispatchAfter(std::max(0.0, duration), [weak, generation] {
         auto me = weak.lock();
@@ -114,6 +122,7 @@ void RevealContainerController::startMove(double x, double duration, std::functi
         auto finish = std::move(me->pending_->finish);
         me->pending_.reset();
         if (finish) finish();
+        me->updateRearVisibility();
     });
 }
 
@@ -125,6 +134,7 @@ void RevealContainerController::completePendingMove() {
         pending_.reset();
         if (finish) finish();
     }
+    updateRearVisibility();
 }
 
 void RevealContainerController::reveal(double duration) {
@@ -210,6 +220,7 @@ void RevealContainerController::revealGesture(PanGestureRecognizer& recognizer) 
         if (d && position_ == FrontViewPosition::Right && !d->shouldHideRearViewController(*this, *rear_)) return;
         panning_ = true;
         panStartOffset_ = frontView_->frame().minX();
+        updateRearVisibility();
         return;
     }
     case GestureRecognizerState::Changed: {

@@ -40,7 +40,9 @@ public:
 // move first completes the one still running. A pan recogniser's drag (revealGesture) moves the front with the
 // finger, at most `maxRearViewRevealOverdraw` past the open position, and settles open or closed on release.
 //
-// The front's view sits in a container view that casts a shadow of `frontViewShadowRadius`.
+// The front's view sits in a container view that casts a shadow of `frontViewShadowRadius`. The rear's holder is
+// hidden while the front covers it completely (closed, no move or drag under way), so nothing of the rear is drawn
+// around the front then.
 class RevealContainerController : public ViewController {
 public:
     static constexpr double defaultRearViewRevealWidth = 260;
@@ -108,6 +110,7 @@ private:
 
     double offsetForPosition(FrontViewPosition position) const;
     void setFrontOffset(double x);
+    void updateRearVisibility();
     // Starts a move of the front to `x`; `finish` runs when it ends (after `duration` on the clock).
     void startMove(double x, double duration, std::function<void()> finish);
     void completePendingMove();

@@ -14,6 +14,10 @@
 #include "platform/net/Reachability.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/ui/AlertView.h"
+#include "platform/graphics/TextLayout.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/Label.h"
+#include "app/screenbase/UIBadge.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/TestDriver.h"
 #include "sandbox/server/SandboxServer.h"
@@ -114,6 +118,74 @@ TEST_F(ContentPagesTest, FeedListShowsBadgesOpensItemsAndKeepsItsItemsForTheSame
     runUntilIdle();
     EXPECT_FALSE(waitShown());
     EXPECT_EQ(server.requestsTo("GET", "/feed").size(), requests);
+}
+
+TEST_F(ContentPagesTest, FeedRowsSpanTheRowAndShowTheirBadgeAndTextsWhole) {
+    server.script("GET", "/long", sandbox::SandboxReply::text(R"(<rss><channel>
+        <item><title>Summer roaming at home prices</title><link>https://x.example/r</link>
+        <description>Use your data abroad at home prices all summer.</description></item>
+        <item><title>Short</title><link>https://x.example/s</link><description>One line</description></item>
+        </channel></rss>)"));
+    auto list = delegate->rssFeedItemsViewController();
+    list->setFeed(server.url("/long"));
+    list->setCellIconImage(Image::create(96, 96, 2, Color::rgba255(80, 20, 110)));
+    auto navigation = show(std::make_shared<SectionsHolder>());
+    navigation->pushViewController(list, false);
+    runUntil([&] { return list->stories().size() == 2 && !waitShown(); });
+    runUntilIdle();
+    list->tableView()->layoutIfNeeded();
+
+    auto inRow = [](const View& view, const View& row) { return view.convertRectToView(view.bounds(), &row); };
+    auto fits = [](const Label& label) {
+        auto b = label.bounds();
+        if (label.numberOfLines() == 1) return TextLayout(label.text(), label.font()).size().width <= b.width() + 0.5;
+        TextLayout layout(label.text(), label.font(), b.width());
+        return layout.totalLineCount() <= label.numberOfLines() && layout.size().height <= b.height() + 0.5;
+    };
+    for (int index : {0, 1}) {
+        SCOPED_TRACE(index);
+        auto row = std::dynamic_pointer_cast<ContentCell>(list->tableView()->cellForRowAtIndexPath(IndexPath::make(index, 0)));
+        ASSERT_TRUE(row);
+        const Rect bounds = row->bounds();
+        EXPECT_EQ(bounds.width(), 320);
+        // The row is white across its whole width, the accessory's part included.
+        EXPECT_EQ(row->backgroundColor().value_or(Color::clear()), Color::whiteColor());
+
+        // The badge holds its text, on the icon's corner, inside the row.
+        auto badge = row->uiBadge();
+        ASSERT_TRUE(badge);
+        EXPECT_EQ(badge->textLabel()->text(), "NEW");
+        EXPECT_TRUE(fits(*badge->textLabel()));
+        Rect badgeFrame = inRow(*badge->textLabel(), *row);
+        EXPECT_TRUE(bounds.containsRect(badgeFrame)) << badgeFrame.minX() << "," << badgeFrame.minY();
+        // Its red body lies under the whole text, from one rounded end to the other (below the gloss).
+        auto picture = Renderer::imageOfView(*badge, 4);
+        ASSERT_TRUE(picture);
+        const Size label = badge->textLabel()->frame().size;
+        for (double x : {label.height / 2, label.width / 2, label.width - label.height / 2}) {
+            Color body = picture->pixelAt(int(x * 4), int(label.height * 0.75 * 4));
+            EXPECT_TRUE(body.red > 0.7 && body.green < 0.35 && body.blue < 0.35)
+                << "at x " << x << ": " << body.red << " " << body.green << " " << body.blue;
+        }
+
+        // Title and detail lie inside the row, left of the accessory, one above the other; the detail shows
+        // every line it is given.
+        auto title = row->textLabel();
+        auto detail = row->detailTextLabel();
+        Rect titleFrame = inRow(*title, *row), detailFrame = inRow(*detail, *row);
+        Rect accessory = inRow(*row->accessoryView(), *row);
+        for (Rect frame : {titleFrame, detailFrame}) {
+            EXPECT_TRUE(bounds.containsRect(frame)) << frame.minY() << " " << frame.height();
+            EXPECT_LE(frame.maxX(), accessory.minX());
+        }
+        EXPECT_LE(titleFrame.maxY(), detailFrame.minY());
+        EXPECT_TRUE(fits(*detail)) << detail->text() << " in " << detailFrame.width() << "x" << detailFrame.height();
+        EXPECT_EQ(detail->numberOfLines(), index == 0 ? 2 : 1);
+        // A title that fits the room left of the accessory is shown whole.
+        if (index == 1) {
+            EXPECT_TRUE(fits(*title));
+        }
+    }
 }
 
 // Rows with a picture: the title keeps to one line and the summary to the lines it shows, one under the other

@@ -14,6 +14,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TestDriver.h"
@@ -191,6 +192,40 @@ TEST_F(RendererTest, BackgroundsCornersAlphaBordersAndHiddenViews) {
         SCOPED_TRACE(p.what);
         Color c = at(*image, p.x, p.y);
         EXPECT_TRUE(near(c, p.expected)) << c.red << " " << c.green << " " << c.blue << " " << c.alpha;
+    }
+}
+
+TEST_F(RendererTest, ABarBelowTheStatusStripCoversTheStripSoNothingBehindItShows) {
+    // A navigation front over a red rear, as in the reveal container: the screen starts below its opaque bar and
+    // the controller's own view is transparent, so only the bar can cover the status strip.
+    struct Case {
+        const char* name;
+        std::shared_ptr<Image> backgroundImage;
+    };
+    const Color barColor = Color::rgba(0.1, 0.6, 0.3);
+    for (const auto& c : {Case{"bar tint colour", nullptr}, Case{"bar background image", Image::create(32, 44, 1, barColor)}}) {
+        SCOPED_TRACE(c.name);
+        auto root = ViewController::create();
+        auto nav = NavigationController::create(root);
+        auto bar = nav->navigationBar();
+        bar->setTranslucent(false);
+        bar->setBarTintColor(barColor);
+        if (c.backgroundImage) bar->setBackgroundImage(c.backgroundImage, BarMetrics::Default);
+        root->view()->setBackgroundColor(Color::whiteColor());
+        auto window = Window::create();
+        window->setBackgroundColor(Color::redColor());
+        window->setRootViewController(nav);
+        window->makeKeyAndVisible();
+        runUntilIdle();
+
+        auto image = Renderer::imageOfView(*window, 1);
+        ASSERT_TRUE(image);
+        for (double y : {1.0, 10.0, 19.5, 40.0}) {
+            Color colour = at(*image, 160, y);
+            EXPECT_TRUE(near(colour, barColor)) << "at y " << y << ": " << colour.red << " " << colour.green << " "
+                                                << colour.blue;
+        }
+        EXPECT_TRUE(near(at(*image, 160, 100), Color::whiteColor()));  // the screen below the bar
     }
 }
 

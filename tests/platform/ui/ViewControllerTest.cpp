@@ -203,29 +203,45 @@ public:
 
 }  // namespace
 
-TEST_F(ViewControllerTest, ATranslucentBarInsetsTheScreensTableSoItsFirstRowCanBeTapped) {
-    for (bool translucent : {true, false}) {
-        SCOPED_TRACE(translucent ? "translucent bar" : "opaque bar");
+TEST_F(ViewControllerTest, AScreenLiesUnderATranslucentBarOnlyWhenItExtendsThereAndItsTableIsInsetThen) {
+    // Under the bar: the view from the top of the screen and its table inset by status strip and bar; otherwise
+    // the view starts below the bar and needs no inset.
+    struct Case {
+        const char* name;
+        bool translucent;
+        unsigned edges;
+        double viewTop, inset;
+    };
+    for (const auto& c : {Case{"translucent bar, view extended at the top", true, RectEdgeAll, 0, 64},
+                          Case{"translucent bar, view extended only at the bottom", true, RectEdgeBottom, 64, 0},
+                          Case{"translucent bar, view not extended", true, RectEdgeNone, 64, 0},
+                          Case{"opaque bar, view extended", false, RectEdgeAll, 64, 0}}) {
+        SCOPED_TRACE(c.name);
         auto screen = std::make_shared<ListScreen>();
+        screen->setEdgesForExtendedLayout(c.edges);
         auto nav = NavigationController::create(screen);
-        nav->navigationBar()->setTranslucent(translucent);
+        nav->navigationBar()->setTranslucent(c.translucent);
         auto window = showInKeyWindow(nav);
         runUntilIdle();
         screen->table->layoutIfNeeded();
+        EXPECT_EQ(screen->view()->convertRectToView(screen->view()->bounds(), nullptr).minY(), c.viewTop);
+        EXPECT_EQ(screen->view()->frame().maxY(), 568);
         auto first = screen->table->cellForRowAtIndexPath(IndexPath::make(0, 0));
         ASSERT_TRUE(first);
-        // The first row's middle, in window coordinates, lies below the bar and hits the row.
+        // The first row's top, in window coordinates, lies right below the bar and its middle hits the row.
+        EXPECT_EQ(first->convertRectToView(first->bounds(), nullptr).minY(), nav->navigationBar()->frame().maxY());
         auto middle = first->convertPointToView(Point{160, first->bounds().height() / 2}, nullptr);
-        EXPECT_GT(middle.y, nav->navigationBar()->frame().maxY());
         auto hit = window->hitTest(middle, nullptr);
         EXPECT_TRUE(hit && hit->isDescendantOfView(first.get()));
-        EXPECT_EQ(screen->table->contentInset().top, translucent ? 64 : 0);
+        EXPECT_EQ(screen->table->contentInset().top, c.inset);
 
         // Hiding the bar takes the inset back, showing it again puts it back.
         nav->setNavigationBarHidden(true);
         EXPECT_EQ(screen->table->contentInset().top, 0);
         EXPECT_EQ(screen->table->contentOffset().y, 0);
+        EXPECT_EQ(screen->view()->frame().minY(), 0);
         nav->setNavigationBarHidden(false);
-        EXPECT_EQ(screen->table->contentInset().top, translucent ? 64 : 0);
+        EXPECT_EQ(screen->table->contentInset().top, c.inset);
+        EXPECT_EQ(screen->view()->convertRectToView(screen->view()->bounds(), nullptr).minY(), c.viewTop);
     }
 }

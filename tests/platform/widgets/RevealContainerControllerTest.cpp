@@ -176,6 +176,54 @@ TEST_F(RevealContainerTest, DragOpensPastHalfOrOnAFlickAndStaysWithinTheOverdraw
     EXPECT_EQ(frontX(), 260);
 }
 
+TEST_F(RevealContainerTest, TheRearIsHiddenWheneverTheClosedFrontCoversIt) {
+    // Nothing of the rear may show around the front (a strip the front leaves uncovered, a shadow's edge) while
+    // it is closed; during every move and drag, and while open or hidden aside, the rear is there.
+    auto rearShown = [&] { return !reveal->rearView()->isHidden(); };
+    EXPECT_FALSE(rearShown());
+
+    reveal->revealToggle();
+    EXPECT_TRUE(rearShown());  // from the start of the move
+    advance(0.25);
+    EXPECT_TRUE(rearShown());
+    reveal->hideFrontView();
+    advance(0.125);
+    EXPECT_TRUE(rearShown());
+    reveal->showFrontViewCompletely(true);  // back to open, then closed
+    advance(0.125);
+    EXPECT_TRUE(rearShown());
+    advance(0.24);
+    EXPECT_TRUE(rearShown());  // still closing
+    advance(0.01);
+    EXPECT_EQ(position(), FrontViewPosition::Left);
+    EXPECT_FALSE(rearShown());
+
+    // A drag shows the rear from its start; one that settles back closed hides it again at the end.
+    auto pan = PanGestureRecognizer::create(reveal, [weak = std::weak_ptr(reveal)](GestureRecognizer& r) {
+        if (auto me = weak.lock()) me->revealGesture(static_cast<PanGestureRecognizer&>(r));
+    });
+    front->view()->addGestureRecognizer(pan);
+    pan->handleTouchBegan(Point{10, 100});
+    pan->handleTouchMoved(Point{40, 100});
+    pan->handleTouchMoved(Point{60, 100});
+    EXPECT_TRUE(rearShown());
+    pan->handleTouchEnded(Point{60, 100});
+    EXPECT_TRUE(rearShown());
+    advance(0.25);
+    EXPECT_EQ(position(), FrontViewPosition::Left);
+    EXPECT_FALSE(rearShown());
+
+    // A closing move cut short by a new one leaves the rear as the new position needs it.
+    reveal->revealToggle();
+    reveal->revealToggle();  // completes the opening, starts closing
+    EXPECT_TRUE(rearShown());
+    reveal->hideFrontView();  // completes the closing first: nothing to hide from there but the front
+    EXPECT_TRUE(rearShown());
+    advance(0.125);
+    EXPECT_EQ(position(), FrontViewPosition::RightMost);
+    EXPECT_TRUE(rearShown());
+}
+
 TEST_F(RevealContainerTest, ReplacingTheFront) {
     auto journal = std::make_shared<std::vector<std::string>>();
     auto second = ViewController::create();
