@@ -13,11 +13,13 @@ namespace {
 double nearest(double value) { return std::round(value); }
 bool sameParity(double a, double b) { return (static_cast<long long>(a) % 2) == (static_cast<long long>(b) % 2); }
 
+// The bar: the left half-circle from the bottom round to the top, then the right one back to the bottom, both
+// with rising angles (on our y-down context that is the "clockwise" direction).
 void addBar(platform::GraphicsContext& context, double r, double w, double bh, double radius) {
     const double pi = std::numbers::pi;
     context.beginPath();
-    context.addArc({r, r}, radius, pi / 2, 3 * pi / 2, false);
-    context.addArc({r + w - bh, r}, radius, 3 * pi / 2, pi / 2, false);
+    context.addArc({r, r}, radius, pi / 2, 3 * pi / 2, true);
+    context.addArc({r + w - bh, r}, radius, 3 * pi / 2, pi / 2, true);
     context.closePath();
 }
 }  // namespace
