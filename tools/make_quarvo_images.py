@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the framework bundle's bar, menu-button, action-button, phone and star images (both looks) as small PNGs.
+"""Draws the framework bundle's action-button, phone and star images (both looks) and the older look's bar and
+menu-button images as small PNGs (the newer look's bars and menu button: make_brand_images.py).
 
     tools/make_quarvo_images.py [resources/QuarvoBundle.bundle]
 """
@@ -81,11 +82,12 @@ def write(folder, name, width, height, pixel):
 def main():
     bundle = sys.argv[1] if len(sys.argv) > 1 else os.path.join("resources", "QuarvoBundle.bundle")
     newer = os.path.join(bundle, "Images~iOS7.bundle")
-    for folder, bar, button in ((bundle, DARK_PURPLE, WHITE), (newer, PURPLE, PURPLE)):
-        write(folder, "menu_off.png", 22, 22, menu_button(button))
-        write(folder, "menu_press.png", 22, 22, menu_button((180, 160, 200, 255)))
-        write(folder, "navbar_header.png", 320, 44, lambda x, y, c=bar: c)
-        write(folder, "header_landscape.png", 480, 32, lambda x, y, c=bar: c)
+    # The newer look's bars and menu button follow the brand: make_brand_images.py draws them.
+    write(bundle, "menu_off.png", 22, 22, menu_button(WHITE))
+    write(bundle, "menu_press.png", 22, 22, menu_button((180, 160, 200, 255)))
+    write(bundle, "navbar_header.png", 320, 44, lambda x, y: DARK_PURPLE)
+    write(bundle, "header_landscape.png", 480, 32, lambda x, y: DARK_PURPLE)
+    for folder in (bundle, newer):
         write(folder, "general.png", 40, 44, filled(PURPLE))
         write(folder, "general-active.png", 40, 44, filled(DARK_PURPLE))
         write(folder, "icon_phone.png", 32, 32, phone(PURPLE))

@@ -69,14 +69,6 @@ def login_background(x, y):
     return (shade, shade, shade + 4, 255)
 
 
-def navbar(with_logo):
-    def pixel(x, y):
-        if with_logo and 130 <= x < 190 and 12 <= y < 32:
-            return WHITE if (x - 130) % 20 < 14 else PURPLE
-        return PURPLE
-    return pixel
-
-
 def intro(colour, mark):
     def pixel(x, y):
         d = (x - 100) ** 2 + (y - 100) ** 2
@@ -136,8 +128,7 @@ def main():
     write("purple_arrow_right.png", 8, 14, chevron(PURPLE))
     write("SupportDynamicAccessory.png", 16, 16, outside_arrow)
     write("Login_background.png", 320, 568, login_background)
-    write("Navbar_background.png", 320, 44, navbar(False))
-    write("Navbar_with_logo.png", 320, 44, navbar(True))
+    # The bars ("Navbar_background", "Navbar_with_logo") follow the brand: make_brand_images.py draws them.
     write("Check_Box_ticked.png", 22, 22, check_box(True))
     write("Check_Box_not_ticked.png", 22, 22, check_box(False))
     write("Intro_welcome.png", 200, 200, intro(PURPLE, phone_mark))

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Draws the pictures the screens, the side menu and the shipped content name and that no other generator draws:
-the menu header (both looks), the menu rows' images, the wait overlay's background, the bar images, the content
+the menu header (both looks), the menu rows' images, the wait overlay's background, the content
 icons of the framework bundle (both looks), the network-feedback entry and history images (both looks), and the
 sandbox's demo pictures. In the brand's look: purple ground, white and turquoise marks.
 
@@ -176,10 +176,6 @@ def loading_background(width, height):
     return pixel
 
 
-def bar(width, height, top, bottom):
-    return layers(vertical_gradient(top, bottom, height), rect(0, height - 1, width, height, DARK_PURPLE))
-
-
 def banner(width, height, title_colour=WHITE):
     """A promotion picture: purple ground, a house with signal arcs."""
     cx, cy = width * 0.28, height * 0.58
@@ -207,11 +203,10 @@ def main():
     write(resources, "support.png", 24, 24, icon("support", WHITE))
     write(resources, "news.png", 24, 24, icon("news", WHITE))
 
-    # The wait overlay (short and tall screens) and the bars of the pop-up picker and the navigation.
+    # The wait overlay (short and tall screens).
     write(resources, "Loading_background.png", 320, 480, loading_background(320, 480))
     write(resources, "Loading_background-568h.png", 320, 568, loading_background(320, 568))
-    write(resources, "app_top_bar.png", 320, 44, bar(320, 44, PURPLE, DARK_PURPLE))
-    write(resources, "app_toolbar.png", 320, 44, bar(320, 44, LIGHT_PURPLE, PURPLE))
+    # The navigation and tool bars follow the brand: make_brand_images.py draws them.
 
     # The framework's content icons and the network-feedback images, in both looks (white marks on the older
     # look's dark rows, purple on the newer look's white rows).

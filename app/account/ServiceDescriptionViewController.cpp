@@ -33,11 +33,12 @@ void buildServicePage(platform::InterfaceBuilder& file) {
     auto background = file.make<platform::View>(Rect::make(0, 84, 320, 60));
     auto yourPackage = file.make<platform::Label>(Rect::make(12, 4, 296, 16));
     yourPackage->setFont(platform::Font::named("HelveticaNeue", 11));
-    yourPackage->setTextColor(platform::Color::whiteColor());
+    // Dark texts on the band of the category's colour: white falls short of 3:1 on the blue, green and turquoise.
+    yourPackage->setTextColor(SelfServiceColors::selfServiceBlackColor());
     auto shortDescription = file.make<platform::Label>(Rect::make(12, 22, 296, 30));
     shortDescription->setNumberOfLines(0);
     shortDescription->setFont(platform::Font::named("HelveticaNeue", 14));
-    shortDescription->setTextColor(platform::Color::whiteColor());
+    shortDescription->setTextColor(SelfServiceColors::selfServiceBlackColor());
     auto description = file.make<platform::TextView>(Rect::make(12, 156, 296, 60));
     description->setEditable(false);
     description->setFont(platform::Font::named("HelveticaNeue", 14));

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/account/AccountHelpers.h"
+#include "app/look/SelfServiceColors.h"
 #include "data/AppData.h"
 #include "data/DataLayerHost.h"
 #include "data/DataStorage.h"
@@ -13,6 +14,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/Font.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/InterfaceFile.h"
 #include "platform/ui/Keyboard.h"
@@ -35,8 +37,13 @@ std::shared_ptr<platform::TextField> field(platform::InterfaceBuilder& file, dou
     return f;
 }
 
+// A selector: the choice in dark grey on a light grey box (a custom button's title is white by default).
 std::shared_ptr<platform::Button> combo(platform::InterfaceBuilder& file, double y, const std::string& identifier) {
     auto b = file.make<platform::Button>(Rect::make(20, y, 280, 37));
+    b->setBackgroundColor(SelfServiceColors::selfServiceGreyCellColor());
+    b->setTitleColor(SelfServiceColors::selfServiceBlackColor());
+    b->titleLabel()->setFont(platform::Font::named("HelveticaNeue", 15));
+    b->layer().setCornerRadius(4);
     b->setAccessibilityIdentifier(identifier);
     return b;
 }
@@ -59,6 +66,10 @@ void buildSupportMailViewController(platform::InterfaceBuilder& file) {
     auto message = file.make<platform::TextView>(Rect::make(20, 352, 280, 90));
     message->setAccessibilityIdentifier("messageView");
     auto submit = file.make<platform::Button>(Rect::make(20, 452, 280, 44));
+    submit->setBackgroundColor(SelfServiceColors::selfServicePurpleColor());
+    submit->setTitleColor(platform::Color::whiteColor());
+    submit->titleLabel()->setFont(platform::Font::named("HelveticaNeue-Medium", 17));
+    submit->layer().setCornerRadius(4);
     submit->setAccessibilityIdentifier("submitButton");
     for (auto& view : std::vector<std::shared_ptr<platform::View>>{title, area, subArea, nameLabel, name, emailLabel, email,
                                                                    phoneLabel, phone, messageLabel, message, submit})

@@ -78,7 +78,7 @@ void buildLastUpdated(InterfaceBuilder& file) {
     container->setBackgroundColor(platform::Color::clear());
     auto image = file.make<platform::ImageView>(Rect::make(12, 4, 12, 12));
     image->setImage(platform::Image::named("time_stamp"));
-    auto text = label(file, Rect::make(30, 0, 280, 20), "HelveticaNeue", 11, SelfServiceColors::selfServiceGreyColor());
+    auto text = label(file, Rect::make(30, 0, 280, 20), "HelveticaNeue", 11, SelfServiceColors::selfServiceGreyCellLabels());
     container->addSubview(image);
     container->addSubview(text);
     file.connect("container", container);
@@ -204,7 +204,7 @@ void buildFullStatusCell(InterfaceBuilder& file) {
     title->setTextAlignment(platform::TextAlignment::Center);
     auto subtitle = label(file, Rect::make(36, 50, 248, 20), "HelveticaNeue", 14);
     subtitle->setTextAlignment(platform::TextAlignment::Center);
-    auto days = label(file, Rect::make(36, 72, 248, 20), "HelveticaNeue-Medium", 13, SelfServiceColors::selfServiceGreyColor());
+    auto days = label(file, Rect::make(36, 72, 248, 20), "HelveticaNeue-Medium", 13, SelfServiceColors::selfServiceGreyCellLabels());
     days->setTextAlignment(platform::TextAlignment::Center);
     auto left = file.make<platform::Button>(Rect::make(0, 14, 36, 36));
     left->setImage(platform::Image::named("left_page_arrow"));

@@ -33,6 +33,10 @@ void QuotaWithoutLimitCell::configureWithQuota(const std::shared_ptr<SimpleQuota
     if (circleImageView_) {
         const float limit = platform::text::floatValue(quota->Limit.value_or(""));
         circleImageView_->setHidden(limit > 0 || quota->allowanceType.value_or("") == "UNLIMITED");
+        // The get-info text is white on the full circle; without the circle it stands on the row's white.
+        if (getInfoLabel_)
+            getInfoLabel_->setTextColor(circleImageView_->isHidden() ? SelfServiceColors::selfServiceGreyCellLabels()
+                                                                     : platform::Color::whiteColor());
     }
     const float used = platform::text::floatValue(quota->Used.value_or(""));
     if (platform::UserDefaults::standard()->stringForKey("BRAND_NAME").value_or("") == "Varko" && used >= 0)

@@ -1,6 +1,8 @@
 #include "app/screenbase/InAppHtmlViewController.h"
 
+#include "app/look/SelfServiceColors.h"
 #include "data/DataLayerHost.h"
+#include "platform/graphics/Font.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/URL.h"
 #include "platform/ui/Application.h"
@@ -18,12 +20,18 @@ void buildInAppHtmlViewController(platform::InterfaceBuilder& file) {
     auto container = file.make<platform::View>(Rect::make(0, 0, 320, 460));
     auto toolbar = file.make<platform::View>(Rect::make(0, 460, 320, 44));
     toolbar->setBackgroundColor(platform::Color::rgba255(247, 247, 247));
-    auto back = file.make<platform::Button>(Rect::make(10, 0, 44, 44));
-    back->setTitle("<");
-    back->setAccessibilityIdentifier("webBack");
-    auto forward = file.make<platform::Button>(Rect::make(64, 0, 44, 44));
-    forward->setTitle(">");
-    forward->setAccessibilityIdentifier("webForward");
+    // The page's history arrows: brand purple, grey while there is no page to go to.
+    auto arrow = [&file](double x, const char* title, const char* identifier) {
+        auto button = file.make<platform::Button>(Rect::make(x, 0, 44, 44));
+        button->setTitle(title);
+        button->setTitleColor(SelfServiceColors::selfServicePurpleColor());
+        button->setTitleColor(platform::Color::white(0.45), platform::ControlStateDisabled);
+        button->titleLabel()->setFont(platform::Font::boldSystemFont(20));
+        button->setAccessibilityIdentifier(identifier);
+        return button;
+    };
+    auto back = arrow(10, "<", "webBack");
+    auto forward = arrow(64, ">", "webForward");
     toolbar->addSubview(back);
     toolbar->addSubview(forward);
     root->addSubview(container);

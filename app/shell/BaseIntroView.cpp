@@ -47,7 +47,7 @@ void BaseIntroView::buildPage(platform::InterfaceBuilder& file, const std::share
     auto subtitle = file.make<platform::Label>(Rect::make(20, 355, 280, 90));
     subtitle->setFont(platform::Font::named("HelveticaNeue", 15));
     subtitle->setTextAlignment(platform::TextAlignment::Center);
-    subtitle->setTextColor(SelfServiceColors::selfServiceGreyColor());
+    subtitle->setTextColor(SelfServiceColors::selfServiceGreyCellLabels());
     subtitle->setNumberOfLines(4);
     auto dots = file.make<platform::PageControl>(Rect::make(0, 500, 320, 20));
     for (auto& view : std::vector<std::shared_ptr<platform::View>>{picture, title, subtitle, dots}) page->addSubview(view);

@@ -58,7 +58,7 @@ void buildLoginViewController(platform::InterfaceBuilder& file) {
     auto caption = [&](double y) {
         auto label = file.make<ActiveLabel>(Rect::make(20, y, 280, 20));
         label->setFont(platform::Font::named("HelveticaNeue-Medium", 14));
-        label->setTextColor(SelfServiceColors::selfServiceGreyColor());
+        label->setTextColor(SelfServiceColors::selfServiceGreyCellLabels());
         label->setBackgroundColor(platform::Color::clear());
         return label;
     };

@@ -14,6 +14,7 @@
 
 #include <pthread.h>
 
+#include "app/look/BrandResources.h"
 #include "app/shell/DemoLogin.h"
 #include "app/shell/ScreenTour.h"
 #include "app/shell/SelfServiceAppDelegate.h"
@@ -367,6 +368,7 @@ int SelfServiceMain::run(int argc, char** argv) {
         return 2;
     }
     bundle->setResourcePath(SelfServiceAppDelegate::kBrandResource, "plist", *brandList);
+    BrandResources::layIn(*bundle, brandList->parent_path());  // the brand's own bar pictures
     if (options->server && !redirectServerAddresses(*brandList, kDefaultServerBase, *options->server)) {
         std::fprintf(stderr, "%s: cannot write the redirected settings into the data home\n", program.c_str());
         return 1;

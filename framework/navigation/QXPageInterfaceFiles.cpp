@@ -2,6 +2,7 @@
 
 #include "framework/core/QuarvoBundle.h"
 #include "platform/graphics/Font.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/InterfaceFile.h"
@@ -26,9 +27,14 @@ std::shared_ptr<platform::View> screenView(InterfaceBuilder& file) {
     return view;
 }
 
+// A page's action button: a white title on the framework's purple button picture (the newer look puts its own
+// picture of the same colour in place when the page loads).
 std::shared_ptr<platform::Button> actionButton(InterfaceBuilder& file, Rect frame) {
     auto button = file.make<platform::Button>(frame);
-    button->setTitleColor(platform::Color::rgba255(77, 21, 112));
+    button->setTitleColor(platform::Color::whiteColor());
+    button->setBackgroundImage(platform::Image::named("QuarvoBundle.bundle/general.png"), platform::ControlStateNormal);
+    button->setBackgroundImage(platform::Image::named("QuarvoBundle.bundle/general-active.png"),
+                               platform::ControlStateHighlighted);
     button->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleTopMargin);
     return button;
 }

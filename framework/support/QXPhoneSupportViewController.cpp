@@ -7,10 +7,10 @@
 #include "framework/support/QXSupportInterfaceFiles.h"
 #include "framework/ui/QXInterfaceFiles.h"
 #include "framework/ui/QXListViewCell.h"
-#include "framework/ui/QXSetImage.h"
 #include "framework/ui/UIView_QXLoading.h"
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/InterfaceFile.h"
 #include "platform/ui/NavigationController.h"
@@ -20,6 +20,13 @@ namespace {
 const platform::ClassRegistration<QXPhoneSupportViewController> qxPhoneSupportViewControllerRegistration("QXPhoneSupportViewController");
 const platform::InterfaceFileRegistration qxPhoneSupportViewControllerInterfaceFile(QuarvoBundle::kBundleName, "QXPhoneSupportViewController", QXSupportInterfaceFiles::buildPhoneSupport);
 }  // namespace
+
+std::shared_ptr<platform::Image> QXPhoneSupportViewController::iconImage() {
+    // A picture of the look's image set, named with its extension (not a content address, which gets one).
+    return platform::Image::named(std::string(QXLook::usesNewerLook() ? "QuarvoBundle.bundle/Images~iOS7.bundle/"
+                                                                      : "QuarvoBundle.bundle/") +
+                                  kIconImage);
+}
 
 std::shared_ptr<QXPhoneSupportViewController> QXPhoneSupportViewController::create() {
     auto screen = std::make_shared<QXPhoneSupportViewController>();
@@ -64,7 +71,7 @@ void QXPhoneSupportViewController::viewDidLoad() {
         auto cell =
             UIView_QXLoading::loadFromDefaultNibWithOwner<QXListViewCell>(owner, QXInterfaceFiles::kPhoneSupportRowTag);
         if (!cell) continue;
-        if (cell->iconImage()) QXSetImage::setImageWithUniformPath(cell->iconImage(), kIconImage);
+        if (cell->iconImage()) cell->iconImage()->setImage(iconImage());
         if (cell->titleText()) cell->titleText()->setText(title);
         cell->setTag(line);
         listView_->addItemCell(cell, owner, [weak](const std::shared_ptr<platform::Object>& argument) {

@@ -3,6 +3,7 @@
 
 #include "framework/ui/QXBaseViewController.h"
 #include "framework/ui/QXListView.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/Label.h"
 
 class QXConfiguration;
@@ -12,6 +13,9 @@ class QXConfiguration;
 class QXPhoneSupportViewController : public QXBaseViewController {
 public:
     static constexpr const char* kIconImage = "icon_phone.png";
+
+    // The rows' phone picture: the image "icon_phone.png" of the look's image set.
+    static std::shared_ptr<platform::Image> iconImage();
 
     // Made with the default interface file.
     static std::shared_ptr<QXPhoneSupportViewController> create();

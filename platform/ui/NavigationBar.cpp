@@ -7,6 +7,19 @@
 
 namespace platform {
 
+namespace {
+
+// The title colour of a bar button: the item's normal title attributes' colour, else its own tint, else the
+// bar's tint (none: the platform's default).
+std::optional<Color> titleColourOfItem(const BarButtonItem& item, std::optional<Color> barTint) {
+    if (auto attributes = item.titleTextAttributesForState(0); attributes && attributes->foregroundColor)
+        return attributes->foregroundColor;
+    if (item.tintColor()) return item.tintColor();
+    return barTint;
+}
+
+}  // namespace
+
 std::shared_ptr<NavigationBar> NavigationBar::create(Rect frame) { return std::make_shared<NavigationBar>(frame); }
 
 NavigationBar::NavigationBar(Rect frame) : View(frame) {}
@@ -44,15 +57,17 @@ std::shared_ptr<Image> NavigationBar::backgroundImageForBarMetrics(BarMetrics me
     return it == backgroundImages_.end() ? nullptr : it->second;
 }
 
-void NavigationBar::setTintColor(std::optional<Color> color) { View::setTintColor(color); }
+void NavigationBar::setTintColor(std::optional<Color> color) {
+    View::setTintColor(color);
+    if (!items_.empty()) rebuild();  // the buttons that follow the tint take the new one
+}
 
 std::shared_ptr<View> NavigationBar::viewForItem(const std::shared_ptr<BarButtonItem>& item) {
     if (auto custom = item->customView()) return custom;
     auto button = Button::buttonWithType(ButtonType::System);
     if (item->image()) button->setImage(item->image());
     else button->setTitle(item->title());
-    if (auto attributes = item->titleTextAttributesForState(0); attributes && attributes->foregroundColor)
-        button->setTitleColor(*attributes->foregroundColor);
+    if (auto colour = titleColourOfItem(*item, tintColor())) button->setTitleColor(*colour);
     button->setEnabled(item->isEnabled());
     std::weak_ptr<BarButtonItem> weakItem = item;
     button->addAction([weakItem](Control&) {
@@ -77,6 +92,9 @@ void NavigationBar::rebuild() {
         if (title.empty() && !previous->backBarButtonItem()) title = "Back";
         backButton_ = Button::buttonWithType(ButtonType::System);
         backButton_->setTitle(title);
+        // A back item of the screen's own, else one the bar makes: either takes the bar-button look in force.
+        auto backBarItem = previous->backBarButtonItem() ? previous->backBarButtonItem() : BarButtonItem::create(title);
+        if (auto colour = titleColourOfItem(*backBarItem, tintColor())) backButton_->setTitleColor(*colour);
         backButton_->sizeToFit();
         std::weak_ptr<NavigationBar> weak = self<NavigationBar>();
         backButton_->addAction([weak](Control&) {

@@ -175,7 +175,8 @@ void drawTextField(const TextField& field, GraphicsContext& context) {
     TextLayout layout(text, field.font(), area.width(), 1, LineBreakMode::Clip, field.textAlignment());
     double height = std::min(layout.size().height, area.height());
     Rect textRect = Rect::make(area.minX(), area.minY() + (area.height() - height) / 2, area.width(), height);
-    Color color = showsText ? field.textColor() : Color::white(0.7);
+    // The placeholder's grey reads at about 4.5:1 on a white field.
+    Color color = showsText ? field.textColor() : Color::white(0.46);
     context.saveGState();
     context.clipToRect(area);
     context.drawText(text, textRect, field.font(), color, field.textAlignment(), LineBreakMode::Clip, 1);

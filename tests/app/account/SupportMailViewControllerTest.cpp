@@ -5,6 +5,8 @@
 #include "app/shell/WaitView.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/Renderer.h"
+#include "tests/support/Contrast.h"
 #include "tests/app/account/AccountTestSupport.h"
 
 using platform::localizedString;
@@ -218,6 +220,26 @@ TEST_F(SupportMailViewControllerTest, OtherTopicsResetTheSelectorsAndTheSameTopi
     EXPECT_EQ(category(), localizedString("PLEASE_SELECT_CATEGORY"));
     EXPECT_EQ(topic(), localizedString("PLEASE_SELECT_TOPIC"));
     EXPECT_EQ(form->nameTextField()->text(), "Ann");
+}
+
+TEST_F(SupportMailViewControllerTest, SelectorsAndSubmitButtonShowTheirTitlesOnADrawnGround) {
+    auto picture = platform::Renderer::imageOfView(*window, 1);
+    ASSERT_TRUE(picture);
+    const std::pair<const char*, std::shared_ptr<platform::Button>> buttons[] = {
+        {"category", form->supportAreaComboButton()},
+        {"topic", form->supportSubAreaComboButton()},
+        {"submit", form->submitButton()},
+    };
+    for (auto& [name, button] : buttons) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(button);
+        // The ground drawn at the button's left end, away from its title and its rounded corners.
+        auto frame = button->convertRectToView(button->bounds(), nullptr);
+        auto ground = platform::Rect::make(frame.minX() + 3, frame.minY() + 6, 4, frame.height() - 12);
+        EXPECT_GE(testsupport::lowestContrastIn(*picture, ground, button->currentTitleColor()), 3.0);
+        // and stands apart from the form's white, so the control is seen as one.
+        EXPECT_FALSE(picture->pixelAt(int(ground.midX()), int(ground.midY())).nearlyEquals(platform::Color::whiteColor(), 2));
+    }
 }
 
 TEST_F(SupportMailViewControllerTest, ReturnInTheMessageEndsEditingWithoutALineBreak) {

@@ -3,6 +3,7 @@
 #include "app/screenbase/ServiceDescriptionPage.h"
 #include "app/screenbase/InAppHtmlViewController.h"
 #include "app/screenbase/RssFeedItemsViewController.h"
+#include "app/screenbase/UIBadge.h"
 #include "data/Link.h"
 #include "data/LinkHash.h"
 #include "data/Location.h"
@@ -159,6 +160,24 @@ TEST_F(ContentCellTest, BadgeGeometry) {
     EXPECT_EQ(badge->textLabel()->frame().origin, (Point{0, 0}));
     badge->setText("");
     EXPECT_EQ(badge->frame(), Rect{});
+}
+
+// The badge's red bar lies under its text: along a line below the text's middle, from one end to the other, the
+// drawn pixels are the bar's red (the gloss lightens the upper half, the white ring runs along the edge).
+TEST_F(ContentCellTest, BadgeBarIsDrawnUnderItsText) {
+    auto badge = UIBadge::create(Rect::make(0, 0, 50, 50));
+    badge->setText("NEW");
+    auto picture = Renderer::imageOfView(*badge, 1);
+    ASSERT_TRUE(picture);
+    const Rect label = badge->textLabel()->frame();
+    int red = 0, measured = 0;
+    for (int x = int(label.minX() + label.height() / 2); x < int(label.maxX() - label.height() / 2); ++x) {
+        auto pixel = picture->pixelAt(x, int(label.minY() + label.height() * 0.72));
+        ++measured;
+        if (pixel.red > 0.7 && pixel.green < 0.35 && pixel.blue < 0.35) ++red;
+    }
+    ASSERT_GT(measured, 10);
+    EXPECT_GE(red, measured * 8 / 10) << red << " of " << measured << " pixels red";
 }
 
 TEST_F(ContentCellTest, SelectingALinkMarksItReadAndOpensItByType) {

@@ -4,6 +4,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationItem.h"
 #include "tests/framework/navigation/MenuTestSupport.h"
+#include "tests/support/Contrast.h"
 
 namespace {
 
@@ -88,6 +89,23 @@ TEST_F(QXContentPagesTest, NewsWithoutPictureOrAddressGivesTheTextTheirPlaces) {
         shown->newsReadMoreButton()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
     }
     EXPECT_EQ(application->openedURLs(), std::vector<std::string>{"https://news.example.net/a"});
+}
+
+// The pages' action buttons show their titles on their button pictures (newer look, and the interface file's
+// own look that the older look keeps).
+TEST_F(QXContentPagesTest, ActionButtonTitlesReadOnTheirPictures) {
+    auto news = page<QXNewsViewController>("newsItem", {{"newsUrl", "https://n.example/"}, {"newsDescription", "Text"}});
+    auto promotion = page<QXAppPromoViewController>("newsItem", {{"newsUrl", "https://apps.example.net/app"}});
+    for (auto& button : {news->newsReadMoreButton(), promotion->appActionButton()}) {
+        SCOPED_TRACE(button->currentTitle());
+        for (auto state : {platform::ControlStateNormal, platform::ControlStateHighlighted}) {
+            auto picture = button->backgroundImageForState(state);
+            ASSERT_TRUE(picture) << "a bare title on the white page";
+            EXPECT_GE(testsupport::lowestContrastIn(*picture, Rect::make(0, 0, picture->size().width, picture->size().height),
+                                                    button->titleColorForState(state)),
+                      3.0);
+        }
+    }
 }
 
 TEST_F(QXContentPagesTest, PromotionShowsTheLinkAndHidesTheButtonWithoutAnAddress) {

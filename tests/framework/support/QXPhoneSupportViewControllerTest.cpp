@@ -73,6 +73,13 @@ TEST_F(QXPhoneSupportViewControllerTest, ListsTitledLinesAndOpensTheTappedLineAs
     show(screen);
     ASSERT_EQ(rowTitles(*screen->listView()), (std::vector<std::string>{"Private", "Business"}));
     EXPECT_EQ(screen->listView()->items()[1].cell->tag(), 3);
+    // Each line shows the phone picture of the look's image set (its name carries its extension).
+    for (auto& item : screen->listView()->items()) {
+        auto cell = std::dynamic_pointer_cast<QXListViewCell>(item.cell);
+        ASSERT_TRUE(cell && cell->iconImage());
+        ASSERT_TRUE(cell->iconImage()->image()) << "no phone picture";
+        EXPECT_GT(cell->iconImage()->image()->size().width, 0);
+    }
 
     // The tap reads the configuration in force at that moment.
     QXConfiguration::allObjects().back()->setValue("supportNumberHome3", "0771-301");

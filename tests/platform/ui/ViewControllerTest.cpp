@@ -112,6 +112,40 @@ TEST_F(ViewControllerTest, BackButtonShowsPreviousTitleAndPops) {
     EXPECT_EQ(nav->topViewController(), a);
 }
 
+// The bar's buttons draw their titles in the colour their item asks for, else in the bar's tint, also when the
+// tint comes after the items (as a look applied when the bar enters the window does).
+TEST_F(ViewControllerTest, BarButtonTitlesTakeTheirItemsColourElseTheBarsTint) {
+    const Color itemColour = Color::rgba255(200, 40, 40), tint = Color::rgba255(20, 140, 60);
+    struct Case {
+        const char* name;
+        bool backItemWithColour;
+    } cases[] = {{"the screen's own back item with its colour", true}, {"a back item the bar makes", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto first = NavigationItem::create("Overview");
+        if (c.backItemWithColour) {
+            auto back = BarButtonItem::create("Back");
+            TextAttributes attributes;
+            attributes.foregroundColor = itemColour;
+            back->setTitleTextAttributes(attributes, ControlStateNormal);
+            first->setBackBarButtonItem(back);
+        }
+        auto second = NavigationItem::create("Details");
+        second->setRightBarButtonItem(BarButtonItem::create("Edit"));
+        auto bar = NavigationBar::create();
+        bar->setItems({first, second});
+        bar->setTintColor(tint);
+        ASSERT_TRUE(bar->backButton());
+        EXPECT_EQ(bar->backButton()->titleLabel()->textColor(), c.backItemWithColour ? itemColour : tint);
+        auto edit = std::find_if(bar->subviews().begin(), bar->subviews().end(), [](const std::shared_ptr<View>& v) {
+            auto button = std::dynamic_pointer_cast<Button>(v);
+            return button && button->currentTitle() == "Edit";
+        });
+        ASSERT_NE(edit, bar->subviews().end());
+        EXPECT_EQ(std::dynamic_pointer_cast<Button>(*edit)->titleLabel()->textColor(), tint);
+    }
+}
+
 TEST_F(ViewControllerTest, ModalPresentationAndDismissal) {
     auto a = make("A");
     auto nav = NavigationController::create(a);

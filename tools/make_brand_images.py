@@ -1,0 +1,137 @@
+#!/usr/bin/env python3
+"""Draws the bar pictures and the side-menu button, once for the shared resources and once per brand, from the
+brand's colours in its property list:
+
+- the application's bars ("app_top_bar", "Navbar_background", "Navbar_with_logo") and the picker's tool bar
+  ("app_toolbar"): a ground so dark in the brand's hue that the grey screen titles (0.4 grey), white titles and the
+  bar buttons' colour ("TITLE_FONT~iOS7") all read on it, over a stripe of the brand colour ("TINTCOLOR");
+- the framework's bars of the newer look ("navbar_header", "header_landscape"): a pale ground in the brand's hue on
+  which the framework's purple titles and the bar buttons' colour read, over the same stripe;
+- the newer look's side-menu button ("menu_off", "menu_press") in the bar buttons' colour, which reads on both.
+
+The shared set (resources/...) takes the framework's purple as its brand colour; each brand's set goes to
+resources/brands/<folder>/ under the same relative paths, where the application lays it over the shared one.
+
+    tools/make_brand_images.py [SOURCE_TREE]
+"""
+import os
+import plistlib
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from make_quarvo_images import png  # noqa: E402
+
+WHITE = (255, 255, 255)
+BLACK = (0, 0, 0)
+FRAMEWORK_PURPLE = (77, 21, 112)
+
+# Relative luminance the grounds and the bar buttons' colour are drawn at. Against the dark ground the screen
+# titles' 0.4 grey reaches about 3.3:1 and the bar buttons' colour (about 0.21) about 4.7:1; against the pale
+# ground the bar buttons' colour reaches about 3.4:1 and the framework's purple titles about 10:1.
+DARK_GROUND = 0.005
+PALE_GROUND = 0.85
+BUTTON_COLOUR = 0.21
+
+NEWER = os.path.join("QuarvoBundle.bundle", "Images~iOS7.bundle")
+
+
+def luminance(colour):
+    def channel(v):
+        v /= 255
+        return v / 12.92 if v <= 0.03928 else ((v + 0.055) / 1.055) ** 2.4
+    r, g, b = (channel(v) for v in colour[:3])
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def contrast(a, b):
+    la, lb = sorted((luminance(a), luminance(b)))
+    return (lb + 0.05) / (la + 0.05)
+
+
+def at_luminance(colour, goal):
+    """The colour mixed towards black or white until its luminance is `goal` (at or just past it)."""
+    target = BLACK if luminance(colour) > goal else WHITE
+    darker = target == BLACK
+    lo, hi = 0.0, 1.0
+    for _ in range(40):
+        mid = (lo + hi) / 2
+        mixed = tuple(round(colour[i] + (target[i] - colour[i]) * mid) for i in range(3))
+        if (luminance(mixed) > goal) == darker:
+            lo = mid
+        else:
+            hi = mid
+    return tuple(round(colour[i] + (target[i] - colour[i]) * hi) for i in range(3))
+
+
+def brand_colour(plist, key):
+    entry = plist.get(key, {})
+    return tuple(round(float(entry.get(k, 0)) * 255) for k in ("RED", "GREEN", "BLUE"))
+
+
+def rgba(colour):
+    return tuple(colour[:3]) + (255,)
+
+
+def bar(ground, stripe, stripe_rows, logo=False, width=320, height=44):
+    def pixel(x, y):
+        if y >= height - stripe_rows:
+            return rgba(stripe)
+        if logo and 130 <= x < 190 and 12 <= y < 32 and (x - 130) % 20 < 14:
+            return rgba(WHITE)
+        return rgba(ground)
+    return pixel
+
+
+def menu_button(colour):
+    # Three bars on a clear ground.
+    def pixel(x, y):
+        return rgba(colour) if 3 <= x < 19 and y in (5, 6, 10, 11, 15, 16) else (0, 0, 0, 0)
+    return pixel
+
+
+def write(folder, name, width, height, pixel):
+    path = os.path.join(folder, name)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(png(width, height, pixel))
+
+
+def draw_set(folder, tint, buttons):
+    dark = at_luminance(tint, DARK_GROUND)
+    pale = at_luminance(tint, PALE_GROUND)
+    # The brand stripe: the tint itself where it stands apart from the ground, else a lighter or darker tint.
+    stripe_dark = tint if contrast(tint, dark) >= 1.5 else at_luminance(tint, 0.2)
+    stripe_pale = tint if contrast(tint, pale) >= 1.5 else at_luminance(tint, 0.2)
+    for name in ("app_top_bar.png", "Navbar_background.png"):
+        write(folder, name, 320, 44, bar(dark, stripe_dark, 3))
+    write(folder, "Navbar_with_logo.png", 320, 44, bar(dark, stripe_dark, 3, logo=True))
+    write(folder, "app_toolbar.png", 320, 44, bar(dark, stripe_dark, 0))
+    write(folder, os.path.join(NEWER, "navbar_header.png"), 320, 44, bar(pale, stripe_pale, 2))
+    write(folder, os.path.join(NEWER, "header_landscape.png"), 480, 32, bar(pale, stripe_pale, 2, width=480, height=32))
+    write(folder, os.path.join(NEWER, "menu_off.png"), 22, 22, menu_button(buttons))
+    pressed = at_luminance(buttons, luminance(buttons) * 0.6)
+    write(folder, os.path.join(NEWER, "menu_press.png"), 22, 22, menu_button(pressed))
+    return dark, pale
+
+
+def main():
+    root = sys.argv[1] if len(sys.argv) > 1 else "."
+    resources = os.path.join(root, "resources")
+    draw_set(resources, FRAMEWORK_PURPLE, at_luminance(FRAMEWORK_PURPLE, BUTTON_COLOUR))
+    brands = os.path.join(resources, "brands")
+    for folder in sorted(os.listdir(brands)):
+        path = os.path.join(brands, folder, "brand.plist")
+        if not os.path.isfile(path):
+            continue
+        with open(path, "rb") as f:
+            plist = plistlib.load(f)
+        tint, buttons = brand_colour(plist, "TINTCOLOR"), brand_colour(plist, "TITLE_FONT~iOS7")
+        dark, pale = draw_set(os.path.join(brands, folder), tint, buttons)
+        for ground, name in ((dark, "dark bars"), (pale, "framework bars")):
+            if contrast(buttons, ground) < 3:
+                print("%s: TITLE_FONT~iOS7 reads at %.2f:1 on the %s" % (folder, contrast(buttons, ground), name),
+                      file=sys.stderr)
+
+
+if __name__ == "__main__":
+    main()
