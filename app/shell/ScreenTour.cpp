@@ -1,6 +1,7 @@
 #include "app/shell/ScreenTour.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -447,7 +448,10 @@ void ScreenTour::checkPicture(platform::Window& window, const platform::Image& p
                               const fs::path& path) {
     platform::DrawnScreenCheck::Options options;
     options.screen = TourActions::screenView();
+    const auto started = std::chrono::steady_clock::now();
     auto findings = platform::DrawnScreenCheck::check(window, picture, options);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    platform::Log::info("tour: step " + std::to_string(number_) + " checked in " + std::to_string(took.count()) + " ms");
     const auto stem = path.stem().string();
     const auto report = path.parent_path() / (stem + ".check.txt");
     if (findings.empty()) return;

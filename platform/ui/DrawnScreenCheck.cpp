@@ -237,13 +237,28 @@ std::optional<Rect> opaqueFraction(const Image& image) {
     const int stride = cairo_image_surface_get_stride(surface);
     const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
     if (!data || w <= 0 || h <= 0) return std::nullopt;
-    int minX = w, minY = h, maxX = -1, maxY = -1;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            uint32_t p = *reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 4);
-            if ((p >> 24) < 26) continue;
-            minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
-        }
+    if (cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) return Rect::make(0, 0, 1, 1);  // no alpha
+    // From each edge inwards to the first pixel that shows: an opaque picture takes one row and column each.
+    auto shows = [&](int x, int y) {
+        return (*reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 4) >> 24) >= 26;
+    };
+    auto rowShows = [&](int y) {
+        for (int x = 0; x < w; ++x)
+            if (shows(x, y)) return true;
+        return false;
+    };
+    int minY = 0, maxY = h - 1;
+    while (minY < h && !rowShows(minY)) ++minY;
+    if (minY == h) return std::nullopt;
+    while (maxY > minY && !rowShows(maxY)) --maxY;
+    auto columnShows = [&](int x) {
+        for (int y = minY; y <= maxY; ++y)
+            if (shows(x, y)) return true;
+        return false;
+    };
+    int minX = 0, maxX = w - 1;
+    while (minX < w && !columnShows(minX)) ++minX;
+    while (maxX > minX && !columnShows(maxX)) --maxX;
     if (maxX < 0) return std::nullopt;
     return Rect::make(double(minX) / w, double(minY) / h, double(maxX + 1 - minX) / w, double(maxY + 1 - minY) / h);
 }
@@ -470,6 +485,9 @@ public:
     Checker(View& root, const Image& picture, const DrawnScreenCheck::Options& options)
         : root_(root), pixels_(picture), options_(options), nodes_(drawnTree(root)) {
         rootRect_ = Rect::make(0, 0, root.bounds().width(), root.bounds().height());
+        // Each image view's picture is read once (its transparent margins take a pass over its pixels).
+        pictures_.reserve(nodes_.size());
+        for (const Node& node : nodes_) pictures_.push_back(node.visible.isNull() ? std::nullopt : pictureOf(node));
     }
 
     std::vector<Finding> run() {
@@ -513,7 +531,7 @@ private:
                 if (!rect.isNull() && !rect.isEmpty()) covers_.push_back(Cover{i, rect, *bg, alpha >= 0.99 ? 1 : alpha});
             } else if (dynamic_cast<NavigationBar*>(&view) && node.alpha >= 0.99) {
                 covers_.push_back(Cover{i, node.visible, Color::white(1), 1});
-            } else if (auto picture = pictureOf(node); picture && picture->opaque && node.alpha >= 0.99) {
+            } else if (const auto& picture = pictures_[i]; picture && picture->opaque && node.alpha >= 0.99) {
                 // The middle that the check found opaque: inside a stretched picture's caps, else its outer eighths.
                 auto* imageView = static_cast<ImageView*>(node.view);
                 const EdgeInsets caps = imageView->currentImage()->capInsets();
@@ -730,7 +748,7 @@ private:
                         nodes_[texts_[a].drawn.node].frame.description() + "), overlapping " + both.description());
             }
         for (int i = 0; i < static_cast<int>(nodes_.size()); ++i) {
-            auto picture = pictureOf(nodes_[i]);
+            const auto& picture = pictures_[i];
             if (!picture || picture->ink.isNull()) continue;
             Rect icon = uncovered(i, picture->ink);
             if (icon.isNull()) continue;
@@ -755,7 +773,7 @@ private:
             rect = node.visible;
             return true;
         }
-        if (auto picture = pictureOf(node); picture && !picture->ink.isNull()) {
+        if (const auto& picture = pictures_[index]; picture && !picture->ink.isNull()) {
             // A picture over most of the screen is its background.
             if (picture->ink.width() * picture->ink.height() >= 0.6 * rootRect_.width() * rootRect_.height()) return false;
             rect = picture->ink;
@@ -892,6 +910,7 @@ private:
     Pixels pixels_;
     const DrawnScreenCheck::Options& options_;
     std::vector<Node> nodes_;
+    std::vector<std::optional<DrawnPicture>> pictures_;  // by node
     Rect rootRect_;
     std::vector<Cover> covers_;
     std::vector<Text> texts_;
