@@ -483,7 +483,7 @@ std::shared_ptr<TruncationRegistry> truncationRegistry() {
 class Checker {
 public:
     Checker(View& root, const Image& picture, const DrawnScreenCheck::Options& options)
-        : root_(root), pixels_(picture), options_(options), nodes_(drawnTree(root)) {
+        : pixels_(picture), options_(options), nodes_(drawnTree(root)) {
         rootRect_ = Rect::make(0, 0, root.bounds().width(), root.bounds().height());
         // Each image view's picture is read once (its transparent margins take a pass over its pixels).
         pictures_.reserve(nodes_.size());
@@ -641,7 +641,7 @@ private:
         // little to read its background from.
         const Rect ink = text.drawn.ink;
         if (text.shown.width() * text.shown.height() < 0.5 * ink.width() * ink.height()) return;
-        // The pixels around the glyphs: the glyphs' box and two points around it.
+        // The pixels around the glyphs: the glyphs' box and two points around it, inside the text's own view.
         const Rect around = text.shown.insetBy(-2, -2).intersection(node.visible.isNull() ? text.shown : node.visible.unionWith(text.shown));
         ColorHistogram histogram;
         const int index = text.drawn.node;
@@ -906,7 +906,6 @@ private:
         }
     }
 
-    View& root_;
     Pixels pixels_;
     const DrawnScreenCheck::Options& options_;
     std::vector<Node> nodes_;
