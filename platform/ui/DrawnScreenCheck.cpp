@@ -25,6 +25,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
 
 namespace platform {
@@ -857,8 +858,10 @@ private:
             if (node.visible.isNull() || !drawsSomething(i)) continue;
             Rect shown = uncovered(i, node.visible);
             if (shown.isNull() || shown.width() <= 0.5 || shown.height() <= 0.5) continue;
+            const int owner = screenOf(i);
+            const std::string of = owner >= 0 ? " (of " + nodes_[owner].view->viewControllerPointer()->className() + ")" : "";
             add(Rule::ShowsThrough, node, node.view->displayedText(),
-                "shows at " + shown.description() + ", behind the screen on top " + nodes_[screen].frame.description());
+                "shows at " + shown.description() + of + ", behind the screen on top " + nodes_[screen].frame.description());
             skipUntil = node.end;  // one finding for the view and what it holds
         }
     }
