@@ -532,6 +532,10 @@ private:
                 if (!rect.isNull() && !rect.isEmpty()) covers_.push_back(Cover{i, rect, *bg, alpha >= 0.99 ? 1 : alpha});
             } else if (dynamic_cast<NavigationBar*>(&view) && node.alpha >= 0.99) {
                 covers_.push_back(Cover{i, node.visible, Color::white(1), 1});
+                // A bar right under the status strip whose background runs on up through it covers the strip too.
+                const double strip = DrawnScreenCheck::kStatusStripHeight;
+                if (std::fabs(node.visible.minY() - strip) < 0.5 && barContinuesAbove(node.visible))
+                    covers_.push_back(Cover{i, Rect::make(node.visible.minX(), 0, node.visible.width(), strip), Color::white(1), 1});
             } else if (const auto& picture = pictures_[i]; picture && picture->opaque && node.alpha >= 0.99) {
                 // The middle that the check found opaque: inside a stretched picture's caps, else its outer eighths.
                 auto* imageView = static_cast<ImageView*>(node.view);
@@ -548,6 +552,17 @@ private:
     bool liesOver(const Cover& cover, int index, bool exceptBars) const {
         return cover.node > index && cover.alpha >= 1 && !isAncestor(nodes_, index, cover.node) &&
                !(exceptBars && nodes_[cover.node].inBar);
+    }
+
+    // Whether the pixel row just above `bar` matches its own top row (nearly every column): its background
+    // was drawn on up, rather than what lies behind it showing there.
+    bool barContinuesAbove(Rect bar) const {
+        const auto area = pixels_.area(bar);
+        const int above = area.y0 - 1;
+        if (above < 0 || area.count() == 0) return false;
+        int same = 0;
+        for (int x = area.x0; x < area.x1; ++x) same += distance(pixels_.at(x, above), pixels_.at(x, area.y0)) < 0.06;
+        return same >= 0.95 * (area.x1 - area.x0);
     }
 
     // What of `box` (of node `index`) is not under an opaque view drawn later: a cover over all of it leaves

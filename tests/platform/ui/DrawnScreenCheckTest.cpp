@@ -282,25 +282,37 @@ TEST_F(DrawnScreenCheckTest, ContentMustNotLieUnderTheBarOrInTheStatusStrip) {
 }
 
 TEST_F(DrawnScreenCheckTest, NothingOfAnotherScreenShowsAroundTheScreenOnTop) {
-    // The screen on top is moved 20 points down; the screen behind it (a menu) shows in the strip above.
-    auto menu = [](double top) {
+    // A screen behind (a menu) and the screen on top with a bar, moved down by `top`; with `barColourAbove` the
+    // bar's background runs on up through the status strip.
+    struct Case {
+        const char* name;
+        double top;
+        bool barColourAbove;
+        bool showsThrough;
+    };
+    const Case cases[] = {
+        {"the screen on top moved down: the menu shows above it", 20, false, true},
+        {"the screen on top fills the window", 0, false, false},
+        {"the bar's background drawn up through the strip", 20, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         auto window = showInKeyWindow(ViewController::create());
         auto behind = View::create(Rect::make(0, 0, 320, 568));
         behind->setBackgroundColor(Color::rgba255(40, 40, 40));
         behind->addSubview(label("Menu", Rect::make(10, 2, 100, 18), Color::whiteColor(), 12));
-        auto front = View::create(Rect::make(0, top, 320, 568 - top));
+        auto front = View::create(Rect::make(0, c.top, 320, 568 - c.top));
         front->setBackgroundColor(Color::whiteColor());
-        front->addSubview(label("Speed test", Rect::make(20, 60, 200, 24)));
+        auto bar = NavigationBar::create(Rect::make(0, 20 - c.top, 320, 44));
+        bar->setBarTintColor(kPurple);
+        front->addSubview(bar);
+        front->addSubview(label("Speed test", Rect::make(20, 80, 200, 24)));
         window->addSubview(behind);
         window->addSubview(front);
-        return std::make_pair(window, front);
-    };
-    for (double top : {20.0, 0.0}) {
-        SCOPED_TRACE(top);
-        auto [window, front] = menu(top);
+        if (c.barColourAbove) window->addSubview(std::make_shared<Paint>(Rect::make(0, 0, 320, 20), kPurple));
         auto image = Renderer::imageOfView(*window, 1);
         auto findings = DrawnScreenCheck::check(*window, *image, {front});
-        EXPECT_EQ(has(findings, Rule::ShowsThrough), top > 0) << describe(findings);
+        EXPECT_EQ(has(findings, Rule::ShowsThrough), c.showsThrough) << describe(findings);
         // Unnamed, the screen beside or behind another is not questioned.
         EXPECT_FALSE(has(DrawnScreenCheck::check(*window, *image), Rule::ShowsThrough));
     }
