@@ -257,9 +257,6 @@ void ContentCell::setFrame(Rect frame) {
 }
 
 void ContentCell::layoutSubviews() {
-    // The title keeps to one line from the start, so that the platform's layout below gives it the height of the
-    // line it shows rather than of all the lines its text would wrap into.
-    textLabel()->setNumberOfLines(1);
     platform::TableViewCell::layoutSubviews();
     const double h = bounds().height();
     auto title = textLabel();
@@ -277,9 +274,6 @@ void ContentCell::layoutSubviews() {
             Rect f = label->frame();
             label->setFrame(Rect::make(left, f.origin.y, width, f.height()));
         }
-        // The detail shows up to two lines at this width: the pair is centred again with the detail as high as
-        // the lines it shows (the platform measured it at another width).
-        if (detail) fitDetailBelowTitle(width);
         uiBadge_->setRect(imageView()->frame());
         uiBadge_->setText(badgeValue_);
         contentView()->bringSubviewToFront(uiBadge_.get());
@@ -314,20 +308,6 @@ void ContentCell::fitTextsToTheirLines() {
         f = detail->frame();
         detail->setFrame(Rect::make(f.origin.x, top + titleHeight, f.width(), detailHeight));
     }
-}
-
-void ContentCell::fitDetailBelowTitle(double width) {
-    auto title = textLabel();
-    auto detail = detailTextLabel();
-    const bool wide = platform::singleLineWidth(detail->text(), detail->font()) > width;
-    const double detailHeight = detail->text().empty() ? 0
-                                : platform::measureText(detail->text(), detail->font(), wide ? width : 0, wide ? 2 : 1,
-                                                        detail->lineBreakMode())
-                                      .height;
-    const double titleHeight = title->frame().height();
-    const double top = std::floor((bounds().height() - titleHeight - detailHeight) / 2);
-    title->setFrame(Rect::make(title->frame().minX(), top, width, titleHeight));
-    detail->setFrame(Rect::make(detail->frame().minX(), top + titleHeight, width, detailHeight));
 }
 
 void ContentCell::setupDefaultLayout() {
