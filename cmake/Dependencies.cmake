@@ -15,6 +15,8 @@ pkg_check_modules(LIBXML2 REQUIRED IMPORTED_TARGET libxml-2.0)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 pkg_check_modules(PANGO REQUIRED IMPORTED_TARGET pangocairo pangoft2 fontconfig)
+# litehtml: lays out and draws the in-app HTML pages through our container (platform/graphics/html).
+find_package(litehtml REQUIRED)
 pkg_check_modules(PROTOBUF_C REQUIRED IMPORTED_TARGET libprotobuf-c)
 # GIO's D-Bus client: the desktop's location service (platform/services/SystemLocationService).
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)

@@ -8,6 +8,7 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/ImageDecoder.h"
 #include "platform/graphics/TextLayout.h"
+#include "platform/graphics/html/HtmlDocument.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -19,7 +20,9 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/View.h"
+#include "platform/ui/WebView.h"
 
 namespace platform {
 
@@ -176,6 +179,48 @@ void drawTextField(const TextField& field, GraphicsContext& context) {
     context.restoreGState();
 }
 
+// A text view's text (an attributed text's colours, and its first run's font), word-wrapped inside the text
+// container insets and the line padding, as TextView measures it, moved by the content offset and clipped to the
+// view.
+void drawTextView(const TextView& view, GraphicsContext& context) {
+    const std::string& text = view.text();
+    if (text.empty()) return;
+    const Rect b = localBounds(view);
+    const EdgeInsets inset = view.textContainerInset();
+    const double padding = TextView::kLineFragmentPadding;
+    const double width = b.width() - inset.left - inset.right - 2 * padding;
+    if (width <= 0) return;
+    Font font = view.font();
+    std::vector<ColoredRange> ranges;
+    if (const auto& attributed = view.attributedText()) {
+        if (auto first = attributed->fontAt(0)) font = *first;
+        for (const auto& run : attributed->runs) {
+            if (!run.foregroundColor) continue;
+            size_t start = utf16Length(attributed->text, run.location);
+            size_t end = utf16Length(attributed->text, run.location + run.length);
+            ranges.push_back(ColoredRange{start, end - start, *run.foregroundColor});
+        }
+    }
+    const Point offset = view.contentOffset();
+    context.saveGState();
+    context.clipToRect(b);
+    context.drawText(text, Rect::make(inset.left + padding - offset.x, inset.top - offset.y, width, 0), font,
+                     view.textColor(), view.textAlignment(), LineBreakMode::WordWrap, 0, ranges);
+    context.restoreGState();
+}
+
+// A web view's page at its scroll view's offset, clipped to the view.
+void drawWebView(const WebView& view, GraphicsContext& context) {
+    auto page = view.document();
+    if (!page) return;
+    const Rect b = localBounds(view);
+    const Point offset = view.scrollView()->contentOffset();
+    context.saveGState();
+    context.clipToRect(b);
+    page->draw(context, Point{-offset.x, -offset.y}, Rect::make(offset.x, offset.y, b.width(), b.height()));
+    context.restoreGState();
+}
+
 // The switch's face: a rounded track (the on tint when on, a light grey outline when off) and a white thumb at
 // the side of its state.
 void drawSwitch(const Switch& control, GraphicsContext& context) {
@@ -269,6 +314,10 @@ void drawContent(View& view, GraphicsContext& context) {
         drawSwitch(*control, context);
     } else if (auto* spinner = dynamic_cast<ActivityIndicatorView*>(&view)) {
         drawActivityIndicator(*spinner, context);
+    } else if (auto* textView = dynamic_cast<TextView*>(&view)) {
+        drawTextView(*textView, context);
+    } else if (auto* web = dynamic_cast<WebView*>(&view)) {
+        drawWebView(*web, context);
     }
 }
 

@@ -18,13 +18,40 @@ void TextView::setDelegate(std::weak_ptr<TextViewDelegate> delegate) {
 void TextView::setText(std::string text) {
     text_ = std::move(text);
     attributedText_.reset();
+    updateContentSize();
     setNeedsDisplay();
 }
 
 void TextView::setAttributedText(std::optional<AttributedString> text) {
     text_ = text ? text->text : std::string();
     attributedText_ = std::move(text);
+    updateContentSize();
     setNeedsDisplay();
+}
+
+void TextView::setFont(Font font) {
+    font_ = std::move(font);
+    updateContentSize();
+    setNeedsDisplay();
+}
+
+void TextView::setTextContainerInset(EdgeInsets insets) {
+    textContainerInset_ = insets;
+    updateContentSize();
+    setNeedsDisplay();
+}
+
+void TextView::layoutSubviews() {
+    ScrollView::layoutSubviews();
+    updateContentSize();
+}
+
+void TextView::updateContentSize() {
+    const double width = bounds().width();
+    if (width <= 0) return;
+    const Size size{width, sizeThatFits(Size{width, 0}).height};
+    const Size shown = contentSize();
+    if (size.width != shown.width || size.height != shown.height) setContentSize(size);
 }
 
 bool TextView::becomeFirstResponder() {
@@ -60,6 +87,7 @@ void TextView::replace(size_t location, size_t length, const std::string& replac
     if (auto d = textDelegate(); d && !d->shouldChangeTextInRange(*this, location, length, replacement)) return;
     text_.replace(location, length, replacement);
     attributedText_.reset();
+    updateContentSize();
     setNeedsDisplay();
     if (auto d = textDelegate()) d->textViewDidChange(*this);
     NotificationCenter::defaultCenter().post(textDidChangeNotification, keep);
@@ -77,9 +105,10 @@ void TextView::deleteBackward() {
 }
 
 Size TextView::sizeThatFits(Size size) const {
-    double inner = size.width - textContainerInset_.left - textContainerInset_.right - 10;
+    const double padding = 2 * kLineFragmentPadding;
+    double inner = size.width - textContainerInset_.left - textContainerInset_.right - padding;
     Size text = measureText(text_, font_, inner > 0 ? inner : 0, 0, LineBreakMode::WordWrap);
-    return Size{size.width > 0 ? size.width : text.width + 10 + textContainerInset_.left + textContainerInset_.right,
+    return Size{size.width > 0 ? size.width : text.width + padding + textContainerInset_.left + textContainerInset_.right,
                 text.height + textContainerInset_.top + textContainerInset_.bottom};
 }
 

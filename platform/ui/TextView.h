@@ -24,9 +24,15 @@ public:
     virtual void textViewDidChange(TextView&) {}
 };
 
-// A multi-line text, editable unless told otherwise; first-responder and keyboard behaviour as TextField.
+// A multi-line text, editable unless told otherwise; first-responder and keyboard behaviour as TextField. The text
+// is word-wrapped to the width inside the text container insets less the line fragment padding on each side; the
+// content size is the wrapped text's height with the insets (kept up to date as the text, font, insets or width
+// change), so the text scrolls when it is taller than the view. The renderer draws it at the content offset.
 class TextView : public ScrollView {
 public:
+    // Space between the container's edges and the text on each side of a line.
+    static constexpr double kLineFragmentPadding = 5;
+
     static constexpr const char* textDidBeginEditingNotification = "TextViewTextDidBeginEditingNotification";
     static constexpr const char* textDidChangeNotification = "TextViewTextDidChangeNotification";
     static constexpr const char* textDidEndEditingNotification = "TextViewTextDidEndEditingNotification";
@@ -43,7 +49,7 @@ public:
     const std::optional<AttributedString>& attributedText() const { return attributedText_; }
     void setAttributedText(std::optional<AttributedString> text);
     const Font& font() const { return font_; }
-    void setFont(Font font) { font_ = std::move(font); }
+    void setFont(Font font);
     Color textColor() const { return textColor_; }
     void setTextColor(Color color) { textColor_ = color; }
     TextAlignment textAlignment() const { return alignment_; }
@@ -55,7 +61,7 @@ public:
     unsigned dataDetectorTypes() const { return dataDetectorTypes_; }
     void setDataDetectorTypes(unsigned types) { dataDetectorTypes_ = types; }
     EdgeInsets textContainerInset() const { return textContainerInset_; }
-    void setTextContainerInset(EdgeInsets insets) { textContainerInset_ = insets; }
+    void setTextContainerInset(EdgeInsets insets);
     bool isEditing() const { return editing_; }
 
     void insertText(const std::string& text);
@@ -68,9 +74,11 @@ public:
     void touchesEnded(const Touches& touches, const Event* event) override;
     std::string displayedText() const override { return text_; }
     Size sizeThatFits(Size size) const override;
+    void layoutSubviews() override;
 
 private:
     void replace(size_t location, size_t length, const std::string& replacement);
+    void updateContentSize();
 
     std::weak_ptr<TextViewDelegate> textDelegate_;
     std::string text_;

@@ -5,12 +5,15 @@
 #include <vector>
 
 #include "platform/net/HttpRequest.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 
 namespace platform {
 
+class HtmlDocument;
 class HttpClient;
 class HttpTask;
+class Image;
 class WebView;
 
 // Why a page did not load.
@@ -33,11 +36,16 @@ public:
     virtual void didFailLoadWithError(WebView&, const WebViewError&) {}
 };
 
-// A page view that loads its request through the HTTP client and keeps the page's body and title. Nothing in a
-// page is run or followed (no scripts, no sub-resources): the view holds what a screen and a test need to know
-// about the page. Callbacks come on the main loop, never inside the call that loads: start on the next turn,
-// then finish, or fail for a transfer error or a reply of status 400 or above. stopLoading cancels the load
-// without a callback. Back and forward walk the addresses that finished loading.
+// A page view that loads its request through the HTTP client, keeps the page's body and title and shows the page:
+// laid out to the view's width by the HTML engine (HtmlDocument) and drawn by the renderer, scrolled by its scroll
+// view (scrollView(): its content size is the page's, its offset the page's scroll position). The pictures the
+// page names are fetched through the same HTTP client after the page came (a file page's from files beside it,
+// on a later turn), and the page is laid out again as each one arrives; nothing waits for them. No scripts run and
+// no style sheets are fetched. A tap on a link asks the delegate (link clicked); an allowed http or https address
+// is loaded here, any other goes to the application's open-URL allow-list (Application::openURL).
+// Callbacks come on the main loop, never inside the call that loads: start on the next turn, then finish, or fail
+// for a transfer error or a reply of status 400 or above. stopLoading cancels the load without a callback. Back and
+// forward walk the addresses that finished loading.
 class WebView : public View {
 public:
     static std::shared_ptr<WebView> create(Rect frame = {}, std::shared_ptr<HttpClient> client = nullptr);
@@ -68,12 +76,27 @@ public:
     bool scalesPageToFit() const { return scalesPageToFit_; }
     void setScalesPageToFit(bool scales) { scalesPageToFit_ = scales; }
 
+    // The page shown, laid out to the view's width (none before the first page finished).
+    std::shared_ptr<HtmlDocument> document() const { return document_; }
+    // Scrolls the page: its content size is the laid-out page's.
+    const std::shared_ptr<ScrollView>& scrollView() const { return scrollView_; }
+    // Pictures of the page still on their way.
+    size_t pendingImageCount() const;
+
     std::string displayedText() const override { return pageTitle(); }
+    void layoutSubviews() override;
+    void touchesEnded(const Touches& touches, const Event* event) override;
 
 private:
     void startLoad(const HttpRequest& request, WebViewNavigationType type, bool recordsHistory);
     void finished(const std::string& url, std::string body, bool recordsHistory);
     void failed(const WebViewError& error);
+    // A new page for the body just loaded; the old page's picture loads are dropped.
+    void showPage(const std::string& url, const std::string& body);
+    void layoutPage();
+    void fetchImage(const std::string& url, unsigned long long page);
+    void imageArrived(const std::string& url, std::shared_ptr<Image> image, unsigned long long page);
+    void followLink(const std::string& url);
 
     std::shared_ptr<HttpClient> client_;
     std::weak_ptr<WebViewDelegate> delegate_;
@@ -86,6 +109,10 @@ private:
     bool loading_ = false;
     bool scalesPageToFit_ = false;
     unsigned long long loadGeneration_ = 0;
+    std::shared_ptr<ScrollView> scrollView_;
+    std::shared_ptr<HtmlDocument> document_;
+    unsigned long long pageGeneration_ = 0;         // pictures for an older page are dropped
+    std::vector<std::shared_ptr<HttpTask>> imageTasks_;  // the current page's picture fetches
 };
 
 }  // namespace platform

@@ -7,12 +7,16 @@
 #include "data/Link.h"
 #include "data/StringHash.h"
 #include "platform/foundation/WorkQueue.h"
+#include "platform/foundation/Paths.h"
+#include "platform/graphics/html/HtmlDocument.h"
 #include "platform/net/Reachability.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/TestDriver.h"
 #include "sandbox/server/SandboxServer.h"
 #include "tests/app/screenbase/ScreenBaseTestSupport.h"
+#include "tests/support/DrawnInk.h"
 
 using namespace platform;
 
@@ -267,6 +271,68 @@ TEST_F(ContentPagesTest, InAppPageLoadsNothingButHttp) {
     runUntilIdle();
     EXPECT_FALSE(waitShown());
     EXPECT_FALSE(page->webView()->request());
+}
+
+// MARK: - Drawn pages
+
+// The demo's news item, its article and its questions page, reached by taps from the demo content's news rows and
+// drawn as the window shows them: each shows its text inside the view that holds it.
+TEST_F(ContentPagesTest, DemoNewsItemItsArticleAndTheQuestionsPageAreDrawnWithTheirText) {
+    server.serveFiles(sourceDir() / "sandbox/demo/files");
+    auto xml = platform::readFile(sourceDir() / "sandbox/demo/files/brands/Varko/content.xml");
+    ASSERT_TRUE(xml);
+    const std::string demoBase = "http://127.0.0.1:8642";
+    for (size_t at = xml->find(demoBase); at != std::string::npos; at = xml->find(demoBase, at))
+        xml->replace(at, demoBase.size(), server.baseURL());
+    import(*xml);
+    auto root = std::make_shared<SectionsHolder>();
+    root->position = "main";
+    auto navigation = show(root);
+    TestDriver driver(window);
+    // The dark pixels of the window's picture inside `view`.
+    auto inkIn = [&](const std::shared_ptr<View>& view) {
+        auto picture = Renderer::imageOfView(*window, 1);
+        const Rect frame = view->convertRectToView(view->bounds(), nullptr).intersection(window->bounds());
+        return testsupport::countInk(*picture, frame);
+    };
+    auto topIs = [&](auto* screen) {
+        using Screen = std::remove_pointer_t<decltype(screen)>;
+        return runUntil([&] { return std::dynamic_pointer_cast<Screen>(navigation->topViewController()) != nullptr; });
+    };
+
+    ASSERT_TRUE(driver.tapText("Welcome to Varko"));
+    ASSERT_TRUE(topIs(static_cast<NewsDetailsViewController*>(nullptr)));
+    auto news = std::dynamic_pointer_cast<NewsDetailsViewController>(navigation->topViewController());
+    runUntil([&] { return news->newsPictureImageView()->image() != nullptr; });
+    advance(1.1);
+    runUntilIdle();
+    EXPECT_EQ(news->descrText()->text(), "Follow your data, calls and invoices in one place.");
+    const auto description = inkIn(news->descrText());
+    EXPECT_GE(description.rows, 8) << "the description is drawn";
+    EXPECT_GE(description.pixels, 150);
+
+    // Read more: the article, from the demo's files, with its picture.
+    ASSERT_TRUE(driver.tap(news->readmoreButton()));
+    auto web = news->webView();
+    ASSERT_TRUE(runUntil([&] { return !waitShown() && web->document() && web->pendingImageCount() == 0; }));
+    advance(0.6);
+    runUntilIdle();
+    EXPECT_EQ(web->pageTitle(), "Welcome to Varko");
+    EXPECT_GT(web->scrollView()->contentSize().height, 300);
+    const auto article = inkIn(web);
+    EXPECT_GE(article.rows, 60) << "headline and paragraphs drawn";
+
+    // The questions page of the same list.
+    navigation->popViewControllerAnimated(false);
+    runUntilIdle();
+    ASSERT_TRUE(driver.tapText("Questions and answers"));
+    ASSERT_TRUE(topIs(static_cast<InAppHtmlViewController*>(nullptr)));
+    auto page = std::dynamic_pointer_cast<InAppHtmlViewController>(navigation->topViewController());
+    ASSERT_TRUE(runUntil([&] { return !waitShown() && page->webView() && page->webView()->document(); }));
+    runUntilIdle();
+    EXPECT_EQ(page->webView()->pageTitle(), "Questions and answers");
+    const auto questions = inkIn(page->webView());
+    EXPECT_GE(questions.rows, 100) << "the questions page is drawn";
 }
 
 }  // namespace

@@ -22,10 +22,12 @@
 #include "platform/services/PinAnnotationView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
 #include "sandbox/operator/FeedbackBackEnd.h"
 #include "tests/framework/FrameworkTestSupport.h"
+#include "tests/support/DrawnInk.h"
 #include "tests/support/SandboxTest.h"
 
 namespace {
@@ -220,6 +222,42 @@ TEST_F(QXReportChainTest, TheWholeChainSendsTheChosenPlaceGroupAndUntypedReturnC
     for (auto& line : logLines()) EXPECT_EQ(line.find("test-places-key"), std::string::npos) << line;
     EXPECT_EQ(server().requestsTo("GET", sandbox::FeedbackBackEnd::kAutocompletePath).back().queryValue("key"),
               "test-places-key");
+}
+
+// The comment typed into the comments step and the summary that gathers the report are drawn as the window shows
+// them: their text's dark pixels lie inside the text views.
+TEST_F(QXReportChainTest, TheCommentBoxAndTheSummaryAreDrawnWithTheirText) {
+    auto step = openLocationStep();
+    ASSERT_TRUE(step);
+    driver().tap(step->proceedButton());
+    settle();
+    auto group = top<QXConfirmCustomerGroupViewController>();
+    ASSERT_TRUE(group);
+    ASSERT_TRUE(driver().selectRow(group->tableView(), {0, 0}));
+    driver().tap(group->proceedButton());
+    settle();
+    // The dark pixels of the window's picture inside `view`.
+    auto inkIn = [&](const std::shared_ptr<platform::View>& view) {
+        auto picture = platform::Renderer::imageOfView(*window, 1);
+        const auto frame = view->convertRectToView(view->bounds(), nullptr).intersection(window->bounds());
+        return testsupport::countInk(*picture, frame);
+    };
+
+    auto comments = top<QXAdditionalCommentsViewController>();
+    ASSERT_TRUE(comments);
+    const auto empty = inkIn(comments->commentsTextView());
+    driver().type(comments->commentsTextView(), "Calls drop by the harbour every evening after six");
+    const auto typed = inkIn(comments->commentsTextView());
+    EXPECT_GE(typed.rows, empty.rows + 8) << "the typed comment is drawn";
+    driver().tap(comments->proceedButton());
+    settle();
+
+    auto summary = top<QXFeedbackSummaryViewController>();
+    ASSERT_TRUE(summary);
+    ASSERT_NE(summary->summaryTextArea()->text().find("Calls drop by the harbour"), std::string::npos);
+    const auto shown = inkIn(summary->summaryTextArea());
+    EXPECT_GE(shown.rows, 40) << "the summary's lines are drawn";
+    EXPECT_GE(shown.pixels, 600);
 }
 
 TEST_F(QXReportChainTest, AReportHeldOfflineOutlivesTheProcessAndIsSentOnce) {

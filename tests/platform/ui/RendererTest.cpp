@@ -17,6 +17,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TestDriver.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
 #include "tests/support/PlatformTest.h"
 #include "tests/support/SameBitmaps.h"
@@ -315,6 +316,55 @@ TEST_F(RendererTest, ImagesFollowTheContentModeAndCustomViewsDrawThroughTheirHoo
     EXPECT_TRUE(near(at(*image, 66, 66), Color::redColor()));
     EXPECT_TRUE(near(at(*image, 64, 64), Color::whiteColor()));
     EXPECT_FALSE(GraphicsContext::current());
+}
+
+// A text view's text is word-wrapped inside its insets and line padding as it measures it, in its font and colour;
+// its content size is the wrapped text's, and the content offset moves the text within the view.
+TEST_F(RendererTest, TextViewsWrapTheirTextInsideTheirInsetsAndScrollIt) {
+    const std::string text = "Use your data abroad at home prices all summer. Your package works in every country of "
+                             "the union as it does at home, with nothing to turn on: the summer price applies as soon "
+                             "as you arrive, and calls home cost what they cost at home.";
+    auto view = TextView::create(Rect::make(0, 0, 200, 120));
+    view->setBackgroundColor(Color::whiteColor());
+    view->setFont(Font::systemFont(14));
+    view->setTextColor(Color::black());
+    view->setTextContainerInset(EdgeInsets{10, 20, 10, 20});
+    view->setText(text);
+    const double width = 200 - 40 - 2 * TextView::kLineFragmentPadding;
+    const Size measured = measureText(text, Font::systemFont(14), width);
+    EXPECT_DOUBLE_EQ(view->contentSize().height, measured.height + 20);
+    ASSERT_GT(view->contentSize().height, 120);  // taller than the view: it scrolls
+
+    auto top = Renderer::imageOfView(*view, 1);
+    const Rect ink = inkBounds(*top, Rect::make(0, 0, 200, 120), dark);
+    ASSERT_FALSE(ink.isNull());
+    EXPECT_TRUE(within(ink, Rect::make(25, 10, width, 110))) << ink.description();
+    EXPECT_GT(ink.width(), width * 0.8);  // wrapped lines fill the width
+    EXPECT_GT(ink.height(), 3 * Font::systemFont(14).lineHeight());
+
+    // Scrolled to the end: the last line sits above the bottom inset, the first is gone.
+    view->setContentOffset(view->maximumContentOffset());
+    auto end = Renderer::imageOfView(*view, 1);
+    const Rect endInk = inkBounds(*end, Rect::make(0, 0, 200, 120), dark);
+    ASSERT_FALSE(endInk.isNull());
+    EXPECT_NEAR(endInk.maxY(), 110, Font::systemFont(14).lineHeight());
+    EXPECT_FALSE(testsupport::sameBitmaps(*top, *end));
+
+    // An attributed text's colours, and a centred short text.
+    view->setContentOffset(Point{0, 0});
+    AttributedString attributed("Roaming on");
+    attributed.addForegroundColor(Color::redColor(), 0, 7);
+    view->setAttributedText(attributed);
+    view->setTextAlignment(TextAlignment::Center);
+    auto coloured = Renderer::imageOfView(*view, 1);
+    const Rect red = inkBounds(*coloured, Rect::make(0, 0, 200, 120), [](const Color& c) {
+        return c.alpha > 0.5 && c.red > 0.7 && c.green < 0.3 && c.blue < 0.3;
+    });
+    ASSERT_FALSE(red.isNull());
+    const Rect black = inkBounds(*coloured, Rect::make(0, 0, 200, 120), dark);
+    ASSERT_FALSE(black.isNull());
+    EXPECT_LT(red.maxX(), black.minX() + 1);  // "Roaming" red, "on" after it in the view's colour
+    EXPECT_NEAR((red.minX() + black.maxX()) / 2, 100, 3);
 }
 
 }  // namespace

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/graphics/html/HtmlDocument.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/TestDriver.h"
+#include "tests/platform/ui/UITestSupport.h"
+#include "tests/support/DrawnInk.h"
 #include "tests/support/SandboxTest.h"
 
 using namespace platform;
@@ -11,11 +17,14 @@ namespace {
 class Journal : public WebViewDelegate {
 public:
     std::vector<std::string> calls;
+    std::vector<WebViewNavigationType> types;
     std::optional<WebViewError> error;
     bool allow = true;
 
-    bool shouldStartLoadWithRequest(WebView&, const HttpRequest& request, WebViewNavigationType) override {
-        calls.push_back("should " + request.url().substr(request.url().rfind('/')));
+    bool shouldStartLoadWithRequest(WebView&, const HttpRequest& request, WebViewNavigationType type) override {
+        const auto slash = request.url().rfind('/');
+        calls.push_back("should " + (slash == std::string::npos ? request.url() : request.url().substr(slash)));
+        types.push_back(type);
         return allow;
     }
     void webViewDidStartLoad(WebView&) override { calls.push_back("start"); }
@@ -117,6 +126,103 @@ TEST_F(WebViewTest, StopRefusalAndHistory) {
     EXPECT_EQ(web->pageTitle(), "News of the day");
     EXPECT_TRUE(web->canGoForward());
     EXPECT_FALSE(web->canGoBack());
+}
+
+// A page with a picture: laid out to the view's width at once, the picture fetched through the view's client
+// afterwards and the page laid out again around it; a new width lays it out anew.
+TEST_F(WebViewTest, APageIsLaidOutToItsWidthAndItsPictureJoinsItWhenItComes) {
+    server().script("GET", "/pictured.html",
+                    sandbox::SandboxReply{200, {}, "<body style='margin:0'><img src='pics/red.png'>"
+                                                   "<p>Use your data abroad at home prices all summer, from June to "
+                                                   "August, in every country of the union.</p></body>", "text/html"});
+    server().script("GET", "/pics/red.png",
+                    sandbox::SandboxReply{200, {}, Image::create(150, 100, 1, Color::rgba(1, 0, 0))->pngData(), "image/png"});
+    loadAndWait(url("/pictured.html"));
+    ASSERT_TRUE(web->document());
+    const Size before = web->scrollView()->contentSize();
+    EXPECT_EQ(before.width, 320);
+    EXPECT_GT(before.height, 0);
+    EXPECT_EQ(web->pendingImageCount(), 1u);
+
+    ASSERT_TRUE(runUntil([&] { return web->pendingImageCount() == 0; }));
+    EXPECT_EQ(server().requestsTo("GET", "/pics/red.png").size(), 1u);
+    EXPECT_GE(web->scrollView()->contentSize().height, 100 + 2 * 16);  // the picture, then the text's lines
+    auto picture = Renderer::imageOfView(*web, 1);
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(picture->pixelAt(75, 50).nearlyEquals(Color::rgba(1, 0, 0), 3));
+    EXPECT_FALSE(testsupport::inkBounds(*picture, Rect::make(0, 100, 320, 100)).isNull());  // the text below it
+
+    const double wide = web->scrollView()->contentSize().height;
+    web->setFrame(Rect::make(0, 0, 160, 400));
+    web->layoutIfNeeded();
+    EXPECT_EQ(web->scrollView()->contentSize().width, 160);
+    EXPECT_GT(web->scrollView()->contentSize().height, wide);
+
+    // A page that never gets its picture (gone) still shows its text, and a later page drops the earlier one's.
+    server().script("GET", "/broken.html",
+                    sandbox::SandboxReply{200, {}, "<img src='gone.png'><p>Text stays</p>", "text/html"});
+    loadAndWait(url("/broken.html"));
+    ASSERT_TRUE(runUntil([&] { return web->pendingImageCount() == 0; }));
+    EXPECT_GT(web->scrollView()->contentSize().height, 0);
+}
+
+// The page scrolls with the scroll view's offset: what was below the view's bottom comes into it.
+TEST_F(WebViewTest, ThePageIsDrawnAtItsScrollOffset) {
+    std::string body = "<body style='margin:0;background:#ffffff'><div style='height:500px'></div>"
+                       "<p style='margin:0;font-size:20px'>Bottom line</p></body>";
+    web->loadHTMLString(body, url("/long.html"));
+    ASSERT_TRUE(runUntil([&] { return journal->ended(); }));
+    EXPECT_GT(web->scrollView()->contentSize().height, 500);
+    EXPECT_TRUE(testsupport::inkBounds(*Renderer::imageOfView(*web, 1), Rect::make(0, 0, 320, 400)).isNull());
+    web->scrollView()->setContentOffset(Point{0, 200});
+    const Rect ink = testsupport::inkBounds(*Renderer::imageOfView(*web, 1), Rect::make(0, 0, 320, 400));
+    ASSERT_FALSE(ink.isNull());
+    EXPECT_NEAR(ink.minY(), 300, 8);  // 500 down the page, 200 scrolled
+}
+
+// A tap on a link asks the delegate as a link click: a web address loads in the view, any other goes through the
+// application's allow-list; a refused one does nothing.
+TEST_F(WebViewTest, TappedLinksAskTheDelegateThenLoadOrOpenThroughTheAllowList) {
+    Application::shared();
+    auto controller = ViewController::create();
+    auto window = showInKeyWindow(controller);
+    web->setFrame(Rect::make(0, 0, 320, 400));
+    controller->view()->addSubview(web);
+    const std::string links = "<body style='margin:0;font-size:16px'>"
+                              "<p style='margin:0 0 20px 0'><a href='second.html'>Second page</a></p>"
+                              "<p style='margin:0 0 20px 0'><a href='mailto:help@example.com'>Write to us</a></p>"
+                              "<p style='margin:0 0 20px 0'><a href='javascript:alert(1)'>Run</a></p>"
+                              "<p style='margin:0'>No link here</p></body>";
+    server().script("GET", "/links.html", sandbox::SandboxReply{200, {}, links, "text/html"});
+    loadAndWait(url("/links.html"));
+    TestDriver driver(window);
+    auto lineY = [&](int line) { return web->convertPointToView(Point{10, 8.0 + line * 40}, nullptr); };
+
+    // Lines without a link and refused links change nothing.
+    journal->calls.clear();
+    driver.tapAt(lineY(3));
+    journal->allow = false;
+    driver.tapAt(lineY(0));
+    driver.tapAt(lineY(2));
+    runUntilIdle();
+    EXPECT_EQ(journal->calls, (std::vector<std::string>{"should /second.html", "should javascript:alert(1)"}));
+    EXPECT_EQ(web->currentURL(), url("/links.html"));
+    EXPECT_TRUE(Application::shared()->openedURLs().empty());
+
+    journal->allow = true;
+    journal->calls.clear();
+    journal->types.clear();
+    driver.tapAt(lineY(1));
+    EXPECT_EQ(Application::shared()->openedURLs(), std::vector<std::string>{"mailto:help@example.com"});
+    driver.tapAt(lineY(2));  // allowed by the delegate, refused by the allow-list
+    EXPECT_EQ(Application::shared()->openedURLs().size(), 1u);
+    driver.tapAt(lineY(0));
+    ASSERT_TRUE(runUntil([&] { return journal->ended(); }));
+    EXPECT_EQ(journal->calls, (std::vector<std::string>{"should mailto:help@example.com", "should javascript:alert(1)",
+                                                        "should /second.html", "start", "finish"}));
+    EXPECT_EQ(journal->types, std::vector<WebViewNavigationType>(3, WebViewNavigationType::LinkClicked));
+    EXPECT_EQ(web->currentURL(), url("/second.html"));
+    EXPECT_TRUE(web->canGoBack());
 }
 
 }  // namespace
