@@ -78,6 +78,15 @@ void DemoLogin::tick() {
             }
             return;
         case Step::Settling:
+            // A brand that shows its intro guide after the first log-in: its picture, then closed, and the
+            // screen under it settles again.
+            if (auto close = visible(driver, kCloseGuideButton)) {
+                if (now() - settleFrom_ < kGuideSettleTime) return;
+                if (!introTaken_) introTaken_ = writeScreen("intro.png");
+                driver.tap(close);
+                settleFrom_ = now();
+                return;
+            }
             if (now() - settleFrom_ < kSettleTime) return;
             writeScreen("overview.png");
             finish(true);

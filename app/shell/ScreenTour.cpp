@@ -1,6 +1,7 @@
 #include "app/shell/ScreenTour.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -27,6 +28,7 @@
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/CollectionViewCell.h"
+#include "platform/ui/DrawnScreenCheck.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
@@ -128,6 +130,22 @@ std::string TourActions::topScreenClass() {
     return screen ? screen->className() : "nothing";
 }
 
+std::shared_ptr<platform::View> TourActions::screenView() {
+    // A menu beside the front screen or a pop-over over a screen shows the screen behind on purpose.
+    if (menuIsOpen()) return nullptr;
+    auto app = platform::Application::sharedIfExists();
+    auto window = app ? app->keyWindow() : nullptr;
+    auto top = topScreen();
+    if (!window || !top || !top->isViewLoaded()) return nullptr;
+    std::shared_ptr<platform::ViewController> screen = top;
+    if (auto navigation = top->navigationController()) screen = navigation;
+    // A screen that is neither presented nor the window's own (a pop-over's) is not meant to fill the window.
+    auto root = window->rootViewController();
+    bool fills = screen->presentingViewController() != nullptr;
+    for (auto* c = screen.get(); c && !fills; c = c->parentViewController().get()) fills = c == root.get();
+    return fills && screen->isViewLoaded() ? screen->view() : nullptr;
+}
+
 bool TourActions::menuIsOpen() {
     auto reveal = revealContainer();
     return reveal && reveal->currentFrontViewPosition() != platform::FrontViewPosition::Left;
@@ -187,7 +205,13 @@ bool TourActions::openMenu() {
     auto navigation = std::dynamic_pointer_cast<platform::NavigationController>(front);
     auto root = navigation && !navigation->viewControllers().empty() ? navigation->viewControllers().front() : front;
     if (navigation && navigation->viewControllers().size() > 1) {
-        back();  // the menu button sits on the root screen
+        // The menu button sits on the root screen, or on a pushed screen without a way back (the log-in screen
+        // that adds a subscription).
+        auto top = navigation->topViewController();
+        auto item = top ? top->navigationItem()->leftBarButtonItem() : nullptr;
+        auto button = item ? item->customView() : nullptr;
+        if (button && isShown(*button) && button->bounds().width() > 0) acted(driver_.tap(button));
+        else back();
         return false;
     }
     if (root) {
@@ -346,6 +370,15 @@ void ScreenTour::tick() {
     if (index_ >= steps_.size()) {
         bool sheet = writeContactSheet(pictures_, folder_ / kContactSheet);
         if (!sheet) platform::Log::error("tour: cannot write the contact sheet");
+        if (!checkFailures_.empty()) {
+            std::string steps;
+            for (size_t number : checkFailures_) steps += (steps.empty() ? "" : ", ") + std::to_string(number);
+            failure_ = "the drawn-screen check found faults in step" + std::string(checkFailures_.size() > 1 ? "s " : " ") +
+                       steps + " (the .check.txt files beside their pictures in " + folder_.string() + ")";
+            platform::Log::error("tour: " + failure_);
+            finish(false);
+            return;
+        }
         finish(sheet);
         return;
     }
@@ -387,12 +420,14 @@ void ScreenTour::tick() {
             if (tourNow() - settleFrom_ < kSettleTime) return;
             ++number_;
             auto path = folder_ / pictureName(number_, top);
-            if (!platform::Renderer::writePng(*app->keyWindow(), path, 1)) {
+            auto picture = platform::Renderer::imageOfView(*app->keyWindow(), 1);
+            if (!picture || !picture->writePng(path)) {
                 fail("step " + std::to_string(number_) + " (" + step.name + "): cannot write " + path.string());
                 return;
             }
             platform::Log::info("tour: step " + std::to_string(number_) + " (" + step.name + "): " + path.string());
             pictures_.push_back(path);
+            checkPicture(*app->keyWindow(), *picture, step, path);
             ++index_;
             phase_ = Phase::Acting;
             stepStartedAt_ = tourNow();
@@ -400,6 +435,33 @@ void ScreenTour::tick() {
         }
         case Phase::Done: return;
     }
+}
+
+std::string ScreenTour::checkName(size_t number, const std::string& screenClass) {
+    auto name = pictureName(number, screenClass);
+    return name.substr(0, name.size() - 4) + ".check.txt";
+}
+
+// The drawn-screen check of the step's picture with the window's view tree; what it finds goes into a text file
+// beside the picture, and the tour goes on (so that one run lists the faults of every step).
+void ScreenTour::checkPicture(platform::Window& window, const platform::Image& picture, const Step& step,
+                              const fs::path& path) {
+    platform::DrawnScreenCheck::Options options;
+    options.screen = TourActions::screenView();
+    const auto started = std::chrono::steady_clock::now();
+    auto findings = platform::DrawnScreenCheck::check(window, picture, options);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    platform::Log::info("tour: step " + std::to_string(number_) + " checked in " + std::to_string(took.count()) + " ms");
+    const auto stem = path.stem().string();
+    const auto report = path.parent_path() / (stem + ".check.txt");
+    if (findings.empty()) return;
+    std::string text = "step " + std::to_string(number_) + " (" + step.name + "), " + TourActions::topScreenClass() + ": " +
+                       std::to_string(findings.size()) + " finding" + (findings.size() > 1 ? "s" : "") + "\n";
+    for (const auto& finding : findings) text += finding.description() + "\n";
+    platform::writeFileAtomically(report, text, 0644);
+    platform::Log::error("tour: step " + std::to_string(number_) + " (" + step.name + "): the drawn-screen check found " +
+                         std::to_string(findings.size()) + ", see " + report.string());
+    checkFailures_.push_back(number_);
 }
 
 void ScreenTour::fail(const std::string& why) {

@@ -13,10 +13,12 @@
 class OverviewCell;
 
 namespace platform {
+class Image;
 class TableView;
 class TableViewCell;
 class View;
 class ViewController;
+class Window;
 }  // namespace platform
 
 // What a tour step can do to the running application: the taps and swipes of a person, through the UI test
@@ -34,6 +36,9 @@ public:
     static std::shared_ptr<platform::ViewController> topScreen();
     static std::string topScreenClass();
     static bool menuIsOpen();
+    // The view that the screen on top should fill the window with (its navigation controller's, when it has one);
+    // none while the menu is open or for a pop-over, which show the screen behind on purpose.
+    static std::shared_ptr<platform::View> screenView();
 
     bool tapIdentifier(const std::string& identifier);
     bool tapText(const std::string& text);
@@ -74,7 +79,9 @@ private:
 // ("NN-ScreenClass.png") and a contact sheet of them all ("tour.png") into DIR. Each step acts from the screen
 // the previous one left and is reached when its screen class is on top and the application is idle; a step
 // that is not reached within its time ends the tour with its number and name. Steps of another brand are
-// left out (the brand decides which menu rows exist).
+// left out (the brand decides which menu rows exist). Each picture is read by the drawn-screen check
+// (platform/ui/DrawnScreenCheck) with the window's view tree; its findings go beside the picture
+// ("NN-ScreenClass.check.txt"), and a tour with findings fails once every step's picture is written.
 class ScreenTour {
 public:
     struct Step {
@@ -104,8 +111,12 @@ public:
     // Pictures written, in step order.
     const std::vector<std::filesystem::path>& pictures() const { return pictures_; }
 
-    // The file name of a step's picture: "07-ServicesViewController.png".
+    // The file name of a step's picture: "07-ServicesViewController.png", and of what the drawn-screen check
+    // found on it: "07-ServicesViewController.check.txt".
     static std::string pictureName(size_t number, const std::string& screenClass);
+    static std::string checkName(size_t number, const std::string& screenClass);
+    // Step numbers whose picture failed the drawn-screen check.
+    const std::vector<size_t>& checkFailures() const { return checkFailures_; }
     // Draws the contact sheet: every picture as a thumbnail with its file name under it.
     static bool writeContactSheet(const std::vector<std::filesystem::path>& pictures, const std::filesystem::path& path);
 
@@ -113,6 +124,8 @@ private:
     enum class Phase { Acting, Waiting, Settling, Done };
     void tick();
     void fail(const std::string& why);
+    void checkPicture(platform::Window& window, const platform::Image& picture, const Step& step,
+                      const std::filesystem::path& path);
     void finish(bool succeeded);
 
     std::vector<Step> steps_;
@@ -127,4 +140,5 @@ private:
     bool succeeded_ = false;
     std::string failure_;
     std::vector<std::filesystem::path> pictures_;
+    std::vector<size_t> checkFailures_;
 };

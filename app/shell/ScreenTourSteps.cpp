@@ -22,6 +22,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/TestDriver.h"
 
 namespace {
@@ -35,6 +36,14 @@ Brand only(std::vector<std::string> brands) {
 Brand allBut(std::vector<std::string> brands) {
     return [brands](const std::string& brand) { return std::find(brands.begin(), brands.end(), brand) == brands.end(); };
 }
+
+// The brand whose intro guide comes after the first log-in rather than over the log-in screen.
+constexpr const char* kIntroAfterLogIn = "Dalmor";
+
+bool closeGuide(Actions& a) { return a.tapIdentifier("closeGuide"); }
+bool guideClosed(Actions& a) { return a.driver().findByIdentifier("closeGuide") == nullptr; }
+bool logIn(Actions& a) { return a.tapIdentifier("login"); }
+bool overviewShown(Actions& a) { return a.overviewPage() != nullptr; }
 
 // Texts as the screens show them.
 std::string text(const char* key) { return platform::localizedString(key); }
@@ -62,6 +71,13 @@ std::function<bool(Actions&)> menu(std::string label) {
 // The first row of the visible table `identifier` (any visible table when empty).
 std::function<bool(Actions&)> firstRow(std::string identifier, int section = 0) {
     return [identifier, section](Actions& a) { return a.row(identifier, {section, 0}); };
+}
+
+// The first row in view of a table of the top screen whose cell is of that class.
+std::function<bool(Actions&)> rowOfClass(std::string cellClass) {
+    return [cellClass](Actions& a) {
+        return a.rowWhere([&](platform::TableViewCell& cell) { return cell.className() == cellClass; });
+    };
 }
 
 // The screen on top when it is of class `Screen`.
@@ -122,10 +138,11 @@ bool speedHistory(Actions& a) {
 
 std::vector<ScreenTour::Step> ScreenTour::steps(const std::string& user, const std::string& password) {
     return {
-        // Start, the intro guide over the log-in screen, the log-in.
-        {"intro guide", "IntroViewController", nullptr},
-        {"log-in screen", "LoginViewController", [](Actions& a) { return a.tapIdentifier("closeGuide"); }, {},
-         [](Actions& a) { return a.driver().findByIdentifier("closeGuide") == nullptr; }},
+        // Start: the intro guide over the log-in screen, then the log-in; brand Dalmor shows its intro guide
+        // after the first log-in instead.
+        {"intro guide", "IntroViewController", nullptr, allBut({kIntroAfterLogIn})},
+        {"log-in screen", "LoginViewController", closeGuide, allBut({kIntroAfterLogIn}), guideClosed},
+        {"log-in screen", "LoginViewController", nullptr, only({kIntroAfterLogIn})},
         {"log-in filled in", "LoginViewController",
          [user, password](Actions& a) {
              auto name = a.driver().findByIdentifier("username");
@@ -135,8 +152,10 @@ std::vector<ScreenTour::Step> ScreenTour::steps(const std::string& user, const s
              a.driver().type(secret, password);
              return true;
          }},
-        {"overview", "OverviewViewController", [](Actions& a) { return a.tapIdentifier("login"); }, {},
-         [](Actions& a) { return a.overviewPage() != nullptr; }},
+        {"overview", "OverviewViewController", logIn, allBut({kIntroAfterLogIn}), overviewShown},
+        {"intro guide, after the log-in", "IntroViewController", logIn, only({kIntroAfterLogIn})},
+        {"overview", "OverviewViewController", closeGuide, only({kIntroAfterLogIn}),
+         [](Actions& a) { return guideClosed(a) && overviewShown(a); }},
 
         // The overview's pages, one per number, by swipes.
         {"overview, second number", "OverviewViewController", [](Actions& a) { return a.overviewToPage(1); }},
@@ -149,7 +168,10 @@ std::vector<ScreenTour::Step> ScreenTour::steps(const std::string& user, const s
         {"invoice details", "InvoiceDetailsViewController", firstRow("", InvoicesViewController::Bills)},
         {"services", "ServicesViewController", overviewRow(2, 2)},
         {"a service page", "ServiceDescriptionViewController", firstRow("", 1)},
+        {"add-service list", "AddServiceViewController",
+         [](Actions& a) { return a.backTo("ServicesViewController") && a.tapIdentifier("addButton"); }},
         {"package upgrades", "UpgradePackagesViewController", overviewRow(3, 0)},
+        {"a package page", "ServiceDescriptionViewController", rowOfClass("UpgradePackageCell")},
         {"top-up types", "TopUpTypesViewController", overviewRow(3, 1)},
         {"data top-ups", "TopUpsViewController", [](Actions& a) { return a.tapIdentifier("mobileDataButton"); }},
         {"subscription details", "SubscriptionDetailsViewController", overviewRow(5, 0)},
@@ -158,7 +180,15 @@ std::vector<ScreenTour::Step> ScreenTour::steps(const std::string& user, const s
         {"side menu", "QXMenuViewController",
          [](Actions& a) { return Actions::menuIsOpen() || (a.backTo("OverviewViewController") && a.openMenu()); }},
         {"subscription list", "SubscriptionsViewController", menu(text("SUBSCRIPTIONS_TITLE")), allBut({"Quellin"})},
-        {"accounts pop-over", "LoginPopoverController", listHeader, allBut({"Quellin"})},
+        {"add a subscription", "LoginViewController", [](Actions& a) { return a.tapIdentifier("addSubscriptionButton"); },
+         allBut({"Quellin"})},
+        {"accounts pop-over", "LoginPopoverController",
+         [](Actions& a) {
+             if (Actions::topScreenClass() == "SubscriptionsViewController" && !Actions::menuIsOpen()) return listHeader(a);
+             a.menuRow(text("SUBSCRIPTIONS_TITLE"));  // the log-in screen before has no way back but the menu
+             return false;
+         },
+         allBut({"Quellin"})},
         {"news", "NewsViewController", menu(text("NEWS_TITLE")), allBut({"Ruvesa"})},
         {"a news item", "NewsDetailsViewController", firstRow("newsTable", 1), allBut({"Ruvesa"})},
         {"a feed", "RssFeedItemsViewController",
@@ -173,6 +203,7 @@ std::vector<ScreenTour::Step> ScreenTour::steps(const std::string& user, const s
         {"phone support, from the contacts", "QXPhoneSupportViewController",
          [](Actions& a) { return a.backTo("SupportContactsViewController") && a.rowWithText("Phone support"); },
          only({"Varko DK"})},
+        {"a support line", "QXPhoneDetailsViewController", firstRow(""), only({"Varko DK"})},
         {"menu promotion", "QXAppPromoViewController", [](Actions& a) { return a.menuRowOfClass("QXBannerMenuItemCell"); }},
         {"menu news item", "QXNewsViewController", menu(frameworkText("quarvo_news_roaming"))},
         {"menu in-app page", "QXInAppHtmlViewController", menu(frameworkText("quarvo_coverage_map"))},
@@ -181,6 +212,7 @@ std::vector<ScreenTour::Step> ScreenTour::steps(const std::string& user, const s
         {"phone support", "QXPhoneSupportViewController",
          [](Actions& a) { return a.rowWithText(frameworkText("quarvo_customer_support_action_phone")); },
          allBut({"Varko DK"})},
+        {"a support line", "QXPhoneDetailsViewController", firstRow(""), allBut({"Varko DK"})},
         {"app feedback", "QXSupportFeedbackViewController", menu(frameworkText("quarvo_app_feedback"))},
         {"network-problem report", "QXNetworkFeedbackViewController", menu(frameworkText("quarvo_network_feedback")),
          only({"Ruvesa"})},

@@ -464,7 +464,7 @@ int SelfServiceMain::run(int argc, char** argv) {
     platform::RunLoop::main().reset();
     if (tour) {
         if (!tour->succeeded()) {
-            std::fprintf(stderr, "%s: tour stopped at %s\n", program.c_str(), tour->failure().c_str());
+            std::fprintf(stderr, "%s: tour failed: %s\n", program.c_str(), tour->failure().c_str());
             return 1;
         }
         std::printf("%s: tour of %zu steps in %s (contact sheet %s)\n", program.c_str(), tour->pictures().size(),

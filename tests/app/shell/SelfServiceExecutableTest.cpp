@@ -160,9 +160,10 @@ TEST_F(SelfServiceExecutableTest, HelpAndBadOptions) {
     }
 }
 
-// The screen tour against the sandbox, for a brand with the subscription list in its menu and one without: every
-// step of the brand is reached (its picture, named by the class that was on top, is written) and the contact
-// sheet holds them all. One test per brand, so that each stays well inside the per-test time limit.
+// The screen tour against the sandbox, for every brand: every step of the brand is reached (its picture, named by
+// the class that was on top, is written), the drawn-screen check finds nothing on any picture, and the contact
+// sheet holds them all. One test per brand, so that each stays well inside the per-test time limit and the
+// shards run brands side by side.
 class ScreenTourExecutableTest : public SelfServiceExecutableTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(ScreenTourExecutableTest, TheTourReachesEveryStepOfTheBrandAndWritesItsPictures) {
@@ -198,14 +199,21 @@ TEST_P(ScreenTourExecutableTest, TheTourReachesEveryStepOfTheBrandAndWritesItsPi
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << output;
 
     // The brand's steps, in order, each with the picture of the class it reached.
+    // The brand's name as the tour's steps know it (a folder of resources/brands or the name in its list).
+    const std::string brandName = brand == "Varko_DK" ? "Varko DK" : brand;
     size_t number = 0;
     for (auto& step : ScreenTour::steps("", "")) {
-        if (step.forBrand && !step.forBrand(brand)) continue;
+        if (step.forBrand && !step.forBrand(brandName)) continue;
         ++number;
         bool written = false;
         std::string names = step.screenClass + "|";
-        for (size_t start = 0, bar; (bar = names.find('|', start)) != std::string::npos; start = bar + 1)
-            written = written || fs::is_regular_file(folder / ScreenTour::pictureName(number, names.substr(start, bar - start)));
+        for (size_t start = 0, bar; (bar = names.find('|', start)) != std::string::npos; start = bar + 1) {
+            const std::string screenClass = names.substr(start, bar - start);
+            if (!fs::is_regular_file(folder / ScreenTour::pictureName(number, screenClass))) continue;
+            written = true;
+            const auto findings = platform::readFile(folder / ScreenTour::checkName(number, screenClass));
+            EXPECT_FALSE(findings) << *findings;
+        }
         EXPECT_TRUE(written) << "step " << number << " (" << step.name << "): no picture of " << step.screenClass;
     }
     EXPECT_GT(number, 15u);
@@ -214,7 +222,38 @@ TEST_P(ScreenTourExecutableTest, TheTourReachesEveryStepOfTheBrandAndWritesItsPi
     EXPECT_GT(sheet->pixelHeight(), 3 * 284) << "every step's thumbnail";
 }
 
-INSTANTIATE_TEST_SUITE_P(Brands, ScreenTourExecutableTest, ::testing::Values("Varko", "Quellin"));
+INSTANTIATE_TEST_SUITE_P(Brands, ScreenTourExecutableTest,
+                         ::testing::Values("Varko", "Varko_DK", "Quellin", "Dalmor", "Ruvesa", "PLX", "ZINTARO"));
+
+// The demo log-in of a brand that shows its intro guide after the first log-in: the log-in screen, then the guide,
+// closed, then the overview, each in its picture.
+TEST_F(SelfServiceExecutableTest, DemoLoginTakesTheIntroGuideShownAfterTheLogIn) {
+    const std::string base = startSandbox();
+    ASSERT_FALSE(base.empty()) << "the sandbox did not start";
+    setenv(SelfServiceMain::kDemoPasswordVariable, "demo-owner-1", 1);
+    const fs::path folder = home() / "shots", logFile = home() / "demo.log";
+    int log = open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    app = spawn({(buildDir() / "app/selfservice").string(), "--brand", "Dalmor", "--home", (home() / "data").string(),
+                 "--server", base, "--demo-login", "4520000001", "--snapshot", folder.string()},
+                log, log);
+    close(log);
+    ASSERT_GT(app, 0);
+    int status = 0;
+    ASSERT_TRUE(runUntil([&] { return waitpid(app, &status, WNOHANG) == app; }, 200))
+        << platform::readFile(logFile).value_or("");
+    reaped(app);
+    app = -1;
+    unsetenv(SelfServiceMain::kDemoPasswordVariable);
+    const std::string output = platform::readFile(logFile).value_or("");
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << output;
+    const size_t login = output.find("login.png"), intro = output.find("intro.png"), overview = output.find("overview.png");
+    ASSERT_NE(intro, std::string::npos) << output;
+    ASSERT_NE(overview, std::string::npos) << output;
+    EXPECT_LT(login, intro) << output;
+    EXPECT_LT(intro, overview) << output;
+    // The guide was closed before the overview's picture: the two differ.
+    EXPECT_NE(platform::readFile(folder / "intro.png"), platform::readFile(folder / "overview.png"));
+}
 
 TEST_F(SelfServiceExecutableTest, SandboxHelpPrintsItsUsage) {
     int log = open((home() / "out.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);

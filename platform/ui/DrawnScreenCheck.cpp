@@ -1,0 +1,976 @@
+#include "platform/ui/DrawnScreenCheck.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+
+#include <cairo.h>
+#include <pango/pango-layout.h>
+
+#include "platform/foundation/SharedInstance.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/PangoFonts.h"
+#include "platform/graphics/TextLayout.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/View.h"
+#include "platform/ui/WebView.h"
+
+namespace platform {
+
+namespace {
+
+using Finding = DrawnScreenFinding;
+using Rule = DrawnScreenFinding::Rule;
+
+// ---- Pixels
+
+// The picture's pixels, read in points; transparent pixels count as the black of a dark phone screen.
+class Pixels {
+public:
+    explicit Pixels(const Image& image) : scale_(image.scale()) {
+        cairo_surface_t* surface = image.surface();
+        if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return;
+        cairo_surface_flush(surface);
+        data_ = cairo_image_surface_get_data(surface);
+        stride_ = cairo_image_surface_get_stride(surface);
+        width_ = cairo_image_surface_get_width(surface);
+        height_ = cairo_image_surface_get_height(surface);
+    }
+
+    double scale() const { return scale_; }
+    bool empty() const { return !data_ || width_ <= 0 || height_ <= 0; }
+
+    // The pixel rows and columns that `rect` (points) covers, inside the picture.
+    struct Area {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        int count() const { return std::max(0, x1 - x0) * std::max(0, y1 - y0); }
+    };
+    Area area(Rect rect) const {
+        if (rect.isNull() || rect.isEmpty()) return {};
+        Area a{static_cast<int>(std::floor(rect.minX() * scale_ + 1e-6)), static_cast<int>(std::floor(rect.minY() * scale_ + 1e-6)),
+               static_cast<int>(std::ceil(rect.maxX() * scale_ - 1e-6)), static_cast<int>(std::ceil(rect.maxY() * scale_ - 1e-6))};
+        a.x0 = std::clamp(a.x0, 0, width_), a.x1 = std::clamp(a.x1, 0, width_);
+        a.y0 = std::clamp(a.y0, 0, height_), a.y1 = std::clamp(a.y1, 0, height_);
+        return a;
+    }
+
+    // An opaque colour: premultiplied ARGB over black.
+    Color at(int x, int y) const {
+        uint32_t p = *reinterpret_cast<const uint32_t*>(data_ + static_cast<size_t>(y) * stride_ + static_cast<size_t>(x) * 4);
+        return Color::rgba(((p >> 16) & 0xff) / 255.0, ((p >> 8) & 0xff) / 255.0, (p & 0xff) / 255.0, 1);
+    }
+
+    template <class Visit>
+    void forEach(const Area& a, Visit visit) const {
+        for (int y = a.y0; y < a.y1; ++y)
+            for (int x = a.x0; x < a.x1; ++x) visit(x, y, at(x, y));
+    }
+
+private:
+    double scale_ = 1;
+    const unsigned char* data_ = nullptr;
+    int stride_ = 0, width_ = 0, height_ = 0;
+};
+
+double distance(const Color& a, const Color& b) {
+    double r = a.red - b.red, g = a.green - b.green, bl = a.blue - b.blue;
+    return std::sqrt(r * r + g * g + bl * bl);
+}
+
+Color blend(const Color& top, const Color& bottom, double alpha) {
+    return Color::rgba(top.red * alpha + bottom.red * (1 - alpha), top.green * alpha + bottom.green * (1 - alpha),
+                       top.blue * alpha + bottom.blue * (1 - alpha), 1);
+}
+
+// A histogram of colours in bins of 16 steps per channel, each bin keeping the mean of its colours.
+class ColorHistogram {
+public:
+    void add(const Color& c) {
+        int key = bin(c.red) << 8 | bin(c.green) << 4 | bin(c.blue);
+        auto& entry = bins_[key];
+        ++entry.count;
+        entry.red += c.red, entry.green += c.green, entry.blue += c.blue;
+        ++total_;
+    }
+    int total() const { return total_; }
+    // The most common bin's mean colour among those `accept` takes, and its share of all colours added.
+    std::optional<std::pair<Color, double>> mostCommon(const std::function<bool(const Color&)>& accept = {}) const {
+        const Entry* best = nullptr;
+        for (const auto& [key, entry] : bins_) {
+            if (accept && !accept(entry.mean())) continue;
+            if (!best || entry.count > best->count) best = &entry;
+        }
+        if (!best || total_ == 0) return std::nullopt;
+        return std::make_pair(best->mean(), static_cast<double>(best->count) / total_);
+    }
+
+private:
+    static int bin(double v) { return std::clamp(static_cast<int>(v * 255.0 + 0.5), 0, 255) >> 4; }
+    struct Entry {
+        int count = 0;
+        double red = 0, green = 0, blue = 0;
+        Color mean() const { return Color::rgba(red / count, green / count, blue / count, 1); }
+    };
+    std::map<int, Entry> bins_;
+    int total_ = 0;
+};
+
+std::string hex(const Color& c) { return c.withAlpha(1).hexString(); }
+
+std::string format(const char* pattern, double a, double b = 0) {
+    char buffer[96];
+    std::snprintf(buffer, sizeof(buffer), pattern, a, b);
+    return buffer;
+}
+
+// ---- The tree as drawn
+
+// A view as it is drawn: its rectangle in the root's coordinates, the part of it that shows, and what fades it.
+struct Node {
+    View* view = nullptr;
+    int parent = -1;
+    int end = 0;           // one past the last node of its subtree (nodes are in drawing order)
+    Rect frame;            // in the root's coordinates
+    Rect visible;          // the frame inside the root and every clipping ancestor (null when none of it shows)
+    Rect fixedClip;        // the part inside the root and the clipping ancestors that do not scroll
+    double alpha = 1;      // up the chain
+    bool scrolled = false; // inside a scroll view that was scrolled away from its rest
+    bool inScrollView = false;
+    bool inBar = false;    // part of a navigation bar
+};
+
+std::vector<Node> drawnTree(View& root) {
+    std::vector<Node> nodes;
+    const Rect rootRect = Rect::make(0, 0, root.bounds().width(), root.bounds().height());
+    std::function<void(View&, int, Point, Rect, Rect, double, bool, bool, bool)> visit =
+        [&](View& view, int parent, Point origin, Rect clip, Rect fixedClip, double alpha, bool scrolled, bool inScroll,
+            bool inBar) {
+            alpha *= view.alpha();
+            if (view.isHidden() || alpha <= 0.01) return;
+            Node node;
+            node.view = &view;
+            node.parent = parent;
+            node.frame = parent < 0 ? rootRect : view.frame().offsetBy(origin.x, origin.y);
+            node.visible = node.frame.intersection(clip);
+            if (node.visible.isNull()) node.visible = Rect::null();
+            node.fixedClip = fixedClip;
+            node.alpha = alpha;
+            node.scrolled = scrolled;
+            node.inScrollView = inScroll;
+            node.inBar = inBar || dynamic_cast<NavigationBar*>(&view) != nullptr;
+            const int index = static_cast<int>(nodes.size());
+            nodes.push_back(node);
+            Rect childClip = clip, childFixed = fixedClip;
+            bool childScrolled = scrolled, childInScroll = inScroll;
+            auto* scroll = dynamic_cast<ScrollView*>(&view);
+            if (view.clipsToBounds()) {
+                childClip = clip.intersection(node.frame);
+                if (!scroll) childFixed = fixedClip.intersection(node.frame);
+            }
+            if (scroll) {
+                childInScroll = true;
+                const auto offset = scroll->contentOffset();
+                const auto inset = scroll->contentInset();
+                childScrolled = childScrolled || offset.y > -inset.top + 1 || offset.x > -inset.left + 1;
+            }
+            const Point childOrigin{node.frame.minX() - view.bounds().minX(), node.frame.minY() - view.bounds().minY()};
+            auto subviews = view.subviews();
+            for (auto& sub : subviews)
+                visit(*sub, index, childOrigin, childClip, childFixed, alpha, childScrolled, childInScroll, nodes[index].inBar);
+            nodes[index].end = static_cast<int>(nodes.size());
+        };
+    visit(root, -1, Point{0, 0}, rootRect, rootRect, 1, false, false, false);
+    return nodes;
+}
+
+bool isAncestor(const std::vector<Node>& nodes, int ancestor, int node) {
+    return ancestor < node && node < nodes[ancestor].end;
+}
+
+// Where an image of `size` is drawn in `bounds` for a content mode (as the renderer places it).
+Rect imageRect(Size size, Rect bounds, ContentMode mode) {
+    double w = size.width, h = size.height;
+    if (w <= 0 || h <= 0) return bounds;
+    auto centred = [&](double iw, double ih) { return Rect::make(bounds.midX() - iw / 2, bounds.midY() - ih / 2, iw, ih); };
+    switch (mode) {
+    case ContentMode::ScaleToFill:
+    case ContentMode::Redraw: return bounds;
+    case ContentMode::ScaleAspectFit: {
+        double s = std::min(bounds.width() / w, bounds.height() / h);
+        return centred(w * s, h * s);
+    }
+    case ContentMode::ScaleAspectFill: {
+        double s = std::max(bounds.width() / w, bounds.height() / h);
+        return centred(w * s, h * s);
+    }
+    case ContentMode::Center: return centred(w, h);
+    case ContentMode::Top: return Rect::make(bounds.midX() - w / 2, bounds.minY(), w, h);
+    case ContentMode::Bottom: return Rect::make(bounds.midX() - w / 2, bounds.maxY() - h, w, h);
+    case ContentMode::Left: return Rect::make(bounds.minX(), bounds.midY() - h / 2, w, h);
+    case ContentMode::Right: return Rect::make(bounds.maxX() - w, bounds.midY() - h / 2, w, h);
+    case ContentMode::TopLeft: return Rect::make(bounds.minX(), bounds.minY(), w, h);
+    case ContentMode::TopRight: return Rect::make(bounds.maxX() - w, bounds.minY(), w, h);
+    case ContentMode::BottomLeft: return Rect::make(bounds.minX(), bounds.maxY() - h, w, h);
+    case ContentMode::BottomRight: return Rect::make(bounds.maxX() - w, bounds.maxY() - h, w, h);
+    }
+    return bounds;
+}
+
+// The part of an image that is not transparent, as fractions of its size (none for a wholly clear image).
+std::optional<Rect> opaqueFraction(const Image& image) {
+    cairo_surface_t* surface = image.surface();
+    if (!surface) return std::nullopt;
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+    if (!data || w <= 0 || h <= 0) return std::nullopt;
+    if (cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) return Rect::make(0, 0, 1, 1);  // no alpha
+    // From each edge inwards to the first pixel that shows: an opaque picture takes one row and column each.
+    auto shows = [&](int x, int y) {
+        return (*reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 4) >> 24) >= 26;
+    };
+    auto rowShows = [&](int y) {
+        for (int x = 0; x < w; ++x)
+            if (shows(x, y)) return true;
+        return false;
+    };
+    int minY = 0, maxY = h - 1;
+    while (minY < h && !rowShows(minY)) ++minY;
+    if (minY == h) return std::nullopt;
+    while (maxY > minY && !rowShows(maxY)) --maxY;
+    auto columnShows = [&](int x) {
+        for (int y = minY; y <= maxY; ++y)
+            if (shows(x, y)) return true;
+        return false;
+    };
+    int minX = 0, maxX = w - 1;
+    while (minX < w && !columnShows(minX)) ++minX;
+    while (maxX > minX && !columnShows(maxX)) --maxX;
+    if (maxX < 0) return std::nullopt;
+    return Rect::make(double(minX) / w, double(minY) / h, double(maxX + 1 - minX) / w, double(maxY + 1 - minY) / h);
+}
+
+// Whether an image is opaque inside (sampled on a grid inside its caps, or inside its outer eighths): a panel
+// or bubble picture hides what lies under its middle even where its corners are round.
+bool isOpaque(const Image& image) {
+    const int w = image.pixelWidth(), h = image.pixelHeight();
+    if (w <= 0 || h <= 0) return false;
+    const EdgeInsets caps = image.capInsets();
+    const double s = image.scale();
+    const bool resizable = caps != EdgeInsets{};
+    const int x0 = resizable ? int(caps.left * s) : w / 8, x1 = resizable ? w - 1 - int(caps.right * s) : w - 1 - w / 8;
+    const int y0 = resizable ? int(caps.top * s) : h / 8, y1 = resizable ? h - 1 - int(caps.bottom * s) : h - 1 - h / 8;
+    if (x1 < x0 || y1 < y0) return false;
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j)
+            if (image.pixelAt(x0 + (x1 - x0) * i / 4, y0 + (y1 - y0) * j / 4).alpha < 0.99) return false;
+    return true;
+}
+
+// The rectangle (root coordinates) that an image view's picture covers, and its non-transparent part.
+struct DrawnPicture {
+    Rect drawn;
+    Rect ink;
+    bool opaque = false;
+};
+std::optional<DrawnPicture> pictureOf(const Node& node) {
+    auto* imageView = dynamic_cast<ImageView*>(node.view);
+    auto image = imageView ? imageView->currentImage() : nullptr;
+    if (!image) return std::nullopt;
+    Rect local = Rect::make(0, 0, node.frame.width(), node.frame.height());
+    Rect drawn = imageRect(image->size(), local, imageView->contentMode()).offsetBy(node.frame.minX(), node.frame.minY());
+    if (imageView->clipsToBounds()) drawn = drawn.intersection(node.frame);
+    if (drawn.isNull()) return std::nullopt;
+    auto fraction = opaqueFraction(*image);
+    if (!fraction) return std::nullopt;
+    DrawnPicture picture;
+    picture.drawn = drawn;
+    // A stretched image's caps keep their size: the fraction is only a good guess, so the whole drawn rectangle
+    // stands for a resizable one.
+    picture.ink = image->capInsets() == EdgeInsets{}
+                      ? Rect::make(drawn.minX() + fraction->minX() * drawn.width(), drawn.minY() + fraction->minY() * drawn.height(),
+                                   fraction->width() * drawn.width(), fraction->height() * drawn.height())
+                      : drawn;
+    picture.ink = picture.ink.intersection(node.visible);
+    picture.opaque = isOpaque(*image);
+    return picture;
+}
+
+// ---- Texts
+
+// A text as drawn: its colours, the box of its glyphs (root coordinates), and whether it is cut short.
+struct DrawnText {
+    int node = -1;
+    std::string text;
+    std::vector<Color> colors;    // the colours its characters are drawn in
+    bool colorFromPixels = false; // the colour is read from the picture (the renderer's own grey)
+    Rect ink;                     // the glyphs' box, unclipped
+    std::string cutShort;         // what was measured, when cut short
+};
+
+Rect inkOf(const TextLayout& layout, Point origin, double keptHeight, std::optional<Rect> clip) {
+    PangoRectangle ink, logical;
+    {
+        PangoFonts::Lock lock;
+        pango_layout_get_extents(layout.pangoLayout(), &ink, &logical);
+    }
+    Rect box = Rect::make(origin.x + ink.x / double(PANGO_SCALE), origin.y + ink.y / double(PANGO_SCALE),
+                          ink.width / double(PANGO_SCALE), ink.height / double(PANGO_SCALE));
+    // Lines beyond those kept are not drawn.
+    box = box.intersection(Rect::make(box.minX(), origin.y, box.width(), std::max(keptHeight, 0.0)));
+    if (clip && !box.isNull()) box = box.intersection(*clip);
+    return box.isNull() ? Rect::null() : box;
+}
+
+std::vector<Color> colorsOf(const std::string& text, Color base, const std::optional<AttributedString>& attributed) {
+    std::vector<Color> colors;
+    size_t covered = 0;
+    if (attributed)
+        for (const auto& run : attributed->runs)
+            if (run.foregroundColor) {
+                colors.push_back(*run.foregroundColor);
+                covered += run.length;
+            }
+    if (covered < text.size()) colors.push_back(base);
+    return colors;
+}
+
+// The label's text as the renderer lays it out (Renderer's drawLabel and GraphicsContext::drawText): the font
+// shrunk to fit when the label asks, the lines that fit its height, centred vertically.
+std::optional<DrawnText> labelText(const Label& label, const Node& node) {
+    if (label.text().empty()) return std::nullopt;
+    DrawnText drawn;
+    drawn.text = label.text();
+    const double width = label.bounds().width(), height = label.bounds().height();
+    Font font = label.font();
+    const int lines = label.numberOfLines();
+    const std::string& text = label.text();
+    const double naturalWidth = TextLayout(text, font).size().width;
+    if (label.adjustsFontSizeToFitWidth() && lines == 1 && width > 0) {
+        double minimum = font.pointSize * (label.minimumScaleFactor() > 0 ? label.minimumScaleFactor() : 0.5);
+        if (naturalWidth > width) font = font.withSize(std::max(minimum, font.pointSize * width / naturalWidth));
+    }
+    const LineBreakMode mode = label.lineBreakMode();
+    TextLayout first(text, font, width, lines, mode, label.textAlignment());
+    const double textHeight = std::min(first.size().height, height);
+    const double top = (height - textHeight) / 2;
+    int kept = lines;
+    if (textHeight > 0) {
+        int fitting = std::max(1, static_cast<int>(std::floor(textHeight / font.lineHeight() + 1e-6)));
+        kept = lines > 0 ? std::min(lines, fitting) : fitting;
+    }
+    TextLayout layout(text, font, width, kept, mode, label.textAlignment());
+    const bool truncating = mode == LineBreakMode::TruncateHead || mode == LineBreakMode::TruncateTail ||
+                            mode == LineBreakMode::TruncateMiddle;
+    const bool oneLine = kept == 1 && (mode == LineBreakMode::Clip || truncating);
+    const bool hasWidth = width > 0 && !(oneLine && mode == LineBreakMode::Clip);
+    double x = 0;
+    if (!hasWidth && width > 0) {
+        double spare = width - layout.size().width;
+        if (label.textAlignment() == TextAlignment::Center) x += spare / 2;
+        if (label.textAlignment() == TextAlignment::Right) x += spare;
+    }
+    std::optional<Rect> clip;
+    if (hasWidth || kept > 0) clip = Rect::make(-2, top, (hasWidth ? width : (width > 0 ? width : layout.size().width)) + 4, layout.size().height);
+    Rect local = inkOf(layout, Point{x, top}, layout.size().height, clip);
+    drawn.ink = local.isNull() ? Rect::null() : local.offsetBy(node.frame.minX(), node.frame.minY());
+
+    Color base = label.isHighlighted() && label.highlightedTextColor() ? *label.highlightedTextColor() : label.textColor();
+    drawn.colors = colorsOf(text, base, label.attributedText());
+
+    // Cut short: the lines kept hold less than the text (or, on one line, the text is wider than the label).
+    if (width <= 0) {
+        drawn.cutShort = format("needs %.0f pt of width, the view has none", naturalWidth);
+    } else if (oneLine || kept == 1) {
+        const double needed = TextLayout(text, font).size().width;
+        const int paragraphs = TextLayout(text, font).lineCount();
+        if (needed > width + 0.5) drawn.cutShort = format("needs %.0f pt on one line, has %.0f", needed, width);
+        else if (paragraphs > 1) drawn.cutShort = format("needs %.0f lines, shows %.0f", paragraphs, 1);
+    } else {
+        TextLayout whole(text, font, width, 0, mode == LineBreakMode::CharWrap ? LineBreakMode::CharWrap : LineBreakMode::WordWrap,
+                         label.textAlignment());
+        if (whole.lineCount() > kept) drawn.cutShort = format("needs %.0f lines, shows %.0f", whole.lineCount(), kept);
+    }
+    if (drawn.cutShort.empty() && label.clipsToBounds() && top + layout.size().height > height + 1)
+        drawn.cutShort = format("needs %.0f pt of height, has %.0f", top + layout.size().height, height);
+    return drawn;
+}
+
+// A field's text, else its placeholder (drawn in the renderer's grey, which is read from the picture), on one
+// line in the field's text rectangle.
+std::optional<DrawnText> fieldText(const TextField& field, const Node& node) {
+    const bool showsText = !field.text().empty();
+    const std::string text = showsText ? field.displayedText() : field.placeholder();
+    if (text.empty()) return std::nullopt;
+    const Rect b = Rect::make(0, 0, field.bounds().width(), field.bounds().height());
+    Rect area = showsText ? (field.isEditing() ? field.editingRectForBounds(b) : field.textRectForBounds(b))
+                          : field.placeholderRectForBounds(b);
+    if (field.borderStyle() != TextBorderStyle::None)
+        area = Rect::make(area.minX() + 7, area.minY(), area.width() - 14, area.height());
+    TextLayout layout(text, field.font(), area.width(), 1, LineBreakMode::Clip, field.textAlignment());
+    const double height = std::min(layout.size().height, area.height());
+    double x = area.minX();
+    const double spare = area.width() - layout.size().width;
+    if (field.textAlignment() == TextAlignment::Center) x += spare / 2;
+    if (field.textAlignment() == TextAlignment::Right) x += spare;
+    Rect local = inkOf(layout, Point{x, area.minY() + (area.height() - height) / 2}, layout.size().height, area);
+    DrawnText drawn;
+    drawn.text = text;
+    drawn.ink = local.isNull() ? Rect::null() : local.offsetBy(node.frame.minX(), node.frame.minY());
+    if (showsText) drawn.colors = {field.textColor()};
+    else drawn.colorFromPixels = true;
+    // A field being edited scrolls its text; otherwise the beginning shows and the rest is cut off.
+    if (!field.isEditing() && !field.isSecureTextEntry() && layout.size().width > area.width() + 0.5)
+        drawn.cutShort = format("needs %.0f pt, has %.0f", layout.size().width, area.width());
+    return drawn;
+}
+
+// A text view's text inside its insets, scrolled with the view (it is never cut short: it scrolls).
+std::optional<DrawnText> textViewText(const TextView& view, const Node& node) {
+    if (view.text().empty()) return std::nullopt;
+    const Rect b = view.bounds();
+    const EdgeInsets inset = view.textContainerInset();
+    const double width = b.width() - inset.left - inset.right;
+    if (width <= 0) return std::nullopt;
+    TextLayout layout(view.text(), view.font(), width, 0, LineBreakMode::WordWrap, view.textAlignment());
+    // In the view's content coordinates the text starts at the insets; the frame shows the bounds.
+    Point origin{node.frame.minX() - b.minX() + inset.left, node.frame.minY() - b.minY() + inset.top};
+    DrawnText drawn;
+    drawn.text = view.text();
+    drawn.ink = inkOf(layout, origin, layout.size().height, std::nullopt);
+    drawn.colors = colorsOf(view.text(), view.textColor(), view.attributedText());
+    return drawn;
+}
+
+std::optional<DrawnText> textOf(const Node& node) {
+    if (auto* label = dynamic_cast<Label*>(node.view)) return labelText(*label, node);
+    if (auto* field = dynamic_cast<TextField*>(node.view)) return fieldText(*field, node);
+    if (auto* textView = dynamic_cast<TextView*>(node.view)) return textViewText(*textView, node);
+    return std::nullopt;
+}
+
+// Disabled controls are dimmed on purpose; their titles are not held to the contrast of active ones.
+bool inDisabledControl(const std::vector<Node>& nodes, int index) {
+    for (int i = index; i >= 0; i = nodes[i].parent)
+        if (auto* control = dynamic_cast<Control*>(nodes[i].view); control && !control->isEnabled()) return true;
+    return false;
+}
+
+// ---- The checker
+
+struct TruncationRegistry {
+    std::mutex mutex;
+    std::map<const View*, std::weak_ptr<View>> views;
+};
+std::shared_ptr<TruncationRegistry> truncationRegistry() {
+    static SharedInstance<TruncationRegistry> shared;
+    return shared.get([] { return std::make_shared<TruncationRegistry>(); });
+}
+
+class Checker {
+public:
+    Checker(View& root, const Image& picture, const DrawnScreenCheck::Options& options)
+        : root_(root), pixels_(picture), options_(options), nodes_(drawnTree(root)) {
+        rootRect_ = Rect::make(0, 0, root.bounds().width(), root.bounds().height());
+        // Each image view's picture is read once (its transparent margins take a pass over its pixels).
+        pictures_.reserve(nodes_.size());
+        for (const Node& node : nodes_) pictures_.push_back(node.visible.isNull() ? std::nullopt : pictureOf(node));
+    }
+
+    std::vector<Finding> run() {
+        if (pixels_.empty()) return {};
+        collectCovers();
+        collectTexts();
+        checkTexts();
+        checkOverlaps();
+        checkUnderBars();
+        checkShowThrough();
+        checkControls();
+        return std::move(findings_);
+    }
+
+private:
+    struct Cover {
+        int node;
+        Rect rect;
+        Color color;
+        double alpha;  // 1: opaque
+    };
+    struct Text {
+        DrawnText drawn;
+        Rect shown;  // the glyphs' box inside the clips and outside what covers it
+    };
+
+    void add(Rule rule, const Node& node, std::string text, std::string measured) {
+        findings_.push_back(Finding{rule, node.view->className(), std::move(text), node.frame, std::move(measured)});
+    }
+
+    // Opaque views and see-through fills that are drawn over what came before them.
+    void collectCovers() {
+        for (int i = 0; i < static_cast<int>(nodes_.size()); ++i) {
+            const Node& node = nodes_[i];
+            if (node.visible.isNull()) continue;
+            View& view = *node.view;
+            if (auto bg = view.backgroundColor(); bg && bg->alpha > 0.01) {
+                const double alpha = bg->alpha * node.alpha;
+                double radius = view.layer().cornerRadius();
+                Rect rect = radius > 0 ? node.visible.insetBy(radius * 0.3, radius * 0.3) : node.visible;
+                if (!rect.isNull() && !rect.isEmpty()) covers_.push_back(Cover{i, rect, *bg, alpha >= 0.99 ? 1 : alpha});
+            } else if (dynamic_cast<NavigationBar*>(&view) && node.alpha >= 0.99) {
+                covers_.push_back(Cover{i, node.visible, Color::white(1), 1});
+            } else if (const auto& picture = pictures_[i]; picture && picture->opaque && node.alpha >= 0.99) {
+                // The middle that the check found opaque: inside a stretched picture's caps, else its outer eighths.
+                auto* imageView = static_cast<ImageView*>(node.view);
+                const EdgeInsets caps = imageView->currentImage()->capInsets();
+                const Rect drawn = picture->drawn;
+                Rect middle = caps != EdgeInsets{} ? drawn.inset(caps) : drawn.insetBy(drawn.width() / 8, drawn.height() / 8);
+                Rect rect = middle.intersection(node.visible);
+                if (!rect.isNull()) covers_.push_back(Cover{i, rect, Color::white(1), 1});
+            }
+        }
+    }
+
+    // Whether cover `c` lies over node `index`: drawn later, opaque, and not inside the node itself.
+    bool liesOver(const Cover& cover, int index, bool exceptBars) const {
+        return cover.node > index && cover.alpha >= 1 && !isAncestor(nodes_, index, cover.node) &&
+               !(exceptBars && nodes_[cover.node].inBar);
+    }
+
+    // What of `box` (of node `index`) is not under an opaque view drawn later: a cover over all of it leaves
+    // nothing, one across it leaves the larger side (the whole box stays when a cover only takes a corner).
+    // Covers are applied until none cuts more, so that covers side by side add up.
+    Rect uncovered(int index, Rect box, bool exceptBars = false) const {
+        for (bool cut = true; cut && !box.isNull();) {
+            cut = false;
+            for (const Cover& cover : covers_) {
+                if (!liesOver(cover, index, exceptBars)) continue;
+                const Rect c = cover.rect;
+                if (!c.intersects(box)) continue;
+                if (c.containsRect(box)) return Rect::null();
+                Rect rest = box;
+                if (c.minY() <= box.minY() + 0.01 && c.maxY() >= box.maxY() - 0.01) {
+                    const double left = c.minX() - box.minX(), right = box.maxX() - c.maxX();
+                    rest = left >= right ? Rect::make(box.minX(), box.minY(), std::max(left, 0.0), box.height())
+                                         : Rect::make(c.maxX(), box.minY(), right, box.height());
+                } else if (c.minX() <= box.minX() + 0.01 && c.maxX() >= box.maxX() - 0.01) {
+                    const double top = c.minY() - box.minY(), bottom = box.maxY() - c.maxY();
+                    rest = top >= bottom ? Rect::make(box.minX(), box.minY(), box.width(), std::max(top, 0.0))
+                                         : Rect::make(box.minX(), c.maxY(), box.width(), bottom);
+                }
+                if (rest == box) continue;
+                if (rest.width() <= 0.01 || rest.height() <= 0.01) return Rect::null();
+                box = rest;
+                cut = true;
+            }
+        }
+        return box;
+    }
+
+    // The pixels of `area` that no opaque view drawn after node `index` lies on.
+    template <class Visit>
+    void forEachUncoveredPixel(int index, Rect area, Visit visit) const {
+        std::vector<Pixels::Area> over;
+        for (const Cover& cover : covers_)
+            if (liesOver(cover, index, false) && cover.rect.intersects(area)) over.push_back(pixels_.area(cover.rect));
+        pixels_.forEach(pixels_.area(area), [&](int x, int y, const Color& c) {
+            for (const auto& a : over)
+                if (x >= a.x0 && x < a.x1 && y >= a.y0 && y < a.y1) return;
+            visit(c);
+        });
+    }
+
+    // A see-through fill drawn later over the text tints it as it tints the background.
+    Color seenThrough(int index, Rect box, Color color) const {
+        const Point middle{box.midX(), box.midY()};
+        for (const Cover& cover : covers_)
+            if (cover.node > index && cover.alpha < 1 && !isAncestor(nodes_, index, cover.node) && cover.rect.contains(middle))
+                color = blend(cover.color, color, cover.alpha);
+        return color;
+    }
+
+    void collectTexts() {
+        for (int i = 0; i < static_cast<int>(nodes_.size()); ++i) {
+            const Node& node = nodes_[i];
+            auto drawn = textOf(node);
+            if (!drawn || drawn->ink.isNull()) continue;
+            // A view of no width or height still draws its text, unclipped by itself.
+            const bool sized = node.frame.width() > 0 && node.frame.height() > 0;
+            if (sized && node.visible.isNull()) continue;
+            Rect shown = clipsOf(i, drawn->ink);
+            if (!shown.isNull() && node.view->clipsToBounds()) shown = shown.intersection(node.frame);
+            if (!shown.isNull()) shown = uncovered(i, shown);
+            if (shown.isNull() || shown.width() < 0.5 || shown.height() < 0.5) continue;
+            drawn->node = i;
+            texts_.push_back(Text{std::move(*drawn), shown});
+        }
+    }
+
+    // `box` inside the root and every clipping ancestor of node `index`.
+    Rect clipsOf(int index, Rect box) const {
+        box = box.intersection(rootRect_);
+        for (int i = nodes_[index].parent; i >= 0 && !box.isNull(); i = nodes_[i].parent)
+            if (nodes_[i].view->clipsToBounds()) box = box.intersection(nodes_[i].frame);
+        return box;
+    }
+
+    // Rules 1 and 2 for each text.
+    void checkTexts() {
+        for (const Text& text : texts_) {
+            const Node& node = nodes_[text.drawn.node];
+            checkContrast(text, node);
+            checkCutShort(text, node);
+        }
+    }
+
+    void checkContrast(const Text& text, const Node& node) {
+        if (inDisabledControl(nodes_, text.drawn.node)) return;
+        // A text mostly under a view drawn over it cannot be read whatever its colours; what shows of it is too
+        // little to read its background from.
+        const Rect ink = text.drawn.ink;
+        if (text.shown.width() * text.shown.height() < 0.5 * ink.width() * ink.height()) return;
+        // The pixels around the glyphs: the glyphs' box and two points around it.
+        const Rect around = text.shown.insetBy(-2, -2).intersection(node.visible.isNull() ? text.shown : node.visible.unionWith(text.shown));
+        ColorHistogram histogram;
+        const int index = text.drawn.node;
+        forEachUncoveredPixel(index, around, [&](const Color& c) { histogram.add(c); });
+        if (histogram.total() == 0) return;
+        std::vector<Color> colors = text.drawn.colors;
+        if (text.drawn.colorFromPixels) colors = {inkColor(index, text.shown, histogram)};
+        double worst = 100;
+        Color worstText, worstBack;
+        for (Color color : colors) {
+            // The background: the most common colour far from the text's; when there is too little of one,
+            // the most common of all (the text is then drawn on its own colour).
+            const Color opaque = color.withAlpha(1);
+            auto far = histogram.mostCommon([&](const Color& c) { return distance(c, opaque) > 0.18; });
+            auto any = histogram.mostCommon();
+            Color back = far && far->second >= 0.15 ? far->first : any->first;
+            Color shown = seenThrough(text.drawn.node, text.shown, blend(opaque, back, color.alpha * node.alpha));
+            double ratio = DrawnScreenCheck::contrastRatio(shown, back);
+            if (ratio >= DrawnScreenCheck::kMinimumContrast && !inkDrawn(index, text.shown, shown, back)) {
+                add(Rule::Contrast, node, text.drawn.text,
+                    "its glyphs are not drawn (no pixels of " + hex(shown) + " on " + hex(back) + ")");
+                return;
+            }
+            if (ratio < worst) worst = ratio, worstText = shown, worstBack = back;
+        }
+        if (worst < DrawnScreenCheck::kMinimumContrast)
+            add(Rule::Contrast, node, text.drawn.text,
+                format("%.1f:1", worst) + " (text " + hex(worstText) + " on " + hex(worstBack) + "), needs " +
+                    format("%.0f:1", DrawnScreenCheck::kMinimumContrast));
+    }
+
+    // The colour of the pixel farthest from the background in the glyphs' box.
+    Color inkColor(int index, Rect box, const ColorHistogram& histogram) const {
+        Color back = histogram.mostCommon()->first, ink = back;
+        double farthest = -1;
+        forEachUncoveredPixel(index, box, [&](const Color& c) {
+            double d = distance(c, back);
+            if (d > farthest) farthest = d, ink = c;
+        });
+        return ink;
+    }
+
+    // Whether pixels of the text's colour are there: some pixels in the glyphs' box at least half-way from the
+    // background to the text.
+    bool inkDrawn(int index, Rect box, const Color& text, const Color& back) const {
+        const double span = distance(text, back);
+        int count = 0;
+        forEachUncoveredPixel(index, box, [&](const Color& c) {
+            if (distance(c, text) <= span * 0.5) ++count;
+        });
+        return count >= 2;
+    }
+
+    void checkCutShort(const Text& text, const Node& node) {
+        if (DrawnScreenCheck::truncationAllowed(*node.view)) return;
+        // A button's title label is cut short for the button.
+        if (node.parent >= 0 && DrawnScreenCheck::truncationAllowed(*nodes_[node.parent].view)) return;
+        if (!text.drawn.cutShort.empty()) {
+            add(Rule::CutShort, node, text.drawn.text, text.drawn.cutShort);
+            return;
+        }
+        // Running out of the screen (unless the screen it belongs to is itself moved partly off, as a front
+        // screen beside an open menu) or out of a clipping view that does not scroll.
+        const Rect ink = text.drawn.ink;
+        const Rect fixed = node.fixedClip;
+        const bool screenInside = owningScreenInside(text.drawn.node);
+        if (screenInside && (ink.minX() < rootRect_.minX() - 0.5 || ink.maxX() > rootRect_.maxX() + 0.5 ||
+                             (!node.inScrollView && (ink.minY() < rootRect_.minY() - 0.5 || ink.maxY() > rootRect_.maxY() + 0.5)))) {
+            add(Rule::CutShort, node, text.drawn.text, "runs out of the screen: glyphs at " + ink.description());
+            return;
+        }
+        if (!fixed.isNull() && fixed != rootRect_ &&
+            (ink.minX() < fixed.minX() - 0.5 || ink.maxX() > fixed.maxX() + 0.5 || ink.minY() < fixed.minY() - 0.5 ||
+             ink.maxY() > fixed.maxY() + 0.5))
+            add(Rule::CutShort, node, text.drawn.text, "clipped: glyphs at " + ink.description() + " shown in " + fixed.description());
+    }
+
+    // Whether the screen a view belongs to (the nearest view of a view controller) lies within the root.
+    bool owningScreenInside(int index) const {
+        for (int i = index; i >= 0; i = nodes_[i].parent)
+            if (nodes_[i].view->viewControllerPointer())
+                return nodes_[i].frame.minX() >= rootRect_.minX() - 0.5 && nodes_[i].frame.maxX() <= rootRect_.maxX() + 0.5;
+        return true;
+    }
+
+    // The screen a node belongs to: its nearest view of a view controller (-1: none).
+    int screenOf(int index) const {
+        for (int i = index; i >= 0; i = nodes_[i].parent)
+            if (nodes_[i].view->viewControllerPointer()) return i;
+        return -1;
+    }
+
+    // Rule 3, within each screen: a screen drawn over another (a pop-over, a bar over its content) hides what it
+    // lies on, which the other rules read.
+    void checkOverlaps() {
+        for (size_t a = 0; a < texts_.size(); ++a)
+            for (size_t b = a + 1; b < texts_.size(); ++b) {
+                if (screenOf(texts_[a].drawn.node) != screenOf(texts_[b].drawn.node)) continue;
+                Rect both = texts_[a].shown.intersection(texts_[b].shown);
+                if (both.isNull() || both.width() <= 1 || both.height() <= 1) continue;
+                const Node& later = nodes_[texts_[b].drawn.node];
+                add(Rule::Overlap, later, texts_[b].drawn.text,
+                    "on \"" + texts_[a].drawn.text + "\" (" + nodes_[texts_[a].drawn.node].view->className() + " " +
+                        nodes_[texts_[a].drawn.node].frame.description() + "), overlapping " + both.description());
+            }
+        for (int i = 0; i < static_cast<int>(nodes_.size()); ++i) {
+            const auto& picture = pictures_[i];
+            if (!picture || picture->ink.isNull()) continue;
+            Rect icon = uncovered(i, picture->ink);
+            if (icon.isNull()) continue;
+            for (const Text& text : texts_) {
+                if (screenOf(text.drawn.node) != screenOf(i)) continue;
+                Rect both = text.shown.intersection(icon);
+                if (both.isNull() || both.width() <= 1 || both.height() <= 1) continue;
+                // A text wholly inside a picture has it for its background (a badge, a banner): rule 1 reads it.
+                if (picture->drawn.insetBy(-1, -1).containsRect(text.shown)) continue;
+                add(Rule::Overlap, nodes_[text.drawn.node], text.drawn.text,
+                    "on the picture of " + nodes_[i].view->className() + " " + picture->ink.description() +
+                        ", overlapping " + both.description());
+            }
+        }
+    }
+
+    // What of a screen a person reads or uses: texts, controls and pictures that are not backgrounds.
+    bool isContent(int index, Rect& rect) const {
+        const Node& node = nodes_[index];
+        if (node.visible.isNull()) return false;
+        if (dynamic_cast<Control*>(node.view)) {
+            rect = node.visible;
+            return true;
+        }
+        if (const auto& picture = pictures_[index]; picture && !picture->ink.isNull()) {
+            // A picture over most of the screen is its background.
+            if (picture->ink.width() * picture->ink.height() >= 0.6 * rootRect_.width() * rootRect_.height()) return false;
+            rect = picture->ink;
+            return true;
+        }
+        return false;
+    }
+
+    // Rule 4, first half.
+    void checkUnderBars() {
+        // A bar that shows (not under a screen presented over it), with the view it stands in: the content of
+        // that view lies under it, not that of a screen beside it.
+        struct Bar {
+            int node;
+            Rect rect;
+        };
+        std::vector<Bar> bars;
+        for (int i = 0; i < static_cast<int>(nodes_.size()); ++i)
+            if (dynamic_cast<NavigationBar*>(nodes_[i].view) && !nodes_[i].visible.isNull())
+                if (Rect shown = uncovered(i, nodes_[i].visible); !shown.isNull()) bars.push_back(Bar{i, shown});
+        const Rect strip = Rect::make(0, 0, rootRect_.width(), DrawnScreenCheck::kStatusStripHeight);
+        auto under = [&](int index, Rect rect, const std::string& text) {
+            const Node& node = nodes_[index];
+            if (node.inBar || node.scrolled) return;
+            for (const Bar& bar : bars) {
+                const int holder = nodes_[bar.node].parent;
+                if (holder >= 0 && !isAncestor(nodes_, holder, index)) continue;
+                Rect both = rect.intersection(bar.rect);
+                if (!both.isNull() && both.width() > 0.5 && both.height() > 0.5) {
+                    add(Rule::UnderBar, node, text, "lies under the navigation bar " + bar.rect.description() + " at " + both.description());
+                    return;
+                }
+            }
+            // A picture across the whole width from the top edge is a header's background, which runs on under
+            // the status strip as bars do.
+            const bool headerBackground = dynamic_cast<ImageView*>(node.view) && rect.minY() <= rootRect_.minY() + 0.5 &&
+                                          rect.width() >= rootRect_.width() - 0.5;
+            Rect both = rect.intersection(strip);
+            if (!headerBackground && !both.isNull() && both.width() > 0.5 && both.height() > 0.5)
+                add(Rule::UnderBar, node, text, "lies in the status strip at " + both.description());
+        };
+        // The content of the screen on top, when it is named (what lies behind it is read by the next rule).
+        int first = 0, end = static_cast<int>(nodes_.size());
+        if (const int screen = screenNode(); screen >= 0) first = screen, end = nodes_[screen].end;
+        // What a bar covers lies under it all the same: only other covers hide content here.
+        for (int i = first; i < end; ++i) {
+            const Node& node = nodes_[i];
+            if (node.inBar || (node.visible.isNull() && node.frame.width() > 0 && node.frame.height() > 0)) continue;
+            if (auto text = textOf(node); text && !text->ink.isNull()) {
+                Rect shown = clipsOf(i, text->ink);
+                if (!shown.isNull()) shown = uncovered(i, shown, true);
+                if (!shown.isNull()) under(i, shown, text->text);
+                continue;
+            }
+            Rect rect;
+            if (!isContent(i, rect)) continue;
+            // A control's own title is reported as a text; its image or background as the control.
+            if (node.parent >= 0 && dynamic_cast<Control*>(nodes_[node.parent].view)) continue;
+            rect = uncovered(i, rect, true);
+            if (!rect.isNull()) under(i, rect, node.view->displayedText());
+        }
+    }
+
+    int screenNode() const {
+        if (!options_.screen) return -1;
+        for (int i = 0; i < static_cast<int>(nodes_.size()); ++i)
+            if (nodes_[i].view == options_.screen.get()) return i;
+        return -1;
+    }
+
+    // Rule 4, second half: the screen on top should hide what lies behind it; a view of another screen, drawn
+    // before it, that its opaque views leave uncovered shows through (around it, or through a part of it that
+    // draws nothing).
+    void checkShowThrough() {
+        const int screen = screenNode();
+        if (screen < 0) return;
+        int skipUntil = -1;
+        for (int i = 0; i < screen; ++i) {
+            if (i < skipUntil || isAncestor(nodes_, i, screen)) continue;
+            const Node& node = nodes_[i];
+            if (node.visible.isNull() || !drawsSomething(i)) continue;
+            Rect shown = uncovered(i, node.visible);
+            if (shown.isNull() || shown.width() <= 0.5 || shown.height() <= 0.5) continue;
+            add(Rule::ShowsThrough, node, node.view->displayedText(),
+                "shows at " + shown.description() + ", behind the screen on top " + nodes_[screen].frame.description());
+            skipUntil = node.end;  // one finding for the view and what it holds
+        }
+    }
+
+    bool drawsSomething(int index) const {
+        View& view = *nodes_[index].view;
+        if (auto bg = view.backgroundColor(); bg && bg->alpha > 0.01) return true;
+        if (view.drawsContent() || dynamic_cast<Control*>(&view) || dynamic_cast<NavigationBar*>(&view)) return true;
+        if (auto* imageView = dynamic_cast<ImageView*>(&view)) return imageView->currentImage() != nullptr;
+        if (auto* label = dynamic_cast<Label*>(&view)) return !label->text().empty();
+        return dynamic_cast<TextView*>(&view) || dynamic_cast<WebView*>(&view);
+    }
+
+    // Rule 5.
+    void checkControls() {
+        for (int i = 0; i < static_cast<int>(nodes_.size()); ++i) {
+            const Node& node = nodes_[i];
+            if (!dynamic_cast<Control*>(node.view) || node.visible.isNull()) continue;
+            // A control inside another (a field's button) is read with it.
+            bool nested = false;
+            for (int p = node.parent; p >= 0 && !nested; p = nodes_[p].parent) nested = dynamic_cast<Control*>(nodes_[p].view);
+            if (nested) continue;
+            Rect shown = uncovered(i, node.visible);
+            if (shown.isNull() || shown.width() * shown.height() < 4) continue;
+            // What lies around it: a ring three points wide outside its frame, inside the root.
+            ColorHistogram ring;
+            const Rect outer = node.frame.insetBy(-3, -3);
+            const Pixels::Area inner = pixels_.area(node.frame);
+            pixels_.forEach(pixels_.area(outer), [&](int x, int y, const Color& c) {
+                if (x >= inner.x0 && x < inner.x1 && y >= inner.y0 && y < inner.y1) return;
+                ring.add(c);
+            });
+            auto around = ring.mostCommon();
+            if (!around || ring.total() < 8) continue;
+            int differing = 0, count = 0;
+            pixels_.forEach(pixels_.area(shown), [&](int, int, const Color& c) {
+                ++count;
+                if (distance(c, around->first) > 0.15) ++differing;
+            });
+            if (count == 0) continue;
+            if (differing < std::max(3, count / 200))
+                add(Rule::Invisible, node, node.view->displayedText(),
+                    std::to_string(differing) + " of " + std::to_string(count) + " pixels differ from " + hex(around->first) +
+                        " around it");
+        }
+    }
+
+    View& root_;
+    Pixels pixels_;
+    const DrawnScreenCheck::Options& options_;
+    std::vector<Node> nodes_;
+    std::vector<std::optional<DrawnPicture>> pictures_;  // by node
+    Rect rootRect_;
+    std::vector<Cover> covers_;
+    std::vector<Text> texts_;
+    std::vector<Finding> findings_;
+};
+
+}  // namespace
+
+const char* DrawnScreenFinding::ruleName(Rule rule) {
+    switch (rule) {
+    case Rule::Contrast: return "contrast";
+    case Rule::CutShort: return "cut short";
+    case Rule::Overlap: return "overlap";
+    case Rule::UnderBar: return "under the bar";
+    case Rule::ShowsThrough: return "shows through";
+    case Rule::Invisible: return "invisible control";
+    }
+    return "?";
+}
+
+std::string DrawnScreenFinding::description() const {
+    std::string line = std::string(ruleName(rule)) + ": " + viewClass;
+    if (!text.empty()) {
+        std::string shown = text;
+        for (char& c : shown)
+            if (c == '\n') c = ' ';
+        line += " \"" + shown + "\"";
+    }
+    return line + " " + frame.description() + ": " + measured;
+}
+
+std::vector<DrawnScreenFinding> DrawnScreenCheck::check(View& root, const Image& picture, const Options& options) {
+    root.layoutIfNeeded();
+    return Checker(root, picture, options).run();
+}
+
+void DrawnScreenCheck::allowTruncation(const std::shared_ptr<View>& label) {
+    if (!label) return;
+    auto registry = truncationRegistry();
+    std::lock_guard lock(registry->mutex);
+    for (auto it = registry->views.begin(); it != registry->views.end();)
+        it = it->second.expired() ? registry->views.erase(it) : std::next(it);
+    registry->views[label.get()] = label;
+}
+
+bool DrawnScreenCheck::truncationAllowed(const View& view) {
+    auto registry = truncationRegistry();
+    std::lock_guard lock(registry->mutex);
+    auto it = registry->views.find(&view);
+    return it != registry->views.end() && !it->second.expired();
+}
+
+double DrawnScreenCheck::relativeLuminance(const Color& color) {
+    auto linear = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(color.red) + 0.7152 * linear(color.green) + 0.0722 * linear(color.blue);
+}
+
+double DrawnScreenCheck::contrastRatio(const Color& a, const Color& b) {
+    double la = relativeLuminance(a), lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+}  // namespace platform

@@ -1,0 +1,360 @@
+#include "platform/ui/DrawnScreenCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/Switch.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "tests/platform/ui/UITestSupport.h"
+
+using namespace platform;
+using Rule = DrawnScreenFinding::Rule;
+
+namespace {
+
+const Color kPurple = Color::rgba255(90, 45, 130);
+
+std::shared_ptr<Label> label(const std::string& text, Rect frame, Color color = Color::black(), double size = 17) {
+    auto l = Label::create(frame);
+    l->setText(text);
+    l->setTextColor(color);
+    l->setFont(Font::systemFont(size));
+    return l;
+}
+
+std::shared_ptr<ImageView> picture(Rect frame, Color fill, Size size) {
+    auto view = ImageView::create(frame);
+    view->setImage(Image::create(int(size.width), int(size.height), 1, fill));
+    return view;
+}
+
+// A view that paints a rectangle of one colour over whatever was drawn before it (and is no cover the check knows).
+class Paint : public View {
+public:
+    Paint(Rect frame, Color color) : View(frame), color_(color) {}
+    bool drawsContent() const override { return true; }
+    void drawRect(GraphicsContext& context, Rect) override {
+        context.setFillColor(color_);
+        context.fillRect(Rect::make(0, 0, bounds().width(), bounds().height()));
+    }
+
+private:
+    Color color_;
+};
+
+// A hand-made screen: what goes into the window's white root view, and what the check is given as the screen.
+struct Screen {
+    std::function<void(View& root)> build;
+    bool withBar = false;
+};
+
+// Each case: a screen that breaks a rule, and the same screen put right.
+struct Case {
+    const char* name;
+    Rule rule;
+    Screen broken;
+    Screen fixed;
+};
+
+class DrawnScreenCheckTest : public testsupport::PlatformTest {
+protected:
+    // Shows the screen in a key window (under a navigation bar when asked), draws it and checks it.
+    std::vector<DrawnScreenFinding> check(const Screen& screen) {
+        auto controller = ViewController::create();
+        controller->view()->setBackgroundColor(Color::whiteColor());
+        std::shared_ptr<ViewController> root = controller;
+        if (screen.withBar) {
+            auto navigation = NavigationController::create(controller);
+            navigation->navigationBar()->setBarTintColor(kPurple);
+            TextAttributes title;
+            title.foregroundColor = Color::whiteColor();
+            navigation->navigationBar()->setTitleTextAttributes(title);
+            controller->navigationItem()->setTitle("Title");
+            root = navigation;
+        }
+        window_ = showInKeyWindow(root);
+        window_->setBackgroundColor(Color::black());
+        runUntilIdle();
+        screen.build(*controller->view());
+        window_->layoutIfNeeded();
+        auto image = Renderer::imageOfView(*window_, 1);
+        return DrawnScreenCheck::check(*window_, *image);
+    }
+
+    static std::string describe(const std::vector<DrawnScreenFinding>& findings) {
+        std::ostringstream out;
+        for (auto& f : findings) out << "  " << f.description() << "\n";
+        return out.str();
+    }
+
+    static bool has(const std::vector<DrawnScreenFinding>& findings, Rule rule) {
+        return std::any_of(findings.begin(), findings.end(), [&](auto& f) { return f.rule == rule; });
+    }
+
+    // The broken screen shows the case's rule among its findings; the fixed one shows none at all.
+    void expectCases(const std::vector<Case>& cases) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            auto broken = check(c.broken);
+            EXPECT_TRUE(has(broken, c.rule)) << DrawnScreenFinding::ruleName(c.rule) << " not found; found:\n" << describe(broken);
+            auto fixed = check(c.fixed);
+            EXPECT_TRUE(fixed.empty()) << describe(fixed);
+        }
+    }
+
+    std::shared_ptr<Window> window_;
+};
+
+TEST_F(DrawnScreenCheckTest, ContrastRatioFollowsRelativeLuminance) {
+    EXPECT_NEAR(DrawnScreenCheck::contrastRatio(Color::black(), Color::whiteColor()), 21, 0.01);
+    EXPECT_NEAR(DrawnScreenCheck::contrastRatio(Color::whiteColor(), Color::whiteColor()), 1, 0.01);
+    // #666666 on the purple of the bar: about 2.2:1.
+    EXPECT_NEAR(DrawnScreenCheck::contrastRatio(*Color::fromHex("#666666"), *Color::fromHex("#5a2d82")), 1.9, 0.3);
+    EXPECT_NEAR(DrawnScreenCheck::contrastRatio(*Color::fromHex("#767676"), Color::whiteColor()), 4.54, 0.02);
+}
+
+TEST_F(DrawnScreenCheckTest, TextsMustStandOutFromWhatIsDrawnBehindThem) {
+    auto onPurple = [](Color text) {
+        return Screen{[text](View& root) {
+            auto band = View::create(Rect::make(0, 100, 320, 60));
+            band->setBackgroundColor(kPurple);
+            band->addSubview(label("Data in Denmark", Rect::make(10, 10, 250, 30), text));
+            root.addSubview(band);
+        }};
+    };
+    auto button = [](Color title) {
+        return Screen{[title](View& root) {
+            auto b = Button::create(Rect::make(20, 200, 200, 40));
+            b->setTitle("Submit");
+            b->setTitleColor(title);
+            b->setBackgroundColor(Color::whiteColor());
+            b->layer().setBorderWidth(1);
+            b->layer().setBorderColor(Color::white(0.5));
+            root.addSubview(b);
+        }};
+    };
+    auto faded = [](double alpha) {
+        return Screen{[alpha](View& root) {
+            auto l = label("Faded text", Rect::make(20, 200, 200, 30));
+            l->setAlpha(alpha);
+            root.addSubview(l);
+        }};
+    };
+    auto paintedOver = [](bool painted) {
+        return Screen{[painted](View& root) {
+            root.addSubview(label("Text under paint", Rect::make(20, 200, 200, 30)));
+            root.addSubview(std::make_shared<Paint>(Rect::make(10, 190, painted ? 250 : 5, 50), Color::whiteColor()));
+        }};
+    };
+    std::vector<Case> cases = {
+        {"grey title on the purple bar", Rule::Contrast, onPurple(*Color::fromHex("#666666")), onPurple(Color::whiteColor())},
+        {"white title on a white button", Rule::Contrast, button(Color::whiteColor()), button(*Color::fromHex("#1b3d8c"))},
+        {"a label faded almost away", Rule::Contrast, faded(0.15), faded(1)},
+        {"glyphs painted over by a view drawing itself", Rule::Contrast, paintedOver(true), paintedOver(false)},
+    };
+    expectCases(cases);
+}
+
+TEST_F(DrawnScreenCheckTest, TextsMustNotBeCutShortOrRunOutOfTheirView) {
+    auto oneLine = [](double width) {
+        return Screen{[width](View& root) { root.addSubview(label("Remember my password", Rect::make(20, 100, width, 24))); }};
+    };
+    auto lines = [](double height) {
+        return Screen{[height](View& root) {
+            auto l = label("A description that needs three lines at this width of the label", Rect::make(20, 100, 200, height));
+            l->setNumberOfLines(0);
+            root.addSubview(l);
+        }};
+    };
+    auto buttonTitle = [](double width) {
+        return Screen{[width](View& root) {
+            auto b = Button::create(Rect::make(20, 100, width, 40));
+            b->setTitle("Report a network problem");
+            b->setTitleColor(Color::black());
+            root.addSubview(b);
+        }};
+    };
+    auto offScreen = [](double x) {
+        return Screen{[x](View& root) {
+            auto l = label("154 Mbit/s", Rect::make(x, 100, 200, 24));
+            l->setTextAlignment(TextAlignment::Center);
+            root.addSubview(l);
+        }};
+    };
+    auto inBox = [](bool scrolls) {
+        return Screen{[scrolls](View& root) {
+            std::shared_ptr<View> box = scrolls ? ScrollView::create(Rect::make(20, 100, 200, 30)) : View::create(Rect::make(20, 100, 200, 30));
+            box->setClipsToBounds(true);
+            auto l = label("Tall", Rect::make(0, 15, 100, 30));
+            box->addSubview(l);
+            root.addSubview(box);
+        }};
+    };
+    auto allowed = [](bool allow) {
+        return Screen{[allow](View& root) {
+            auto l = label("A long news title that the list shortens on purpose", Rect::make(20, 100, 150, 24));
+            if (allow) DrawnScreenCheck::allowTruncation(l);
+            root.addSubview(l);
+        }};
+    };
+    std::vector<Case> cases = {
+        {"one line too narrow", Rule::CutShort, oneLine(110), oneLine(260)},
+        {"fewer lines than the text needs", Rule::CutShort, lines(44), lines(70)},
+        {"a button title shortened", Rule::CutShort, buttonTitle(90), buttonTitle(280)},
+        {"a text past the screen's edge", Rule::CutShort, offScreen(250), offScreen(100)},
+        {"a text clipped by a box that does not scroll", Rule::CutShort, inBox(false), inBox(true)},
+        {"a shortened text the screen asks for", Rule::CutShort, allowed(false), allowed(true)},
+    };
+    expectCases(cases);
+}
+
+TEST_F(DrawnScreenCheckTest, TextsMustNotLieOnEachOtherOrOnIcons) {
+    auto twoLines = [](double captionY) {
+        return Screen{[captionY](View& root) {
+            root.addSubview(label("Data in Denmark", Rect::make(20, 100, 250, 24)));
+            root.addSubview(label("3.2 GB of 10 GB", Rect::make(20, captionY, 250, 20), Color::white(0.3), 14));
+        }};
+    };
+    auto icon = [](double textX) {
+        return Screen{[textX](View& root) {
+            root.addSubview(picture(Rect::make(20, 100, 30, 30), Color::rgba255(20, 120, 40), {30, 30}));
+            root.addSubview(label("Phone support", Rect::make(textX, 103, 200, 24)));
+        }};
+    };
+    auto badge = [](bool inside) {
+        return Screen{[inside](View& root) {
+            root.addSubview(picture(Rect::make(20, 100, 60, 24), Color::rgba255(200, 30, 30), {60, 24}));
+            root.addSubview(label("NEW", Rect::make(inside ? 24 : 50, 100, 52, 24), Color::whiteColor(), 14));
+        }};
+    };
+    std::vector<Case> cases = {
+        {"a caption drawn over its title", Rule::Overlap, twoLines(108), twoLines(126)},
+        {"a text on an icon", Rule::Overlap, icon(30), icon(58)},
+        // A text wholly on a picture has it for its background; half on it, it lies on an icon.
+        {"a badge's text half off its picture", Rule::Overlap, badge(false), badge(true)},
+    };
+    expectCases(cases);
+}
+
+TEST_F(DrawnScreenCheckTest, ContentMustNotLieUnderTheBarOrInTheStatusStrip) {
+    auto underBar = [](double y) {
+        return Screen{[y](View& root) { root.addSubview(label("First step", Rect::make(20, y, 250, 24))); }, true};
+    };
+    auto pictureUnderBar = [](double y) {
+        return Screen{[y](View& root) { root.addSubview(picture(Rect::make(0, y, 320, 120), Color::rgba255(30, 90, 160), {320, 120})); },
+                      true};
+    };
+    auto statusStrip = [](double y) {
+        return Screen{[y](View& root) { root.addSubview(label("Welcome", Rect::make(20, y, 250, 24))); }};
+    };
+    // A scroll view's content at rest must start below the bar; scrolled by the person, it passes under it.
+    auto scrolled = [](double inset) {
+        return Screen{[inset](View& root) {
+                          auto scroll = ScrollView::create(Rect::make(0, 0, 320, 568));
+                          scroll->setContentInset(EdgeInsets{inset, 0, 0, 0});
+                          scroll->setContentSize(Size{320, 1200});
+                          scroll->addSubview(label("Row", Rect::make(20, 10, 200, 24)));
+                          scroll->setContentOffset(Point{0, 0});
+                          root.addSubview(scroll);
+                      },
+                      true};
+    };
+    std::vector<Case> cases = {
+        {"a label under the bar", Rule::UnderBar, underBar(40), underBar(80)},
+        {"a picture under the bar", Rule::UnderBar, pictureUnderBar(0), pictureUnderBar(64)},
+        {"a label in the status strip", Rule::UnderBar, statusStrip(4), statusStrip(30)},
+        {"a scroll view's content at rest under the bar", Rule::UnderBar, scrolled(0), scrolled(64)},
+    };
+    expectCases(cases);
+}
+
+TEST_F(DrawnScreenCheckTest, NothingOfAnotherScreenShowsAroundTheScreenOnTop) {
+    // The screen on top is moved 20 points down; the screen behind it (a menu) shows in the strip above.
+    auto menu = [](double top) {
+        auto window = showInKeyWindow(ViewController::create());
+        auto behind = View::create(Rect::make(0, 0, 320, 568));
+        behind->setBackgroundColor(Color::rgba255(40, 40, 40));
+        behind->addSubview(label("Menu", Rect::make(10, 2, 100, 18), Color::whiteColor(), 12));
+        auto front = View::create(Rect::make(0, top, 320, 568 - top));
+        front->setBackgroundColor(Color::whiteColor());
+        front->addSubview(label("Speed test", Rect::make(20, 60, 200, 24)));
+        window->addSubview(behind);
+        window->addSubview(front);
+        return std::make_pair(window, front);
+    };
+    for (double top : {20.0, 0.0}) {
+        SCOPED_TRACE(top);
+        auto [window, front] = menu(top);
+        auto image = Renderer::imageOfView(*window, 1);
+        auto findings = DrawnScreenCheck::check(*window, *image, {front});
+        EXPECT_EQ(has(findings, Rule::ShowsThrough), top > 0) << describe(findings);
+        // Unnamed, the screen beside or behind another is not questioned.
+        EXPECT_FALSE(has(DrawnScreenCheck::check(*window, *image), Rule::ShowsThrough));
+    }
+}
+
+TEST_F(DrawnScreenCheckTest, ControlsMustBeDrawnVisibly) {
+    auto menuButton = [](Color image) {
+        return Screen{[image](View& root) {
+            auto bar = View::create(Rect::make(0, 20, 320, 44));
+            bar->setBackgroundColor(kPurple);
+            auto b = Button::create(Rect::make(5, 5, 34, 34));
+            b->setImage(Image::create(20, 14, 1, image));
+            bar->addSubview(b);
+            root.addSubview(bar);
+        }};
+    };
+    auto field = [](bool border) {
+        return Screen{[border](View& root) {
+            auto f = TextField::create(Rect::make(20, 100, 280, 36));
+            if (border) f->setBorderStyle(TextBorderStyle::RoundedRect);
+            root.addSubview(f);
+        }};
+    };
+    auto toggle = [](bool hiddenBehind) {
+        return Screen{[hiddenBehind](View& root) {
+            auto s = Switch::create(Rect::make(20, 100, 51, 31));
+            s->setAlpha(hiddenBehind ? 0.02 : 1);
+            root.addSubview(s);
+        }};
+    };
+    std::vector<Case> cases = {
+        {"a menu button drawn in the bar's own purple", Rule::Invisible, menuButton(kPurple), menuButton(Color::whiteColor())},
+        {"an empty field without a border", Rule::Invisible, field(false), field(true)},
+        {"a switch faded to nearly nothing", Rule::Invisible, toggle(true), toggle(false)},
+    };
+    expectCases(cases);
+}
+
+TEST_F(DrawnScreenCheckTest, HiddenAndCoveredViewsAreNotQuestioned) {
+    auto findings = check(Screen{[](View& root) {
+        // Hidden, clipped away, scrolled out of a box, covered by an opaque view drawn later: none is seen.
+        auto hidden = label("Hidden", Rect::make(20, 100, 20, 24), Color::whiteColor());
+        hidden->setHidden(true);
+        root.addSubview(hidden);
+        auto box = View::create(Rect::make(20, 150, 100, 30));
+        box->setClipsToBounds(true);
+        box->addSubview(label("Outside", Rect::make(0, 40, 20, 24), Color::whiteColor()));
+        root.addSubview(box);
+        root.addSubview(label("Under", Rect::make(20, 200, 40, 24), Color::whiteColor()));
+        auto cover = View::create(Rect::make(10, 190, 300, 50));
+        cover->setBackgroundColor(Color::white(0.9));
+        root.addSubview(cover);
+    }});
+    EXPECT_TRUE(findings.empty()) << describe(findings);
+}
+
+}  // namespace
