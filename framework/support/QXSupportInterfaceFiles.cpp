@@ -5,6 +5,7 @@
 #include "framework/ui/QXIndependentCell.h"
 #include "framework/ui/QXListView.h"
 #include "platform/graphics/Font.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/InterfaceFile.h"
 #include "platform/ui/Label.h"
@@ -113,8 +114,10 @@ void buildFeedbackForm(InterfaceBuilder& file) {
 
     label("ratingLabel", 150, 22);
     for (int star = 1; star <= 5; ++star) {
+        // The star is its picture: grey while not chosen, orange once chosen (the newer look puts its own in).
         auto button = file.make<platform::Button>(Rect::make(20 + (star - 1) * 48, 176, 40, 40));
-        button->setTitle("\u2605");
+        button->setImage(platform::Image::named("QuarvoBundle.bundle/icon_star_grey.png"), platform::ControlStateNormal);
+        button->setImage(platform::Image::named("QuarvoBundle.bundle/icon_star_w-orange.png"), platform::ControlStateSelected);
         button->setTag(star);
         scroll->addSubview(button);
         file.connect("ratingButton" + std::to_string(star), button);

@@ -9,6 +9,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
+#include "platform/ui/WebView.h"
 
 namespace platform {
 
@@ -56,12 +57,17 @@ void NavigationController::setNavigationBarHidden(bool hidden, bool) {
 
 void NavigationController::adjustScrollViewInsets(ViewController& top) {
     if (!top.automaticallyAdjustsScrollViewInsets() || !top.isViewLoaded()) return;
+    // The scroll view that carries the content: the view itself or its first subview; a web view scrolls its page
+    // in its own scroll view.
+    auto scrollOf = [](const std::shared_ptr<View>& view) -> std::shared_ptr<ScrollView> {
+        if (auto web = std::dynamic_pointer_cast<WebView>(view)) return web->scrollView();
+        return std::dynamic_pointer_cast<ScrollView>(view);
+    };
     auto v = top.view();
-    auto scroll = std::dynamic_pointer_cast<ScrollView>(v);
-    if (!scroll && !v->subviews().empty()) scroll = std::dynamic_pointer_cast<ScrollView>(v->subviews().front());
+    auto scroll = scrollOf(v);
+    if (!scroll && !v->subviews().empty()) scroll = scrollOf(v->subviews().front());
     if (!scroll) return;
-    auto bar = navigationBar();
-    const double inset = !navigationBarHidden_ && bar->isTranslucent() ? bar->frame().maxY() : 0;
+    const double inset = topContentInset();
     const double before = top.adjustedScrollViewTopInset();
     if (inset == before) return;
     auto content = scroll->contentInset();
@@ -74,6 +80,11 @@ void NavigationController::adjustScrollViewInsets(ViewController& top) {
     // Content resting at its top stays at its top.
     auto offset = scroll->contentOffset();
     if (offset.y == -before) scroll->setContentOffset(Point{offset.x, -inset});
+}
+
+double NavigationController::topContentInset() {
+    auto bar = navigationBar();
+    return !navigationBarHidden_ && bar->isTranslucent() ? bar->frame().maxY() : 0;
 }
 
 Rect NavigationController::contentFrame() {

@@ -45,6 +45,9 @@ public:
     void setNavigationBarHidden(bool hidden, bool animated = false);
     // Where the top controller's view goes: the whole view under a translucent or hidden bar, else below it.
     Rect contentFrame();
+    // How far the shown bar reaches over the top controller's view: the bar's bottom edge under a translucent bar,
+    // else 0. A page that scrolls its own content starts it this far down.
+    double topContentInset();
 
     void loadView() override;
     std::vector<std::shared_ptr<ViewController>> childViewControllersForAppearance() const override;
