@@ -65,6 +65,10 @@ void buildSupportMailViewController(platform::InterfaceBuilder& file) {
     auto messageLabel = caption(file, 330);
     auto message = file.make<platform::TextView>(Rect::make(20, 352, 280, 90));
     message->setAccessibilityIdentifier("messageView");
+    // Framed like the fields above it, so that the empty box shows where the message goes.
+    message->layer().setBorderWidth(1);
+    message->layer().setBorderColor(platform::Color::white(0.8));
+    message->layer().setCornerRadius(5);
     auto submit = file.make<platform::Button>(Rect::make(20, 452, 280, 44));
     submit->setBackgroundColor(SelfServiceColors::selfServicePurpleColor());
     submit->setTitleColor(platform::Color::whiteColor());

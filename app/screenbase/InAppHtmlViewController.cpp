@@ -15,25 +15,33 @@ using platform::Rect;
 namespace {
 
 void buildInAppHtmlViewController(platform::InterfaceBuilder& file) {
+    constexpr unsigned kFlexibleSize = platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight;
     auto root = file.make<platform::View>(Rect::make(0, 0, 320, 504));
     root->setBackgroundColor(platform::Color::whiteColor());
+    // The page fills what the toolbar leaves; the toolbar keeps to the bottom edge, whatever height the screen has.
     auto container = file.make<platform::View>(Rect::make(0, 0, 320, 460));
+    container->setAutoresizingMask(kFlexibleSize);
     auto toolbar = file.make<platform::View>(Rect::make(0, 460, 320, 44));
+    toolbar->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleTopMargin);
     toolbar->setBackgroundColor(platform::Color::rgba255(247, 247, 247));
-    // The page's history arrows: brand purple, grey while there is no page to go to.
-    auto arrow = [&file](double x, const char* title, const char* identifier) {
+    auto separator = file.make<platform::View>(Rect::make(0, 0, 320, 0.5));
+    separator->setAutoresizingMask(platform::AutoresizingFlexibleWidth);
+    separator->setBackgroundColor(platform::Color::white(0.7));
+    toolbar->addSubview(separator);
+    // Dark arrows while the history goes that way, light grey ones while it does not.
+    auto arrow = [&](const char* title, double x, const char* identifier) {
         auto button = file.make<platform::Button>(Rect::make(x, 0, 44, 44));
         button->setTitle(title);
-        button->setTitleColor(SelfServiceColors::selfServicePurpleColor());
-        button->setTitleColor(platform::Color::white(0.45), platform::ControlStateDisabled);
-        button->titleLabel()->setFont(platform::Font::boldSystemFont(20));
+        button->setTitleColor(SelfServiceColors::selfServiceBlackColor(), platform::ControlStateNormal);
+        button->setTitleColor(SelfServiceColors::selfServicePurpleColor(), platform::ControlStateHighlighted);
+        button->setTitleColor(platform::Color::white(0.75), platform::ControlStateDisabled);
+        button->titleLabel()->setFont(platform::Font::named("HelveticaNeue-Bold", 22));
         button->setAccessibilityIdentifier(identifier);
+        toolbar->addSubview(button);
         return button;
     };
-    auto back = arrow(10, "<", "webBack");
-    auto forward = arrow(64, ">", "webForward");
-    toolbar->addSubview(back);
-    toolbar->addSubview(forward);
+    auto back = arrow("<", 10, "webBack");
+    auto forward = arrow(">", 64, "webForward");
     root->addSubview(container);
     root->addSubview(toolbar);
     file.connect("view", root);
@@ -83,8 +91,10 @@ void InAppHtmlViewController::setUrl(const std::string& url) {
         webView_->stopLoading();
         webView_->removeFromSuperview();
     }
-    webView_ = platform::WebView::create(subWebView_->frame());
+    webView_ = platform::WebView::create(subWebView_->bounds());
+    webView_->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
     subWebView_->addSubview(webView_);
+    keepPageClearOfBar();
     webView_->setDelegate(self<InAppHtmlViewController>());
     backButton_->setEnabled(false);
     forwardButton_->setEnabled(false);
@@ -101,7 +111,24 @@ void InAppHtmlViewController::setUrl(const std::string& url) {
 void InAppHtmlViewController::viewWillAppear(bool animated) {
     CustomViewController::viewWillAppear(animated);
     if (auto navigation = navigationController()) toolBar_->setTintColor(navigation->navigationBar()->tintColor());
-    if (webView_) webView_->setFrame(subWebView_->frame());
+    if (webView_) webView_->setFrame(subWebView_->bounds());
+    keepPageClearOfBar();
+}
+
+void InAppHtmlViewController::keepPageClearOfBar() {
+    if (!webView_) return;
+    auto navigation = navigationController();
+    const double top = navigation ? navigation->topContentInset(*this) : 0;
+    auto scroll = webView_->scrollView();
+    auto inset = scroll->contentInset();
+    if (inset.top == top) return;
+    const bool atTop = scroll->contentOffset().y <= -inset.top;
+    inset.top = top;
+    scroll->setContentInset(inset);
+    auto indicators = scroll->scrollIndicatorInsets();
+    indicators.top = top;
+    scroll->setScrollIndicatorInsets(indicators);
+    if (atTop) scroll->setContentOffset(scroll->minimumContentOffset());
 }
 
 void InAppHtmlViewController::viewDidDisappear(bool animated) {

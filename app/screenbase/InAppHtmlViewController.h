@@ -45,6 +45,8 @@ public:
 
 private:
     void loadFailed();
+    // The page scrolls under a translucent navigation bar but starts below it (the web view's top inset).
+    void keepPageClearOfBar();
 
     std::shared_ptr<platform::View> subWebView_;
     std::shared_ptr<platform::WebView> webView_;

@@ -844,6 +844,18 @@ private:
                 if (!shown.isNull()) under(i, shown, text->text);
                 continue;
             }
+            // A web page at rest shows its top: from there down it is content, whatever its first lines hold.
+            if (auto* web = dynamic_cast<WebView*>(node.view); web && web->document()) {
+                const auto& scroll = web->scrollView();
+                const double offset = scroll->contentOffset().y;
+                if (offset > -scroll->contentInset().top + 1) continue;
+                const double top = node.frame.minY() - offset;
+                Rect page = Rect::make(node.frame.minX(), top, node.frame.width(), std::max(0.0, node.frame.maxY() - top))
+                                .intersection(node.visible);
+                if (!page.isNull()) page = uncovered(i, page, true);
+                if (!page.isNull()) under(i, page, web->pageTitle());
+                continue;
+            }
             Rect rect;
             if (!isContent(i, rect)) continue;
             // A control's own title is reported as a text; its image or background as the control.

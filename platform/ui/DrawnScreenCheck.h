@@ -43,14 +43,14 @@ struct DrawnScreenFinding {
 //     layout that draws it), none runs out of the screen or out of a clipping view that does not scroll;
 //  3. no two visible texts' glyphs lie on each other, and no text lies partly on a picture (an image view; a
 //     text wholly inside a picture has it as its background, which rule 1 reads);
-//  4. no text, control or picture of the screen lies under a navigation bar or in the status strip (unless a
-//     scroll view was scrolled to put it there), and, when the screen on top is named, no view of another screen
-//     is drawn outside it;
+//  4. no text, control, picture or web page (from its top down, while it rests at its top) of the screen lies
+//     under a navigation bar or in the status strip (unless a scroll view was scrolled to put it there), and,
+//     when the screen on top is named, no view of another screen is drawn outside it;
 //  5. every visible control (buttons, segmented controls, switches, fields) has pixels that differ from those
 //     around it.
 // Visible: not hidden, alpha above 0.01 up the chain, inside the tree's bounds and every clipping ancestor, and
 // not wholly covered by an opaque view drawn later. Views that draw their own texts (drawRect) and web pages are
-// read as pixels only (rule 5 and the covering), not as texts.
+// read as pixels only (rules 4 and 5 and the covering), not as texts: a page's <title> is not drawn on it.
 //
 // `picture` is the root view drawn by Renderer::imageOfView (any scale).
 class DrawnScreenCheck {

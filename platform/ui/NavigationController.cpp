@@ -9,6 +9,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
+#include "platform/ui/WebView.h"
 
 namespace platform {
 
@@ -59,11 +60,17 @@ void NavigationController::setNavigationBarHidden(bool hidden, bool) {
 
 void NavigationController::adjustScrollViewInsets(ViewController& top) {
     if (!top.automaticallyAdjustsScrollViewInsets() || !top.isViewLoaded()) return;
+    // The scroll view that carries the content: the view itself or its first subview; a web view scrolls its page
+    // in its own scroll view.
+    auto scrollOf = [](const std::shared_ptr<View>& view) -> std::shared_ptr<ScrollView> {
+        if (auto web = std::dynamic_pointer_cast<WebView>(view)) return web->scrollView();
+        return std::dynamic_pointer_cast<ScrollView>(view);
+    };
     auto v = top.view();
-    auto scroll = std::dynamic_pointer_cast<ScrollView>(v);
-    if (!scroll && !v->subviews().empty()) scroll = std::dynamic_pointer_cast<ScrollView>(v->subviews().front());
+    auto scroll = scrollOf(v);
+    if (!scroll && !v->subviews().empty()) scroll = scrollOf(v->subviews().front());
     if (!scroll) return;
-    const double inset = !navigationBarHidden_ && extendsUnderBar(top) ? navigationBar()->frame().maxY() : 0;
+    const double inset = topContentInset(top);
     const double before = top.adjustedScrollViewTopInset();
     if (inset == before) return;
     auto content = scroll->contentInset();
@@ -80,6 +87,10 @@ void NavigationController::adjustScrollViewInsets(ViewController& top) {
 
 bool NavigationController::extendsUnderBar(const ViewController& top) {
     return navigationBar()->isTranslucent() && (top.edgesForExtendedLayout() & RectEdgeTop) != 0;
+}
+
+double NavigationController::topContentInset(const ViewController& top) {
+    return !navigationBarHidden_ && extendsUnderBar(top) ? navigationBar()->frame().maxY() : 0;
 }
 
 Rect NavigationController::contentFrame() {

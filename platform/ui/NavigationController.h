@@ -46,6 +46,9 @@ public:
     // Where the top controller's view goes: the whole view under a hidden bar, or under a translucent one when the
     // top controller's view extends at its top edge (edgesForExtendedLayout); else below the bar.
     Rect contentFrame();
+    // How far the shown bar reaches over `top`'s view: the bar's bottom edge when the view extends under a
+    // translucent bar, else 0. A page that scrolls its own content starts it this far down.
+    double topContentInset(const ViewController& top);
 
     void loadView() override;
     std::vector<std::shared_ptr<ViewController>> childViewControllersForAppearance() const override;

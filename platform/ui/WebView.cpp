@@ -147,7 +147,8 @@ void WebView::showPage(const std::string& url, const std::string& body) {
     document_ = HtmlDocument::create(body, url, bounds().size, [weak, page](const std::string& address) {
         if (auto me = weak.lock()) me->fetchImage(address, page);
     });
-    scrollView_->setContentOffset(Point{0, 0});
+    // A new page starts at its top, below whatever the content inset keeps clear (a translucent bar above).
+    scrollView_->setContentOffset(scrollView_->minimumContentOffset());
     layoutPage();
 }
 

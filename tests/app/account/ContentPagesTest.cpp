@@ -18,6 +18,8 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/Label.h"
 #include "app/screenbase/UIBadge.h"
+#include "platform/ui/DrawnScreenCheck.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/TestDriver.h"
 #include "sandbox/server/SandboxServer.h"
@@ -392,6 +394,54 @@ TEST_F(ContentPagesTest, InAppPageLoadsNothingButHttp) {
     runUntilIdle();
     EXPECT_FALSE(waitShown());
     EXPECT_FALSE(page->webView()->request());
+}
+
+// Pushed under a translucent bar, the page fills the screen down to its toolbar, which sits on the bottom edge; the
+// page starts below the bar (its first heading shows), and the history arrows are drawn, dark when they lead
+// somewhere and light when they do not.
+TEST_F(ContentPagesTest, InAppPageStartsBelowTheBarAboveItsToolbarOnTheBottomEdge) {
+    server.script("GET", "/one", sandbox::SandboxReply::text("<html><title>One</title><body><h1>First</h1>"
+                                                             "<p>Text</p></body></html>"));
+    server.script("GET", "/two", sandbox::SandboxReply::text("<html><title>Two</title><body><h1>Second</h1></body></html>"));
+    auto page = delegate->inAppHtmlViewController();
+    auto navigation = show(std::make_shared<SectionsHolder>());
+    ASSERT_TRUE(navigation->navigationBar()->isTranslucent());
+    page->loadViewIfNeeded();
+    page->setUrl(server.url("/one"));
+    navigation->pushViewController(page, false);
+    ASSERT_TRUE(runUntil([&] { return !waitShown() && page->webView()->document(); }));
+    runUntilIdle();
+
+    const double barBottom = navigation->navigationBar()->frame().maxY();
+    const Rect toolbar = page->toolBar()->convertRectToView(page->toolBar()->bounds(), nullptr);
+    EXPECT_EQ(toolbar.maxY(), window->bounds().height()) << "nothing below the toolbar";
+    auto web = page->webView();
+    const Rect webFrame = web->convertRectToView(web->bounds(), nullptr);
+    EXPECT_EQ(webFrame.maxY(), toolbar.minY()) << "the page reaches the toolbar";
+    EXPECT_GE(webFrame.minY() - web->scrollView()->contentOffset().y, barBottom) << "the page starts below the bar";
+
+    auto checkArrows = [&](const char* when) {
+        auto picture = Renderer::imageOfView(*window, 1);
+        for (const auto& finding : DrawnScreenCheck::check(*window, *picture))
+            EXPECT_NE(finding.rule, DrawnScreenFinding::Rule::Invisible) << when << ": " << finding.description();
+        return picture;
+    };
+    checkArrows("both disabled");
+    HttpRequest next;
+    next.setURL(server.url("/two"));
+    web->loadRequest(next);
+    ASSERT_TRUE(runUntil([&] { return web->pageTitle() == "Two" && !web->isLoading(); }));
+    runUntilIdle();
+    ASSERT_TRUE(page->backButton()->isEnabled());
+    ASSERT_FALSE(page->forwardButton()->isEnabled());
+    EXPECT_GE(web->scrollView()->contentOffset().y, -barBottom - 0.5);
+    EXPECT_LE(web->scrollView()->contentOffset().y, -barBottom + 0.5) << "the next page starts below the bar too";
+    auto picture = checkArrows("back enabled");
+    auto inkOf = [&](const std::shared_ptr<View>& view) {
+        return testsupport::countInk(*picture, view->convertRectToView(view->bounds(), nullptr)).pixels;
+    };
+    EXPECT_GT(inkOf(page->backButton()), 20) << "an arrow that leads somewhere is dark";
+    EXPECT_EQ(inkOf(page->forwardButton()), 0) << "one that does not is light";
 }
 
 // MARK: - Drawn pages

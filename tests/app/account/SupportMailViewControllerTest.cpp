@@ -8,6 +8,7 @@
 #include "platform/ui/Renderer.h"
 #include "tests/support/Contrast.h"
 #include "tests/app/account/AccountTestSupport.h"
+#include "tests/support/DrawnInk.h"
 
 using platform::localizedString;
 using platform::Value;
@@ -262,4 +263,20 @@ TEST_F(SupportMailViewControllerTest, TheKeyboardGrowsTheScrollAreaAndItShrinksB
     runUntilIdle();
     EXPECT_FALSE(form->keyboardShown());
     EXPECT_EQ(scroll->contentSize().height, resting);
+}
+
+// The empty message box is framed, so the form shows where the message goes before anything is typed.
+TEST_F(SupportMailViewControllerTest, TheEmptyMessageBoxIsFramed) {
+    ASSERT_TRUE(form->messageTextView()->text().empty());
+    auto box = form->messageTextView();
+    const auto area = box->convertRectToView(box->bounds(), nullptr);
+    auto picture = platform::Renderer::imageOfView(*window, 1);
+    auto frame = [](const platform::Color& c) { return c.alpha > 0.5 && c.red < 0.9 && c.green < 0.9 && c.blue < 0.9; };
+    const auto drawn = testsupport::inkBounds(*picture, area, frame);
+    ASSERT_FALSE(drawn.isNull()) << "nothing drawn where the message goes";
+    // All four sides.
+    EXPECT_LE(drawn.minX(), area.minX() + 1);
+    EXPECT_GE(drawn.maxX(), area.maxX() - 1);
+    EXPECT_LE(drawn.minY(), area.minY() + 1);
+    EXPECT_GE(drawn.maxY(), area.maxY() - 1);
 }

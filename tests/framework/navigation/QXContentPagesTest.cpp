@@ -2,7 +2,9 @@
 #include "framework/navigation/QXInAppHtmlViewController.h"
 #include "framework/navigation/QXNewsViewController.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/Window.h"
 #include "tests/framework/navigation/MenuTestSupport.h"
 #include "tests/support/Contrast.h"
 
@@ -47,6 +49,25 @@ TEST_F(QXContentPagesTest, InAppPageLoadsOnlyAWebAddressOfTheExactType) {
     }
     runUntilIdle();
     EXPECT_EQ(server().requestsTo("GET", "/coverage.html").size(), 1u);
+}
+
+// Under the translucent bar the page scrolls behind the bar but starts below it: its first heading shows.
+TEST_F(QXContentPagesTest, InAppPageStartsBelowTheTranslucentBar) {
+    server().script("GET", "/coverage.html", sandbox::SandboxReply::text(
+        "<html><title>Coverage</title><body><h1>Coverage</h1><p>Outdoor and indoor.</p></body></html>"));
+    auto shown = page<QXInAppHtmlViewController>("inAppHtml", {{"pageUrl", url("/coverage.html")}});
+    window = platform::Window::create(Rect::make(0, 0, 320, 568));
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    auto web = shown->webView();
+    ASSERT_TRUE(runUntil([&] { return web->document() && !web->isLoading(); }));
+    runUntilIdle();
+    auto bar = navigation->navigationBar();
+    ASSERT_TRUE(bar->isTranslucent());
+    ASSERT_FALSE(bar->isHidden());
+    const Rect frame = web->convertRectToView(web->bounds(), nullptr);
+    EXPECT_EQ(frame.minY(), 0) << "the page runs on under the bar";
+    EXPECT_EQ(frame.minY() - web->scrollView()->contentOffset().y, bar->frame().maxY()) << "its top lies below the bar";
 }
 
 TEST_F(QXContentPagesTest, NewsPictureSetsItsHeightAndMovesTheText) {

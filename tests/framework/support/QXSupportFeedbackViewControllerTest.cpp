@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "framework/store/QXConfiguration.h"
 #include "framework/ui/QXNotificationView.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/DrawnScreenCheck.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TestDriver.h"
 #include "tests/framework/navigation/MenuTestSupport.h"
+#include "tests/support/DrawnInk.h"
 
 namespace {
 
@@ -119,6 +125,33 @@ TEST_F(QXSupportFeedbackViewControllerTest, StarsSetTheRatingUpAndDown) {
     tapStar(2);
     EXPECT_EQ(form->rating(), 2);
     EXPECT_EQ(selectedStars(), (std::vector<bool>{true, true, false, false, false}));
+}
+
+// In either look the stars are drawn whole and seen on the white form: grey until chosen, orange once chosen.
+TEST_F(QXSupportFeedbackViewControllerTest, StarsAreDrawnGreyUntilChosenAndOrangeOnceChosen) {
+    auto orange = [](const platform::Color& c) { return c.alpha > 0.5 && c.red > 0.8 && c.green < 0.5 && c.blue < 0.3; };
+    auto grey = [](const platform::Color& c) {
+        return c.alpha > 0.5 && c.red < 0.9 && std::abs(c.red - c.green) < 0.05 && std::abs(c.green - c.blue) < 0.05;
+    };
+    for (double version : {993.5, 1047.0}) {
+        SCOPED_TRACE(version);
+        platform::Device::currentDevice()->setPlatformVersionNumber(version);
+        showForm();
+        tapStar(3);
+        runUntilIdle();
+        auto picture = platform::Renderer::imageOfView(*window, 1);
+        for (const auto& finding : platform::DrawnScreenCheck::check(*window, *picture))
+            for (auto& star : form->ratingButtons())
+                EXPECT_FALSE(finding.frame.intersects(star->convertRectToView(star->bounds(), nullptr)))
+                    << finding.description();
+        for (size_t i = 0; i < form->ratingButtons().size(); ++i) {
+            auto star = form->ratingButtons()[i];
+            const auto area = star->convertRectToView(star->bounds(), nullptr);
+            const bool chosen = i < 3;
+            EXPECT_EQ(testsupport::countInk(*picture, area, orange).pixels > 50, chosen) << "star " << i + 1;
+            EXPECT_EQ(testsupport::countInk(*picture, area, grey).pixels > 50, !chosen) << "star " << i + 1;
+        }
+    }
 }
 
 TEST_F(QXSupportFeedbackViewControllerTest, SendingChecksTheFieldsSendsTheEventAndResetsTheForm) {

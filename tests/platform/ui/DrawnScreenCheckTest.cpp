@@ -17,6 +17,7 @@
 #include "platform/ui/Switch.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 #include "tests/platform/ui/UITestSupport.h"
 
@@ -89,6 +90,7 @@ protected:
         window_->setBackgroundColor(Color::black());
         runUntilIdle();
         screen.build(*controller->view());
+        runUntilIdle();  // a page loads on the loop
         window_->layoutIfNeeded();
         auto image = Renderer::imageOfView(*window_, 1);
         return DrawnScreenCheck::check(*window_, *image);
@@ -272,8 +274,19 @@ TEST_F(DrawnScreenCheckTest, ContentMustNotLieUnderTheBarOrInTheStatusStrip) {
                       },
                       true};
     };
+    // A web page at rest must start below the bar (its scroll view's top inset); it may scroll under it.
+    auto page = [](double inset) {
+        return Screen{[inset](View& root) {
+                          auto web = WebView::create(Rect::make(0, 0, 320, 568));
+                          web->scrollView()->setContentInset(EdgeInsets{inset, 0, 0, 0});
+                          web->loadHTMLString("<html><body><h1>Questions</h1><p>Answers</p></body></html>");
+                          root.addSubview(web);
+                      },
+                      true};
+    };
     std::vector<Case> cases = {
         {"a label under the bar", Rule::UnderBar, underBar(40), underBar(80)},
+        {"a web page's top under the bar", Rule::UnderBar, page(0), page(64)},
         {"a picture under the bar", Rule::UnderBar, pictureUnderBar(0), pictureUnderBar(64)},
         {"a label in the status strip", Rule::UnderBar, statusStrip(4), statusStrip(30)},
         {"a scroll view's content at rest under the bar", Rule::UnderBar, scrolled(0), scrolled(64)},
