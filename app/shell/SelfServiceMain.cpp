@@ -29,6 +29,12 @@
 #include "platform/net/NetworkSession.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/PresentationAnimator.h"
 #include "platform/ui/Renderer.h"
@@ -113,19 +119,23 @@ private:
         if (!window) return;
         window->layoutIfNeeded();
         platform::Value views = platform::Value::object();
-        collect(*window, views);
+        platform::Value rows = platform::Value::array();
+        collect(*window, views, rows);
         platform::Value alerts = platform::Value::array();
         for (auto& alert : app->visibleAlerts()) alerts.push_back(alert->title());
-        // While something moves only the state is written, so that a reader knows the picture is not current.
-        // (Views that draw with the clock tell so as they are drawn: the picture is made first.)
         auto animator = platform::PresentationAnimator::shared();
-        std::shared_ptr<platform::Image> picture;
-        if (!animator->isAnimating()) picture = platform::Renderer::imageOfView(*window, window_->scale());
-        const bool animating = !picture || animator->isAnimating();
         platform::Value state = {{"screen", TourActions::topScreenClass()}, {"scale", window_->scale()},
-                                 {"animating", animating}, {"alerts", alerts}, {"views", views}};
+                                 {"animating", animator->isAnimating()}, {"alerts", alerts}, {"views", views},
+                                 {"rows", rows}};
         const std::string content = state.dump();
         if (content == lastContent_ && window_->framesShown() == lastFrames_) return;
+        // While something moves only the state is written, so that a reader knows the picture is not current.
+        // (Views that draw with the clock tell so as they are drawn: the picture is made first.) The picture is
+        // made only when something changed: it costs a frame's drawing on the loop.
+        std::shared_ptr<platform::Image> picture;
+        if (!state["animating"].get<bool>()) picture = platform::Renderer::imageOfView(*window, window_->scale());
+        const bool animating = !picture || animator->isAnimating();
+        state["animating"] = animating;
         state["frames"] = window_->framesShown();
         if (!animating) {
             fs::path png = file_;
@@ -133,18 +143,43 @@ private:
             if (!platform::writeFileAtomically(png, picture->pngData(), 0644)) return;
         }
         if (!platform::writeFileAtomically(file_, state.dump(2) + "\n", 0644)) return;
-        lastContent_ = content;
+        lastContent_ = animating ? std::string() : content;
         lastFrames_ = window_->framesShown();
     }
 
-    static void collect(const platform::View& view, platform::Value& out) {
+    static platform::Value frameOf(const platform::View& view) {
+        platform::Rect r = view.convertRectToView(view.bounds(), nullptr);
+        return {r.origin.x, r.origin.y, r.size.width, r.size.height};
+    }
+
+    // The named views by their identifiers; the navigation bar's back button and left button as
+    // "navigationBack" and "navigationLeft"; and the table rows in view with their texts.
+    static void collect(const platform::View& view, platform::Value& out, platform::Value& rows) {
         if (view.isHidden() || view.alpha() < 0.01) return;
-        if (!view.accessibilityIdentifier().empty()) {
-            platform::Rect b = view.bounds();
-            platform::Rect r = view.convertRectToView(b, nullptr);
-            out[view.accessibilityIdentifier()] = {r.origin.x, r.origin.y, r.size.width, r.size.height};
+        if (!view.accessibilityIdentifier().empty()) out[view.accessibilityIdentifier()] = frameOf(view);
+        if (auto* bar = dynamic_cast<const platform::NavigationBar*>(&view)) {
+            auto back = bar->backButton();
+            if (back && back->window() && !back->isHidden() && back->alpha() >= 0.01) out["navigationBack"] = frameOf(*back);
+            auto item = bar->topItem();
+            auto left = item ? item->leftBarButtonItem() : nullptr;
+            if (auto custom = left ? left->customView() : nullptr; custom && custom->window() && !custom->isHidden())
+                out["navigationLeft"] = frameOf(*custom);
         }
-        for (auto& sub : view.subviews()) collect(*sub, out);
+        if (auto* cell = dynamic_cast<const platform::TableViewCell*>(&view)) {
+            std::string text;
+            if (auto label = cell->textLabel(); label && !label->isHidden()) text = label->text();
+            if (text.empty()) text = firstText(view);
+            rows.push_back({{"text", text}, {"frame", frameOf(view)}});
+        }
+        for (auto& sub : view.subviews()) collect(*sub, out, rows);
+    }
+
+    static std::string firstText(const platform::View& view) {
+        if (view.isHidden()) return {};
+        if (auto* label = dynamic_cast<const platform::Label*>(&view); label && !label->text().empty()) return label->text();
+        for (auto& sub : view.subviews())
+            if (auto text = firstText(*sub); !text.empty()) return text;
+        return {};
     }
 
     fs::path file_;

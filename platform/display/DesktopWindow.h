@@ -38,7 +38,6 @@ class ViewController;
 // headless run never links or starts a desktop's video system. Main thread only.
 class DesktopWindow : public Object, public RunLoopSource {
 public:
-    static constexpr double kFrameInterval = 1.0 / 60;
     static constexpr double kClickSlop = 4;         // points a click may wander before it is a drag
     static constexpr double kWheelStep = 40;        // points one wheel notch scrolls
     static constexpr const char* kModuleName = "selfservice-display-sdl.so";
@@ -64,6 +63,8 @@ public:
     void close();
 
     double scale() const { return scale_; }
+    // Seconds between frames while something moves: the display's refresh interval (1/60 where it does not say).
+    double frameInterval() const { return frameInterval_; }
     // Frames shown so far, and the last one.
     unsigned long long framesShown() const { return framesShown_; }
     std::shared_ptr<Image> lastFrame() const { return lastFrame_; }
@@ -93,14 +94,18 @@ private:
     void moveFocus(bool backwards);
     void goBack();
     bool tapAlertAt(Point point);
-    void present(const Image& frame);
+    void present(const Image& frame, int firstRow, int rows);
+    void markDirty();
 
     std::mutex wakeMutex_;                      // guards backend_ against wake() from other threads
     std::unique_ptr<DisplayBackend> backend_;
     Options options_;
     double scale_;
     std::unique_ptr<TouchTracker> touch_;
+    double frameInterval_ = 1.0 / 60;
     bool dirty_ = true;
+    double dirtySince_ = 0;    // clock seconds: when the tree changed after the frame shown
+    double nextFrameAt_ = -1e9;  // clock seconds: the next frame's beat while something moves
     bool closed_ = false;
     bool closedByUser_ = false;
     unsigned long long framesShown_ = 0;

@@ -5,6 +5,7 @@
 
 #include <cairo.h>
 
+#include "platform/foundation/Clock.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/ImageDecoder.h"
 #include "platform/graphics/TextLayout.h"
@@ -206,11 +207,22 @@ void drawSwitch(const Switch& control, GraphicsContext& context) {
     context.restoreGState();
 }
 
-// A spinner frozen at one moment: twelve spokes around the centre, fading from the top spoke clockwise.
+// Twelve spokes around the centre. In a picture: fading from the top spoke clockwise. In a shown window, while
+// the spinner animates, the brightest spoke steps on clockwise by one spoke every twelfth of a second, the
+// others fading behind it.
 void drawActivityIndicator(const ActivityIndicatorView& spinner, GraphicsContext& context) {
     Rect b = localBounds(spinner);
     const double size = std::min(b.width(), b.height());
     if (size <= 0) return;
+    int step = 0;
+    bool turning = false;
+    if (auto animator = PresentationAnimator::shared(); animator->isEnabled() && spinner.isAnimating()) {
+        constexpr double kStepsPerSecond = 12;
+        const double steps = Clock::current()->now() * kStepsPerSecond;
+        step = static_cast<int>(std::fmod(std::floor(steps), 12.0));
+        turning = true;
+        animator->noteDrawingChangesUntil((std::floor(steps) + 1) / kStepsPerSecond);
+    }
     Color color = spinner.color().value_or(spinner.style() == ActivityIndicatorStyle::Gray ? Color::white(0.45)
                                                                                          : Color::white(1));
     const Point centre{b.midX(), b.midY()};
@@ -219,9 +231,9 @@ void drawActivityIndicator(const ActivityIndicatorView& spinner, GraphicsContext
     context.setLineCap(LineCap::Round);
     context.setLineWidth(std::max(1.5, size * 0.085));
     for (int spoke = 0; spoke < 12; ++spoke) {
-        const double angle = spoke * M_PI / 6 - M_PI / 2;
+        const double angle = (spoke + step) * M_PI / 6 - M_PI / 2;
         Color c = color;
-        c.alpha *= 1.0 - spoke * 0.07;
+        c.alpha *= 1.0 - (turning ? (12 - spoke) % 12 : spoke) * 0.07;
         context.setStrokeColor(c);
         context.beginPath();
         context.moveTo(Point{centre.x + inner * std::cos(angle), centre.y + inner * std::sin(angle)});
@@ -280,24 +292,36 @@ PresentationValues shownValues(View& view) {
     return animator->isEnabled() ? animator->valuesOf(view) : PresentationAnimator::modelValues(view);
 }
 
+// Places a subview (its centre, its transform, then its bounds' top-left at the origin) and draws it.
+void drawPlaced(View& sub, const PresentationValues& values, GraphicsContext& context) {
+    context.saveGState();
+    Point c = values.center;
+    Size s = values.bounds.size;
+    context.translate(c.x, c.y);
+    context.concatCTM(values.transform);
+    context.translate(-s.width / 2, -s.height / 2);
+    drawTree(sub, values, context);
+    context.restoreGState();
+}
+
 void drawSubviews(View& view, const PresentationValues& shown, GraphicsContext& context) {
     Rect b = shown.bounds;
     context.saveGState();
     context.translate(-b.origin.x, -b.origin.y);
     if (auto* table = dynamic_cast<TableView*>(&view)) drawSeparators(*table, context);
+    // Views that left this one but still move away on a shown window's screen go beneath the subview they name.
+    auto animator = PresentationAnimator::shared();
+    auto departures = animator->isEnabled() ? animator->departuresOf(view) : std::vector<PresentationAnimator::Departure>{};
+    auto drawDepartures = [&](const View* beneath) {
+        for (auto& departure : departures)
+            if (departure.beneath == beneath) drawPlaced(*departure.view, departure.values, context);
+    };
     auto subviews = view.subviews();
     for (auto& sub : subviews) {
-        context.saveGState();
-        // Place the subview: its centre, its transform, then its bounds' top-left at the origin.
-        PresentationValues values = shownValues(*sub);
-        Point c = values.center;
-        Size s = values.bounds.size;
-        context.translate(c.x, c.y);
-        context.concatCTM(values.transform);
-        context.translate(-s.width / 2, -s.height / 2);
-        drawTree(*sub, values, context);
-        context.restoreGState();
+        if (!departures.empty()) drawDepartures(sub.get());
+        drawPlaced(*sub, shownValues(*sub), context);
     }
+    drawDepartures(nullptr);
     context.restoreGState();
 }
 

@@ -31,6 +31,7 @@ public:
         int presents = 0;
         int width = 0, height = 0;
         std::vector<uint32_t> pixels;  // the last frame, row by row
+        std::pair<int, int> changedRows;  // the last frame's rows that changed: first, count
         std::vector<std::string> titles;
         std::atomic<int> wakes{0};
         bool refuse = false;
@@ -49,8 +50,10 @@ public:
         return true;
     }
     void setTitle(const std::string& title) override { state_->titles.push_back(title); }
-    void present(const uint32_t* pixels, int width, int height, int stride) override {
+    double refreshRate() override { return 60; }
+    void present(const uint32_t* pixels, int width, int height, int stride, int firstRow, int rows) override {
         ++state_->presents;
+        state_->changedRows = {firstRow, rows};
         state_->pixels.clear();
         for (int y = 0; y < height; ++y) {
             auto* row = reinterpret_cast<const uint32_t*>(reinterpret_cast<const unsigned char*>(pixels) + y * stride);
