@@ -204,7 +204,13 @@ void DesktopWindow::close() {
 void DesktopWindow::perform(bool ranWork) {
     if (closed_) return;
     auto keep = self<DesktopWindow>();
-    if (ranWork) markDirty();
+    // Work that changed no view leaves the picture as it is (a timer that only checked something); as a change
+    // may bypass the views' notes, such work is looked at again a few times a second.
+    if (ranWork) {
+        if (PresentationAnimator::changeCount() != changesDrawn_) markDirty();
+        else workSinceFrame_ = true;
+    }
+    if (workSinceFrame_ && Clock::current()->now() - lastFrameAt_ >= kIdleRecheckInterval) markDirty();
     DisplayEvent event;
     while (!closed_ && backend_->pollEvent(event)) {
         handle(event);
@@ -221,10 +227,13 @@ void DesktopWindow::perform(bool ranWork) {
     if (!dirty_ && now < nextFrameAt_) return;
     if (dirty_ && RunLoop::main().pendingTaskCount() > 0 && now - dirtySince_ < frameInterval_) return;
     dirty_ = false;
+    workSinceFrame_ = false;
+    lastFrameAt_ = now;
     // The beat goes on from the frame before while frames follow each other, else it starts now.
     if (now >= nextFrameAt_)
         nextFrameAt_ = now - nextFrameAt_ < frameInterval_ ? nextFrameAt_ + frameInterval_ : now + frameInterval_;
     drawFrame();
+    changesDrawn_ = PresentationAnimator::changeCount();  // with the layout pass that the frame ran
     // Another frame follows while something moves (views that draw with the clock say so as they are drawn),
     // and once more after it ends, at the model's values.
     if (animating && !animator->isAnimating()) markDirty();
@@ -238,7 +247,8 @@ void DesktopWindow::markDirty() {
 void DesktopWindow::waitForEvents(double seconds) {
     if (closed_) return;
     if (dirty_) seconds = std::min(seconds, frameInterval_);
-    else if (PresentationAnimator::shared()->isAnimating())
+    else if (workSinceFrame_) seconds = std::min(seconds, std::max(0.0, lastFrameAt_ + kIdleRecheckInterval - Clock::current()->now()));
+    if (PresentationAnimator::shared()->isAnimating())
         seconds = std::min(seconds, std::max(0.0, nextFrameAt_ - Clock::current()->now()));
     backend_->waitForEvents(seconds);
 }
@@ -290,6 +300,7 @@ bool DesktopWindow::drawFrame() {
         lastFrame_ = frame;
         ++framesShown_;
     }
+
     if (options_.status) {
         std::string title = options_.status();
         if (title != title_) {

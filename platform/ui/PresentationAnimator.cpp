@@ -121,6 +121,11 @@ PresentationValues PresentationAnimator::modelValues(const View& view) {
 
 // MARK: recording
 
+void PresentationAnimator::willChange(const View& view) {
+    ++changes_;
+    if (capturing_) capturing_->recordChange(view);
+}
+
 void PresentationAnimator::beginBlock(double duration, double delay, TimingCurve curve) {
     blocks_.push_back(Block{duration, delay, curve, {}, {}});
     capturing_ = this;

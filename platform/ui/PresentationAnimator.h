@@ -77,9 +77,12 @@ public:
     void beginBlock(double duration, double delay, TimingCurve curve);
     void endBlock();
     // Called by a view before one of its animatable properties changes.
-    static void willChange(const View& view) {
-        if (capturing_) capturing_->recordChange(view);
-    }
+    static void willChange(const View& view);
+    // Counts the view changes that can change a picture (geometry, alpha, background colour, the tree, layout
+    // requests): a shown window draws after work only when it moved. A hint: a change that bypasses these (a
+    // label's text alone) shows within a moment (DesktopWindow::kIdleRecheckInterval).
+    static unsigned long long changeCount() { return changes_; }
+    static void noteChange() { ++changes_; }
     static PresentationValues modelValues(const View& view);
 
     ~PresentationAnimator();
@@ -123,6 +126,7 @@ private:
     std::vector<Block> blocks_;
     double busyUntil_ = 0;
     static inline PresentationAnimator* capturing_ = nullptr;  // the animator whose block is open, if any
+    static inline unsigned long long changes_ = 0;
 };
 
 }  // namespace platform
