@@ -45,8 +45,6 @@ using platform::Value;
 
 namespace {
 
-constexpr const char* kUser = "4520000001";
-constexpr const char* kUserPassword = "demo-owner-1";
 constexpr double kScale = 2;
 constexpr double kStillMilliseconds = 300;   // no new frame for this long: the window stands still
 constexpr double kAnswerMilliseconds = 3000;  // an input with no visible answer by then counts as missed
@@ -431,14 +429,20 @@ bool runPath(const std::string& displayName, const std::string& base, Figures& f
         }
         return true;
     };
-    if (!type("username", kUser) || !type("password", kUserPassword)) return fail("no user name or password field");
+    if (!type("username", benchdemo::kOwner) || !type("password", benchdemo::kPassword)) return fail("no user name or password field");
     auto loginButton = Session::middleOf((*login)["views"]["login"]);
     if (!loginButton) return fail("no log-in button");
     note(figures, "log in", session.measure([&] { session.click(*loginButton); }, false), false);
     auto overview = session.waitForReport([](const Value& r) {
         return r.value("screen", "") == "OverviewViewController" && r["alerts"].empty() && !r.value("animating", true);
     }, 90);
-    if (!overview) return fail("the overview did not come");
+    if (!overview) {
+        auto last = session.waitForReport([](const Value&) { return true; }, 1);
+        return fail("the overview did not come (last report: " +
+                    (last ? last->value("screen", "?") + ", alerts " + (*last)["alerts"].dump() + ", animating " +
+                                (last->value("animating", false) ? "yes" : "no")
+                          : std::string("none")) + ")");
+    }
 
     // The overview's pages: by the header's arrows, then by a drag that follows the pointer.
     if (auto next = Session::middleOf((*overview)["views"]["nextPage"])) {
@@ -476,7 +480,9 @@ bool runPath(const std::string& displayName, const std::string& base, Figures& f
     if (!overview) return fail("no menu button on the overview");
     auto menuButton = Session::middleOf((*overview)["views"]["navigationLeft"]);
     note(figures, "open the menu", session.measure([&] { session.click(*menuButton); }, true), true);
-    session.waitForReport([](const Value& r) { return !r.value("animating", true); });
+    // The menu button moved aside with the front screen.
+    auto open = session.waitForReport([](const Value& r) { return !r.value("animating", true) && r["views"].contains("navigationLeft"); });
+    if (open) menuButton = Session::middleOf((*open)["views"]["navigationLeft"]);
     note(figures, "close the menu", session.measure([&] { session.click(*menuButton); }, true), true);
     session.waitForReport([](const Value& r) { return !r.value("animating", true); });
 
@@ -531,7 +537,7 @@ int main(int argc, char** argv) {
         std::printf("R5  cannot start a virtual X display (Xvfb, from scripts/bootstrap)\n");
         return 1;
     }
-    benchdemo::Server server(1);
+    benchdemo::Server server(3);  // an owner of three numbers: three overview pages
     const std::string base = server.server.baseURL();
 
     Figures figures;
