@@ -31,6 +31,12 @@
 #include "platform/services/LocationSource.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/PresentationAnimator.h"
 #include "platform/ui/Renderer.h"
@@ -115,19 +121,23 @@ private:
         if (!window) return;
         window->layoutIfNeeded();
         platform::Value views = platform::Value::object(), texts = platform::Value::object();
-        collect(*window, views, texts);
+        platform::Value rows = platform::Value::array();
+        collect(*window, views, texts, rows);
         platform::Value alerts = platform::Value::array();
         for (auto& alert : app->visibleAlerts()) alerts.push_back(alert->title());
-        // While something moves only the state is written, so that a reader knows the picture is not current.
-        // (Views that draw with the clock tell so as they are drawn: the picture is made first.)
         auto animator = platform::PresentationAnimator::shared();
-        std::shared_ptr<platform::Image> picture;
-        if (!animator->isAnimating()) picture = platform::Renderer::imageOfView(*window, window_->scale());
-        const bool animating = !picture || animator->isAnimating();
         platform::Value state = {{"screen", TourActions::topScreenClass()}, {"scale", window_->scale()},
-                                 {"animating", animating}, {"alerts", alerts}, {"views", views}, {"texts", texts}};
+                                 {"animating", animator->isAnimating()}, {"alerts", alerts}, {"views", views},
+                                 {"texts", texts}, {"rows", rows}};
         const std::string content = state.dump();
         if (content == lastContent_ && window_->framesShown() == lastFrames_) return;
+        // While something moves only the state is written, so that a reader knows the picture is not current.
+        // (Views that draw with the clock tell so as they are drawn: the picture is made first.) The picture is
+        // made only when something changed: it costs a frame's drawing on the loop.
+        std::shared_ptr<platform::Image> picture;
+        if (!state["animating"].get<bool>()) picture = platform::Renderer::imageOfView(*window, window_->scale());
+        const bool animating = !picture || animator->isAnimating();
+        state["animating"] = animating;
         state["frames"] = window_->framesShown();
         if (!animating) {
             fs::path png = file_;
@@ -135,28 +145,50 @@ private:
             if (!platform::writeFileAtomically(png, picture->pngData(), 0644)) return;
         }
         if (!platform::writeFileAtomically(file_, state.dump(2) + "\n", 0644)) return;
-        lastContent_ = content;
+        lastContent_ = animating ? std::string() : content;
         lastFrames_ = window_->framesShown();
     }
 
-    // Views by identifier (the second and later views of one identifier as "name#2", "name#3" ...) and by the
-    // text they show (the first view in tree order that shows it).
-    static void collect(const platform::View& view, platform::Value& out, platform::Value& texts) {
+    static platform::Value frameOf(const platform::View& view) {
+        platform::Rect r = view.convertRectToView(view.bounds(), nullptr);
+        return {r.origin.x, r.origin.y, r.size.width, r.size.height};
+    }
+
+    // Views by identifier (the second and later views of one identifier as "name#2", "name#3" ...); the navigation
+    // bar's back button and left button as "navigationBack" and "navigationLeft"; views by the text they show (the
+    // first view in tree order that shows it); and the table rows in view with their texts.
+    static void collect(const platform::View& view, platform::Value& out, platform::Value& texts, platform::Value& rows) {
         if (view.isHidden() || view.alpha() < 0.01) return;
         const std::string& identifier = view.accessibilityIdentifier();
-        const std::string text = view.displayedText();
-        if (!identifier.empty() || !text.empty()) {
-            platform::Rect b = view.bounds();
-            platform::Rect r = view.convertRectToView(b, nullptr);
-            const platform::Value frame = {r.origin.x, r.origin.y, r.size.width, r.size.height};
-            if (!identifier.empty()) {
-                std::string key = identifier;
-                for (int n = 2; out.contains(key); ++n) key = identifier + "#" + std::to_string(n);
-                out[key] = frame;
-            }
-            if (!text.empty() && !texts.contains(text)) texts[text] = frame;
+        if (!identifier.empty()) {
+            std::string key = identifier;
+            for (int n = 2; out.contains(key); ++n) key = identifier + "#" + std::to_string(n);
+            out[key] = frameOf(view);
         }
-        for (auto& sub : view.subviews()) collect(*sub, out, texts);
+        if (const std::string text = view.displayedText(); !text.empty() && !texts.contains(text)) texts[text] = frameOf(view);
+        if (auto* bar = dynamic_cast<const platform::NavigationBar*>(&view)) {
+            auto back = bar->backButton();
+            if (back && back->window() && !back->isHidden() && back->alpha() >= 0.01) out["navigationBack"] = frameOf(*back);
+            auto item = bar->topItem();
+            auto left = item ? item->leftBarButtonItem() : nullptr;
+            if (auto custom = left ? left->customView() : nullptr; custom && custom->window() && !custom->isHidden())
+                out["navigationLeft"] = frameOf(*custom);
+        }
+        if (auto* cell = dynamic_cast<const platform::TableViewCell*>(&view)) {
+            std::string text;
+            if (auto label = cell->textLabel(); label && !label->isHidden()) text = label->text();
+            if (text.empty()) text = firstText(view);
+            rows.push_back({{"text", text}, {"frame", frameOf(view)}});
+        }
+        for (auto& sub : view.subviews()) collect(*sub, out, texts, rows);
+    }
+
+    static std::string firstText(const platform::View& view) {
+        if (view.isHidden()) return {};
+        if (auto* label = dynamic_cast<const platform::Label*>(&view); label && !label->text().empty()) return label->text();
+        for (auto& sub : view.subviews())
+            if (auto text = firstText(*sub); !text.empty()) return text;
+        return {};
     }
 
     fs::path file_;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
@@ -170,7 +171,10 @@ std::shared_ptr<DesktopWindow> DesktopWindow::openWithBackend(std::unique_ptr<Di
     Size screen = Screen::mainScreen()->bounds().size;
     int width = int(std::ceil(screen.width * scale)), height = int(std::ceil(screen.height * scale));
     if (!backend->openWindow(options.title, width, height, error)) return nullptr;
+    const double rate = backend->refreshRate();
     auto window = std::make_shared<DesktopWindow>(std::move(backend), std::move(options), scale);
+    // Frames at the display's rate (within reason); 60 a second where it does not say.
+    window->frameInterval_ = 1.0 / (rate >= 20 && rate <= 360 ? rate : 60);
     PresentationAnimator::shared()->setEnabled(true);
     RunLoop::main().setSource(window);
     return window;
@@ -200,28 +204,52 @@ void DesktopWindow::close() {
 void DesktopWindow::perform(bool ranWork) {
     if (closed_) return;
     auto keep = self<DesktopWindow>();
-    dirty_ = dirty_ || ranWork;
+    // Work that changed no view leaves the picture as it is (a timer that only checked something); as a change
+    // may bypass the views' notes, such work is looked at again a few times a second.
+    if (ranWork) {
+        if (PresentationAnimator::changeCount() != changesDrawn_) markDirty();
+        else workSinceFrame_ = true;
+    }
+    if (workSinceFrame_ && Clock::current()->now() - lastFrameAt_ >= kIdleRecheckInterval) markDirty();
     DisplayEvent event;
     while (!closed_ && backend_->pollEvent(event)) {
         handle(event);
-        dirty_ = true;
+        markDirty();
     }
     if (closed_) return;
     auto animator = PresentationAnimator::shared();
     const bool animating = animator->isAnimating();
-    // Work that the events posted (layout passes, selections) runs first: the next turn comes at once.
-    if ((dirty_ || animating) && RunLoop::main().pendingTaskCount() == 0) {
-        dirty_ = false;
-        drawFrame();
-        // Another frame follows while something moves (views that draw with the clock say so as they are
-        // drawn), and once more after it ends, at the model's values.
-        if (animating || animator->isAnimating()) dirty_ = true;
-    }
+    if (!dirty_ && !animating) return;
+    const double now = Clock::current()->now();
+    // While something moves and nothing else changed, frames come on the display's beat. A change that input or
+    // work made is drawn at once, after the work that it posted (layout passes, selections) has run, but never
+    // later than a frame after the change: a stream of small tasks does not hold the picture back.
+    if (!dirty_ && now < nextFrameAt_) return;
+    if (dirty_ && RunLoop::main().pendingTaskCount() > 0 && now - dirtySince_ < frameInterval_) return;
+    dirty_ = false;
+    workSinceFrame_ = false;
+    lastFrameAt_ = now;
+    // The beat goes on from the frame before while frames follow each other, else it starts now.
+    if (now >= nextFrameAt_)
+        nextFrameAt_ = now - nextFrameAt_ < frameInterval_ ? nextFrameAt_ + frameInterval_ : now + frameInterval_;
+    drawFrame();
+    changesDrawn_ = PresentationAnimator::changeCount();  // with the layout pass that the frame ran
+    // Another frame follows while something moves (views that draw with the clock say so as they are drawn),
+    // and once more after it ends, at the model's values.
+    if (animating && !animator->isAnimating()) markDirty();
+}
+
+void DesktopWindow::markDirty() {
+    if (!dirty_) dirtySince_ = Clock::current()->now();
+    dirty_ = true;
 }
 
 void DesktopWindow::waitForEvents(double seconds) {
     if (closed_) return;
-    if (dirty_ || PresentationAnimator::shared()->isAnimating()) seconds = std::min(seconds, kFrameInterval);
+    if (dirty_) seconds = std::min(seconds, frameInterval_);
+    else if (workSinceFrame_) seconds = std::min(seconds, std::max(0.0, lastFrameAt_ + kIdleRecheckInterval - Clock::current()->now()));
+    if (PresentationAnimator::shared()->isAnimating())
+        seconds = std::min(seconds, std::max(0.0, nextFrameAt_ - Clock::current()->now()));
     backend_->waitForEvents(seconds);
 }
 
@@ -233,31 +261,46 @@ void DesktopWindow::wake() {
 
 // MARK: drawing
 
+namespace {
+
+// The rows in which two bitmaps of the same layout differ: [first, first + count); count 0 when none.
+std::pair<int, int> changedRows(cairo_surface_t* a, cairo_surface_t* b, int height) {
+    const int stride = cairo_image_surface_get_stride(a);
+    const unsigned char* pa = cairo_image_surface_get_data(a);
+    const unsigned char* pb = cairo_image_surface_get_data(b);
+    auto same = [&](int y) { return std::memcmp(pa + size_t(y) * size_t(stride), pb + size_t(y) * size_t(stride), size_t(stride)) == 0; };
+    int first = 0;
+    while (first < height && same(first)) ++first;
+    if (first == height) return {0, 0};
+    int last = height - 1;
+    while (last > first && same(last)) --last;
+    return {first, last - first + 1};
+}
+
+}  // namespace
+
 bool DesktopWindow::drawFrame() {
     auto window = keyWindow();
     if (!window || closed_) return false;
     window->layoutIfNeeded();
-    auto context = GraphicsContext::create(window->bounds().size, true, scale_);
+    auto context = GraphicsContext::create(window->bounds().size, false, scale_);
     Renderer::drawView(*window, *context);
     for (auto& alert : Application::shared()->visibleAlerts()) drawAlert(*alert, *context, window->bounds().size);
-    auto frame = context->makeImage();
+    auto frame = context->takeImage();
     if (!frame) return false;
-    bool same = false;
-    if (lastFrame_ && lastFrame_->pixelWidth() == frame->pixelWidth() && lastFrame_->pixelHeight() == frame->pixelHeight()) {
-        cairo_surface_t* a = lastFrame_->surface();
-        cairo_surface_t* b = frame->surface();
-        cairo_surface_flush(a);
-        cairo_surface_flush(b);
-        const int stride = cairo_image_surface_get_stride(a);
-        same = stride == cairo_image_surface_get_stride(b) &&
-               std::memcmp(cairo_image_surface_get_data(a), cairo_image_surface_get_data(b),
-                           size_t(stride) * size_t(frame->pixelHeight())) == 0;
-    }
-    if (!same) {
-        present(*frame);
+    cairo_surface_t* surface = frame->surface();
+    cairo_surface_flush(surface);
+    std::pair<int, int> rows{0, frame->pixelHeight()};
+    if (lastFrame_ && lastFrame_->pixelWidth() == frame->pixelWidth() && lastFrame_->pixelHeight() == frame->pixelHeight() &&
+        cairo_image_surface_get_stride(lastFrame_->surface()) == cairo_image_surface_get_stride(surface))
+        rows = changedRows(lastFrame_->surface(), surface, frame->pixelHeight());
+    const bool changed = rows.second > 0;
+    if (changed) {
+        present(*frame, rows.first, rows.second);
         lastFrame_ = frame;
         ++framesShown_;
     }
+
     if (options_.status) {
         std::string title = options_.status();
         if (title != title_) {
@@ -265,14 +308,14 @@ bool DesktopWindow::drawFrame() {
             backend_->setTitle(title);
         }
     }
-    return !same;
+    return changed;
 }
 
-void DesktopWindow::present(const Image& frame) {
+void DesktopWindow::present(const Image& frame, int firstRow, int rows) {
     cairo_surface_t* surface = frame.surface();
     cairo_surface_flush(surface);
     backend_->present(reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface)), frame.pixelWidth(),
-                      frame.pixelHeight(), cairo_image_surface_get_stride(surface));
+                      frame.pixelHeight(), cairo_image_surface_get_stride(surface), firstRow, rows);
 }
 
 // MARK: input
@@ -307,7 +350,7 @@ void DesktopWindow::handle(const DisplayEvent& event) {
     case DisplayEvent::Kind::Key: key(event); return;
     case DisplayEvent::Kind::Text: typeText(event.text); return;
     case DisplayEvent::Kind::Exposed:
-        if (lastFrame_) present(*lastFrame_);
+        if (lastFrame_) present(*lastFrame_, 0, lastFrame_->pixelHeight());
         return;
     case DisplayEvent::Kind::None: return;
     }

@@ -23,9 +23,10 @@ class ViewController;
 //
 // - One loop: it installs itself as the main run loop's event source, so the loop waits on the desktop's
 //   event queue and on its own work at once, and handles the window's events between its tasks.
-// - Drawing: the view tree changes only when work runs on the main loop, so a frame is drawn only after work
-//   or input, or while an animation runs (at most 60 a second); it is shown only when it differs from the last.
-//   Animations run in real time along their timing curves (PresentationAnimator is switched on).
+// - Drawing: the view tree changes only when work runs on the main loop, so a frame is drawn only after input,
+//   after work that changed a view (or, for changes that bypass the views' count, within kIdleRecheckInterval),
+//   or while an animation runs, on the display's beat (frameInterval); only the rows that differ from the frame
+//   shown are sent. Animations run in real time along their timing curves (PresentationAnimator is switched on).
 // - Input: the left button pressed, dragged and released is one touch (TouchTracker: taps, pans, swipes,
 //   scroll-view drags; a few points of jitter in a click are not a move); a wheel turn is a short drag of the
 //   innermost scroll view under the pointer that can move that way (ScrollView::scrollWithWheel: the same
@@ -39,7 +40,7 @@ class ViewController;
 // headless run never links or starts a desktop's video system. Main thread only.
 class DesktopWindow : public Object, public RunLoopSource {
 public:
-    static constexpr double kFrameInterval = 1.0 / 60;
+    static constexpr double kIdleRecheckInterval = 0.25;  // seconds: see perform
     static constexpr double kClickSlop = 4;         // points a click may wander before it is a drag
     static constexpr double kWheelStep = 40;        // points one wheel notch scrolls
     static constexpr const char* kModuleName = "selfservice-display-sdl.so";
@@ -65,6 +66,8 @@ public:
     void close();
 
     double scale() const { return scale_; }
+    // Seconds between frames while something moves: the display's refresh interval (1/60 where it does not say).
+    double frameInterval() const { return frameInterval_; }
     // Frames shown so far, and the last one.
     unsigned long long framesShown() const { return framesShown_; }
     std::shared_ptr<Image> lastFrame() const { return lastFrame_; }
@@ -94,14 +97,21 @@ private:
     void moveFocus(bool backwards);
     void goBack();
     bool tapAlertAt(Point point);
-    void present(const Image& frame);
+    void present(const Image& frame, int firstRow, int rows);
+    void markDirty();
 
     std::mutex wakeMutex_;                      // guards backend_ against wake() from other threads
     std::unique_ptr<DisplayBackend> backend_;
     Options options_;
     double scale_;
     std::unique_ptr<TouchTracker> touch_;
+    double frameInterval_ = 1.0 / 60;
     bool dirty_ = true;
+    double dirtySince_ = 0;    // clock seconds: when the tree changed after the frame shown
+    double nextFrameAt_ = -1e9;  // clock seconds: the next frame's beat while something moves
+    double lastFrameAt_ = -1e9;  // clock seconds: when the last frame was drawn
+    unsigned long long changesDrawn_ = 0;  // PresentationAnimator::changeCount() when the last frame was drawn
+    bool workSinceFrame_ = false;          // work ran since that frame that changed no view
     bool closed_ = false;
     bool closedByUser_ = false;
     unsigned long long framesShown_ = 0;

@@ -25,7 +25,7 @@ struct DisplayEvent {
 class DisplayBackend {
 public:
     // Raised when the module's interface changes, so an old module is refused rather than misused.
-    static constexpr int kInterfaceVersion = 1;
+    static constexpr int kInterfaceVersion = 2;
     // The module's entry point: `extern "C" DisplayBackend* <kEntryPoint>(int interfaceVersion)`, which answers
     // none for an interface it does not speak.
     static constexpr const char* kEntryPoint = "selfservice_display_backend";
@@ -39,8 +39,11 @@ public:
     virtual double suggestedScale() = 0;
     virtual bool openWindow(const std::string& title, int pixelWidth, int pixelHeight, std::string& error) = 0;
     virtual void setTitle(const std::string& title) = 0;
-    // Shows one frame: `pixels` are premultiplied ARGB words (opaque), `stride` bytes per row.
-    virtual void present(const uint32_t* pixels, int width, int height, int stride) = 0;
+    // Frames a second the display shows (0 when it does not say).
+    virtual double refreshRate() = 0;
+    // Shows one frame: `pixels` are premultiplied ARGB words (opaque), `stride` bytes per row. Only the rows
+    // [firstRow, firstRow + rows) differ from the frame shown before (the whole frame the first time).
+    virtual void present(const uint32_t* pixels, int width, int height, int stride, int firstRow, int rows) = 0;
     // The next waiting event, or false when none waits.
     virtual bool pollEvent(DisplayEvent& event) = 0;
     // Blocks until an event waits, wake() is called, or `seconds` have passed.

@@ -365,6 +365,60 @@ void GraphicsContext::withEffects(const std::function<void()>& draw) {
     cairo_pattern_destroy(picture);
 }
 
+namespace {
+
+// Whether `picture` (a layer's bitmap) paints every pixel of the clip opaquely: the clip is one rectangle of whole
+// device pixels, the bitmap lies over all of it, and each of its pixels there is opaque.
+bool opaqueOverClip(cairo_t* cr, cairo_pattern_t* picture) {
+    cairo_surface_t* group = nullptr;
+    if (cairo_pattern_get_surface(picture, &group) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_get_type(group) != CAIRO_SURFACE_TYPE_IMAGE || cairo_image_surface_get_format(group) != CAIRO_FORMAT_ARGB32)
+        return false;
+    // From device pixels to the bitmap's: only a move by whole pixels will do.
+    cairo_matrix_t pattern, toUser, matrix;
+    cairo_pattern_get_matrix(picture, &pattern);
+    cairo_get_matrix(cr, &toUser);
+    if (cairo_matrix_invert(&toUser) != CAIRO_STATUS_SUCCESS) return false;
+    cairo_matrix_multiply(&matrix, &toUser, &pattern);
+    if (std::fabs(matrix.xx - 1) > 1e-9 || std::fabs(matrix.yy - 1) > 1e-9 || std::fabs(matrix.xy) > 1e-9 ||
+        std::fabs(matrix.yx) > 1e-9)
+        return false;
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
+    cairo_restore(cr);
+    bool opaque = list->status == CAIRO_STATUS_SUCCESS && list->num_rectangles == 1;
+    if (opaque) {
+        // The clip in device pixels, and where the bitmap's pixels lie among them.
+        const cairo_rectangle_t& r = list->rectangles[0];
+        double offsetX = 0, offsetY = 0;
+        cairo_surface_get_device_offset(group, &offsetX, &offsetY);
+        const double originX = -offsetX - matrix.x0, originY = -offsetY - matrix.y0;  // device pixel of bitmap (0, 0)
+        const int x0 = static_cast<int>(std::lround(r.x - originX)), y0 = static_cast<int>(std::lround(r.y - originY));
+        const int x1 = x0 + static_cast<int>(std::lround(r.width)), y1 = y0 + static_cast<int>(std::lround(r.height));
+        opaque = std::fabs(originX - std::round(originX)) < 1e-9 && std::fabs(originY - std::round(originY)) < 1e-9 &&
+                 x0 >= 0 && y0 >= 0 && x1 <= cairo_image_surface_get_width(group) &&
+                 y1 <= cairo_image_surface_get_height(group) && x1 > x0 && y1 > y0;
+        if (opaque) {
+            cairo_surface_flush(group);
+            const unsigned char* data = cairo_image_surface_get_data(group);
+            const int stride = cairo_image_surface_get_stride(group);
+            for (int y = y0; y < y1 && opaque; ++y) {
+                const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * static_cast<size_t>(stride));
+                for (int x = x0; x < x1; ++x)
+                    if ((row[x] >> 24) != 0xff) {
+                        opaque = false;
+                        break;
+                    }
+            }
+        }
+    }
+    cairo_rectangle_list_destroy(list);
+    return opaque;
+}
+
+}  // namespace
+
 void GraphicsContext::compositeWithEffects(cairo_pattern_t* picture) {
     const State& s = state();
     if (recording_) {
@@ -399,7 +453,9 @@ void GraphicsContext::compositeWithEffects(cairo_pattern_t* picture) {
         }
     }
     cairo_set_operator(cr_, cairoOperator(s.blend));
-    if (s.shadow && s.shadow->color.alpha > 0) paintShadow(picture, *s.shadow, s.alpha);
+    // A shadow lies beneath its picture: where the picture is opaque over all of the clip, none of it shows.
+    if (s.shadow && s.shadow->color.alpha > 0 && !(s.alpha >= 1 && s.blend == BlendMode::Normal && opaqueOverClip(cr_, picture)))
+        paintShadow(picture, *s.shadow, s.alpha);
     cairo_set_source(cr_, picture);
     cairo_paint_with_alpha(cr_, s.alpha);
     cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);

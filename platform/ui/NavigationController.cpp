@@ -174,12 +174,16 @@ void NavigationController::transition(std::shared_ptr<ViewController> from, std:
         if (to) to->beginAppearanceTransition(true, animated);
     }
     if (isViewLoaded()) {
-        if (from && from != to && from->isViewLoaded() && from->view()->superviewPointer() == view().get())
-            from->view()->removeFromSuperview();
+        std::shared_ptr<View> fromView;
+        if (from && from != to && from->isViewLoaded() && from->view()->superviewPointer() == view().get()) {
+            fromView = from->view();
+            fromView->removeFromSuperview();
+        }
         for (auto& c : leaving)
             if (c->isViewLoaded() && c->view()->superviewPointer() == view().get()) c->view()->removeFromSuperview();
         installTopView();
-        if (animated && visible && to && from && from != to) slideIn(*to->view(), std::find(stack_.begin(), stack_.end(), from) == stack_.end());
+        if (animated && visible && to && from && from != to)
+            slide(*to->view(), fromView, std::find(stack_.begin(), stack_.end(), from) == stack_.end());
     }
     syncBar();
     for (auto& c : leaving) release(c);
@@ -192,12 +196,22 @@ void NavigationController::transition(std::shared_ptr<ViewController> from, std:
     });
 }
 
-void NavigationController::slideIn(View& top, bool popping) {
-    // A shown window slides the new top in from the right, or on the way back from a little to the left.
+void NavigationController::slide(View& top, const std::shared_ptr<View>& old, bool popping) {
+    // A shown window slides both screens: on the way in, the new top comes in from the right over the old one,
+    // which moves a little to the left; on the way back, the old top leaves to the right over the new one, which
+    // comes back from a little to the left. The model has the old top gone at once.
+    auto animator = PresentationAnimator::shared();
+    const double width = top.bounds().width();
     auto from = PresentationAnimator::modelValues(top);
-    double width = top.bounds().width();
-    from.center.x += popping ? -width * 0.3 : width;
-    PresentationAnimator::shared()->animateFrom(top, from, transitionDuration, TimingCurve::EaseInOut);
+    from.center.x += popping ? -width * kUnderlapFraction : width;
+    animator->animateFrom(top, from, transitionDuration, TimingCurve::EaseInOut);
+    if (!old) return;
+    auto leaving = PresentationAnimator::modelValues(*old);
+    auto gone = leaving;
+    gone.center.x += popping ? width : -width * kUnderlapFraction;
+    // The old top stays beneath the bar: beneath the new top on the way in, over it on the way back.
+    const View* beneath = popping ? (bar_ && bar_->superviewPointer() == view().get() ? bar_.get() : nullptr) : &top;
+    animator->animateDeparture(*view(), old, beneath, leaving, gone, transitionDuration, TimingCurve::EaseInOut);
 }
 
 void NavigationController::pushViewController(const std::shared_ptr<ViewController>& controller, bool animated) {

@@ -57,7 +57,8 @@ private:
     void transition(std::shared_ptr<ViewController> from, std::shared_ptr<ViewController> to, bool animated,
                     std::vector<std::shared_ptr<ViewController>> leaving);
     void finishPendingTransition();
-    void slideIn(View& top, bool popping);
+    void slide(View& top, const std::shared_ptr<View>& old, bool popping);
+    static constexpr double kUnderlapFraction = 0.3;  // how far a screen under a sliding one moves
     void syncBar();
     void installTopView();
     void adjustScrollViewInsets(ViewController& top);

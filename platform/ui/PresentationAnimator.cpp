@@ -88,7 +88,10 @@ PresentationAnimator::~PresentationAnimator() {
 
 void PresentationAnimator::setEnabled(bool enabled) {
     enabled_ = enabled;
-    if (!enabled) entries_.clear();
+    if (!enabled) {
+        entries_.clear();
+        leaving_.clear();
+    }
 }
 
 double PresentationAnimator::curveProgress(TimingCurve curve, double t) {
@@ -117,6 +120,11 @@ PresentationValues PresentationAnimator::modelValues(const View& view) {
 }
 
 // MARK: recording
+
+void PresentationAnimator::willChange(const View& view) {
+    ++changes_;
+    if (capturing_) capturing_->recordChange(view);
+}
 
 void PresentationAnimator::beginBlock(double duration, double delay, TimingCurve curve) {
     blocks_.push_back(Block{duration, delay, curve, {}, {}});
@@ -173,6 +181,56 @@ void PresentationAnimator::add(const View& view, const PresentationValues& from,
     busyUntil_ = std::max(busyUntil_, begin + duration);
 }
 
+void PresentationAnimator::animateDeparture(const View& container, std::shared_ptr<View> leaving,
+                                            const View* beneath, const PresentationValues& from,
+                                            const PresentationValues& to, double duration, TimingCurve curve) {
+    if (!enabled_ || duration <= 0 || !leaving) return;
+    auto owner = const_cast<View&>(container).weak_from_this();
+    if (owner.expired()) return;
+    // A view leaves once: a second move replaces the first.
+    std::erase_if(leaving_, [&](const Leaving& l) { return l.view == leaving; });
+    Leaving entry;
+    entry.container = std::static_pointer_cast<const View>(std::const_pointer_cast<const Object>(owner.lock()));
+    entry.view = std::move(leaving);
+    entry.from = from;
+    entry.to = to;
+    entry.begin = now();
+    entry.duration = duration;
+    entry.curve = curve;
+    if (beneath)
+        entry.beneath = std::static_pointer_cast<const View>(
+            std::const_pointer_cast<const Object>(const_cast<View*>(beneath)->weak_from_this().lock()));
+    leaving_.push_back(std::move(entry));
+    busyUntil_ = std::max(busyUntil_, now() + duration);
+}
+
+std::vector<PresentationAnimator::Departure> PresentationAnimator::departuresOf(const View& container) {
+    std::vector<Departure> out;
+    if (!enabled_ || leaving_.empty()) return out;
+    const double t = now();
+    std::erase_if(leaving_, [t](const Leaving& l) { return t >= l.begin + l.duration || l.container.expired(); });
+    for (const Leaving& l : leaving_) {
+        if (l.container.lock().get() != &container) continue;
+        // A view that came back into a window (a quick push and pop) is drawn where it is, not as a ghost.
+        if (l.view->superviewPointer()) continue;
+        const double s = curveProgress(l.curve, (t - l.begin) / l.duration);
+        auto mix = [s](double a, double b) { return a + (b - a) * s; };
+        PresentationValues v = l.to;
+        v.center = Point{mix(l.from.center.x, l.to.center.x), mix(l.from.center.y, l.to.center.y)};
+        v.bounds = Rect::make(mix(l.from.bounds.origin.x, l.to.bounds.origin.x),
+                              mix(l.from.bounds.origin.y, l.to.bounds.origin.y),
+                              mix(l.from.bounds.size.width, l.to.bounds.size.width),
+                              mix(l.from.bounds.size.height, l.to.bounds.size.height));
+        v.alpha = std::clamp(mix(l.from.alpha, l.to.alpha), 0.0, 1.0);
+        const AffineTransform& a = l.from.transform;
+        const AffineTransform& b = l.to.transform;
+        v.transform = AffineTransform{mix(a.a, b.a), mix(a.b, b.b), mix(a.c, b.c), mix(a.d, b.d), mix(a.tx, b.tx), mix(a.ty, b.ty)};
+        auto beneath = l.beneath.lock();
+        out.push_back(Departure{l.view, beneath && beneath->superviewPointer() == &container ? beneath.get() : nullptr, v});
+    }
+    return out;
+}
+
 void PresentationAnimator::noteDrawingChangesUntil(double endTime) {
     if (enabled_) busyUntil_ = std::max(busyUntil_, endTime);
 }
@@ -184,6 +242,7 @@ bool PresentationAnimator::isAnimating() {
     const double t = now();
     if (t < busyUntil_) return true;
     entries_.clear();  // everything has run its course
+    leaving_.clear();
     return false;
 }
 

@@ -53,6 +53,21 @@ public:
     // An animated change made outside a block: `view` moved from `from` to its current values.
     void animateFrom(const View& view, const PresentationValues& from, double duration, TimingCurve curve,
                      double delay = 0);
+    // A view just taken out of `container` that moves away on screen (the old top of a navigation stack): a shown
+    // window keeps drawing it with the container's subviews, just beneath the subview `beneath` (none: above them
+    // all), from the values `from` to `to` (in the container's bounds) along `curve`, until the move ends. The
+    // model has it gone at once.
+    void animateDeparture(const View& container, std::shared_ptr<View> leaving, const View* beneath,
+                          const PresentationValues& from, const PresentationValues& to, double duration,
+                          TimingCurve curve);
+    struct Departure {
+        std::shared_ptr<View> view;
+        const View* beneath = nullptr;  // the subview it is drawn beneath; none: above them all
+        PresentationValues values;      // at the clock's current time
+    };
+    // The departing views of `container` at the clock's current time.
+    std::vector<Departure> departuresOf(const View& container);
+
     // What a view draws changes with the clock until `endTime` (clock seconds): a layer animation, or a view
     // whose drawRect reads the clock (a progress arc moving, a turning ring, which say so each time they are
     // drawn). A shown window keeps drawing frames until then.
@@ -62,9 +77,12 @@ public:
     void beginBlock(double duration, double delay, TimingCurve curve);
     void endBlock();
     // Called by a view before one of its animatable properties changes.
-    static void willChange(const View& view) {
-        if (capturing_) capturing_->recordChange(view);
-    }
+    static void willChange(const View& view);
+    // Counts the view changes that can change a picture (geometry, alpha, background colour, the tree, layout
+    // requests): a shown window draws after work only when it moved. A hint: a change that bypasses these (a
+    // label's text alone) shows within a moment (DesktopWindow::kIdleRecheckInterval).
+    static unsigned long long changeCount() { return changes_; }
+    static void noteChange() { ++changes_; }
     static PresentationValues modelValues(const View& view);
 
     ~PresentationAnimator();
@@ -93,11 +111,22 @@ private:
              double duration, TimingCurve curve);
     void applyLayerAnimations(const Layer& layer, PresentationValues& values, double now) const;
 
+    struct Leaving {
+        std::weak_ptr<const View> container;
+        std::shared_ptr<View> view;
+        PresentationValues from, to;
+        double begin = 0, duration = 0;
+        TimingCurve curve = TimingCurve::EaseInOut;
+        std::weak_ptr<const View> beneath;
+    };
+
     bool enabled_ = false;
     std::map<const View*, Entry> entries_;
+    std::vector<Leaving> leaving_;
     std::vector<Block> blocks_;
     double busyUntil_ = 0;
     static inline PresentationAnimator* capturing_ = nullptr;  // the animator whose block is open, if any
+    static inline unsigned long long changes_ = 0;
 };
 
 }  // namespace platform

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <cairo.h>
 
+#include "platform/foundation/Clock.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/ImageDecoder.h"
 #include "platform/graphics/TextLayout.h"
@@ -255,11 +257,23 @@ void drawSwitch(const Switch& control, GraphicsContext& context) {
     context.restoreGState();
 }
 
-// A spinner frozen at one moment: twelve spokes around the centre, fading from the top spoke clockwise.
+// Twelve spokes around the centre. In a picture: fading from the top spoke clockwise. In a shown window, while
+// the spinner animates, the brightest spoke steps on clockwise by one spoke every twelfth of a second, the
+// others fading behind it.
 void drawActivityIndicator(const ActivityIndicatorView& spinner, GraphicsContext& context) {
     Rect b = localBounds(spinner);
     const double size = std::min(b.width(), b.height());
     if (size <= 0) return;
+    int step = 0;
+    bool turning = false;
+    if (auto animator = PresentationAnimator::shared(); animator->isEnabled() && spinner.isAnimating()) {
+        constexpr double kStepsPerSecond = 12;
+        const double steps = Clock::current()->now() * kStepsPerSecond;
+        step = static_cast<int>(std::fmod(std::floor(steps), 12.0));
+        turning = true;
+        // The next step changes the picture: frames go on past it (the frame that shows it asks again).
+        animator->noteDrawingChangesUntil((std::floor(steps) + 1.5) / kStepsPerSecond);
+    }
     Color color = spinner.color().value_or(spinner.style() == ActivityIndicatorStyle::Gray ? Color::white(0.45)
                                                                                          : Color::white(1));
     const Point centre{b.midX(), b.midY()};
@@ -268,9 +282,9 @@ void drawActivityIndicator(const ActivityIndicatorView& spinner, GraphicsContext
     context.setLineCap(LineCap::Round);
     context.setLineWidth(std::max(1.5, size * 0.085));
     for (int spoke = 0; spoke < 12; ++spoke) {
-        const double angle = spoke * M_PI / 6 - M_PI / 2;
+        const double angle = (spoke + step) * M_PI / 6 - M_PI / 2;
         Color c = color;
-        c.alpha *= 1.0 - spoke * 0.07;
+        c.alpha *= 1.0 - (turning ? (12 - spoke) % 12 : spoke) * 0.07;
         context.setStrokeColor(c);
         context.beginPath();
         context.moveTo(Point{centre.x + inner * std::cos(angle), centre.y + inner * std::sin(angle)});
@@ -333,24 +347,112 @@ PresentationValues shownValues(View& view) {
     return animator->isEnabled() ? animator->valuesOf(view) : PresentationAnimator::modelValues(view);
 }
 
+// ---- What a picture cannot show: views under an opaque one.
+//
+// A view whose background (or a subview's, and so on down) paints every pixel of the clip opaquely hides what was
+// drawn there before it: the views beneath it are not drawn, and its own shadow, which lies beneath it, is not
+// cast. The pixels are the same either way, because an opaque paint over a whole pixel replaces it; so this is
+// done only where the clip is a rectangle of whole pixels.
+
+// The clip in user space when it is one rectangle of whole device pixels.
+std::optional<Rect> wholePixelClip(GraphicsContext& context) {
+    cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(context.cairo());
+    std::optional<Rect> clip;
+    if (list->status == CAIRO_STATUS_SUCCESS && list->num_rectangles == 1) {
+        const cairo_rectangle_t& r = list->rectangles[0];
+        double x0 = r.x, y0 = r.y, x1 = r.x + r.width, y1 = r.y + r.height;
+        cairo_user_to_device(context.cairo(), &x0, &y0);
+        cairo_user_to_device(context.cairo(), &x1, &y1);
+        auto whole = [](double v) { return std::fabs(v - std::round(v)) < 1e-6; };
+        if (whole(x0) && whole(y0) && whole(x1) && whole(y1) && r.width > 0 && r.height > 0)
+            clip = Rect::make(r.x, r.y, r.width, r.height);
+    }
+    cairo_rectangle_list_destroy(list);
+    // Only where user space is device space scaled and moved (no turn, no skew): the rectangle is then exact.
+    cairo_matrix_t m;
+    cairo_get_matrix(context.cairo(), &m);
+    if (m.xy != 0 || m.yx != 0 || m.xx <= 0 || m.yy <= 0) return std::nullopt;
+    return clip;
+}
+
+// Whether `view`, drawn with `shown` at `frame` (its superview's coordinates, as `area`), paints every point of
+// `area` opaquely: by its own background, or by one of its subviews.
+bool paintsOpaquely(View& view, const PresentationValues& shown, Rect frame, Rect area, int depth = 0) {
+    const Layer& layer = view.layer();
+    if (view.isHidden() || shown.alpha < 1 || layer.maskPath()) return false;
+    if (layer.cornerRadius() > 0 && layer.masksToBounds()) return false;
+    const bool inside = frame.containsRect(area);
+    if (inside && shown.backgroundColor && shown.backgroundColor->alpha >= 1 && layer.cornerRadius() <= 0) return true;
+    if ((layer.masksToBounds() && !inside) || depth > 8) return false;
+    // In the view's own coordinates: the subviews' frames are around its bounds' origin.
+    Rect local = Rect::make(area.minX() - frame.minX() + shown.bounds.minX(), area.minY() - frame.minY() + shown.bounds.minY(),
+                            area.width(), area.height());
+    const auto& subviews = view.subviews();
+    for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
+        View& sub = **it;
+        if (sub.isHidden()) continue;
+        PresentationValues values = shownValues(sub);
+        const AffineTransform& t = values.transform;
+        if (t.a != 1 || t.b != 0 || t.c != 0 || t.d != 1) continue;
+        Rect subFrame = Rect::make(values.center.x + t.tx - values.bounds.width() / 2,
+                                   values.center.y + t.ty - values.bounds.height() / 2, values.bounds.width(),
+                                   values.bounds.height());
+        if (paintsOpaquely(sub, values, subFrame, local, depth + 1)) return true;
+    }
+    return false;
+}
+
+// Places a subview (its centre, its transform, then its bounds' top-left at the origin) and draws it.
+void drawPlaced(View& sub, const PresentationValues& values, GraphicsContext& context) {
+    context.saveGState();
+    Point c = values.center;
+    Size s = values.bounds.size;
+    context.translate(c.x, c.y);
+    context.concatCTM(values.transform);
+    context.translate(-s.width / 2, -s.height / 2);
+    drawTree(sub, values, context);
+    context.restoreGState();
+}
+
 void drawSubviews(View& view, const PresentationValues& shown, GraphicsContext& context) {
     Rect b = shown.bounds;
     context.saveGState();
     context.translate(-b.origin.x, -b.origin.y);
     if (auto* table = dynamic_cast<TableView*>(&view)) drawSeparators(*table, context);
+    // Views that left this one but still move away on a shown window's screen go beneath the subview they name.
+    auto animator = PresentationAnimator::shared();
+    auto departures = animator->isEnabled() ? animator->departuresOf(view) : std::vector<PresentationAnimator::Departure>{};
+    auto drawDepartures = [&](const View* beneath) {
+        for (auto& departure : departures)
+            if (departure.beneath == beneath) drawPlaced(*departure.view, departure.values, context);
+    };
     auto subviews = view.subviews();
-    for (auto& sub : subviews) {
-        context.saveGState();
-        // Place the subview: its centre, its transform, then its bounds' top-left at the origin.
-        PresentationValues values = shownValues(*sub);
-        Point c = values.center;
-        Size s = values.bounds.size;
-        context.translate(c.x, c.y);
-        context.concatCTM(values.transform);
-        context.translate(-s.width / 2, -s.height / 2);
-        drawTree(*sub, values, context);
-        context.restoreGState();
+    std::vector<PresentationValues> values;
+    values.reserve(subviews.size());
+    for (auto& sub : subviews) values.push_back(shownValues(*sub));
+    // Drawing starts at the last subview that paints the whole clip opaquely (departures beneath it are hidden
+    // too; those above it are drawn).
+    size_t first = 0;
+    if (subviews.size() > 1) {
+        if (auto clip = wholePixelClip(context)) {
+            for (size_t i = subviews.size() - 1; i > 0; --i) {
+                const PresentationValues& v = values[i];
+                const AffineTransform& t = v.transform;
+                if (t.a != 1 || t.b != 0 || t.c != 0 || t.d != 1) continue;
+                Rect frame = Rect::make(v.center.x + t.tx - v.bounds.width() / 2, v.center.y + t.ty - v.bounds.height() / 2,
+                                        v.bounds.width(), v.bounds.height());
+                if (paintsOpaquely(*subviews[i], v, frame, *clip)) {
+                    first = i;
+                    break;
+                }
+            }
+        }
     }
+    for (size_t i = first; i < subviews.size(); ++i) {
+        if (!departures.empty()) drawDepartures(subviews[i].get());
+        drawPlaced(*subviews[i], values[i], context);
+    }
+    drawDepartures(nullptr);
     context.restoreGState();
 }
 
@@ -400,6 +502,11 @@ void drawTree(View& view, const PresentationValues& shown, GraphicsContext& cont
     if (view.isHidden() || alpha <= 0.01) return;
     Layer& layer = view.layer();
     bool shadow = layer.shadowOpacity() > 0 && layer.shadowColor();
+    if (shadow && alpha >= 1) {
+        // A view that paints all of the clip casts its shadow only where it hides it.
+        Rect b = Rect::make(0, 0, shown.bounds.width(), shown.bounds.height());
+        if (auto clip = wholePixelClip(context); clip && paintsOpaquely(view, shown, b, *clip)) shadow = false;
+    }
     bool group = alpha < 1 || shadow;
 
     context.saveGState();

@@ -248,6 +248,7 @@ void View::detachFromSuperview(bool notify) {
 
 void View::removeFromSuperview() {
     if (!superview_) return;
+    PresentationAnimator::noteChange();
     auto keep = self<View>();
     auto win = window();
     if (auto app = Application::sharedIfExists()) {
@@ -324,6 +325,7 @@ std::optional<Color> View::tintColor() const {
 // MARK: layout
 
 void View::setNeedsLayout() {
+    PresentationAnimator::noteChange();
     needsLayout_ = true;
     scheduleLayoutPass();
 }

@@ -3,6 +3,7 @@
 // layer but the backend interface.
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <mutex>
@@ -61,15 +62,30 @@ public:
         if (window_) SDL_SetWindowTitle(window_, title.c_str());
     }
 
-    void present(const uint32_t* pixels, int width, int height, int stride) override {
+    double refreshRate() override {
+        SDL_DisplayMode mode{};
+        const int display = window_ ? SDL_GetWindowDisplayIndex(window_) : 0;
+        if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0)
+            return mode.refresh_rate;
+        return 0;
+    }
+
+    void present(const uint32_t* pixels, int width, int height, int stride, int firstRow, int rows) override {
         if (!window_) return;
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
         if (!surface) return;
+        // Only the rows that changed are converted and sent to the display.
+        firstRow = std::clamp(firstRow, 0, std::min(height, surface->h));
+        rows = std::clamp(rows, 0, std::min(height, surface->h) - firstRow);
+        if (rows == 0) return;
         if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-        SDL_ConvertPixels(std::min(width, surface->w), std::min(height, surface->h), SDL_PIXELFORMAT_ARGB8888, pixels,
-                          stride, surface->format->format, surface->pixels, surface->pitch);
+        SDL_ConvertPixels(std::min(width, surface->w), rows, SDL_PIXELFORMAT_ARGB8888,
+                          reinterpret_cast<const unsigned char*>(pixels) + size_t(firstRow) * size_t(stride), stride,
+                          surface->format->format, static_cast<unsigned char*>(surface->pixels) + size_t(firstRow) * size_t(surface->pitch),
+                          surface->pitch);
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-        SDL_UpdateWindowSurface(window_);
+        const SDL_Rect changed{0, firstRow, std::min(width, surface->w), rows};
+        SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
     }
 
     bool pollEvent(DisplayEvent& out) override {

@@ -10,6 +10,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -31,6 +32,7 @@ public:
         int presents = 0;
         int width = 0, height = 0;
         std::vector<uint32_t> pixels;  // the last frame, row by row
+        std::pair<int, int> changedRows;  // the last frame's rows that changed: first, count
         std::vector<std::string> titles;
         std::atomic<int> wakes{0};
         bool refuse = false;
@@ -49,8 +51,10 @@ public:
         return true;
     }
     void setTitle(const std::string& title) override { state_->titles.push_back(title); }
-    void present(const uint32_t* pixels, int width, int height, int stride) override {
+    double refreshRate() override { return 60; }
+    void present(const uint32_t* pixels, int width, int height, int stride, int firstRow, int rows) override {
         ++state_->presents;
+        state_->changedRows = {firstRow, rows};
         state_->pixels.clear();
         for (int y = 0; y < height; ++y) {
             auto* row = reinterpret_cast<const uint32_t*>(reinterpret_cast<const unsigned char*>(pixels) + y * stride);
@@ -243,6 +247,70 @@ TEST_F(DesktopWindowTest, EscapeGoesBackOnTheNavigationControllerAndNotPastItsRo
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
     send({keyEvent(DisplayEvent::Key::Escape)});
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
+}
+
+// The colour of the frame shown at a point (in points) as 0xRRGGBB.
+uint32_t shownAt(const FakeBackend::State& display, Point p) {
+    return display.pixels[size_t(p.y * 2) * size_t(display.width) + size_t(p.x * 2)] & 0xffffffu;
+}
+
+TEST_F(DesktopWindowTest, APushSlidesBothScreensAndAPopSlidesTheOldOneAwayOverTheNewOne) {
+    auto root = navigation->topViewController();
+    root->view()->setBackgroundColor(Color::rgba(1, 0, 0));
+    auto second = std::make_shared<ViewController>();
+    second->view()->setBackgroundColor(Color::rgba(0, 0, 1));
+    const Point left{10, 550}, right{310, 550};  // below the fields and the scroll view
+    window->perform(true);
+    ASSERT_EQ(shownAt(*display, left), 0xff0000u);
+
+    // Halfway through a push: the new screen has come in over the right part, the old one still shows on the
+    // left, moved a little (not the window's white behind it).
+    navigation->pushViewController(second, true);
+    advance(NavigationController::transitionDuration / 2);
+    window->perform(true);
+    EXPECT_EQ(shownAt(*display, left), 0xff0000u);
+    EXPECT_EQ(shownAt(*display, right), 0x0000ffu);
+    advance(NavigationController::transitionDuration);
+    window->perform(true);
+    window->perform(false);
+    EXPECT_EQ(shownAt(*display, left), 0x0000ffu);
+
+    // Halfway back: the leaving screen still covers the right part, the one it uncovers shows on the left.
+    navigation->popViewControllerAnimated(true);
+    advance(NavigationController::transitionDuration / 2);
+    window->perform(true);
+    EXPECT_EQ(shownAt(*display, left), 0xff0000u);
+    EXPECT_EQ(shownAt(*display, right), 0x0000ffu);
+    advance(NavigationController::transitionDuration);
+    window->perform(true);
+    window->perform(false);
+    EXPECT_EQ(shownAt(*display, right), 0xff0000u);
+}
+
+TEST_F(DesktopWindowTest, ASpinnerTurnsFromFrameToFrameWhileItAnimatesAndOnlyItsRowsAreSent) {
+    auto spinner = ActivityIndicatorView::create(ActivityIndicatorStyle::Gray);
+    spinner->setCenter(Point{160, 540});
+    navigation->topViewController()->view()->addSubview(spinner);
+    spinner->startAnimating();
+    window->perform(true);
+    const auto first = display->pixels;
+    const int presents = display->presents;
+    advance(1.0 / 12);
+    window->perform(false);  // no work ran: the turning spinner alone asks for the frame
+    ASSERT_EQ(display->presents, presents + 1);
+    EXPECT_NE(display->pixels, first);
+    EXPECT_GE(display->changedRows.first, (540 - 10) * 2);
+    EXPECT_LE(display->changedRows.first + display->changedRows.second, (540 + 10) * 2);
+    // Stopped, it stands still.
+    spinner->stopAnimating();
+    spinner->setHidesWhenStopped(false);
+    spinner->setHidden(false);
+    advance(DesktopWindow::kIdleRecheckInterval);
+    window->perform(true);
+    const int still = display->presents;
+    advance(1.0 / 12);
+    window->perform(true);
+    EXPECT_EQ(display->presents, still);
 }
 
 class RecordingAlertDelegate : public AlertViewDelegate {
