@@ -23,6 +23,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/DrawnScreenCheck.h"
 #include "platform/ui/TableView.h"
 
 using platform::Rect;
@@ -69,6 +70,8 @@ ContentCell::ContentCell(platform::TableViewCellStyle style, std::string reuseId
     textLabel()->setAccessibilityIdentifier("contentTitle");
     imageView()->setAccessibilityIdentifier("contentIcon");
     textLabel()->setFont(platform::Font::named("HelveticaNeue-Light", 17));
+    // The row shows its title's first line, cut at the end where it is longer (layoutSubviews).
+    platform::DrawnScreenCheck::allowTruncation(textLabel());
     textLabel()->setTextColor(SelfServiceColors::selfServiceBlackColor());
     textLabel()->setBackgroundColor(platform::Color::clear());
     textLabel()->setNumberOfLines(0);
@@ -239,6 +242,8 @@ void ContentCell::setBadgeValue(const std::string& text) {
     if (!uiBadge_) {
         uiBadge_ = UIBadge::create(rect);
         contentView()->addSubview(uiBadge_);
+        // The badge sits over the icon's top-right corner by design.
+        platform::DrawnScreenCheck::allowOverlap(uiBadge_);
     }
     uiBadge_->setRect(rect);
     uiBadge_->setText(text);

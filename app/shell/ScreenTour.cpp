@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/look/SelfServiceColors.h"
 #include "app/overview/OverviewCell.h"
 #include "app/overview/OverviewViewController.h"
 #include "app/shell/SelfServiceAppDelegate.h"
@@ -442,12 +443,31 @@ std::string ScreenTour::checkName(size_t number, const std::string& screenClass)
     return name.substr(0, name.size() - 4) + ".check.txt";
 }
 
+namespace {
+
+// Text colours that the application's design sets on these backgrounds, though they fall short of the check's
+// contrast; the screens keep them as designed.
+std::vector<platform::DrawnScreenCheck::Options::ColourPair> designedColours() {
+    using C = SelfServiceColors;
+    const platform::Color white = platform::Color::whiteColor();
+    return {
+        {C::selfServiceGreyColor(), C::selfServiceGreyTableViewBackground()},  // content sections' headers, 2.7:1
+        {C::selfServiceGreyColor(), C::selfServiceGreyCellColor()},            // the overview's bill and balance rows, 2.6:1
+        {C::selfServiceTurquoiseColor(), white},                                // the turquoise category's texts, 2.9:1
+        {C::selfServiceGreyQuotaColor(), white},                                // a quota's maximum, 2.9:1
+        {platform::Color::lightGray(), white},                                  // the speed history's date and place, 2.3:1
+    };
+}
+
+}  // namespace
+
 // The drawn-screen check of the step's picture with the window's view tree; what it finds goes into a text file
 // beside the picture, and the tour goes on (so that one run lists the faults of every step).
 void ScreenTour::checkPicture(platform::Window& window, const platform::Image& picture, const Step& step,
                               const fs::path& path) {
     platform::DrawnScreenCheck::Options options;
     options.screen = TourActions::screenView();
+    options.designedColours = designedColours();
     const auto started = std::chrono::steady_clock::now();
     auto findings = platform::DrawnScreenCheck::check(window, picture, options);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);

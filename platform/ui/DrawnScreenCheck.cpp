@@ -472,13 +472,30 @@ bool inDisabledControl(const std::vector<Node>& nodes, int index) {
 
 // ---- The checker
 
-struct TruncationRegistry {
+// Views a screen marked (texts it shortens on purpose, texts it lays over a picture on purpose), held weakly.
+struct ViewRegistry {
     std::mutex mutex;
     std::map<const View*, std::weak_ptr<View>> views;
+
+    void add(const std::shared_ptr<View>& view) {
+        if (!view) return;
+        std::lock_guard lock(mutex);
+        for (auto it = views.begin(); it != views.end();) it = it->second.expired() ? views.erase(it) : std::next(it);
+        views[view.get()] = view;
+    }
+    bool contains(const View& view) {
+        std::lock_guard lock(mutex);
+        auto it = views.find(&view);
+        return it != views.end() && !it->second.expired();
+    }
 };
-std::shared_ptr<TruncationRegistry> truncationRegistry() {
-    static SharedInstance<TruncationRegistry> shared;
-    return shared.get([] { return std::make_shared<TruncationRegistry>(); });
+std::shared_ptr<ViewRegistry> truncationRegistry() {
+    static SharedInstance<ViewRegistry> shared;
+    return shared.get([] { return std::make_shared<ViewRegistry>(); });
+}
+std::shared_ptr<ViewRegistry> overlapRegistry() {
+    static SharedInstance<ViewRegistry> shared;
+    return shared.get([] { return std::make_shared<ViewRegistry>(); });
 }
 
 class Checker {
@@ -683,10 +700,18 @@ private:
             }
             if (ratio < worst) worst = ratio, worstText = shown, worstBack = back;
         }
-        if (worst < DrawnScreenCheck::kMinimumContrast)
+        if (worst < DrawnScreenCheck::kMinimumContrast && !designedPair(worstText, worstBack))
             add(Rule::Contrast, node, text.drawn.text,
                 format("%.1f:1", worst) + " (text " + hex(worstText) + " on " + hex(worstBack) + "), needs " +
                     format("%.0f:1", DrawnScreenCheck::kMinimumContrast));
+    }
+
+    // A text colour on a background that the screens' design fixes together (Options::designedColours).
+    bool designedPair(const Color& text, const Color& back) const {
+        for (const auto& pair : options_.designedColours)
+            if (distance(text, pair.text.withAlpha(1)) < 0.01 && distance(back, pair.background.withAlpha(1)) < 0.01)
+                return true;
+        return false;
     }
 
     // The colour of the pixel farthest from the background in the glyphs' box.
@@ -750,12 +775,20 @@ private:
         return -1;
     }
 
+    // A text that its screen lays over others on purpose (DrawnScreenCheck::allowOverlap), or its label's owner.
+    bool overlapMarked(int index) const {
+        const Node& node = nodes_[index];
+        return DrawnScreenCheck::overlapAllowed(*node.view) ||
+               (node.parent >= 0 && DrawnScreenCheck::overlapAllowed(*nodes_[node.parent].view));
+    }
+
     // Rule 3, within each screen: a screen drawn over another (a pop-over, a bar over its content) hides what it
     // lies on, which the other rules read.
     void checkOverlaps() {
         for (size_t a = 0; a < texts_.size(); ++a)
             for (size_t b = a + 1; b < texts_.size(); ++b) {
                 if (screenOf(texts_[a].drawn.node) != screenOf(texts_[b].drawn.node)) continue;
+                if (overlapMarked(texts_[a].drawn.node) || overlapMarked(texts_[b].drawn.node)) continue;
                 Rect both = texts_[a].shown.intersection(texts_[b].shown);
                 if (both.isNull() || both.width() <= 1 || both.height() <= 1) continue;
                 const Node& later = nodes_[texts_[b].drawn.node];
@@ -769,7 +802,7 @@ private:
             Rect icon = uncovered(i, picture->ink);
             if (icon.isNull()) continue;
             for (const Text& text : texts_) {
-                if (screenOf(text.drawn.node) != screenOf(i)) continue;
+                if (screenOf(text.drawn.node) != screenOf(i) || overlapMarked(text.drawn.node)) continue;
                 Rect both = text.shown.intersection(icon);
                 if (both.isNull() || both.width() <= 1 || both.height() <= 1) continue;
                 // A text wholly inside a picture has it for its background (a badge, a banner): rule 1 reads it.
@@ -976,21 +1009,13 @@ std::vector<DrawnScreenFinding> DrawnScreenCheck::check(View& root, const Image&
     return Checker(root, picture, options).run();
 }
 
-void DrawnScreenCheck::allowTruncation(const std::shared_ptr<View>& label) {
-    if (!label) return;
-    auto registry = truncationRegistry();
-    std::lock_guard lock(registry->mutex);
-    for (auto it = registry->views.begin(); it != registry->views.end();)
-        it = it->second.expired() ? registry->views.erase(it) : std::next(it);
-    registry->views[label.get()] = label;
-}
+void DrawnScreenCheck::allowTruncation(const std::shared_ptr<View>& label) { truncationRegistry()->add(label); }
 
-bool DrawnScreenCheck::truncationAllowed(const View& view) {
-    auto registry = truncationRegistry();
-    std::lock_guard lock(registry->mutex);
-    auto it = registry->views.find(&view);
-    return it != registry->views.end() && !it->second.expired();
-}
+bool DrawnScreenCheck::truncationAllowed(const View& view) { return truncationRegistry()->contains(view); }
+
+void DrawnScreenCheck::allowOverlap(const std::shared_ptr<View>& label) { overlapRegistry()->add(label); }
+
+bool DrawnScreenCheck::overlapAllowed(const View& view) { return overlapRegistry()->contains(view); }
 
 double DrawnScreenCheck::relativeLuminance(const Color& color) {
     auto linear = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };

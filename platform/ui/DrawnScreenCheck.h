@@ -63,6 +63,14 @@ public:
         // screen's); nothing drawn of another screen may show outside it. None: not checked (a menu or a pop-over
         // shows the screen beside or behind it on purpose).
         std::shared_ptr<View> screen;
+        // Text and background colours that the screens' design fixes together although they fall short of
+        // kMinimumContrast: a text of `text` on `background` is not reported (the caller keeps the list, with
+        // where each pair comes from).
+        struct ColourPair {
+            Color text;
+            Color background;
+        };
+        std::vector<ColourPair> designedColours;
     };
 
     static std::vector<DrawnScreenFinding> check(View& root, const Image& picture, const Options& options);
@@ -72,6 +80,10 @@ public:
     // that label; its text is then not reported as cut short. Held weakly.
     static void allowTruncation(const std::shared_ptr<View>& label);
     static bool truncationAllowed(const View& view);
+    // A screen that lays a text over another text or a picture on purpose (a badge on an icon's corner) says so
+    // for that label; it is then not reported as overlapping. Held weakly.
+    static void allowOverlap(const std::shared_ptr<View>& label);
+    static bool overlapAllowed(const View& view);
 
     // WCAG relative luminance of an opaque colour, and the contrast ratio of two colours (1 to 21).
     static double relativeLuminance(const Color& color);

@@ -73,7 +73,7 @@ struct Case {
 class DrawnScreenCheckTest : public testsupport::PlatformTest {
 protected:
     // Shows the screen in a key window (under a navigation bar when asked), draws it and checks it.
-    std::vector<DrawnScreenFinding> check(const Screen& screen) {
+    std::vector<DrawnScreenFinding> check(const Screen& screen, const DrawnScreenCheck::Options& options = {}) {
         auto controller = ViewController::create();
         controller->view()->setBackgroundColor(Color::whiteColor());
         std::shared_ptr<ViewController> root = controller;
@@ -93,7 +93,7 @@ protected:
         runUntilIdle();  // a page loads on the loop
         window_->layoutIfNeeded();
         auto image = Renderer::imageOfView(*window_, 1);
-        return DrawnScreenCheck::check(*window_, *image);
+        return DrawnScreenCheck::check(*window_, *image, options);
     }
 
     static std::string describe(const std::vector<DrawnScreenFinding>& findings) {
@@ -168,6 +168,38 @@ TEST_F(DrawnScreenCheckTest, TextsMustStandOutFromWhatIsDrawnBehindThem) {
         {"glyphs painted over by a view drawing itself", Rule::Contrast, paintedOver(true), paintedOver(false)},
     };
     expectCases(cases);
+}
+
+// A text and background colour that the design fixes together are not reported; nothing else is let through.
+TEST_F(DrawnScreenCheckTest, OnlyTheColourPairsTheDesignFixesAreLetThrough) {
+    const Color header = Color::rgba(0.59, 0.59, 0.59), band = *Color::fromHex("#f4f4f4");
+    auto section = [&](Color text) {
+        return Screen{[=](View& root) {
+            auto strip = View::create(Rect::make(0, 100, 320, 32));
+            strip->setBackgroundColor(band);
+            strip->addSubview(label("MY SERVICES", Rect::make(12, 4, 250, 24), text, 14));
+            root.addSubview(strip);
+        }};
+    };
+    DrawnScreenCheck::Options designed;
+    designed.designedColours = {{header, band}};
+    struct Row {
+        const char* name;
+        Color text;
+        const DrawnScreenCheck::Options* options;
+        bool reported;
+    };
+    const DrawnScreenCheck::Options none;
+    const Row rows[] = {
+        {"the pair, not declared", header, &none, true},
+        {"the pair, declared", header, &designed, false},
+        {"a lighter grey on the declared background", Color::rgba(0.66, 0.66, 0.66), &designed, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto findings = check(section(row.text), *row.options);
+        EXPECT_EQ(has(findings, Rule::Contrast), row.reported) << describe(findings);
+    }
 }
 
 TEST_F(DrawnScreenCheckTest, TextsMustNotBeCutShortOrRunOutOfTheirView) {
@@ -249,6 +281,20 @@ TEST_F(DrawnScreenCheckTest, TextsMustNotLieOnEachOtherOrOnIcons) {
         {"a badge's text half off its picture", Rule::Overlap, badge(false), badge(true)},
     };
     expectCases(cases);
+
+    // A text its screen lays over an icon's corner on purpose says so, and only that text is let through.
+    auto marked = Screen{[](View& root) {
+        root.addSubview(picture(Rect::make(20, 100, 30, 30), Color::rgba255(20, 120, 40), {30, 30}));
+        auto onIcon = label("NEW", Rect::make(30, 103, 60, 24), Color::black(), 14);
+        DrawnScreenCheck::allowOverlap(onIcon);
+        root.addSubview(onIcon);
+        root.addSubview(label("Phone support", Rect::make(40, 140, 200, 24)));
+        root.addSubview(picture(Rect::make(20, 140, 30, 30), Color::rgba255(20, 120, 40), {30, 30}));
+    }};
+    auto findings = check(marked);
+    ASSERT_EQ(findings.size(), 1u) << describe(findings);
+    EXPECT_EQ(findings.front().rule, Rule::Overlap);
+    EXPECT_EQ(findings.front().text, "Phone support");
 }
 
 TEST_F(DrawnScreenCheckTest, ContentMustNotLieUnderTheBarOrInTheStatusStrip) {
