@@ -434,8 +434,8 @@ TEST_F(ContentPagesTest, InAppPageStartsBelowTheBarAboveItsToolbarOnTheBottomEdg
     runUntilIdle();
     ASSERT_TRUE(page->backButton()->isEnabled());
     ASSERT_FALSE(page->forwardButton()->isEnabled());
-    EXPECT_GE(web->scrollView()->contentOffset().y, -barBottom - 0.5);
-    EXPECT_LE(web->scrollView()->contentOffset().y, -barBottom + 0.5) << "the next page starts below the bar too";
+    EXPECT_NEAR(webFrame.minY() - web->scrollView()->contentOffset().y, barBottom, 0.5)
+        << "the next page starts below the bar too";
     auto picture = checkArrows("back enabled");
     auto inkOf = [&](const std::shared_ptr<View>& view) {
         return testsupport::countInk(*picture, view->convertRectToView(view->bounds(), nullptr)).pixels;

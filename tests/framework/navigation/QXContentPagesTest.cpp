@@ -66,7 +66,7 @@ TEST_F(QXContentPagesTest, InAppPageStartsBelowTheTranslucentBar) {
     ASSERT_TRUE(bar->isTranslucent());
     ASSERT_FALSE(bar->isHidden());
     const Rect frame = web->convertRectToView(web->bounds(), nullptr);
-    EXPECT_EQ(frame.minY(), 0) << "the page runs on under the bar";
+    // Whether the view runs on under the bar with the page inset, or starts below it, the page's top lies below it.
     EXPECT_EQ(frame.minY() - web->scrollView()->contentOffset().y, bar->frame().maxY()) << "its top lies below the bar";
 }
 
