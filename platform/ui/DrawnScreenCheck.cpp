@@ -21,6 +21,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
@@ -200,35 +201,6 @@ bool isAncestor(const std::vector<Node>& nodes, int ancestor, int node) {
     return ancestor < node && node < nodes[ancestor].end;
 }
 
-// Where an image of `size` is drawn in `bounds` for a content mode (as the renderer places it).
-Rect imageRect(Size size, Rect bounds, ContentMode mode) {
-    double w = size.width, h = size.height;
-    if (w <= 0 || h <= 0) return bounds;
-    auto centred = [&](double iw, double ih) { return Rect::make(bounds.midX() - iw / 2, bounds.midY() - ih / 2, iw, ih); };
-    switch (mode) {
-    case ContentMode::ScaleToFill:
-    case ContentMode::Redraw: return bounds;
-    case ContentMode::ScaleAspectFit: {
-        double s = std::min(bounds.width() / w, bounds.height() / h);
-        return centred(w * s, h * s);
-    }
-    case ContentMode::ScaleAspectFill: {
-        double s = std::max(bounds.width() / w, bounds.height() / h);
-        return centred(w * s, h * s);
-    }
-    case ContentMode::Center: return centred(w, h);
-    case ContentMode::Top: return Rect::make(bounds.midX() - w / 2, bounds.minY(), w, h);
-    case ContentMode::Bottom: return Rect::make(bounds.midX() - w / 2, bounds.maxY() - h, w, h);
-    case ContentMode::Left: return Rect::make(bounds.minX(), bounds.midY() - h / 2, w, h);
-    case ContentMode::Right: return Rect::make(bounds.maxX() - w, bounds.midY() - h / 2, w, h);
-    case ContentMode::TopLeft: return Rect::make(bounds.minX(), bounds.minY(), w, h);
-    case ContentMode::TopRight: return Rect::make(bounds.maxX() - w, bounds.minY(), w, h);
-    case ContentMode::BottomLeft: return Rect::make(bounds.minX(), bounds.maxY() - h, w, h);
-    case ContentMode::BottomRight: return Rect::make(bounds.maxX() - w, bounds.maxY() - h, w, h);
-    }
-    return bounds;
-}
-
 // The part of an image that is not transparent, as fractions of its size (none for a wholly clear image).
 std::optional<Rect> opaqueFraction(const Image& image) {
     cairo_surface_t* surface = image.surface();
@@ -292,7 +264,7 @@ std::optional<DrawnPicture> pictureOf(const Node& node) {
     auto image = imageView ? imageView->currentImage() : nullptr;
     if (!image) return std::nullopt;
     Rect local = Rect::make(0, 0, node.frame.width(), node.frame.height());
-    Rect drawn = imageRect(image->size(), local, imageView->contentMode()).offsetBy(node.frame.minX(), node.frame.minY());
+    Rect drawn = Renderer::imageRect(image->size(), local, imageView->contentMode()).offsetBy(node.frame.minX(), node.frame.minY());
     if (imageView->clipsToBounds()) drawn = drawn.intersection(node.frame);
     if (drawn.isNull()) return std::nullopt;
     auto fraction = opaqueFraction(*image);

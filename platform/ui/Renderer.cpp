@@ -40,37 +40,6 @@ void addRoundedRect(GraphicsContext& context, Rect rect, double radius) {
 
 Rect localBounds(const View& view) { return Rect::make(0, 0, view.bounds().width(), view.bounds().height()); }
 
-// Where an image of `size` goes in `bounds` for a content mode.
-Rect imageRect(Size size, Rect bounds, ContentMode mode) {
-    double w = size.width, h = size.height;
-    if (w <= 0 || h <= 0) return bounds;
-    auto centred = [&](double iw, double ih) {
-        return Rect::make(bounds.midX() - iw / 2, bounds.midY() - ih / 2, iw, ih);
-    };
-    switch (mode) {
-    case ContentMode::ScaleToFill:
-    case ContentMode::Redraw: return bounds;
-    case ContentMode::ScaleAspectFit: {
-        double s = std::min(bounds.width() / w, bounds.height() / h);
-        return centred(w * s, h * s);
-    }
-    case ContentMode::ScaleAspectFill: {
-        double s = std::max(bounds.width() / w, bounds.height() / h);
-        return centred(w * s, h * s);
-    }
-    case ContentMode::Center: return centred(w, h);
-    case ContentMode::Top: return Rect::make(bounds.midX() - w / 2, bounds.minY(), w, h);
-    case ContentMode::Bottom: return Rect::make(bounds.midX() - w / 2, bounds.maxY() - h, w, h);
-    case ContentMode::Left: return Rect::make(bounds.minX(), bounds.midY() - h / 2, w, h);
-    case ContentMode::Right: return Rect::make(bounds.maxX() - w, bounds.midY() - h / 2, w, h);
-    case ContentMode::TopLeft: return Rect::make(bounds.minX(), bounds.minY(), w, h);
-    case ContentMode::TopRight: return Rect::make(bounds.maxX() - w, bounds.minY(), w, h);
-    case ContentMode::BottomLeft: return Rect::make(bounds.minX(), bounds.maxY() - h, w, h);
-    case ContentMode::BottomRight: return Rect::make(bounds.maxX() - w, bounds.maxY() - h, w, h);
-    }
-    return bounds;
-}
-
 size_t utf16Length(const std::string& text, size_t byteEnd) {
     size_t units = 0;
     for (size_t i = 0; i < byteEnd && i < text.size(); ++i) {
@@ -120,7 +89,7 @@ void drawLabel(const Label& label, GraphicsContext& context) {
 void drawImageView(const ImageView& view, GraphicsContext& context) {
     auto image = view.currentImage();
     if (!image) return;
-    context.drawImage(*image, imageRect(image->size(), localBounds(view), view.contentMode()));
+    context.drawImage(*image, Renderer::imageRect(image->size(), localBounds(view), view.contentMode()));
 }
 
 void drawNavigationBar(const NavigationBar& bar, GraphicsContext& context) {
@@ -569,6 +538,36 @@ std::string Renderer::pngOfView(View& view, double scale) {
         if (!encoder.addBand(cairo_get_target(band->cairo()), first - top, rows)) return {};
     }
     return encoder.finish();
+}
+
+Rect Renderer::imageRect(Size size, Rect bounds, ContentMode mode) {
+    double w = size.width, h = size.height;
+    if (w <= 0 || h <= 0) return bounds;
+    auto centred = [&](double iw, double ih) {
+        return Rect::make(bounds.midX() - iw / 2, bounds.midY() - ih / 2, iw, ih);
+    };
+    switch (mode) {
+    case ContentMode::ScaleToFill:
+    case ContentMode::Redraw: return bounds;
+    case ContentMode::ScaleAspectFit: {
+        double s = std::min(bounds.width() / w, bounds.height() / h);
+        return centred(w * s, h * s);
+    }
+    case ContentMode::ScaleAspectFill: {
+        double s = std::max(bounds.width() / w, bounds.height() / h);
+        return centred(w * s, h * s);
+    }
+    case ContentMode::Center: return centred(w, h);
+    case ContentMode::Top: return Rect::make(bounds.midX() - w / 2, bounds.minY(), w, h);
+    case ContentMode::Bottom: return Rect::make(bounds.midX() - w / 2, bounds.maxY() - h, w, h);
+    case ContentMode::Left: return Rect::make(bounds.minX(), bounds.midY() - h / 2, w, h);
+    case ContentMode::Right: return Rect::make(bounds.maxX() - w, bounds.midY() - h / 2, w, h);
+    case ContentMode::TopLeft: return Rect::make(bounds.minX(), bounds.minY(), w, h);
+    case ContentMode::TopRight: return Rect::make(bounds.maxX() - w, bounds.minY(), w, h);
+    case ContentMode::BottomLeft: return Rect::make(bounds.minX(), bounds.maxY() - h, w, h);
+    case ContentMode::BottomRight: return Rect::make(bounds.maxX() - w, bounds.maxY() - h, w, h);
+    }
+    return bounds;
 }
 
 void Renderer::drawView(View& view, GraphicsContext& context) {

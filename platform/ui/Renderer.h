@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/graphics/Image.h"
+#include "platform/ui/View.h"
 
 namespace platform {
 
@@ -34,6 +35,8 @@ public:
     static constexpr size_t kPictureBandBytes = 256 * 1024;
     // Draws `view` (its bounds at the context's current origin) and its subviews into `context`.
     static void drawView(View& view, GraphicsContext& context);
+    // Where an image of `size` is drawn in `bounds` for a content mode.
+    static Rect imageRect(Size size, Rect bounds, ContentMode mode);
 };
 
 }  // namespace platform
