@@ -63,23 +63,29 @@ void PlatformTest::runUntilIdle() { platform::RunLoop::main().runUntilIdle(); }
 
 void PlatformTest::advance(double seconds) { platform::RunLoop::main().advance(seconds); }
 
+namespace {
+// A folder is a source tree of this project when it holds this very file.
+bool isSourceTree(const fs::path& dir) {
+    std::error_code ec;
+    return fs::is_regular_file(dir / "tests" / "support" / "PlatformTest.h", ec);
+}
+}  // namespace
+
 // The environment's SELFSERVICE_SOURCE_DIR (ctest sets it), else the tree the tests were built from, else the
-// nearest folder above the test program that holds tests/fixtures: a test program run by hand from any folder
-// finds its fixtures.
+// nearest source tree above the test program: a test program run by hand from any folder finds its resources
+// and the sandbox's demo data.
 fs::path PlatformTest::sourceDir() {
     if (const char* dir = std::getenv("SELFSERVICE_SOURCE_DIR"); dir && *dir) return dir;
-    std::error_code ec;
 #ifdef SELFSERVICE_TEST_SOURCE_DIR
-    if (fs::is_directory(fs::path(SELFSERVICE_TEST_SOURCE_DIR) / "tests" / "fixtures", ec)) return SELFSERVICE_TEST_SOURCE_DIR;
+    if (isSourceTree(SELFSERVICE_TEST_SOURCE_DIR)) return SELFSERVICE_TEST_SOURCE_DIR;
 #endif
+    std::error_code ec;
     for (fs::path dir = fs::read_symlink("/proc/self/exe", ec).parent_path(); !ec && !dir.empty(); dir = dir.parent_path()) {
-        if (fs::is_directory(dir / "tests" / "fixtures", ec)) return dir;
+        if (isSourceTree(dir)) return dir;
         if (dir == dir.root_path()) break;
     }
     return fs::current_path();
 }
-
-fs::path PlatformTest::fixture(const std::string& relativePath) { return sourceDir() / "tests" / "fixtures" / relativePath; }
 
 fs::path artifactsFolder() {
     std::error_code ec;

@@ -27,9 +27,8 @@ protected:
     // Advances the manual clock, firing timers on the way.
     void advance(double seconds);
 
-    // The source tree (for fixtures and resources).
+    // The source tree (resources, the sandbox's demo data).
     static std::filesystem::path sourceDir();
-    static std::filesystem::path fixture(const std::string& relativePath);
 
 private:
     std::shared_ptr<platform::ManualClock> clock_;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/account/SupportViewController.h"
+#include "framework/support/QXPhoneSupportViewController.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/ClassRegistry.h"
 #include "tests/app/account/AccountTestSupport.h"
@@ -153,16 +154,29 @@ TEST_F(SupportViewControllerTest, EmailContactsShareOneFormAndHandItTheirRecipie
 }
 
 TEST_F(SupportViewControllerTest, APhoneContactOpensPhoneSupportOnlyWhenTheProgramHasIt) {
+    auto& registry = platform::ClassRegistry::shared();
+    const std::string phoneSupport = SupportContactsViewController::kPhoneSupportClass;
+    // Every program links the framework's phone support.
+    ASSERT_TRUE(registry.isRegistered(phoneSupport));
     ASSERT_TRUE(logIn());
     auto screen = openContacts();
     ASSERT_TRUE(screen);
-    screen->didSelectRowAtIndexPath(*screen->tableView(), IndexPath::make(1, 1));
-    advance(1);
-    runUntilIdle();
-    if (platform::ClassRegistry::shared().isRegistered(SupportContactsViewController::kPhoneSupportClass))
-        EXPECT_EQ(navigation->topViewController()->className(), SupportContactsViewController::kPhoneSupportClass);
-    else
-        EXPECT_EQ(navigation->topViewController(), screen);
+    auto tapPhone = [&] {
+        screen->didSelectRowAtIndexPath(*screen->tableView(), IndexPath::make(1, 1));
+        advance(1);
+        runUntilIdle();
+    };
+
+    tapPhone();
+    ASSERT_EQ(navigation->topViewController()->className(), phoneSupport);
+    back();
+    ASSERT_EQ(navigation->topViewController(), screen);
+
+    // A program without it: the row opens nothing.
+    registry.unregisterClass(phoneSupport);
+    tapPhone();
+    registry.registerClass<QXPhoneSupportViewController>(phoneSupport);
+    EXPECT_EQ(navigation->topViewController(), screen);
 }
 
 TEST_F(SupportViewControllerTest, ScrollingTheTableRemovesTheSelection) {
