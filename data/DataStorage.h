@@ -122,6 +122,8 @@ public:
     bool hasReceiver() const;
     void callReceiver(const platform::Value& result, ReceiverCall why);
 
+    // Logs a user in. The session in force (`auth`, the ticket) stays until the reply replaces it, so a log-in
+    // that is refused or fails stops none of the chains running on it.
     void authenticateUser(const std::string& userName, const std::string& password, bool passwordSaved,
                           bool inBackground);
     void loadAllSubscriptionsForUser(const std::shared_ptr<User>& user, bool inBackground);
