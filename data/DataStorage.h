@@ -105,18 +105,25 @@ public:
     // nothing to report, "errorMessage": a failure); the log-in screen tells a finished load (ChainEnded)
     // from a load step that found no session or no network (NotLoaded: in the foreground the first such
     // step of a burst carries {"errorMessage": why}, the others null). A screen that sent a request of its
-    // own takes only Reply and Failure as its answer.
-    enum class ReceiverCall { Reply, ChainEnded, NotLoaded, Failure, FilesLoaded };
+    // own takes only Reply and Failure as its answer: a failure of a log-in (LogInFailed: no chain follows)
+    // or of one number's chain (StepFailed: that chain ends, the others go on) is other requests' news.
+    enum class ReceiverCall { Reply, ChainEnded, NotLoaded, Failure, FilesLoaded, LogInFailed, StepFailed };
     using ReceiverMethod = std::function<void(const platform::Value& result, ReceiverCall why)>;
 
     // Registers the one receiver (held weakly: a screen that has gone is not called) and its operation; the
     // last registration wins. An empty object drops results and sends failures to the alert queue. The file
     // loads carry the receiver in force when they start. Always answers YES.
     bool setReciver(std::weak_ptr<const void> object, ReceiverMethod method);
+    // For a receiver that waits for the answer of a request of its own: a failure of a log-in or of a
+    // number's chain reached it meanwhile, and goes to the alert queue as if no receiver were registered.
+    // Answers whether `why` was such a failure.
+    static bool passOnOthersFailure(const platform::Value& result, ReceiverCall why);
     // A registered receiver that is still there.
     bool hasReceiver() const;
     void callReceiver(const platform::Value& result, ReceiverCall why);
 
+    // Logs a user in. The session in force (`auth`, the ticket) stays until the reply replaces it, so a log-in
+    // that is refused or fails stops none of the chains running on it.
     void authenticateUser(const std::string& userName, const std::string& password, bool passwordSaved,
                           bool inBackground);
     void loadAllSubscriptionsForUser(const std::shared_ptr<User>& user, bool inBackground);
@@ -145,6 +152,19 @@ public:
     // The session ticket stored at the last chain end (the role of the user default "sts_tiket", kept in the
     // secret store); "" when none.
     static std::string storedTicket();
+
+    // ---- Log-out (DataStorageLogout.cpp)
+    // What hangs off a subscription that is removed: its owner, legal-responsible and invoice-receiver
+    // blocks, balance (with its quotas and detail lines), invoices, payments, products (with their quotas)
+    // and graph data. Deleted with it, not saved here.
+    void removeRecordsOfSubscription(const std::shared_ptr<Subscription>& subscription);
+    // The account-level balance, invoices and payments of a user that logs out. Not saved here.
+    void removeRecordsOfUser(const std::shared_ptr<User>& user);
+    // After a log-out: with no user left the session ends. The ticket leaves the secret store and the
+    // defaults with the session's other keys, `auth` goes off and the chains' state is forgotten. What
+    // belongs to the device stays: read marks, held network reports, speed history, the configuration
+    // and the content.
+    void endSessionWhenNoUserIsLeft();
 
     // ---- Failure routing (DataStorageFailures.cpp)
     // Failure routing: the failure text, the number concerned (the user name for a log-in, none for all
@@ -242,7 +262,9 @@ private:
 
     // ---- Failure routing (DataStorageFailures.cpp)
     // A failure for the user: to the receiver as {"errorMessage": text}, or without one to the alert queue.
-    void report(const std::string& text);
+    void report(const std::string& text, ReceiverCall why = ReceiverCall::Failure);
+    // How a failure of the request with this number reaches the receiver.
+    static ReceiverCall failureCall(int requestNumber);
     // The user keeps a password and its latest log-in reply came less than kMinimumRenewalInterval ago.
     bool renewedMomentsAgo(User& user) const;
 

@@ -23,8 +23,10 @@ void DataStorage::didFailWithError(const std::string& text, const std::optional<
     const double now = platform::Clock::current()->now();
 
     if (text == localized(SSErrorClassifier::kInvalidNameOrPassword)) {
-        auth_ = false;
         auto user = msisdn ? aggregator->userWithUserName(*msisdn) : nullptr;
+        // A first log-in with a wrong name or password holds no session: the one in force, and the chains
+        // that run on it, stay as they are.
+        if (user || requestNumber != kLoginRequest) auth_ = false;
         if (user) {
             // The kept password is wrong now: forget it and ask the user.
             user->setPassword(std::nullopt);
@@ -44,17 +46,20 @@ void DataStorage::didFailWithError(const std::string& text, const std::optional<
             // it, or the fresh ticket is refused at once. Either way the fresh session stands, and renewing
             // again would only start a loop of log-ins.
             platform::Log::info("DataStorage: session refused right after a renewal; not renewed again");
+            // Someone waits in the foreground (a log-in, a reload): the renewal has not brought this number
+            // in, and they are told so like any failure of a step, not left without a word.
+            if (!inBackground) report(text, failureCall(requestNumber));
         } else {
             auth_ = false;
             if (auto timer = user ? user->expirationTimer() : nullptr) timer->updateSession();
             // A log-in, the list of subscriptions or a number not stored yet: no stored session to renew, so
             // the user is told rather than left waiting.
-            if (!subscription || settingUp) report(text);
+            if (!subscription || settingUp) report(text, failureCall(requestNumber));
         }
     } else if (requestNumber >= 0 && requestNumber < 10 && requestTypesForSuppressShowingError_[requestNumber]) {
         // Usage and products failures are not reported.
     } else {
-        report(text);
+        report(text, failureCall(requestNumber));
     }
 
     if (requestNumber == kProductsRequest) {
@@ -64,11 +69,30 @@ void DataStorage::didFailWithError(const std::string& text, const std::optional<
     }
 }
 
-void DataStorage::report(const std::string& text) {
+void DataStorage::report(const std::string& text, ReceiverCall why) {
     if (hasReceiver())
-        callReceiver(Value{{"errorMessage", text}}, ReceiverCall::Failure);
+        callReceiver(Value{{"errorMessage", text}}, why);
     else
         DataLayerHost::current()->showErrorMessage(text);
+}
+
+bool DataStorage::passOnOthersFailure(const Value& result, ReceiverCall why) {
+    if (why != ReceiverCall::LogInFailed && why != ReceiverCall::StepFailed) return false;
+    if (auto text = platform::values::string(result, "errorMessage"); text && !text->empty())
+        DataLayerHost::current()->showErrorMessage(*text);
+    return true;
+}
+
+DataStorage::ReceiverCall DataStorage::failureCall(int requestNumber) {
+    switch (requestNumber) {
+        case kLoginRequest:
+        case kAllSubscriptionsRequest: return ReceiverCall::LogInFailed;
+        case kSubscriptionRequest:
+        case kUsageRequest:
+        case kInvoicesRequest:
+        case kProductsRequest: return ReceiverCall::StepFailed;
+        default: return ReceiverCall::Failure;  // the product change, the support ticket: the sender's answer
+    }
 }
 
 bool DataStorage::renewedMomentsAgo(User& user) const {

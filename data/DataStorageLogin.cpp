@@ -190,10 +190,8 @@ void DataStorage::authenticateUser(const std::string& userName, const std::strin
         platform::Log::info("DataStorage: a background log-in of this user is already under way");
         return;
     }
-    auto factory = RequestFactory::shared();
-    factory->setUser(userName);
-    auth_ = false;
-
+    // The session in force stays until a log-in reply replaces it: a log-in that is refused, or that fails,
+    // must not stop the chains that run on it nor tell their screen that the session has expired.
     if (!configurationFlag("allowLogon_iOS")) {
         auto start = SelfServiceFormatting::dateFromSelfServiceString(configurationText("CustomDisabledLoginMessageStartDate"));
         auto end = SelfServiceFormatting::dateFromSelfServiceString(configurationText("CustomDisabledLoginMessageEndDate"));
@@ -204,9 +202,11 @@ void DataStorage::authenticateUser(const std::string& userName, const std::strin
                                                      localized("OK"));
             return;
         }
-        callReceiver(Value{{"errorMessage", localized("NOT_ALLOWED")}}, ReceiverCall::Failure);
+        callReceiver(Value{{"errorMessage", localized("NOT_ALLOWED")}}, ReceiverCall::LogInFailed);
         return;
     }
+    auto factory = RequestFactory::shared();
+    factory->setUser(userName);
 
     auto d = defaults();
     d->setString(kLoginKey, userName);
@@ -356,7 +356,7 @@ void DataStorage::applyAllSubscriptions(const Value& reply, const std::shared_pt
     // No number, no chain that would end the wait: the log-in ends here, and the user learns why.
     if (chainsStarted == 0) {
         if (!inBackground) DataLayerHost::current()->hideWaitView();
-        report(localized(kNoSubscriptionsInAccountKey));
+        report(localized(kNoSubscriptionsInAccountKey), ReceiverCall::LogInFailed);
     }
 }
 

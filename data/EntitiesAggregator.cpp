@@ -205,6 +205,7 @@ void EntitiesAggregator::deleteUserWithSubscriptions(const std::shared_ptr<User>
     if (!user) return;
     auto subscriptions = user->subscriptions();
     user->forgetSecrets();
+    DataStorage::sharedInstance()->removeRecordsOfUser(user);
     context()->deleteObject(user);
     save();
     const double timeout = static_cast<double>(platform::UserDefaults::standard()->integerForKey(kTokenTimeoutKey));
@@ -220,6 +221,7 @@ void EntitiesAggregator::deleteUserWithSubscriptions(const std::shared_ptr<User>
         }
     }
     save();
+    DataStorage::sharedInstance()->endSessionWhenNoUserIsLeft();
 }
 
 void EntitiesAggregator::deleteSubscription(const std::shared_ptr<Subscription>& subscription,
@@ -230,8 +232,7 @@ void EntitiesAggregator::deleteSubscription(const std::shared_ptr<Subscription>&
 }
 
 void EntitiesAggregator::removeSubscription(const std::shared_ptr<Subscription>& subscription) {
-    for (auto& product : subscription->products())
-        for (auto& quota : product->productQuotas()) context()->deleteObject(quota);
+    DataStorage::sharedInstance()->removeRecordsOfSubscription(subscription);
     if (auto msisdn = subscription->msisdn()) DataStorage::sharedInstance()->removeSubscriptionFromDownloading(*msisdn);
     context()->deleteObject(subscription);
 }

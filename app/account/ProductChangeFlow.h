@@ -16,7 +16,8 @@ public:
     static constexpr const char* kOverviewClassName = "OverviewViewController";
 
     // Whether a receiver call answers the change request itself (its reply or its failure). A chain end, a load
-    // step skipped or the file loads are other requests' news and are no success of the change.
+    // step skipped, the file loads or the failure of a log-in or of a number's chain are other requests' news
+    // and neither a success nor a failure of the change.
     static bool answersTheChange(DataStorage::ReceiverCall why) {
         return why == DataStorage::ReceiverCall::Reply || why == DataStorage::ReceiverCall::Failure;
     }

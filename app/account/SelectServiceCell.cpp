@@ -167,6 +167,7 @@ void SelectServiceCell::alertViewDidSelectActionButton(SSAlertView&) {
     auto storage = DataStorage::sharedInstance();
     std::weak_ptr<SelectServiceCell> weak = self<SelectServiceCell>();
     const bool accepted = storage->setReciver(weak, [weak](const platform::Value& result, DataStorage::ReceiverCall why) {
+        if (DataStorage::passOnOthersFailure(result, why)) return;  // not the purchase's answer
         auto row = weak.lock();
         if (!row || !row->purchaseUnderWay_ || !ProductChangeFlow::answersTheChange(why)) return;
         row->purchaseUnderWay_ = false;

@@ -311,6 +311,7 @@ void ServiceDescriptionViewController::alertViewDidSelectActionButton(SSAlertVie
     std::weak_ptr<ServiceDescriptionViewController> weak = self<ServiceDescriptionViewController>();
     const bool accepted =
         storage->setReciver(weak, [weak](const platform::Value& result, DataStorage::ReceiverCall why) {
+            if (DataStorage::passOnOthersFailure(result, why)) return;  // not the change's answer
             auto page = weak.lock();
             if (!page || !page->changeUnderWay_ || !ProductChangeFlow::answersTheChange(why)) return;
             page->changeUnderWay_ = false;

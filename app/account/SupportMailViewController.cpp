@@ -335,6 +335,7 @@ void SupportMailViewController::submitButtonAction() {
     auto storage = DataStorage::sharedInstance();
     // Only the ticket's own answer counts: a load chain ending or a load step skipped meanwhile is no "sent".
     const bool accepted = storage->setReciver(weak, [weak](const Value& result, DataStorage::ReceiverCall why) {
+        if (DataStorage::passOnOthersFailure(result, why)) return;  // not the ticket's answer
         auto form = weak.lock();
         if (!form || !form->ticketUnderWay_) return;
         if (why != DataStorage::ReceiverCall::Reply && why != DataStorage::ReceiverCall::Failure) return;

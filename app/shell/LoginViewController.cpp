@@ -368,7 +368,10 @@ void LoginViewController::setupUser(const std::shared_ptr<User>& user) {
 
 void LoginViewController::basicLoginEvent(const platform::Value& result, DataStorage::ReceiverCall why) {
     if (auto text = platform::values::string(result, "errorMessage")) {
-        loginUnderWay_ = false;
+        // The screen stays. A failure of the log-in itself ends the wait; one number's failure (a step, a
+        // refused number, a step that found no session or no network) ends only that number's chain, and
+        // the next number's completion still takes the screen away.
+        if (why == DataStorage::ReceiverCall::LogInFailed) loginUnderWay_ = false;
         if (!text->empty())
             if (auto delegate = SelfServiceAppDelegate::shared()) delegate->showErrorMessage(*text);
         return;

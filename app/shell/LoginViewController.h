@@ -48,7 +48,9 @@ public:
     void loginPressed();
     void problemsToLoginPressed();
     void gestureRecogniserDidTapView();
-    // The data layer's answer: a failure text for the alert queue, or the end of a load chain.
+    // The data layer's answer: a failure text for the alert queue, or the end of a load chain. Only a failure
+    // of the log-in itself ends the wait; after one number's failure the next number's chain end still
+    // dismisses the screen.
     void basicLoginEvent(const platform::Value& result, DataStorage::ReceiverCall why);
     void contentReceived(const platform::Notification& notification);
     void keyboardWasShown(const platform::Notification& notification);

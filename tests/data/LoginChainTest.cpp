@@ -117,7 +117,7 @@ TEST_F(LoginChainTest, LogOnThatIsNotAllowedSendsNothing) {
     runUntilIdle();
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].first, (Value{{"errorMessage", localized("NOT_ALLOWED")}}));
-    EXPECT_EQ(received[0].second, Call::Failure);
+    EXPECT_EQ(received[0].second, Call::LogInFailed);
 
     // Inside the notice period: the configured alert, and the receiver hears nothing.
     auto configuration = insert<Configuration>();
@@ -142,6 +142,46 @@ TEST_F(LoginChainTest, LogOnThatIsNotAllowedSendsNothing) {
     EXPECT_EQ(server.requestCount(), 0u);
     EXPECT_FALSE(storage()->auth());
     EXPECT_EQ(defaults->stringForKey("login"), "earlier");
+}
+
+// A second log-in that fails while the owner's numbers load: the owner's chains go on to their ends, and
+// nobody is told that a session has expired.
+class RefusedLogInTest : public LoginChainTest {
+protected:
+    // `told`: what the failed log-in itself says to the receiver ("" for nothing).
+    void expectOwnersChainsFinish(const std::function<void()>& refusedLogIn, const std::string& told) {
+        allowLogon();
+        bool refused = false;
+        onSubscriptionReceived = [&](const Value&) {
+            if (refused) return;
+            refused = true;
+            refusedLogIn();
+        };
+        logIn(kOwner, kOwnerPassword);
+        ASSERT_TRUE(settle([&] { return receivedCount(Call::ChainEnded) == 3; }));
+        onSubscriptionReceived = nullptr;
+        EXPECT_TRUE(refused);
+        for (auto number : kNumbers) EXPECT_EQ(stepsFor(number), kFullChain) << number;
+        EXPECT_EQ(errorsReceived(), told.empty() ? std::vector<std::string>{} : std::vector<std::string>{told});
+        EXPECT_EQ(loginHost->count("error:" + localized("SESSION_EXPIRED")), 0);
+        EXPECT_TRUE(storage()->auth());
+    }
+};
+
+TEST_F(RefusedLogInTest, LogOnNotAllowed) {
+    expectOwnersChainsFinish(
+        [this] {
+            storage()->setConfigurationForKey(Value(false), "allowLogon_iOS");
+            logIn(kMember, kMemberPassword);
+            storage()->setConfigurationForKey(Value(true), "allowLogon_iOS");
+        },
+        localized("NOT_ALLOWED"));
+}
+
+TEST_F(RefusedLogInTest, ANewcomersWrongPassword) {
+    // Told through the alert queue, not the receiver.
+    expectOwnersChainsFinish([this] { logIn("4520009999", "wrong"); }, "");
+    EXPECT_EQ(loginHost->count("error:" + localized("INVALID_NAME_OR_PASSWORD")), 1);
 }
 
 TEST_F(LoginChainTest, ReadMarksSurviveRenewalsAndGoWhenSomeoneElseLogsIn) {

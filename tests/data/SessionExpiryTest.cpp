@@ -1,5 +1,10 @@
 #include "data/ExpirationTimer.h"
+#include "data/RequestFactory.h"
 #include "data/Subscription.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/SecretStore.h"
+#include "platform/foundation/SharedInstance.h"
+#include "platform/store/FetchRequest.h"
 #include "tests/data/LoginChainTest.h"
 
 using platform::Value;
@@ -257,6 +262,78 @@ TEST_F(SessionTest, LoggingOutStopsTheTimerAndLateRepliesDoNotBringTheAccountBac
     EXPECT_EQ(logIns(), 2u);
     EXPECT_EQ(loginHost->count("alert:"), 0);
     EXPECT_EQ(subscriptionsUpdated, 0);
+}
+
+TEST_F(SessionTest, AFreshTicketRefusedInAForegroundLogInIsToldToTheOneWhoWaits) {
+    logInOwner(true);
+    loginHost->calls.clear();
+    // The stored user logs in again in the foreground (as the log-in screen does for a kept password), and
+    // the back end refuses the fresh ticket on one number's first step.
+    inject("/b2css/dk/subscription", 401);
+    logIn(kOwner, kOwnerPassword, true, false);
+    ASSERT_TRUE(settle([&] { return receivedCount(Call::ChainEnded) == 2 && !errorsReceived().empty(); }));
+    EXPECT_EQ(errorsReceived(), std::vector<std::string>{localized("SESSION_EXPIRED")});
+    EXPECT_EQ(receivedCount(Call::StepFailed), 1);
+    EXPECT_GE(loginHost->count("hideWait"), 1);
+    // No loop of log-ins, no question: the fresh session stands for the other numbers.
+    EXPECT_EQ(logIns(), 2u);
+    EXPECT_EQ(loginHost->count("alert:"), 0);
+    EXPECT_TRUE(storage()->auth());
+}
+
+// Rows of every entity that holds what a person's log-in brought.
+size_t personalRows(platform::ManagedObjectContext& context) {
+    size_t rows = 0;
+    for (auto entity : {"User", "Subscription", "Info", "Balance", "BalanceDetail", "BalanceDetailRow", "Quota",
+                        "Product", "ProductQuota", "Invoice", "Payment", "GraphDataGroup", "DataPoint"})
+        rows += context.countForFetchRequest(platform::FetchRequest(entity));
+    return rows;
+}
+
+TEST_F(SessionTest, LoggingOutTakesWhatWasTheirsAndTheLastLogOutEndsTheSession) {
+    auto owner = logInOwner(true);
+    logIn(kMember, kMemberPassword, true);
+    ASSERT_TRUE(settle([&] { return receivedCount(Call::ChainEnded) == 1; }));
+    auto member = query()->userWithUserName(kMember);
+    ASSERT_TRUE(member);
+    storage()->addReadedNews(4242);  // a read mark is the device's
+    const std::string ownerTicket = owner->token().value_or("");
+    ASSERT_FALSE(ownerTicket.empty());
+    ASSERT_GT(context()->countForFetchRequest(platform::FetchRequest("Info")), 0u);
+    const size_t loggedIn = personalRows(*context());
+
+    // The member shares its one number with the owner: only the member's own record goes, the session stands.
+    query()->deleteUserWithSubscriptions(member);
+    EXPECT_EQ(personalRows(*context()), loggedIn - 1);
+    EXPECT_EQ(query()->subscriptions().size(), 3u);
+    EXPECT_TRUE(storage()->auth());
+    EXPECT_FALSE(DataStorage::storedTicket().empty());
+
+    // The last user: nothing that was theirs stays in the store, and the session ends.
+    query()->deleteUserWithSubscriptions(owner);
+    EXPECT_EQ(personalRows(*context()), 0u);
+    EXPECT_FALSE(storage()->auth());
+    EXPECT_EQ(DataStorage::storedTicket(), "");
+    EXPECT_EQ(RequestFactory::shared()->sts_tiket(), "");
+    auto defaults = platform::UserDefaults::standard();
+    for (auto key : {"sts_tiket_name", "token_timeout", "login"}) EXPECT_FALSE(defaults->objectForKey(key)) << key;
+    EXPECT_TRUE(storage()->checkNews(4242));
+
+    // On disk: not in the secret store's file, the defaults file or the store file.
+    ASSERT_TRUE(platform::SecretStore::synchronize());
+    defaults->synchronize();
+    auto secrets = platform::readFile(platform::Paths::privateFolder() / platform::SecretStore::kFileName);
+    EXPECT_EQ(secrets.value_or("").find(ownerTicket), std::string::npos);
+    EXPECT_EQ(secrets.value_or("").find(kOwnerPassword), std::string::npos);
+    auto preferences = platform::readFile(platform::Paths::preferences() / platform::UserDefaults::kFileName);
+    EXPECT_EQ(preferences.value_or("").find("STS_TICKET"), std::string::npos);
+    EXPECT_EQ(preferences.value_or("").find(kOwner), std::string::npos);
+
+    // A new process over the same data home resumes no session.
+    platform::SharedInstances::resetAll();
+    EXPECT_FALSE(storage()->auth());
+    EXPECT_EQ(personalRows(*context()), 0u);
+    EXPECT_TRUE(storage()->checkNews(4242));
 }
 
 TEST_F(SessionTest, CheckTimeFromLastSessionIsTrueWithinAMinute) {

@@ -233,6 +233,38 @@ TEST_F(ServiceDescriptionViewControllerTest, AChainEndingWhileTheChangeRunsIsNoS
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
 }
 
+TEST_F(ServiceDescriptionViewControllerTest, AnotherChainsFailureWhileTheChangeRunsIsNotItsAnswer) {
+    auto screen = openLoggedIn("SRV_CALLER_ID");
+    sandbox::OperatorFault slow;
+    slow.delaySeconds = 1.5;
+    slow.once = true;
+    backEnd->injectFault("/b2css/dk/products", slow);
+    sandbox::OperatorFault broken;
+    broken.status = 500;
+    broken.once = true;
+    backEnd->injectFault("/b2css/dk/invoices", broken);
+    TestDriver(window).tap(screen->subsButton());
+    runUntilIdle();
+    tapAlertButton(1);
+    // Another number's invoices fail in the foreground before the change is answered: the alert queue tells
+    // that failure as itself, and the page takes it for no answer of the change.
+    const size_t before = alerts().size();
+    storage()->loadInvoicesForMSISDN("4520000002", false);
+    ASSERT_TRUE(runUntil([&] { return !TestDriver().alerts().empty() || alerts().size() > before; }));
+    runUntilIdle();
+    ASSERT_EQ(TestDriver().alerts().size(), 1u);
+    EXPECT_EQ(TestDriver().topAlert()->message(), L("SERVER_ERROR"));
+    EXPECT_EQ(alerts().size(), before);
+    EXPECT_EQ(navigation->topViewController(), screen);
+
+    // The change's own answer decides: it went through, and the overview reloads.
+    ASSERT_TRUE(settle([&] { return delegate->overviewUpdates > 0; }));
+    EXPECT_EQ(requestsTo("PUT", "/b2css/dk/products"), 1u);
+    for (auto& alert : alerts()) EXPECT_NE(alert->message(), L("SUBSCRIPTION_FAILURE_NETWORK"));
+    EXPECT_EQ(topAlertMessage(), L("SUBSCRIBE_SUCCESS"));
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+}
+
 TEST_F(ServiceDescriptionViewControllerTest, TwoNumbersSharingAProductIdEachSeeAndChangeTheirOwnRecord) {
     auto owner = logIn();
     ASSERT_TRUE(owner);

@@ -209,6 +209,30 @@ TEST_F(SupportMailViewControllerTest, OnlyTheTicketsOwnAnswerShowsItSent) {
     EXPECT_EQ(toastTexts(), std::vector<std::string>{localizedString("EMAILSUPPORT_MESSAGE_SENT")});
 }
 
+TEST_F(SupportMailViewControllerTest, AnotherChainsFailureWhileTheTicketGoesIsNotItsAnswer) {
+    ASSERT_TRUE(logIn());
+    sandbox::OperatorFault slow;
+    slow.delaySeconds = 1.5;
+    slow.once = true;
+    backEnd->injectFault("/b2css/dk/services/ticket", slow);
+    sandbox::OperatorFault broken;
+    broken.status = 500;
+    broken.once = true;
+    backEnd->injectFault("/b2css/dk/invoices", broken);
+    choose(form->supportAreaComboButton(), 0);
+    choose(form->supportSubAreaComboButton(), 0);
+    fill("", "me@x.example", "123", "Hello");
+    ASSERT_TRUE(driver().tap(form->submitButton()));
+    // A number's invoices fail in the foreground while the ticket is on its way: told as itself.
+    storage()->loadInvoicesForMSISDN(kOwner, false);
+    ASSERT_TRUE(runUntil([&] { return !driver().alerts().empty(); }));
+    EXPECT_EQ(driver().topAlert()->message(), localizedString("SERVER_ERROR"));
+
+    // The ticket's own answer still shows it sent.
+    settle([this] { return !tickets().empty() && platform::NetworkSession::shared()->activeTransferCount() == 0; });
+    EXPECT_EQ(toastTexts(), std::vector<std::string>{localizedString("EMAILSUPPORT_MESSAGE_SENT")});
+}
+
 TEST_F(SupportMailViewControllerTest, OtherTopicsResetTheSelectorsAndTheSameTopicsKeepThem) {
     choose(form->supportAreaComboButton(), 1);
     form->nameTextField()->setText("Ann");

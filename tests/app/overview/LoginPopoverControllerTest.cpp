@@ -25,6 +25,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/NetworkSession.h"
 #include "platform/net/Reachability.h"
+#include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -206,6 +207,28 @@ TEST_F(LoginPopoverControllerTest, LoggingTheSecondOwnerOutRemovesItsNumbersForG
     EXPECT_FALSE(aggregator->subscriptionWithMSISDN("4520000005"));
     EXPECT_FALSE(aggregator->userWithUserName("4520000004"));
     EXPECT_EQ(numbers(overview->allSubscriptions()), first);
+}
+
+TEST_F(LoginPopoverControllerTest, TheOnlyOwnersLogOutEndsTheSessionAndLeavesNothingOfTheAccount) {
+    auto storage = DataStorage::sharedInstance();
+    auto aggregator = EntitiesAggregator::shared();
+    storage->authenticateUser("4520000001", "demo-owner-1", true, true);
+    ASSERT_TRUE(runUntil([&] { return aggregator->subscriptions().size() == 3 && idle(); }, 30));
+    runUntilIdle();
+    ASSERT_FALSE(DataStorage::storedTicket().empty());
+    auto context = storage->managedObjectContext();
+    ASSERT_GT(context->countForFetchRequest(FetchRequest("Info")), 0u);
+
+    showOverviewAndList();
+    tapHeader();
+    logOut("4520000001", true);
+    EXPECT_TRUE(list->subscriptions().empty());
+    EXPECT_TRUE(overview->allSubscriptions().empty());
+    // The session is over: no ticket for the screens that show more to a logged-in person, `auth` off.
+    EXPECT_EQ(DataStorage::storedTicket(), "");
+    EXPECT_FALSE(storage->auth());
+    for (auto entity : {"User", "Subscription", "Info", "Balance", "Quota", "Product", "Invoice", "Payment"})
+        EXPECT_EQ(context->countForFetchRequest(FetchRequest(entity)), 0u) << entity;
 }
 
 TEST_F(LoginPopoverControllerTest, RowsPerOwnerSizeTheContentAndACancelKeepsTheAccount) {

@@ -206,6 +206,42 @@ TEST_F(LoginViewControllerTest, AWrongPasswordGoesToTheAlertQueueAndTheScreenSta
     EXPECT_EQ(delegate->overviewUpdates, 0);
 }
 
+TEST_F(LoginViewControllerTest, OneNumbersFailureIsShownOnceAndTheLogInStillEndsOnTheOverview) {
+    allowLogon();
+    // The owner's account has three numbers; the first invoices request is answered 500.
+    sandbox::OperatorFault fault;
+    fault.status = 500;
+    fault.once = true;
+    backEnd->injectFault("/b2css/dk/invoices", fault);
+    auto login = push();
+    TestDriver driver;
+    logIn(driver, *login, "4520000001", "demo-owner-1");
+    ASSERT_TRUE(runUntil([&] { return host->viewControllers().size() == 1; }, 20));
+    runUntil([] { return NetworkSession::shared()->activeTransferCount() == 0 && RunLoop::main().pendingTaskCount() == 0; });
+    runUntilIdle();
+
+    EXPECT_EQ(host->topViewController(), root);
+    EXPECT_EQ(delegate->overviewUpdates, 1);
+    auto alerts = TestDriver().alerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->message(), localizedString("SERVER_ERROR"));
+}
+
+TEST_F(LoginViewControllerTest, AFailedLogInEndsTheWait) {
+    auto login = push();
+    login->usernameTextField()->setText("4520000001");
+    login->passwordTextField()->setText("x");
+    login->loginPressed();  // no configuration yet: log-on is not allowed
+    runUntilIdle();
+    // A chain end afterwards is not this screen's.
+    login->basicLoginEvent(Value(), DataStorage::ReceiverCall::ChainEnded);
+    runUntilIdle();
+    EXPECT_EQ(host->topViewController(), login);
+    EXPECT_EQ(delegate->overviewUpdates, 0);
+    ASSERT_EQ(TestDriver().alerts().size(), 1u);
+    EXPECT_EQ(TestDriver().topAlert()->message(), localizedString("NOT_ALLOWED"));
+}
+
 TEST_F(LoginViewControllerTest, OnlyItsOwnFinishedLogInDismissesTheScreen) {
     auto login = push();
     login->usernameTextField()->setText("4520000001");
