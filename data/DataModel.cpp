@@ -86,10 +86,12 @@ std::shared_ptr<platform::ManagedObjectModel> DataModel::create() {
             entity.addAttribute(attribute.name, storeType(attribute.type), options);
         }
         for (auto& relationship : spec.relationships) {
+            platform::RelationshipOptions options;
+            if (relationship.owned) options.deleteRule = platform::DeleteRule::Cascade;
             if (relationship.toMany)
-                entity.addToMany(relationship.name, relationship.destination, relationship.inverse);
+                entity.addToMany(relationship.name, relationship.destination, relationship.inverse, options);
             else
-                entity.addToOne(relationship.name, relationship.destination, relationship.inverse);
+                entity.addToOne(relationship.name, relationship.destination, relationship.inverse, options);
         }
         auto recordClass = recordClasses().find(spec.name);
         if (recordClass == recordClasses().end()) platform::raise("InternalInconsistencyException", "No record class for entity " + spec.name);

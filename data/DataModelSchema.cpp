@@ -14,6 +14,13 @@ RelationshipSpec one(const char* name, const char* destination, const char* inve
 RelationshipSpec many(const char* name, const char* destination, const char* inverse) {
     return {name, destination, true, inverse};
 }
+// Records that exist only as part of their owner: a replaced or deleted owner takes them along.
+RelationshipSpec ownsOne(const char* name, const char* destination, const char* inverse) {
+    return {name, destination, false, inverse, true};
+}
+RelationshipSpec ownsMany(const char* name, const char* destination, const char* inverse) {
+    return {name, destination, true, inverse, true};
+}
 
 std::vector<EntitySpec> makeEntities() {
     return {
@@ -25,7 +32,7 @@ std::vector<EntitySpec> makeEntities() {
         {"Configuration", {{"configurations", T::Transformable}}, {one("appData", "AppData", "configuration")}},
         {"Location",
          {text("Page"), text("Position"), text("Title")},
-         {many("Links", "Link", "RelatedLocation"), one("RelatedAppData", "AppData", "Content")}},
+         {ownsMany("Links", "Link", "RelatedLocation"), one("RelatedAppData", "AppData", "Content")}},
         {"Link",
          {text("Type"), text("Priority"), text("Title"), text("ShortDescription"), text("PageURL"),
           text("ApplicationURL"), text("AppstoreURL"), text("NewsURL"), text("NewsPictureUrl"), text("FeedURL"),
@@ -39,12 +46,13 @@ std::vector<EntitySpec> makeEntities() {
           text("Payment"), text("CustomerType"), text("CustomerID"), text("CommitmentStart"),
           text("CommitmentEnd"), text("NextCommitmentStart"), text("NextCommitmentEnd"), text("simCardPuk"),
           {"orderNumber", T::Integer}, {"productsLoaded", T::Boolean}, {"staticQuotas", T::Transformable}},
-         {one("User", "Info", "UserRelatedSubscription"),
-          one("LegalResponsible", "Info", "LegalResponsibleRelatedSubscription"),
-          one("InvoiceReceviver", "Info", "InvoiceReciverRelatedSubscription"),
-          many("userAccounts", "User", "subscriptions"), one("balance", "Balance", "subscription"),
-          many("invoices", "Invoice", "subscription"), many("products", "Product", "subscription"),
-          many("payments", "Payment", "subscription"), many("graphDataGroups", "GraphDataGroup", "subscription"),
+         {ownsOne("User", "Info", "UserRelatedSubscription"),
+          ownsOne("LegalResponsible", "Info", "LegalResponsibleRelatedSubscription"),
+          ownsOne("InvoiceReceviver", "Info", "InvoiceReciverRelatedSubscription"),
+          many("userAccounts", "User", "subscriptions"), ownsOne("balance", "Balance", "subscription"),
+          ownsMany("invoices", "Invoice", "subscription"), ownsMany("products", "Product", "subscription"),
+          ownsMany("payments", "Payment", "subscription"),
+          ownsMany("graphDataGroups", "GraphDataGroup", "subscription"),
           one("RelatedAppData", "AppData", "")}},
         {"Info",
          {text("Name"), text("ExtName"), text("Reference"), text("AddressLine1"), text("PostCode"), text("City"),
@@ -61,12 +69,12 @@ std::vector<EntitySpec> makeEntities() {
         {"Balance",
          {text("Amount"), text("Bonus"), text("Type"), text("LastInvoiceDate"), text("NextInvoiceDate"),
           {"lastUpdated", T::Date}, {"showBillingPeriodDetails", T::Boolean}},
-         {many("Quotas", "Quota", "RelatedBalance"), many("BalanceDetails", "BalanceDetail", "RelatedBalance"),
+         {ownsMany("Quotas", "Quota", "RelatedBalance"), ownsMany("BalanceDetails", "BalanceDetail", "RelatedBalance"),
           one("subscription", "Subscription", "balance"), one("user", "User", "balance"),
           one("RelatedAppData", "AppData", "")}},
         {"BalanceDetail",
          {text("Description"), text("Category"), text("Amount"), {"orderNumber", T::Integer}},
-         {many("balanceDetailRows", "BalanceDetailRow", "relatedBalanceDetail"),
+         {ownsMany("balanceDetailRows", "BalanceDetailRow", "relatedBalanceDetail"),
           one("RelatedBalance", "Balance", "BalanceDetails")}},
         {"BalanceDetailRow",
          {text("amount"), text("rowDescription"), {"serviceIDs", T::Transformable}},
@@ -83,7 +91,7 @@ std::vector<EntitySpec> makeEntities() {
           text("iconURL"), text("category"), text("subscribeConfirm"), text("unsubscribeConfirm"),
           text("subscribeSuccess"), text("unsubscribeSuccess"), text("quotaType"),
           text("subscriptionNameOverride"), {"sortIndex", T::Integer}},
-         {many("productQuotas", "ProductQuota", "relatedProduct"), one("subscription", "Subscription", "products"),
+         {ownsMany("productQuotas", "ProductQuota", "relatedProduct"), one("subscription", "Subscription", "products"),
           one("RelatedQuota", "Quota", "RelatedProduct")}},
         {"ProductQuota",
          {text("category"), text("unit"), text("limit"), text("allowanceType")},
@@ -97,7 +105,8 @@ std::vector<EntitySpec> makeEntities() {
          {one("subscription", "Subscription", "payments"), one("user", "User", "payments")}},
         {"GraphDataGroup",
          {text("name"), text("unit"), text("currency"), text("msisdn")},
-         {many("dataPoints", "DataPoint", "graphDataGroup"), one("subscription", "Subscription", "graphDataGroups")}},
+         {ownsMany("dataPoints", "DataPoint", "graphDataGroup"),
+          one("subscription", "Subscription", "graphDataGroups")}},
         {"DataPoint",
          {{"date", T::Date}, {"usage", T::Float}, {"amount", T::Float}},
          {one("graphDataGroup", "GraphDataGroup", "dataPoints")}},

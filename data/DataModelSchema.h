@@ -20,6 +20,9 @@ struct RelationshipSpec {
     std::string destination;
     bool toMany;
     std::string inverse;  // empty: a one-sided link that nothing follows back
+    // The destinations belong to the source: they are deleted with it (the store's Cascade rule). Not part of
+    // the file's layout, so it may change without a migration.
+    bool owned = false;
 };
 
 struct EntitySpec {

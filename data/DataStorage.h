@@ -205,6 +205,11 @@ public:
     bool checkNews(std::int32_t hash);
     void addReadedNews(std::int32_t hash);
     void clearUserData();
+    // At a log-in reply, before the user is stored: the read marks go only when a person this device has not
+    // seen logs in while others have been seen; marks made before the first log-in, and those of a person who
+    // logs out and in again, stay. The people seen are kept as string hashes under kReadMarksPeopleKey.
+    void keepReadMarksForUser(const std::string& userName);
+    static constexpr const char* kReadMarksPeopleKey = "readNewsPeople";
     bool checkLinkForExcludeFromSubscription(const std::shared_ptr<Link>& link,
                                              const std::shared_ptr<Subscription>& subscription);
     bool checkServiceLinkForExclude(const std::shared_ptr<Link>& link);
@@ -259,6 +264,9 @@ private:
     bool mayStartBackgroundLogin(const std::string& userName) const;
     void endBackgroundLogin(const std::string& userName);
 
+
+    // ---- Content file (DataStorageContent.cpp)
+    void carryReadMarkOfEarlierIdentity(const Link& link);
 
     // ---- Failure routing (DataStorageFailures.cpp)
     // A failure for the user: to the receiver as {"errorMessage": text}, or without one to the alert queue.

@@ -1,14 +1,21 @@
 // DataStorage: the content file's import, read marks, link exclusions and the data cache; Link's mapping.
+#include <algorithm>
+
 #include "data/AppData.h"
 #include "data/Cache.h"
 #include "data/ConfigurationKeys.h"
 #include "data/DataStorage.h"
+#include "data/EntitiesAggregator.h"
 #include "data/Link.h"
+#include "data/LinkHash.h"
 #include "data/Location.h"
 #include "data/News.h"
 #include "data/Product.h"
 #include "data/SafeValues.h"
+#include "data/StringHash.h"
 #include "data/Subscription.h"
+#include "data/User.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/Predicate.h"
@@ -40,6 +47,21 @@ std::optional<std::string> entryText(const Value& data, const char* key) {
     return value->get<std::string>();
 }
 
+// The product identifier a service link names: the part of its address after the last "=" (all of it without one).
+std::string serviceIdentifier(const Link& link) {
+    std::string address = link.ServiceURL().value_or("");
+    auto equals = address.find_last_of('=');
+    return equals == std::string::npos ? address : address.substr(equals + 1);
+}
+
+std::vector<std::shared_ptr<Product>> productsWithID(platform::ManagedObjectContext& context, const std::string& id) {
+    FetchRequest request(Product::kEntityName);
+    request.setPredicate(Predicate::format("ID == %@", id));
+    return context.fetch<Product>(request);
+}
+
+bool isServiceLink(const Link& link) { return link.Type() == std::optional<std::string>("service"); }
+
 }  // namespace
 
 void Link::mapLinkWithData(const Value& data) {
@@ -57,6 +79,12 @@ void Link::mapLinkWithData(const Value& data) {
     setType(entryText(data, "type"));
     setNewsPictureUrl(entryText(data, "newsPictureUrl"));
     setPriority(entryText(data, "priority"));
+}
+
+std::string Link::shownShortDescription() const {
+    auto own = ShortDescription();
+    if (own && !own->empty()) return *own;
+    return productShortDescription_.value_or(own.value_or(""));
 }
 
 // MARK: - Content import
@@ -84,7 +112,24 @@ void DataStorage::importContent(const Value& content) {
             link->mapLinkWithData(*linkRecord);
             link->setNativeSortOrder(index++);
             location->addLinksObject(link);
+            carryReadMarkOfEarlierIdentity(*link);
         }
+    }
+}
+
+// Earlier versions wrote a product's description into a service link that had none, and so marked it read under
+// the hash of that text. Such a mark is carried over to the link's own identity when the content comes again.
+void DataStorage::carryReadMarkOfEarlierIdentity(const Link& link) {
+    if (!isServiceLink(link) || !link.ShortDescription().value_or("").empty()) return;
+    const auto hash = linkHash(link);
+    if (checkNews(hash)) return;
+    for (auto& product : productsWithID(*managedObjectContext(), serviceIdentifier(link))) {
+        const auto earlier = linkHashWithShortDescription(link, product->shortDescr());
+        if (earlier == hash || !checkNews(earlier)) continue;
+        auto mark = managedObjectContext()->insertNewObject<News>(News::kEntityName);
+        mark->setNewsHash(hash);
+        cachedData()->addReadedNewsObject(mark);
+        return;
     }
 }
 
@@ -109,6 +154,27 @@ void DataStorage::clearUserData() {
     for (auto& mark : data->ReadedNews()) managedObjectContext()->deleteObject(mark);
 }
 
+void DataStorage::keepReadMarksForUser(const std::string& userName) {
+    auto defaults = platform::UserDefaults::standard();
+    Value seen = defaults->arrayForKey(kReadMarksPeopleKey).value_or(Value::array());
+    auto add = [&seen](const std::string& name) {
+        const Value hash(static_cast<std::int64_t>(StringHash::hash(name)));
+        if (std::find(seen.begin(), seen.end(), hash) != seen.end()) return false;
+        seen.push_back(hash);
+        return true;
+    };
+    auto aggregator = EntitiesAggregator::shared();
+    // A store of an earlier version knows its people by its users.
+    if (seen.empty())
+        for (auto& user : aggregator->users())
+            if (auto name = user->userName()) add(*name);
+    const bool someoneSeen = !seen.empty();
+    const bool stored = aggregator->userWithUserName(userName) != nullptr;
+    if (!add(userName)) return;
+    if (someoneSeen && !stored) clearUserData();
+    defaults->setObject(kReadMarksPeopleKey, seen);
+}
+
 // MARK: - Exclusions
 
 bool DataStorage::checkLinkForExcludeFromSubscription(const std::shared_ptr<Link>& link,
@@ -120,15 +186,11 @@ bool DataStorage::checkLinkForExcludeFromSubscription(const std::shared_ptr<Link
 }
 
 bool DataStorage::checkServiceLinkForExclude(const std::shared_ptr<Link>& link) {
-    if (!link || link->Type() != std::optional<std::string>("service")) return false;
-    std::string address = link->ServiceURL().value_or("");
-    auto equals = address.find_last_of('=');
-    std::string identifier = equals == std::string::npos ? address : address.substr(equals + 1);
-    FetchRequest request(Product::kEntityName);
-    request.setPredicate(Predicate::format("ID == %@", identifier));
-    auto products = managedObjectContext()->fetch<Product>(request);
+    if (!link || !isServiceLink(*link)) return false;
+    auto products = productsWithID(*managedObjectContext(), serviceIdentifier(*link));
     if (products.empty()) return true;
-    if (link->ShortDescription().value_or("").empty()) link->setShortDescription(products.front()->shortDescr());
+    // Shown in place of a missing description, never written into the link's stored texts (its identity).
+    link->setProductShortDescription(products.front()->shortDescr());
     return false;
 }
 

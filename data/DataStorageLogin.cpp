@@ -264,10 +264,9 @@ void DataStorage::applyLoginReply(const Value& reply, const std::string& userNam
     auto d = defaults();
     const Value* timeout = SafeValues::plainValueForKey(reply, "TokenTimeoutSeconds");
     d->setObject(kTokenTimeoutKey, timeout ? *timeout : Value());
-    // The read marks belong to the people of this device: they are wiped when someone not yet stored logs in,
-    // never at a renewal or a new log-in of a stored user. ("phoneNumber" holds a display form of the number
-    // last shown, which need not equal any user name.)
-    if (!aggregator()->userWithUserName(userName)) clearUserData();
+    // The read marks belong to the people of this device ("phoneNumber" holds a display form of the number last
+    // shown, which need not equal any user name).
+    keepReadMarksForUser(userName);
 
     auto user = aggregator()->saveUserWithUserName(userName);
     user->setIsPasswordSaved(passwordSaved);
@@ -318,10 +317,9 @@ void DataStorage::applyAllSubscriptions(const Value& reply, const std::shared_pt
     bool loginDue = false;
     size_t chainsStarted = 0;
     // Numbers not stored yet get their places now, in the reply's order, so that the order of the pages does not
-    // depend on which subscription reply comes first. As with one number mapped on its own, a new record's
-    // place is the count of stored records, itself included: the first ever is 1.
-    auto place = static_cast<std::int64_t>(
-        managedObjectContext()->countForFetchRequest(platform::FetchRequest(Subscription::kEntityName)));
+    // depend on which subscription reply comes first. As with one number mapped on its own, they follow every
+    // stored place: the first ever is 1.
+    auto place = Subscription::nextOrderNumber(*managedObjectContext()) - 1;
     for (auto& [number, given] : pendingOrderNumbers_) place = std::max(place, given);
     for (const Value* element : SafeValues::listOrOne(SafeValues::safeValueForKey(reply, "Account")))
         for (auto& number : phonesOf(*element))
@@ -507,6 +505,8 @@ void DataStorage::loadInvoicesForMSISDN(const std::string& msisdn, bool inBackgr
                 invoice->mapInvoiceWithData(*record);
                 subscription->addInvoicesObject(invoice);
             }
+            // The reply's payments replace the earlier ones, as its invoices do.
+            for (auto& payment : subscription->payments()) context->deleteObject(payment);
             for (const Value* record : SafeValues::listOrOne(SafeValues::safeValueForKey(reply, "Payment"))) {
                 auto payment = context->insertNewObject<Payment>(Payment::kEntityName);
                 payment->mapPaymentWithData(*record);

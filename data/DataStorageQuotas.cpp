@@ -23,8 +23,6 @@ namespace {
 
 constexpr const char* kCategories[] = {"DATA", "SMS", "VOICE", "MMS", "SMSMMS"};
 constexpr const char* kUnlimited = "UNLIMITED";
-// 1 January 2001 00:00 UTC: the moment a quota without an expiry date counts as expiring.
-constexpr double kReferenceDate = 978307200.0;
 
 }  // namespace
 
@@ -111,8 +109,10 @@ std::optional<double> Quota::expireDateParsed() const {
 
 float Quota::remindDays() const {
     if (ExpireDate() == std::optional<std::string>(SelfServiceFormatting::kNoExpiryDate)) return 0;
-    double expiry = expireDateParsed().value_or(kReferenceDate);
-    auto days = static_cast<float>((expiry - platform::Clock::current()->now()) / 86400.0);
+    // No readable date is no expiry, like the no-expiry date: not a moment decades ago.
+    auto expiry = expireDateParsed();
+    if (!expiry) return 0;
+    auto days = static_cast<float>((*expiry - platform::Clock::current()->now()) / 86400.0);
     if (days > -1 && days <= 0) return 1;
     if (days > 0 && days <= 1) return 2;
     return days + 1;

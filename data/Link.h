@@ -50,6 +50,12 @@ public:
     std::shared_ptr<Location> RelatedLocation() const;
     void setRelatedLocation(const std::shared_ptr<Location>& object);
 
+    // The subtitle shown for the link: its own short description, or when it has none, the description of the
+    // product a service link names (given by the service check). That one is kept on the object only: the
+    // stored texts are the content file's, because they make the link's identity (linkHash) and so its read mark.
+    std::string shownShortDescription() const;
+    void setProductShortDescription(std::optional<std::string> text) { productShortDescription_ = std::move(text); }
+
 protected:
     Link() = default;
 
@@ -57,4 +63,7 @@ protected:
 public:
     // Sets the fourteen attributes of a "link" entry (exact-case names); a missing entry clears its attribute.
     void mapLinkWithData(const platform::Value& data);
+
+private:
+    std::optional<std::string> productShortDescription_;  // not stored
 };

@@ -4,10 +4,12 @@
 #include "data/Location.h"
 #include "data/StringHash.h"
 
-std::int32_t linkHash(const Link& link) {
+std::int32_t linkHash(const Link& link) { return linkHashWithShortDescription(link, link.ShortDescription()); }
+
+std::int32_t linkHashWithShortDescription(const Link& link, const std::optional<std::string>& shortDescription) {
     auto location = link.RelatedLocation();
     const std::optional<std::string> texts[] = {
-        link.PageURL(),     link.ShortDescription(), link.ApplicationURL(), link.ExcludeFromSubscription(),
+        link.PageURL(),     shortDescription, link.ApplicationURL(), link.ExcludeFromSubscription(),
         link.NewsDescription(), link.IconURL(),      link.NewsURL(),        link.FeedURL(),
         link.ServiceURL(),  link.ApplicationURL(),   link.Title(),          link.Type(),
         link.NewsPictureUrl(), link.Priority(),

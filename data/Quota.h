@@ -60,7 +60,7 @@ public:
     void mapQuotaWithData(const platform::Value& data);
     // The expiry as a date: the text read as a back-end date, else its first ten characters plus one day.
     std::optional<double> expireDateParsed() const;
-    // Days left as a float: 0 for the no-expiry date, 1 within a day after expiry, 2 within a day before it,
-    // else the days left plus one.
+    // Days left as a float: 0 for the no-expiry date and for an expiry that does not read as a date (or is
+    // missing), 1 within a day after expiry, 2 within a day before it, else the days left plus one.
     float remindDays() const;
 };

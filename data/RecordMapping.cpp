@@ -86,14 +86,22 @@ void Subscription::mapSubscriptionWithData(const Value& data) {
         for (const char* field : fields) info->setValue(field, safe(source, field) ? Value(*safe(source, field)) : Value());
         return info;
     };
+    // The new blocks replace the earlier ones, which go: nothing else holds them.
+    const std::shared_ptr<Info> earlier[] = {User(), LegalResponsible(), InvoiceReceviver()};
     setUser(block("User", {"Name", "ExtName", "Reference", "AddressLine1", "PostCode", "City", "Email"}));
     setLegalResponsible(block("LegalResponsible", {"Name", "ExtName", "AddressLine1", "PostCode", "City", "Phone"}));
     setInvoiceReceviver(block("InvoiceReceviver", {"Name", "AddressLine1", "PostCode", "City", "Phone"}));
+    for (auto& info : earlier)
+        if (info) managedObjectContext()->deleteObject(info);
 
-    if (!orderNumber()) {
-        auto count = managedObjectContext()->countForFetchRequest(platform::FetchRequest(kEntityName));
-        setOrderNumber(static_cast<std::int64_t>(count));
-    }
+    if (!orderNumber()) setOrderNumber(nextOrderNumber(*managedObjectContext()));
+}
+
+std::int64_t Subscription::nextOrderNumber(platform::ManagedObjectContext& context) {
+    std::int64_t last = 0;
+    for (auto& subscription : context.fetch<Subscription>(platform::FetchRequest(kEntityName)))
+        last = std::max(last, subscription->orderNumber().value_or(0));
+    return last + 1;
 }
 
 void User::mapUserWithData(const Value& data) {
@@ -139,14 +147,19 @@ void Balance::mapBalanceWithData(const Value& data) {
     if (const Value* usage = SafeValues::plainValueForKey(data, "QuotaUsage"); usage && usage->is_object())
         quotaRecords = records(*usage, "Quota");
     // Every record's quotas are kept: a later record's follow those of the earlier ones.
-    auto index = static_cast<std::int64_t>(Quotas().size());
+    auto index = static_cast<std::int64_t>(toManyCount("Quotas"));
     for (const Value* record : quotaRecords) {
         auto quota = insertInto<Quota>(*this);
         quota->mapQuotaWithData(*record);
         quota->setSortIndex(index++);
         addQuotasObject(quota);
     }
-    storage->clearQuotasConnections();
+    // The links of this number's products to quotas are made again once its products and usage are in. Other
+    // numbers' links are theirs: clearing every product of the store for each record made a large reply cost
+    // the square of its size.
+    if (auto owner = subscription())
+        for (auto& product : owner->products())
+            if (product->RelatedQuota()) product->setRelatedQuota(nullptr);
 
     if (const Value* details = SafeValues::plainValueForKey(data, "BalanceDetails"); details && details->is_object()) {
         bool showZero = storage->configurationBoolForKey(configkeys::kShowZeroBalanceItems);
@@ -205,7 +218,11 @@ void Product::mapQuotasWithData(const Value& data) {
 }
 
 void Product::clearProductQuotas() {
-    for (auto& quota : productQuotas()) removeProductQuotasObject(quota);
+    // A product quota exists only as part of its product: once unlinked nothing reaches it, so it goes.
+    for (auto& quota : productQuotas()) {
+        removeProductQuotasObject(quota);
+        if (auto context = managedObjectContext()) context->deleteObject(quota);
+    }
 }
 
 void ProductQuota::mapQuotaForProduct(const Value& data) {

@@ -18,6 +18,10 @@ class Product;
 class User;
 
 // One subscription (phone number) of a logged-in account.
+namespace platform {
+class ManagedObjectContext;
+}
+
 class Subscription : public platform::ManagedObject {
 public:
     static constexpr const char* kEntityName = "Subscription";
@@ -105,6 +109,11 @@ public:
 
     // Back-end record mapping
 public:
+    // Fills the subscription and makes its three person blocks (the earlier ones go). A subscription without a
+    // place in the overview order gets the next one.
     void mapSubscriptionWithData(const platform::Value& data);
+    // The place after every stored subscription's (1 when there is none): places a person set by reordering
+    // stay, and a deleted subscription's place is never handed out twice.
+    static std::int64_t nextOrderNumber(platform::ManagedObjectContext& context);
 };
 

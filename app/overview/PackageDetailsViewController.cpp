@@ -129,8 +129,10 @@ void PackageDetailsViewController::configureWithQuota(const Quota& q) {
     pkgDescription = q.Description();
     pkgNewPeriod.clear();
     pkgRemainDays.clear();
-    if (q.ExpireDate().value_or("") != kNoExpiryDate) {
-        if (auto expiry = q.expireDateParsed()) pkgNewPeriod = SelfServiceFormatting::selfServiceFormattedStringFromDate(*expiry);
+    // A quota without a readable expiry (none sent, or the no-expiry date) has neither a new period nor days left.
+    const auto expiry = q.ExpireDate().value_or("") != kNoExpiryDate ? q.expireDateParsed() : std::nullopt;
+    if (expiry) {
+        pkgNewPeriod = SelfServiceFormatting::selfServiceFormattedStringFromDate(*expiry);
         const int days = static_cast<int>(q.remindDays());
         pkgRemainDays = std::to_string(days) + " " + platform::localizedString(days == 1 ? "DAY" : "DAYS", "");
     }

@@ -108,7 +108,7 @@ void ContentCell::setConfig(const std::shared_ptr<Link>& link) {
         return;
     }
     textLabel()->setText(link->Title().value_or(""));
-    if (auto detail = detailTextLabel()) detail->setText(link->ShortDescription().value_or(""));
+    if (auto detail = detailTextLabel()) detail->setText(link->shownShortDescription());
     imageView()->setFrame(Rect::make(6, 6, 48, 48));
     if (hasText(link->IconURL())) loadImage(*link->IconURL());
     else showDefaultIcon();

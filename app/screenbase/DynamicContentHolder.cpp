@@ -228,7 +228,7 @@ void DynamicContentHolder::displayNewNews() {
         newsLink_ = links.front();
         flags->alertHasBeenShown = true;
         auto alert = platform::AlertView::create(
-            platform::localizedString("CONTENT_ALERT_TITLE", ""), newsLink_->ShortDescription().value_or(""),
+            platform::localizedString("CONTENT_ALERT_TITLE", ""), newsLink_->shownShortDescription(),
             self<DynamicContentHolder>(), std::nullopt,
             {platform::localizedString("OK", ""), platform::localizedString("CANCEL", "")});
         alert->setTag(0);

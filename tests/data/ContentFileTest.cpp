@@ -128,7 +128,53 @@ TEST_F(ContentFileTest, LinksAreHiddenBySubscriptionTypeOrAMissingService) {
     product->setShortDescr("Roaming in the EU");
     other->addProductsObject(product);
     EXPECT_FALSE(storage()->checkLinkForExcludeFromSubscription(link, subscription));
-    EXPECT_EQ(link->ShortDescription(), "Roaming in the EU");
+    EXPECT_EQ(link->shownShortDescription(), "Roaming in the EU");
+}
+
+constexpr const char* kServiceContent = R"(<content><locations><location page="overview" position="top" title="Offers">
+  <link><type>service</type><title>Roaming</title><priority>open</priority><serviceUrl>service?id=SRV_ROAM</serviceUrl>
+    <shortDescription/></link></location></locations></content>)";
+
+// The service check shows the product's description for a link without one, but the link's identity, and so its
+// read mark, stays what the content file gives: across checks, saves, restarts and new imports of the same file.
+TEST_F(ContentFileTest, AServiceLinkKeepsItsReadMarkWhenItsProductDescribesIt) {
+    auto product = insert<Product>();
+    product->setID("SRV_ROAM");
+    product->setShortDescr("Roaming in the EU");
+    import(kServiceContent);
+    auto link = location(0)->Links().at(0);
+    const auto identity = linkHash(*link);
+    storage()->addReadedNews(identity);
+
+    EXPECT_FALSE(storage()->checkLinkForExcludeFromSubscription(link, nullptr));
+    EXPECT_EQ(link->shownShortDescription(), "Roaming in the EU");
+    EXPECT_EQ(link->ShortDescription(), "");
+    EXPECT_EQ(linkHash(*link), identity);
+    storage()->saveContext();
+    platform::SharedInstances::resetAll();
+    link = location(0)->Links().at(0);
+    EXPECT_TRUE(storage()->checkNews(linkHash(*link)));
+    import(kServiceContent);
+    EXPECT_TRUE(storage()->checkNews(linkHash(*location(0)->Links().at(0))));
+}
+
+TEST_F(ContentFileTest, AMarkMadeUnderTheProductsDescriptionIsCarriedToTheLinksOwnIdentity) {
+    auto product = insert<Product>();
+    product->setID("SRV_ROAM");
+    product->setShortDescr("Roaming in the EU");
+    import(kServiceContent);
+    auto link = location(0)->Links().at(0);
+    // What an earlier version stored: the mark of the link with the product's description written into it.
+    storage()->addReadedNews(linkHashWithShortDescription(*link, std::string("Roaming in the EU")));
+    EXPECT_FALSE(storage()->checkNews(linkHash(*link)));
+
+    import(kServiceContent);
+    EXPECT_TRUE(storage()->checkNews(linkHash(*location(0)->Links().at(0))));
+    // A link whose description the file gives is left alone.
+    import(R"(<content><locations><location page="overview" position="top" title="Offers"><link><type>service</type>
+      <title>Roaming</title><serviceUrl>service?id=SRV_ROAM</serviceUrl><shortDescription>Travel</shortDescription>
+      </link></location></locations></content>)");
+    EXPECT_FALSE(storage()->checkNews(linkHash(*location(0)->Links().at(0))));
 }
 
 TEST_F(ContentFileTest, DataCacheKeepsTheFirstBytes) {

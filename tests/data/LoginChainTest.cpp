@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "data/Balance.h"
+#include "data/DataModelSchema.h"
 #include "data/Product.h"
 #include "data/Quota.h"
 #include "data/SelfServiceFormatting.h"
@@ -205,6 +206,50 @@ TEST_F(LoginChainTest, ReadMarksSurviveRenewalsAndGoWhenSomeoneElseLogsIn) {
     logIn(kMember, kMemberPassword);
     ASSERT_TRUE(settle([&] { return receivedCount(Call::ChainEnded) == 7; }));
     EXPECT_FALSE(storage()->checkNews(42));
+}
+
+TEST_F(LoginChainTest, ReadMarksMadeBeforeTheFirstLogInOrBeforeALogOutStay) {
+    allowLogon();
+    storage()->addReadedNews(42);  // read on the log-in screen, before anyone logged in
+    logIn(kOwner, kOwnerPassword);
+    ASSERT_TRUE(settle([&] { return receivedCount(Call::ChainEnded) == 3; }));
+    EXPECT_TRUE(storage()->checkNews(42));
+
+    // The owner logs out and in again.
+    storage()->addReadedNews(43);
+    query()->deleteUserWithSubscriptions(query()->userWithUserName(kOwner));
+    ASSERT_FALSE(query()->userWithUserName(kOwner));
+    logIn(kOwner, kOwnerPassword);
+    ASSERT_TRUE(settle([&] { return receivedCount(Call::ChainEnded) == 6; }));
+    EXPECT_TRUE(storage()->checkNews(42));
+    EXPECT_TRUE(storage()->checkNews(43));
+}
+
+// What a refresh brings replaces what the one before brought: the earlier balance with its quotas and detail
+// lines, the person blocks, the products with their product quotas, the invoices and the payments.
+TEST_F(LoginChainTest, TenRefreshesLeaveTheStoreAsOneRefreshDoes) {
+    auto rowCounts = [&] {
+        storage()->saveContext();
+        std::map<std::string, size_t> counts;
+        for (auto& entity : datamodel::entities())
+            counts[entity.name] = context()->countForFetchRequest(platform::FetchRequest(entity.name));
+        return counts;
+    };
+    allowLogon();
+    logIn(kOwner, kOwnerPassword);
+    ASSERT_TRUE(settle([&] { return receivedCount(Call::ChainEnded) == 3; }));
+    // The overview's refresh: a log-in in the background.
+    logIn(kOwner, kOwnerPassword, true, true);
+    ASSERT_TRUE(settle([&] { return subscriptionsUpdated == 3; }));
+    const auto once = rowCounts();
+    EXPECT_EQ(once.at("Info"), 9u);
+    EXPECT_GT(once.at("Quota"), 0u);
+    EXPECT_GT(once.at("Payment"), 0u);
+    for (int refresh = 2; refresh <= 10; ++refresh) {
+        logIn(kOwner, kOwnerPassword, true, true);
+        ASSERT_TRUE(settle([&] { return subscriptionsUpdated == 3 * refresh; })) << refresh;
+    }
+    EXPECT_EQ(rowCounts(), once);
 }
 
 TEST_F(LoginChainTest, AQuotaMadeUnlimitedByAProductStaysSoWhateverTheOrderOfOtherNumbersReplies) {

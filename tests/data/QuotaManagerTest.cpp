@@ -126,8 +126,12 @@ TEST_F(QuotaManagerTest, DaysLeftAndExpiryDates) {
     EXPECT_FLOAT_EQ(at(84), 4.5);
     q->setExpireDate(std::string("2182-01-01+00:00"));
     EXPECT_FLOAT_EQ(q->remindDays(), 0);
-    q->setExpireDate(std::string(""));
-    EXPECT_LT(q->remindDays(), -5000);
+    // No date is no expiry, as with the no-expiry date.
+    for (const std::optional<std::string>& none : {std::optional<std::string>(""), std::optional<std::string>("soon"),
+                                                   std::optional<std::string>()}) {
+        q->setExpireDate(none);
+        EXPECT_FLOAT_EQ(q->remindDays(), 0) << none.value_or("(none)");
+    }
 
     q->setExpireDate(std::string("2015-03-01 garbage"));
     EXPECT_EQ(q->expireDateParsed(), *platform::Calendar::gregorian().date({2015, 3, 2, 0, 0, 0}));

@@ -18,6 +18,8 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "tests/support/PlatformTest.h"
 
+#include <ctime>
+
 using platform::Calendar;
 using platform::Value;
 
@@ -74,6 +76,30 @@ TEST_F(RecordMappingTest, Subscription) {
     EXPECT_EQ(user->loginType(), "LOGIN_TYPE_MOBILE");
 }
 
+TEST_F(RecordMappingTest, ANewSubscriptionsPlaceFollowsEveryStoredPlace) {
+    auto context = storage()->managedObjectContext();
+    auto add = [&] {
+        auto subscription = insert<Subscription>();
+        subscription->mapSubscriptionWithData(Value::object());
+        return subscription;
+    };
+    auto first = add(), second = add(), third = add();
+    EXPECT_EQ(third->orderNumber(), 3);
+    // One of {1, 2, 3} goes and one comes: the new page takes 4, not the count's 3 that the third holds.
+    context->deleteObject(second);
+    EXPECT_EQ(add()->orderNumber(), 4);
+
+    // The places a person gave by reordering (from 0) stay, and a new page comes last.
+    first->setOrderNumber(1);
+    third->setOrderNumber(0);
+    auto fourth = context->fetch<Subscription>(platform::FetchRequest(Subscription::kEntityName)).back();
+    fourth->setOrderNumber(2);
+    auto fifth = add();
+    EXPECT_EQ(fifth->orderNumber(), 3);
+    EXPECT_EQ(third->orderNumber(), 0);
+    EXPECT_EQ(first->orderNumber(), 1);
+}
+
 TEST_F(RecordMappingTest, UsageAddsUpBalanceRecords) {
     struct Case {
         bool showZero;
@@ -110,6 +136,51 @@ TEST_F(RecordMappingTest, UsageAddsUpBalanceRecords) {
         ASSERT_EQ(negative->balanceDetailRows().size(), 1u);
         EXPECT_EQ(negative->balanceDetailRows()[0]->rowDescription(), "row");
     }
+}
+
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Each record's work is its own: not the quotas mapped before it, nor every product of the store.
+TEST_F(RecordMappingTest, ALargeBalanceReplyMapsInTimeInProportionToIt) {
+    configure(Value{{"showZeroBalanceItems", false}});
+    // Another number with its products linked to its quotas.
+    auto other = insert<Subscription>();
+    other->setBalance(insert<Balance>());
+    for (int i = 0; i < 200; ++i) {
+        auto product = insert<Product>();
+        auto quota = insert<Quota>();
+        other->balance()->addQuotasObject(quota);
+        product->setRelatedQuota(quota);
+        other->addProductsObject(product);
+    }
+    auto subscription = insert<Subscription>();
+    auto balance = insert<Balance>();
+    subscription->setBalance(balance);
+    std::vector<Value> records;
+    for (int i = 0; i < 2000; ++i) {
+        char date[32];
+        std::snprintf(date, sizeof date, "2015-%02d-%02d+00:00", 1 + i % 12, 1 + i % 28);
+        records.push_back(Value{{"type", "POST"}, {"Amount", "1.25"}, {"NextInvoiceDate", date},
+                                {"QuotaUsage", {{"Quota", {{"@category", "DATA"}, {"Unit", "BYTE"}, {"Limit", "1024"}}}}},
+                                {"BalanceDetails", {{"BalanceDetail", {{"Amount", "1.25"}, {"Description", "fee"}}}}}});
+    }
+    const double started = threadSeconds();
+    for (auto& record : records) balance->mapBalanceWithData(record);
+    const double spent = threadSeconds() - started;
+    // About half a second of CPU on the sanitizer build; clearing every stored product per record took seconds.
+    EXPECT_LT(spent, 2.0);
+    EXPECT_EQ(balance->Amount(), "2500.00");
+    EXPECT_EQ(balance->NextInvoiceDate(), "2015-01-01+00:00");
+    auto quotas = balance->Quotas();
+    ASSERT_EQ(quotas.size(), 2000u);
+    EXPECT_EQ(quotas.back()->sortIndex(), 1999);
+    EXPECT_EQ(balance->BalanceDetails().size(), 2000u);
+    // The other number's links are its own: this number's usage leaves them.
+    for (auto& product : other->products()) EXPECT_TRUE(product->RelatedQuota());
 }
 
 TEST_F(RecordMappingTest, TheEarliestReadableNextInvoiceDateWins) {

@@ -123,6 +123,10 @@ TEST_F(PackageDetailsTest, BlockLinesAndHeightFollowTheQuota) {
         // Limit and remaining "0": no included line, and the remaining line reads "0 ..." and hides.
         {"nothing included", "DATA", "BYTE", bytes(kGiB), "0", "0", inDays(12), 98, 3, "1.00 GB"},
         {"voice without expiry", "VOICE", "SECOND", "600", "300", "1200", "2182-01-01+00:00", 98, 3, "10 " + L("VOICE_UNIT")},
+        // No expiry sent (the mapping's empty text), none at all, or one that does not read: no date, no lines.
+        {"sms with no expiry sent", "SMS", "NUMBER", "5", "95", "100", "", 98, 3, "5 " + L("SMS_UNIT")},
+        {"sms with no expiry", "SMS", "NUMBER", "5", "95", "100", std::nullopt, 98, 3, "5 " + L("SMS_UNIT")},
+        {"sms with an unreadable expiry", "SMS", "NUMBER", "5", "95", "100", "soon", 98, 3, "5 " + L("SMS_UNIT")},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,6 +140,10 @@ TEST_F(PackageDetailsTest, BlockLinesAndHeightFollowTheQuota) {
         EXPECT_EQ(shownLines(*cell), c.lines);
         EXPECT_EQ(cell->curUsedValueLabel->text(), c.usedText);
         EXPECT_EQ(cell->curPkgLabel->text(), L(c.category));
+        if (!q->expireDateParsed() || c.expiry == "2182-01-01+00:00") {
+            EXPECT_EQ(cell->curRemainDaysValueLabel->text(), "");
+            EXPECT_EQ(cell->curNewPeriodValueLabel->text(), "");
+        }
         q->setUsed(std::string("0"));  // keep later cases' sections to their own quota
         q->setCategory(std::string("DONE"));
     }
