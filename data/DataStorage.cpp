@@ -1,15 +1,22 @@
 #include "data/DataStorage.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
 #include "data/AppData.h"
+#include "data/DataLayerHost.h"
 #include "data/DataModel.h"
+#include "data/Localized.h"
+#include "data/News.h"
+#include "data/User.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/SharedInstance.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
@@ -21,6 +28,7 @@ std::shared_ptr<DataStorage> DataStorage::sharedInstance() {
     return instance.get([] {
         std::shared_ptr<DataStorage> storage(new DataStorage());
         storage->setUpRootRecord();
+        storage->keepDeviceRecordsOfReplacedStore();
         storage->setUpSession();
         return storage;
     });
@@ -51,8 +59,10 @@ std::shared_ptr<platform::PersistentStoreCoordinator> DataStorage::persistentSto
 
     auto coordinator = platform::PersistentStoreCoordinator::create(managedObjectModel());
     platform::StoreError error;
-    // Opening migrates an older file in place (added entities and attributes).
-    if (!coordinator->addSQLiteStore(storePath, &error)) storeCannotOpen(error.description());
+    // Opening migrates an older file in place (added entities and attributes); a damaged file is replaced.
+    platform::StoreOptions options;
+    options.replaceDamagedFile = true;
+    if (!coordinator->addSQLiteStore(storePath, &error, options)) storeCannotOpen(error.description());
     persistentStoreCoordinator_ = coordinator;
     return persistentStoreCoordinator_;
 }
@@ -63,9 +73,48 @@ std::shared_ptr<platform::ManagedObjectContext> DataStorage::managedObjectContex
 }
 
 void DataStorage::storeCannotOpen(const std::string& reason) {
-    // Without its store the application has nothing to show; it stops before any screen uses the data.
+    // Without its store the application has nothing to show; it stops before any screen uses the data. (The
+    // program checks the documents folder's room before it starts, so this is the rare failure after it.)
     platform::Log::error("DataStorage: the application store cannot be opened: " + reason);
-    std::exit(-1);
+    std::fprintf(stderr, "%s\n", platform::localizedString("STORE_CANNOT_OPEN").c_str());
+    std::exit(1);
+}
+
+bool DataStorage::storeWasReplaced() { return persistentStoreCoordinator()->replacedFile().has_value(); }
+
+void DataStorage::keepDeviceRecordsOfReplacedStore() {
+    auto coordinator = persistentStoreCoordinator();
+    if (!coordinator->replacedFile()) return;
+    auto context = managedObjectContext();
+    // The read marks: only this device knows them.
+    std::size_t marks = 0;
+    for (auto& record : coordinator->readRecordsOfReplacedFile(News::kEntityName)) {
+        auto hash = platform::values::integer(record, "newsHash");
+        if (!hash) continue;
+        auto mark = context->insertNewObject<News>(News::kEntityName);
+        mark->setNewsHash(*hash);
+        mark->setRelatedAppData(cachedData());
+        ++marks;
+    }
+    // The person last logged in is stored again (without the new-log-in notice): their kept password, which
+    // the secret store holds by name, logs them in again, and the read marks stay theirs.
+    const auto login = platform::UserDefaults::standard()->stringForKey(kLoginKey).value_or("");
+    if (!login.empty()) {
+        auto user = context->insertNewObject<User>(User::kEntityName);
+        user->setUserName(login);
+        user->setIsPasswordSaved(!user->password().value_or("").empty());
+    }
+    platform::Log::info("DataStorage: the new store keeps " + std::to_string(marks) + " read marks of the damaged one");
+    saveContext();
+}
+
+std::shared_ptr<User> DataStorage::userToLogInAfterReplacement() {
+    if (!storeWasReplaced()) return nullptr;
+    const auto login = platform::UserDefaults::standard()->stringForKey(kLoginKey).value_or("");
+    auto users = managedObjectContext()->fetch<User>(platform::FetchRequest(User::kEntityName));
+    for (auto& user : users)
+        if (user->userName() == login) return user;
+    return nullptr;
 }
 
 bool DataStorage::saveContext(platform::StoreError* error) {
@@ -73,6 +122,17 @@ bool DataStorage::saveContext(platform::StoreError* error) {
     if (managedObjectContext()->save(&failure)) return true;
     platform::Log::error("DataStorage: save failed, the changes stay pending: " + failure.description());
     if (error) *error = failure;
+    return false;
+}
+
+bool DataStorage::saveChainStep(bool inBackground) { return saveContext() || chainStepNotKept(inBackground); }
+
+bool DataStorage::chainStepNotKept(bool inBackground) {
+    if (!inBackground) DataLayerHost::current()->hideWaitView();
+    const double now = platform::Clock::current()->now();
+    if (lastSaveFailureReport_ && now - *lastSaveFailureReport_ < kSkipReportInterval) return false;
+    lastSaveFailureReport_ = now;
+    report(localized(kSaveFailedKey));
     return false;
 }
 

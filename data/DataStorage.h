@@ -58,6 +58,20 @@ public:
     // Saves the context now. A failure is logged and answered (false, `error` filled); the changes stay pending
     // and go with the next save that succeeds.
     bool saveContext(platform::StoreError* error = nullptr);
+    // A step of a log-in or load chain saves what it mapped: when the save fails, the chain stops there (it does
+    // not go on, nor report its end) and the receiver, or else the alert queue, hears kSaveFailedKey (once for the
+    // chains that fail together). The unsaved changes stay pending; the store keeps what it had.
+    bool saveChainStep(bool inBackground);
+    // The same for a step whose data could not be kept otherwise (a secret's write); answers false.
+    bool chainStepNotKept(bool inBackground);
+    static constexpr const char* kSaveFailedKey = "SAVE_FAILED";
+
+    // Whether the store file was found damaged at this start and replaced by a new one (moved aside to
+    // "AppDB.sqlite.damaged"). The read marks that could still be read were kept, and the person last logged in
+    // (the "login" default) was stored again, so that the log-in with the kept password brings the data back.
+    bool storeWasReplaced();
+    // The person to log in again after the store was replaced: the user stored again; none otherwise.
+    std::shared_ptr<User> userToLogInAfterReplacement();
 
     // The one AppData root.
     std::shared_ptr<AppData> cachedData() const { return cachedData_; }
@@ -247,6 +261,8 @@ private:
     DataStorage() = default;
     void setUpRootRecord();
     [[noreturn]] static void storeCannotOpen(const std::string& reason);
+    // After the store file was replaced: the read marks read out of the damaged file, and the last user.
+    void keepDeviceRecordsOfReplacedStore();
 
 
     // ---- Log-in and load chains (DataStorageLogin.cpp)
@@ -295,6 +311,7 @@ private:
     std::set<std::string> balanceLoaded_;  // numbers whose latest usage step has brought usage in
     bool requestTypesForSuppressShowingError_[10] = {false, false, false, true, true, false, false, false, false, false};
     std::set<std::string> backgroundLogins_;        // user names with a background log-in under way
+    std::optional<double> lastSaveFailureReport_;   // when a chain step that could not be saved was last told
     std::optional<double> lastSkipReport_;          // when a skipped step was last told, none since a step went out
     std::map<std::string, double> lastLoginReply_;  // user name -> time of its latest log-in reply
     std::map<std::string, std::int64_t> pendingOrderNumbers_;  // number not stored yet -> its place

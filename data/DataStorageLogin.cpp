@@ -281,7 +281,7 @@ void DataStorage::applyLoginReply(const Value& reply, const std::string& userNam
         // Once "OWNER", the role stays.
         if (!isOwner(user)) user->setRole(roleOf(*element));
     }
-    saveContext();
+    if (!saveChainStep(inBackground)) return;
     loadAllSubscriptionsForUser(user, inBackground);
 }
 
@@ -349,7 +349,7 @@ void DataStorage::applyAllSubscriptions(const Value& reply, const std::shared_pt
         accounts.push_back(entry);
         if (role == kOwnerRole && accountID) loadAccountWithID(*accountID, user->token().value_or(""));
     }
-    saveContext();
+    if (!saveChainStep(inBackground)) return;
     if (loginDue) DataLayerHost::current()->addStatisticEvent("Login", Value{{"Accounts", accounts}});
     // No number, no chain that would end the wait: the log-in ends here, and the user learns why.
     if (chainsStarted == 0) {
@@ -432,10 +432,9 @@ void DataStorage::applySubscription(const Value& reply, const std::string& msisd
     if (!refusal.empty()) {
         didFailWithError(refusal, msisdn, inBackground, kSubscriptionRequest);
         aggregator()->deleteSubscription(subscription, user);
-    } else {
-        loadUsageInfoWithMSISDN(msisdn, inBackground, noCache);
     }
-    saveContext();
+    if (!saveChainStep(inBackground)) return;
+    if (refusal.empty()) loadUsageInfoWithMSISDN(msisdn, inBackground, noCache);
     auto d = defaults();
     if (d->stringForKey(kUpdatingNumberKey) == msisdn) d->setString(kUpdatingNumberKey, "");
 }
@@ -469,7 +468,7 @@ void DataStorage::loadUsageInfoWithMSISDN(const std::string& msisdn, bool inBack
             }
             if (reply.is_object() && !reply.empty()) self->balanceLoaded_.insert(msisdn);
             if (subscription->productsLoaded().value_or(false)) self->connectQuotasWithServicesWithMSISDN(msisdn);
-            self->saveContext();
+            if (!self->saveChainStep(inBackground)) return;
             if (noCache)
                 self->loadAllProductsWithMSISDN(msisdn, inBackground);
             else
@@ -512,7 +511,7 @@ void DataStorage::loadInvoicesForMSISDN(const std::string& msisdn, bool inBackgr
                 payment->mapPaymentWithData(*record);
                 subscription->addPaymentsObject(payment);
             }
-            self->saveContext();
+            if (!self->saveChainStep(inBackground)) return;
             self->loadAllProductsWithMSISDN(msisdn, inBackground);
         },
         [weak, msisdn, inBackground](long status, const platform::HttpError&) {
@@ -556,7 +555,7 @@ void DataStorage::loadAllProductsWithMSISDN(const std::string& msisdn, bool inBa
                 subscription->addProductsObject(product);
             }
             if (self->balanceLoaded(msisdn)) self->connectQuotasWithServicesWithMSISDN(msisdn);
-            self->saveContext();
+            if (!self->saveChainStep(inBackground)) return;
             self->uploadNextSubscriptionInBackground(inBackground);
         },
         [weak, msisdn, inBackground](long status, const platform::HttpError&) {
@@ -573,10 +572,13 @@ void DataStorage::uploadNextSubscriptionInBackground(bool inBackground) { setupS
 void DataStorage::setupSubscriptionInBackground(bool inBackground) {
     auto factory = RequestFactory::shared();
     // The ticket's role under "sts_tiket" is kept in the secret store; its cookie name is no secret.
-    if (factory->sts_tiket().empty())
-        platform::SecretStore::shared().remove(kSessionSecretService, kTicketKey);
-    else
-        platform::SecretStore::shared().set(kSessionSecretService, kTicketKey, factory->sts_tiket());
+    const bool ticketKept = factory->sts_tiket().empty()
+                                ? platform::SecretStore::shared().remove(kSessionSecretService, kTicketKey)
+                                : platform::SecretStore::shared().set(kSessionSecretService, kTicketKey, factory->sts_tiket());
+    if (!ticketKept) {
+        chainStepNotKept(inBackground);
+        return;
+    }
     auto d = defaults();
     d->setString(kTicketNameKey, factory->sts_tiket_name());
     d->synchronize();

@@ -176,6 +176,9 @@ private:
 
     void showNewestMessage();
     std::shared_ptr<platform::Window> overlayWindow() const;
+    // A store found damaged at this start and replaced: the person is told once, and the user last logged in,
+    // stored again, is logged in with the kept password once the launch load has brought the configuration.
+    void tellOfReplacedStores();
 
     std::shared_ptr<platform::Window> window_;
     std::vector<std::string> messages_;
@@ -192,4 +195,5 @@ private:
     std::shared_ptr<OverviewViewController> overviewController_;
     std::shared_ptr<CustomNavigationViewController> mySubsNC_;
     bool contentReceivedPosted_ = false;
+    std::shared_ptr<User> userToLogInAgain_;
 };

@@ -1,4 +1,6 @@
 // The application delegate's launch sequence and its handling of the application's events.
+#include <utility>
+
 #include "app/look/SelfServiceColors.h"
 #include "app/screenbase/AddressBookHelper.h"
 #include "app/shell/CustomNavigationViewController.h"
@@ -7,6 +9,8 @@
 #include "app/shell/SelfServiceAppDelegate.h"
 #include "data/DataStorage.h"
 #include "data/RequestFactory.h"
+#include "data/User.h"
+#include "framework/store/NSManagedObjectContext_QXUtils.h"
 #include "framework/feedback/QXMarkTheSpotServerManager.h"
 #include "framework/navigation/IQXMenu.h"
 #include "framework/navigation/QXFrontInstrumentation.h"
@@ -95,10 +99,25 @@ bool SelfServiceAppDelegate::didFinishLaunchingWithOptions(platform::Application
         if (auto self = weak.lock()) self->downloadComplete(result, why);
     });
     storage->loadConfigurationAndContent();
+    tellOfReplacedStores();
 
     setupAppearance();
     registerForPush(application);
     return true;
+}
+
+void SelfServiceAppDelegate::tellOfReplacedStores() {
+    auto storage = DataStorage::sharedInstance();
+    const bool framework =
+        NSManagedObjectContext_QXUtils::quarvoSharedContext()->persistentStoreCoordinator()->replacedFile().has_value();
+    if (!storage->storeWasReplaced() && !framework) return;
+    auto user = storage->userToLogInAfterReplacement();
+    if (user && !user->password().value_or("").empty()) userToLogInAgain_ = user;
+    // Without a kept password the person logs in themselves; the content comes again with the launch load.
+    const bool loadsItself = userToLogInAgain_ || !storage->storeWasReplaced();
+    platform::AlertView::create("", platform::localizedString(loadsItself ? "STORE_RESET_RELOADING" : "STORE_RESET_LOG_IN"),
+                                {}, platform::localizedString("OK"))
+        ->show();
 }
 
 void SelfServiceAppDelegate::setupDefaults(const std::string& fileName) {
@@ -228,6 +247,7 @@ void SelfServiceAppDelegate::downloadComplete(const platform::Value&, DataStorag
         if (!contentReceivedPosted_) {
             contentReceivedPosted_ = true;
             center.post(kContentReceivedNotification);
+            if (auto user = std::exchange(userToLogInAgain_, nullptr)) showLoginControllerWithUser(user);
         }
         return;
     }

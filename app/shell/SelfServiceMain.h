@@ -35,6 +35,9 @@
 // through, 1 otherwise. --tour DIR logs in the same way (as --demo-login's USER, by default the demo owner
 // kDemoOwner) and then walks every screen a person can reach (ScreenTour), writing one PNG per step and the
 // contact sheet tour.png into DIR; it exits 0 when every step was reached, 1 naming the step otherwise.
+// A start first removes the files that unfinished atomic writes left in the data home; a documents folder that
+// cannot be written or has no room for the stores is said so (standard error and log) and the program exits
+// with 1 without starting.
 // --exit-when-idle prints "idle" on standard output as soon as the first screen is up and the loop has nothing
 // more to do, and exits 0 (start-up measurements: bench/startup_bench.cpp).
 class SelfServiceMain {
@@ -44,6 +47,8 @@ public:
     static constexpr const char* kDemoPasswordVariable = "SELFSERVICE_DEMO_PASSWORD";
     static constexpr const char* kDemoOwner = "4520000001";  // the sandbox's demo owner (README)
     static constexpr double kMaximumScale = 4;
+    // The room a start needs in the documents folder (two new stores with their logs, and their first saves).
+    static constexpr std::uintmax_t kStartRoomBytes = 2u << 20;
 
     struct Options {
         std::string brand = kDefaultBrand;

@@ -1,12 +1,14 @@
 #include "framework/store/NSManagedObjectContext_QXUtils.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <type_traits>
 
 #include "framework/store/QXBaseEntity.h"
 #include "framework/store/QXBaseOrderedEntity.h"
 #include "framework/store/QuarvoDataModel.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Exception.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
@@ -61,12 +63,34 @@ NSManagedObjectContext_QXUtils::ContextPtr NSManagedObjectContext_QXUtils::getMa
     }
     auto coordinator = platform::PersistentStoreCoordinator::create(sharedModel());
     platform::StoreError error;
-    // Opening migrates an older file in place (added entities and attributes).
-    if (!coordinator->addSQLiteStore(storePath(storeName), &error)) {
+    // Opening migrates an older file in place (added entities and attributes); a damaged file is replaced.
+    platform::StoreOptions options;
+    options.replaceDamagedFile = true;
+    if (!coordinator->addSQLiteStore(storePath(storeName), &error, options)) {
         platform::Log::error("Unresolved error " + error.description() + ", " + error.domain);
-        std::exit(-1);
+        std::fprintf(stderr, "%s\n", platform::localizedString("STORE_CANNOT_OPEN").c_str());
+        std::exit(1);
     }
-    return ManagedObjectContext::create(coordinator);
+    auto context = ManagedObjectContext::create(coordinator);
+    keepDeviceRecordsOfReplacedStore(*context);
+    return context;
+}
+
+void NSManagedObjectContext_QXUtils::keepDeviceRecordsOfReplacedStore(ManagedObjectContext& context) {
+    auto& coordinator = *context.persistentStoreCoordinator();
+    if (!coordinator.replacedFile()) return;
+    // What only this device has: the reports waiting to be sent and the history of the accepted ones.
+    std::size_t kept = 0;
+    for (const char* entityName : kDeviceEntityNames) {
+        for (auto& record : coordinator.readRecordsOfReplacedFile(entityName)) {
+            auto object = context.insertNewObject(entityName);
+            for (auto& [name, value] : record.items()) object->setValue(name, value);
+            ++kept;
+        }
+    }
+    platform::Log::info("Quarvo store: the new store keeps " + std::to_string(kept) + " records of the damaged one");
+    platform::StoreError error;
+    if (!context.save(&error)) platform::Log::error("Quarvo store: the kept records could not be saved: " + error.description());
 }
 
 void NSManagedObjectContext_QXUtils::clearEntity(ManagedObjectContext& context, const std::string& entityName) {

@@ -32,13 +32,21 @@ public:
     static constexpr const char* kNilPredicateMessage = "Nil predicate in insertObjectForPredicate!";
     static constexpr const char* kMoreThanOneMessage = "More than one unique object exists in insertObjectForPredicate!";
 
-    // Made on first call under a lock. A store that cannot be opened is logged and ends the process with
-    // exit status -1.
+    // The entities whose records only this device has: the held network reports and the accepted ones (the
+    // speed history). When a damaged store file is replaced, what can still be read of them is kept.
+    static constexpr const char* kDeviceEntityNames[] = {"QXHeldIssue", "QXIssue"};
+
+    // Made on first call under a lock. A damaged store file is moved aside and replaced (see
+    // platform::StoreOptions::replaceDamagedFile); a store that cannot be opened at all is logged, said on
+    // standard error and ends the process with exit status 1.
     static ContextPtr quarvoSharedContext();
     // Opens the named model's store file; used once, by quarvoSharedContext.
     static ContextPtr getManagedObjectContextWithModel(const std::string& modelName, const std::string& storeName);
     // The store file: "<documents>/QuarvoDB.sqlite".
     static std::string storePath(const std::string& storeName = kStoreName);
+    // After the context's store file was replaced: the records of kDeviceEntityNames read out of the damaged file
+    // go into the new one.
+    static void keepDeviceRecordsOfReplacedStore(platform::ManagedObjectContext& context);
 
     // Deletes every object of the entity, then saves (errors are ignored).
     static void clearEntity(platform::ManagedObjectContext& context, const std::string& entityName);

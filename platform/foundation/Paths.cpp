@@ -2,8 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -90,6 +93,49 @@ fs::path Paths::documents() { return subfolder("Documents"); }
 fs::path Paths::preferences() { return subfolder("Preferences"); }
 fs::path Paths::caches() { return subfolder("Caches"); }
 fs::path Paths::privateFolder() { return subfolder(kPrivateFolderName); }
+
+Paths::Room Paths::roomFor(const fs::path& folder, std::uintmax_t bytes) {
+    if (!ensurePrivateFolder(folder)) return Room::NotWritable;
+    std::string pattern = (folder / ".room.tmpXXXXXX").string();
+    int fd = ::mkstemp(pattern.data());
+    if (fd < 0) return errno == ENOSPC || errno == EDQUOT ? Room::NoSpace : Room::NotWritable;
+    int rc = ::posix_fallocate(fd, 0, static_cast<off_t>(bytes));
+    ::close(fd);
+    ::unlink(pattern.c_str());
+    if (rc == 0) return Room::Enough;
+    if (rc == ENOSPC || rc == EDQUOT || rc == EFBIG) return Room::NoSpace;
+    // A file system that reserves no room in advance: what it says it has free.
+    struct statvfs disk {};
+    if (::statvfs(folder.c_str(), &disk) != 0) return Room::Enough;
+    if (disk.f_flag & ST_RDONLY) return Room::NotWritable;
+    return static_cast<std::uintmax_t>(disk.f_bavail) * disk.f_frsize >= bytes ? Room::Enough : Room::NoSpace;
+}
+
+namespace {
+// "<name>.tmp" and the six letters or digits mkstemp puts in place of XXXXXX.
+bool isLeftoverTemporaryName(const std::string& name) {
+    if (name.size() < 10) return false;
+    const size_t mark = name.size() - 10;
+    if (name.compare(mark, 4, ".tmp") != 0) return false;
+    for (size_t i = mark + 4; i < name.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+    return true;
+}
+}  // namespace
+
+std::size_t Paths::removeLeftoverTemporaryFiles(const fs::path& folder) {
+    std::size_t removed = 0;
+    std::error_code ec;
+    // Links are not followed: only the data home's own files go.
+    for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_symlink(ec) || !it->is_regular_file(ec)) continue;
+        if (!isLeftoverTemporaryName(it->path().filename().string())) continue;
+        std::error_code gone;
+        if (fs::remove(it->path(), gone)) ++removed;
+    }
+    return removed;
+}
 
 bool writeFileAtomically(const fs::path& path, const std::string& bytes, unsigned mode, WriteDurability durability) {
     auto temp = path;

@@ -30,6 +30,17 @@ public:
 
     // Creates `folder` and its parents; the folder itself gets mode 0700.
     static bool ensurePrivateFolder(const std::filesystem::path& folder);
+
+    // Whether files of `bytes` in all can be written into `folder` (made when missing): the room is reserved in a
+    // file made there and removed again, so a folder that cannot be written and a disk without the room both
+    // answer no. `NoSpace` only when the disk answered so.
+    enum class Room { Enough, NoSpace, NotWritable };
+    static Room roomFor(const std::filesystem::path& folder, std::uintmax_t bytes);
+
+    // Removes what atomic writes (writeFileAtomically) left when the process was ended in the middle of one: files
+    // named "<name>.tmpXXXXXX" anywhere under `folder` (a secrets file among them may hold secrets). To be run
+    // while no write of this data home is under way (at start, holding the home's lock). Answers how many went.
+    static std::size_t removeLeftoverTemporaryFiles(const std::filesystem::path& folder);
 };
 
 // How long a write waits: user data (settings, secrets, pictures asked for) reaches the disk before the file takes

@@ -32,12 +32,33 @@ Value& contents(const std::filesystem::path& file) {
     Value all = Value::object();
     if (auto bytes = readFile(file)) {
         auto parsed = platform::parseJSON(*bytes);
-        if (parsed.is_object()) all = std::move(parsed);
+        if (parsed.is_object()) {
+            all = std::move(parsed);
+        } else {
+            // A file that does not read as secrets is not taken for an empty one in silence: it is kept aside (one
+            // copy, for a look by hand) and the store starts empty.
+            auto aside = file;
+            aside += ".damaged";
+            std::error_code ec;
+            std::filesystem::rename(file, aside, ec);
+            Log::error("SecretStore: the secrets file is damaged" +
+                       std::string(ec ? " and could not be moved aside: " + ec.message() : "; it was moved aside to " +
+                                                                                              aside.filename().string()));
+        }
     }
     return files.emplace(file, std::move(all)).first->second;
 }
 
-void write(const std::filesystem::path& file, const Value& all) { FileWriter::shared().write(file, all.dump(), 0600); }
+// Writes the file and waits for it: the change is kept only when it reached the disk. On failure the secrets
+// read from the file (with this change) are forgotten, so that the next look-up reads what the disk holds.
+bool write(const std::filesystem::path& file, const Value& all) {
+    auto& writer = FileWriter::shared();
+    writer.write(file, all.dump(), 0600);
+    if (writer.flush(file)) return true;
+    Log::error("SecretStore: the secrets file could not be written");
+    knownFiles().erase(file);
+    return false;
+}
 
 void registerSecretStoreReset() {
     static std::once_flag once;
@@ -87,8 +108,7 @@ bool SecretStore::set(const std::string& service, const std::string& account, co
     auto& slot = all[service][account];
     if (slot.is_string() && slot.get_ref<const std::string&>() == secret) return true;  // unchanged: no write
     slot = secret;
-    write(file, all);
-    return true;
+    return write(file, all);
 }
 
 bool SecretStore::remove(const std::string& service, const std::string& account) {
@@ -100,8 +120,7 @@ bool SecretStore::remove(const std::string& service, const std::string& account)
     if (it == all.end() || !it->is_object() || !it->contains(account)) return true;
     it->erase(account);
     if (it->empty()) all.erase(service);
-    write(file, all);
-    return true;
+    return write(file, all);
 }
 
 }  // namespace platform

@@ -7,9 +7,11 @@ namespace platform {
 
 // The keychain's place: secrets (kept passwords, session tickets) by service and account, in one file of
 // mode 0600 in the data home's private folder. Never in user defaults or a store. The file is read once and
-// kept in memory; a change is handed to the background FileWriter (atomic replacement, bursts coalesced), and
-// setting the secret a slot already holds writes nothing. set and remove answer true once the change is made
-// and queued; synchronize() waits for the file and answers whether it was written.
+// kept in memory; a change is written through the FileWriter (atomic replacement) and waited for, and setting
+// the secret a slot already holds writes nothing. set and remove answer whether the change reached the disk;
+// after a failed write the next look-up reads the file again (the change is not kept). A file that does not
+// read as secrets is logged and moved aside to "secrets.json.damaged" (one copy); the store starts empty.
+// synchronize() waits for the file and answers whether it was written.
 class SecretStore {
 public:
     static constexpr const char* kFileName = "secrets.json";

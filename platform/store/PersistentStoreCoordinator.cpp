@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <random>
 
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
 #include "platform/store/AttributeValues.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/store/SQLiteDatabase.h"
@@ -143,11 +145,42 @@ bool PersistentStoreCoordinator::addSQLiteStore(const std::filesystem::path& pat
         if (error) *error = StoreError{"Store", 1, "The coordinator already has a store"};
         return false;
     }
-    auto database = SQLiteDatabase::open(path, options.busyTimeoutMilliseconds, error);
+    options_ = options;
+    replacedFile_.reset();
+    replacementReason_.clear();
+    if (!options.replaceDamagedFile) return openFile(path, false, error);
+
+    std::error_code ec;
+    StoreError failure;
+    if (std::filesystem::exists(damageNotePath(path), ec)) {
+        failure = StoreError{"Store", SQLITE_CORRUPT, "an earlier operation found the file damaged"};
+    } else if (openFile(path, true, &failure)) {
+        return true;
+    } else if (!SQLiteDatabase::isDamage(failure.code)) {
+        if (error) *error = failure;
+        return false;
+    }
+    // The file cannot be used: it goes aside for a bug report, and a new one takes its place.
+    path_ = path;
+    if (!moveAside(error)) return false;
+    Log::error("Store: " + path.filename().string() + " is damaged (" + failure.description() +
+               "); it was moved to " + damagedCopyPath(path).filename().string() + " and a new file made");
+    if (!openFile(path, false, error)) return false;
+    replacedFile_ = damagedCopyPath(path);
+    replacementReason_ = failure.description();
+    return true;
+}
+
+bool PersistentStoreCoordinator::openFile(const std::filesystem::path& path, bool check, StoreError* error) {
+    auto database = SQLiteDatabase::open(path, options_.busyTimeoutMilliseconds, error);
     if (!database) return false;
+    if (check && !database->isCreating()) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(path, ec);
+        if (!ec && size <= options_.quickCheckLimitBytes && !database->quickCheck(error)) return false;
+    }
     database_ = std::move(database);
     path_ = path;
-    options_ = options;
     prepareTables();
     if (!migrate(error)) {
         database_.reset();
@@ -156,6 +189,145 @@ bool PersistentStoreCoordinator::addSQLiteStore(const std::filesystem::path& pat
     }
     database_->endCreation();  // a new file's tables exist: saves are durable from here on
     return true;
+}
+
+std::filesystem::path PersistentStoreCoordinator::damagedCopyPath(const std::filesystem::path& storeFile) {
+    auto copy = storeFile;
+    copy += ".damaged";
+    return copy;
+}
+
+std::filesystem::path PersistentStoreCoordinator::damageNotePath(const std::filesystem::path& storeFile) {
+    auto note = storeFile;
+    note += ".damage-found";
+    return note;
+}
+
+bool PersistentStoreCoordinator::moveAside(StoreError* error) {
+    database_.reset();
+    tables_.clear();
+    const auto copy = damagedCopyPath(path_);
+    std::error_code ec;
+    // One copy at most: an earlier one (with its companions) goes first.
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(copy.string() + suffix, ec);
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        const std::filesystem::path from = path_.string() + suffix;
+        if (!std::filesystem::exists(from, ec)) continue;
+        std::filesystem::rename(from, copy.string() + suffix, ec);
+        if (ec && !*suffix) {
+            if (error) *error = StoreError{"Store", 3, "The damaged file could not be moved aside: " + ec.message()};
+            return false;
+        }
+        // A companion that cannot be moved must not be read into the new file.
+        if (ec) std::filesystem::remove(from, ec);
+    }
+    std::filesystem::remove(damageNotePath(path_), ec);
+    return true;
+}
+
+void PersistentStoreCoordinator::noteDamage(const StoreError& error) const {
+    if (!options_.replaceDamagedFile || path_.empty() || !SQLiteDatabase::isDamage(error.code)) return;
+    Log::error("Store: " + path_.filename().string() + " is damaged (" + error.description() +
+               "); it is replaced at the next start");
+    writeFileAtomically(damageNotePath(path_), error.description() + "\n", 0600);
+}
+
+namespace {
+
+// A file cut short still says in its header how many pages it had, and SQLite then refuses all of it. A copy
+// whose header gives the pages that are there reads up to the cut. None when the file is not cut short.
+std::optional<std::filesystem::path> copyWithPagesThatAreThere(const std::filesystem::path& file) {
+    auto bytes = readFile(file);
+    if (!bytes || bytes->size() < 100) return std::nullopt;
+    auto byte = [&](size_t i) { return static_cast<unsigned char>((*bytes)[i]); };
+    unsigned pageSize = (byte(16) << 8) | byte(17);
+    if (pageSize == 1) pageSize = 65536;
+    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0) return std::nullopt;
+    const std::uint32_t stated = (std::uint32_t(byte(28)) << 24) | (byte(29) << 16) | (byte(30) << 8) | byte(31);
+    const auto there = static_cast<std::uint32_t>(bytes->size() / pageSize);
+    if (there == 0 || stated <= there) return std::nullopt;
+    for (int i = 0; i < 4; ++i) (*bytes)[28 + i] = static_cast<char>((there >> (8 * (3 - i))) & 0xff);
+    auto copy = file;
+    copy += ".reading";
+    if (!writeFileAtomically(copy, *bytes, 0600, WriteDurability::Replaceable)) return std::nullopt;
+    return copy;
+}
+
+// Rows of one table in key order up to a damaged page, then from the other end back to it, into `read`. False
+// when the table cannot be read at all.
+bool readRows(sqlite3* db, const EntityDescription& entity, std::map<std::int64_t, Value>& read) {
+    bool any = false;
+    for (const char* order : {"ASC", "DESC"}) {
+        sqlite3_stmt* raw = nullptr;
+        const std::string sql = "SELECT * FROM " + q(entity.name()) + " ORDER BY " + q(kKeyColumn) + " " + order;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(raw);
+            return any;
+        }
+        any = true;
+        SQLiteStatement s(db, raw);
+        std::vector<std::pair<int, const AttributeDescription*>> columns;
+        int keyColumn = -1;
+        for (int c = 0; c < s.columnCount(); ++c) {
+            const char* name = sqlite3_column_name(raw, c);
+            if (!name) continue;
+            if (name == std::string(kKeyColumn)) keyColumn = c;
+            else if (auto* a = entity.attribute(name); a && !a->transient) columns.push_back({c, a});
+        }
+        if (keyColumn < 0) return false;
+        while (s.step() == SQLITE_ROW) {
+            const auto key = s.columnInteger(keyColumn);
+            if (read.count(key)) break;  // met the rows read from the other end
+            Value record = Value::object();
+            for (auto& [c, a] : columns) {
+                auto value = readValue(s, c, *a);
+                if (!value.is_null()) record[a->name] = std::move(value);
+            }
+            read.emplace(key, std::move(record));
+        }
+    }
+    return true;
+}
+
+// Opens a damaged copy for reading: read-only where SQLite allows it (a file in log mode needs its companions).
+sqlite3* openForReading(const std::filesystem::path& file) {
+    for (int flags : {SQLITE_OPEN_READONLY, SQLITE_OPEN_READWRITE}) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) == SQLITE_OK) return db;
+        sqlite3_close_v2(db);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::vector<Value> PersistentStoreCoordinator::readRecordsOfReplacedFile(const std::string& entityName) const {
+    std::vector<Value> records;
+    auto* entity = model_->entity(entityName);
+    if (!replacedFile_ || !entity) return records;
+    std::map<std::int64_t, Value> read;
+    if (sqlite3* db = openForReading(*replacedFile_)) {
+        const bool readable = readRows(db, *entity, read);
+        sqlite3_close_v2(db);
+        if (!readable) {
+            if (auto copy = copyWithPagesThatAreThere(*replacedFile_)) {
+                if (sqlite3* cut = openForReading(*copy)) {
+                    readRows(cut, *entity, read);
+                    sqlite3_close_v2(cut);
+                }
+                std::error_code ec;
+                for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(copy->string() + suffix, ec);
+            }
+        }
+    }
+    records.reserve(read.size());
+    for (auto& [key, record] : read) records.push_back(std::move(record));
+    return records;
+}
+
+void PersistentStoreCoordinator::limitFileGrowth(bool limited) {
+    if (!database_) return;
+    database_->setMaximumPageCount(limited ? std::max<std::int64_t>(1, database_->pageCount()) : 4294967294LL);
 }
 
 void PersistentStoreCoordinator::prepareTables() {
@@ -341,7 +513,9 @@ bool PersistentStoreCoordinator::loadObjects(std::vector<std::shared_ptr<Managed
     objects.clear();
     if (!database_) return true;
     auto fail = [&] {
-        if (error) *error = database_->lastError();
+        const auto failure = database_->lastError();
+        noteDamage(failure);
+        if (error) *error = failure;
         objects.clear();
         return false;
     };
@@ -485,14 +659,18 @@ bool PersistentStoreCoordinator::saveChanges(const SaveChanges& changes, StoreEr
         return s && s->run();
     };
     if (!statement("BEGIN IMMEDIATE")) {
-        if (error) *error = database_->lastError();
+        const auto failure = database_->lastError();
+        noteDamage(failure);
+        if (error) *error = failure;
         return false;
     }
     auto nextKey = nextKey_;
     bool written = writeChanges(changes);
     if (written) written = statement("COMMIT");
     if (!written) {
-        if (error) *error = database_->lastError();
+        const auto failure = database_->lastError();
+        noteDamage(failure);
+        if (error) *error = failure;
         database_->execute("ROLLBACK");
         writeMark_ = 0;  // the keys given by the failed write are no one's
         nextKey_ = nextKey;

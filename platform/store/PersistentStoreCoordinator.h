@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/foundation/Object.h"
+#include "platform/foundation/Value.h"
 #include "platform/store/ManagedObjectModel.h"
 #include "platform/store/StoreError.h"
 
@@ -22,6 +23,14 @@ class SQLiteStatement;
 struct StoreOptions {
     // How long a save waits for another connection's lock on the file before it fails.
     int busyTimeoutMilliseconds = 1000;
+    // A file that cannot be used is replaced by a new, empty one instead of failing the open: a file that is no
+    // database, or that the open, the migration or SQLite's quick check finds damaged, or that an earlier save or
+    // read found damaged (it left a note beside the file, see damageNotePath). The damaged file (and its log) is
+    // moved aside to "<file>.damaged", replacing an earlier such copy, where readRecordsOfReplacedFile reads
+    // what can still be read.
+    bool replaceDamagedFile = false;
+    // The quick check reads the whole file: it runs at open only for files up to this size.
+    std::uintmax_t quickCheckLimitBytes = 16u << 20;
 };
 
 // Connects a model to one SQLite file.
@@ -58,6 +67,21 @@ public:
     // Write transactions committed on the file since it was opened (a save is one transaction).
     long long committedTransactionCount() const;
 
+    // Where a damaged store file is kept after it was replaced, and the note an operation leaves when it finds the
+    // file damaged (the next open with replaceDamagedFile replaces it).
+    static std::filesystem::path damagedCopyPath(const std::filesystem::path& storeFile);
+    static std::filesystem::path damageNotePath(const std::filesystem::path& storeFile);
+    // Set when this open replaced a damaged file (replaceDamagedFile): the copy it was moved to, and why.
+    const std::optional<std::filesystem::path>& replacedFile() const { return replacedFile_; }
+    const std::string& replacementReason() const { return replacementReason_; }
+    // The records of an entity (not of its sub-entities) that can still be read out of the replaced file, in key
+    // order: each a dictionary of the entity's stored attributes by name (relationships are not read). Rows on
+    // a damaged page are skipped: the rows before it and those after it are read. Empty without a replaced file.
+    std::vector<Value> readRecordsOfReplacedFile(const std::string& entityName) const;
+    // Caps the store file at its present size: a save that needs more room fails as on a full disk (SQLITE_FULL),
+    // until the cap is lifted (false). For tests of a full disk.
+    void limitFileGrowth(bool limited);
+
 private:
     friend class ManagedObjectContext;
 
@@ -80,6 +104,13 @@ private:
     };
 
     explicit PersistentStoreCoordinator(std::shared_ptr<ManagedObjectModel> model);
+
+    // Opens the file, checks it when asked, and migrates it; on failure the coordinator is left without a store.
+    bool openFile(const std::filesystem::path& path, bool check, StoreError* error);
+    // Moves the file and its companions to the damaged copy's place; false (with `error`) when it cannot.
+    bool moveAside(StoreError* error);
+    // Leaves the damage note when the error says the file is damaged (see StoreOptions::replaceDamagedFile).
+    void noteDamage(const StoreError& error) const;
 
     void prepareTables();
     bool migrate(StoreError* error);
@@ -112,6 +143,8 @@ private:
     std::filesystem::path path_;
     StoreOptions options_;
     std::string storeIdentifier_;
+    std::optional<std::filesystem::path> replacedFile_;
+    std::string replacementReason_;
     std::int64_t nextKey_ = 1;
     long long previousCommits_ = 0;  // commits of connections replaced by a reopen
     std::map<const EntityDescription*, Table> tables_;

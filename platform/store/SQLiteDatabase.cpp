@@ -124,6 +124,37 @@ std::unique_ptr<SQLiteStatement> SQLiteDatabase::prepare(const std::string& sql)
     return std::make_unique<SQLiteStatement>(db_, statement);
 }
 
+bool SQLiteDatabase::isDamage(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+bool SQLiteDatabase::quickCheck(StoreError* error) {
+    auto check = prepare("PRAGMA quick_check(1)");
+    if (!check) {
+        if (error) *error = lastError();
+        return !isDamage(sqlite3_extended_errcode(db_));
+    }
+    int rc = check->step();
+    if (rc == SQLITE_ROW) {
+        auto finding = check->columnText(0);
+        if (finding == "ok") return true;
+        if (error) *error = StoreError{"SQLite", SQLITE_CORRUPT, "quick check: " + finding};
+        return false;
+    }
+    if (error) *error = lastError();
+    return !isDamage(rc);
+}
+
+std::int64_t SQLiteDatabase::pageCount() {
+    auto pages = prepare("PRAGMA page_count");
+    return pages && pages->step() == SQLITE_ROW ? pages->columnInteger(0) : 0;
+}
+
+void SQLiteDatabase::setMaximumPageCount(std::int64_t pages) {
+    execute("PRAGMA max_page_count = " + std::to_string(pages));
+}
+
 bool SQLiteDatabase::isReadOnly() const { return sqlite3_db_readonly(db_, "main") == 1; }
 
 StoreError SQLiteDatabase::lastError() const { return errorOf(db_, sqlite3_extended_errcode(db_)); }

@@ -44,6 +44,16 @@ public:
 
     bool isReadOnly() const;
     StoreError lastError() const;
+    // Whether an engine result code (extended or primary) says that the file is damaged or is no database.
+    static bool isDamage(int code);
+    // SQLite's quick check of the whole file (every page of every table read once; indexes not compared with
+    // their tables). False with `error` filled (SQLITE_CORRUPT and the first finding) when the file is damaged.
+    bool quickCheck(StoreError* error);
+    // Pages in the file; 0 when it cannot be read.
+    std::int64_t pageCount();
+    // Caps the file's size in pages on this connection: a write that would grow it past fails as on a full disk
+    // (SQLITE_FULL). For tests of a full disk.
+    void setMaximumPageCount(std::int64_t pages);
     // Write transactions committed on this connection (diagnostics: a save is one transaction).
     long long commitCount() const { return commitCount_; }
     // The log's checkpoints, run off this connection's thread (absent for a file opened read-only).

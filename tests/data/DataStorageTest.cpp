@@ -97,11 +97,13 @@ TEST_F(DataStorageTest, ASeedStoreInTheBundleIsCopiedOnFirstStart) {
 
 class UnopenableStoreTest : public testsupport::PlatformTest {};
 
-TEST_F(UnopenableStoreTest, EndsTheProcessWithStatus255) {
+TEST_F(UnopenableStoreTest, SaysSoAndEndsTheProcessWithStatus1) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const fs::path file = Paths::documents() / "AppDB.sqlite";
     fs::create_directories(file / "not-a-file");
-    EXPECT_EXIT(DataStorage::sharedInstance()->managedObjectContext(), ::testing::ExitedWithCode(255), "");
+    EXPECT_EXIT(DataStorage::sharedInstance()->managedObjectContext(), ::testing::ExitedWithCode(1),
+                "cannot open its stored data");
+    EXPECT_TRUE(fs::is_directory(file / "not-a-file")) << "what is no damaged store is not moved aside";
 }
 
 TEST_F(DataStorageTest, NoFileOfTheDataHomeHoldsAPasswordOrTicketInClear) {
