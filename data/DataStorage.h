@@ -213,6 +213,9 @@ public:
     bool contentLoaded() const { return contentLoaded_; }
     // Versions compared component by component ("2.10" is newer than "2.9"): negative, 0 or positive.
     static int compareVersions(const std::string& a, const std::string& b);
+    // Why log-on is refused: NOT_ALLOWED; or, while no configuration has been stored because its download met
+    // a server whose identity could not be verified, that reason.
+    std::string logOnRefusalText() const;
 
     // ---- Content file, read marks, link exclusions and data cache (DataStorageContent.cpp)
     void importContent(const platform::Value& content);
@@ -318,4 +321,5 @@ private:
     bool configLoaded_ = false;
     bool contentLoaded_ = false;
     std::shared_ptr<platform::AlertViewDelegate> upgradeAlertDelegate_;  // answers the forced-upgrade alert
+    bool configurationServerNotVerified_ = false;  // the latest configuration download met a refused certificate
 };

@@ -8,6 +8,7 @@
 #include "data/DataStorage.h"
 #include "data/Localized.h"
 #include "data/RequestFactory.h"
+#include "data/SSErrorClassifier.h"
 #include "data/SafeValues.h"
 #include "data/SimpleDM.h"
 #include "data/XMLReader.h"
@@ -108,6 +109,8 @@ void DataStorage::loadConfigurationAndContent() {
 
 void DataStorage::configurationFileRecived(SimpleDM& downloader) {
     configLoaded_ = true;
+    configurationServerNotVerified_ = platform::values::string(downloader.statuses(), SimpleDM::kErrorMessageKey) ==
+                                      localized(SSErrorClassifier::kServerNotVerified);
     if (hasError(downloader)) {
         reportFailure(downloader, downloader.statuses());
         return;
@@ -182,6 +185,15 @@ void DataStorage::alertViewClickedButtonAtIndex(int) {
     auto url = configurationForKey(configkeys::kUpgradeURL);
     if (!url || !url->is_string() || !isWebAddress(url->get<std::string>())) return;
     DataLayerHost::current()->openURL(url->get<std::string>());
+}
+
+std::string DataStorage::logOnRefusalText() const {
+    auto data = cachedData();
+    auto configuration = data ? data->configuration() : nullptr;
+    const bool noneStored = !configuration || !configuration->configurations().is_object() ||
+                            configuration->configurations().empty();
+    if (noneStored && configurationServerNotVerified_) return localized(SSErrorClassifier::kServerNotVerified);
+    return localized("NOT_ALLOWED");
 }
 
 // MARK: - Configuration access

@@ -202,7 +202,7 @@ void DataStorage::authenticateUser(const std::string& userName, const std::strin
                                                      localized("OK"));
             return;
         }
-        callReceiver(Value{{"errorMessage", localized("NOT_ALLOWED")}}, ReceiverCall::LogInFailed);
+        callReceiver(Value{{"errorMessage", logOnRefusalText()}}, ReceiverCall::LogInFailed);
         return;
     }
     auto factory = RequestFactory::shared();
@@ -230,7 +230,7 @@ void DataStorage::authenticateUser(const std::string& userName, const std::strin
             if (gone(stored, wasStored)) return dropped("log-in");
             self->applyLoginReply(reply, userName, password, passwordSaved, inBackground);
         },
-        [weak, userName, inBackground, stored, wasStored](long status, const platform::HttpError&) {
+        [weak, userName, inBackground, stored, wasStored](long status, const platform::HttpError& error) {
             auto self = weak.lock();
             if (!self) return;
             if (gone(stored, wasStored)) {
@@ -238,7 +238,7 @@ void DataStorage::authenticateUser(const std::string& userName, const std::strin
                 return dropped("log-in");
             }
             // Routed while still marked as running, so that a refusal here cannot start another log-in.
-            self->didFailWithError(SSErrorClassifier::errorStringFromCode(status), userName, inBackground,
+            self->didFailWithError(SSErrorClassifier::errorStringFromFailure(status, error), userName, inBackground,
                                    kLoginRequest);
             if (inBackground) self->endBackgroundLogin(userName);
         });

@@ -53,8 +53,14 @@ void RequestFactory::authorizeWith(const std::string& userName, const std::strin
     const std::string bytes = jsonText(body);
     // Only the user's own ticket, never that of another user who shares a number of the same name.
     auto user = EntitiesAggregator::shared()->userWithUserName(userName);
-    send("PUT", "sts/%@/msisdn/authenticate", "", user ? user->token().value_or("") : "", &bytes, std::move(success),
-         std::move(error), true);
+    HttpRequest request =
+        baseURLRequestWithURL(requestUrlForPath("sts/%@/msisdn/authenticate"), user ? user->token().value_or("") : "");
+    request.setMethod("PUT");
+    request.addHeader("Content-Length", std::to_string(bytes.size()));
+    request.setBody(bytes);
+    // The password travels only over https (or to this machine): elsewhere the request is refused unsent.
+    request.setCarriesCredentials(true);
+    startOperationWithRequest(request, std::move(success), std::move(error));
 }
 
 void RequestFactory::getAllSubscriptionsForUser(const std::shared_ptr<User>& user, Success success, Failure error) {

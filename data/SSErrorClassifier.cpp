@@ -16,6 +16,21 @@ const char* SSErrorClassifier::errorKeyFromCode(long status) {
 
 std::string SSErrorClassifier::errorStringFromCode(long status) { return localized(errorKeyFromCode(status)); }
 
+const char* SSErrorClassifier::errorKeyFromFailure(long status, const platform::HttpError& error) {
+    if (status == 0) {
+        switch (error.kind()) {
+            case platform::HttpError::Kind::SecureConnectionFailed: return kServerNotVerified;
+            case platform::HttpError::Kind::InsecureTransport: return kInsecureConnection;
+            default: break;
+        }
+    }
+    return errorKeyFromCode(status);
+}
+
+std::string SSErrorClassifier::errorStringFromFailure(long status, const platform::HttpError& error) {
+    return localized(errorKeyFromFailure(status, error));
+}
+
 std::string SSErrorClassifier::errorTypeWithRequestNumber(long number) {
     switch (number) {
         case 0: return "Basic authenticate";

@@ -280,7 +280,8 @@ std::string SelfServiceFormatting::formatPhoneNumber(const std::string& number) 
     if (brandName == kDalmor) return insertAfter(insertAfter(dropFirst(number, 2), 3, " "), 6, " ");
     if (brandName == kPLX) return number.size() > 8 && startsWith(number, "372") ? number.substr(3) : number;
 
-    const std::string local = number.size() < 9 ? "" : number.substr(number.size() - 8);
+    // The last 8 digits are the national number; a shorter number has nothing to cut and shows as it is.
+    const std::string local = number.size() <= 8 ? number : number.substr(number.size() - 8);
     platform::UserDefaults::standard()->setString(kPhoneNumberKey, local);
     return local;
 }

@@ -5,6 +5,7 @@
 
 #include "data/Localized.h"
 #include "data/RequestFactory.h"
+#include "data/SSErrorClassifier.h"
 #include "data/StringHash.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
@@ -144,9 +145,12 @@ void SimpleDM::connectionDidFinishLoading(platform::URLConnection&) {
     callEventObjects();
 }
 
-void SimpleDM::didFailWithError(platform::URLConnection&, const platform::HttpError&) {
+void SimpleDM::didFailWithError(platform::URLConnection&, const platform::HttpError& error) {
     auto self = this->self<SimpleDM>();
-    finishWithError("SERVICE_UNAVALIABLE");
+    // A refused certificate says so; any other failure to reach the server counts as the service being away.
+    finishWithError(error.kind() == platform::HttpError::Kind::SecureConnectionFailed
+                        ? SSErrorClassifier::kServerNotVerified
+                        : "SERVICE_UNAVALIABLE");
     callEventObjects();
     connection_.reset();
 }

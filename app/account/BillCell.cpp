@@ -136,7 +136,8 @@ void BillCell::showPair(const std::shared_ptr<platform::Label>& title, const std
 
 void BillCell::setInvoice(const std::shared_ptr<Invoice>& invoice) {
     if (!heldByStore(invoice)) {
-        // A refresh removed the invoice: nothing of it is read, and nothing of the invoice before stays.
+        // A refresh removed the invoice: nothing of it is read, and nothing of the invoice before stays, its
+        // total included: an amount left from an earlier filling could belong to another invoice.
         clearInvoiceValues();
         updateViewHeight();
         return;
@@ -174,7 +175,8 @@ void BillCell::fillDates(const Invoice& invoice) {
 }
 
 void BillCell::fillAmounts(const Invoice& invoice) {
-    setText(totalValueLabel(), isEmpty(invoice.Total()) ? std::string() : amount(invoice.Total()));
+    // The total is always an amount: one the back end left empty reads as zero, as a missing one is stored.
+    setText(totalValueLabel(), amount(invoice.Total()));
     setText(totalWithoutTaxesValueLabel_, isEmpty(invoice.SubTotal()) ? std::string() : amount(invoice.SubTotal()));
     if (isEmpty(invoice.SubTotal())) showPair(totalWithoutTaxesLabel_, totalWithoutTaxesValueLabel_, false);
     setText(taxesValueLabel_, isEmpty(invoice.Vat()) ? std::string() : amount(invoice.Vat()));

@@ -14,18 +14,39 @@ public:
         currentElement_ = name;
         if (name != "item") return;
         inItem_ = true;
+        itemEnded_ = false;
         title_.clear(), link_.clear(), summary_.clear(), date_.clear();
     }
+    // Text goes to the collectors of the item started last, also once that item has ended: the channel's own
+    // leading title, link and description reach no item, while channel text after an item (a trailing title,
+    // link or description, an image's title or link) joins that item's fields. Characters count for the element
+    // started last, so text between an element's end and the next start joins that element's field.
     void foundCharacters(platform::XMLParser&, const std::string& text) override {
-        if (!inItem_) return;  // the channel's own leading title, link and description reach no item
-        if (currentElement_ == "title") title_ += text;
-        else if (currentElement_ == "link") link_ += text;
-        else if (currentElement_ == "description") summary_ += text;
-        else if (currentElement_ == "pubDate") date_ += text;
+        if (!inItem_) return;
+        // The document's own layout between the elements after an item (line breaks and indentation) is no
+        // channel text.
+        if (itemEnded_ && text.find_first_not_of(" \t\r\n") == std::string::npos) return;
+        struct Field {
+            const char* element;
+            const char* key;
+            std::string* collector;
+        };
+        const Field fields[] = {{"title", "title", &title_},
+                                {"link", "link", &link_},
+                                {"description", "summary", &summary_},
+                                {"pubDate", "date", &date_}};
+        for (const auto& field : fields) {
+            if (currentElement_ != field.element) continue;
+            *field.collector += text;
+            // The item already in the list holds what its collectors hold.
+            if (itemEnded_ && !result.stories.empty()) result.stories.back()[field.key] = *field.collector;
+            return;
+        }
     }
     void foundCDATA(platform::XMLParser& parser, const std::string& bytes) override { foundCharacters(parser, bytes); }
     void didEndElement(platform::XMLParser&, const std::string& name) override {
-        if (name != "item") return;
+        if (name != "item" || !inItem_) return;
+        itemEnded_ = true;
         result.stories.push_back(platform::Value{{"title", title_}, {"link", link_}, {"summary", summary_}, {"date", date_}});
     }
     void parseErrorOccurred(platform::XMLParser&, const platform::XMLError& error) override { result.error = error; }
@@ -34,7 +55,8 @@ public:
 
 private:
     std::string currentElement_, title_, link_, summary_, date_;
-    bool inItem_ = false;
+    bool inItem_ = false;     // an item has been started
+    bool itemEnded_ = false;  // and has ended: it is the list's last record
 };
 
 }  // namespace

@@ -24,6 +24,9 @@ public:
     void didReceiveData(platform::URLConnection& connection, const std::string& data) override {
         if (auto manager = manager_.lock()) manager->didReceiveData(connection, data);
     }
+    void didReceiveDataLength(platform::URLConnection& connection, std::size_t length) override {
+        if (auto manager = manager_.lock()) manager->didReceiveDataLength(connection, length);
+    }
     void didSendBodyData(platform::URLConnection& connection, long long, long long totalBytesWritten,
                          long long) override {
         if (auto manager = manager_.lock()) manager->didSendBodyData(connection, totalBytesWritten);
@@ -52,9 +55,9 @@ void SpeedTestManager::testInternetSpeed(PhaseEndBlock downloadEnd, PhaseEndBloc
     complitionBlock_ = std::move(fullEnd);
     cancel();
     // Nothing of an earlier, cancelled or failed run may reach this one.
-    downloadedDataSmallFile_.clear();
-    downloadedDataLargeFile_.clear();
-    downloadedData_.clear();
+    downloadedDataSmallFileLength_ = 0;
+    downloadedDataLargeFileLength_ = 0;
+    downloadedDataLength_ = 0;
     currentDownloadedFile_.clear();
     startTime_.reset();
     timeIntervalOfDownloading_ = 0;
@@ -139,9 +142,8 @@ void SpeedTestManager::startUploadTestForFile(const std::string& name) {
     } else {
         // The small upload's interval is positive here (a run without one has ended).
         const double wanted = static_cast<float>(dataLength_) / timeIntervalOfDownloading_ * kTargetSeconds;
-        const double available = static_cast<double>(downloadedDataLargeFile_.size());
-        const auto count = static_cast<size_t>(std::min(std::round(wanted), available));
-        bytes = downloadedDataLargeFile_.substr(0, count);
+        const double available = static_cast<double>(downloadedDataLargeFileLength_);
+        bytes = testBytes(static_cast<size_t>(std::min(std::round(wanted), available)));
     }
     auto request = postRequestWithURL(QuarvoSettings::speedtestUploadURL().value_or(""), bytes, name);
     dataLength_ = static_cast<std::int32_t>(bytes.size());
@@ -154,9 +156,9 @@ void SpeedTestManager::uploadTestFinishedForFile(const std::string& name) {
     if (endRunWithoutInterval()) return;
     uploadingSpeed_ = speedOf(dataLength_, timeIntervalOfDownloading_);
     platform::Log::info("Upload Speed bps: " + std::to_string(uploadingSpeed_));
-    // Without a second download there is nothing to cut the large upload from.
+    // Without a second download there is nothing to size the large upload by.
     if (name == kSmallUploadFile && timeIntervalOfDownloading_ < kShortTransferSeconds &&
-        !downloadedDataLargeFile_.empty()) {
+        downloadedDataLargeFileLength_ > 0) {
         platform::Log::info(std::string("Upload large file: ") + kLargeUploadFile);
         startUploadTestForFile(kLargeUploadFile);
         return;
@@ -167,12 +169,9 @@ void SpeedTestManager::uploadTestFinishedForFile(const std::string& name) {
 }
 
 void SpeedTestManager::speedTestFinishedWithError(const std::optional<SpeedTestError>& error) {
-    downloadedDataSmallFile_.clear();
-    downloadedDataSmallFile_.shrink_to_fit();
-    downloadedDataLargeFile_.clear();
-    downloadedDataLargeFile_.shrink_to_fit();
-    downloadedData_.clear();
-    downloadedData_.shrink_to_fit();
+    downloadedDataSmallFileLength_ = 0;
+    downloadedDataLargeFileLength_ = 0;
+    downloadedDataLength_ = 0;
     currentDownloadedFile_.clear();
     connection_ = nullptr;
     if (complitionBlock_) {
@@ -196,14 +195,19 @@ void SpeedTestManager::didReceiveResponse(platform::URLConnection& connection, c
 }
 
 void SpeedTestManager::didReceiveData(platform::URLConnection& connection, const std::string& data) {
+    didReceiveDataLength(connection, data.size());
+}
+
+void SpeedTestManager::didReceiveDataLength(platform::URLConnection& connection, std::size_t length) {
     if (&connection != connection_.get()) return;
     timeIntervalOfDownloading_ = now() - startTime_.value_or(now());
-    const long long grown = static_cast<long long>(dataLength_) + static_cast<long long>(data.size());
+    const long long grown = static_cast<long long>(dataLength_) + static_cast<long long>(length);
     dataLength_ = static_cast<std::int32_t>(std::min<long long>(grown, std::numeric_limits<std::int32_t>::max()));
     if (isDownloadingTest_)
-        (currentDownloadedFile_ == kProbeFile ? downloadedDataSmallFile_ : downloadedDataLargeFile_) += data;
+        (currentDownloadedFile_ == kProbeFile ? downloadedDataSmallFileLength_ : downloadedDataLargeFileLength_) +=
+            static_cast<std::int64_t>(length);
     else
-        downloadedData_ += data;
+        downloadedDataLength_ += static_cast<std::int64_t>(length);
     reportProgress(dataLength_);
 }
 
@@ -250,6 +254,14 @@ std::int32_t SpeedTestManager::speedOf(double bytes, double seconds) {
     return static_cast<std::int32_t>(speed);
 }
 
+std::string SpeedTestManager::testBytes(std::size_t count) {
+    static constexpr std::string_view kPattern = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ\n";
+    std::string bytes;
+    bytes.reserve(count);
+    while (bytes.size() < count) bytes.append(kPattern.substr(0, std::min(kPattern.size(), count - bytes.size())));
+    return bytes;
+}
+
 bool SpeedTestManager::endRunWithoutInterval() {
     if (timeIntervalOfDownloading_ > 0) return false;
     platform::Log::error(className() + ": no time measured for " + currentDownloadedFile_ + "; the run ends");
@@ -260,8 +272,10 @@ bool SpeedTestManager::endRunWithoutInterval() {
 
 void SpeedTestManager::startConnection(platform::HttpRequest request) {
     if (connection_) connection_->cancel();
-    // The test files are counted as they arrive and never kept, so their size needs no limit.
+    // The test files and the upload replies are counted as they arrive and never kept, so their size needs no
+    // limit: the network layer drops every byte once counted.
     request.setMaximumBodyLength(platform::ReplyLimits::kUnlimited);
+    request.setDiscardsReplyBody(true);
     request.setDeadlineInterval(kTransferDeadline);
     auto delegate = std::make_shared<ConnectionDelegate>(weakSelf<SpeedTestManager>());
     connection_ = platform::URLConnection::create(std::move(request), delegate, false);

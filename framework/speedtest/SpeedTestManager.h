@@ -51,8 +51,13 @@ public:
 //  - A transfer that ends with no time measured (an interval of zero or less) ends the run with the error
 //    code 124; no speed is computed from it. Speeds are clamped to the 32-bit range.
 //  - Transfers are timed on a monotonic clock, so a change of the device's time cannot distort a result.
-//  - Every run starts with empty buffers: a cancelled or failed run leaves nothing that the next run's large
-//    upload could be cut from.
+//  - Nothing received is kept: every transfer's reply body is counted as it arrives and dropped (the probe, the
+//    second download and the upload replies alike), so a run holds no more than its upload body whatever the
+//    server sends. The large upload is therefore not cut from the second download: it sends generated test
+//    bytes, as many as about ten seconds at the small upload's speed would move and never more than the second
+//    download delivered.
+//  - Every run starts with its counts at zero: a cancelled or failed run leaves nothing that the next run's
+//    large upload could be sized from.
 class SpeedTestManager : public platform::Object {
 public:
     using PhaseEndBlock = std::function<void(double bytesPerSecond, const std::shared_ptr<platform::Object>& object)>;
@@ -91,9 +96,10 @@ public:
     std::int32_t downloadingSpeed() const { return downloadingSpeed_; }
     std::int32_t uploadingSpeed() const { return uploadingSpeed_; }
     const std::string& currentDownloadedFile() const { return currentDownloadedFile_; }
-    const std::string& downloadedDataSmallFile() const { return downloadedDataSmallFile_; }
-    const std::string& downloadedDataLargeFile() const { return downloadedDataLargeFile_; }
-    const std::string& downloadedData() const { return downloadedData_; }
+    // Bytes received in this run: of the probe, of the second download and of the upload replies.
+    std::int64_t downloadedDataSmallFileLength() const { return downloadedDataSmallFileLength_; }
+    std::int64_t downloadedDataLargeFileLength() const { return downloadedDataLargeFileLength_; }
+    std::int64_t downloadedDataLength() const { return downloadedDataLength_; }
     std::int32_t dataLength() const { return dataLength_; }
     bool isDownloadingTest() const { return isDownloadingTest_; }
     bool isUploadingTest() const { return isUploadingTest_; }
@@ -119,6 +125,7 @@ public:
     // Connection callbacks.
     void didReceiveResponse(platform::URLConnection& connection, const platform::HttpResponse& response);
     void didReceiveData(platform::URLConnection& connection, const std::string& data);
+    void didReceiveDataLength(platform::URLConnection& connection, std::size_t length);
     void didSendBodyData(platform::URLConnection& connection, long long totalBytesWritten);
     void connectionDidFinishLoading(platform::URLConnection& connection);
     void didFailWithError(platform::URLConnection& connection, const platform::HttpError& error);
@@ -130,6 +137,8 @@ private:
     double now() const;
     // Bytes per second for a positive interval, truncated toward zero and held in the 32-bit range.
     static std::int32_t speedOf(double bytes, double seconds);
+    // `count` test bytes for the large upload.
+    static std::string testBytes(std::size_t count);
     // Ends the run with code 124 when the current transfer's interval is not positive; answers whether it did.
     bool endRunWithoutInterval();
     void startConnection(platform::HttpRequest request);
@@ -145,9 +154,9 @@ private:
     std::int32_t downloadingSpeed_ = 0;
     std::int32_t uploadingSpeed_ = 0;
     std::string currentDownloadedFile_;
-    std::string downloadedDataSmallFile_;
-    std::string downloadedDataLargeFile_;
-    std::string downloadedData_;
+    std::int64_t downloadedDataSmallFileLength_ = 0;
+    std::int64_t downloadedDataLargeFileLength_ = 0;
+    std::int64_t downloadedDataLength_ = 0;
     std::int32_t dataLength_ = 0;
     bool isDownloadingTest_ = false;
     bool isUploadingTest_ = false;

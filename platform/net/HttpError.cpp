@@ -16,6 +16,7 @@ const char* HttpError::nameOf(Kind kind) {
         case Kind::BadServerResponse: return "bad server response";
         case Kind::Cancelled: return "cancelled";
         case Kind::Other: return "network error";
+        case Kind::InsecureTransport: return "insecure connection refused";
     }
     return "network error";
 }

@@ -19,6 +19,8 @@ public:
         BadServerResponse,       // the reply is not HTTP
         Cancelled,
         Other,
+        InsecureTransport,       // credentials or a session over plain http to another machine, or an https
+                                 // request redirected to plain http: refused, nothing goes out in clear
     };
 
     HttpError(Kind kind, std::string message) : kind_(kind), message_(std::move(message)) {}

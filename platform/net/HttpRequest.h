@@ -17,8 +17,9 @@ enum class CachePolicy {
 };
 
 // Which redirects a request follows. Only http and https targets are ever followed, at most
-// kMaximumRedirects of them. A request that carries a session or credentials ("Cookie" or "Authorization")
-// follows only redirects within its own origin whatever its policy says.
+// kMaximumRedirects of them, and never from https to plain http (transportpolicy). A request that carries a
+// session or credentials ("Cookie" or "Authorization") follows only redirects within its own origin whatever
+// its policy says.
 enum class RedirectPolicy {
     Follow,      // any http or https target
     SameOrigin,  // the same scheme, host and port only; a redirect elsewhere is answered as the reply itself
@@ -76,6 +77,20 @@ public:
     CachePolicy cachePolicy() const { return cachePolicy_; }
     void setCachePolicy(CachePolicy policy) { cachePolicy_ = policy; }
 
+    // The request carries credentials or a session: set for a password in the body; a "Cookie" or
+    // "Authorization" header counts by itself. Such a request goes only over https or to a loopback host
+    // (transportpolicy); any other is refused before it is sent, with HttpError::Kind::InsecureTransport.
+    bool carriesCredentials() const {
+        return carriesCredentials_ || headers_.contains("Cookie") || headers_.contains("Authorization");
+    }
+    void setCarriesCredentials(bool carries) { carriesCredentials_ = carries; }
+
+    // The reply body is counted as it arrives and then dropped: a URL connection reports only the lengths of
+    // its pieces (URLConnectionDelegate::didReceiveDataLength), and the HTTP client answers an empty body. For
+    // transfers that measure rather than read (the data speed test).
+    bool discardsReplyBody() const { return discardsReplyBody_; }
+    void setDiscardsReplyBody(bool discards) { discardsReplyBody_ = discards; }
+
 private:
     std::string url_;
     std::string method_ = "GET";
@@ -86,6 +101,8 @@ private:
     std::size_t maximumBodyLength_ = ReplyLimits::kDefault;
     RedirectPolicy redirectPolicy_ = RedirectPolicy::Follow;
     CachePolicy cachePolicy_ = CachePolicy::UseProtocolCachePolicy;
+    bool carriesCredentials_ = false;
+    bool discardsReplyBody_ = false;
 };
 
 }  // namespace platform

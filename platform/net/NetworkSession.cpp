@@ -12,6 +12,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SharedInstance.h"
+#include "platform/net/TransportPolicy.h"
 #include "platform/net/URLEscaping.h"
 
 namespace platform {
@@ -90,6 +91,8 @@ struct NetworkSession::Transfer {
     bool sameOriginOnly = false;
     std::string origin;           // of the address asked for
     bool redirectRefused = false;  // a redirect elsewhere was answered as the reply itself
+    bool downgradeRefused = false;  // a redirect from https to plain http ended the transfer
+    bool discardBody = false;       // the body is counted and dropped
 
     // The reply block being read: a redirect or a 1xx reply is followed by another block.
     int blockStatus = 0;
@@ -115,7 +118,9 @@ struct NetworkSession::Transfer {
         if (!easy) return false;
         curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        // Once on https, a transfer stays there (checked per hop in onHeader; libcurl holds the line too).
+        const bool secure = text::lowercased(url).rfind("https:", 0) == 0;
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(HttpRequest::kMaximumRedirects));
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -177,6 +182,15 @@ struct NetworkSession::Transfer {
         return !targetOrigin || *targetOrigin != origin;
     }
 
+    // A redirect from https to plain http: refused for every request, before libcurl follows it.
+    bool downgradesRedirect() {
+        char* effective = nullptr;
+        curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
+        const std::string from = effective ? effective : url;
+        auto target = urlescaping::resolvedReference(from, blockHeaders.value("Location").value_or(""));
+        return target && !transportpolicy::allowsRedirect(from, *target);
+    }
+
     void announce() {
         if (announced) return;
         announced = true;
@@ -200,6 +214,9 @@ struct NetworkSession::Transfer {
             if (transfer->announced) return length;
             if (transfer->blockIsFinal()) {
                 transfer->announce();
+            } else if (transfer->blockStatus / 100 == 3 && transfer->downgradesRedirect()) {
+                transfer->downgradeRefused = true;
+                return 0;
             } else if (transfer->blockStatus / 100 == 3 && transfer->refusesRedirect()) {
                 // Stopped before libcurl sends anything to the other origin; the redirect is the reply.
                 transfer->redirectRefused = true;
@@ -223,6 +240,10 @@ struct NetworkSession::Transfer {
             return 0;
         }
         transfer->received += length;
+        if (transfer->discardBody) {
+            if (transfer->callbacks.discarded) transfer->callbacks.discarded(length);
+            return length;
+        }
         if (transfer->callbacks.data)
             transfer->callbacks.data(std::string(buffer, length));
         else
@@ -321,6 +342,7 @@ std::optional<HttpError> NetworkSession::check(const HttpRequest& request) {
         if (!HttpHeaders::isValidValue(value))
             return HttpError(HttpError::Kind::InvalidHeader, "the value of header " + name + " holds CR, LF or NUL");
     }
+    if (auto refused = transportpolicy::credentialsError(request)) return refused;
     return std::nullopt;
 }
 
@@ -336,6 +358,7 @@ std::variant<NetworkSession::TransferId, HttpError> NetworkSession::start(const 
     transfer->timeout = scale * (request.timeoutInterval() > 0 ? request.timeoutInterval() : HttpRequest::kDefaultTimeoutInterval);
     transfer->deadline = scale * (request.deadlineInterval() > 0 ? request.deadlineInterval() : HttpRequest::kDefaultDeadlineInterval);
     transfer->maximumBody = request.maximumBodyLength();
+    transfer->discardBody = request.discardsReplyBody();
     transfer->sameOriginOnly = request.effectiveRedirectPolicy() == RedirectPolicy::SameOrigin;
     transfer->origin = urlescaping::originOf(transfer->url).value_or("");
     transfer->method = text::uppercased(request.method());
@@ -431,7 +454,10 @@ void NetworkSession::finish(Transfer* transfer, int curlCode) {
     auto code = static_cast<CURLcode>(curlCode);
     std::optional<HttpError> error;
     if (done->redirectRefused && code == CURLE_WRITE_ERROR) code = CURLE_OK;
-    if (done->tooLarge) {
+    if (done->downgradeRefused) {
+        error = HttpError(HttpError::Kind::InsecureTransport, "an https request was redirected to plain http; not followed");
+        done->response = HttpResponse();
+    } else if (done->tooLarge) {
         error = HttpError(HttpError::Kind::ReplyTooLarge,
                           "the reply is larger than " + std::to_string(done->maximumBody) + " bytes");
         done->response.body().clear();

@@ -20,6 +20,8 @@ namespace platform {
 struct TransferCallbacks {
     std::function<void(const HttpResponse&)> response;            // the final reply's status and headers
     std::function<void(std::string)> data;                         // a piece of the body; unset: kept in the reply
+    // For a request that discards its reply body: the length of each piece, counted and dropped (no copy).
+    std::function<void(std::size_t)> discarded;
     std::function<void(long long sent, long long total)> uploadProgress;
     std::function<void(HttpResponse, std::optional<HttpError>)> complete;  // once, unless cancelled
     // Released on the main thread once the transfer is over, so that main-thread objects never die elsewhere.
@@ -32,7 +34,8 @@ struct TransferCallbacks {
 // The process's libcurl multi handle and the one network thread that drives it. Transfers run concurrently
 // without a cap. No cookie engine is ever enabled; certificates are verified; redirects are followed (http and
 // https only, at most HttpRequest::kMaximumRedirects, within the origin for a request that asks so or carries
-// a session; see RedirectPolicy). The time-out of a request counts from its last progress (connecting,
+// a session; see RedirectPolicy; never from https to plain http, which ends the transfer with InsecureTransport
+// before anything is sent there). A request that carries credentials goes only where transportpolicy allows. The time-out of a request counts from its last progress (connecting,
 // sending or receiving); its deadline from its start, whatever the progress. A reply body longer than the
 // request's maximumBodyLength (after decompression) ends the transfer with ReplyTooLarge.
 class NetworkSession {

@@ -1,5 +1,7 @@
 #include "platform/net/URLConnection.h"
 
+#include <atomic>
+
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SharedInstance.h"
 #include "platform/net/NetworkSession.h"
@@ -56,6 +58,16 @@ void URLConnection::start() {
         if (auto connection = weak.lock())
             dispatchMain([connection, data = std::move(data)] { connection->deliverData(data); });
     };
+    if (request_.discardsReplyBody()) {
+        // One posted closure at a time carries what has arrived since: a fast transfer cannot flood the main
+        // loop, and nothing of the body is copied.
+        auto pending = std::make_shared<std::atomic<std::size_t>>(0);
+        callbacks.discarded = [weak, pending](std::size_t length) {
+            if (pending->fetch_add(length) != 0) return;
+            if (auto connection = weak.lock())
+                dispatchMain([connection, pending] { connection->deliverDataLength(pending->exchange(0)); });
+        };
+    }
     callbacks.uploadProgress = [weak](long long sent, long long total) {
         if (auto connection = weak.lock())
             dispatchMain([connection, sent, total] { connection->deliverUploadProgress(sent, total); });
@@ -104,6 +116,12 @@ void URLConnection::deliverResponse(const HttpResponse& response) {
 void URLConnection::deliverData(const std::string& data) {
     auto self = this->self<URLConnection>();
     if (auto delegate = activeDelegate()) delegate->didReceiveData(*this, data);
+}
+
+void URLConnection::deliverDataLength(std::size_t length) {
+    auto self = this->self<URLConnection>();
+    if (length == 0) return;
+    if (auto delegate = activeDelegate()) delegate->didReceiveDataLength(*this, length);
 }
 
 void URLConnection::deliverUploadProgress(long long total, long long expected) {

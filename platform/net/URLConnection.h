@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,6 +20,9 @@ public:
     virtual ~URLConnectionDelegate() = default;
     virtual void didReceiveResponse(URLConnection&, const HttpResponse& response) {}
     virtual void didReceiveData(URLConnection&, const std::string& data) {}
+    // Instead of didReceiveData for a request that discards its reply body: how many bytes arrived since the
+    // last call (pieces that came in while the main loop was busy are added up into one call).
+    virtual void didReceiveDataLength(URLConnection&, std::size_t length) {}
     virtual void didSendBodyData(URLConnection&, long long bytesWritten, long long totalBytesWritten,
                                  long long totalBytesExpectedToWrite) {}
     virtual void connectionDidFinishLoading(URLConnection&) {}
@@ -46,6 +50,7 @@ private:
 
     void deliverResponse(const HttpResponse& response);
     void deliverData(const std::string& data);
+    void deliverDataLength(std::size_t length);
     void deliverUploadProgress(long long total, long long expected);
     void deliverCompletion(const std::optional<HttpError>& error);
     std::shared_ptr<URLConnectionDelegate> activeDelegate() const;

@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <thread>
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SharedInstance.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Window.h"
@@ -211,15 +214,30 @@ bool Application::openURL(const std::string& url) {
     return opener(url);
 }
 
-Application::URLOpener Application::systemURLOpener() {
-    return [](const std::string& url) {
-        std::string program = "xdg-open";
-        std::vector<char*> argv{program.data(), const_cast<char*>(url.c_str()), nullptr};
+Application::URLOpener Application::systemURLOpener(std::string program, std::function<void(bool)> finished) {
+    return [program = std::move(program), finished = std::move(finished)](const std::string& url) {
+        std::string name = program;
+        std::string argument = url;
+        std::vector<char*> argv{name.data(), argument.data(), nullptr};
         pid_t pid = 0;
-        if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (posix_spawnp(&pid, name.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+            Log::error("The opener \"" + program + "\" could not be started");
+            return false;
+        }
+        // The desktop's opener may take its time (or wait for a browser): it is reaped off the main thread.
+        std::thread([pid, program, finished] {
+            int status = 0;
+            pid_t waited;
+            do {
+                waited = waitpid(pid, &status, 0);
+            } while (waited < 0 && errno == EINTR);
+            const bool succeeded = waited == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            dispatchMain([program, finished, succeeded] {
+                if (!succeeded) Log::info("The opener \"" + program + "\" did not open the address");
+                if (finished) finished(succeeded);
+            });
+        }).detach();
+        return true;
     };
 }
 

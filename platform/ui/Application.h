@@ -135,8 +135,12 @@ public:
     static bool isAllowedScheme(const std::string& scheme, const std::vector<std::string>& ownSchemes);
     // The scheme of an address in lower case, "" when it has none or it is malformed.
     static std::string schemeOf(const std::string& url);
-    // Starts the desktop's opener program with the address as its one argument (no shell involved).
-    static URLOpener systemURLOpener();
+    // Starts the desktop's opener program with the address as its one argument (no shell involved) and returns
+    // at once: the program is waited for on a thread of its own, so the main thread never waits for the
+    // desktop. The opener answers whether the program could be started; `finished`, when given, learns on the
+    // main loop whether it then ended with success (a failure is logged either way).
+    static URLOpener systemURLOpener(std::string program = "xdg-open",
+                                     std::function<void(bool succeeded)> finished = nullptr);
 
     // Alerts and action sheets on screen, oldest first (kept by the alert classes).
     const std::vector<std::shared_ptr<AlertView>>& visibleAlerts() const { return alerts_; }

@@ -225,7 +225,12 @@ TEST_F(FormattingTest, PhoneNumbersPerBrand) {
         {"PLX", "37212345", "37212345"},  // not longer than 8: unchanged
         {"PLX", "4951234567", "4951234567"},
         {"Varko DK", "4512345678", "12345678"},
-        {"ZINTARO", "12345678", ""},      // exactly 8: too short for the default rule
+        // The default rule keeps the last 8 digits; a number of 8 or fewer has nothing to cut and shows whole.
+        {"ZINTARO", "12345678", "12345678"},
+        {"Ruvesa", "3701234567", "01234567"},
+        {"Ruvesa", "1234567", "1234567"},
+        {"Varko DK", "112", "112"},
+        {"Varko DK", "", ""},
         // Too short for the cuts: what is left, never a failure.
         {"Varko", "35", "0"},
         {"Varko", "3584", "04"},
@@ -247,6 +252,9 @@ TEST_F(FormattingTest, DefaultPhoneRuleStoresItsResult) {
     brand("Varko");
     F::formatPhoneNumber("358401234567");
     EXPECT_EQ(defaults()->stringForKey("phoneNumber"), "87654321");
+    brand("ZINTARO");
+    F::formatPhoneNumber("23456789");
+    EXPECT_EQ(defaults()->stringForKey("phoneNumber"), "23456789");
 }
 
 TEST_F(FormattingTest, UserNameSeparatorsAndStripping) {

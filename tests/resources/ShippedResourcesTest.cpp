@@ -41,6 +41,19 @@ TEST_F(ShippedResourcesTest, StringsTablesParseAndNameEachKeyOnce) {
     }
 }
 
+// A quota's category is its row's title key: every category the quota merging knows has a text beside the
+// others' (the key itself would show only by chance of being a word).
+TEST_F(ShippedResourcesTest, EveryQuotaCategoryHasATitle) {
+    auto bytes = platform::readFile(sourceDir() / "resources" / "en.lproj" / "Localizable.strings").value_or("");
+    auto table = platform::StringsTable::parse(bytes);
+    ASSERT_TRUE(table);
+    for (const char* category : {"DATA", "VOICE", "SMS", "MMS", "SMSMMS", "VOICEVIDEO", "ROAMING", "MONEY"}) {
+        auto text = table->find(category);
+        ASSERT_NE(text, table->end()) << category;
+        EXPECT_FALSE(text->second.empty()) << category;
+    }
+}
+
 TEST_F(ShippedResourcesTest, PropertyListsRead) {
     auto lists = filesEndingIn(".plist");
     ASSERT_FALSE(lists.empty());

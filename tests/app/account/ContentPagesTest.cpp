@@ -73,6 +73,24 @@ TEST(RssFeedParseTest, ItemsInDocumentOrderWithoutTheChannelsLeadingTexts) {
     EXPECT_EQ(RssFeedItemsViewController::cleanedStory(result.stories[2])["title"], "Three");
 }
 
+// Text goes to the item started last: channel text that follows an item joins that item's fields, and what
+// comes before the first item reaches none.
+TEST(RssFeedParseTest, ChannelTextAfterAnItemJoinsThatItem) {
+    auto result = RssFeedItemsViewController::parse(R"(<rss><channel><title>Channel</title>
+      <item><title>A</title><link>https://x.example/a</link></item>
+      <item><title>B</title><link>https://x.example/b</link><pubDate>Mon</pubDate></item>
+      <description>About the channel</description><title> (more)</title>
+      <ttl>60</ttl></channel></rss>)");
+    ASSERT_FALSE(result.error);
+    ASSERT_EQ(result.stories.size(), 2u);
+    EXPECT_EQ(result.stories[0]["title"], "A");
+    EXPECT_EQ(result.stories[0]["summary"], "");
+    EXPECT_EQ(result.stories[1]["title"], "B (more)");
+    EXPECT_EQ(result.stories[1]["summary"], "About the channel");
+    EXPECT_EQ(result.stories[1]["link"], "https://x.example/b");
+    EXPECT_EQ(result.stories[1]["date"], "Mon");
+}
+
 TEST(RssFeedParseTest, ErrorKeepsTheItemsReadBeforeIt) {
     auto result = RssFeedItemsViewController::parse(
         "<rss><channel><item><title>A</title></item><item><title>B</title></item><item><title>C</oops></channel>");

@@ -234,7 +234,8 @@ TEST_F(InvoiceDetailsTest, ReusedBlockAndRowKeepNothingOfThePreviousInvoice) {
     block->setInvoice(invoice(empty));
     EXPECT_EQ(block->invCreationValueLabel()->text(), "");
     EXPECT_EQ(block->invExpirationValueLabel()->text(), "");
-    EXPECT_EQ(block->totalValueLabel()->text(), "");
+    // An empty total is the zero amount, never the previous invoice's.
+    EXPECT_EQ(block->totalValueLabel()->text(), money("0"));
     EXPECT_EQ(block->invStatusValueLabel()->text(), localizedString("NOT_PAYED", ""));
     EXPECT_EQ(block->invStatusValueLabel()->textColor(), Color::redColor());
 

@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "sandbox/server/SpeedTestRoutes.h"
@@ -109,8 +110,8 @@ TEST_F(SpeedTestManagerTest, FastProbeFetchesASecondFileAndUploadsTwice) {
     EXPECT_EQ(uploads[0].parts[0].content.size(), 16384u);
     ASSERT_EQ(uploads[1].parts.size(), 1u);
     EXPECT_EQ(uploads[1].parts[0].filename, "largefile.txt");
-    // Ten seconds at the small upload's pace is far more than the second download: the upload stops at it.
-    EXPECT_EQ(uploads[1].parts[0].content, sandbox::SpeedTestRoutes::fileContent(64 * 1024));
+    // Ten seconds at the small upload's pace is far more than the second download: the upload stops at its size.
+    EXPECT_EQ(uploads[1].parts[0].content.size(), 64u * 1024);
 
     // The download speed is the second file's, at the paced rate (timed from its response).
     ASSERT_EQ(downloadEnds.size(), 1u);
@@ -122,11 +123,45 @@ TEST_F(SpeedTestManagerTest, FastProbeFetchesASecondFileAndUploadsTwice) {
     EXPECT_FALSE(results[0].error);
     EXPECT_EQ(results[0].download, engine->downloadingSpeed());
     EXPECT_EQ(results[0].upload, engine->uploadingSpeed());
-    EXPECT_TRUE(engine->downloadedDataLargeFile().empty());
+    EXPECT_EQ(engine->downloadedDataLargeFileLength(), 0);
     EXPECT_FALSE(engine->connection());
     bool sawDownload = false, sawUpload = false;
     for (auto& [bytes, download] : delegate->reports) (download ? sawDownload : sawUpload) = true;
     EXPECT_TRUE(sawDownload && sawUpload);
+}
+
+// Every transfer of a run, the upload replies included, is counted and dropped as it arrives: the engine keeps
+// none of the bytes, however large the files or the replies.
+TEST_F(SpeedTestManagerTest, WhatArrivesIsCountedAndNeverKept) {
+    const std::string reply(300 * 1024, 'r');
+    server().script("POST", "/quarvo/speedtest/upload", sandbox::SandboxReply::text(reply));
+    std::vector<std::pair<std::string, bool>> transfers;  // file, whether its reply body is dropped
+    std::vector<std::int64_t> uploadReplies;
+    delegate->onReport = [&](SpeedTestManager& manager, bool forDownload) {
+        auto connection = manager.connection();
+        if (!connection) return;
+        std::pair<std::string, bool> transfer{manager.currentDownloadedFile(),
+                                              connection->originalRequest().discardsReplyBody()};
+        if (transfers.empty() || transfers.back() != transfer) transfers.push_back(transfer);
+        if (!forDownload) uploadReplies.push_back(manager.downloadedDataLength());
+    };
+    start();
+    ASSERT_TRUE(runToEnd());
+    ASSERT_FALSE(results[0].error);
+    std::set<std::string> files;
+    for (auto& [file, dropped] : transfers) {
+        files.insert(file);
+        EXPECT_TRUE(dropped) << file;
+    }
+    EXPECT_EQ(files, (std::set<std::string>{"256k.txt", "6M.txt", "smallfile.txt", "largefile.txt"}));
+    // The upload replies were counted as they came in.
+    ASSERT_FALSE(uploadReplies.empty());
+    EXPECT_GE(*std::max_element(uploadReplies.begin(), uploadReplies.end()), static_cast<std::int64_t>(reply.size()));
+    // The large upload is as long as the second download was, though nothing of it was kept.
+    auto uploads = server().requestsTo("POST", "/quarvo/speedtest/upload");
+    ASSERT_EQ(uploads.size(), 2u);
+    EXPECT_EQ(uploads[1].parts.at(0).content.size(), 64u * 1024);
+    EXPECT_EQ(engine->downloadedDataLength(), 0);
 }
 
 TEST_F(SpeedTestManagerTest, SlowProbeIsTheDownloadResultAndSmallUploadEndsTheRunWithoutSecondFile) {
@@ -206,7 +241,7 @@ TEST_F(SpeedTestManagerTest, RunAfterACancelCutsNoLargeUploadFromTheEarlierRunsB
     start();
     ASSERT_TRUE(runUntil([&] { return !engine->connection(); }));
     runUntilIdle();
-    ASSERT_FALSE(engine->downloadedDataLargeFile().empty());
+    ASSERT_GT(engine->downloadedDataLargeFileLength(), 0);
     ASSERT_TRUE(results.empty());
 
     // The next run has a slow probe, so it fetches no second file: only the small upload may follow.

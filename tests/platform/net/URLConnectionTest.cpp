@@ -17,6 +17,7 @@ public:
     HttpResponse response;
     std::string body;
     size_t chunks = 0;
+    size_t counted = 0;  // bytes of a discarded body
     std::vector<long long> uploadTotals;
     long long uploadExpected = -1;
     long long uploadWrittenSum = 0;
@@ -35,6 +36,10 @@ public:
         if (events.empty() || events.back() != "data") events.push_back("data");
         body += data;
         ++chunks;
+    }
+    void didReceiveDataLength(URLConnection&, std::size_t length) override {
+        if (events.empty() || events.back() != "length") events.push_back("length");
+        counted += length;
     }
     void didSendBodyData(URLConnection&, long long written, long long total, long long expected) override {
         if (events.empty() || events.back() != "upload") events.push_back("upload");
@@ -68,6 +73,22 @@ TEST_F(URLConnectionTest, ALargeBodyArrivesInPiecesAndFinishesOnce) {
     EXPECT_GT(recorder->chunks, 1u);
     EXPECT_EQ(recorder->body.size(), megabyte.size());
     EXPECT_TRUE(recorder->body == megabyte);
+}
+
+TEST_F(URLConnectionTest, ADiscardedBodyIsOnlyCountedNeverHandedOver) {
+    const std::string body(3 * 1024 * 1024 + 17, 'x');
+    server().script("GET", "/100M.txt", SandboxReply::text(body));
+    auto recorder = std::make_shared<Recorder>();
+    HttpRequest request(url("/100M.txt"));
+    request.setDiscardsReplyBody(true);
+    request.setMaximumBodyLength(platform::ReplyLimits::kUnlimited);
+    URLConnection::create(request, recorder);
+    ASSERT_TRUE(runUntil([&] { return recorder->ended(); }, 60));
+    runUntilIdle();
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"response", "length", "finish"}));
+    EXPECT_EQ(recorder->counted, body.size());
+    EXPECT_TRUE(recorder->body.empty());
+    EXPECT_EQ(recorder->chunks, 0u);
 }
 
 TEST_F(URLConnectionTest, CancelInsideTheResponseCallbackStopsEveryFurtherCallback) {

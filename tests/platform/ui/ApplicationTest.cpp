@@ -1,4 +1,12 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <thread>
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Application.h"
@@ -150,6 +158,54 @@ TEST_F(ApplicationTest, DelegateControlsEditingAndTyping) {
     EXPECT_TRUE(field->resignFirstResponder());
     field->setSecureTextEntry(true);
     EXPECT_EQ(field->displayedText(), "\u2022\u2022") << "a secure field never shows its text";
+}
+
+// The desktop's opener may take long (it can wait for a browser): opening an address must not wait for it.
+TEST_F(ApplicationTest, TheSystemOpenerReturnsAtOnceAndIsReapedOffTheMainThread) {
+    const auto gate = home() / "gate";
+    const auto argument = home() / "argument";
+    ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0);
+    const auto script = home() / "opener";
+    {
+        std::ofstream out(script);
+        // Blocks until the test opens the gate for writing.
+        out << "#!/bin/sh\nprintf '%s' \"$1\" > '" << argument.string() << "'\nread line < '" << gate.string()
+            << "'\nexit 0\n";
+    }
+    ASSERT_EQ(chmod(script.c_str(), 0700), 0);
+    std::optional<bool> finished;
+    auto opener = Application::systemURLOpener(script.string(), [&](bool succeeded) { finished = succeeded; });
+
+    // Characters a shell would act on reach the program unchanged, as its one argument.
+    const std::string url = "https://operator.example/?a=1;touch x&b=$(id) 'q'";
+    auto answer = std::make_shared<std::promise<bool>>();
+    auto answered = answer->get_future();
+    std::thread([opener, url, answer] { answer->set_value(opener(url)); }).detach();
+    const bool returned = answered.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    EXPECT_TRUE(returned) << "the opener waited for the program to end";
+    if (returned) {
+        EXPECT_TRUE(answered.get());
+    }
+    EXPECT_FALSE(finished);
+
+    // Releasing the program lets it end; it is then reaped and reported on the main loop.
+    int writer = open(gate.c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(write(writer, "\n", 1), 1);
+    close(writer);
+    ASSERT_TRUE(runUntil([&] { return finished.has_value(); }));
+    EXPECT_TRUE(*finished);
+    std::ifstream in(argument);
+    std::string received((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(received, url);
+}
+
+TEST_F(ApplicationTest, TheSystemOpenerReportsAProgramThatFailsOrIsMissing) {
+    std::optional<bool> finished;
+    EXPECT_TRUE(Application::systemURLOpener("false", [&](bool succeeded) { finished = succeeded; })("https://a.example/"));
+    ASSERT_TRUE(runUntil([&] { return finished.has_value(); }));
+    EXPECT_FALSE(*finished);
+    EXPECT_FALSE(Application::systemURLOpener((home() / "no-such-opener").string())("https://a.example/"));
 }
 
 }  // namespace
