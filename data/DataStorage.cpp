@@ -8,6 +8,7 @@
 #include "data/AppData.h"
 #include "data/DataLayerHost.h"
 #include "data/DataModel.h"
+#include "data/DataModelSchema.h"
 #include "data/Localized.h"
 #include "data/News.h"
 #include "data/User.h"
@@ -29,6 +30,7 @@ std::shared_ptr<DataStorage> DataStorage::sharedInstance() {
         std::shared_ptr<DataStorage> storage(new DataStorage());
         storage->setUpRootRecord();
         storage->keepDeviceRecordsOfReplacedStore();
+        storage->removeOrphanedRecords();
         storage->setUpSession();
         return storage;
     });
@@ -154,4 +156,24 @@ void DataStorage::removeSubscriptionFromDownloading(const std::string& msisdn) {
     allSubscriptionsToDownload_.erase(
         std::remove(allSubscriptionsToDownload_.begin(), allSubscriptionsToDownload_.end(), msisdn),
         allSubscriptionsToDownload_.end());
+}
+
+// MARK: - Records without their owner
+
+void DataStorage::removeOrphanedRecords() {
+    // The owner links of each kind of owned record: the other sides of the relationships that own it.
+    std::map<std::string, std::vector<std::string>> ownerLinks;
+    for (auto& entity : datamodel::entities())
+        for (auto& relationship : entity.relationships)
+            if (relationship.owned && !relationship.inverse.empty())
+                ownerLinks[relationship.destination].push_back(relationship.inverse);
+    auto context = managedObjectContext();
+    std::vector<std::shared_ptr<platform::ManagedObject>> orphans;
+    for (auto& [entity, links] : ownerLinks)
+        for (auto& record : context->executeFetchRequest(platform::FetchRequest(entity)))
+            if (std::all_of(links.begin(), links.end(), [&](const std::string& link) { return !record->toOne(link); }))
+                orphans.push_back(record);
+    if (orphans.empty()) return;
+    platform::Log::info("DataStorage: removing " + std::to_string(orphans.size()) + " records left without their owner");
+    context->deleteObjects(orphans);
 }

@@ -263,6 +263,9 @@ private:
     // ---- The store stack (DataStorage.cpp)
     DataStorage() = default;
     void setUpRootRecord();
+    // Stores of earlier versions kept the records a refresh replaced (quotas, detail lines, person blocks, product
+    // quotas, payments ...) without their owner; they go when the store is opened. Written with the next save.
+    void removeOrphanedRecords();
     [[noreturn]] static void storeCannotOpen(const std::string& reason);
     // After the store file was replaced: the read marks read out of the damaged file, and the last user.
     void keepDeviceRecordsOfReplacedStore();

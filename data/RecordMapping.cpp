@@ -59,6 +59,24 @@ int wholeDaysBetween(const std::optional<double>& from, const std::optional<doub
     return platform::Calendar::gregorian().difference(*from, *to, platform::Calendar::Day).day;
 }
 
+// How far back a usage graph reaches: this month and the twelve before it.
+constexpr int kGraphMonthsBack = 12;
+
+// The points of a graph reply dated within the graph's period, from the first day of the month twelve months back
+// up to today; those without a readable date stay as they are. A point outside it (a date of 1970, or years
+// ahead) is left out: the days filled in up to it would be tens of thousands that no graph can show.
+std::vector<const Value*> pointsInGraphPeriod(std::vector<const Value*> points) {
+    const auto calendar = platform::Calendar::gregorian();
+    const double now = platform::Clock::current()->now();
+    const double start = calendar.startOfMonth(calendar.adding(platform::Calendar::Month, -kGraphMonthsBack, now));
+    const double end = calendar.addingDays(calendar.startOfDay(now), 1);
+    std::erase_if(points, [&](const Value* point) {
+        auto date = SelfServiceFormatting::dateFromSelfServiceString(plain(*point, "Date"));
+        return date && (*date < start || *date >= end);
+    });
+    return points;
+}
+
 }  // namespace
 
 // MARK: - Subscription and user
@@ -277,7 +295,7 @@ void GraphDataGroup::mapGraphDataGroupWithData(const Value& data) {
     setName(safe(data, "Name"));
     setUnit(safe(data, "Unit"));
     setCurrency(safe(data, "Currency"));
-    auto points = records(data, "Points");
+    auto points = pointsInGraphPeriod(records(data, "Points"));
     if (points.empty()) return;
     std::stable_sort(points.begin(), points.end(), [](const Value* a, const Value* b) {
         return plain(*a, "Date").value_or("") < plain(*b, "Date").value_or("");

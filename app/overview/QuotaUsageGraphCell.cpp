@@ -75,6 +75,7 @@ void QuotaUsageGraphCell::removeAllPlots() {
 }
 
 void QuotaUsageGraphCell::setDataPoints(std::vector<std::shared_ptr<DataPoint>> points) {
+    if (points.size() > kMaximumPoints) points.erase(points.begin(), points.end() - kMaximumPoints);
     dataPoints_ = std::move(points);
     if (!graph_ || !hostingView_) return;
     removeAllPlots();

@@ -35,6 +35,9 @@ public:
     static constexpr double kPointWidth = 25;
     static constexpr double kGraphTop = 10;
     static constexpr double kGraphHeight = 250;
+    // The most days the row draws: the latest ones, thirteen months' worth (the longest period a usage graph
+    // covers), so the graph is at most 10,000 points wide however many points a stored group holds.
+    static constexpr size_t kMaximumPoints = 400;
 
     static std::shared_ptr<QuotaUsageGraphCell> cell();
     static double graphCellHeight() { return kGraphCellHeight; }
@@ -49,7 +52,7 @@ public:
     const platform::Color& color() const { return color_; }
     void setColor(platform::Color color) { color_ = color; }
     const std::vector<std::shared_ptr<DataPoint>>& dataPoints() const { return dataPoints_; }
-    // Set quota and colour first: drawing reads them.
+    // Set quota and colour first: drawing reads them. Of more than kMaximumPoints points only the latest are kept.
     void setDataPoints(std::vector<std::shared_ptr<DataPoint>> points);
 
     void fillGraph();

@@ -1,6 +1,12 @@
 #include <filesystem>
 
 #include "data/AppData.h"
+#include "data/Balance.h"
+#include "data/Info.h"
+#include "data/Payment.h"
+#include "data/Product.h"
+#include "data/ProductQuota.h"
+#include "data/Quota.h"
 #include "data/DataModel.h"
 #include "data/DataModelSchema.h"
 #include "data/EntitiesAggregator.h"
@@ -72,6 +78,39 @@ TEST_F(DataStorageTest, AFirstStartMakesTheFileAndOneRootThatLaterStartsReuse) {
     EXPECT_EQ(count("AppData"), 1u);
     EXPECT_EQ(count("Subscription"), 1u);
     EXPECT_TRUE(DataStorage::sharedInstance()->cachedData());
+}
+
+// Earlier versions left what a refresh replaced in the store without its owner; opening the store removes it.
+TEST_F(DataStorageTest, RecordsLeftWithoutTheirOwnerGoWhenTheStoreOpens) {
+    auto storage = DataStorage::sharedInstance();
+    auto subscription = insert<Subscription>();
+    subscription->setMsisdn(std::string("4520000001"));
+    auto balance = insert<Balance>();
+    subscription->setBalance(balance);
+    balance->addQuotasObject(insert<Quota>());
+    auto product = insert<Product>();
+    subscription->addProductsObject(product);
+    product->addProductQuotasObject(insert<ProductQuota>());
+    subscription->setUser(insert<Info>());
+    subscription->addPaymentsObject(insert<Payment>());
+    // Left behind: an earlier balance with its quota, a lone quota, person blocks, product quotas, a payment.
+    auto earlier = insert<Balance>();
+    earlier->addQuotasObject(insert<Quota>());
+    insert<Quota>();
+    insert<Info>();
+    insert<Info>();
+    insert<ProductQuota>();
+    insert<Payment>();
+    storage->saveContext();
+    EXPECT_EQ(count("Quota"), 3u);
+
+    restart();
+    const std::pair<const char*, size_t> expected[] = {{"Subscription", 1}, {"Balance", 1}, {"Quota", 1}, {"Product", 1},
+                                                       {"ProductQuota", 1}, {"Info", 1}, {"Payment", 1}};
+    for (auto& [entity, n] : expected) EXPECT_EQ(count(entity), n) << entity;
+    DataStorage::sharedInstance()->saveContext();
+    restart();
+    for (auto& [entity, n] : expected) EXPECT_EQ(count(entity), n) << entity;
 }
 
 TEST_F(DataStorageTest, ASeedStoreInTheBundleIsCopiedOnFirstStart) {

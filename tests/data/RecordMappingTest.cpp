@@ -258,6 +258,40 @@ TEST_F(RecordMappingTest, GraphDataHasOnePointPerCalendarDay) {
     EXPECT_TRUE(none->dataPoints().empty());
 }
 
+// A usage graph covers this month and the twelve before it: a point outside that period is left out rather than
+// filled up to day by day.
+TEST_F(RecordMappingTest, GraphPointsOutsideTheGraphsPeriodAreLeftOut) {
+    clock().set(local(2015, 3, 20, 12));
+    struct Case {
+        const char* name;
+        const char* points;
+        size_t count;  // points kept and filled, up to today
+        std::optional<double> first;
+    };
+    const Case cases[] = {
+        {"one point of 1970", R"([{"Date": "1970-01-01", "Used": "9"}, {"Date": "2015-03-05", "Used": "1"}])", 20,
+         local(2015, 3, 1)},
+        {"only a point of 1970", R"([{"Date": "1970-01-01", "Used": "9"}])", 0, std::nullopt},
+        {"a point years ahead", R"([{"Date": "2015-03-05", "Used": "1"}, {"Date": "2099-01-01", "Used": "9"}])", 20,
+         local(2015, 3, 1)},
+        {"the period's first month", R"([{"Date": "2014-03-10", "Used": "1"}])", 385, local(2014, 3, 1)},
+        {"the month before it", R"([{"Date": "2014-02-28", "Used": "9"}, {"Date": "2015-03-19", "Used": "1"}])", 20,
+         local(2015, 3, 1)},
+    };
+    for (const auto& c : cases) {
+        auto group = insert<GraphDataGroup>();
+        Value reply = Value::object();
+        reply["Points"] = Value::parse(c.points);
+        group->mapGraphDataGroupWithData(reply);
+        auto points = group->dataPoints();
+        EXPECT_EQ(points.size(), c.count) << c.name;
+        if (points.empty()) continue;
+        EXPECT_EQ(points.front()->date(), c.first) << c.name;
+        EXPECT_EQ(points.back()->date(), local(2015, 3, 20)) << c.name;
+        for (auto& point : points) EXPECT_NE(point->usage(), 9.0) << c.name;
+    }
+}
+
 TEST_F(RecordMappingTest, GraphGapsOfAMonthOrMoreAreFilledDayByDayAcrossDaylightSaving) {
     // Summer time starts on 29 March 2015; from 1 February to 2 April are 61 days.
     clock().set(local(2015, 4, 2, 12));

@@ -204,17 +204,23 @@ TEST_F(QuotaDetailRowsTest, GraphWidthAndOffsetFollowThePointCount) {
         double width;
         double offset;
     };
-    for (auto c : {Case{90, 2250, 1930}, Case{10, 320, 0}}) {
+    // A group of an earlier version filled from a point of 1970 holds about 20,800 days: the row draws the latest
+    // 400 of them.
+    for (auto c : {Case{90, 2250, 1930}, Case{10, 320, 0}, Case{20800, 10000, 9680}}) {
         SCOPED_TRACE(c.points);
         auto cell = QuotaUsageGraphCell::cell();
         ASSERT_TRUE(cell);
         ASSERT_EQ(cell->scrollView()->frame().size.width, 320);
-        cell->setDataPoints(days(2026, 1, 5, c.points));
+        auto points = days(1969, 12, 1, c.points);
+        cell->setDataPoints(points);
         advance(1);
         runUntilIdle();
         EXPECT_EQ(cell->hostingView()->frame(), Rect::make(0, 10, c.width, 250));
         EXPECT_EQ(cell->scrollView()->contentSize().width, c.width);
         EXPECT_EQ(cell->scrollView()->contentOffset().x, c.offset);
+        ASSERT_FALSE(cell->dataPoints().empty());
+        EXPECT_EQ(cell->dataPoints().back(), points.back());
+        EXPECT_LE(cell->dataPoints().size(), QuotaUsageGraphCell::kMaximumPoints);
     }
 }
 
