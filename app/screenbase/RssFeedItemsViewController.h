@@ -69,7 +69,8 @@ public:
     // Downloads and parses a feed on the calling thread (any thread).
     static ParseResult downloadAndParse(const std::string& url);
     static ParseResult parse(const std::string& document);
-    // One item cleaned: line breaks and tabs out of title, summary and link, the link then escaped for a URL.
+    // One item cleaned: line breaks and tabs out of title, summary and link, and the blanks around them; the link
+    // then escaped for a URL.
     static platform::Value cleanedStory(const platform::Value& story);
     static std::string escapedForURL(const std::string& text);
     // `text` without any of `characters`.

@@ -92,8 +92,16 @@ std::string RssFeedItemsViewController::escapedForURL(const std::string& text) {
 
 platform::Value RssFeedItemsViewController::cleanedStory(const platform::Value& story) {
     auto text = [&](const char* key) { return platform::values::string(story, key).value_or(""); };
-    return platform::Value{{"title", withoutCharacters(text("title"), "\n\t")},
-                           {"link", escapedForURL(withoutCharacters(text("link"), "\n\t"))},
-                           {"summary", withoutCharacters(text("summary"), "\n\t")},
+    // Line breaks and tabs go; the blanks an indented document puts around the texts are its layout, not
+    // text (a link would otherwise end in escaped blanks and not open).
+    auto cleaned = [&](const char* key) {
+        std::string value = withoutCharacters(text(key), "\n\t");
+        const auto first = value.find_first_not_of(" \r");
+        if (first == std::string::npos) return std::string();
+        return value.substr(first, value.find_last_not_of(" \r") - first + 1);
+    };
+    return platform::Value{{"title", cleaned("title")},
+                           {"link", escapedForURL(cleaned("link"))},
+                           {"summary", cleaned("summary")},
                            {"date", text("date")}};
 }

@@ -147,6 +147,7 @@ void SpeedTestManager::startUploadTestForFile(const std::string& name) {
     }
     auto request = postRequestWithURL(QuarvoSettings::speedtestUploadURL().value_or(""), bytes, name);
     dataLength_ = static_cast<std::int32_t>(bytes.size());
+    std::string().swap(bytes);  // the request holds its own copy
     startConnection(std::move(request));
     startTime_ = now();
 }

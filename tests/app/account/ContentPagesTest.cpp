@@ -91,6 +91,22 @@ TEST(RssFeedParseTest, ChannelTextAfterAnItemJoinsThatItem) {
     EXPECT_EQ(result.stories[1]["date"], "Mon");
 }
 
+// An indented feed (as the sandbox's): the blanks of the layout around an item's texts are not part of them,
+// so a link opens as written and its read mark is that of the written link.
+class RssFeedFileTest : public testsupport::PlatformTest {};
+
+TEST_F(RssFeedFileTest, TheLayoutOfAnIndentedFeedStaysOutOfItsTexts) {
+    auto bytes = platform::readFile(sourceDir() / "sandbox" / "demo" / "files" / "brands" / "Varko" / "news.rss");
+    ASSERT_TRUE(bytes);
+    auto result = RssFeedItemsViewController::parse(*bytes);
+    ASSERT_FALSE(result.error);
+    ASSERT_FALSE(result.stories.empty());
+    auto first = RssFeedItemsViewController::cleanedStory(result.stories[0]);
+    EXPECT_EQ(first["title"], "Summer roaming at home prices");
+    EXPECT_EQ(first["link"], "http://127.0.0.1:8642/brands/Varko/news/roaming.html");
+    EXPECT_EQ(first["summary"], "Use your data abroad at home prices all summer.");
+}
+
 TEST(RssFeedParseTest, ErrorKeepsTheItemsReadBeforeIt) {
     auto result = RssFeedItemsViewController::parse(
         "<rss><channel><item><title>A</title></item><item><title>B</title></item><item><title>C</oops></channel>");

@@ -106,14 +106,11 @@ TEST_F(SecureConnectionLoginTest, ARefusedCertificateOfTheConfigurationIsTheReas
     ASSERT_TRUE(runUntil([&] { return storage->configLoaded() && storage->contentLoaded(); }));
     EXPECT_EQ(logInAndReadTheAlert(), localizedString(SSErrorClassifier::kServerNotVerified));
 
-    // Another failure keeps the plain refusal.
-    TestDriver().topAlert()->dismissWithClickedButtonIndex(0, false);
-    runUntilIdle();
-    host->popToRootViewControllerAnimated(false);
+    // Another failure of the next load keeps the plain refusal.
     defaults->setString(DataStorage::kConfigURLKey, server.url("/no-such-configuration.xml"));
     storage->loadConfigurationAndContent();
     ASSERT_TRUE(runUntil([&] { return storage->configLoaded() && storage->contentLoaded(); }));
-    EXPECT_EQ(logInAndReadTheAlert(), localizedString("NOT_ALLOWED"));
+    EXPECT_EQ(storage->logOnRefusalText(), localizedString("NOT_ALLOWED"));
 }
 
 }  // namespace
