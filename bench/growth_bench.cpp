@@ -102,7 +102,8 @@ int main() {
         bool met = atLimit.ok && atLimit.cpuMilliseconds <= kCPUBudgetMilliseconds &&
                    (!atLimit.read || memory <= kMemoryBudget);
         allMet = allMet && met;
-        std::printf(" | mem %5.1fx %s  %s\n", memory, atLimit.read ? "read   " : "refused", met ? "PASS" : "MISS");
+        const char* outcome = atLimit.timedOut ? "too long" : !atLimit.ok ? "failed" : atLimit.read ? "read" : "refused";
+        std::printf(" | mem %5.1fx %-8s  %s\n", memory, outcome, met ? "PASS" : "MISS");
         std::fflush(stdout);
     }
     std::printf("R6  every shape at its limit within %.0f ms of CPU and %.0fx its size in memory, or refused: %s\n",
