@@ -15,6 +15,18 @@ using platform::Value;
 
 namespace {
 
+// Whether `value` holds more than `limit` objects (records), counted until the limit is passed.
+bool holdsMoreRecords(const Value& value, std::size_t& left) {
+    if (value.is_object()) {
+        if (left == 0) return true;
+        --left;
+    }
+    if (value.is_object() || value.is_array())
+        for (auto& child : value)
+            if (holdsMoreRecords(child, left)) return true;
+    return false;
+}
+
 constexpr const char* kJSONType = "application/json";
 constexpr const char* kXMLType = "application/xml";
 
@@ -237,8 +249,15 @@ void RequestFactory::handleResponse(const platform::HttpResponse& response, cons
     if (type != "application/json" && type != "text/json" && type != "text/javascript")
         return fail(HttpError(HttpError::Kind::BadServerResponse, "unexpected content type \"" + type + "\""));
     std::string why;
-    Value parsed = platform::parseJSON(body, &why);
-    if (parsed.is_discarded()) return fail(HttpError(HttpError::Kind::BadServerResponse, "the reply is " + why));
+    platform::JSONRefusal refusal = platform::JSONRefusal::None;
+    Value parsed = platform::parseJSON(body, &why, &refusal);
+    if (parsed.is_discarded())
+        return fail(HttpError(refusal == platform::JSONRefusal::TooLarge ? HttpError::Kind::ReplyTooLarge
+                                                                          : HttpError::Kind::BadServerResponse,
+                              "the reply is " + why));
+    if (std::size_t left = kMaxReplyRecords; holdsMoreRecords(parsed, left))
+        return fail(HttpError(HttpError::Kind::ReplyTooLarge,
+                              "the reply holds more than " + std::to_string(kMaxReplyRecords) + " records"));
     if (success) success(parsed);
 }
 

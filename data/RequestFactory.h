@@ -82,7 +82,10 @@ public:
     // "name=value&..." of percent-escaped pairs, in order.
     static std::string queryString(const std::vector<std::pair<std::string, std::string>>& pairs);
     void startOperationWithRequest(const platform::HttpRequest& request, Success success, Failure error);
-    // How a reply is judged: 200-299, a JSON content type and a body that parses (empty: nothing).
+    // How a reply is judged: 200-299, a JSON content type and a body that parses (empty: nothing). A body that would
+    // take too much room as a value, or holds more than kMaxReplyRecords records, fails as too large
+    // (HttpError::Kind::ReplyTooLarge): every record becomes a stored object when the reply is mapped.
+    static constexpr std::size_t kMaxReplyRecords = 5000;
     static void handleResponse(const platform::HttpResponse& response, const std::optional<platform::HttpError>& error,
                                const Success& success, const Failure& failure);
 

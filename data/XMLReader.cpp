@@ -41,7 +41,7 @@ void merge(Value& entries, const std::string& name, Value value) {
     }
     Value& existing = *it;
     if (value.is_string()) {
-        if (existing.is_string()) existing = existing.get<std::string>() + value.get<std::string>();
+        if (existing.is_string()) existing.get_ref<std::string&>() += value.get_ref<const std::string&>();
         else existing = std::move(value);
         return;
     }
@@ -123,6 +123,14 @@ void XMLReader::parse() {
     result_ = Value::object();
     error_.reset();
     if (xmlString_.empty()) return;
+    // A text past the limits (libxml2's cost grows with the square of an element's attributes; many tiny elements
+    // take far more room read than written) is refused before it is read.
+    int line = 0;
+    if (auto exceeded = platform::XMLTextLimits::check(xmlString_, &line); exceeded != platform::XMLTextLimits::Exceeded::None) {
+        error_ = platform::XMLError::pastLimit(exceeded, line);
+        platform::Log::error("XMLReader: not read: " + error_->message);
+        return;
+    }
 
     // A first-generation handler (full element names, attributes as name/value pairs) with nothing but the
     // element, text and diagnostic callbacks: no entity lookup, no DTD, no external subset.
@@ -150,7 +158,15 @@ void XMLReader::parse() {
         state.parser = parser;
         xmlCtxtUseOptions(parser, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
         xmlSwitchEncoding(parser, XML_CHAR_ENCODING_UTF8);
-        xmlParseChunk(parser, xmlString_.data(), static_cast<int>(xmlString_.size()), 1);
+        // In slices: the push parser copies what it is given into its own buffer and lets go of what it has read,
+        // so that its buffer stays small whatever the text's size.
+        constexpr size_t kSlice = 64 * 1024;
+        std::string_view rest(xmlString_);
+        do {
+            std::string_view slice = rest.substr(0, kSlice);
+            rest.remove_prefix(slice.size());
+            xmlParseChunk(parser, slice.data(), static_cast<int>(slice.size()), rest.empty() ? 1 : 0);
+        } while (!rest.empty() && !state.tooDeep && parser->wellFormed);
         if (state.tooDeep) {
             error_ = state.tooDeep;
             platform::Log::error("XMLReader: reading stopped: " + error_->message);

@@ -24,7 +24,10 @@
 // Element names are used as written, prefixes included (no namespace processing). Entities other than the five
 // predefined ones are never expanded, and no DTD or external entity is ever fetched. A text that is not well
 // formed gives the tree read up to the first fatal error, the elements still open closed at that point; so does a
-// text whose elements nest deeper than platform::kMaxXMLDepth, which stops at the first element too deep.
+// text whose elements nest deeper than platform::kMaxXMLDepth, which stops at the first element too deep. A text
+// past the limits of platform::XMLTextLimits (attributes per element, what the text becomes once read) is not
+// read at all: an empty result and the error, code platform::kXMLTooDeepCode. Reading costs time in proportion
+// to the text.
 class XMLReader : public platform::Object {
 public:
     static std::shared_ptr<XMLReader> create() { return std::shared_ptr<XMLReader>(new XMLReader()); }
@@ -33,7 +36,7 @@ public:
     // Stores the text and parses it at once; a reader is used for one text.
     void setXmlString(std::string text);
     const platform::Value& result() const { return result_; }
-    // Why reading stopped early: the text is not well formed or nests too deep (code platform::kXMLTooDeepCode).
+    // Why reading stopped early: the text is not well formed, or goes past a limit (code platform::kXMLTooDeepCode).
     const std::optional<platform::XMLError>& error() const { return error_; }
 
     // Whether the bytes are valid UTF-8 (the downloaded files are decoded as UTF-8 first).

@@ -2,12 +2,17 @@
 
 #include <cairo.h>
 #include <malloc.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -457,13 +462,34 @@ int SelfServiceMain::run(int argc, char** argv) {
         }
     }
 
-    std::thread signalWaiter([stopSignals] {
+    // The main loop stops at the first stop signal. Should the main thread be held by one long piece of work, the
+    // signal is still served: after kStopGrace the process ends at once, as a kill would end it (the store's
+    // transactions and the atomic file writes keep what was saved whole).
+    static constexpr auto kStopGrace = std::chrono::seconds(5);
+    struct LoopEnd {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool ended = false;
+    };
+    auto loopEnd = std::make_shared<LoopEnd>();
+    std::thread signalWaiter([stopSignals, loopEnd] {
         int received = 0;
         sigwait(&stopSignals, &received);
+        {
+            std::lock_guard lock(loopEnd->mutex);
+            if (loopEnd->ended) return;
+        }
         platform::dispatchMain([] {
             if (auto app = platform::Application::sharedIfExists()) app->terminate();
             platform::RunLoop::main().stop();
         });
+        std::unique_lock lock(loopEnd->mutex);
+        if (!loopEnd->changed.wait_for(lock, kStopGrace, [&] { return loopEnd->ended; })) {
+            static const char kNote[] = "selfservice: the main thread did not stop in time; ending now\n";
+            ssize_t written = write(STDERR_FILENO, kNote, sizeof kNote - 1);
+            (void)written;
+            _exit(128 + received);
+        }
     });
 
     auto location = platform::LocationSource::start(std::move(locationOptions));
@@ -502,6 +528,11 @@ int SelfServiceMain::run(int argc, char** argv) {
         });
     }
     platform::RunLoop::main().run();
+    {
+        std::lock_guard lock(loopEnd->mutex);
+        loopEnd->ended = true;
+    }
+    loopEnd->changed.notify_all();
     if (snapshots) snapshots->stop();
     if (report) report->stop();
     const bool closedByUser = window && window->wasClosedByUser();

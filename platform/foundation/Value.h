@@ -1,6 +1,8 @@
 #pragma once
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/ValueMap.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,8 +10,8 @@
 namespace platform {
 
 // Dynamic values: replies, user info, property lists, configuration dictionaries.
-// Key order is kept as it arrived.
-using Value = nlohmann::ordered_json;
+// Key order is kept as it arrived; a key is found without reading the members before it (ValueMap).
+using Value = nlohmann::basic_json<ValueMap>;
 
 // Safe reads of outside data. None of them throws: a missing key, a non-dictionary or a wrong type answers
 // absent (nullptr / std::nullopt). A JSON null is a present value: `contains` says yes, typed reads say absent.

@@ -4,46 +4,59 @@
 
 namespace platform {
 
-std::vector<HttpHeaders::Field>::iterator HttpHeaders::find(std::string_view name) {
-    return std::find_if(fields_.begin(), fields_.end(),
-                        [&](const Field& field) { return text::equalsIgnoringCase(field.first, name); });
+size_t HttpHeaders::positionOf(std::string_view name) const {
+    if (index_) {
+        auto found = index_->find(text::lowercased(name));
+        return found == index_->end() ? fields_.size() : found->second;
+    }
+    for (size_t i = 0; i < fields_.size(); ++i)
+        if (text::equalsIgnoringCase(fields_[i].first, name)) return i;
+    return fields_.size();
 }
 
-std::vector<HttpHeaders::Field>::const_iterator HttpHeaders::find(std::string_view name) const {
-    return std::find_if(fields_.begin(), fields_.end(),
-                        [&](const Field& field) { return text::equalsIgnoringCase(field.first, name); });
+void HttpHeaders::append(std::string_view name, std::string_view value) {
+    fields_.emplace_back(std::string(name), std::string(value));
+    if (index_) index_->emplace(text::lowercased(name), fields_.size() - 1);
+    else if (fields_.size() > kIndexedAbove) reindex();
+}
+
+void HttpHeaders::reindex() {
+    if (fields_.size() <= kIndexedAbove) {
+        index_.reset();
+        return;
+    }
+    index_ = std::make_unique<std::unordered_map<std::string, size_t>>();
+    index_->reserve(fields_.size());
+    for (size_t i = 0; i < fields_.size(); ++i) index_->emplace(text::lowercased(fields_[i].first), i);
 }
 
 void HttpHeaders::add(std::string_view name, std::string_view value) {
-    auto field = find(name);
-    if (field == fields_.end()) {
-        fields_.emplace_back(std::string(name), std::string(value));
-        return;
-    }
-    field->second.append(", ").append(value);
+    size_t position = positionOf(name);
+    if (position == fields_.size()) return append(name, value);
+    fields_[position].second.append(", ").append(value);
 }
 
 void HttpHeaders::set(std::string_view name, std::string_view value) {
-    auto field = find(name);
-    if (field == fields_.end())
-        fields_.emplace_back(std::string(name), std::string(value));
-    else
-        field->second = std::string(value);
+    size_t position = positionOf(name);
+    if (position == fields_.size()) return append(name, value);
+    fields_[position].second = std::string(value);
 }
 
 void HttpHeaders::remove(std::string_view name) {
+    size_t before = fields_.size();
     fields_.erase(std::remove_if(fields_.begin(), fields_.end(),
                                  [&](const Field& field) { return text::equalsIgnoringCase(field.first, name); }),
                   fields_.end());
+    if (fields_.size() != before) reindex();
 }
 
 std::optional<std::string> HttpHeaders::value(std::string_view name) const {
-    auto field = find(name);
-    if (field == fields_.end()) return std::nullopt;
-    return field->second;
+    size_t position = positionOf(name);
+    if (position == fields_.size()) return std::nullopt;
+    return fields_[position].second;
 }
 
-bool HttpHeaders::contains(std::string_view name) const { return find(name) != fields_.end(); }
+bool HttpHeaders::contains(std::string_view name) const { return positionOf(name) != fields_.size(); }
 
 Value HttpHeaders::toValue() const {
     Value dictionary = Value::object();

@@ -1,6 +1,8 @@
 #pragma once
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -10,7 +12,8 @@
 namespace platform {
 
 // HTTP header fields in the order they were first given. Names compare without regard to case and keep the
-// spelling of their first use. Adding a value to a name that is present joins the two with ", ".
+// spelling of their first use. Adding a value to a name that is present joins the two with ", ". A name is found
+// through an index once there are more than a few fields, so collecting n fields costs in proportion to n.
 class HttpHeaders {
 public:
     using Field = std::pair<std::string, std::string>;
@@ -33,11 +36,28 @@ public:
     static bool isValidName(std::string_view name);
     static bool isValidValue(std::string_view value);
 
+    HttpHeaders() = default;
+    HttpHeaders(const HttpHeaders& other) : fields_(other.fields_) { reindex(); }
+    HttpHeaders(HttpHeaders&&) noexcept = default;
+    HttpHeaders& operator=(const HttpHeaders& other) {
+        if (this != &other) {
+            fields_ = other.fields_;
+            reindex();
+        }
+        return *this;
+    }
+    HttpHeaders& operator=(HttpHeaders&&) noexcept = default;
+
 private:
-    std::vector<Field>::iterator find(std::string_view name);
-    std::vector<Field>::const_iterator find(std::string_view name) const;
+    static constexpr size_t kIndexedAbove = 8;
+
+    size_t positionOf(std::string_view name) const;  // fields_.size() when absent
+    void append(std::string_view name, std::string_view value);
+    void reindex();
 
     std::vector<Field> fields_;
+    // Lower-cased name to position, once there are more than kIndexedAbove fields.
+    std::unique_ptr<std::unordered_map<std::string, size_t>> index_;
 };
 
 }  // namespace platform

@@ -88,6 +88,7 @@ struct NetworkSession::Transfer {
     std::size_t maximumBody = ReplyLimits::kDefault;  // 0: none
     std::size_t received = 0;
     bool tooLarge = false;
+    std::string tooLargeWhat;  // what went past its limit, when not the body
     bool sameOriginOnly = false;
     std::string origin;           // of the address asked for
     bool redirectRefused = false;  // a redirect elsewhere was answered as the reply itself
@@ -97,6 +98,8 @@ struct NetworkSession::Transfer {
     // The reply block being read: a redirect or a 1xx reply is followed by another block.
     int blockStatus = 0;
     HttpHeaders blockHeaders;
+    std::size_t blockHeaderFields = 0;
+    std::size_t blockHeaderBytes = 0;
     bool announced = false;
     HttpResponse response;
     curl_off_t lastDownloaded = 0;
@@ -162,6 +165,8 @@ struct NetworkSession::Transfer {
 
     void beginBlock(std::string_view statusLine) {
         blockHeaders = HttpHeaders();
+        blockHeaderFields = 0;
+        blockHeaderBytes = 0;
         blockStatus = 0;
         auto space = statusLine.find(' ');
         if (space != std::string_view::npos) blockStatus = text::intValue(statusLine.substr(space + 1));
@@ -208,6 +213,17 @@ struct NetworkSession::Transfer {
         transfer->touch();
         std::string_view line(buffer, length);
         while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+        if (line.rfind("HTTP/", 0) != 0 && !line.empty()) {
+            transfer->blockHeaderBytes += length;
+            if (++transfer->blockHeaderFields > ReplyLimits::kHeaderFields ||
+                transfer->blockHeaderBytes > ReplyLimits::kHeaderBytes) {
+                transfer->tooLarge = true;
+                transfer->tooLargeWhat = "the reply's header is longer than " +
+                                         std::to_string(ReplyLimits::kHeaderFields) + " fields or " +
+                                         std::to_string(ReplyLimits::kHeaderBytes) + " bytes";
+                return 0;
+            }
+        }
         if (line.rfind("HTTP/", 0) == 0) {
             transfer->beginBlock(line);
         } else if (line.empty()) {
@@ -459,7 +475,9 @@ void NetworkSession::finish(Transfer* transfer, int curlCode) {
         done->response = HttpResponse();
     } else if (done->tooLarge) {
         error = HttpError(HttpError::Kind::ReplyTooLarge,
-                          "the reply is larger than " + std::to_string(done->maximumBody) + " bytes");
+                          !done->tooLargeWhat.empty()
+                              ? done->tooLargeWhat
+                              : "the reply is larger than " + std::to_string(done->maximumBody) + " bytes");
         done->response.body().clear();
         if (!done->announced) done->response.setStatusCode(0);
     } else if (code == CURLE_OK) {

@@ -22,6 +22,11 @@ struct ReplyLimits {
     static constexpr std::size_t kDefault = 8 * kMiB;
     // For transfers that count what arrives and keep none of it (the data speed test's files).
     static constexpr std::size_t kUnlimited = 0;
+
+    // The most header fields, and bytes of header lines, one reply block (a redirect, a final reply) may carry;
+    // a block past either ends the transfer with HttpError::Kind::ReplyTooLarge. Far above what servers send.
+    static constexpr std::size_t kHeaderFields = 256;
+    static constexpr std::size_t kHeaderBytes = 256 * 1024;
 };
 
 }  // namespace platform

@@ -5,6 +5,8 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/xml/XMLElement.h"
@@ -62,28 +64,50 @@ bool sameName(const xmlChar* a, const xmlChar* b) {
     return a == b || std::strcmp(reinterpret_cast<const char*>(a), reinterpret_cast<const char*>(b)) == 0;
 }
 
+// The entries of one open element, with an index by name beside them once there are more than a few (an element
+// of many differently named children costs the same per child as one of a few).
+struct OpenEntries {
+    std::vector<DictionaryEntry> entries;
+    std::unordered_map<std::string_view, size_t> byName;  // the first entry of each name; names live in the read
+
+    void clear() {
+        entries.clear();
+        byName.clear();
+    }
+};
+
 // The entries of the open elements by depth (index 0: the root's children). The entries of an element are made
 // into its dictionary when it ends; the emptied list keeps its room for the element's next sibling.
 struct DictionaryBuilder {
+    static constexpr size_t kIndexedAbove = 8;
+
     xmlParserCtxtPtr context = nullptr;  // the document's read (an entity's content is read in a context of its own)
-    std::vector<std::vector<DictionaryEntry>> open;
+    std::vector<OpenEntries> open;
     std::optional<Value> result;
 
-    static DictionaryEntry* find(std::vector<DictionaryEntry>& entries, const xmlChar* name) {
-        for (auto& entry : entries)
-            if (sameName(entry.name, name)) return &entry;
-        return nullptr;
+    static DictionaryEntry* find(OpenEntries& level, const xmlChar* name) {
+        auto& entries = level.entries;
+        if (entries.size() <= kIndexedAbove) {
+            for (auto& entry : entries)
+                if (sameName(entry.name, name)) return &entry;
+            return nullptr;
+        }
+        // Entries are only ever added at the end: the ones not yet in the index are the last ones.
+        for (size_t i = level.byName.size(); i < entries.size(); ++i)
+            level.byName.emplace(reinterpret_cast<const char*>(entries[i].name), i);
+        auto found = level.byName.find(reinterpret_cast<const char*>(name));
+        return found == level.byName.end() ? nullptr : &entries[found->second];
     }
     // A leaf's text replaces whatever the name held.
-    static void putText(std::vector<DictionaryEntry>& entries, const xmlChar* name, std::string text) {
-        if (auto* found = find(entries, name)) found->value = std::move(text);
-        else entries.push_back({name, Value(std::move(text))});
+    static void putText(OpenEntries& level, const xmlChar* name, std::string text) {
+        if (auto* found = find(level, name)) found->value = std::move(text);
+        else level.entries.push_back({name, Value(std::move(text))});
     }
     // A second dictionary of a name makes a list.
-    static void putDictionary(std::vector<DictionaryEntry>& entries, const xmlChar* name, Value dictionary) {
-        auto* found = find(entries, name);
+    static void putDictionary(OpenEntries& level, const xmlChar* name, Value dictionary) {
+        auto* found = find(level, name);
         if (!found) {
-            entries.push_back({name, std::move(dictionary)});
+            level.entries.push_back({name, std::move(dictionary)});
         } else if (found->value.is_array()) {
             found->value.push_back(std::move(dictionary));
         } else {
@@ -95,13 +119,13 @@ struct DictionaryBuilder {
         }
     }
     // The entries as a dictionary, in their order; the list is left empty.
-    static Value dictionaryOf(std::vector<DictionaryEntry>& entries) {
+    static Value dictionaryOf(OpenEntries& level) {
         Value dictionary = Value::object();
         auto& members = dictionary.get_ref<Value::object_t&>();
-        members.reserve(entries.size());
-        for (auto& entry : entries)
+        members.reserve(level.entries.size());
+        for (auto& entry : level.entries)
             members.emplace_back(std::string(reinterpret_cast<const char*>(entry.name)), std::move(entry.value));
-        entries.clear();
+        level.clear();
         return dictionary;
     }
 };
@@ -148,6 +172,12 @@ void endElementIntoDictionary(void* user, const xmlChar* localName, const xmlCha
         xmlNodePtr children = node->children;
         node->children = node->last = nullptr;
         xmlFreeNodeList(children);
+    }
+    // Attributes are not read into the dictionary: they go with the subtree rather than stay to the end.
+    if (node->properties) {
+        xmlAttrPtr properties = node->properties;
+        node->properties = nullptr;
+        xmlFreePropList(properties);
     }
 }
 

@@ -60,6 +60,13 @@ xmlDocPtr xmlreading::read(std::string_view bytes, const XMLDocument::ReadOption
     if (options.dropBlankText) flags |= XML_PARSE_NOBLANKS;
     if (options.compactText) flags |= XML_PARSE_COMPACT;
 
+    // A text past the limits (libxml2's cost grows with the square of an element's attributes; many tiny elements
+    // take far more room read than written) is refused before it is read.
+    int line = 0;
+    if (auto exceeded = XMLTextLimits::check(bytes, &line); exceeded != XMLTextLimits::Exceeded::None) {
+        if (error) *error = XMLError::pastLimit(exceeded, line);
+        return nullptr;
+    }
     prepareXMLLibrary();
     XMLError first;
     xmlParserCtxtPtr context = xmlNewParserCtxt();

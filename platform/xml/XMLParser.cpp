@@ -121,6 +121,12 @@ bool XMLParser::feed(const char* bytes, size_t length, bool last) {
         context_ = context;
     }
     auto* context = static_cast<xmlParserCtxtPtr>(context_);
+    // A text past the limits (libxml2's cost grows with the square of an element's attributes; many tiny elements
+    // take far more room read than written) stops before libxml2 reads the piece.
+    if (bytes && !limits_.feed(std::string_view(bytes, length))) {
+        fail(XMLError::pastLimit(limits_.exceeded(), limits_.line()), true);
+        return false;
+    }
     // Large inputs go in slices: the push parser takes an int length.
     constexpr size_t kSlice = 1 << 20;
     do {

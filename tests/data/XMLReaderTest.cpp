@@ -132,3 +132,36 @@ TEST_F(XMLReaderTest, ElementsNestedTooDeepStopTheReader) {
     EXPECT_NE(reader->error()->code, platform::kXMLTooDeepCode);
     EXPECT_EQ(reader->result(), Value::parse(R"({"a":{"b":""}})"));
 }
+
+// A text past the readers' limits is not read at all and says which limit; one just inside is read whole.
+TEST_F(XMLReaderTest, TextsPastTheLimitsAreRefusedWhole) {
+    auto withAttributes = [](int count) {
+        std::string xml = "<configuration><application><e";
+        for (int i = 0; i < count; ++i) xml += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+        return xml + "/><kept>yes</kept></application></configuration>";
+    };
+    auto reader = XMLReader::create();
+    reader->setXmlString(withAttributes(platform::kMaxXMLAttributes));
+    EXPECT_FALSE(reader->error());
+    EXPECT_EQ(reader->result()["configuration"]["application"]["e"].size(), size_t(platform::kMaxXMLAttributes));
+    EXPECT_EQ(reader->result()["configuration"]["application"]["kept"], "yes");
+
+    struct Case {
+        const char* name;
+        std::string xml;
+    } cases[] = {
+        {"attributes", withAttributes(platform::kMaxXMLAttributes + 1)},
+        {"tiny elements", "<configuration>" + [] {
+             std::string many;
+             while (many.size() < (3u << 20)) many += "<a/>";
+             return many;
+         }() + "</configuration>"},
+    };
+    for (auto& c : cases) {
+        reader = XMLReader::create();
+        reader->setXmlString(c.xml);
+        ASSERT_TRUE(reader->error()) << c.name;
+        EXPECT_EQ(reader->error()->code, platform::kXMLTooDeepCode) << c.name;
+        EXPECT_EQ(reader->result(), Value::object()) << c.name;
+    }
+}

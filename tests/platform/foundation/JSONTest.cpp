@@ -46,4 +46,42 @@ TEST_F(JSONTest, NestedTooDeepIsRefusedWithAReason) {
     EXPECT_EQ(parseJSON(R"({"a":[1,{"b":"]}"}]})"), Value::parse(R"({"a":[1,{"b":"]}"}]})"));
 }
 
+// A text whose values would take more room than kMaxJSONValueBytes is refused before it is read, with its own
+// kind; the bound counts the room of lists, members and long texts, so that a small text of many tiny items is
+// measured by what it becomes, and the replies of the back end stay far below it.
+TEST_F(JSONTest, TextsThatWouldTakeTooMuchRoomAreRefusedBeforeTheyAreRead) {
+    auto many = [](std::string_view item, size_t bytes) {
+        std::string text = "[";
+        while (text.size() + item.size() + 2 <= bytes) text.append(item).append(",");
+        text.back() = ']';
+        return text;
+    };
+    struct Case {
+        std::string name;
+        std::string text;
+        JSONRefusal refusal;
+    };
+    const Case cases[] = {
+        {"2 MB of tiny numbers", many("0", 2 << 20), JSONRefusal::TooLarge},
+        {"2 MB of empty objects", many("{}", 2 << 20), JSONRefusal::TooLarge},
+        {"2 MB of small records", "{" + many("\"m\":{\"a\":1,\"b\":2}", 2 << 20).substr(1, std::string::npos) + "}",
+         JSONRefusal::TooLarge},
+        {"2 MB of long texts", many("\"" + std::string(300, 'x') + "\"", 2 << 20), JSONRefusal::None},
+        {"200 KB of tiny numbers", many("0", 200 << 10), JSONRefusal::None},
+        {"too deep", nested(kMaxJSONDepth + 1, "[", "]"), JSONRefusal::TooDeep},
+        {"not JSON", "{\"a\":", JSONRefusal::NotJSON},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        JSONRefusal refusal = JSONRefusal::NotJSON;
+        Value value = parseJSON(c.text, &error, &refusal);
+        EXPECT_EQ(refusal, c.refusal) << c.name << ": " << error;
+        EXPECT_EQ(value.is_discarded(), c.refusal != JSONRefusal::None) << c.name;
+    }
+    // The bound is never below what reading takes; the back end's largest demo reply is far inside it.
+    std::string reply = many(R"({"Name":"Data EU","Used":"1.5","Max":"20","Unit":"GB"})", 20 << 10);
+    EXPECT_LT(jsonValueBytesBound(reply), kMaxJSONValueBytes / 50);
+    EXPECT_GT(jsonValueBytesBound(reply), reply.size());
+}
+
 }  // namespace

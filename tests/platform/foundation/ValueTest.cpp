@@ -1,4 +1,5 @@
 #include <clocale>
+#include <vector>
 
 #include "platform/foundation/Value.h"
 #include "tests/support/PlatformTest.h"
@@ -92,4 +93,62 @@ TEST_F(ValueTest, PlaceholderIsFilledLiterallyOnce) {
     EXPECT_EQ(text::fillPlaceholder("v %@", "1.2"), "v 1.2");
     EXPECT_EQ(text::fillPlaceholder("%n%@%@", "%s"), "%n%s%@");
     EXPECT_EQ(text::fillPlaceholder("no placeholder", "x"), "no placeholder");
+}
+
+// A dictionary keeps its members in the order they came, whether it is small (searched in order) or large (found
+// through its index), through inserts, replacements, removals, copies and moves; a key met twice keeps its first
+// member and place.
+TEST_F(ValueTest, DictionariesKeepTheirOrderAndFindEveryKeyAtAnySize) {
+    for (int size : {3, 8, 9, 40, 1000}) {
+        Value dictionary = Value::object();
+        std::vector<std::string> keys;
+        for (int i = 0; i < size; ++i) {  // each once, in an order that is not sorted
+            keys.push_back("key" + std::to_string(i * 7919 % size));
+            dictionary[keys.back()] = i;
+        }
+        auto order = [](const Value& d) {
+            std::vector<std::string> names;
+            for (auto& [name, value] : d.items()) names.push_back(name);
+            return names;
+        };
+        EXPECT_EQ(order(dictionary), keys) << size;
+        for (auto& key : keys) EXPECT_TRUE(values::contains(dictionary, key)) << size << " " << key;
+        EXPECT_FALSE(values::contains(dictionary, "missing"));
+
+        // A key given again keeps its place; a removed key is gone and the rest keep their order.
+        dictionary[keys.front()] = "again";
+        EXPECT_EQ(order(dictionary), keys);
+        EXPECT_EQ(dictionary[keys.front()], "again");
+        dictionary.erase(keys[keys.size() / 2]);
+        keys.erase(keys.begin() + static_cast<long>(keys.size() / 2));
+        EXPECT_EQ(order(dictionary), keys) << size;
+        for (auto& key : keys) EXPECT_TRUE(values::contains(dictionary, key)) << size << " " << key;
+        dictionary["appended"] = 1;
+        keys.push_back("appended");
+
+        const Value copy = dictionary;
+        Value moved = Value(copy);
+        Value target = Value::object();
+        target = std::move(moved);
+        for (const Value* d : {&copy, static_cast<const Value*>(&target)}) {
+            EXPECT_EQ(order(*d), keys) << size;
+            for (auto& key : keys) EXPECT_NE(values::find(*d, key), nullptr) << size << " " << key;
+            EXPECT_EQ(values::find(*d, "missing"), nullptr);
+        }
+        EXPECT_EQ(copy, dictionary);
+        target.clear();
+        EXPECT_EQ(values::find(target, keys.front()), nullptr);
+    }
+
+    // Appending members directly (a builder that knows its keys): a key met twice is found at its first place.
+    Value built = Value::object();
+    auto& members = built.get_ref<Value::object_t&>();
+    for (int i = 0; i < 20; ++i) members.emplace_back("k" + std::to_string(i % 15), i);
+    EXPECT_EQ(built.size(), 20u);
+    EXPECT_EQ(built["k3"], 3);
+    EXPECT_EQ(built.find("k14").value(), 14);
+    EXPECT_EQ(built.dump().substr(0, 17), R"({"k0":0,"k1":1,"k)");
+
+    // Read JSON keeps a repeated key's first place and its last value, as before.
+    EXPECT_EQ(Value::parse(R"({"b":1,"a":2,"b":3})").dump(), R"({"b":3,"a":2})");
 }

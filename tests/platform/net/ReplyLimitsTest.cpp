@@ -77,6 +77,39 @@ TEST_F(ReplyLimitsTest, ABodyPastItsLimitFailsPlainOrCompressedAndOneAtTheLimitA
     }
 }
 
+// A reply's header lines are bounded like its body: up to kHeaderFields fields arrive, every one found by any
+// spelling of its name; one field more, or more than kHeaderBytes of them, fails the transfer.
+TEST_F(ReplyLimitsTest, AHeaderPastItsFieldsOrBytesFailsAndOneAtTheLimitArrives) {
+    auto withFields = [](size_t count, size_t valueLength) {
+        auto reply = SandboxReply::text("body");
+        for (size_t i = 0; i < count; ++i) reply.withHeader("X-Field-" + std::to_string(i), std::string(valueLength, 'v'));
+        return reply;
+    };
+    const size_t fixed = 8;  // about as many as the server adds of its own (status, length, type, date ...)
+    struct Case {
+        const char* name;
+        SandboxReply reply;
+        bool refused;
+    } cases[] = {
+        {"at the field limit", withFields(ReplyLimits::kHeaderFields - fixed, 1), false},
+        {"past the field limit", withFields(ReplyLimits::kHeaderFields + 1, 1), true},
+        {"past the byte limit", withFields(ReplyLimits::kHeaderFields / 4, ReplyLimits::kHeaderBytes / 60), true},
+    };
+    for (auto& c : cases) {
+        server().script("GET", "/headers", c.reply);
+        auto outcome = sendAndWait(HttpRequest(url("/headers")));
+        if (c.refused) {
+            ASSERT_TRUE(outcome->error) << c.name;
+            EXPECT_EQ(outcome->error->kind(), HttpError::Kind::ReplyTooLarge) << c.name;
+        } else {
+            ASSERT_FALSE(outcome->error) << c.name << ": " << outcome->error->description();
+            EXPECT_EQ(outcome->response.body(), "body");
+            for (size_t i : {size_t{0}, size_t{100}, ReplyLimits::kHeaderFields - fixed - 1})
+                EXPECT_EQ(outcome->response.header("x-FIELD-" + std::to_string(i)), "v") << i;
+        }
+    }
+}
+
 TEST_F(ReplyLimitsTest, AStreamingConnectionStopsAtTheLimitToo) {
     struct Recorder : platform::URLConnectionDelegate {
         size_t received = 0;

@@ -1,0 +1,112 @@
+// R6: cost against size. Each worst shape of what comes from outside (bench/GrowthShapes.h) is grown from 1/16 of
+// its format's limit to the limit in doublings and read once per size in a child process of its own: the CPU time
+// of the read, the time's ratio to the step before (about 2 where the cost follows the size, 4 where it follows
+// its square) and the memory the read took at its peak beside the text's size. Goal at the limit: at most 2 s of
+// CPU and 10 times the text's size in memory, or refused.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "bench/BenchTiming.h"
+#include "bench/GrowthShapes.h"
+
+namespace {
+
+struct Measure {
+    double cpuMilliseconds = 0;
+    double peakBytes = 0;  // above what the process held before the read
+    bool read = false;
+    bool ok = false;
+    bool timedOut = false;
+};
+
+// A read still running after this long is stopped (a cost that grows with the square of the size would keep the
+// bench busy for hours); the shape grows no further.
+constexpr unsigned kGiveUpSeconds = 60;
+
+// The process's resident set (VmRSS) or its peak (VmHWM), in bytes.
+double statusBytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0) return std::stod(line.substr(std::strlen(field))) * 1024.0;
+    return 0;
+}
+
+Measure measureInChild(const growthshapes::Shape& shape, std::size_t size) {
+    int channel[2];
+    if (pipe(channel) != 0) return {};
+    pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        std::string text = shape.make(size);
+        alarm(kGiveUpSeconds);
+        // The peak from here on: the text is made, its growing copies are gone.
+        std::ofstream("/proc/self/clear_refs") << "5";
+        Measure m;
+        double before = statusBytes("VmRSS:");
+        double started = benchtiming::threadCPUMilliseconds();
+        m.read = shape.read(text);
+        m.cpuMilliseconds = benchtiming::threadCPUMilliseconds() - started;
+        m.peakBytes = statusBytes("VmHWM:") - before;
+        m.ok = true;
+        ssize_t written = write(channel[1], &m, sizeof m);
+        _exit(written == sizeof m ? 0 : 1);
+    }
+    close(channel[1]);
+    Measure m;
+    if (read(channel[0], &m, sizeof m) != sizeof m) m = {};
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) m.timedOut = true;
+    return m;
+}
+
+}  // namespace
+
+int main() {
+    constexpr double kCPUBudgetMilliseconds = 2000;
+    constexpr double kMemoryBudget = 10;  // times the text's size
+    bool allMet = true;
+    std::printf("R6  cost against size: each shape from 1/16 of its limit to the limit (CPU ms, ratio to the step "
+                "before, peak memory / text size)\n");
+    for (const auto& shape : growthshapes::all()) {
+        std::printf("    %-42s", shape.name);
+        double previous = 0;
+        Measure atLimit;
+        std::size_t limitSize = 0;
+        for (std::size_t step = 16; step >= 1; step /= 2) {
+            std::size_t size = shape.limit / step;
+            Measure m = measureInChild(shape, size);
+            if (!m.ok) {
+                if (m.timedOut) std::printf(" | > %u s at %zu KB", kGiveUpSeconds, size / 1024);
+                else std::printf(" | failed");
+                atLimit = m;
+                break;
+            }
+            if (previous > 0.05)
+                std::printf(" | %7.1f (%4.1fx)", m.cpuMilliseconds, m.cpuMilliseconds / previous);
+            else
+                std::printf(" | %7.1f (  -  )", m.cpuMilliseconds);
+            previous = m.cpuMilliseconds;
+            atLimit = m;
+            limitSize = size;
+        }
+        double memory = limitSize ? atLimit.peakBytes / static_cast<double>(limitSize) : 0;
+        bool met = atLimit.ok && atLimit.cpuMilliseconds <= kCPUBudgetMilliseconds &&
+                   (!atLimit.read || memory <= kMemoryBudget);
+        allMet = allMet && met;
+        const char* outcome = atLimit.timedOut ? "too long" : !atLimit.ok ? "failed" : atLimit.read ? "read" : "refused";
+        std::printf(" | mem %5.1fx %-8s  %s\n", memory, outcome, met ? "PASS" : "MISS");
+        std::fflush(stdout);
+    }
+    std::printf("R6  every shape at its limit within %.0f ms of CPU and %.0fx its size in memory, or refused: %s\n",
+                kCPUBudgetMilliseconds, kMemoryBudget, allMet ? "PASS" : "MISS");
+    return allMet ? 0 : 1;
+}
