@@ -666,9 +666,10 @@ bool PersistentStoreCoordinator::saveChanges(const SaveChanges& changes, StoreEr
     }
     auto nextKey = nextKey_;
     bool written = writeChanges(changes);
-    if (written) written = statement("COMMIT");
-    if (!written) {
-        const auto failure = database_->lastError();
+    const bool noRoom = written && savesFailAsOnFullDisk_;
+    if (written && !noRoom) written = statement("COMMIT");
+    if (!written || noRoom) {
+        const auto failure = noRoom ? StoreError{"SQLite", SQLITE_FULL, "database or disk is full"} : database_->lastError();
         noteDamage(failure);
         if (error) *error = failure;
         database_->execute("ROLLBACK");
