@@ -82,9 +82,10 @@ public:
     // Caps the store file at its present size: a save that needs more room fails as on a full disk (SQLITE_FULL),
     // until the cap is lifted (false). For tests of a full disk.
     void limitFileGrowth(bool limited);
-    // Every save, once its changes are written into the transaction, fails as on a full disk (SQLITE_FULL) and is
-    // rolled back, until lifted (false), however much room the file has. For tests of a full disk.
-    void failSavesAsOnFullDisk(bool failing) { savesFailAsOnFullDisk_ = failing; }
+    // Every save, once its changes are written into the transaction, fails with the engine's result `code`
+    // (SQLITE_FULL as on a full disk, SQLITE_CORRUPT as on a damaged file) and is rolled back, until set back to 0.
+    // For tests of what a failed save leads to.
+    void failSavesWith(int code) { failingSaveCode_ = code; }
 
 private:
     friend class ManagedObjectContext;
@@ -149,7 +150,7 @@ private:
     std::string storeIdentifier_;
     std::optional<std::filesystem::path> replacedFile_;
     std::string replacementReason_;
-    bool savesFailAsOnFullDisk_ = false;
+    int failingSaveCode_ = 0;
     std::int64_t nextKey_ = 1;
     long long previousCommits_ = 0;  // commits of connections replaced by a reopen
     std::map<const EntityDescription*, Table> tables_;

@@ -2,6 +2,8 @@
 // and the next log-in with room completes.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include "app/shell/LoginViewController.h"
 #include "app/shell/SelfServiceAppDelegate.h"
 #include "data/AppData.h"
@@ -96,7 +98,7 @@ protected:
 
 TEST_F(FullDiskLoginTest, ALogInThatCannotBeSavedIsNotDoneAndTheNextOneWithRoomIs) {
     auto coordinator = DataStorage::sharedInstance()->persistentStoreCoordinator();
-    coordinator->failSavesAsOnFullDisk(true);
+    coordinator->failSavesWith(SQLITE_FULL);
     TestDriver driver;
     logIn(driver);
     ASSERT_TRUE(runUntil([&] { return !driver.alerts().empty(); }, 30));
@@ -110,7 +112,7 @@ TEST_F(FullDiskLoginTest, ALogInThatCannotBeSavedIsNotDoneAndTheNextOneWithRoomI
     EXPECT_EQ(users, 0u);
 
     // Room again: the next log-in completes and is kept.
-    coordinator->failSavesAsOnFullDisk(false);
+    coordinator->failSavesWith(0);
     driver.tapAlertButton(localizedString("OK"));
     host->popToRootViewControllerAnimated(false);
     logIn(driver);

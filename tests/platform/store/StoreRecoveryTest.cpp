@@ -135,7 +135,17 @@ TEST_F(StoreRecoveryTest, ADamagedFileIsMovedAsideReplacedAndWhatIsReadableIsRea
 
 TEST_F(StoreRecoveryTest, AFileFoundDamagedByAnEarlierOperationIsReplacedAtTheNextOpenOnceOnly) {
     writeStore();
-    std::ofstream(PersistentStoreCoordinator::damageNotePath(storePath())) << "SQLite error 11\n";
+    {
+        // A save that finds the file damaged fails, and leaves the note for the next open.
+        auto coordinator = reopen();
+        auto context = platform::ManagedObjectContext::create(coordinator);
+        context->insertNewObject("Link")->setValue("Title", std::string("unsaved"));
+        coordinator->failSavesWith(SQLITE_CORRUPT);
+        platform::StoreError error;
+        EXPECT_FALSE(context->save(&error));
+        EXPECT_TRUE(platform::SQLiteDatabase::isDamage(error.code)) << error.description();
+        EXPECT_TRUE(fs::exists(PersistentStoreCoordinator::damageNotePath(storePath())));
+    }
     {
         auto coordinator = reopen();
         ASSERT_TRUE(coordinator->replacedFile());
