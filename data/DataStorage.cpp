@@ -26,14 +26,19 @@ namespace fs = std::filesystem;
 
 std::shared_ptr<DataStorage> DataStorage::sharedInstance() {
     static platform::SharedInstance<DataStorage> instance;
-    return instance.get([] {
+    auto storage = instance.get([] {
         std::shared_ptr<DataStorage> storage(new DataStorage());
         storage->setUpRootRecord();
-        storage->keepDeviceRecordsOfReplacedStore();
         storage->removeOrphanedRecords();
         storage->setUpSession();
         return storage;
     });
+    // Once the instance is in place: the save it makes may ask for it.
+    if (!storage->deviceRecordsKept_) {
+        storage->deviceRecordsKept_ = true;
+        storage->keepDeviceRecordsOfReplacedStore();
+    }
+    return storage;
 }
 
 // MARK: - Store stack

@@ -269,6 +269,7 @@ private:
     [[noreturn]] static void storeCannotOpen(const std::string& reason);
     // After the store file was replaced: the read marks read out of the damaged file, and the last user.
     void keepDeviceRecordsOfReplacedStore();
+    bool deviceRecordsKept_ = false;
 
 
     // ---- Log-in and load chains (DataStorageLogin.cpp)

@@ -401,15 +401,6 @@ int SelfServiceMain::run(int argc, char** argv) {
     // What an earlier run left in the middle of an atomic write goes (a secrets file's copy may hold secrets).
     if (auto removed = platform::Paths::removeLeftoverTemporaryFiles(platform::Paths::home()))
         platform::Log::info("selfservice: removed " + std::to_string(removed) + " files left by unfinished writes");
-    // The stores need room in the documents folder: without it the program says so and does not start.
-    if (auto room = platform::Paths::roomFor(platform::Paths::documents(), kStartRoomBytes);
-        room != platform::Paths::Room::Enough) {
-        const std::string why = platform::localizedString(room == platform::Paths::Room::NoSpace ? "STORE_NO_SPACE"
-                                                                                                   : "STORE_NOT_WRITABLE");
-        platform::Log::error("selfservice: " + why + " (" + platform::Paths::documents().string() + ")");
-        std::fprintf(stderr, "%s: %s\n", program.c_str(), why.c_str());
-        return 1;
-    }
     auto brandList = brandPropertyList(bundle->bundlePath(), options->brand);
     if (!brandList) {
         std::fprintf(stderr, "%s: unknown brand \"%s\" (see %s)\n", program.c_str(), options->brand.c_str(),
@@ -460,6 +451,17 @@ int SelfServiceMain::run(int argc, char** argv) {
             std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
             return 1;
         }
+    }
+
+    // The stores need room in the documents folder: without it the program says so and does not start.
+    if (auto room = platform::Paths::roomFor(platform::Paths::documents(), kStartRoomBytes);
+        room != platform::Paths::Room::Enough) {
+        const std::string why = platform::localizedString(room == platform::Paths::Room::NoSpace ? "STORE_NO_SPACE"
+                                                                                                   : "STORE_NOT_WRITABLE");
+        platform::Log::error("selfservice: " + why + " (" + platform::Paths::documents().string() + ")");
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), why.c_str());
+        if (window) window->close();
+        return 1;
     }
 
     // The main loop stops at the first stop signal. Should the main thread be held by one long piece of work, the

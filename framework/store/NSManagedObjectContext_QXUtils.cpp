@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <mutex>
 #include <cstdlib>
 #include <type_traits>
 
@@ -48,7 +49,16 @@ bool isBookkeeping(const platform::AttributeDescription& attribute) {
 
 NSManagedObjectContext_QXUtils::ContextPtr NSManagedObjectContext_QXUtils::quarvoSharedContext() {
     static platform::SharedInstance<ManagedObjectContext> shared;
-    return shared.get([] { return getManagedObjectContextWithModel(QuarvoDataModel::kModelName, kStoreName); });
+    auto context = shared.get([] { return getManagedObjectContextWithModel(QuarvoDataModel::kModelName, kStoreName); });
+    // Once the context is in place (the save it makes may ask for it), and again for a context made anew.
+    static std::recursive_mutex keeping;
+    static std::weak_ptr<ManagedObjectContext> kept;
+    std::lock_guard lock(keeping);
+    if (kept.lock() != context) {
+        kept = context;
+        keepDeviceRecordsOfReplacedStore(*context);
+    }
+    return context;
 }
 
 std::string NSManagedObjectContext_QXUtils::storePath(const std::string& storeName) {
@@ -71,9 +81,7 @@ NSManagedObjectContext_QXUtils::ContextPtr NSManagedObjectContext_QXUtils::getMa
         std::fprintf(stderr, "%s\n", platform::localizedString("STORE_CANNOT_OPEN").c_str());
         std::exit(1);
     }
-    auto context = ManagedObjectContext::create(coordinator);
-    keepDeviceRecordsOfReplacedStore(*context);
-    return context;
+    return ManagedObjectContext::create(coordinator);
 }
 
 void NSManagedObjectContext_QXUtils::keepDeviceRecordsOfReplacedStore(ManagedObjectContext& context) {

@@ -32,14 +32,14 @@ Value& contents(const std::filesystem::path& file) {
     Value all = Value::object();
     if (auto bytes = readFile(file)) {
         auto parsed = platform::parseJSON(*bytes);
-        if (parsed.is_object()) {
-            all = std::move(parsed);
+        std::error_code ec;
+        if (parsed.is_object() || !std::filesystem::is_regular_file(file, ec)) {
+            if (parsed.is_object()) all = std::move(parsed);
         } else {
             // A file that does not read as secrets is not taken for an empty one in silence: it is kept aside (one
             // copy, for a look by hand) and the store starts empty.
             auto aside = file;
             aside += ".damaged";
-            std::error_code ec;
             std::filesystem::rename(file, aside, ec);
             Log::error("SecretStore: the secrets file is damaged" +
                        std::string(ec ? " and could not be moved aside: " + ec.message() : "; it was moved aside to " +

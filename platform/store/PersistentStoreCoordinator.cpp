@@ -666,9 +666,11 @@ bool PersistentStoreCoordinator::saveChanges(const SaveChanges& changes, StoreEr
     }
     auto nextKey = nextKey_;
     bool written = writeChanges(changes);
-    if (written) written = statement("COMMIT");
-    if (!written) {
-        const auto failure = database_->lastError();
+    const bool failing = written && failingSaveCode_ != 0;
+    if (written && !failing) written = statement("COMMIT");
+    if (!written || failing) {
+        const auto failure = failing ? StoreError{"SQLite", failingSaveCode_, sqlite3_errstr(failingSaveCode_)}
+                                     : database_->lastError();
         noteDamage(failure);
         if (error) *error = failure;
         database_->execute("ROLLBACK");

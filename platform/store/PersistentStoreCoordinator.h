@@ -29,8 +29,9 @@ struct StoreOptions {
     // moved aside to "<file>.damaged", replacing an earlier such copy, where readRecordsOfReplacedFile reads
     // what can still be read.
     bool replaceDamagedFile = false;
-    // The quick check reads the whole file: it runs at open only for files up to this size.
-    std::uintmax_t quickCheckLimitBytes = 16u << 20;
+    // The quick check reads the whole file (about 3 ms for 2 MB, 80 ms for 8 MB): it runs at open only for files up
+    // to this size.
+    std::uintmax_t quickCheckLimitBytes = 8u << 20;
 };
 
 // Connects a model to one SQLite file.
@@ -81,6 +82,10 @@ public:
     // Caps the store file at its present size: a save that needs more room fails as on a full disk (SQLITE_FULL),
     // until the cap is lifted (false). For tests of a full disk.
     void limitFileGrowth(bool limited);
+    // Every save, once its changes are written into the transaction, fails with the engine's result `code`
+    // (SQLITE_FULL as on a full disk, SQLITE_CORRUPT as on a damaged file) and is rolled back, until set back to 0.
+    // For tests of what a failed save leads to.
+    void failSavesWith(int code) { failingSaveCode_ = code; }
 
 private:
     friend class ManagedObjectContext;
@@ -145,6 +150,7 @@ private:
     std::string storeIdentifier_;
     std::optional<std::filesystem::path> replacedFile_;
     std::string replacementReason_;
+    int failingSaveCode_ = 0;
     std::int64_t nextKey_ = 1;
     long long previousCommits_ = 0;  // commits of connections replaced by a reopen
     std::map<const EntityDescription*, Table> tables_;

@@ -74,3 +74,69 @@ TEST(PathsTest, HomeArgumentWinsOverTheEnvironment) {
     const char* argv3[] = {"selfservice"};
     EXPECT_EQ(Paths::homeArgument(1, argv3), std::nullopt);
 }
+
+TEST_F(SecretStoreTest, AWriteThatFailsIsAnsweredAndNotKept) {
+    ASSERT_TRUE(SecretStore::shared().set("selfservice.ticket", "user", "kept"));
+    // The file's place taken by a folder: the replacement cannot be renamed into it.
+    const auto file = Paths::privateFolder() / SecretStore::kFileName;
+    ASSERT_TRUE(SecretStore::synchronize());
+    fs::remove(file);
+    fs::create_directories(file / "in-the-way");
+    EXPECT_FALSE(SecretStore::shared().set("selfservice.ticket", "user", "lost"));
+    EXPECT_NE(SecretStore::shared().get("selfservice.ticket", "user"), "lost") << "what is not on disk is not kept";
+    EXPECT_TRUE(fs::is_directory(file / "in-the-way")) << "no file to set aside";
+
+    fs::remove_all(file);
+    EXPECT_TRUE(SecretStore::shared().set("selfservice.ticket", "user", "again"));
+    ASSERT_TRUE(SecretStore::synchronize());
+    EXPECT_EQ(SecretStore::shared().get("selfservice.ticket", "user"), "again");
+}
+
+TEST_F(SecretStoreTest, ADamagedFileIsLoggedAndSetAsideNotReadAsEmptyInSilence) {
+    const auto file = Paths::privateFolder() / SecretStore::kFileName;
+    ASSERT_TRUE(writeFileAtomically(file, "{\"selfservice.ticket\": {\"user\": \"tick"));
+    ASSERT_TRUE(SecretStore::synchronize());
+    EXPECT_EQ(SecretStore::shared().get("selfservice.ticket", "user"), std::nullopt);
+    bool logged = false;
+    for (auto& line : logLines()) logged = logged || line.find("secrets file is damaged") != std::string::npos;
+    EXPECT_TRUE(logged);
+    EXPECT_EQ(readFile(fs::path(file.string() + ".damaged")), "{\"selfservice.ticket\": {\"user\": \"tick");
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_TRUE(SecretStore::shared().set("selfservice.ticket", "user", "new"));
+    ASSERT_TRUE(SecretStore::synchronize());
+    EXPECT_EQ(SecretStore::shared().get("selfservice.ticket", "user"), "new");
+}
+
+class PathsFilesTest : public testsupport::PlatformTest {};
+
+TEST_F(PathsFilesTest, LeftoversOfUnfinishedAtomicWritesAreRemovedAndNothingElse) {
+    const auto preferences = Paths::preferences(), secrets = Paths::privateFolder();
+    const std::vector<fs::path> leftovers = {preferences / "defaults.plist.tmpAb12Cd",
+                                             secrets / "secrets.json.tmp9zZ9zz", home() / "Caches/x/y.png.tmpQQQQQQ"};
+    const std::vector<fs::path> kept = {preferences / "defaults.plist", preferences / "notes.tmp",
+                                        preferences / "a.tmpABCDE", preferences / "a.tmpABCDEFG",
+                                        preferences / "a.tmp-ABCDE", home() / "Documents/AppDB.sqlite"};
+    for (auto& path : leftovers) {
+        fs::create_directories(path.parent_path());
+        ASSERT_TRUE(writeFileAtomically(path, "half"));
+    }
+    for (auto& path : kept) {
+        fs::create_directories(path.parent_path());
+        ASSERT_TRUE(writeFileAtomically(path, "whole"));
+    }
+    fs::create_directories(home() / "folder.tmpABCDEF");
+    EXPECT_EQ(Paths::removeLeftoverTemporaryFiles(home()), leftovers.size());
+    for (auto& path : leftovers) EXPECT_FALSE(fs::exists(path)) << path;
+    for (auto& path : kept) EXPECT_TRUE(fs::exists(path)) << path;
+    EXPECT_TRUE(fs::is_directory(home() / "folder.tmpABCDEF"));
+}
+
+TEST_F(PathsFilesTest, RoomIsToldApartFromAFolderThatCannotBeWritten) {
+    EXPECT_EQ(Paths::roomFor(home() / "Documents", 1 << 20), Paths::Room::Enough);
+    std::vector<fs::path> left;
+    for (auto& entry : fs::directory_iterator(home() / "Documents")) left.push_back(entry.path());
+    EXPECT_TRUE(left.empty()) << "the reserved room is given back";
+    EXPECT_EQ(Paths::roomFor(home() / "Documents", std::uintmax_t(1) << 60), Paths::Room::NoSpace);
+    ASSERT_TRUE(writeFileAtomically(home() / "plain-file", "x"));
+    EXPECT_EQ(Paths::roomFor(home() / "plain-file" / "Documents", 1024), Paths::Room::NotWritable);
+}

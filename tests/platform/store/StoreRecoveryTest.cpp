@@ -17,9 +17,9 @@ using platform::PersistentStoreCoordinator;
 
 namespace {
 
-constexpr int kLinks = 100;
+constexpr int kKeptLinks = 100;
 
-std::string titleOf(int i) {
+std::string keptLinkTitle(int i) {
     char head[16];
     std::snprintf(head, sizeof head, "title-%03d-", i);
     return head + std::string(480, 'a' + i % 26);
@@ -36,9 +36,9 @@ protected:
     // Links (the records to keep) first, over a dozen pages; then pictures over a few hundred pages after them.
     void writeStore() {
         auto context = openContext();
-        for (int i = 0; i < kLinks; ++i) {
+        for (int i = 0; i < kKeptLinks; ++i) {
             auto link = context->insertNewObject("Link");
-            link->setValue("Title", titleOf(i));
+            link->setValue("Title", keptLinkTitle(i));
             link->setValue("NativeSortOrder", i);
         }
         ASSERT_TRUE(context->save());
@@ -83,21 +83,21 @@ TEST_F(StoreRecoveryTest, ADamagedFileIsMovedAsideReplacedAndWhatIsReadableIsRea
     const Case cases[] = {
         {"broken header", [](std::string& b) { scramble(b, 0, 100); }, 0, 0, false},
         {"random bytes", [](std::string& b) { scramble(b, 0, b.size()); }, 0, 0, false},
-        {"cut in half", [](std::string& b) { b.resize(b.size() / 2); }, kLinks, kLinks, true},
+        {"cut in half", [](std::string& b) { b.resize(b.size() / 2); }, kKeptLinks, kKeptLinks, true},
         {"pages in the middle",
          [](std::string& b) {
              const size_t page = pageSize(b), pages = b.size() / page;
              for (size_t p : {pages / 3, pages / 2, 2 * pages / 3}) scramble(b, p * page, page);
          },
-         kLinks, kLinks, true},
+         kKeptLinks, kKeptLinks, true},
         {"a page of the kept records",
          [](std::string& b) {
              const size_t page = pageSize(b);
-             const size_t at = b.find(titleOf(50).substr(0, 10));
+             const size_t at = b.find(keptLinkTitle(50).substr(0, 10));
              ASSERT_NE(at, std::string::npos);
              scramble(b, at / page * page, page);
          },
-         kLinks / 2, kLinks - 1, true},
+         kKeptLinks / 2, kKeptLinks - 1, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -117,10 +117,10 @@ TEST_F(StoreRecoveryTest, ADamagedFileIsMovedAsideReplacedAndWhatIsReadableIsRea
         auto kept = titles(coordinator->readRecordsOfReplacedFile("Link"));
         EXPECT_GE(kept.size(), c.fewestKept);
         EXPECT_LE(kept.size(), c.mostKept);
-        for (auto& title : kept) EXPECT_EQ(title, titleOf(std::stoi(title.substr(6, 3)))) << "whole records only";
+        for (auto& title : kept) EXPECT_EQ(title, keptLinkTitle(std::stoi(title.substr(6, 3)))) << "whole records only";
         if (c.firstAndLastKept && !kept.empty()) {
-            EXPECT_EQ(kept.front(), titleOf(0));
-            EXPECT_EQ(kept.back(), titleOf(kLinks - 1));
+            EXPECT_EQ(kept.front(), keptLinkTitle(0));
+            EXPECT_EQ(kept.back(), keptLinkTitle(kKeptLinks - 1));
         }
 
         // The new file is empty and takes saves.
@@ -135,11 +135,21 @@ TEST_F(StoreRecoveryTest, ADamagedFileIsMovedAsideReplacedAndWhatIsReadableIsRea
 
 TEST_F(StoreRecoveryTest, AFileFoundDamagedByAnEarlierOperationIsReplacedAtTheNextOpenOnceOnly) {
     writeStore();
-    std::ofstream(PersistentStoreCoordinator::damageNotePath(storePath())) << "SQLite error 11\n";
+    {
+        // A save that finds the file damaged fails, and leaves the note for the next open.
+        auto coordinator = reopen();
+        auto context = platform::ManagedObjectContext::create(coordinator);
+        context->insertNewObject("Link")->setValue("Title", std::string("unsaved"));
+        coordinator->failSavesWith(SQLITE_CORRUPT);
+        platform::StoreError error;
+        EXPECT_FALSE(context->save(&error));
+        EXPECT_TRUE(platform::SQLiteDatabase::isDamage(error.code)) << error.description();
+        EXPECT_TRUE(fs::exists(PersistentStoreCoordinator::damageNotePath(storePath())));
+    }
     {
         auto coordinator = reopen();
         ASSERT_TRUE(coordinator->replacedFile());
-        EXPECT_EQ(coordinator->readRecordsOfReplacedFile("Link").size(), static_cast<size_t>(kLinks));
+        EXPECT_EQ(coordinator->readRecordsOfReplacedFile("Link").size(), static_cast<size_t>(kKeptLinks));
         EXPECT_FALSE(fs::exists(PersistentStoreCoordinator::damageNotePath(storePath())));
     }
     EXPECT_FALSE(reopen()->replacedFile()) << "the new file is used as it is";
