@@ -46,9 +46,6 @@ void DataStorage::didFailWithError(const std::string& text, const std::optional<
             // it, or the fresh ticket is refused at once. Either way the fresh session stands, and renewing
             // again would only start a loop of log-ins.
             platform::Log::info("DataStorage: session refused right after a renewal; not renewed again");
-            // Someone waits in the foreground (a log-in, a reload): the renewal has not brought this number
-            // in, and they are told so like any failure of a step, not left without a word.
-            if (!inBackground) report(text, failureCall(requestNumber));
         } else {
             auth_ = false;
             if (auto timer = user ? user->expirationTimer() : nullptr) timer->updateSession();

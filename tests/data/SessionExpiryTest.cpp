@@ -264,23 +264,6 @@ TEST_F(SessionTest, LoggingOutStopsTheTimerAndLateRepliesDoNotBringTheAccountBac
     EXPECT_EQ(subscriptionsUpdated, 0);
 }
 
-TEST_F(SessionTest, AFreshTicketRefusedInAForegroundLogInIsToldToTheOneWhoWaits) {
-    logInOwner(true);
-    loginHost->calls.clear();
-    // The stored user logs in again in the foreground (as the log-in screen does for a kept password), and
-    // the back end refuses the fresh ticket on one number's first step.
-    inject("/b2css/dk/subscription", 401);
-    logIn(kOwner, kOwnerPassword, true, false);
-    ASSERT_TRUE(settle([&] { return receivedCount(Call::ChainEnded) == 2 && !errorsReceived().empty(); }));
-    EXPECT_EQ(errorsReceived(), std::vector<std::string>{localized("SESSION_EXPIRED")});
-    EXPECT_EQ(receivedCount(Call::StepFailed), 1);
-    EXPECT_GE(loginHost->count("hideWait"), 1);
-    // No loop of log-ins, no question: the fresh session stands for the other numbers.
-    EXPECT_EQ(logIns(), 2u);
-    EXPECT_EQ(loginHost->count("alert:"), 0);
-    EXPECT_TRUE(storage()->auth());
-}
-
 // Rows of every entity that holds what a person's log-in brought.
 size_t personalRows(platform::ManagedObjectContext& context) {
     size_t rows = 0;
