@@ -293,12 +293,18 @@ std::optional<SelfServiceMain::Options> SelfServiceMain::parse(const std::vector
             auto user = value("--demo-login");
             if (!user || user->empty()) return fail("--demo-login needs a user name");
             options.demoUser = *user;
+        } else if (is("--login-timing")) {
+            auto file = value("--login-timing");
+            if (!file || file->empty()) return fail("--login-timing needs a file");
+            options.loginTiming = *file;
         } else {
             return fail("unknown option " + argument);
         }
     }
     if (options.demoUser && !options.snapshotFolder && !options.tourFolder)
         return fail("--demo-login needs --snapshot DIR for its screens");
+    if (options.loginTiming && (!options.demoUser || options.tourFolder))
+        return fail("--login-timing times --demo-login's log-in: give --demo-login USER, without --tour");
     if (options.tourFolder && options.snapshotFolder) return fail("--tour writes its own pictures: leave out --snapshot");
     if (options.window && (options.tourFolder || options.demoUser))
         return fail("--window is for a person at the desktop: leave out --tour and --demo-login");
@@ -311,7 +317,8 @@ std::optional<SelfServiceMain::Options> SelfServiceMain::parse(const std::vector
 std::string SelfServiceMain::usage(const std::string& program) {
     return "usage: " + program +
            " [--brand NAME] [--home DIR] [--snapshot DIR] [--server BASE] [--location LAT,LON]\n"
-           "       [--demo-login USER] [--tour DIR] [--window [--scale N] [--window-report FILE]] [--exit-when-idle]\n"
+           "       [--demo-login USER [--login-timing FILE]] [--tour DIR]\n"
+           "       [--window [--scale N] [--window-report FILE]] [--exit-when-idle]\n"
            "\n"
            "Runs the self-service application headless until SIGTERM or SIGINT.\n"
            "  --brand NAME     brand whose settings to use (a folder of resources/brands, e.g. Varko, Varko_DK,\n"
@@ -327,6 +334,10 @@ std::string SelfServiceMain::usage(const std::string& program) {
            "  --demo-login USER\n"
            "                   log in as USER through the log-in screen (password from $SELFSERVICE_DEMO_PASSWORD),\n"
            "                   write intro.png, login.png and overview.png into the --snapshot folder, and exit\n"
+           "  --login-timing FILE\n"
+           "                   with --demo-login: write the log-in's timing to FILE (JSON), from the tap on \"log in\"\n"
+           "                   to the overview filled for every number: the monotonic clock's milliseconds at both,\n"
+           "                   the main thread's processor time between them and the requests under way meanwhile\n"
            "  --tour DIR       log in the same way (as --demo-login's USER, default the demo owner " + std::string(kDemoOwner) + "),\n"
            "                   then visit every screen a person can reach, one PNG per step (NN-ScreenClass.png)\n"
            "                   and a contact sheet tour.png in DIR; exits 1 naming a step that was not reached\n"
@@ -475,6 +486,7 @@ int SelfServiceMain::run(int argc, char** argv) {
         tour->start();
     } else if (options->demoUser) {
         demo.emplace(*options->demoUser, demoPassword, *options->snapshotFolder);
+        if (options->loginTiming) demo->setTimingFile(*options->loginTiming);
         demo->start();
     } else if (options->snapshotFolder) {
         snapshots.emplace(*options->snapshotFolder);
