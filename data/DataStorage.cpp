@@ -6,15 +6,22 @@
 
 #include "data/AppData.h"
 #include "data/DataModel.h"
+#include "data/Localized.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SharedInstance.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+// What a screen waiting for a load hears when the turn's grouped commit failed.
+constexpr const char* kGroupNotSavedKey = "SAVE_FAILED";
+}  // namespace
 
 std::shared_ptr<DataStorage> DataStorage::sharedInstance() {
     static platform::SharedInstance<DataStorage> instance;
@@ -68,12 +75,51 @@ void DataStorage::storeCannotOpen(const std::string& reason) {
     std::exit(-1);
 }
 
-bool DataStorage::saveContext(platform::StoreError* error) {
+bool DataStorage::saveContext(platform::StoreError* error) { return saveContext(error, nullptr); }
+
+bool DataStorage::saveContext(platform::StoreError* error, SaveFailure ifGroupFails) {
+    auto& loop = platform::RunLoop::main();
+    if (!groupsSaves_ || lastGroupFailed_ || !loop.isRunningPostedTasks()) return commitNow(error);
+    if (!groupPending_) {
+        std::weak_ptr<DataStorage> weak = weakSelf<DataStorage>();
+        if (!loop.atEndOfTurn([weak] {
+                if (auto self = weak.lock()) self->commitGroup();
+            }))
+            return commitNow(error);
+        groupPending_ = true;
+    }
+    groupAskers_.push_back(std::move(ifGroupFails));
+    return true;
+}
+
+bool DataStorage::commitNow(platform::StoreError* error) {
     platform::StoreError failure;
-    if (managedObjectContext()->save(&failure)) return true;
+    if (managedObjectContext()->save(&failure)) {
+        lastGroupFailed_ = false;
+        return true;
+    }
     platform::Log::error("DataStorage: save failed, the changes stay pending: " + failure.description());
     if (error) *error = failure;
     return false;
+}
+
+void DataStorage::commitGroup() {
+    groupPending_ = false;
+    auto askers = std::move(groupAskers_);
+    groupAskers_.clear();
+    platform::StoreError failure;
+    if (commitNow(&failure)) return;
+    lastGroupFailed_ = true;
+    bool toldReceiver = false;
+    for (auto& asker : askers) {
+        if (asker) {
+            asker(failure);
+        } else if (!toldReceiver) {
+            // Once for the saves that named no one: the screen waiting for the load learns it.
+            toldReceiver = true;
+            report(localized(kGroupNotSavedKey));
+        }
+    }
 }
 
 fs::path DataStorage::applicationDocumentsDirectory() { return platform::Paths::documents(); }

@@ -55,9 +55,21 @@ public:
         managedObjectContext_ = std::move(context);
     }
 
-    // Saves the context now. A failure is logged and answered (false, `error` filled); the changes stay pending
-    // and go with the next save that succeeds.
+    // Saves the context. A failure is logged and answered (false, `error` filled); the changes stay pending and go
+    // with the next save that succeeds.
+    //
+    // The saves made while the main loop runs its posted tasks (the replies that came in one turn of the loop) are
+    // grouped: the first one registers a commit for the end of the turn, which writes the changes of all of them
+    // in one transaction before the loop fires a timer, draws or waits, and each answers true at once. Should that
+    // commit fail, the failure is reported to whoever asked: to each save's `ifGroupFails`, and for the saves
+    // that gave none to the receiver (or the alert queue) as a failed step would be; from then on saves commit at
+    // once, with their own result, until one succeeds. Saves made outside the loop's tasks (a tap, a timer, the
+    // application ending, a test) commit at once.
     bool saveContext(platform::StoreError* error = nullptr);
+    using SaveFailure = std::function<void(const platform::StoreError& error)>;
+    bool saveContext(platform::StoreError* error, SaveFailure ifGroupFails);
+    // Whether saves are grouped by turn (see saveContext; on unless set).
+    void setGroupsSaves(bool groups) { groupsSaves_ = groups; }
 
     // The one AppData root.
     std::shared_ptr<AppData> cachedData() const { return cachedData_; }
@@ -84,6 +96,10 @@ public:
     // Notifications.
     static constexpr const char* kSubscriptionReceivedNotification = "SUBSCRIPTION_RECEIVED";
     static constexpr const char* kSubscriptionUpdatedNotification = "SUBSCRIPTION_UPDATED";
+    // A number's load has stored its last step (in the foreground or the background); user info
+    // {"msisdn": number}. Posted on the loop's turn after that step, once what the step started has run.
+    static constexpr const char* kSubscriptionLoadedNotification = "SUBSCRIPTION_LOADED";
+    static constexpr const char* kLoadedNumberKey = "msisdn";
     static constexpr const char* kOwnerRole = "OWNER";
     // A 403 on a step of a number's chain or on a support ticket: that request is refused, the session stands.
     static constexpr const char* kRequestRefusedKey = "REQUEST_REFUSED";
@@ -222,6 +238,9 @@ private:
     DataStorage() = default;
     void setUpRootRecord();
     [[noreturn]] static void storeCannotOpen(const std::string& reason);
+    bool commitNow(platform::StoreError* error);
+    // The end of a turn with grouped saves: their commit, and its failure reported.
+    void commitGroup();
 
 
     // ---- Log-in and load chains (DataStorageLogin.cpp)
@@ -271,4 +290,8 @@ private:
     bool configLoaded_ = false;
     bool contentLoaded_ = false;
     std::shared_ptr<platform::AlertViewDelegate> upgradeAlertDelegate_;  // answers the forced-upgrade alert
+    bool groupsSaves_ = true;
+    bool groupPending_ = false;             // a commit is registered for the end of this turn
+    bool lastGroupFailed_ = false;          // saves commit at once until one succeeds
+    std::vector<SaveFailure> groupAskers_;  // the grouped saves' own failure reports (empty ones included)
 };
