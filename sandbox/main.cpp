@@ -147,6 +147,8 @@ int main(int argc, char** argv) {
     }
     if (!options.root.empty() && std::filesystem::is_directory(root / "files")) server.serveFiles(root / "files");
 
+    // Every number of a large owner may have a request under way at once, each on a connection of its own.
+    if (options.ownerNumbers > 0) server.setThreadsAtStart(16 + 2 * static_cast<size_t>(options.ownerNumbers));
     server.setRequestDelay(options.delayMilliseconds / 1000.0);
     if (!options.requestLog.empty() && !server.setRequestLog(options.requestLog)) {
         std::fprintf(stderr, "cannot write the request log %s\n", options.requestLog.c_str());

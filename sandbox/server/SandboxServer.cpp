@@ -162,6 +162,7 @@ struct SandboxServer::State {
     std::optional<fs::path> fileFolder;
     std::vector<SandboxRequest> recorded;
     double requestDelay = 0;
+    size_t threadsAtStart = kFirstServerThreads;
     std::FILE* requestLog = nullptr;
     const std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 
@@ -346,7 +347,7 @@ struct SandboxServer::State {
 
 SandboxServer::SandboxServer() : state_(std::make_shared<State>()) {
     auto* state = state_.get();
-    state->server.new_task_queue = [] { return new GrowingThreadPool(kFirstServerThreads); };
+    state->server.new_task_queue = [state] { return new GrowingThreadPool(state->threadsAtStart); };
     state->server.set_keep_alive_timeout(1);
     // Without it a reply on a kept-alive connection waits for the client's delayed acknowledgement (~40 ms).
     state->server.set_tcp_nodelay(true);
@@ -389,6 +390,11 @@ SandboxServer::SandboxServer() : state_(std::make_shared<State>()) {
 SandboxServer::~SandboxServer() {
     stop();
     if (state_->requestLog) std::fclose(state_->requestLog);
+}
+
+void SandboxServer::setThreadsAtStart(size_t count) {
+    std::lock_guard lock(state_->mutex);
+    state_->threadsAtStart = std::clamp<size_t>(count, 1, kMostServerThreads);
 }
 
 void SandboxServer::setRequestDelay(double seconds) {
