@@ -11,6 +11,7 @@
 #include <optional>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include <pthread.h>
 
@@ -21,6 +22,9 @@
 #include "platform/display/DesktopWindow.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DataHomeLock.h"
+#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/NumberFormatter.h"
+#include "platform/foundation/RegularExpression.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
@@ -198,6 +202,28 @@ private:
     unsigned long long lastFrames_ = 0;
 };
 
+// What a first log-in would otherwise load on the main thread, made ready beside it while the log-in screen waits:
+// ICU's shared data behind the back end's dates and the overview's dates and amounts (the locale's calendar,
+// symbols and number formats, the time zone's rules, the host's zone) and behind the log-in screen's check of the
+// user name (the regular expressions' character sets). ICU keeps them for the whole process, whichever thread
+// asked first; the formatters themselves are each thread's own.
+void prepareLogInData() {
+    platform::DateFormatter backEnd;
+    backEnd.setLocale(platform::Locale::posix());
+    backEnd.setTimeZone(platform::TimeZone::current());
+    for (const char* pattern : {"yyyy-MM-dd+HH:mm", "yyyy-MM-dd", "yyyy-MM-dd'T'HH:mm:ssZ"}) {
+        backEnd.setDateFormat(pattern);
+        backEnd.dateFromString("2015-03-01+10:00");
+    }
+    platform::DateFormatter display;
+    display.setDateFormat("dd.MM.yyyy");
+    display.stringFromDate(0);
+    platform::NumberFormatter amounts;
+    amounts.setNumberStyle(platform::NumberFormatter::Style::Decimal);
+    amounts.stringFromNumber(1234.5);
+    platform::RegularExpression::textMatches("4520000001", "^[0-9]+$");
+}
+
 // The libraries whose first use is slow (the fonts: their configuration, faces and shaping; the HTTP library
 // and its TLS set-up) are made ready on a second thread while the main thread reads the settings, opens the
 // stores and builds the first screen. Both are safe to use from any thread (the fonts under their lock), and
@@ -212,6 +238,14 @@ public:
                       platform::measureText("Ag", platform::Font::named(name, size));
               platform::measureText("Ag", platform::Font::named("HelveticaNeue-Medium", 17));
               platform::NetworkSession::prepare();
+              prepareLogInData();
+              // The wait overlay's and the overview pages' faces and sizes, shown at the first log-in.
+              using Face = std::pair<const char*, double>;
+              for (auto [name, size] : {Face{"HelveticaNeue-Light", 30}, Face{"HelveticaNeue-Light", 20},
+                                        Face{"HelveticaNeue-Light", 18}, Face{"HelveticaNeue-Light", 17},
+                                        Face{"HelveticaNeue-Thin", 20}, Face{"HelveticaNeue-Medium", 13},
+                                        Face{"HelveticaNeue", 16}, Face{"HelveticaNeue", 13}, Face{"HelveticaNeue", 12}})
+                  platform::measureText("Ag 0123456789", platform::Font::named(name, size));
           }) {}
     ~StartUpPreparation() { thread_.join(); }
     StartUpPreparation(const StartUpPreparation&) = delete;
