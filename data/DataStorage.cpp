@@ -16,6 +16,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SharedInstance.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/FetchRequest.h"
@@ -124,15 +125,49 @@ std::shared_ptr<User> DataStorage::userToLogInAfterReplacement() {
     return nullptr;
 }
 
-bool DataStorage::saveContext(platform::StoreError* error) {
+bool DataStorage::saveContext(platform::StoreError* error) { return saveContext(error, nullptr); }
+
+bool DataStorage::saveContext(platform::StoreError* error, SaveFailure ifGroupFails) {
+    auto& loop = platform::RunLoop::main();
+    if (!groupsSaves_ || lastGroupFailed_ || !loop.isRunningPostedTasks()) return commitNow(error);
+    if (!groupPending_) {
+        std::weak_ptr<DataStorage> weak = weakSelf<DataStorage>();
+        if (!loop.atEndOfTurn([weak] {
+                if (auto self = weak.lock()) self->commitGroup();
+            }))
+            return commitNow(error);
+        groupPending_ = true;
+    }
+    groupAskers_.push_back(std::move(ifGroupFails));
+    return true;
+}
+
+bool DataStorage::commitNow(platform::StoreError* error) {
     platform::StoreError failure;
-    if (managedObjectContext()->save(&failure)) return true;
+    if (managedObjectContext()->save(&failure)) {
+        lastGroupFailed_ = false;
+        return true;
+    }
     platform::Log::error("DataStorage: save failed, the changes stay pending: " + failure.description());
     if (error) *error = failure;
     return false;
 }
 
-bool DataStorage::saveChainStep(bool inBackground) { return saveContext() || chainStepNotKept(inBackground); }
+bool DataStorage::saveChainStep(bool inBackground) {
+    std::weak_ptr<DataStorage> weak = weakSelf<DataStorage>();
+    auto notKept = [weak, inBackground](const platform::StoreError&) {
+        if (auto self = weak.lock()) self->chainStepNotKept(inBackground);
+    };
+    return saveContext(nullptr, notKept) || chainStepNotKept(inBackground);
+}
+
+void DataStorage::whenSavesKept(std::function<void()> then) {
+    if (!groupPending_) {
+        then();
+        return;
+    }
+    groupKeptFollowUps_.push_back(std::move(then));
+}
 
 bool DataStorage::chainStepNotKept(bool inBackground) {
     if (!inBackground) DataLayerHost::current()->hideWaitView();
@@ -141,6 +176,30 @@ bool DataStorage::chainStepNotKept(bool inBackground) {
     lastSaveFailureReport_ = now;
     report(localized(kSaveFailedKey));
     return false;
+}
+
+void DataStorage::commitGroup() {
+    groupPending_ = false;
+    auto askers = std::move(groupAskers_);
+    groupAskers_.clear();
+    auto followUps = std::move(groupKeptFollowUps_);
+    groupKeptFollowUps_.clear();
+    platform::StoreError failure;
+    if (commitNow(&failure)) {
+        for (auto& followUp : followUps) followUp();
+        return;
+    }
+    lastGroupFailed_ = true;
+    bool toldReceiver = false;
+    for (auto& asker : askers) {
+        if (asker) {
+            asker(failure);
+        } else if (!toldReceiver) {
+            // Once for the saves that named no one: the screen waiting for the load learns it.
+            toldReceiver = true;
+            report(localized(kSaveFailedKey));
+        }
+    }
 }
 
 fs::path DataStorage::applicationDocumentsDirectory() { return platform::Paths::documents(); }

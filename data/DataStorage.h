@@ -55,8 +55,16 @@ public:
         managedObjectContext_ = std::move(context);
     }
 
-    // Saves the context now. A failure is logged and answered (false, `error` filled); the changes stay pending
-    // and go with the next save that succeeds.
+    // Saves the context. A failure is logged and answered (false, `error` filled); the changes stay pending and go
+    // with the next save that succeeds.
+    //
+    // The saves made while the main loop runs its posted tasks (the replies that came in one turn of the loop) are
+    // grouped: the first one registers a commit for the end of the turn, which writes the changes of all of them
+    // in one transaction before the loop fires a timer, draws or waits, and each answers true at once. Should that
+    // commit fail, the failure is reported to whoever asked: to each save's `ifGroupFails`, and for the saves
+    // that gave none to the receiver (or the alert queue) as a failed step would be; from then on saves commit at
+    // once, with their own result, until one succeeds. Saves made outside the loop's tasks (a tap, a timer, the
+    // application ending, a test) commit at once.
     bool saveContext(platform::StoreError* error = nullptr);
     // A step of a log-in or load chain saves what it mapped: when the save fails, the chain stops there (it does
     // not go on, nor report its end) and the receiver, or else the alert queue, hears kSaveFailedKey (once for the
@@ -64,6 +72,10 @@ public:
     bool saveChainStep(bool inBackground);
     // The same for a step whose data could not be kept otherwise (a secret's write); answers false.
     bool chainStepNotKept(bool inBackground);
+    // Runs `then` once what was saved so far is in the file: at once when no grouped commit is pending, else
+    // after this turn's commit, and never when that commit fails (its savers hear of it instead). A chain's end
+    // is reported through it, so that a load is never reported done before its data is kept.
+    void whenSavesKept(std::function<void()> then);
     static constexpr const char* kSaveFailedKey = "SAVE_FAILED";
 
     // Whether the store file was found damaged at this start and replaced by a new one (moved aside to
@@ -72,6 +84,10 @@ public:
     bool storeWasReplaced();
     // The person to log in again after the store was replaced: the user stored again; none otherwise.
     std::shared_ptr<User> userToLogInAfterReplacement();
+    using SaveFailure = std::function<void(const platform::StoreError& error)>;
+    bool saveContext(platform::StoreError* error, SaveFailure ifGroupFails);
+    // Whether saves are grouped by turn (see saveContext; on unless set).
+    void setGroupsSaves(bool groups) { groupsSaves_ = groups; }
 
     // The one AppData root.
     std::shared_ptr<AppData> cachedData() const { return cachedData_; }
@@ -98,6 +114,10 @@ public:
     // Notifications.
     static constexpr const char* kSubscriptionReceivedNotification = "SUBSCRIPTION_RECEIVED";
     static constexpr const char* kSubscriptionUpdatedNotification = "SUBSCRIPTION_UPDATED";
+    // A number's load has stored its last step (in the foreground or the background); user info
+    // {"msisdn": number}. Posted on the loop's turn after that step, once what the step started has run.
+    static constexpr const char* kSubscriptionLoadedNotification = "SUBSCRIPTION_LOADED";
+    static constexpr const char* kLoadedNumberKey = "msisdn";
     static constexpr const char* kOwnerRole = "OWNER";
     // A 403 on a step of a number's chain or on a support ticket: that request is refused, the session stands.
     static constexpr const char* kRequestRefusedKey = "REQUEST_REFUSED";
@@ -270,6 +290,9 @@ private:
     // After the store file was replaced: the read marks read out of the damaged file, and the last user.
     void keepDeviceRecordsOfReplacedStore();
     bool deviceRecordsKept_ = false;
+    bool commitNow(platform::StoreError* error);
+    // The end of a turn with grouped saves: their commit, and its failure reported.
+    void commitGroup();
 
 
     // ---- Log-in and load chains (DataStorageLogin.cpp)
@@ -326,4 +349,9 @@ private:
     bool contentLoaded_ = false;
     std::shared_ptr<platform::AlertViewDelegate> upgradeAlertDelegate_;  // answers the forced-upgrade alert
     bool configurationServerNotVerified_ = false;  // the latest configuration download met a refused certificate
+    bool groupsSaves_ = true;
+    bool groupPending_ = false;             // a commit is registered for the end of this turn
+    bool lastGroupFailed_ = false;          // saves commit at once until one succeeds
+    std::vector<SaveFailure> groupAskers_;  // the grouped saves' own failure reports (empty ones included)
+    std::vector<std::function<void()>> groupKeptFollowUps_;  // what waits for this turn's commit to succeed
 };

@@ -18,6 +18,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SecretStore.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/FetchRequest.h"
@@ -541,6 +542,11 @@ void DataStorage::loadAllProductsWithMSISDN(const std::string& msisdn, bool inBa
                 return self->didFailWithError(unreadableReplyText(), msisdn, inBackground, kProductsRequest);
             auto context = self->managedObjectContext();
             subscription->setProductsLoaded(true);
+            // The screens showing the number hear of it once this step has been stored and the chain has ended.
+            platform::dispatchMain([msisdn] {
+                platform::NotificationCenter::defaultCenter().post(kSubscriptionLoadedNotification, nullptr,
+                                                                   Value{{kLoadedNumberKey, msisdn}});
+            });
             for (auto& product : subscription->products()) {
                 subscription->removeProductsObject(product);
                 context->deleteObject(product);
@@ -583,10 +589,15 @@ void DataStorage::setupSubscriptionInBackground(bool inBackground) {
     d->setString(kTicketNameKey, factory->sts_tiket_name());
     d->synchronize();
     shouldSaveData_ = true;
-    if (inBackground) {
-        platform::NotificationCenter::defaultCenter().post(kSubscriptionUpdatedNotification);
-    } else {
-        DataLayerHost::current()->hideWaitView();
-        callReceiver(Value(), ReceiverCall::ChainEnded);
-    }
+    std::weak_ptr<DataStorage> weak = weakSelf<DataStorage>();
+    whenSavesKept([weak, inBackground] {
+        auto self = weak.lock();
+        if (!self) return;
+        if (inBackground) {
+            platform::NotificationCenter::defaultCenter().post(kSubscriptionUpdatedNotification);
+        } else {
+            DataLayerHost::current()->hideWaitView();
+            self->callReceiver(Value(), ReceiverCall::ChainEnded);
+        }
+    });
 }

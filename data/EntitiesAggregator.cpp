@@ -118,14 +118,35 @@ std::vector<std::shared_ptr<Subscription>> EntitiesAggregator::subscriptions() {
 }
 
 std::shared_ptr<Subscription> EntitiesAggregator::subscriptionWithMSISDN(const std::string& msisdn) {
-    // What a fetch with "msisdn == %@" answers first, found by comparing the numbers themselves: a log-in asks
-    // this several times for every reply, and a predicate would be parsed and evaluated generically each time.
-    for (auto& object : context()->executeFetchRequest(platform::FetchRequest(Subscription::kEntityName))) {
-        const platform::Value& number = object->value("msisdn");
-        if (!number.is_string() || number.get_ref<const std::string&>() != msisdn) continue;
-        if (auto subscription = std::dynamic_pointer_cast<Subscription>(object)) return subscription;
+    // A log-in asks this several times for every reply: the memo answers at once, after checking that its record
+    // is still this context's, not deleted and still of that number. Otherwise every subscription is read once
+    // (the first of each number, in store order, is what a fetch with "msisdn == %@" answers first) and the memo
+    // is made again.
+    auto current = context();
+    if (indexedContext_.lock() != current) {
+        subscriptionsByNumber_.clear();
+        indexedContext_ = current;
     }
-    return nullptr;
+    if (auto found = subscriptionsByNumber_.find(msisdn); found != subscriptionsByNumber_.end()) {
+        auto subscription = found->second.lock();
+        if (subscription && !subscription->isDeleted() && subscription->managedObjectContext() == current &&
+            current->objectRegisteredForID(subscription->objectID())) {
+            const platform::Value& number = subscription->value("msisdn");
+            if (number.is_string() && number.get_ref<const std::string&>() == msisdn) return subscription;
+        }
+    }
+    subscriptionsByNumber_.clear();
+    std::shared_ptr<Subscription> answer;
+    for (auto& object : current->executeFetchRequest(platform::FetchRequest(Subscription::kEntityName))) {
+        const platform::Value& number = object->value("msisdn");
+        if (!number.is_string()) continue;
+        auto subscription = std::dynamic_pointer_cast<Subscription>(object);
+        if (!subscription) continue;
+        const auto& text = number.get_ref<const std::string&>();
+        subscriptionsByNumber_.try_emplace(text, subscription);
+        if (!answer && text == msisdn) answer = subscription;
+    }
+    return answer;
 }
 
 std::shared_ptr<User> EntitiesAggregator::primaryUserForSubscriptionWithMSISDN(const std::string& msisdn) {
@@ -139,7 +160,13 @@ std::shared_ptr<User> EntitiesAggregator::primaryUserForSubscriptionWithMSISDN(c
 // MARK: - Products
 
 std::shared_ptr<Product> EntitiesAggregator::productWithID(const std::string& productID, const std::string& msisdn) {
-    return findProductWithPredicate(Predicate::format("ID == %@ AND subscription.msisdn == %@", productID, msisdn));
+    // Through the number's subscription: a fetch would walk the products of every number.
+    auto subscription = subscriptionWithMSISDN(msisdn);
+    if (!subscription) return nullptr;
+    std::shared_ptr<Product> found;
+    for (auto& product : subscription->products())
+        if (!product->isDeleted() && product->ID() == productID) found = product;
+    return found;
 }
 
 std::shared_ptr<Product> EntitiesAggregator::productWithID(const std::string& productID) {

@@ -2,6 +2,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/foundation/Object.h"
@@ -16,7 +17,10 @@ class User;
 // The one place that asks the application store for users, subscriptions and products by their keys, lists
 // the subscriptions in display order, finds the user through whom a number is reached, picks the products a
 // content location offers, and deletes a logged-out user or a subscription with what goes with it.
-// Stateless: every operation works on DataStorage's context at the time of the call. Main thread only.
+// Every operation works on DataStorage's context at the time of the call; the only state is a memo of the
+// subscriptions by number, checked against the record itself on every use (a record deleted, moved to another
+// number or belonging to another context is looked for again), so that a log-in's replies find their number's
+// records without walking every number's. Main thread only.
 class EntitiesAggregator : public platform::Object {
 public:
     static constexpr const char* kOwnerRole = "OWNER";
@@ -38,10 +42,13 @@ public:
 
     // Every subscription with a number, ascending by orderNumber; records without a number are deleted.
     std::vector<std::shared_ptr<Subscription>> subscriptions();
+    // The first subscription in store order with that number.
     std::shared_ptr<Subscription> subscriptionWithMSISDN(const std::string& msisdn);
     // The subscription's only user, else its first user whose role is "OWNER"; none otherwise.
     std::shared_ptr<User> primaryUserForSubscriptionWithMSISDN(const std::string& msisdn);
 
+    // The product of that ID among the products of the number's subscription (the last of them, should there be
+    // several).
     std::shared_ptr<Product> productWithID(const std::string& productID, const std::string& msisdn);
     std::shared_ptr<Product> productWithID(const std::string& productID);
     // The last matching product in ascending ID order.
@@ -64,4 +71,7 @@ public:
 private:
     EntitiesAggregator() = default;
     void removeSubscription(const std::shared_ptr<Subscription>& subscription);
+
+    std::weak_ptr<platform::ManagedObjectContext> indexedContext_;  // the context the memo below is of
+    std::unordered_map<std::string, std::weak_ptr<Subscription>> subscriptionsByNumber_;
 };

@@ -1,6 +1,10 @@
 // The date operations of SelfServiceFormatting.
 #include "data/SelfServiceFormatting.h"
 
+#include <map>
+#include <memory>
+#include <vector>
+
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DateFormatter.h"
@@ -14,14 +18,59 @@ using platform::TimeZone;
 
 namespace {
 
-// The back end's shapes, in the order they are tried.
-constexpr const char* kBackEndPatterns[] = {"yyyy-MM-dd+HH:mm", "yyyy-MM-dd", "yyyy-MM-dd'T'HH:mm:ssZ"};
+// The back end's shapes, in the order they are tried, each with the character a text must hold to be read by
+// it and the one it can never read (strict parsing reads a pattern's literals as they stand): a reply holds
+// hundreds of dates, and a failed parse costs as much as one that succeeds.
+struct BackEndShape {
+    const char* pattern;
+    char needs;    // 0: none
+    char refuses;  // 0: none
+};
+constexpr BackEndShape kBackEndShapes[] = {
+    {"yyyy-MM-dd+HH:mm", '+', 'T'}, {"yyyy-MM-dd", 0, 'T'}, {"yyyy-MM-dd'T'HH:mm:ssZ", 'T', 0}};
+constexpr std::size_t kBackEndShapeCount = sizeof kBackEndShapes / sizeof kBackEndShapes[0];
 
-std::string format(double date, const std::string& pattern) {
-    DateFormatter formatter;
-    formatter.setDateFormat(pattern);
-    return formatter.stringFromDate(date);
+// This thread's formatters, made once for each pattern and remade when the time zone or the locale they were made
+// for is no longer current (tests and the device may change them).
+struct BackEndFormatters {
+    std::string zone;
+    std::vector<std::unique_ptr<DateFormatter>> formatters;
+
+    const std::vector<std::unique_ptr<DateFormatter>>& current() {
+        const TimeZone zoneNow = TimeZone::current();
+        if (formatters.empty() || zone != zoneNow.name()) {
+            formatters.clear();
+            for (const BackEndShape& shape : kBackEndShapes) {
+                auto formatter = std::make_unique<DateFormatter>();
+                formatter->setLocale(Locale::posix());
+                formatter->setTimeZone(zoneNow);
+                formatter->setDateFormat(shape.pattern);
+                formatters.push_back(std::move(formatter));
+            }
+            zone = zoneNow.name();
+        }
+        return formatters;
+    }
+};
+
+// A display formatter of the pattern in the current locale and time zone, kept by this thread for the next call.
+const DateFormatter& displayFormatter(const std::string& pattern) {
+    thread_local std::map<std::string, std::unique_ptr<DateFormatter>> made;
+    constexpr std::size_t kMostKept = 32;
+    const Locale locale = Locale::current();
+    const TimeZone zone = TimeZone::current();
+    std::string key = pattern + '\x1f' + locale.identifier() + '\x1f' + zone.name();
+    auto found = made.find(key);
+    if (found != made.end()) return *found->second;
+    if (made.size() >= kMostKept) made.clear();
+    auto formatter = std::make_unique<DateFormatter>();
+    formatter->setLocale(locale);
+    formatter->setTimeZone(zone);
+    formatter->setDateFormat(pattern);
+    return *made.emplace(std::move(key), std::move(formatter)).first->second;
 }
+
+std::string format(double date, const std::string& pattern) { return displayFormatter(pattern).stringFromDate(date); }
 
 // "DATE_FORMAT" put into `outer`; without a brand pattern the formatter has none either.
 std::string patternAround(const char* outer) {
@@ -38,12 +87,13 @@ std::string SelfServiceFormatting::dateFormat() {
 
 std::optional<double> SelfServiceFormatting::dateFromSelfServiceString(std::string_view text) {
     if (text.empty()) return std::nullopt;
-    DateFormatter formatter;
-    formatter.setLocale(Locale::posix());
-    formatter.setTimeZone(TimeZone::current());
-    for (const char* pattern : kBackEndPatterns) {
-        formatter.setDateFormat(pattern);
-        if (auto date = formatter.dateFromString(text)) return date;
+    thread_local BackEndFormatters backEnd;
+    const auto& formatters = backEnd.current();
+    for (std::size_t i = 0; i < kBackEndShapeCount; ++i) {
+        const BackEndShape& shape = kBackEndShapes[i];
+        if (shape.needs && text.find(shape.needs) == std::string_view::npos) continue;
+        if (shape.refuses && text.find(shape.refuses) != std::string_view::npos) continue;
+        if (auto date = formatters[i]->dateFromString(text)) return date;
     }
     return std::nullopt;
 }
@@ -62,10 +112,7 @@ std::string SelfServiceFormatting::selfServiceFormattedStringFullFromDate(double
 }
 
 std::string SelfServiceFormatting::selfServiceFormattedForLastUpdatedFromDate(double date) {
-    DateFormatter formatter;
-    formatter.setDateFormat(patternAround("HH:mm, %@"));
-    formatter.setTimeZone(TimeZone::current());
-    return formatter.stringFromDate(date);
+    return format(date, patternAround("HH:mm, %@"));
 }
 
 int SelfServiceFormatting::daysLeftToDate(double date) {

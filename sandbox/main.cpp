@@ -1,6 +1,7 @@
 // selfservice-sandbox: the local back end the application and its tests talk to.
 //
 //   selfservice-sandbox [--host ADDRESS] [--port N] [--demo FOLDER] [--root FOLDER] [--delay-ms N] [--request-log FILE]
+//                       [--owner-numbers N]
 //
 // It serves the operator's self-service REST interface over the demo accounts of the --demo folder (default: the
 // source tree's sandbox/demo; see README "Sandbox back end"). The --root FOLDER may add "routes.json" with scripted
@@ -37,7 +38,15 @@ struct Options {
     std::string demo;
     double delayMilliseconds = 0;
     std::string requestLog;
+    int ownerNumbers = 0;
 };
+
+// The owner that --owner-numbers adds (its numbers are 4529100001 and on).
+constexpr const char* kLargeOwner = "4529000000";
+constexpr const char* kLargeOwnerPassword = "bench-owner";
+constexpr const char* kLargeOwnerAccount = "B-1";
+constexpr long long kLargeOwnerFirstNumber = 4529100001;
+constexpr int kMostOwnerNumbers = 99999;
 
 bool parse(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
@@ -64,6 +73,11 @@ bool parse(int argc, char** argv, Options& options) {
             options.delayMilliseconds = delay;
         } else if (argument == "--request-log" && (value = next())) {
             options.requestLog = value;
+        } else if (argument == "--owner-numbers" && (value = next())) {
+            char* end = nullptr;
+            long count = std::strtol(value, &end, 10);
+            if (*end || count < 1 || count > kMostOwnerNumbers) return false;
+            options.ownerNumbers = static_cast<int>(count);
         } else {
             return false;
         }
@@ -76,7 +90,7 @@ bool parse(int argc, char** argv, Options& options) {
 static void printUsage(std::FILE* to, const char* program) {
     std::fprintf(to,
                  "usage: %s [--host ADDRESS] [--port N] [--demo FOLDER] [--root FOLDER] [--delay-ms N]\n"
-                 "          [--request-log FILE]\n"
+                 "          [--request-log FILE] [--owner-numbers N]\n"
                  "\n"
                  "The operator's self-service back end for demonstrations and tests, with the demo accounts.\n"
                  "  --host ADDRESS  address to listen on; default 127.0.0.1\n"
@@ -85,9 +99,11 @@ static void printUsage(std::FILE* to, const char* program) {
                  "  --root FOLDER   scripted replies (routes.json) and further files (files/) to serve\n"
                  "  --delay-ms N    wait N milliseconds before every answer (a network's round trip)\n"
                  "  --request-log FILE  append a line per request: ms received, ms answered, method, target, status\n"
+                 "  --owner-numbers N   add the owner %s (password %s) of N numbers, %lld and on, each\n"
+                 "                  with the records of the demo numbers in turn (1 to %d)\n"
                  "  --help          this text\n"
                  "It prints \"listening on http://HOST:PORT\" once it listens and runs until interrupted.\n",
-                 program);
+                 program, kLargeOwner, kLargeOwnerPassword, kLargeOwnerFirstNumber, kMostOwnerNumbers);
 }
 
 int main(int argc, char** argv) {
@@ -109,6 +125,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot read the demo accounts in %s\n", demo.c_str());
         return 1;
     }
+    if (options.ownerNumbers > 0 && !backEnd->addOwner(kLargeOwner, kLargeOwnerPassword, kLargeOwnerAccount,
+                                                       kLargeOwnerFirstNumber, options.ownerNumbers)) {
+        std::fprintf(stderr, "the demo folder %s has no numbers to give the owner\n", demo.c_str());
+        return 1;
+    }
     // The framework's module routes: issue reports, geocoding, the speed-test files and upload receiver.
     sandbox::FeedbackBackEnd::installOn(server);
     sandbox::SpeedTestRoutes{}.installOn(server);
@@ -126,6 +147,8 @@ int main(int argc, char** argv) {
     }
     if (!options.root.empty() && std::filesystem::is_directory(root / "files")) server.serveFiles(root / "files");
 
+    // Every number of a large owner may have a request under way at once, each on a connection of its own.
+    if (options.ownerNumbers > 0) server.setThreadsAtStart(16 + 2 * static_cast<size_t>(options.ownerNumbers));
     server.setRequestDelay(options.delayMilliseconds / 1000.0);
     if (!options.requestLog.empty() && !server.setRequestLog(options.requestLog)) {
         std::fprintf(stderr, "cannot write the request log %s\n", options.requestLog.c_str());

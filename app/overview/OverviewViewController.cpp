@@ -67,6 +67,11 @@ void OverviewViewController::viewDidLoad() {
     center.addObserver(weak, DataStorage::kSubscriptionUpdatedNotification, [weak](const platform::Notification&) {
         if (auto screen = weak.lock()) screen->updateCollectionView();
     });
+    center.addObserver(weak, DataStorage::kSubscriptionLoadedNotification, [weak](const platform::Notification& note) {
+        auto screen = weak.lock();
+        auto number = platform::values::string(note.userInfo, DataStorage::kLoadedNumberKey);
+        if (screen && number) screen->updatePageOfNumber(*number);
+    });
     center.addObserver(weak, platform::Application::didBecomeActiveNotification, [weak](const platform::Notification&) {
         if (auto screen = weak.lock()) screen->applicationDidBecomeActive();
     });
@@ -76,6 +81,7 @@ void OverviewViewController::viewDidLoad() {
 
 void OverviewViewController::viewWillAppear(bool animated) {
     DynamicContentHolder::viewWillAppear(animated);
+    if (pagesOutOfDate_) updateCollectionView();
     applyBarBackground();
     auto& bundle = *platform::Bundle::mainBundle();
     auto name = platform::values::string(bundle.localizedInfoDictionary(), "CFBundleDisplayName").value_or("");
@@ -142,11 +148,30 @@ void OverviewViewController::setupCollectionView() {
 }
 
 void OverviewViewController::updateCollectionView() {
+    pagesOutOfDate_ = false;
     allSubscriptions_ = EntitiesAggregator::shared()->subscriptions();
+    pageOfNumber_.clear();
+    for (size_t i = 0; i < allSubscriptions_.size(); ++i)
+        pageOfNumber_.try_emplace(allSubscriptions_[i]->msisdn().value_or(""), static_cast<int>(i));
     setupPageControl();
     resetCurrentCell();
     if (auto collection = collectionView()) collection->reloadData();
     updateCurrentPage();
+}
+
+void OverviewViewController::updatePageOfNumber(const std::string& msisdn) {
+    auto found = pageOfNumber_.find(msisdn);
+    if (found == pageOfNumber_.end()) {
+        if (isViewLoaded() && view()->window())
+            updateCollectionView();
+        else
+            pagesOutOfDate_ = true;
+        return;
+    }
+    auto collection = collectionView();
+    if (!collection) return;
+    auto cell = std::dynamic_pointer_cast<OverviewCell>(collection->cellForItemAtIndexPath({0, found->second}));
+    if (cell) configurePage(*cell, *collection, found->second);
 }
 
 void OverviewViewController::setupPageControl() {
@@ -187,14 +212,18 @@ std::shared_ptr<platform::CollectionViewCell> OverviewViewController::cellForIte
                                                                                             platform::IndexPath path) {
     auto cell = std::dynamic_pointer_cast<OverviewCell>(collection.dequeueReusableCellWithReuseIdentifier(kCellIdentifier, path));
     if (!cell) return platform::CollectionViewCell::create();
-    cell->contentView()->setFrame(platform::Rect{{0, 0}, collection.frame().size});
-    cell->setCurrentSubscription(allSubscriptions_[path.row]);
-    cell->setDynamicContentHolder(self<OverviewViewController>());
-    cell->setNavigationController(navigationController());
-    cell->setAllSubscriptionCount(static_cast<int>(allSubscriptions_.size()));
-    cell->setCurrentIndex(path.row);
-    cell->setDelegate(self<OverviewViewController>());
+    configurePage(*cell, collection, path.row);
     return cell;
+}
+
+void OverviewViewController::configurePage(OverviewCell& cell, platform::CollectionView& collection, int index) {
+    cell.contentView()->setFrame(platform::Rect{{0, 0}, collection.frame().size});
+    cell.setCurrentSubscription(allSubscriptions_[static_cast<size_t>(index)]);
+    cell.setDynamicContentHolder(self<OverviewViewController>());
+    cell.setNavigationController(navigationController());
+    cell.setAllSubscriptionCount(static_cast<int>(allSubscriptions_.size()));
+    cell.setCurrentIndex(index);
+    cell.setDelegate(self<OverviewViewController>());
 }
 
 std::optional<platform::Size> OverviewViewController::sizeForItemAtIndexPath(platform::CollectionView& collection,

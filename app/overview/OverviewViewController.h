@@ -2,6 +2,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/overview/OverviewCell.h"
@@ -43,7 +44,12 @@ public:
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
 
+    // Every page again (the list of subscriptions read anew).
     void updateCollectionView();
+    // A number's load has ended: its page, when on screen, shows what is stored now; a page off screen is made
+    // with it when it comes into view. A number the pages do not hold yet brings every page up to date, at once
+    // when the screen shows, else when it appears. The other pages are left as they are.
+    void updatePageOfNumber(const std::string& msisdn);
     void moveCollectionViewToIndex(int index);
     void showLoginControllerWithUser(const std::shared_ptr<User>& user);
     void resetCurrentCell();
@@ -73,6 +79,7 @@ public:
 
 private:
     std::shared_ptr<OverviewCell> firstVisibleCell() const;
+    void configurePage(OverviewCell& cell, platform::CollectionView& collection, int index);
     // The page control's dot follows the page that fills most of the view.
     void updateCurrentPage();
     void applyBarBackground();
@@ -84,4 +91,6 @@ private:
     std::vector<std::shared_ptr<Subscription>> allSubscriptions_;
     std::shared_ptr<OverviewCell> previousCell_;
     std::set<std::string> renewedThisTime_;  // user names renewed by the activation under way
+    std::unordered_map<std::string, int> pageOfNumber_;  // the page of each number in allSubscriptions_
+    bool pagesOutOfDate_ = false;                         // a number came while the screen was covered
 };

@@ -1,6 +1,11 @@
 #include "app/shell/DemoLogin.h"
 
+#include <time.h>
+
 #include "app/shell/SelfServiceAppDelegate.h"
+#include "app/shell/WaitView.h"
+#include "data/EntitiesAggregator.h"
+#include "data/Subscription.h"
 #include "framework/core/QuarvoSettings.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Clock.h"
@@ -8,6 +13,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/graphics/Image.h"
+#include "platform/net/NetworkSession.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Renderer.h"
@@ -24,6 +30,12 @@ constexpr const char* kCloseGuideButton = "closeGuide";
 
 double now() { return platform::Clock::current()->now(); }
 
+double milliseconds(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 std::shared_ptr<platform::View> visible(const platform::TestDriver& driver, const char* identifier) {
     return driver.findByIdentifier(identifier, false);
 }
@@ -38,6 +50,13 @@ void DemoLogin::start() {
 }
 
 void DemoLogin::tick() {
+    if (timing()) {
+        // The log-in being timed has the main thread to itself, unless it ended in an alert or never ends.
+        auto app = platform::Application::sharedIfExists();
+        if ((!app || app->visibleAlerts().empty()) && now() - startedAt_ <= kTimeLimit) return;
+        platform::RunLoop::main().setIdleObserver(nullptr);
+        timingEndedAt_ = milliseconds(CLOCK_MONOTONIC);  // no file: the log-in was not timed to its end
+    }
     if (platform::RunLoop::main().pendingTaskCount() > 0) return;  // let the screens settle first
     if (now() - startedAt_ > kTimeLimit) {
         platform::Log::error("demo log-in: gave up waiting");
@@ -56,10 +75,18 @@ void DemoLogin::tick() {
                 return;
             }
             if (auto user = visible(driver, kUserNameField); user && driver.alerts().empty()) {
-                driver.type(user, userName_);
-                if (auto password = visible(driver, kPasswordField)) driver.type(password, password_);
-                writeScreen("login.png");
-                if (auto button = visible(driver, kLogInButton)) driver.tap(button);
+                if (typedAt_ < 0) {
+                    driver.type(user, userName_);
+                    if (auto password = visible(driver, kPasswordField)) driver.type(password, password_);
+                    writeScreen("login.png");
+                    typedAt_ = now();
+                }
+                // A timed log-in is tapped when a person would be done typing: the screen has been waiting.
+                if (!timingFile_.empty() && now() - typedAt_ < kTypingTime) return;
+                if (auto button = visible(driver, kLogInButton)) {
+                    if (!timingFile_.empty()) startTiming();
+                    driver.tap(button);
+                }
                 step_ = Step::LoggingIn;
             }
             return;
@@ -94,6 +121,43 @@ void DemoLogin::tick() {
         case Step::Done:
             return;
     }
+}
+
+void DemoLogin::startTiming() {
+    timingStartedAt_ = milliseconds(CLOCK_MONOTONIC);
+    timingCPUAtStart_ = milliseconds(CLOCK_THREAD_CPUTIME_ID);
+    platform::RunLoop::main().setIdleObserver([this] { timingTurn(); });
+}
+
+void DemoLogin::timingTurn() {
+    if (!timing()) return;
+    const std::size_t underWay = platform::NetworkSession::shared()->activeTransferCount();
+    if (inFlight_.empty() || inFlight_.back().second != underWay)
+        inFlight_.emplace_back(milliseconds(CLOCK_MONOTONIC) - timingStartedAt_, underWay);
+    if (underWay > 0) return;
+    auto app = platform::Application::sharedIfExists();
+    auto window = app ? app->keyWindow() : nullptr;
+    if (!window) return;
+    for (auto& view : window->subviews())
+        if (std::dynamic_pointer_cast<WaitView>(view)) return;  // a step still to come, or its overlay not gone
+    platform::TestDriver driver(window);
+    if (visible(driver, kUserNameField)) return;  // still on the log-in screen (a failure shows its alert)
+    window->layoutIfNeeded();  // the frame a person is shown next
+    timingEndedAt_ = milliseconds(CLOCK_MONOTONIC);
+    const double mainThread = milliseconds(CLOCK_THREAD_CPUTIME_ID) - timingCPUAtStart_;
+    platform::RunLoop::main().setIdleObserver(nullptr);
+
+    int numbers = 0, filled = 0;
+    for (auto& subscription : EntitiesAggregator::shared()->subscriptions()) {
+        ++numbers;
+        if (subscription->balance() && subscription->productsLoaded().value_or(false)) ++filled;
+    }
+    platform::Value samples = platform::Value::array();
+    for (auto& [at, count] : inFlight_) samples.push_back(platform::Value::array({at, count}));
+    platform::Value report = {{"tapped", timingStartedAt_}, {"filled", timingEndedAt_}, {"mainThreadMs", mainThread},
+                              {"numbers", numbers},        {"numbersFilled", filled},    {"inFlight", samples}};
+    if (!platform::writeFileAtomically(timingFile_, report.dump() + "\n", 0644))
+        platform::Log::error("demo log-in: cannot write the timing file " + timingFile_.string());
 }
 
 void DemoLogin::finish(bool succeeded) {

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include <pthread.h>
 
@@ -26,6 +27,9 @@
 #include "platform/display/DesktopWindow.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DataHomeLock.h"
+#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/NumberFormatter.h"
+#include "platform/foundation/RegularExpression.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
@@ -203,6 +207,28 @@ private:
     unsigned long long lastFrames_ = 0;
 };
 
+// What a first log-in would otherwise load on the main thread, made ready beside it while the log-in screen waits:
+// ICU's shared data behind the back end's dates and the overview's dates and amounts (the locale's calendar,
+// symbols and number formats, the time zone's rules, the host's zone) and behind the log-in screen's check of the
+// user name (the regular expressions' character sets). ICU keeps them for the whole process, whichever thread
+// asked first; the formatters themselves are each thread's own.
+void prepareLogInData() {
+    platform::DateFormatter backEnd;
+    backEnd.setLocale(platform::Locale::posix());
+    backEnd.setTimeZone(platform::TimeZone::current());
+    for (const char* pattern : {"yyyy-MM-dd+HH:mm", "yyyy-MM-dd", "yyyy-MM-dd'T'HH:mm:ssZ"}) {
+        backEnd.setDateFormat(pattern);
+        backEnd.dateFromString("2015-03-01+10:00");
+    }
+    platform::DateFormatter display;
+    display.setDateFormat("dd.MM.yyyy");
+    display.stringFromDate(0);
+    platform::NumberFormatter amounts;
+    amounts.setNumberStyle(platform::NumberFormatter::Style::Decimal);
+    amounts.stringFromNumber(1234.5);
+    platform::RegularExpression::textMatches("4520000001", "^[0-9]+$");
+}
+
 // The libraries whose first use is slow (the fonts: their configuration, faces and shaping; the HTTP library
 // and its TLS set-up) are made ready on a second thread while the main thread reads the settings, opens the
 // stores and builds the first screen. Both are safe to use from any thread (the fonts under their lock), and
@@ -217,6 +243,14 @@ public:
                       platform::measureText("Ag", platform::Font::named(name, size));
               platform::measureText("Ag", platform::Font::named("HelveticaNeue-Medium", 17));
               platform::NetworkSession::prepare();
+              prepareLogInData();
+              // The wait overlay's and the overview pages' faces and sizes, shown at the first log-in.
+              using Face = std::pair<const char*, double>;
+              for (auto [name, size] : {Face{"HelveticaNeue-Light", 30}, Face{"HelveticaNeue-Light", 20},
+                                        Face{"HelveticaNeue-Light", 18}, Face{"HelveticaNeue-Light", 17},
+                                        Face{"HelveticaNeue-Thin", 20}, Face{"HelveticaNeue-Medium", 13},
+                                        Face{"HelveticaNeue", 16}, Face{"HelveticaNeue", 13}, Face{"HelveticaNeue", 12}})
+                  platform::measureText("Ag 0123456789", platform::Font::named(name, size));
           }) {}
     ~StartUpPreparation() { thread_.join(); }
     StartUpPreparation(const StartUpPreparation&) = delete;
@@ -298,12 +332,18 @@ std::optional<SelfServiceMain::Options> SelfServiceMain::parse(const std::vector
             auto user = value("--demo-login");
             if (!user || user->empty()) return fail("--demo-login needs a user name");
             options.demoUser = *user;
+        } else if (is("--login-timing")) {
+            auto file = value("--login-timing");
+            if (!file || file->empty()) return fail("--login-timing needs a file");
+            options.loginTiming = *file;
         } else {
             return fail("unknown option " + argument);
         }
     }
     if (options.demoUser && !options.snapshotFolder && !options.tourFolder)
         return fail("--demo-login needs --snapshot DIR for its screens");
+    if (options.loginTiming && (!options.demoUser || options.tourFolder))
+        return fail("--login-timing times --demo-login's log-in: give --demo-login USER, without --tour");
     if (options.tourFolder && options.snapshotFolder) return fail("--tour writes its own pictures: leave out --snapshot");
     if (options.window && (options.tourFolder || options.demoUser))
         return fail("--window is for a person at the desktop: leave out --tour and --demo-login");
@@ -316,7 +356,8 @@ std::optional<SelfServiceMain::Options> SelfServiceMain::parse(const std::vector
 std::string SelfServiceMain::usage(const std::string& program) {
     return "usage: " + program +
            " [--brand NAME] [--home DIR] [--snapshot DIR] [--server BASE] [--location LAT,LON]\n"
-           "       [--demo-login USER] [--tour DIR] [--window [--scale N] [--window-report FILE]] [--exit-when-idle]\n"
+           "       [--demo-login USER [--login-timing FILE]] [--tour DIR]\n"
+           "       [--window [--scale N] [--window-report FILE]] [--exit-when-idle]\n"
            "\n"
            "Runs the self-service application headless until SIGTERM or SIGINT.\n"
            "  --brand NAME     brand whose settings to use (a folder of resources/brands, e.g. Varko, Varko_DK,\n"
@@ -332,6 +373,10 @@ std::string SelfServiceMain::usage(const std::string& program) {
            "  --demo-login USER\n"
            "                   log in as USER through the log-in screen (password from $SELFSERVICE_DEMO_PASSWORD),\n"
            "                   write intro.png, login.png and overview.png into the --snapshot folder, and exit\n"
+           "  --login-timing FILE\n"
+           "                   with --demo-login: write the log-in's timing to FILE (JSON), from the tap on \"log in\"\n"
+           "                   to the overview filled for every number: the monotonic clock's milliseconds at both,\n"
+           "                   the main thread's processor time between them and the requests under way meanwhile\n"
            "  --tour DIR       log in the same way (as --demo-login's USER, default the demo owner " + std::string(kDemoOwner) + "),\n"
            "                   then visit every screen a person can reach, one PNG per step (NN-ScreenClass.png)\n"
            "                   and a contact sheet tour.png in DIR; exits 1 naming a step that was not reached\n"
@@ -515,6 +560,7 @@ int SelfServiceMain::run(int argc, char** argv) {
         tour->start();
     } else if (options->demoUser) {
         demo.emplace(*options->demoUser, demoPassword, *options->snapshotFolder);
+        if (options->loginTiming) demo->setTimingFile(*options->loginTiming);
         demo->start();
     } else if (options->snapshotFolder) {
         snapshots.emplace(*options->snapshotFolder);

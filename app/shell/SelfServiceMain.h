@@ -63,6 +63,7 @@ public:
         std::optional<std::filesystem::path> windowReport;
         bool exitWhenIdle = false;
         bool help = false;
+        std::optional<std::filesystem::path> loginTiming;  // with demoUser: the log-in's timing (DemoLogin)
     };
 
     // Options from the arguments; none (with `error` set) for an unknown option or a missing value.

@@ -73,8 +73,32 @@ bool RunLoop::runPostedTasks() {
         std::lock_guard lock(mutex_);
         batch.swap(tasks_);
     }
+    if (batch.empty()) return false;
+    // A task may run the loop itself (a test waiting inside a task): its turn's end is its own.
+    struct Turn {
+        RunLoop& loop;
+        std::vector<std::function<void()>> outer;
+        explicit Turn(RunLoop& l) : loop(l) {
+            outer.swap(loop.endOfTurn_);
+            ++loop.turnDepth_;
+        }
+        ~Turn() {
+            --loop.turnDepth_;
+            loop.endOfTurn_.swap(outer);
+        }
+    } turn(*this);
     for (auto& task : batch) task();
-    return !batch.empty();
+    for (std::size_t i = 0; i < endOfTurn_.size(); ++i) {
+        auto task = std::move(endOfTurn_[i]);
+        task();
+    }
+    return true;
+}
+
+bool RunLoop::atEndOfTurn(std::function<void()> task) {
+    if (turnDepth_ == 0 || !isMainThread()) return false;
+    endOfTurn_.push_back(std::move(task));
+    return true;
 }
 
 double RunLoop::nextFireDate() const {
@@ -228,6 +252,7 @@ void RunLoop::reset() {
         stopped_ = false;
         idleObserver_ = nullptr;
     }
+    endOfTurn_.clear();
     for (auto& t : timers) t->valid_ = false;
     // tasks, timers and the source are destroyed here, outside the lock.
 }

@@ -61,6 +61,15 @@ public:
     // Installs (or, with none, removes) the loop's outside event source. Main thread.
     void setSource(std::shared_ptr<RunLoopSource> source);
 
+    // Runs `task` on the main thread right after the posted tasks now running (those one runPending takes up) have
+    // all run, before timers fire or the loop waits: work that gathers what several tasks of one turn did (the
+    // replies that came together, stored in one transaction). Tasks registered for one turn run in order; one
+    // that registers another adds it to the same turn's end. Answers false, and keeps nothing, when no posted task
+    // is running. Main thread.
+    bool atEndOfTurn(std::function<void()> task);
+    // Whether the main thread is running the posted tasks of a turn (and atEndOfTurn would take a task).
+    bool isRunningPostedTasks() const { return turnDepth_ > 0; }
+
     size_t pendingTaskCount() const;
     size_t timerCount() const;
     // Drops every task and timer (test fixture).
@@ -81,6 +90,8 @@ private:
     bool stopped_ = false;
     std::shared_ptr<RunLoopSource> source_;
     std::function<void()> idleObserver_;  // main thread only
+    int turnDepth_ = 0;                                  // main thread only: nested runPostedTasks calls
+    std::vector<std::function<void()>> endOfTurn_;       // main thread only: for the innermost turn running
 };
 
 // Main-thread dispatch helpers.

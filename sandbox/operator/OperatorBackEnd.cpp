@@ -180,6 +180,31 @@ bool OperatorBackEnd::load(const std::filesystem::path& folder) {
     return true;
 }
 
+bool OperatorBackEnd::addOwner(const std::string& userName, const std::string& password, const std::string& accountID,
+                               long long firstNumber, int count) {
+    std::lock_guard lock(mutex_);
+    std::vector<Value> models;
+    for (auto& [number, record] : numbers_) models.push_back(record);
+    if (models.empty()) return false;
+    Value phones = Value::array();
+    for (int i = 0; i < count; ++i) {
+        const std::string number = std::to_string(firstNumber + i);
+        phones.push_back(number);
+        numbers_.emplace(number, models[static_cast<size_t>(i) % models.size()]);
+    }
+    if (!accounts_.contains("logins") || !accounts_["logins"].is_array()) accounts_["logins"] = Value::array();
+    bool known = false;
+    for (auto& login : accounts_["logins"]) known = known || values::string(login, "userName") == userName;
+    if (!known)
+        accounts_["logins"].push_back({{"userName", userName}, {"password", password},
+                                       {"accounts", Value::array({{{"AccountId", accountID}, {"Role", "OWNER"}}})}});
+    if (!accounts_.contains("accounts") || !accounts_["accounts"].is_object()) accounts_["accounts"] = Value::object();
+    if (!accounts_["accounts"].contains(accountID))
+        accounts_["accounts"][accountID] = {{"Role", "OWNER"}, {"Phone", phones},
+                                            {"record", {{"accountId", accountID}, {"Name", "Owner of " + std::to_string(count) + " numbers"}}}};
+    return true;
+}
+
 std::string OperatorBackEnd::countryCode() const {
     std::lock_guard lock(mutex_);
     return values::string(accounts_, "countryCode").value_or("dk");

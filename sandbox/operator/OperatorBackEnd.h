@@ -72,6 +72,13 @@ public:
     static OperatorRequest requestFrom(const SandboxRequest& request);
     static SandboxReply replyFrom(const OperatorReply& reply);
 
+    // An owner of `count` numbers, for measurements of large accounts: the log-in `userName` / `password` of the
+    // owner account `accountID`, whose numbers are `firstNumber`, the next one and so on (ten digits); each
+    // number's records are those of the demo numbers in turn. What already exists (the log-in, the account, a
+    // number) is left as it is. False when the demo folder has no numbers to copy.
+    bool addOwner(const std::string& userName, const std::string& password, const std::string& accountID,
+                  long long firstNumber, int count);
+
     void injectFault(const std::string& path, OperatorFault fault);
     void clearFaults();
 

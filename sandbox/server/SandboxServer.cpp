@@ -26,7 +26,71 @@ namespace values = platform::values;
 
 namespace {
 
-constexpr size_t kServerThreads = 64;
+// Every connection holds a server thread for as long as it stays open (kept alive between requests), and a
+// delayed answer holds its thread for the delay: the threads grow with the connections, so that a client sending
+// a hundred requests at once has a hundred answered at once. A few are made at start; the most there may be is
+// far above what a client of the sandbox opens.
+constexpr size_t kFirstServerThreads = 8;
+constexpr size_t kMostServerThreads = 4096;
+
+// The server's task queue: a thread per task that finds none idle, up to kMostServerThreads; threads stay until
+// the server stops.
+class GrowingThreadPool : public httplib::TaskQueue {
+public:
+    explicit GrowingThreadPool(size_t first) {
+        std::lock_guard lock(mutex_);
+        while (threads_.size() < first) addThread();
+    }
+    ~GrowingThreadPool() override = default;
+
+    void enqueue(std::function<void()> task) override {
+        {
+            std::lock_guard lock(mutex_);
+            jobs_.push_back(std::move(task));
+            if (!stopping_ && idle_ < jobs_.size() && threads_.size() < kMostServerThreads) addThread();
+        }
+        wake_.notify_one();
+    }
+
+    void shutdown() override {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        // No thread is added once stopping: the list is read without the lock.
+        for (auto& thread : threads_) thread.join();
+    }
+
+private:
+    // With the lock held.
+    void addThread() {
+        ++idle_;
+        threads_.emplace_back([this] { work(); });
+    }
+
+    void work() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            if (jobs_.empty()) return;  // stopping, nothing left
+            auto task = std::move(jobs_.front());
+            jobs_.pop_front();
+            --idle_;
+            lock.unlock();
+            task();
+            lock.lock();
+            ++idle_;
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> jobs_;
+    std::vector<std::thread> threads_;
+    size_t idle_ = 0;  // threads waiting for a task
+    bool stopping_ = false;
+};
 
 struct Script {
     std::deque<SandboxReply> once;
@@ -98,6 +162,7 @@ struct SandboxServer::State {
     std::optional<fs::path> fileFolder;
     std::vector<SandboxRequest> recorded;
     double requestDelay = 0;
+    size_t threadsAtStart = kFirstServerThreads;
     std::FILE* requestLog = nullptr;
     const std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 
@@ -282,7 +347,7 @@ struct SandboxServer::State {
 
 SandboxServer::SandboxServer() : state_(std::make_shared<State>()) {
     auto* state = state_.get();
-    state->server.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
+    state->server.new_task_queue = [state] { return new GrowingThreadPool(state->threadsAtStart); };
     state->server.set_keep_alive_timeout(1);
     // Without it a reply on a kept-alive connection waits for the client's delayed acknowledgement (~40 ms).
     state->server.set_tcp_nodelay(true);
@@ -325,6 +390,11 @@ SandboxServer::SandboxServer() : state_(std::make_shared<State>()) {
 SandboxServer::~SandboxServer() {
     stop();
     if (state_->requestLog) std::fclose(state_->requestLog);
+}
+
+void SandboxServer::setThreadsAtStart(size_t count) {
+    std::lock_guard lock(state_->mutex);
+    state_->threadsAtStart = std::clamp<size_t>(count, 1, kMostServerThreads);
 }
 
 void SandboxServer::setRequestDelay(double seconds) {

@@ -53,6 +53,10 @@ public:
     // SandboxReply::fromValue. Answers whether the file was read; `error` says why not.
     bool loadRoutes(const std::filesystem::path& routesFile, std::string* error = nullptr);
 
+    // The server threads made at start (before start(); a few unless set): more are made as connections need them,
+    // and a client known to open many at once is served without waiting for them to be made.
+    void setThreadsAtStart(size_t count);
+
     // A delay before every answer, whatever its path (added to a scripted reply's own delay): a network's
     // round trip for measurements.
     void setRequestDelay(double seconds);

@@ -184,6 +184,45 @@ TEST_F(EntitiesAggregatorTest, ProductsAreFoundPerSubscriptionAndOfferedByTheTop
     EXPECT_EQ(query->currentPackagesForSubscription(b), List{});
 }
 
+// The look-ups by number answer from a memo: it must follow the records as they are deleted, renumbered, added,
+// saved and replaced by another context's.
+TEST_F(EntitiesAggregatorTest, LookUpsByNumberFollowTheRecordsAsTheyChange) {
+    auto a = subscription("4520000001", 1);
+    auto b = subscription("4520000002", 2);
+    auto plan = product(b, "PLAN");
+    EXPECT_EQ(query->subscriptionWithMSISDN("4520000001"), a);
+    EXPECT_EQ(query->subscriptionWithMSISDN("4520000002"), b);
+    EXPECT_EQ(query->productWithID("PLAN", "4520000002"), plan);
+
+    a->setMsisdn(std::string("4520000009"));  // renumbered: the old number finds nothing
+    EXPECT_EQ(query->subscriptionWithMSISDN("4520000001"), nullptr);
+    EXPECT_EQ(query->subscriptionWithMSISDN("4520000009"), a);
+
+    auto later = subscription("4520000001", 3);  // a number that was missing is found once stored
+    EXPECT_EQ(query->subscriptionWithMSISDN("4520000001"), later);
+    auto twin = subscription("4520000002", 4);  // two of one number: the first in store order
+    EXPECT_EQ(query->subscriptionWithMSISDN("4520000002"), b);
+
+    ASSERT_TRUE(context()->save());
+    context()->deleteObject(b);  // a deleted record is not answered, saved or not
+    EXPECT_EQ(query->subscriptionWithMSISDN("4520000002"), twin);
+    EXPECT_EQ(query->productWithID("PLAN", "4520000002"), nullptr);
+    ASSERT_TRUE(context()->save());
+    EXPECT_EQ(query->subscriptionWithMSISDN("4520000002"), twin);
+
+    auto moved = product(twin, "PLAN");  // a product found through its own number only
+    EXPECT_EQ(query->productWithID("PLAN", "4520000002"), moved);
+    EXPECT_EQ(query->productWithID("PLAN", "4520000001"), nullptr);
+
+    // Another context (the store read again): its records are answered, not the memo's.
+    auto fresh = platform::ManagedObjectContext::create(context()->persistentStoreCoordinator());
+    DataStorage::sharedInstance()->setManagedObjectContext(fresh);
+    auto again = query->subscriptionWithMSISDN("4520000009");
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, a);
+    EXPECT_EQ(again->managedObjectContext(), fresh);
+}
+
 TEST_F(EntitiesAggregatorTest, DetailRowsComeGroupedByTheFirstServiceThatNamesThem) {
     auto s = subscription("4520000001", 1);
     auto balance = insert<Balance>();

@@ -52,6 +52,27 @@ TEST_F(OperatorBackEndTest, LogInIssuesATicketThatOpensTheOwnersNumbers) {
     EXPECT_EQ(send("GET", "/b2css/dk/subscription", {{"msisdn", "4520000002"}}, "", "forged").status, 401);
 }
 
+TEST_F(OperatorBackEndTest, AnAddedOwnerReachesEachOfItsNumbersWithTheDemoRecordsInTurn) {
+    ASSERT_TRUE(backEnd->addOwner("4529000000", "bench-owner", "B-1", 4529100001, 7));
+    ASSERT_TRUE(backEnd->addOwner("4529000000", "bench-owner", "B-1", 4529100001, 7));  // nothing twice
+    const std::string ticket = logIn("4529000000", "bench-owner");
+    auto all = parsed(send("GET", "/b2css/dk/account/subscriptions", {}, "", ticket));
+    ASSERT_EQ(all["Account"].size(), 1u);
+    EXPECT_EQ(all["Account"][0]["Role"], "OWNER");
+    ASSERT_EQ(all["Account"][0]["Phone"].size(), 7u);
+    EXPECT_EQ(all["Account"][0]["Phone"][6], "4529100007");
+    // The sixth number has the first demo number's records, the second the second's.
+    for (auto [number, model] : {std::pair{"4529100006", "4520000001"}, std::pair{"4529100002", "4520000002"}}) {
+        auto copy = parsed(send("GET", "/b2css/dk/subscription", {{"msisdn", number}}, "", ticket));
+        auto original = parsed(send("GET", "/b2css/dk/subscription", {{"msisdn", model}}, "",
+                                    logIn("4520000001", "demo-owner-1")));
+        EXPECT_EQ(copy, original) << number;
+    }
+    EXPECT_EQ(send("GET", "/b2css/dk/subscription", {{"msisdn", "4529100008"}}, "", ticket).status, 404);
+    // The demo owner's numbers are not the added owner's.
+    EXPECT_EQ(send("GET", "/b2css/dk/subscription", {{"msisdn", "4520000001"}}, "", ticket).status, 404);
+}
+
 TEST_F(OperatorBackEndTest, TheSecondAccountReachesOnlyTheSharedNumber) {
     const std::string ticket = logIn("4520000003", "demo-user-2");
     auto all = parsed(send("GET", "/b2css/dk/account/subscriptions", {}, "", ticket));

@@ -1,6 +1,8 @@
 #include "sandbox/server/SandboxServer.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -189,6 +191,32 @@ TEST_F(SandboxServerTest, ARequestDelayHoldsEveryAnswerAndTheLogTimesEachRequest
     ASSERT_EQ(recorded.size(), 2u);
     EXPECT_LE(recorded[0].receivedAt, recorded[1].receivedAt);
     EXPECT_GE((recorded[1].receivedAt - recorded[0].receivedAt) * 1000, 49.0);
+}
+
+// A client with a hundred requests under way has them all being answered at once: a handler that waits until
+// every one of them has come would otherwise never be reached by the last ones.
+TEST_F(SandboxServerTest, AsManyRequestsAreServedAtOnceAsTheClientSends) {
+    constexpr int kAtOnce = 100;
+    std::mutex mutex;
+    std::condition_variable arrived;
+    int waiting = 0;
+    server().addRoute("GET", "/together", [&](const SandboxRequest&) {
+        std::unique_lock lock(mutex);
+        ++waiting;
+        arrived.notify_all();
+        const bool all = arrived.wait_for(lock, std::chrono::seconds(20), [&] { return waiting >= kAtOnce; });
+        return SandboxReply::text(all ? "all" : "alone");
+    });
+    int answered = 0, together = 0;
+    for (int i = 0; i < kAtOnce; ++i) {
+        HttpClient::shared()->send(HttpRequest(url("/together")),
+                                   [&](const HttpResponse& reply, const std::optional<HttpError>& error) {
+                                       ++answered;
+                                       together += !error && reply.body() == "all";
+                                   });
+    }
+    EXPECT_TRUE(runUntil([&] { return answered == kAtOnce; }, 30));
+    EXPECT_EQ(together, kAtOnce);
 }
 
 TEST_F(SandboxServerTest, AClientThatAlsoAcceptsBrotliIsAnsweredWithGzip) {

@@ -278,6 +278,48 @@ TEST_F(OverviewViewControllerTest, PageRowsFollowTheStoredData) {
     EXPECT_TRUE(cell->isCollapsed());
 }
 
+// A number's load that has ended lays out that number's page only; a number the pages do not hold yet brings
+// the pages up to date, at once on screen, else when the overview shows again.
+TEST_F(OverviewViewControllerTest, ALoadedNumberLaysOutItsOwnPageOnly) {
+    logInDemoOwner();
+    show();
+    ASSERT_EQ(overview->allSubscriptions().size(), 3u);
+    auto first = EntitiesAggregator::shared()->subscriptionWithMSISDN("4520000001");
+    ASSERT_TRUE(first && first->balance() && page(0));
+    auto loaded = [](const std::string& number) {
+        NotificationCenter::defaultCenter().post(DataStorage::kSubscriptionLoadedNotification, nullptr,
+                                                 Value{{DataStorage::kLoadedNumberKey, number}});
+    };
+    // The page's header height follows the stored invoice date, read when the page is laid out.
+    const double before = page(0)->maxHeaderHeight();
+    const bool hadDate = !first->balance()->NextInvoiceDate().value_or("").empty();
+    first->balance()->setNextInvoiceDate(hadDate ? std::string() : std::string("2031-01-01"));
+    loaded("4520000002");  // another number's page: the page in view stays as laid out
+    EXPECT_EQ(page(0)->maxHeaderHeight(), before);
+    loaded("4520000001");
+    EXPECT_NE(page(0)->maxHeaderHeight(), before);
+
+    auto context = DataStorage::sharedInstance()->managedObjectContext();
+    auto added = context->insertNewObject<Subscription>(Subscription::kEntityName);
+    added->setMsisdn("4520000098");
+    added->setOrderNumber(98);
+    loaded("4520000098");
+    EXPECT_EQ(overview->allSubscriptions().size(), 4u);
+    EXPECT_EQ(overview->pageControl()->numberOfPages(), 4);
+
+    // Covered by another screen: the pages wait until the overview appears again.
+    host->pushViewController(ViewController::create(), false);
+    runUntilIdle();
+    auto covered = context->insertNewObject<Subscription>(Subscription::kEntityName);
+    covered->setMsisdn("4520000099");
+    covered->setOrderNumber(99);
+    loaded("4520000099");
+    EXPECT_EQ(overview->allSubscriptions().size(), 4u);
+    host->popViewControllerAnimated(false);
+    runUntilIdle();
+    EXPECT_EQ(overview->allSubscriptions().size(), 5u);
+}
+
 // A stored owner of one stored number, without a kept password.
 std::shared_ptr<Subscription> storeOwnerWithNumber(const std::string& msisdn, std::optional<double> lastLogIn) {
     auto context = DataStorage::sharedInstance()->managedObjectContext();

@@ -48,6 +48,27 @@ TEST_F(RunLoopTest, NextTurnRunsAfterTheCurrentTaskEnds) {
     EXPECT_EQ(order, (std::vector<std::string>{"current end", "next turn"}));
 }
 
+TEST_F(RunLoopTest, WorkForATurnsEndRunsAfterItsTasksBeforeTimersAndOnlyInsideATurn) {
+    std::vector<std::string> order;
+    EXPECT_FALSE(RunLoop::main().atEndOfTurn([&] { order.push_back("never"); }));
+    auto timer = Timer::scheduled(0, false, [&](Timer&) { order.push_back("timer"); });
+    dispatchMain([&] {
+        order.push_back("a");
+        EXPECT_TRUE(RunLoop::main().isRunningPostedTasks());
+        RunLoop::main().atEndOfTurn([&] {
+            order.push_back("end 1");
+            RunLoop::main().atEndOfTurn([&] { order.push_back("end 2"); });  // joins the same turn's end
+        });
+        dispatchMain([&] { order.push_back("next turn"); });
+    });
+    dispatchMain([&] { order.push_back("b"); });
+    RunLoop::main().runPending();
+    EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "end 1", "end 2", "timer"}));
+    EXPECT_FALSE(RunLoop::main().isRunningPostedTasks());
+    RunLoop::main().runPending();
+    EXPECT_EQ(order.back(), "next turn");
+}
+
 TEST_F(RunLoopTest, DelayedDispatchWaitsForTheClock) {
     int fired = 0;
     dispatchAfter(0.3, [&] { ++fired; });

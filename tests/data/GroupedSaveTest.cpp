@@ -1,0 +1,129 @@
+// The saves of one turn of the main loop (the replies that came together) go into one commit at the turn's end:
+// what the turn stored is in the file before the loop waits, a process killed then keeps it, and a commit that
+// fails is told to whoever asked.
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "data/Localized.h"
+#include "data/Subscription.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/PersistentStoreCoordinator.h"
+#include "tests/data/DataLayerTest.h"
+
+namespace {
+
+class GroupedSaveTest : public DataLayerTest {
+protected:
+    std::shared_ptr<DataStorage> storage() { return DataStorage::sharedInstance(); }
+    long long commits() { return storage()->persistentStoreCoordinator()->committedTransactionCount(); }
+
+    // A reply as the network hands it over: a task of the main loop that stores a number and saves.
+    void postReply(const std::string& msisdn, DataStorage::SaveFailure ifGroupFails = nullptr) {
+        platform::dispatchMain([this, msisdn, ifGroupFails] {
+            insert<Subscription>()->setMsisdn(msisdn);
+            answers.push_back(storage()->saveContext(nullptr, ifGroupFails));
+        });
+    }
+
+    // The numbers stored in the file, read by a connection of its own.
+    std::vector<std::string> numbersInFile() {
+        std::vector<std::string> numbers;
+        sqlite3* db = nullptr;
+        const auto file = platform::Paths::documents() / DataStorage::kStoreFileName;
+        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* s = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT msisdn FROM Subscription ORDER BY msisdn", -1, &s, nullptr) == SQLITE_OK)
+                while (sqlite3_step(s) == SQLITE_ROW) numbers.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+            sqlite3_finalize(s);
+        }
+        sqlite3_close_v2(db);
+        return numbers;
+    }
+
+    std::vector<bool> answers;
+};
+
+// Runs `work` in a child process, which says whether it succeeded and is then killed: true when it said yes.
+bool killedRightAfter(const std::function<bool()>& work) {
+    int ready[2];
+    if (pipe(ready) != 0) return false;
+    pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        close(ready[0]);
+        char answer = work() ? 'y' : 'n';
+        if (write(ready[1], &answer, 1) != 1) _exit(3);
+        for (;;) pause();
+    }
+    close(ready[1]);
+    char answer = 0;
+    bool said = read(ready[0], &answer, 1) == 1;
+    close(ready[0]);
+    kill(child, SIGKILL);
+    int status = 0;
+    bool killed = waitpid(child, &status, 0) == child && WIFSIGNALED(status);
+    return said && killed && answer == 'y';
+}
+
+TEST_F(GroupedSaveTest, TheRepliesOfOneTurnAreOneCommitThatAProcessKilledAfterTheTurnKeeps) {
+    ASSERT_TRUE(storage()->saveContext());  // the file and its tables exist before the child writes
+    ASSERT_TRUE(killedRightAfter([&] {
+        const long long before = commits();
+        for (const char* number : {"4520000001", "4520000002", "4520000003"}) postReply(number);
+        platform::RunLoop::main().runPending();  // one turn: three replies
+        const bool grouped = commits() == before + 1 && answers == std::vector<bool>{true, true, true};
+        postReply("4520000004");  // the next turn has a commit of its own
+        platform::RunLoop::main().runPending();
+        return grouped && commits() == before + 2 && !storage()->managedObjectContext()->hasChanges();
+    }));
+    EXPECT_EQ(numbersInFile(), (std::vector<std::string>{"4520000001", "4520000002", "4520000003", "4520000004"}));
+}
+
+TEST_F(GroupedSaveTest, ASaveOutsideTheLoopsTasksCommitsAtOnce) {
+    ASSERT_TRUE(storage()->saveContext());
+    const long long before = commits();
+    insert<Subscription>()->setMsisdn(std::string("4520000001"));
+    EXPECT_TRUE(storage()->saveContext());
+    EXPECT_EQ(commits(), before + 1);
+    EXPECT_EQ(numbersInFile(), std::vector<std::string>{"4520000001"});
+}
+
+TEST_F(GroupedSaveTest, AFailedCommitIsToldToEachAskerAndTheNextSaveAnswersForItself) {
+    ASSERT_TRUE(storage()->saveContext());
+    auto receiver = std::make_shared<int>(0);
+    std::vector<std::string> told;
+    storage()->setReciver(receiver, [&](const platform::Value& value, DataStorage::ReceiverCall) {
+        if (auto text = platform::values::string(value, "errorMessage")) told.push_back(*text);
+    });
+    // The table goes behind the store's back: the turn's commit cannot write.
+    {
+        sqlite3* db = nullptr;
+        const auto file = platform::Paths::documents() / DataStorage::kStoreFileName;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "DROP TABLE Subscription", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close_v2(db);
+    }
+    int askerTold = 0;
+    postReply("4520000001", [&](const platform::StoreError&) { ++askerTold; });
+    postReply("4520000002");
+    postReply("4520000003");
+    platform::RunLoop::main().runPending();
+    EXPECT_EQ(answers, (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(askerTold, 1);
+    EXPECT_EQ(told, std::vector<std::string>{localized("SAVE_FAILED")}) << "once for the saves that named no one";
+    EXPECT_TRUE(storage()->managedObjectContext()->hasChanges()) << "the changes stay pending";
+
+    // Until a save succeeds, saves commit at once and answer for themselves.
+    postReply("4520000004");
+    platform::RunLoop::main().runPending();
+    EXPECT_EQ(answers.back(), false);
+    EXPECT_EQ(askerTold, 1);
+}
+
+}  // namespace
