@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -125,6 +126,10 @@ private:
     void tick() {
         // Only what the window shows: its frame drawn since the last work, nothing left to run.
         if (platform::RunLoop::main().pendingTaskCount() > 0 || !window_->isCurrent()) return;
+        if (writing_.valid()) {
+            if (writing_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+            if (!writing_.get()) lastContent_.clear();  // written again at the next tick
+        }
         auto app = platform::Application::sharedIfExists();
         auto window = app ? app->keyWindow() : nullptr;
         if (!window) return;
@@ -148,12 +153,15 @@ private:
         const bool animating = !picture || animator->isAnimating();
         state["animating"] = animating;
         state["frames"] = window_->framesShown();
-        if (!animating) {
-            fs::path png = file_;
+        // The picture is encoded and written, then the state, on a thread of their own: encoding costs about a
+        // frame's drawing, which the loop need not wait for. The next report waits until they are written.
+        writing_ = std::async(std::launch::async, [file = file_, picture = animating ? nullptr : picture,
+                                                   text = state.dump(2) + "\n"] {
+            fs::path png = file;
             png += ".png";
-            if (!platform::writeFileAtomically(png, picture->pngData(), 0644)) return;
-        }
-        if (!platform::writeFileAtomically(file_, state.dump(2) + "\n", 0644)) return;
+            if (picture && !platform::writeFileAtomically(png, picture->pngData(), 0644)) return false;
+            return platform::writeFileAtomically(file, text, 0644);
+        });
         lastContent_ = animating ? std::string() : content;
         lastFrames_ = window_->framesShown();
     }
@@ -205,6 +213,7 @@ private:
     std::shared_ptr<platform::Timer> timer_;
     std::string lastContent_;
     unsigned long long lastFrames_ = 0;
+    std::future<bool> writing_;  // the last report's files being written
 };
 
 // What a first log-in would otherwise load on the main thread, made ready beside it while the log-in screen waits:

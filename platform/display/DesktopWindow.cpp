@@ -283,21 +283,32 @@ bool DesktopWindow::drawFrame() {
     auto window = keyWindow();
     if (!window || closed_) return false;
     window->layoutIfNeeded();
-    auto context = GraphicsContext::create(window->bounds().size, false, scale_);
+    // The bitmap not shown is drawn again (made once, and again only when the window's size changes).
+    const int next = shown_ == 0 ? 1 : 0;
+    const Size size = window->bounds().size;
+    auto& context = frames_[next];
+    if (context && context->size() == size) context->restart();
+    else {
+        context = GraphicsContext::create(size, false, scale_);
+        context->setKeepsScaledImages(true);
+    }
     Renderer::drawView(*window, *context);
-    for (auto& alert : Application::shared()->visibleAlerts()) drawAlert(*alert, *context, window->bounds().size);
-    auto frame = context->takeImage();
-    if (!frame) return false;
-    cairo_surface_t* surface = frame->surface();
+    for (auto& alert : Application::shared()->visibleAlerts()) drawAlert(*alert, *context, size);
+    cairo_surface_t* surface = cairo_get_target(context->cairo());
     cairo_surface_flush(surface);
-    std::pair<int, int> rows{0, frame->pixelHeight()};
-    if (lastFrame_ && lastFrame_->pixelWidth() == frame->pixelWidth() && lastFrame_->pixelHeight() == frame->pixelHeight() &&
-        cairo_image_surface_get_stride(lastFrame_->surface()) == cairo_image_surface_get_stride(surface))
-        rows = changedRows(lastFrame_->surface(), surface, frame->pixelHeight());
+    const int height = context->pixelHeight();
+    std::pair<int, int> rows{0, height};
+    if (shown_ >= 0) {
+        cairo_surface_t* before = cairo_get_target(frames_[shown_]->cairo());
+        if (cairo_image_surface_get_width(before) == cairo_image_surface_get_width(surface) &&
+            cairo_image_surface_get_height(before) == height &&
+            cairo_image_surface_get_stride(before) == cairo_image_surface_get_stride(surface))
+            rows = changedRows(before, surface, height);
+    }
     const bool changed = rows.second > 0;
     if (changed) {
-        present(*frame, rows.first, rows.second);
-        lastFrame_ = frame;
+        present(*context, rows.first, rows.second);
+        shown_ = next;
         ++framesShown_;
     }
 
@@ -311,11 +322,14 @@ bool DesktopWindow::drawFrame() {
     return changed;
 }
 
-void DesktopWindow::present(const Image& frame, int firstRow, int rows) {
-    cairo_surface_t* surface = frame.surface();
+std::shared_ptr<Image> DesktopWindow::lastFrame() const { return shown_ >= 0 ? frames_[shown_]->makeImage() : nullptr; }
+
+void DesktopWindow::present(GraphicsContext& frame, int firstRow, int rows) {
+    cairo_surface_t* surface = cairo_get_target(frame.cairo());
     cairo_surface_flush(surface);
-    backend_->present(reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface)), frame.pixelWidth(),
-                      frame.pixelHeight(), cairo_image_surface_get_stride(surface), firstRow, rows);
+    backend_->present(reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface)),
+                      cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface),
+                      cairo_image_surface_get_stride(surface), firstRow, rows);
 }
 
 // MARK: input
@@ -350,7 +364,7 @@ void DesktopWindow::handle(const DisplayEvent& event) {
     case DisplayEvent::Kind::Key: key(event); return;
     case DisplayEvent::Kind::Text: typeText(event.text); return;
     case DisplayEvent::Kind::Exposed:
-        if (lastFrame_) present(*lastFrame_, 0, lastFrame_->pixelHeight());
+        if (shown_ >= 0) present(*frames_[shown_], 0, frames_[shown_]->pixelHeight());
         return;
     case DisplayEvent::Kind::None: return;
     }

@@ -13,6 +13,7 @@
 
 namespace platform {
 
+class GraphicsContext;
 class Image;
 class TouchTracker;
 class ViewController;
@@ -68,9 +69,9 @@ public:
     double scale() const { return scale_; }
     // Seconds between frames while something moves: the display's refresh interval (1/60 where it does not say).
     double frameInterval() const { return frameInterval_; }
-    // Frames shown so far, and the last one.
+    // Frames shown so far, and a copy of the last one (none before the first).
     unsigned long long framesShown() const { return framesShown_; }
-    std::shared_ptr<Image> lastFrame() const { return lastFrame_; }
+    std::shared_ptr<Image> lastFrame() const;
     // Whether the frame shown is the tree as it is: no work ran and nothing moved since it was drawn.
     bool isCurrent() const { return !dirty_ && !closed_; }
     // Set when the person closed the window (the loop is stopped then).
@@ -97,7 +98,7 @@ private:
     void moveFocus(bool backwards);
     void goBack();
     bool tapAlertAt(Point point);
-    void present(const Image& frame, int firstRow, int rows);
+    void present(GraphicsContext& frame, int firstRow, int rows);
     void markDirty();
 
     std::mutex wakeMutex_;                      // guards backend_ against wake() from other threads
@@ -115,7 +116,9 @@ private:
     bool closed_ = false;
     bool closedByUser_ = false;
     unsigned long long framesShown_ = 0;
-    std::shared_ptr<Image> lastFrame_;
+    // Frames are drawn into two bitmaps in turn: the one shown, and the next, compared with it row by row.
+    std::shared_ptr<GraphicsContext> frames_[2];
+    int shown_ = -1;  // the bitmap shown; -1 before the first frame
     std::string title_;
 };
 

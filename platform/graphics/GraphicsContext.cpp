@@ -71,6 +71,35 @@ void boxBlurPass(unsigned char* data, int stride, int x0, int y0, int x1, int y1
     }
 }
 
+// Blurs a shadow's silhouette (an A8 mask) in place: three box passes of `radius` each way, only around what was
+// drawn, out to the blur's spread, and within the mask's columns [left, right) and rows [top, bottom) (what lies
+// beyond counts as empty).
+void blurSilhouette(cairo_surface_t* mask, int radius, int left, int top, int right, int bottom) {
+    if (radius <= 0) return;
+    cairo_surface_flush(mask);
+    unsigned char* data = cairo_image_surface_get_data(mask);
+    const int stride = cairo_image_surface_get_stride(mask);
+    const int maskWidth = cairo_image_surface_get_width(mask), maskHeight = cairo_image_surface_get_height(mask);
+    int x0 = maskWidth, y0 = maskHeight, x1 = -1, y1 = -1;
+    for (int y = 0; y < maskHeight; ++y) {
+        const unsigned char* row = data + static_cast<size_t>(y) * stride;
+        for (int x = 0; x < maskWidth; ++x)
+            if (row[x]) {
+                x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+            }
+    }
+    if (x1 >= 0) {
+        const int spread = 3 * radius + 1;
+        x0 = std::max({0, left, x0 - spread}), y0 = std::max({0, top, y0 - spread});
+        x1 = std::min({maskWidth, right, x1 + spread + 1}), y1 = std::min({maskHeight, bottom, y1 + spread + 1});
+        for (int pass = 0; pass < 3 && x1 > x0 && y1 > y0; ++pass) {
+            boxBlurPass(data, stride, x0, y0, x1, y1, radius, true);
+            boxBlurPass(data, stride, x0, y0, x1, y1, radius, false);
+        }
+    }
+    cairo_surface_mark_dirty(mask);
+}
+
 // The half-plane (as a clip shape) on the side of `through` that lies against direction `d`.
 void addHalfPlane(cairo_t* cr, Point through, double dx, double dy) {
     double length = std::hypot(dx, dy);
@@ -535,38 +564,102 @@ void GraphicsContext::castShadow(const Shadow& shadow, double alpha, int left, i
     paintSilhouette(mcr);
     cairo_destroy(mcr);
 
-    if (radius > 0) {
-        cairo_surface_flush(mask);
-        unsigned char* data = cairo_image_surface_get_data(mask);
-        const int stride = cairo_image_surface_get_stride(mask);
-        const int maskWidth = right - left, maskHeight = bottom - top;
-        // Blur only around what was drawn, out to the blur's margin within the bitmap.
-        int x0 = maskWidth, y0 = maskHeight, x1 = -1, y1 = -1;
-        for (int y = 0; y < maskHeight; ++y)
-            for (int x = 0; x < maskWidth; ++x)
-                if (data[static_cast<size_t>(y) * stride + x]) {
-                    x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-                }
-        if (x1 >= 0) {
-            // In bitmap pixels, the range is that of a mask over the whole bitmap; the mask holds all of it.
-            const int spread = 3 * radius + 1;
-            x0 = std::max(0, left + x0 - spread) - left, y0 = std::max(0, top + y0 - spread) - top;
-            x1 = std::min(width, left + x1 + spread + 1) - left, y1 = std::min(height, top + y1 + spread + 1) - top;
-            x0 = std::max(0, x0), y0 = std::max(0, y0);
-            x1 = std::min(maskWidth, x1), y1 = std::min(maskHeight, y1);
-            for (int pass = 0; pass < 3; ++pass) {
-                boxBlurPass(data, stride, x0, y0, x1, y1, radius, true);
-                boxBlurPass(data, stride, x0, y0, x1, y1, radius, false);
-            }
-        }
-        cairo_surface_mark_dirty(mask);
-    }
+    // In bitmap pixels, the blur's range is that of a mask over the whole bitmap; the mask holds all of it.
+    blurSilhouette(mask, radius, std::max(0, -left), std::max(0, -top), width - left, height - top);
     cairo_save(cr_);
     cairo_identity_matrix(cr_);
     setSource(cr_, shadow.color.withAlpha(shadow.color.alpha * alpha));
     cairo_mask_surface(cr_, mask, 0, 0);
     cairo_restore(cr_);
     cairo_surface_destroy(mask);
+}
+
+namespace {
+
+// Blurred silhouettes of shadow paths, the latest few: a shape that moves by whole pixels casts the same shadow.
+struct ShadowMaskKey {
+    Path path;
+    double scaleX = 1, scaleY = 1;        // device pixels per point
+    int radius = 0;
+    int rowsFrom = 0, rowsTo = 0;         // the mask's rows that lie on the bitmap
+    bool operator==(const ShadowMaskKey&) const = default;
+};
+struct ShadowMasks {
+    static constexpr size_t kKept = 4;
+    std::mutex mutex;
+    std::vector<std::pair<ShadowMaskKey, cairo_surface_t*>> masks;  // oldest first
+    ~ShadowMasks() {
+        for (auto& entry : masks) cairo_surface_destroy(entry.second);
+    }
+};
+ShadowMasks& shadowMasks() {
+    static ShadowMasks* masks = new ShadowMasks;  // lives as long as the process (drawing may run at exit)
+    return *masks;
+}
+
+}  // namespace
+
+bool GraphicsContext::castShadowOfPath(const Path& path) {
+    const State& s = state();
+    if (!s.shadow || s.shadow->color.alpha <= 0) return true;
+    if (recording_ || fullPixelHeight_ > 0 || path.isEmpty() || s.blend != BlendMode::Normal) return false;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    if (m.xy != 0 || m.yx != 0 || m.xx <= 0 || m.yy <= 0) return false;
+    const Shadow& shadow = *s.shadow;
+    const int radius = static_cast<int>(std::lround(shadow.blur * scale_ / 2));
+    const int margin = 3 * radius + 3;
+    const Rect box = path.bounds();
+    // The shadow's corner in device pixels. The silhouette is cast with its corner on a whole pixel, and the copy
+    // moved to its place within a pixel (exact where the corner is on a whole pixel, as a shape at rest is; a
+    // blur moved by part of a pixel while it slides looks the same).
+    const double x0 = m.xx * box.minX() + m.x0 + shadow.offset.width * scale_;
+    const double y0 = m.yy * box.minY() + m.y0 + shadow.offset.height * scale_;
+    const double shiftX = x0 - std::floor(x0), shiftY = y0 - std::floor(y0);
+    const int left = static_cast<int>(std::floor(x0)) - margin, top = static_cast<int>(std::floor(y0)) - margin;
+    const int maskWidth = static_cast<int>(std::ceil(m.xx * box.width())) + 2 * margin;
+    const int maskHeight = static_cast<int>(std::ceil(m.yy * box.height())) + 2 * margin;
+    if (maskWidth > ImageDecoder::kMaxDimension || maskHeight > ImageDecoder::kMaxDimension) return false;
+    // What casts the shadow is cut at the bitmap's top and bottom, as a shadow drawn from a picture's pixels is.
+    const int rowsFrom = std::max(0, -top), rowsTo = std::min(maskHeight, pixelHeight() - top);
+    if (rowsTo <= rowsFrom) return true;
+    ShadowMaskKey key{path, m.xx, m.yy, radius, rowsFrom, rowsTo};
+    ShadowMasks& cache = shadowMasks();
+    cairo_surface_t* mask = nullptr;
+    {
+        std::lock_guard lock(cache.mutex);
+        for (auto& [k, made] : cache.masks)
+            if (k == key) mask = cairo_surface_reference(made);
+    }
+    if (!mask) {
+        mask = cairo_image_surface_create(CAIRO_FORMAT_A8, maskWidth, maskHeight);
+        cairo_t* mcr = cairo_create(mask);
+        cairo_rectangle(mcr, 0, rowsFrom, maskWidth, rowsTo - rowsFrom);
+        cairo_clip(mcr);
+        // The shape in device pixels, its corner at (margin, margin) in the mask.
+        cairo_matrix_t moved = m;
+        moved.x0 = margin - m.xx * box.minX();
+        moved.y0 = margin - m.yy * box.minY();
+        cairo_set_matrix(mcr, &moved);
+        path.addTo(mcr);
+        cairo_set_source_rgba(mcr, 0, 0, 0, 1);
+        cairo_fill(mcr);
+        cairo_destroy(mcr);
+        blurSilhouette(mask, radius, 0, rowsFrom, maskWidth, rowsTo);
+        std::lock_guard lock(cache.mutex);
+        if (cache.masks.size() >= ShadowMasks::kKept) {
+            cairo_surface_destroy(cache.masks.front().second);
+            cache.masks.erase(cache.masks.begin());
+        }
+        cache.masks.emplace_back(std::move(key), cairo_surface_reference(mask));
+    }
+    cairo_save(cr_);
+    cairo_identity_matrix(cr_);
+    setSource(cr_, shadow.color.withAlpha(shadow.color.alpha * s.alpha));
+    cairo_mask_surface(cr_, mask, left + shiftX, top + shiftY);
+    cairo_restore(cr_);
+    cairo_surface_destroy(mask);
+    return true;
 }
 
 void GraphicsContext::fillPath(FillRule rule) {
@@ -946,8 +1039,15 @@ void GraphicsContext::drawRadialGradient(const Gradient& gradient, Point startCe
 // --- Images ---
 
 namespace {
+// Whether `v` is a whole number (of device pixels), within rounding.
+bool isWhole(double v) { return std::fabs(v - std::round(v)) < 1e-6; }
+
 // Paints the part `source` (in pixels of the image) of `surface` into `target` (user space).
-void paintPart(cairo_t* cr, cairo_surface_t* surface, const Rect& source, const Rect& target) {
+// Scaling filters every source pixel each time; with `keep`, where the part lands on whole device pixels of a
+// bitmap, scaled but neither turned nor mirrored, the scaled pixels are made once, as they would be painted here,
+// and kept with the image (Image::scaledPixels): the next drawing at that size only copies them.
+void paintPart(cairo_t* cr, const Image& image, cairo_surface_t* surface, const Rect& source, const Rect& target,
+               bool keep) {
     if (source.isEmpty() || target.isEmpty()) return;
     cairo_save(cr);
     cairo_rectangle(cr, target.origin.x, target.origin.y, target.size.width, target.size.height);
@@ -955,14 +1055,45 @@ void paintPart(cairo_t* cr, cairo_surface_t* surface, const Rect& source, const 
     cairo_translate(cr, target.origin.x, target.origin.y);
     cairo_scale(cr, target.size.width / source.size.width, target.size.height / source.size.height);
     cairo_translate(cr, -source.origin.x, -source.origin.y);
-    // Pad, so that a scaled edge is not faded against transparency.
-    cairo_surface_t* part = cairo_surface_create_for_rectangle(surface, source.origin.x, source.origin.y,
-                                                               source.size.width, source.size.height);
-    cairo_set_source_surface(cr, part, source.origin.x, source.origin.y);
-    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-    cairo_paint(cr);
-    cairo_surface_destroy(part);
+    auto setSource = [&](cairo_t* into) {
+        // Pad, so that a scaled edge is not faded against transparency.
+        cairo_surface_t* part = cairo_surface_create_for_rectangle(surface, source.origin.x, source.origin.y,
+                                                                   source.size.width, source.size.height);
+        cairo_set_source_surface(into, part, source.origin.x, source.origin.y);
+        cairo_pattern_set_extend(cairo_get_source(into), CAIRO_EXTEND_PAD);
+        cairo_pattern_set_filter(cairo_get_source(into), CAIRO_FILTER_GOOD);
+        cairo_surface_destroy(part);
+    };
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    const double x0 = m.xx * source.minX() + m.x0, x1 = m.xx * source.maxX() + m.x0;
+    const double y0 = m.yy * source.minY() + m.y0, y1 = m.yy * source.maxY() + m.y0;
+    const bool scaled = std::fabs(m.xx - 1) > 1e-9 || std::fabs(m.yy - 1) > 1e-9;
+    cairo_surface_t* copy = nullptr;
+    if (keep && scaled && m.xy == 0 && m.yx == 0 && m.xx > 0 && m.yy > 0 && isWhole(x0) && isWhole(x1) && isWhole(y0) &&
+        isWhole(y1) && cairo_surface_get_type(cairo_get_group_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE) {
+        const double left = std::round(x0), top = std::round(y0);
+        Image::ScaledKey key{source.minX(), source.minY(), source.width(), source.height(), m.xx, m.yy,
+                             static_cast<int>(std::round(x1) - left), static_cast<int>(std::round(y1) - top)};
+        copy = image.scaledPixels(key, [&](cairo_t* into) {
+            cairo_matrix_t moved = m;
+            moved.x0 -= left;
+            moved.y0 -= top;
+            cairo_set_matrix(into, &moved);
+            setSource(into);
+            cairo_paint(into);
+        });
+        if (copy) {
+            cairo_identity_matrix(cr);
+            cairo_set_source_surface(cr, copy, left, top);
+            cairo_paint(cr);
+            cairo_surface_destroy(copy);
+        }
+    }
+    if (!copy) {
+        setSource(cr);
+        cairo_paint(cr);
+    }
     cairo_restore(cr);
 }
 }  // namespace
@@ -978,7 +1109,7 @@ void GraphicsContext::drawImage(const Image& image, const Rect& rect) {
         double pw = image.pixelWidth(), ph = image.pixelHeight();
         EdgeInsets caps = image.capInsets();
         if (caps == EdgeInsets{}) {
-            paintPart(cr_, surface, Rect::make(0, 0, pw, ph), target);
+            paintPart(cr_, image, surface, Rect::make(0, 0, pw, ph), target, keepsScaledImages_);
             return;
         }
         // Nine parts: corners at their size, edges stretched along one side, the middle both ways.
@@ -990,8 +1121,9 @@ void GraphicsContext::drawImage(const Image& image, const Rect& rect) {
         double ty[4] = {target.minY(), target.minY() + top, target.maxY() - bottom, target.maxY()};
         for (int row = 0; row < 3; ++row)
             for (int col = 0; col < 3; ++col)
-                paintPart(cr_, surface, Rect::make(sx[col], sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row]),
-                          Rect::make(tx[col], ty[row], tx[col + 1] - tx[col], ty[row + 1] - ty[row]));
+                paintPart(cr_, image, surface, Rect::make(sx[col], sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row]),
+                          Rect::make(tx[col], ty[row], tx[col + 1] - tx[col], ty[row + 1] - ty[row]),
+                          keepsScaledImages_);
     });
     cairo_append_path(cr_, path);
     cairo_path_destroy(path);
@@ -1057,6 +1189,23 @@ std::shared_ptr<Image> GraphicsContext::takeImage() {
     layerBounded_.clear();
     layerReach_.clear();
     return Image::create(bitmap, scale_);
+}
+
+void GraphicsContext::restart() {
+    if (recording_ || fullPixelHeight_ > 0) return;
+    cairo_destroy(cr_);
+    cr_ = cairo_create(surface_);
+    cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgba(cr_, 0, 0, 0, opaque_ ? 1 : 0);
+    cairo_paint(cr_);
+    cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
+    cairo_scale(cr_, scale_, scale_);
+    cairo_set_line_width(cr_, 1);
+    cairo_set_source_rgb(cr_, 0, 0, 0);
+    states_.assign(1, State{});
+    layerDepths_.clear();
+    layerBounded_.clear();
+    layerReach_.clear();
 }
 
 std::shared_ptr<Image> GraphicsContext::makeImage() const {

@@ -138,6 +138,13 @@ public:
     void setDrawsLayersInBands(bool bands) { layerBands_ = bands; }
     bool drawsLayersInBands() const { return layerBands_; }
 
+    // Casts the state's shadow (its offset, blur and colour, and the state's alpha) as `path` filled opaquely would
+    // cast it, without painting the path: the shadow of a view whose shadow has a shape of its own. The blurred
+    // silhouette is made once per shape, scale and place within a pixel, and kept (the latest few), so that a
+    // shape that moves by whole pixels casts its shadow by a copy. Answers false, casting nothing, where it cannot
+    // (a turned or mirrored transform, a band, a recording, a blend mode): the caller casts it from its picture.
+    bool castShadowOfPath(const Path& path);
+
     // Where `draw` would paint if it ran in this context now (same transform and scale; shadows included), as a
     // user-space rectangle that holds every pixel touched, found by running it into a recording context of the
     // same kind; nothing is painted here. Empty when `draw` paints nothing. Meant for sizing a layer.
@@ -150,6 +157,12 @@ public:
 
     // Draws `image` stretched into `rect`; a resizable image keeps its caps unstretched.
     void drawImage(const Image& image, const Rect& rect);
+    // With kept copies on, a picture drawn scaled onto whole device pixels is scaled once per size and the copy
+    // kept with the image (Image::scaledPixels), then copied: far less work for a window's frame after frame, but
+    // not the very same pixels (the copy's filter starts at its own corner: a channel may differ by a step or two
+    // at the picture's edges and across it). Off: each drawing scales the picture, as pictures written out need.
+    void setKeepsScaledImages(bool keeps) { keepsScaledImages_ = keeps; }
+    bool keepsScaledImages() const { return keepsScaledImages_; }
     // Tiles `image` at its size from the user-space origin over `rect`.
     void drawTiledImage(const Image& image, const Rect& rect);
 
@@ -167,6 +180,10 @@ public:
     // The bitmap itself as an image, without a copy where the context is transparent; the context is finished
     // and draws nothing after (a renderer's last step, which spares the copy's memory).
     std::shared_ptr<Image> takeImage();
+
+    // Starts again over the same bitmap: cleared (transparent, black when opaque) and the drawing state as new.
+    // A window draws frame after frame into one bitmap so. Not for bands or recordings.
+    void restart();
 
     // The cairo context, for drawing the above does not cover. Leave its state as found.
     cairo_t* cairo() const { return cr_; }
@@ -230,6 +247,7 @@ private:
     // A recording of `draw` run in a context like this one, its layers ended.
     std::shared_ptr<GraphicsContext> record(const std::function<void(GraphicsContext&)>& draw) const;
     bool layerBands_ = false;          // drawAsLayer may draw large layers in bands
+    bool keepsScaledImages_ = false;   // drawImage draws kept scaled copies
     int fullPixelHeight_ = 0;          // a band's picture height in device pixels (0: the bitmap is the picture)
 };
 

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
@@ -53,6 +54,8 @@ std::string fileHeader(const std::filesystem::path& path) {
 
 }  // namespace
 
+static std::atomic<size_t> scaledBytes{0};  // the bytes of every image's scaled copies
+
 // Decoded pixels, or a PNG file and the size its header declares, decoded on first use.
 struct Image::Pixels {
     std::once_flag decoded;
@@ -65,9 +68,18 @@ struct Image::Pixels {
     explicit Pixels(cairo_surface_t* s)
         : surface(s), width(cairo_image_surface_get_width(s)), height(cairo_image_surface_get_height(s)), ready(true) {}
     Pixels(std::filesystem::path f, int w, int h) : file(std::move(f)), width(w), height(h) {}
+    // Scaled copies (Image::scaledPixels), oldest first.
+    std::mutex scaledMutex;
+    std::vector<std::pair<ScaledKey, cairo_surface_t*>> scaled;
+
     ~Pixels() {
         if (surface) cairo_surface_destroy(surface);
+        for (auto& [key, copy] : scaled) {
+            scaledBytes -= bytesOf(key);
+            cairo_surface_destroy(copy);
+        }
     }
+    static size_t bytesOf(const ScaledKey& key) { return size_t(key.width) * size_t(key.height) * 4; }
 
     cairo_surface_t* get() {
         if (ready.load(std::memory_order_acquire)) return surface;
@@ -189,6 +201,46 @@ void Image::clearNamedCache() {
     std::lock_guard lock(state->mutex);
     state->cache.clear();
 }
+
+cairo_surface_t* Image::scaledPixels(const ScaledKey& key, const std::function<void(cairo_t*)>& paint) const {
+    if (key.width <= 0 || key.height <= 0 || key.width > ImageDecoder::kMaxDimension ||
+        key.height > ImageDecoder::kMaxDimension)
+        return nullptr;
+    Pixels& pixels = *pixels_;
+    {
+        std::lock_guard lock(pixels.scaledMutex);
+        for (auto& [k, copy] : pixels.scaled)
+            if (k == key) return cairo_surface_reference(copy);
+    }
+    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, key.width, key.height);
+    if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(copy);
+        return nullptr;
+    }
+    cairo_t* cr = cairo_create(copy);
+    paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(copy);
+    const size_t bytes = Pixels::bytesOf(key);
+    std::lock_guard lock(pixels.scaledMutex);
+    for (auto& [k, other] : pixels.scaled)
+        if (k == key) {  // made meanwhile on another thread
+            cairo_surface_destroy(copy);
+            return cairo_surface_reference(other);
+        }
+    if (pixels.scaled.size() >= kScaledSizesPerImage) {
+        scaledBytes -= Pixels::bytesOf(pixels.scaled.front().first);
+        cairo_surface_destroy(pixels.scaled.front().second);
+        pixels.scaled.erase(pixels.scaled.begin());
+    }
+    if (scaledBytes + bytes <= kScaledCacheBytes) {
+        scaledBytes += bytes;
+        pixels.scaled.emplace_back(key, cairo_surface_reference(copy));
+    }
+    return copy;
+}
+
+size_t Image::scaledCacheBytes() { return scaledBytes.load(); }
 
 int Image::pixelWidth() const { return pixels_->width; }
 int Image::pixelHeight() const { return pixels_->height; }

@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 #include "platform/graphics/Geometry.h"
 
 typedef struct _cairo_surface cairo_surface_t;
+typedef struct _cairo cairo_t;
 
 namespace platform {
 
@@ -66,6 +68,25 @@ public:
     cairo_surface_t* surface() const;
     // Whether the pixels have been decoded (a named image's are decoded on first use).
     bool isDecoded() const;
+
+    // Scaled copies of the pixels, for drawing an image at a size other than its own without filtering every
+    // pixel again each time: `paint` fills a transparent bitmap of `width` x `height` pixels (the image scaled as
+    // it is to be drawn), made once per `key` and kept with the pixels, so that every image sharing them (its
+    // resizable and rescaled copies) reuses it, and it goes when they go. A few sizes are kept per image (the
+    // oldest made goes first), and none beyond kScaledCacheBytes in the whole process (then each drawing makes
+    // its own). The answer carries a reference of its own, for the caller to destroy; none if the bitmap could not
+    // be made. Any thread.
+    struct ScaledKey {
+        double sourceX = 0, sourceY = 0, sourceWidth = 0, sourceHeight = 0;  // the part scaled, in pixels
+        double scaleX = 1, scaleY = 1;                                        // device pixels per source pixel
+        int width = 0, height = 0;                                            // the bitmap, in device pixels
+        bool operator==(const ScaledKey&) const = default;
+    };
+    cairo_surface_t* scaledPixels(const ScaledKey& key, const std::function<void(cairo_t*)>& paint) const;
+    static constexpr size_t kScaledCacheBytes = 96u << 20;
+    static constexpr size_t kScaledSizesPerImage = 4;
+    // The bytes of scaled copies kept now (all images).
+    static size_t scaledCacheBytes();
 
     ~Image() override;
 

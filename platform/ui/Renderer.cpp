@@ -427,11 +427,11 @@ void drawSubviews(View& view, const PresentationValues& shown, GraphicsContext& 
 
 // What a view draws as one picture (inside its transparency layer when it has one): an explicit shadow path,
 // then, within its clip and mask, its background, content and subviews, and last its border.
-void drawLayerContents(View& view, const PresentationValues& shown, GraphicsContext& context) {
+void drawLayerContents(View& view, const PresentationValues& shown, GraphicsContext& context, bool shadowCast) {
     Layer& layer = view.layer();
     Rect b = Rect::make(0, 0, shown.bounds.width(), shown.bounds.height());
     double radius = layer.cornerRadius();
-    if (layer.shadowOpacity() > 0 && layer.shadowColor() && layer.shadowPath()) {
+    if (!shadowCast && layer.shadowOpacity() > 0 && layer.shadowColor() && layer.shadowPath()) {
         // An explicit shadow path casts the shadow even where the view draws nothing: fill it barely visible.
         context.setFillColor(Color::white(0, 0.01));
         context.addPath(*layer.shadowPath());
@@ -476,6 +476,18 @@ void drawTree(View& view, const PresentationValues& shown, GraphicsContext& cont
         Rect b = Rect::make(0, 0, shown.bounds.width(), shown.bounds.height());
         if (auto clip = wholePixelClip(context); clip && paintsOpaquely(view, shown, b, *clip)) shadow = false;
     }
+    bool shadowCast = false;  // cast from the shadow's own path, before the view is drawn
+    if (shadow && alpha >= 1 && layer.shadowPath()) {
+        // A shadow of its own shape needs no picture of the view to cast it: cast at once (a copy of the blurred
+        // shape while it moves), and the view is drawn straight over it.
+        Color c = *layer.shadowColor();
+        c.alpha *= layer.shadowOpacity();
+        context.saveGState();
+        context.setShadow(layer.shadowOffset(), layer.shadowRadius() * 2, c);
+        shadowCast = context.castShadowOfPath(*layer.shadowPath());
+        context.restoreGState();
+        if (shadowCast) shadow = false;
+    }
     bool group = alpha < 1 || shadow;
 
     context.saveGState();
@@ -489,9 +501,9 @@ void drawTree(View& view, const PresentationValues& shown, GraphicsContext& cont
         // One picture in as little memory as it allows: a toast over a screen in a layer of its own size, a
         // screen-sized view in bands (GraphicsContext::drawAsLayer).
         Rect b = Rect::make(0, 0, shown.bounds.width(), shown.bounds.height());
-        context.drawAsLayer(b, [&](GraphicsContext& c) { drawLayerContents(view, shown, c); });
+        context.drawAsLayer(b, [&](GraphicsContext& c) { drawLayerContents(view, shown, c, false); });
     } else {
-        drawLayerContents(view, shown, context);
+        drawLayerContents(view, shown, context, shadowCast);
     }
     context.restoreGState();
 }

@@ -62,12 +62,24 @@ void TouchTracker::moved(Point p) {
     auto recognizers = recognizers_;
     if (!searchedScroller_) {
         searchedScroller_ = true;
+        // The drag goes to the innermost scroll view that moves along the drag's main direction (a table inside
+        // a row of pages takes a mostly vertical drag, the pages a mostly horizontal one), else to the innermost
+        // one that scrolls at all.
+        const bool across = std::fabs(p.x - start_.x) > std::fabs(p.y - start_.y);
+        ScrollView* first = nullptr;
         for (View* v = keep.get(); v; v = v->superviewPointer()) {
-            if (auto* s = dynamic_cast<ScrollView*>(v); s && s->isScrollEnabled()) {
+            auto* s = dynamic_cast<ScrollView*>(v);
+            if (!s || !s->isScrollEnabled()) continue;
+            if (!first) first = s;
+            const Point low = s->minimumContentOffset(), high = s->maximumContentOffset();
+            const bool moves = across ? high.x > low.x + 0.5 || s->alwaysBounceHorizontal()
+                                      : high.y > low.y + 0.5 || s->alwaysBounceVertical();
+            if (moves) {
                 scroller_ = s->self<ScrollView>();
                 break;
             }
         }
+        if (!scroller_ && first) scroller_ = first->self<ScrollView>();
         if (scroller_) scroller_->beginDragging();
     }
     touch_.previousLocation = previous_;

@@ -16,7 +16,8 @@ class Window;
 // gesture at once, a desktop window its mouse as it moves). The touch goes to the hit-tested view; the
 // gesture recognisers of that view and the views around it see it too (a control that acts on touches, or a
 // text input, keeps it from the recognisers around it); a move that no recogniser takes drags the nearest
-// scroll view that scrolls. A recognised move or a drag cancels the touch in its view instead of ending it.
+// scroll view that moves along the drag's main direction (pages side by side take a drag across, a table in
+// one of them a drag along it), else the nearest one that scrolls. A recognised move or a drag cancels the touch in its view instead of ending it.
 // While an alert is up or the application ignores interaction, no touch begins.
 class TouchTracker {
 public:

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
 #include <numbers>
 #include <string>
 
@@ -383,6 +387,168 @@ TEST_F(GraphicsContextTest, ImagesAreScaledIntoTheirRectangleAndCapsStayUnstretc
     EXPECT_EQ(capped->pixelAt(0, 20), Color::redColor());  // the cap stays 1 point wide
     EXPECT_EQ(capped->pixelAt(3, 20), Color::blueColor());
     EXPECT_EQ(capped->pixelAt(20, 20), Color::blueColor());
+}
+
+// A picture of 37 x 23 pixels with a different colour in each pixel, some of them translucent.
+std::shared_ptr<Image> patternImage() {
+    auto image = Image::create(37, 23, 1);
+    cairo_surface_t* surface = image->surface();
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < 23; ++y)
+        for (int x = 0; x < 37; ++x) {
+            const uint32_t a = (x + y) % 5 == 0 ? 0x80 : 0xff;
+            const uint32_t r = (x * 7) % 256 * a / 255, g = (y * 11) % 256 * a / 255, b = (x * y) % 256 * a / 255;
+            reinterpret_cast<uint32_t*>(data + y * stride)[x] = a << 24 | r << 16 | g << 8 | b;
+        }
+    cairo_surface_mark_dirty(surface);
+    return image;
+}
+
+// The largest difference of one channel between two pictures of one size.
+int largestChannelDifference(const Image& a, const Image& b) {
+    int worst = 0;
+    for (int y = 0; y < a.pixelHeight(); ++y)
+        for (int x = 0; x < a.pixelWidth(); ++x) {
+            Color p = a.pixelAt(x, y), q = b.pixelAt(x, y);
+            for (double d : {p.red * p.alpha - q.red * q.alpha, p.green * p.alpha - q.green * q.alpha,
+                             p.blue * p.alpha - q.blue * q.alpha, p.alpha - q.alpha})
+                worst = std::max(worst, static_cast<int>(std::lround(std::fabs(d) * 255)));
+        }
+    return worst;
+}
+
+TEST_F(GraphicsContextTest, KeptScaledImagesAreScaledOnceAndLookLikeScalingEachTime) {
+    // Each case draws the picture scaled on a striped background: with kept copies twice (the second from the
+    // copy the first made, or an earlier case), and without, against a reference drawn straight from the
+    // picture's pixels. Without kept copies the pixels are the reference's; with them, within a step or two.
+    struct Case {
+        const char* what;
+        Rect target;     // points, at scale 2
+        double alpha;    // < 1: drawn through a layer of that alpha
+        bool roundedClip;
+    };
+    const Case cases[] = {
+        {"smaller", Rect::make(10, 10, 12, 7.5), 1, false},
+        {"larger", Rect::make(3, 4, 80, 50), 1, false},
+        {"larger, elsewhere", Rect::make(20.5, 30, 80, 50), 1, false},
+        {"under a rounded clip", Rect::make(3, 4, 80, 50), 1, true},
+        {"in a translucent layer", Rect::make(3, 4, 80, 50), 0.6, false},
+        {"on parts of pixels (never kept)", Rect::make(3.3, 4.1, 80, 50), 1, false},
+    };
+    auto background = [](GraphicsContext& context) {
+        for (int stripe = 0; stripe < 10; ++stripe) {
+            context.setFillColor(stripe % 2 ? Color::rgba(1, 0.9, 0.6, 1) : Color::rgba(0.3, 0.3, 0.8, 0.5));
+            context.fillRect(Rect::make(0, stripe * 10, 100, 10));
+        }
+    };
+    auto clip = [](const Case& c, GraphicsContext& context) {
+        if (!c.roundedClip) return;
+        context.addPath(Path::roundedRect(Rect::make(8.3, 9.3, 60, 35), 9));
+        context.clip();
+    };
+    auto image = patternImage();
+    const size_t before = Image::scaledCacheBytes();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::shared_ptr<Image> pictures[3];  // kept, kept again, not kept
+        for (int i = 0; i < 3; ++i) {
+            auto context = GraphicsContext::create({100, 100}, false, 2);
+            context->setKeepsScaledImages(i < 2);
+            background(*context);
+            clip(c, *context);
+            context->setAlpha(c.alpha);
+            context->drawImage(*image, c.target);
+            pictures[i] = context->makeImage();
+        }
+        EXPECT_TRUE(testsupport::sameBitmaps(*pictures[0], *pictures[1]));
+
+        auto reference = GraphicsContext::create({100, 100}, false, 2);
+        background(*reference);
+        clip(c, *reference);
+        cairo_t* cr = reference->cairo();
+        if (c.alpha < 1) cairo_push_group(cr);
+        cairo_save(cr);
+        cairo_rectangle(cr, c.target.minX(), c.target.minY(), c.target.width(), c.target.height());
+        cairo_clip(cr);
+        cairo_translate(cr, c.target.minX(), c.target.minY());
+        cairo_scale(cr, c.target.width() / 37, c.target.height() / 23);
+        cairo_surface_t* part = cairo_surface_create_for_rectangle(image->surface(), 0, 0, 37, 23);
+        cairo_set_source_surface(cr, part, 0, 0);
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+        cairo_paint(cr);
+        cairo_surface_destroy(part);
+        cairo_restore(cr);
+        if (c.alpha < 1) {
+            cairo_pop_group_to_source(cr);
+            cairo_paint_with_alpha(cr, c.alpha);
+        }
+        auto expected = reference->makeImage();
+        EXPECT_TRUE(testsupport::sameBitmaps(*pictures[2], *expected));
+        EXPECT_LE(largestChannelDifference(*pictures[0], *expected), 2);
+    }
+    // The copies go with the picture.
+    EXPECT_GT(Image::scaledCacheBytes(), before);
+    image.reset();
+    EXPECT_EQ(Image::scaledCacheBytes(), before);
+}
+
+TEST_F(GraphicsContextTest, AShadowCastFromItsPathIsTheShadowOfTheFilledShapeAndMovesAsACopy) {
+    // A card of its own shadow shape over stripes, drawn as a picture casting its shadow (a layer) and by casting
+    // the shape's shadow, then the card over it; also moved by whole points (the kept shadow reused) and by part
+    // of a pixel (moved within the pixel), and reaching below the bitmap's bottom.
+    struct Case {
+        const char* what;
+        Point at;
+        double blur;
+        bool exact;  // on whole device pixels: the very same pixels; else within a step or two of a channel
+    };
+    const Case cases[] = {
+        {"at rest", {20, 20}, 10, true},
+        {"moved", {47, 22}, 10, true},
+        {"hard", {20, 20}, 0, true},
+        {"below the bottom", {20, 60}, 10, true},
+        {"part of a pixel", {20.25, 20}, 10, false},
+    };
+    const Path shape = Path::rect(Rect::make(0, 0, 60, 50));
+    auto card = [](GraphicsContext& context) {
+        context.setFillColor(Color::rgba(0.95, 0.95, 1, 1));
+        context.fillRect(Rect::make(0, 0, 60, 50));
+        context.setFillColor(Color::rgba(0.8, 0.1, 0.1, 1));
+        context.fillRect(Rect::make(10, 10, 20, 20));
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::shared_ptr<Image> pictures[2];
+        for (int fromPath = 0; fromPath < 2; ++fromPath) {
+            auto context = GraphicsContext::create({140, 100}, false, 2);
+            for (int stripe = 0; stripe < 10; ++stripe) {
+                context->setFillColor(stripe % 2 ? Color::rgba(1, 0.9, 0.6, 1) : Color::rgba(0.3, 0.3, 0.8, 0.5));
+                context->fillRect(Rect::make(0, stripe * 10, 140, 10));
+            }
+            context->translate(c.at.x, c.at.y);
+            context->saveGState();
+            context->setShadow({0, 3}, c.blur, Color::white(0, 0.5));
+            if (fromPath) {
+                EXPECT_TRUE(context->castShadowOfPath(shape));
+                context->restoreGState();
+                card(*context);
+            } else {
+                context->beginTransparencyLayer();
+                card(*context);
+                context->endTransparencyLayer();
+                context->restoreGState();
+            }
+            pictures[fromPath] = context->makeImage();
+        }
+        if (c.exact) {
+            EXPECT_TRUE(testsupport::sameBitmaps(*pictures[0], *pictures[1]));
+        } else {
+            EXPECT_LE(largestChannelDifference(*pictures[0], *pictures[1]), 4);
+        }
+    }
 }
 
 TEST_F(GraphicsContextTest, TextIsDrawnWhereItIsMeasured) {

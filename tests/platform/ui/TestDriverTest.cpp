@@ -233,4 +233,31 @@ TEST_F(TestDriverTest, GesturesButtonsAndScrollingThroughTheDriver) {
     EXPECT_EQ(scroll->contentOffset().x, 320) << "paging settles on the next page";
 }
 
+TEST_F(TestDriverTest, ADragAcrossPagesOfTablesPagesAndADragAlongATableScrollsIt) {
+    // Two pages side by side in a paging scroll view, each a tall scroll view of its own (as a page's table).
+    auto controller = std::make_shared<ViewController>();
+    auto root = controller->view();
+    auto pages = ScrollView::create(Rect::make(0, 0, 320, 400));
+    pages->setPagingEnabled(true);
+    pages->setContentSize(Size{640, 400});
+    std::shared_ptr<ScrollView> page[2];
+    for (int i = 0; i < 2; ++i) {
+        page[i] = ScrollView::create(Rect::make(320.0 * i, 0, 320, 400));
+        page[i]->setContentSize(Size{320, 1200});
+        pages->addSubview(page[i]);
+    }
+    root->addSubview(pages);
+    auto window = showInKeyWindow(controller);
+    TestDriver driver;
+
+    // Mostly across (a little down as a hand moves): the pages move, and settle on the next one.
+    EXPECT_TRUE(driver.drag(page[0], Point{-200, 30}));
+    EXPECT_EQ(pages->contentOffset(), (Point{320, 0}));
+    EXPECT_EQ(page[0]->contentOffset(), (Point{0, 0}));
+    // Mostly along the page: its own content scrolls, the pages stay.
+    EXPECT_TRUE(driver.drag(page[1], Point{20, -150}));
+    EXPECT_EQ(pages->contentOffset(), (Point{320, 0}));
+    EXPECT_EQ(page[1]->contentOffset(), (Point{0, 150}));
+}
+
 }  // namespace
