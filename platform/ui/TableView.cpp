@@ -29,11 +29,25 @@ TableView::TableView(Rect frame, TableViewStyle style)
             table->swipedToDelete(recognizer.locationInView(table.get()));
     });
     swipe->setDirection(SwipeLeft);
+    swipe->setEnabled(false);  // until a data source that commits edits comes
     addGestureRecognizer(swipe);
 }
 
+namespace {
+
+// The swipe to delete takes a drag only where it can act (a data source that commits edits, out of editing
+// mode): elsewhere a drag across the table goes on to what lies around it (pages side by side).
+void enableSwipeToDelete(TableView& table, bool enabled) {
+    for (auto& recognizer : table.gestureRecognizers())
+        if (std::dynamic_pointer_cast<SwipeGestureRecognizer>(recognizer)) recognizer->setEnabled(enabled);
+}
+
+}  // namespace
+
 void TableView::setDataSource(std::weak_ptr<TableViewDataSource> dataSource) {
     dataSource_ = std::move(dataSource);
+    auto ds = dataSource_.lock();
+    enableSwipeToDelete(*this, !editing_ && ds && ds->implementsCommitEditingStyle());
     invalidateGeometry();
 }
 
@@ -499,6 +513,8 @@ void TableView::setEditing(bool editing, bool animated) {
     hideDeleteConfirmation();
     if (reordering_) endReorder(false);
     editing_ = editing;
+    auto ds = dataSource();
+    enableSwipeToDelete(*this, !editing_ && ds && ds->implementsCommitEditingStyle());
     auto shown = visible_;
     for (auto& [ip, cell] : shown) configureEditing(*cell, ip, true);
     (void)animated;
