@@ -153,7 +153,8 @@ bool DataStorage::commitNow(platform::StoreError* error) {
     return false;
 }
 
-bool DataStorage::saveChainStep(bool inBackground) {
+bool DataStorage::saveChainStep(bool inBackground, bool now) {
+    if (now) return commitNow(nullptr) || chainStepNotKept(inBackground);
     std::weak_ptr<DataStorage> weak = weakSelf<DataStorage>();
     auto notKept = [weak, inBackground](const platform::StoreError&) {
         if (auto self = weak.lock()) self->chainStepNotKept(inBackground);
@@ -171,11 +172,16 @@ void DataStorage::whenSavesKept(std::function<void()> then) {
 
 bool DataStorage::chainStepNotKept(bool inBackground) {
     if (!inBackground) DataLayerHost::current()->hideWaitView();
+    reportSaveFailed();
+    return false;
+}
+
+void DataStorage::reportSaveFailed() {
+    // Once for the saves that fail together (a full disk fails every one of them).
     const double now = platform::Clock::current()->now();
-    if (lastSaveFailureReport_ && now - *lastSaveFailureReport_ < kSkipReportInterval) return false;
+    if (lastSaveFailureReport_ && now - *lastSaveFailureReport_ < kSkipReportInterval) return;
     lastSaveFailureReport_ = now;
     report(localized(kSaveFailedKey));
-    return false;
 }
 
 void DataStorage::commitGroup() {
@@ -190,15 +196,11 @@ void DataStorage::commitGroup() {
         return;
     }
     lastGroupFailed_ = true;
-    bool toldReceiver = false;
     for (auto& asker : askers) {
-        if (asker) {
+        if (asker)
             asker(failure);
-        } else if (!toldReceiver) {
-            // Once for the saves that named no one: the screen waiting for the load learns it.
-            toldReceiver = true;
-            report(localized(kSaveFailedKey));
-        }
+        else
+            reportSaveFailed();  // the screen waiting for the load learns it
     }
 }
 

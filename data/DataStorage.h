@@ -69,7 +69,9 @@ public:
     // A step of a log-in or load chain saves what it mapped: when the save fails, the chain stops there (it does
     // not go on, nor report its end) and the receiver, or else the alert queue, hears kSaveFailedKey (once for the
     // chains that fail together). The unsaved changes stay pending; the store keeps what it had.
-    bool saveChainStep(bool inBackground);
+    // `now`: committed at once rather than with the turn's group (the log-in's own steps, once per log-in: a
+    // log-in that cannot be kept stops before any number's chain starts).
+    bool saveChainStep(bool inBackground, bool now = false);
     // The same for a step whose data could not be kept otherwise (a secret's write); answers false.
     bool chainStepNotKept(bool inBackground);
     // Runs `then` once what was saved so far is in the file: at once when no grouped commit is pending, else
@@ -293,6 +295,9 @@ private:
     bool commitNow(platform::StoreError* error);
     // The end of a turn with grouped saves: their commit, and its failure reported.
     void commitGroup();
+    // Tells the receiver, or else the alert queue, that data could not be kept: once for the failures that
+    // come together.
+    void reportSaveFailed();
 
 
     // ---- Log-in and load chains (DataStorageLogin.cpp)

@@ -282,7 +282,7 @@ void DataStorage::applyLoginReply(const Value& reply, const std::string& userNam
         // Once "OWNER", the role stays.
         if (!isOwner(user)) user->setRole(roleOf(*element));
     }
-    if (!saveChainStep(inBackground)) return;
+    if (!saveChainStep(inBackground, true)) return;
     loadAllSubscriptionsForUser(user, inBackground);
 }
 

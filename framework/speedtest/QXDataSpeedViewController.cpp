@@ -288,7 +288,11 @@ void QXDataSpeedViewController::showSpeed(double bitsPerSecond, const std::share
     double value = 0;
     auto unit = metricForSpeed(bitsPerSecond, &value);
     if (unitsLabel) unitsLabel->setText(unit);
-    if (speedLabel) speedLabel->setText(formatSpeed(value));
+    if (speedLabel) {
+        // A fast line's figure has four digits before the point: it shrinks to its place rather than being cut.
+        speedLabel->setAdjustsFontSizeToFitWidth(true);
+        speedLabel->setText(formatSpeed(value));
+    }
 }
 
 // ---- Units and texts

@@ -116,7 +116,9 @@ TEST_F(FullDiskLoginTest, ALogInThatCannotBeSavedIsNotDoneAndTheNextOneWithRoomI
     driver.tapAlertButton(localizedString("OK"));
     host->popToRootViewControllerAnimated(false);
     logIn(driver);
-    ASSERT_TRUE(runUntil([&] { return host->viewControllers().size() == 1; }, 60));
+    ASSERT_TRUE(runUntil([&] { return host->viewControllers().size() == 1; }, 60))
+        << "alerts " << driver.alerts().size() << " " << (driver.alerts().empty() ? "" : driver.topAlert()->message())
+        << " top " << host->topViewController()->className() << " vcs " << host->viewControllers().size();
     EXPECT_TRUE(driver.alerts().empty());
     EXPECT_GT(delegate->overviewUpdates, 0);
     auto numbers = storedNumbers(&users);
