@@ -204,9 +204,12 @@ public:
 
     // ---- Failure routing (DataStorageFailures.cpp)
     // Failure routing: the failure text, the number concerned (the user name for a log-in, none for all
-    // subscriptions), the background flag and the failed request's number.
+    // subscriptions), the background flag and the failed request's number. A number's chain steps also give
+    // the count of session tickets received when their request went out (`ticketsReceived()`), which tells a
+    // refusal of the ticket in force from a late one of a ticket it replaced.
     void didFailWithError(const std::string& text, const std::optional<std::string>& msisdn, bool inBackground,
-                          int requestNumber);
+                          int requestNumber, std::optional<std::uint64_t> ticketsAtSend = std::nullopt);
+    std::uint64_t ticketsReceived() const { return ticketsReceived_; }
     // The analytics event "API error".
     void trackServerError(const std::string& text, int requestNumber);
     // YES when the last session ended less than a minute ago.
@@ -349,6 +352,8 @@ private:
     std::optional<double> lastSaveFailureReport_;   // when a chain step that could not be saved was last told
     std::optional<double> lastSkipReport_;          // when a skipped step was last told, none since a step went out
     std::map<std::string, double> lastLoginReply_;  // user name -> time of its latest log-in reply
+    std::uint64_t ticketsReceived_ = 0;             // session tickets set by log-in replies so far
+    std::uint64_t refusedTicketTold_ = 0;           // the ticket whose refusal right after it was last told
     std::map<std::string, std::int64_t> pendingOrderNumbers_;  // number not stored yet -> its place
     bool configLoaded_ = false;
     bool contentLoaded_ = false;

@@ -14,7 +14,7 @@
 using platform::Value;
 
 void DataStorage::didFailWithError(const std::string& text, const std::optional<std::string>& msisdn,
-                                   bool inBackground, int requestNumber) {
+                                   bool inBackground, int requestNumber, std::optional<std::uint64_t> ticketsAtSend) {
     auto host = DataLayerHost::current();
     host->hideWaitView();
     trackServerError(text, requestNumber);
@@ -42,10 +42,16 @@ void DataStorage::didFailWithError(const std::string& text, const std::optional<
         const bool settingUp = requestNumber == kLoginRequest || requestNumber == kAllSubscriptionsRequest;
         auto user = subscription && !settingUp ? aggregator->primaryUserForSubscriptionWithMSISDN(*msisdn) : nullptr;
         if (user && renewedMomentsAgo(*user)) {
-            // The session was renewed moments ago: this refusal is of a request sent with the ticket before
-            // it, or the fresh ticket is refused at once. Either way the fresh session stands, and renewing
-            // again would only start a loop of log-ins.
-            platform::Log::info("DataStorage: session refused right after a renewal; not renewed again");
+            // The session was renewed moments ago, and renewing again would only start a loop of log-ins.
+            // A refusal of a request sent with the ticket before it says nothing of the fresh session; a
+            // refusal of the fresh ticket itself is told once, so that nobody is left waiting.
+            if (ticketsAtSend == ticketsReceived_ && refusedTicketTold_ != ticketsReceived_) {
+                refusedTicketTold_ = ticketsReceived_;
+                platform::Log::info("DataStorage: the fresh session was refused at once; not renewed again");
+                report(text, failureCall(requestNumber));
+            } else {
+                platform::Log::info("DataStorage: session refused right after a renewal; not renewed again");
+            }
         } else {
             auth_ = false;
             if (auto timer = user ? user->expirationTimer() : nullptr) timer->updateSession();

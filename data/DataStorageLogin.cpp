@@ -260,6 +260,7 @@ void DataStorage::applyLoginReply(const Value& reply, const std::string& userNam
     const std::optional<std::string> ticketName = tickets->second;
     factory->setSts_tiket(*ticket);
     factory->setSts_tiket_name(*ticketName);
+    ++ticketsReceived_;
     auth_ = true;
 
     auto d = defaults();
@@ -398,12 +399,13 @@ void DataStorage::loadSubscriptionWithMSISDN(const std::string& msisdn, const st
                 return self->didFailWithError(unreadableReplyText(), msisdn, inBackground, kSubscriptionRequest);
             self->applySubscription(reply, msisdn, weakUser.lock(), inBackground, noCache);
         },
-        [weak, msisdn, weakUser, hadUser, stored, wasStored, inBackground](long status, const platform::HttpError&) {
+        [weak, msisdn, weakUser, hadUser, stored, wasStored, inBackground,
+         ticketsAtSend = ticketsReceived_](long status, const platform::HttpError&) {
             auto self = weak.lock();
             if (!self) return;
             if (gone(weakUser, hadUser) || gone(stored, wasStored)) return dropped("subscription");
             self->didFailWithError(chainStepFailureText(status), msisdn, inBackground,
-                                   kSubscriptionRequest);
+                                   kSubscriptionRequest, ticketsAtSend);
         });
 }
 
@@ -475,10 +477,10 @@ void DataStorage::loadUsageInfoWithMSISDN(const std::string& msisdn, bool inBack
             else
                 self->loadInvoicesForMSISDN(msisdn, inBackground);
         },
-        [weak, msisdn, inBackground](long status, const platform::HttpError&) {
+        [weak, msisdn, inBackground, ticketsAtSend = ticketsReceived_](long status, const platform::HttpError&) {
             if (auto self = weak.lock())
                 self->didFailWithError(chainStepFailureText(status), msisdn, inBackground,
-                                       kUsageRequest);
+                                       kUsageRequest, ticketsAtSend);
         });
 }
 
@@ -515,10 +517,10 @@ void DataStorage::loadInvoicesForMSISDN(const std::string& msisdn, bool inBackgr
             if (!self->saveChainStep(inBackground)) return;
             self->loadAllProductsWithMSISDN(msisdn, inBackground);
         },
-        [weak, msisdn, inBackground](long status, const platform::HttpError&) {
+        [weak, msisdn, inBackground, ticketsAtSend = ticketsReceived_](long status, const platform::HttpError&) {
             if (auto self = weak.lock())
                 self->didFailWithError(chainStepFailureText(status), msisdn, inBackground,
-                                       kInvoicesRequest);
+                                       kInvoicesRequest, ticketsAtSend);
         });
 }
 
@@ -564,10 +566,10 @@ void DataStorage::loadAllProductsWithMSISDN(const std::string& msisdn, bool inBa
             if (!self->saveChainStep(inBackground)) return;
             self->uploadNextSubscriptionInBackground(inBackground);
         },
-        [weak, msisdn, inBackground](long status, const platform::HttpError&) {
+        [weak, msisdn, inBackground, ticketsAtSend = ticketsReceived_](long status, const platform::HttpError&) {
             if (auto self = weak.lock())
                 self->didFailWithError(chainStepFailureText(status), msisdn, inBackground,
-                                       kProductsRequest);
+                                       kProductsRequest, ticketsAtSend);
         });
 }
 

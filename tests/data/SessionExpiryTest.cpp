@@ -214,12 +214,36 @@ TEST_F(SessionTest, AnExpiredSessionOnAStepRenewsOnceAndARefusedFreshTicketDoesN
     for (auto number : kNumbers) storage()->loadSubscriptionWithMSISDN(number, user, false, false);
     // Three 401s: one background log-in; its chains meet 401 again and stop there.
     ASSERT_TRUE(settle([&] { return logIns() == 2 && requestsTo("/b2css/dk/subscription") == 9; }));
+    runUntilIdle();
     EXPECT_EQ(logIns(), 2u);
     EXPECT_EQ(requestsTo("/b2css/dk/subscription"), 9u);  // 3 + 3 at the log-in + 3 of the renewal
-    EXPECT_TRUE(errorsReceived().empty());
+    // The renewed ticket itself is refused: told once, not renewed again.
+    EXPECT_EQ(errorsReceived(), std::vector<std::string>{localized("SESSION_EXPIRED")});
     EXPECT_EQ(loginHost->count("alert:"), 0);
-    // The renewed session stands: refusals right after it do not clear it.
     EXPECT_TRUE(storage()->auth());
+}
+
+TEST_F(SessionTest, AFreshTicketRefusedOnAStoredNumberIsToldOnceAndALateRefusalOfTheOldOneIsNot) {
+    auto user = logInOwner(true);
+    const auto oldTicket = storage()->ticketsReceived();
+    // The person logs in again with the kept password; every number of theirs is stored, and the fresh
+    // ticket is refused on each of them.
+    inject("/b2css/dk/subscription", 401, false);
+    logIn(kOwner, kOwnerPassword, true);
+    ASSERT_TRUE(settle([&] { return requestsTo("/b2css/dk/subscription") == 6; }));
+    EXPECT_EQ(storage()->ticketsReceived(), oldTicket + 1);
+    EXPECT_EQ(errorsReceived(), std::vector<std::string>{localized("SESSION_EXPIRED")});
+    EXPECT_GE(loginHost->count("hideWait"), 1);
+    EXPECT_EQ(logIns(), 2u);
+
+    // A request sent with the ticket before it is refused only now: neither told nor renewed.
+    received.clear();
+    storage()->didFailWithError(localized("SESSION_EXPIRED"), std::string("4520000002"), false,
+                                DataStorage::kInvoicesRequest, oldTicket);
+    runUntilIdle();
+    EXPECT_TRUE(errorsReceived().empty());
+    EXPECT_EQ(logIns(), 2u);
+    EXPECT_EQ(user->password(), kOwnerPassword);
 }
 
 TEST_F(SessionTest, AWrongKeptPasswordIsForgottenAndTheUserIsAsked) {
