@@ -618,15 +618,21 @@ TEST_F(ContextTest, FailedSaveKeepsChangesPendingUntilALaterSaveWritesThem) {
 }
 
 TEST_F(ContextTest, FailedSaveOnReadOnlyFile) {
-    if (::geteuid() == 0) GTEST_SKIP() << "file permissions do not bind the superuser";
+    // File permissions do not bind the superuser: there the engine is told to refuse the write as it would.
+    const bool superuser = ::geteuid() == 0;
     { ASSERT_TRUE(openContext()->save()); }
-    std::filesystem::permissions(storePath(), std::filesystem::perms::owner_read);
+    if (!superuser) std::filesystem::permissions(storePath(), std::filesystem::perms::owner_read);
     auto context = openContext();
+    if (superuser) context->persistentStoreCoordinator()->failSavesWith(SQLITE_READONLY);
     context->insertNewObject("User")->setValue("userName", "pending");
     StoreError error;
     EXPECT_FALSE(context->save(&error));
     EXPECT_TRUE(context->hasChanges());
-    std::filesystem::permissions(storePath(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    if (superuser)
+        context->persistentStoreCoordinator()->failSavesWith(0);
+    else
+        std::filesystem::permissions(storePath(),
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     ASSERT_TRUE(context->save(&error)) << error.description();
     EXPECT_EQ(strings(fetch(*openContext(), "User"), "userName"), (std::vector<std::string>{"pending"}));
 }
