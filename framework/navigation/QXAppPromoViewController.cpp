@@ -39,7 +39,7 @@ void QXAppPromoViewController::viewDidLoad() {
             weak, kUpdateLayoutNotification, [weak](const platform::Notification&) {
                 if (auto page = weak.lock()) page->updateImageLayout();
             });
-        if (appTitle_) appTitle_->setText(link->title().value_or(""));
+        if (appTitle_) appTitle_->setText(linkTitle());
         if (appSubtitle_) appSubtitle_->setText(link->shortDescription_().value_or(""));
         auto icon = link->iconUrl().value_or("");
         if (isWebAddress(icon) && appIconImageView_)

@@ -1,5 +1,6 @@
 #include "framework/navigation/QXBaseUtilityViewController.h"
 
+#include "framework/core/QuarvoBundle.h"
 #include "framework/store/QXLink.h"
 #include "framework/ui/QuarvoColors.h"
 #include "platform/foundation/URL.h"
@@ -19,6 +20,10 @@ bool QXBaseUtilityViewController::isWebAddress(const std::string& address) {
     return url && (url->scheme() == "http" || url->scheme() == "https") && !url->host().empty();
 }
 
+std::string QXBaseUtilityViewController::linkTitle() const {
+    return sourceLink_ ? QuarvoBundle::localizedString(sourceLink_->title().value_or("")) : "";
+}
+
 void QXBaseUtilityViewController::openOutside(const std::string& address) {
     auto application = platform::Application::shared();
     if (!address.empty() && application->canOpenURL(address)) application->openURL(address);
@@ -28,7 +33,7 @@ void QXBaseUtilityViewController::viewDidLoad() {
     QXBaseFrontViewController::viewDidLoad();
     if (auto navigation = navigationController())
         navigation->navigationBar()->setTintColor(QuarvoColors::varkoNavigationBarTintColor());
-    navigationItem()->setTitle(sourceLink_ ? sourceLink_->title().value_or("") : "");
+    navigationItem()->setTitle(linkTitle());
 }
 
 void QXBaseUtilityViewController::viewWillAppear(bool animated) {

@@ -19,6 +19,9 @@ public:
     // Whether an address may be loaded into a page or a picture: http or https with a host. Downloaded
     // content decides these addresses, so nothing else (files, scripts, data) is ever loaded.
     static bool isWebAddress(const std::string& address);
+    // The link's title as a person reads it: the content names the menu's strings by their keys, so a title
+    // that is one of them reads as its text; any other title stands as it is.
+    std::string linkTitle() const;
     // Opens `address` outside the application when the platform's allow-list accepts it.
     static void openOutside(const std::string& address);
 

@@ -19,10 +19,10 @@ class QXContentPagesTest : public menutest::MenuTest {
 protected:
     // A page of class T for a link with `fields`, loaded inside a navigation controller.
     template <class T>
-    std::shared_ptr<T> page(const std::string& type, Value fields) {
-        setContent(Value::array({location("Start", "Menu", "", {link(type, "Stored title", std::move(fields))})}));
+    std::shared_ptr<T> page(const std::string& type, Value fields, const std::string& title = "Stored title") {
+        setContent(Value::array({location("Start", "Menu", "", {link(type, title, std::move(fields))})}));
         auto page = T::create();
-        page->initWithUnitSource(linkTitled("Stored title"));
+        page->initWithUnitSource(linkTitled(title));
         navigation = platform::NavigationController::create(page);
         page->view();
         return page;
@@ -126,6 +126,22 @@ TEST_F(QXContentPagesTest, ActionButtonTitlesReadOnTheirPictures) {
                                                     button->titleColorForState(state)),
                       3.0);
         }
+    }
+}
+
+// The content names the menu's strings by their keys; a page titled by one reads as its text, as its menu row does.
+TEST_F(QXContentPagesTest, ATitleThatIsAStringKeyReadsAsItsTextOnThePage) {
+    const struct {
+        const char* stored;
+        const char* shown;
+    } cases[] = {{"quarvo_promo_title", "The home network app"}, {"Plain title", "Plain title"}, {"", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        auto promotion = page<QXAppPromoViewController>("newsItem", Value::object(), c.stored);
+        EXPECT_EQ(promotion->navigationItem()->title(), c.shown);
+        EXPECT_EQ(promotion->appTitle()->text(), c.shown);
+        auto news = page<QXNewsViewController>("newsItem", Value::object(), c.stored);
+        EXPECT_EQ(news->navigationItem()->title(), c.shown);
     }
 }
 
