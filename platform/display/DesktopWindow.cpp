@@ -219,6 +219,12 @@ void DesktopWindow::perform(bool ranWork) {
     if (closed_) return;
     auto animator = PresentationAnimator::shared();
     const bool animating = animator->isAnimating();
+    // A move that ended between two beats still owes its last frame, at the model's values: on this beat, not
+    // when something else happens to ask for one.
+    if (moving_ && !animating) {
+        moving_ = false;
+        markDirty();
+    }
     if (!dirty_ && !animating) return;
     const double now = Clock::current()->now();
     // While something moves and nothing else changed, frames come on the display's beat. A change that input or
@@ -236,7 +242,8 @@ void DesktopWindow::perform(bool ranWork) {
     changesDrawn_ = PresentationAnimator::changeCount();  // with the layout pass that the frame ran
     // Another frame follows while something moves (views that draw with the clock say so as they are drawn),
     // and once more after it ends, at the model's values.
-    if (animating && !animator->isAnimating()) markDirty();
+    moving_ = animator->isAnimating();
+    if (animating && !moving_) markDirty();
 }
 
 void DesktopWindow::markDirty() {

@@ -26,8 +26,8 @@ class ViewController;
 //   event queue and on its own work at once, and handles the window's events between its tasks.
 // - Drawing: the view tree changes only when work runs on the main loop, so a frame is drawn only after input,
 //   after work that changed a view (or, for changes that bypass the views' count, within kIdleRecheckInterval),
-//   or while an animation runs, on the display's beat (frameInterval); only the rows that differ from the frame
-//   shown are sent. Animations run in real time along their timing curves (PresentationAnimator is switched on).
+//   or while an animation runs, on the display's beat (frameInterval), the move's end on the first beat after it;
+//   only the rows that differ from the frame shown are sent. Animations run in real time along their timing curves (PresentationAnimator is switched on).
 // - Input: the left button pressed, dragged and released is one touch (TouchTracker: taps, pans, swipes,
 //   scroll-view drags; a few points of jitter in a click are not a move); a wheel turn is a short drag of the
 //   innermost scroll view under the pointer that can move that way (ScrollView::scrollWithWheel: the same
@@ -113,6 +113,7 @@ private:
     double lastFrameAt_ = -1e9;  // clock seconds: when the last frame was drawn
     unsigned long long changesDrawn_ = 0;  // PresentationAnimator::changeCount() when the last frame was drawn
     bool workSinceFrame_ = false;          // work ran since that frame that changed no view
+    bool moving_ = false;                  // something moved when the last frame was drawn
     bool closed_ = false;
     bool closedByUser_ = false;
     unsigned long long framesShown_ = 0;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <string>
 
 #include "platform/display/DisplayBackend.h"
 
@@ -35,6 +36,12 @@ public:
             return false;
         }
         started_ = true;
+        // On X11 the window's frames go straight to the server through shared memory, only the rows that
+        // changed, rather than through a texture of the whole window that a GL context uploads and draws each
+        // frame (without a GPU, a software GL: several milliseconds and a thread per core a frame, and a third of
+        // a second to start). SDL_FRAMEBUFFER_ACCELERATION in the environment still decides.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (driver && std::string(driver) == "x11") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         wakeEvent_ = SDL_RegisterEvents(1);
         std::lock_guard lock(wakeMutex_);
         connected_ = true;

@@ -313,6 +313,30 @@ TEST_F(DesktopWindowTest, ASpinnerTurnsFromFrameToFrameWhileItAnimatesAndOnlyIts
     EXPECT_EQ(display->presents, still);
 }
 
+TEST_F(DesktopWindowTest, AMoveIsShownOnEveryBeatAndItsEndOnTheFirstBeatAfterIt) {
+    auto box = View::create(Rect::make(0, 540, 40, 40));
+    box->setBackgroundColor(Color::rgba(1, 0, 0));
+    navigation->topViewController()->view()->addSubview(box);
+    runUntilIdle();
+    window->perform(true);
+    ASSERT_EQ(display->presents, 1);
+    const double beat = window->frameInterval();
+    // A linear move that ends between the 15th and the 16th beat, to x 260...300.
+    View::animate(15.5 * beat, 0, AnimationOptionCurveLinear, [&] { box->setCenter(Point{280, 560}); });
+    window->perform(true);
+    // Beat after beat with no work in between: only the move asks for frames.
+    for (int i = 1; i <= 16; ++i) {
+        const int before = display->presents;
+        clock().advance(beat);
+        window->perform(false);
+        ASSERT_EQ(display->presents, before + 1) << "beat " << i;
+        EXPECT_EQ(shownAt(*display, Point{299, 560}) == 0xff0000u, i == 16) << "beat " << i;
+    }
+    clock().advance(beat);
+    window->perform(false);
+    EXPECT_EQ(shownAt(*display, Point{299, 560}), 0xff0000u);
+}
+
 class RecordingAlertDelegate : public AlertViewDelegate {
 public:
     void clickedButtonAtIndex(AlertView&, int index) override { clicked.push_back(index); }
