@@ -82,9 +82,14 @@ void ScrollView::endDragging(Point velocity) {
     auto keep = self<ScrollView>();
     Point target = contentOffset();
     if (pagingEnabled_ && bounds().width() > 0 && bounds().height() > 0) {
-        target.x = std::round(target.x / bounds().width()) * bounds().width();
-        target.y = std::round(target.y / bounds().height()) * bounds().height();
-        target = clamped(target);
+        // The nearest page; a flick goes on to the next page its way, however little it moved.
+        auto page = [](double at, double size, double speed) {
+            const double pages = at / size;
+            if (speed > flickVelocity) return std::ceil(pages - 1e-6) * size;
+            if (speed < -flickVelocity) return std::floor(pages + 1e-6) * size;
+            return std::round(pages) * size;
+        };
+        target = clamped(Point{page(target.x, bounds().width(), velocity.x), page(target.y, bounds().height(), velocity.y)});
     }
     if (auto d = delegate()) d->scrollViewWillEndDragging(*this, velocity, target);
     dragging_ = false;

@@ -73,7 +73,11 @@ public:
     Point minimumContentOffset() const;
     Point maximumContentOffset() const;
 
-    // The driver's drag: a finger movement of `delta` moves the content with it (offset -= delta).
+    // The driver's drag: a finger movement of `delta` moves the content with it (offset -= delta). At the
+    // end, `velocity` is the content offset's speed as the finger lifts (points a second, the finger's turned
+    // round); a paging view settles on the nearest page, or after a flick (faster than `flickVelocity`) on the
+    // next page the flick's way.
+    static constexpr double flickVelocity = 300;
     void beginDragging();
     void dragBy(Point delta);
     void endDragging(Point velocity = {});

@@ -341,7 +341,7 @@ void TableView::layoutSubviews() {
             double y = section.rowY[size_t(r)], h = section.rowHeights[size_t(r)];
             if (!inView(y, h)) continue;
             IndexPath ip{s, r};
-            Rect frame = Rect::make(0, y, width, h);
+            Rect frame = Rect::make(0, y + reorderShift(ip), width, h);
             auto found = visible_.find(ip);
             if (found != visible_.end()) {
                 // (A row that the finger moves stays where the finger has it.)
@@ -357,7 +357,7 @@ void TableView::layoutSubviews() {
             if (selected_ && *selected_ == ip) cell->setSelected(true, false);
             insertSubviewAtIndex(cell, backgroundView_ ? 1 : 0);
             visible_[ip] = cell;
-            configureEditing(*cell, ip, false);
+            configureEditing(*cell, ip, false, false);
             if (auto d = delegate()) d->willDisplayCell(*this, *cell, ip);
         }
         auto placeSupplement = [&](std::map<int, std::shared_ptr<View>>& map, bool header) {
@@ -516,11 +516,10 @@ void TableView::setEditing(bool editing, bool animated) {
     auto ds = dataSource();
     enableSwipeToDelete(*this, !editing_ && ds && ds->implementsCommitEditingStyle());
     auto shown = visible_;
-    for (auto& [ip, cell] : shown) configureEditing(*cell, ip, true);
-    (void)animated;
+    for (auto& [ip, cell] : shown) configureEditing(*cell, ip, true, animated);
 }
 
-void TableView::configureEditing(TableViewCell& cell, IndexPath ip, bool askAlways) {
+void TableView::configureEditing(TableViewCell& cell, IndexPath ip, bool askAlways, bool animated) {
     auto ds = dataSource();
     TableViewCellEditingStyle style = TableViewCellEditingStyle::None;
     bool movable = false;
@@ -532,9 +531,12 @@ void TableView::configureEditing(TableViewCell& cell, IndexPath ip, bool askAlwa
         }
         movable = editing_ && ds->canMoveRowAtIndexPath(*this, ip);
     }
+    // (A row that leaves editing mode does so with its controls as they were, so that they can slide out.)
+    const bool leaving = cell.isEditing() && !editing_;
+    if (leaving) cell.setEditing(false, animated);
     cell.setEditingStyle(style);
     cell.setShowsReorderControl(movable);
-    cell.setEditing(editing_, false);
+    if (!leaving) cell.setEditing(editing_, animated);
     if (!confirmingRow_ || *confirmingRow_ != ip) cell.hideDeleteConfirmation();
     std::weak_ptr<TableView> weak = self<TableView>();
     cell.onEditingControlTapped = [weak](TableViewCell& c) {
@@ -624,7 +626,7 @@ void TableView::reorderDragged(TableViewCell& cell, PanGestureRecognizer& pan) {
         if (!ip || !editing_) return;
         hideDeleteConfirmation();
         // (From the row's place in the table: its cell may not have been laid out since the last move.)
-        reordering_ = Reorder{*ip, rectForRowAtIndexPath(*ip).minY(), cell.self<TableViewCell>()};
+        reordering_ = Reorder{*ip, rectForRowAtIndexPath(*ip).minY(), cell.self<TableViewCell>(), ip->row};
         bringSubviewToFront(&cell);
         [[fallthrough]];
     }
@@ -637,6 +639,7 @@ void TableView::reorderDragged(TableViewCell& cell, PanGestureRecognizer& pan) {
         const double y = std::clamp(reordering_->startY + pan.translationInView(this).y, top, std::max(top, bottom));
         Rect f = cell.frame();
         cell.setFrame(Rect::make(f.origin.x, y, f.width(), f.height()));
+        makeRoomForReorder(reorderDestinationRow());
         return;
     }
     case GestureRecognizerState::Ended:
@@ -659,13 +662,45 @@ int TableView::reorderDestinationRow() const {
     return int(section.rowHeights.size()) - 1;
 }
 
+double TableView::reorderShift(IndexPath ip) const {
+    if (!reordering_ || ip.section != reordering_->from.section || ip == reordering_->from) return 0;
+    const int from = reordering_->from.row, to = reordering_->roomAt;
+    const auto& section = sections_[size_t(ip.section)];
+    if (size_t(from) >= section.rowHeights.size()) return 0;
+    const double height = section.rowHeights[size_t(from)];
+    if (to > from && ip.row > from && ip.row <= to) return -height;
+    if (to < from && ip.row >= to && ip.row < from) return height;
+    return 0;
+}
+
+void TableView::makeRoomForReorder(int row) {
+    if (!reordering_ || reordering_->roomAt == row) return;
+    reordering_->roomAt = row;
+    // The rows that the dragged row passed (or passed back) slide to their new places.
+    const int s = reordering_->from.section;
+    const auto& section = sections_[size_t(s)];
+    const double width = bounds().width();
+    View::animate(reorderSlideDuration, [&] {
+        for (auto& [ip, cell] : visible_) {
+            if (ip.section != s || ip == reordering_->from || size_t(ip.row) >= section.rowY.size()) continue;
+            cell->setFrame(Rect::make(0, section.rowY[size_t(ip.row)] + reorderShift(ip), width,
+                                      section.rowHeights[size_t(ip.row)]));
+        }
+    });
+}
+
 void TableView::endReorder(bool move) {
     auto keep = self<TableView>();
     Reorder reorder = *reordering_;
     const int row = move ? reorderDestinationRow() : reorder.from.row;
     reordering_.reset();
     if (row != reorder.from.row) userMoveRow(reorder.from, IndexPath{reorder.from.section, row});
-    setNeedsLayout();
+    // The dragged row slides into its place from where the finger left it; the others to theirs (back to
+    // where they were when the drag went nowhere).
+    View::animate(reorderSlideDuration, [&] {
+        setNeedsLayout();
+        layoutIfNeeded();
+    });
 }
 
 void TableView::userDeleteRowAtIndexPath(IndexPath ip) {

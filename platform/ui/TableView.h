@@ -163,7 +163,9 @@ public:
     // the deletion (commitEditingStyle), a touch anywhere else on the table puts it away. Out of editing mode a
     // left swipe on a row shows its delete button the same way, for a data source that commits edits, between
     // willBeginEditingRowAtIndexPath and didEndEditingRowAtIndexPath. A drag on a reorder grip moves the row
-    // with the finger within its section and, where it is let go, moves it as userMoveRow does.
+    // with the finger within its section; the rows it passes slide aside to make room for it (over
+    // `reorderSlideDuration`), and where it is let go it is moved as userMoveRow does and slides into its place.
+    static constexpr double reorderSlideDuration = 0.2;
     bool isEditing() const { return editing_; }
     virtual void setEditing(bool editing, bool animated);
     // The row that shows its delete button, if any.
@@ -208,7 +210,7 @@ private:
     void applyUpdate(const Update& update);
     static std::optional<IndexPath> mapIndexPath(IndexPath path, const Update& update);
     // Editing: a row's controls, its delete button, the swipe and the reorder drag.
-    void configureEditing(TableViewCell& cell, IndexPath indexPath, bool askAlways);
+    void configureEditing(TableViewCell& cell, IndexPath indexPath, bool askAlways, bool animated);
     void editingControlTapped(TableViewCell& cell);
     void showDeleteConfirmation(IndexPath indexPath, bool swiped);
     void hideDeleteConfirmation();
@@ -217,6 +219,10 @@ private:
     void reorderDragged(TableViewCell& cell, PanGestureRecognizer& pan);
     void endReorder(bool move);
     int reorderDestinationRow() const;
+    // While a row is dragged: how far another row stands from its own place, to make room where the dragged
+    // row would go.
+    double reorderShift(IndexPath indexPath) const;
+    void makeRoomForReorder(int row);
 
     TableViewStyle style_;
     std::weak_ptr<TableViewDataSource> dataSource_;
@@ -250,6 +256,7 @@ private:
         IndexPath from;
         double startY = 0;
         std::shared_ptr<TableViewCell> cell;
+        int roomAt = 0;  // the row of the section where the other rows make room for it
     };
     std::optional<Reorder> reordering_;
 };

@@ -6,6 +6,7 @@
 #include "platform/graphics/TextMeasure.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/PresentationAnimator.h"
 #include "platform/ui/TableViewCellEditingControl.h"
 #include "platform/ui/TableViewCellReorderControl.h"
 
@@ -62,10 +63,53 @@ void TableViewCell::setSelected(bool selected, bool) {
 
 void TableViewCell::setHighlighted(bool highlighted, bool) { highlighted_ = highlighted; }
 
-void TableViewCell::setEditing(bool editing, bool) {
+void TableViewCell::setEditing(bool editing, bool animated) {
+    const bool changed = editing != editing_;
+    const bool circleWasShown = editingControl_ && !editingControl_->isHidden();
+    const bool gripWasShown = reorderControl_ && !reorderControl_->isHidden();
     if (editing_ && !editing) showingDeleteConfirmation_ = false;
     editing_ = editing;
     setNeedsLayout();
+    if (changed && animated && View::areAnimationsEnabled()) animateEditingChange(circleWasShown, gripWasShown);
+}
+
+// The controls that come in start just outside the row's edges and slide to their places with the content's
+// move; those that go are hidden at once, and a copy of each slides out for a shown window's picture.
+void TableViewCell::animateEditingChange(bool circleWasShown, bool gripWasShown) {
+    const Rect b = bounds();
+    const bool circleShown = editing_ && editingStyle_ != TableViewCellEditingStyle::None;
+    const bool gripShown = editing_ && showsReorderControl_ && !showingDeleteConfirmation_;
+    if (circleShown && !circleWasShown) {
+        makeEditingControl();
+        editingControl_->setFrame(Rect::make(-TableViewCellEditingControl::width, 0, TableViewCellEditingControl::width, b.height()));
+        editingControl_->setHidden(false);
+    }
+    if (gripShown && !gripWasShown) {
+        makeReorderControl();
+        reorderControl_->setFrame(Rect::make(b.width(), 0, TableViewCellReorderControl::width, b.height()));
+        reorderControl_->setHidden(false);
+    }
+    auto animator = PresentationAnimator::shared();
+    auto leave = [&](std::shared_ptr<View> copy, const View& control, double dx) {
+        copy->setFrame(control.frame());
+        const PresentationValues from = PresentationAnimator::modelValues(*copy);
+        PresentationValues to = from;
+        to.center.x += dx;
+        to.alpha = 0;
+        animator->animateDeparture(*this, std::move(copy), nullptr, from, to, editingAnimationDuration,
+                                   TimingCurve::EaseInOut);
+    };
+    if (circleWasShown && !circleShown) {
+        auto copy = TableViewCellEditingControl::create();
+        copy->setEditingStyle(editingControl_->editingStyle());
+        copy->setSelected(editingControl_->isSelected());
+        leave(copy, *editingControl_, -editingControl_->frame().maxX());
+    }
+    if (gripWasShown && !gripShown) leave(TableViewCellReorderControl::create(), *reorderControl_, b.width() - reorderControl_->frame().minX());
+    View::animate(editingAnimationDuration, [&] {
+        setNeedsLayout();
+        layoutIfNeeded();
+    });
 }
 
 void TableViewCell::setShowsReorderControl(bool shows) {
@@ -105,23 +149,39 @@ void TableViewCell::hideDeleteConfirmation() {
     layoutIfNeeded();
 }
 
+void TableViewCell::makeEditingControl() {
+    if (editingControl_) return;
+    editingControl_ = TableViewCellEditingControl::create();
+    editingControl_->setEditingStyle(editingStyle_);
+    editingControl_->setAccessibilityIdentifier("editingControl");
+    std::weak_ptr<TableViewCell> weak = self<TableViewCell>();
+    editingControl_->addTarget(weak, [weak](Control&) {
+        auto cell = weak.lock();
+        if (cell && cell->onEditingControlTapped) cell->onEditingControlTapped(*cell);
+    }, ControlEventTouchUpInside);
+    addSubview(editingControl_);
+}
+
+void TableViewCell::makeReorderControl() {
+    if (reorderControl_) return;
+    reorderControl_ = TableViewCellReorderControl::create();
+    reorderControl_->setAccessibilityIdentifier("reorderControl");
+    std::weak_ptr<TableViewCell> weak = self<TableViewCell>();
+    reorderControl_->addGestureRecognizer(PanGestureRecognizer::create(weak, [weak](GestureRecognizer& recognizer) {
+        auto cell = weak.lock();
+        auto* pan = dynamic_cast<PanGestureRecognizer*>(&recognizer);
+        if (cell && pan && cell->onReorderDrag) cell->onReorderDrag(*cell, *pan);
+    }));
+    addSubview(reorderControl_);
+}
+
 // The controls of editing mode and the delete button at the row's edges; answers the room they take at the
 // left and at the right.
 std::pair<double, double> TableViewCell::layoutEditingControls() {
     const Rect b = bounds();
     double left = 0, right = 0;
     const bool editingControlShown = editing_ && editingStyle_ != TableViewCellEditingStyle::None;
-    if (editingControlShown && !editingControl_) {
-        editingControl_ = TableViewCellEditingControl::create();
-        editingControl_->setEditingStyle(editingStyle_);
-        editingControl_->setAccessibilityIdentifier("editingControl");
-        std::weak_ptr<TableViewCell> weak = self<TableViewCell>();
-        editingControl_->addTarget(weak, [weak](Control&) {
-            auto cell = weak.lock();
-            if (cell && cell->onEditingControlTapped) cell->onEditingControlTapped(*cell);
-        }, ControlEventTouchUpInside);
-        addSubview(editingControl_);
-    }
+    if (editingControlShown) makeEditingControl();
     if (editingControl_) {
         editingControl_->setHidden(!editingControlShown);
         editingControl_->setSelected(showingDeleteConfirmation_);
@@ -129,17 +189,7 @@ std::pair<double, double> TableViewCell::layoutEditingControls() {
         if (editingControlShown) left = TableViewCellEditingControl::width;
     }
     const bool reorderShown = editing_ && showsReorderControl_ && !showingDeleteConfirmation_;
-    if (reorderShown && !reorderControl_) {
-        reorderControl_ = TableViewCellReorderControl::create();
-        reorderControl_->setAccessibilityIdentifier("reorderControl");
-        std::weak_ptr<TableViewCell> weak = self<TableViewCell>();
-        reorderControl_->addGestureRecognizer(PanGestureRecognizer::create(weak, [weak](GestureRecognizer& recognizer) {
-            auto cell = weak.lock();
-            auto* pan = dynamic_cast<PanGestureRecognizer*>(&recognizer);
-            if (cell && pan && cell->onReorderDrag) cell->onReorderDrag(*cell, *pan);
-        }));
-        addSubview(reorderControl_);
-    }
+    if (reorderShown) makeReorderControl();
     if (reorderControl_) {
         reorderControl_->setHidden(!reorderShown);
         reorderControl_->setFrame(Rect::make(b.width() - TableViewCellReorderControl::width, 0,

@@ -29,10 +29,14 @@ enum class TableViewCellEditingStyle { None, Delete, Insert };
 // delete circle, the green insert circle) and, when it can be moved, the reorder grip at its right; its
 // content view moves aside for them and the accessory is hidden. A row asked to confirm a deletion shows
 // the red delete button at its right edge. The table sets all of this up and acts on the controls through
-// the `on...` hooks; the row only lays them out.
+// the `on...` hooks; the row only lays them out. Entering or leaving editing mode animated, the controls slide
+// in from the row's edges (or out there) while the content moves aside (or back) over
+// `editingAnimationDuration`; the model has them at their final places at once (a control that leaves is
+// hidden at once, and a shown window draws a copy of it on its way out).
 class TableViewCell : public View {
 public:
     static constexpr double accessoryWidth = 33;
+    static constexpr double editingAnimationDuration = 0.3;
     static std::shared_ptr<TableViewCell> create(TableViewCellStyle style = TableViewCellStyle::Default,
                                                  const std::string& reuseIdentifier = "");
     explicit TableViewCell(TableViewCellStyle style = TableViewCellStyle::Default, std::string reuseIdentifier = "");
@@ -92,6 +96,9 @@ public:
 
 private:
     std::pair<double, double> layoutEditingControls();
+    void makeEditingControl();
+    void makeReorderControl();
+    void animateEditingChange(bool circleWasShown, bool gripWasShown);
 
     TableViewCellStyle style_;
     std::string reuseIdentifier_;

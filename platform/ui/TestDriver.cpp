@@ -164,6 +164,38 @@ bool TestDriver::scrollWheel(const std::shared_ptr<View>& view, Point delta) {
     return true;
 }
 
+bool TestDriver::press(const std::shared_ptr<View>& view) {
+    auto w = window();
+    if (!view || !w || view->window() != w || !isVisibleInTree(*view)) return false;
+    Rect b = view->bounds();
+    return pressAt(view->convertPointToView(Point{b.midX(), b.midY()}, nullptr));
+}
+
+bool TestDriver::pressAt(Point windowPoint) {
+    release();
+    auto tracker = std::make_shared<TouchTracker>(window());
+    if (!tracker->began(windowPoint)) return false;
+    held_ = std::move(tracker);
+    heldStart_ = heldAt_ = windowPoint;
+    return true;
+}
+
+void TestDriver::moveTouch(Point translation) {
+    if (!held_) return;
+    auto keep = held_;
+    heldAt_ = Point{heldStart_.x + translation.x, heldStart_.y + translation.y};
+    keep->moved(heldAt_);
+}
+
+void TestDriver::release() {
+    if (!held_) return;
+    auto tracker = std::move(held_);
+    held_.reset();
+    tracker->ended(heldAt_);
+}
+
+bool TestDriver::isTouching() const { return held_ && held_->isTracking(); }
+
 // MARK: typing
 
 void TestDriver::type(const std::shared_ptr<View>& field, const std::string& text) {

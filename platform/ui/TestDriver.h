@@ -13,6 +13,7 @@ namespace platform {
 
 class AlertView;
 class TableView;
+class TouchTracker;
 class Window;
 
 // Drives screens as a person would, for tests: finds views in a window by text, accessibility identifier or
@@ -53,6 +54,14 @@ public:
     // A turn of the wheel (or a trackpad's scroll) over the view: it moves the scroll view under it that can
     // move that way by `delta` as a finger would (ScrollView::scrollWithWheel). Answers whether one moved.
     bool scrollWheel(const std::shared_ptr<View>& view, Point delta);
+    // One finger held down over several steps, so that a test can look at the screen (and move the clock)
+    // between them: pressed on the view's middle (or a window point), moved to points relative to where it
+    // was pressed, then lifted where it is. A new press lifts a finger still down first.
+    bool press(const std::shared_ptr<View>& view);
+    bool pressAt(Point windowPoint);
+    void moveTouch(Point translation);
+    void release();
+    bool isTouching() const;
 
     // Typing: into the first responder, or into `field` after tapping it when it is not editing.
     void type(const std::shared_ptr<View>& field, const std::string& text);
@@ -96,6 +105,8 @@ private:
     bool dragFrom(Point start, Point translation, int steps);
 
     std::shared_ptr<Window> window_;
+    std::shared_ptr<TouchTracker> held_;  // the finger of press ... release
+    Point heldStart_, heldAt_;
 };
 
 }  // namespace platform

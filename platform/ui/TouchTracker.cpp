@@ -39,6 +39,8 @@ bool TouchTracker::began(Point start) {
     moving_ = false;
     recognizedMove_ = false;
     start_ = previous_ = start;
+    samples_.clear();
+    noteSample(start, Clock::current()->now());
 
     touch_ = Touch{};
     touch_.view = hit;
@@ -80,18 +82,48 @@ void TouchTracker::moved(Point p) {
             }
         }
         if (!scroller_ && first) scroller_ = first->self<ScrollView>();
-        if (scroller_) scroller_->beginDragging();
+        if (scroller_) {
+            scroller_->beginDragging();
+            // A scroll view that can move the drag's way takes it before the recognisers of the views around
+            // it (a screen's side-menu pan); at its end, or when it cannot move that way, they have it.
+            const Point along = across ? Point{p.x - start_.x, 0} : Point{0, p.y - start_.y};
+            if (scroller_->canScrollWithWheel(along)) {
+                std::erase_if(recognizers_, [&](const std::shared_ptr<GestureRecognizer>& r) {
+                    View* owner = r->viewPointer();
+                    if (!owner || owner == scroller_.get() || !scroller_->isDescendantOfView(owner)) return false;
+                    r->reset();
+                    return true;
+                });
+                recognizers = recognizers_;
+            }
+        }
     }
     touch_.previousLocation = previous_;
     touch_.location = p;
     touch_.phase = TouchPhase::Moved;
     touch_.timestamp = Clock::current()->now();
+    noteSample(p, touch_.timestamp);
     for (auto& r : recognizers) recognizedMove_ = r->handleTouchMoved(p) || recognizedMove_;
     if (scroller_ && !recognizedMove_) scroller_->dragBy(Point{p.x - previous_.x, p.y - previous_.y});
     Event event;
     event.allTouches = {touch_};
     keep->touchesMoved({touch_}, &event);
     previous_ = p;
+}
+
+void TouchTracker::noteSample(Point p, double time) {
+    samples_.push_back({time, p});
+    while (samples_.size() > 2 && time - samples_.front().first > kVelocityWindow) samples_.erase(samples_.begin());
+}
+
+Point TouchTracker::velocity(double now) const {
+    // Over the finger's last moves: a finger that stood still before it was lifted has none.
+    if (samples_.size() < 2 || now - samples_.back().first > kVelocityWindow) return Point{};
+    const auto& [t0, p0] = samples_.front();
+    const auto& [t1, p1] = samples_.back();
+    const double elapsed = t1 - t0;
+    if (elapsed <= 1e-6) return Point{};
+    return Point{(p1.x - p0.x) / elapsed, (p1.y - p0.y) / elapsed};
 }
 
 void TouchTracker::ended(Point p) { finish(moving_ ? p : start_, false); }
@@ -106,7 +138,11 @@ void TouchTracker::finish(Point end, bool lost) {
     recognizers_.clear();
     auto scroller = std::move(scroller_);
     scroller_.reset();
-    if (scroller) scroller->endDragging();
+    if (scroller) {
+        // The content goes on the way the finger went: its velocity is the finger's turned round.
+        const Point finger = lost ? Point{} : velocity(Clock::current()->now());
+        scroller->endDragging(Point{-finger.x, -finger.y});
+    }
 
     touch_.previousLocation = previous_;
     touch_.location = end;

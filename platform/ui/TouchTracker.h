@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics/Geometry.h"
@@ -17,7 +18,12 @@ class Window;
 // gesture recognisers of that view and the views around it see it too (a control that acts on touches, or a
 // text input, keeps it from the recognisers around it); a move that no recogniser takes drags the nearest
 // scroll view that moves along the drag's main direction (pages side by side take a drag across, a table in
-// one of them a drag along it), else the nearest one that scrolls. A recognised move or a drag cancels the touch in its view instead of ending it.
+// one of them a drag along it), else the nearest one that scrolls. That scroll view, when it can move the
+// drag's way, takes the drag before the recognisers of the views around it (a screen's side-menu pan gets a
+// drag across its pages only at their first or last page); recognisers of views inside it still come first
+// (a row's reorder grip). When the finger lifts, the scroll view is told how fast it moved (a paging view
+// goes on to the next page after a flick). A recognised move or a drag cancels the touch in its view instead
+// of ending it.
 // While an alert is up or the application ignores interaction, no touch begins.
 class TouchTracker {
 public:
@@ -34,8 +40,14 @@ public:
     bool isTracking() const { return view_ != nullptr; }
     std::shared_ptr<View> view() const { return view_; }
 
+    // The finger's speed (points a second) over its last moves up to `now`; none when it stood still.
+    Point velocity(double now) const;
+
 private:
+    static constexpr double kVelocityWindow = 0.1;  // seconds of moves that make the speed at the lift
+
     void finish(Point windowPoint, bool lost);
+    void noteSample(Point windowPoint, double time);
 
     std::shared_ptr<Window> window_;
     double slop_;
@@ -48,6 +60,7 @@ private:
     Touch touch_;
     Point start_;
     Point previous_;
+    std::vector<std::pair<double, Point>> samples_;  // (clock time, window point) of the recent moves
 };
 
 }  // namespace platform

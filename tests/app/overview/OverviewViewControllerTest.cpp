@@ -30,6 +30,7 @@
 #include "platform/net/Reachability.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/ui/InterfaceFile.h"
+#include "platform/ui/PresentationAnimator.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/TestDriver.h"
 #include "sandbox/operator/OperatorBackEnd.h"
@@ -404,6 +405,67 @@ TEST_F(OverviewViewControllerTest, PageDotFollowsThePageInViewAfterASwipeThatSna
     runUntilIdle();
     EXPECT_EQ(collection->contentOffset().x, width);
     EXPECT_EQ(control->currentPage(), 1);
+}
+
+// The pages as a person moves them with a finger (or the desktop's mouse): a drag across a page moves the
+// pages with it, and when let go they settle on the nearest page over the scroll's time; a drag along a page
+// scrolls that page's rows and leaves the pages where they are.
+TEST_F(OverviewViewControllerTest, ADragAcrossThePagesFollowsTheFingerAndSettlesOnAPageAndADragAlongScrollsThePage) {
+    logInDemoOwner();
+    show();
+    ASSERT_EQ(host->topViewController(), overview);
+    advance(6);  // the new account's note over the middle of the page has gone
+    runUntilIdle();
+    auto animator = PresentationAnimator::shared();
+    animator->setEnabled(true);
+    auto collection = overview->collectionView();
+    collection->layoutIfNeeded();
+    const double width = collection->bounds().width();
+    ASSERT_GT(width, 0);
+    ASSERT_TRUE(page(0));
+    auto table = page(0)->tableView();
+    TestDriver driver;
+
+    // Along the page: its rows follow the finger, the pages stay.
+    ASSERT_TRUE(driver.press(table));
+    driver.moveTouch({2, -30});
+    EXPECT_EQ(table->contentOffset().y, 30) << "the rows follow the finger";
+    driver.moveTouch({3, -60});
+    EXPECT_EQ(table->contentOffset().y, 60);
+    EXPECT_EQ(collection->contentOffset().x, 0);
+    driver.release();
+    driver.advance(1);
+    EXPECT_EQ(collection->contentOffset().x, 0);
+    ASSERT_TRUE(driver.drag(table, {0, 200}));  // back to the top
+    EXPECT_EQ(table->contentOffset().y, 0);
+
+    // Pressed on the page's rows and moved across, a little down as a hand moves.
+    ASSERT_TRUE(driver.press(table));
+    driver.moveTouch({-40, 3});
+    EXPECT_EQ(collection->contentOffset().x, 40) << "the pages follow the finger";
+    driver.moveTouch({-0.4 * width, 6});
+    EXPECT_EQ(collection->contentOffset().x, 0.4 * width);
+    driver.moveTouch({-0.6 * width, 8});
+    EXPECT_EQ(collection->contentOffset().x, 0.6 * width);
+    EXPECT_EQ(table->contentOffset().y, 0) << "the page's rows stay";
+    driver.release();
+    // The model is on the next page at once; the picture gets there over the scroll's time.
+    EXPECT_EQ(collection->contentOffset().x, width);
+    driver.advance(ScrollView::scrollAnimationDuration / 2);
+    const double shown = animator->valuesOf(*collection).bounds.origin.x;
+    EXPECT_GT(shown, 0.6 * width);
+    EXPECT_LT(shown, width);
+    driver.advance(ScrollView::scrollAnimationDuration);
+    driver.runUntilIdle();
+    EXPECT_EQ(animator->valuesOf(*collection).bounds.origin.x, width);
+    EXPECT_EQ(overview->pageControl()->currentPage(), 1);
+
+    // Less than half a page back: the pages go back to where they were.
+    ASSERT_TRUE(page(1));
+    ASSERT_TRUE(driver.drag(page(1)->tableView(), {0.3 * width, 0}));
+    driver.advance(1);
+    EXPECT_EQ(collection->contentOffset().x, width);
+    EXPECT_EQ(overview->pageControl()->currentPage(), 1);
 }
 
 // Counts the address-book look-ups of contact names; answers as the silent host does.

@@ -23,6 +23,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/PresentationAnimator.h"
 #include "platform/ui/TableViewCellEditingControl.h"
 #include "platform/ui/TableViewCellReorderControl.h"
 #include "platform/ui/TestDriver.h"
@@ -311,6 +312,71 @@ TEST_F(SubscriptionsViewControllerTest, EditButtonRowControlsAndSwipeRemoveAndRe
     EXPECT_FALSE(last->showingDeleteConfirmation());
     // The empty list's row and the content rows are never offered for removal.
     EXPECT_FALSE(list->canMoveRowAtIndexPath(*table, IndexPath::make(0, 0)));
+}
+
+// The list on a shown window, as a person watches it: Edit brings the delete circles and the grips in from the
+// rows' edges while the rows' texts move aside; D's grip dragged up makes C, then B, slide down out of its way
+// as it passes them; let go, D slides into its place and the order is stored.
+TEST_F(SubscriptionsViewControllerTest, EditingControlsSlideInAndRowsMakeRoomWhileARowIsDragged) {
+    storeFour();
+    show();
+    auto animator = PresentationAnimator::shared();
+    animator->setEnabled(true);
+    auto table = list->tableView();
+    TestDriver driver(window);
+    auto cellAt = [&](int r) {
+        return std::dynamic_pointer_cast<SubscriptionTableViewCell>(table->cellForRowAtIndexPath(IndexPath::make(r, 1)));
+    };
+    auto shown = [&](const View& view) {
+        auto values = animator->valuesOf(view);
+        return Point{values.center.x - values.bounds.width() / 2, values.center.y - values.bounds.height() / 2};
+    };
+    auto a = cellAt(0), b = cellAt(1), c = cellAt(2), d = cellAt(3);
+    ASSERT_TRUE(a && b && c && d);
+    const double name = a->userNameLabel()->convertRectToView(a->userNameLabel()->bounds(), a.get()).minX();
+
+    ASSERT_TRUE(driver.tapText(localizedString("EDIT", "")));
+    ASSERT_TRUE(a->editingControl() && a->reorderControl());
+    const double circleX = a->editingControl()->frame().minX(), gripX = a->reorderControl()->frame().minX();
+    const double contentX = a->contentView()->frame().minX();
+    EXPECT_GT(contentX, 0);
+    EXPECT_LT(shown(*a->editingControl()).x, circleX) << "the circle comes from the left";
+    EXPECT_GT(shown(*a->reorderControl()).x, gripX) << "the grip comes from the right";
+    driver.advance(platform::TableViewCell::editingAnimationDuration / 2);
+    EXPECT_GT(shown(*a->contentView()).x, 0);
+    EXPECT_LT(shown(*a->contentView()).x, contentX) << "the texts are on their way aside";
+    driver.advance(platform::TableViewCell::editingAnimationDuration);
+    driver.runUntilIdle();
+    EXPECT_EQ(shown(*a->editingControl()).x, circleX);
+    EXPECT_EQ(shown(*a->reorderControl()).x, gripX);
+    const Rect nameNow = a->userNameLabel()->convertRectToView(a->userNameLabel()->bounds(), a.get());
+    EXPECT_GE(nameNow.minX(), a->editingControl()->frame().maxX());
+    EXPECT_GT(nameNow.minX(), name);
+
+    const double rowHeight = table->rectForRowAtIndexPath(IndexPath::make(0, 1)).height();
+    const double cTop = c->frame().minY(), bTop = b->frame().minY();
+    ASSERT_TRUE(driver.press(d->reorderControl()));
+    driver.moveTouch({0, -0.8 * rowHeight});  // D's middle over C
+    EXPECT_EQ(c->frame().minY(), cTop + rowHeight);
+    EXPECT_EQ(shown(*c).y, cTop);
+    driver.advance(platform::TableView::reorderSlideDuration / 2);
+    EXPECT_GT(shown(*c).y, cTop);
+    EXPECT_LT(shown(*c).y, cTop + rowHeight);
+    driver.advance(platform::TableView::reorderSlideDuration);
+    EXPECT_EQ(shown(*c).y, cTop + rowHeight);
+    EXPECT_EQ(shown(*b).y, bTop) << "B is not passed yet";
+    driver.moveTouch({0, -1.8 * rowHeight});  // over B
+    driver.advance(1);
+    EXPECT_EQ(shown(*b).y, bTop + rowHeight);
+    EXPECT_EQ(holders(), (std::vector<std::string>{"A", "B", "C", "D"})) << "nothing is stored before D is let go";
+    driver.release();
+    EXPECT_EQ(holders(), (std::vector<std::string>{"A", "D", "B", "C"}));
+    driver.advance(1);
+    driver.runUntilIdle();
+    EXPECT_EQ(shown(*d).y, bTop);
+    EXPECT_EQ(shown(*b).y, bTop + rowHeight);
+    EXPECT_EQ(shown(*c).y, cTop + rowHeight);
+    EXPECT_EQ(cellAt(1), d);
 }
 
 }  // namespace

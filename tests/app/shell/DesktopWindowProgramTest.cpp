@@ -506,6 +506,57 @@ TEST_F(DesktopWindowProgramTest, WheelScrollingTheOverviewCollapsesItsHeaderAndK
     stop();
 }
 
+// The overview's pages moved with the mouse as with a finger: a drag across turns the page, a drag along the page
+// scrolls its rows (the header collapses) and leaves the page in view.
+TEST_F(DesktopWindowProgramTest, DraggingAcrossTheOverviewTurnsItsPageAndDraggingAlongScrollsIt) {
+    if (!haveProgram("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed (scripts/bootstrap installs it)";
+    const std::string base = startSandbox();
+    ASSERT_FALSE(base.empty()) << "the sandbox did not start";
+    ASSERT_NO_FATAL_FAILURE(launch(base, home() / "data"));
+    auto overview = logIn();
+    ASSERT_TRUE(overview);
+    overview = waitForReport([](const platform::Value& r) {
+        return !r["texts"].contains(kAccountAddedNote) && !r.value("animating", true);
+    }, 30);
+    ASSERT_TRUE(overview);
+    // The page in view: the one whose header names its number ("020-000002 / ...") on screen.
+    auto pageInView = [](const platform::Value& state) {
+        for (int page = 1; page <= 3; ++page)
+            for (auto& [text, frame] : state["texts"].items())
+                if (text.rfind("020-00000" + std::to_string(page) + " ", 0) == 0 && frame[0].get<double>() > -1 &&
+                    frame[0].get<double>() < 300)
+                    return page;
+        return 0;
+    };
+    auto headerHeight = [](const platform::Value& state) {
+        for (auto& frame : framesNamed(state, "pageHeader"))
+            if (std::abs(frame[0].get<double>()) < 1) return frame[3].get<double>();
+        return 0.0;
+    };
+    ASSERT_EQ(pageInView(*overview), 1) << overview->dump(2);
+    EXPECT_GT(headerHeight(*overview), 60);
+
+    dragFromTo(260, 380, 60, 386);
+    auto turned = waitForReport([&](const platform::Value& r) {
+        return !r.value("animating", true) && pageInView(r) == 2;
+    }, 30);
+    ASSERT_TRUE(turned) << (report() ? report()->dump(2) : std::string("no report")) << "\n" << log();
+
+    dragFromTo(160, 460, 163, 300);
+    auto scrolled = waitForReport([&](const platform::Value& r) {
+        return !r.value("animating", true) && headerHeight(r) == 60;
+    }, 30);
+    ASSERT_TRUE(scrolled) << (report() ? report()->dump(2) : std::string("no report"));
+    // Dragged back down, the same page opens its header again.
+    dragFromTo(160, 300, 158, 560);
+    auto back = waitForReport([&](const platform::Value& r) {
+        return !r.value("animating", true) && headerHeight(r) > 60;
+    }, 30);
+    ASSERT_TRUE(back) << (report() ? report()->dump(2) : std::string("no report"));
+    EXPECT_EQ(pageInView(*back), 2) << "the page stayed in view";
+    stop();
+}
+
 // The subscription list edited with the mouse: Edit, a drag on a row's grip; the order is there after a
 // restart; then a delete circle, the row's Delete button and the confirmation remove the owner's account.
 TEST_F(DesktopWindowProgramTest, TheSubscriptionListIsReorderedAndEditedWithTheMouseAndKeepsItsOrder) {

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "platform/foundation/Exception.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TableViewCellEditingControl.h"
 #include "platform/ui/TableViewCellReorderControl.h"
+#include "platform/ui/PresentationAnimator.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TestDriver.h"
 #include "tests/platform/ui/UITestSupport.h"
@@ -361,6 +363,128 @@ TEST_F(TableViewEditingTest, DraggingTheGripMovesTheRowWithTheFingerAndWhereItIs
     rows->calls.clear();
     ASSERT_TRUE(driver.drag(row(2)->reorderControl(), Point{0, 10}, 2));
     EXPECT_TRUE(rows->calls.empty()) << ::testing::PrintToString(rows->calls);
+}
+
+// Editing mode entered and left with animation, on a shown window: the delete circle slides in from the row's
+// left edge and the grip from its right while the content moves aside; the model has them in place at once.
+// Leaving, the controls are gone from the model at once and their copies slide out of the picture.
+TEST_F(TableViewEditingTest, TheEditingControlsSlideInAndOutWhileTheContentMovesAside) {
+    fill(3);
+    show();
+    auto animator = PresentationAnimator::shared();
+    animator->setEnabled(true);
+    auto cell = row(1);
+    auto shownX = [&](const View& view) {
+        auto values = animator->valuesOf(view);
+        return values.center.x - values.bounds.width() / 2;
+    };
+    table->setEditing(true, true);
+    auto circle = cell->editingControl();
+    auto grip = cell->reorderControl();
+    ASSERT_TRUE(circle && grip);
+    EXPECT_FALSE(circle->isHidden());
+    EXPECT_EQ(circle->frame().minX(), 0) << "the model is final at once";
+    EXPECT_EQ(cell->contentView()->frame(), Rect::make(38, 0, 320 - 2 * 38, 44));
+    EXPECT_EQ(shownX(*circle), -38) << "the picture starts outside the row";
+    EXPECT_EQ(shownX(*grip), 320);
+    EXPECT_EQ(shownX(*cell->contentView()), 0);
+    advance(TableViewCell::editingAnimationDuration / 2);
+    EXPECT_NEAR(shownX(*circle), -19, 1) << "half way along the ease-in-out curve";
+    EXPECT_NEAR(shownX(*grip), 320 - 19, 1);
+    EXPECT_NEAR(shownX(*cell->contentView()), 19, 1);
+    EXPECT_NEAR(animator->valuesOf(*cell->contentView()).bounds.width(), 320 - 38, 1);
+    advance(TableViewCell::editingAnimationDuration);
+    EXPECT_EQ(shownX(*circle), 0);
+    EXPECT_EQ(shownX(*grip), 320 - 38);
+    EXPECT_EQ(shownX(*cell->contentView()), 38);
+    EXPECT_FALSE(animator->isAnimating());
+
+    // Leaving: hidden in the model at once, the content back to its width over the animation, and the copies
+    // of the circle and the grip leave at the row's edges.
+    table->setEditing(false, true);
+    EXPECT_TRUE(circle->isHidden());
+    EXPECT_TRUE(grip->isHidden());
+    EXPECT_EQ(cell->contentView()->frame(), Rect::make(0, 0, 320, 44));
+    advance(TableViewCell::editingAnimationDuration / 2);
+    EXPECT_NEAR(shownX(*cell->contentView()), 19, 1);
+    auto leaving = animator->departuresOf(*cell);
+    ASSERT_EQ(leaving.size(), 2u);
+    std::vector<double> xs;
+    for (auto& departure : leaving) xs.push_back(departure.values.center.x - departure.values.bounds.width() / 2);
+    std::sort(xs.begin(), xs.end());
+    EXPECT_NEAR(xs[0], -19, 1) << "the circle half way out to the left";
+    EXPECT_NEAR(xs[1], 320 - 19, 1) << "the grip half way out to the right";
+    advance(TableViewCell::editingAnimationDuration);
+    EXPECT_TRUE(animator->departuresOf(*cell).empty());
+    EXPECT_EQ(shownX(*cell->contentView()), 0);
+
+    // Without animation everything is in place at once.
+    table->setEditing(true, false);
+    EXPECT_EQ(shownX(*circle), 0);
+    EXPECT_FALSE(animator->isAnimating());
+}
+
+// Rows 44 high under a header of 30: row r stands at 30 + 44 r. While a row is dragged by its grip the rows it
+// passes slide aside (the picture moves over the slide's time, the model at once); where it is let go it slides
+// into its place and the rows it passed stay where they made room.
+TEST_F(TableViewEditingTest, RowsSlideAsideAsTheDraggedRowPassesThemAndItSlidesIntoItsPlace) {
+    fill(6);
+    show();
+    table->setEditing(true, false);
+    runUntilIdle();
+    auto animator = PresentationAnimator::shared();
+    animator->setEnabled(true);
+    auto moving = row(4);
+    std::shared_ptr<TableViewCell> other[6];
+    for (int r = 0; r < 6; ++r) other[r] = row(r);
+    auto shownY = [&](const std::shared_ptr<TableViewCell>& cell) {
+        auto values = animator->valuesOf(*cell);
+        return values.center.y - values.bounds.height() / 2;
+    };
+    TestDriver driver;
+    ASSERT_TRUE(driver.press(moving->reorderControl()));
+
+    // Its middle (228) over row 3 (162 to 206): row 3 makes room below, sliding from 162 to 206.
+    driver.moveTouch({0, -30});
+    EXPECT_EQ(moving->frame().minY(), 176) << "the dragged row follows the finger";
+    EXPECT_EQ(other[3]->frame().minY(), 206);
+    EXPECT_EQ(shownY(other[3]), 162) << "the slide has only begun";
+    driver.advance(TableView::reorderSlideDuration / 2);
+    EXPECT_GT(shownY(other[3]), 162);
+    EXPECT_LT(shownY(other[3]), 206);
+    driver.advance(TableView::reorderSlideDuration);
+    EXPECT_EQ(shownY(other[3]), 206);
+    EXPECT_EQ(other[2]->frame().minY(), 118) << "a row not yet passed stays";
+    EXPECT_TRUE(rows->sections[0] == (std::vector<std::string>{"Row 0", "Row 1", "Row 2", "Row 3", "Row 4", "Row 5"}))
+        << "nothing is moved before the row is let go";
+
+    // On over row 2, and back: row 2 makes room and takes its place again.
+    driver.moveTouch({0, -100});
+    EXPECT_EQ(other[2]->frame().minY(), 162);
+    EXPECT_EQ(other[3]->frame().minY(), 206);
+    driver.advance(1);
+    driver.moveTouch({0, -30});
+    EXPECT_EQ(other[2]->frame().minY(), 118);
+    EXPECT_EQ(other[3]->frame().minY(), 206);
+    driver.advance(1);
+    EXPECT_EQ(shownY(other[2]), 118);
+
+    // Let go over row 2: it goes there and slides from where the finger left it (106) into its place (118).
+    driver.moveTouch({0, -100});
+    driver.advance(1);
+    driver.release();
+    EXPECT_EQ(rows->sections[0], (std::vector<std::string>{"Row 0", "Row 1", "Row 4", "Row 2", "Row 3", "Row 5"}));
+    EXPECT_EQ(row(2), moving);
+    EXPECT_EQ(moving->frame().minY(), 118);
+    EXPECT_EQ(shownY(moving), 106);
+    EXPECT_EQ(shownY(other[2]), 162) << "the rows it passed do not move again";
+    EXPECT_EQ(shownY(other[3]), 206);
+    driver.advance(TableView::reorderSlideDuration / 2);
+    EXPECT_GT(shownY(moving), 106);
+    EXPECT_LT(shownY(moving), 118);
+    driver.advance(TableView::reorderSlideDuration);
+    for (int r = 0; r < 6; ++r)
+        EXPECT_EQ(shownY(row(r)), 30 + 44 * r) << "row " << r;
 }
 
 TEST_F(TableViewTest, APlainTablesHeaderStaysAtTheTopWhileItsSectionPassesUnderIt) {

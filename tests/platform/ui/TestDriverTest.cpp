@@ -260,4 +260,62 @@ TEST_F(TestDriverTest, ADragAcrossPagesOfTablesPagesAndADragAlongATableScrollsIt
     EXPECT_EQ(page[1]->contentOffset(), (Point{0, 150}));
 }
 
+// The same pages on a screen with a pan around them (as a side menu's): the pages take a drag they can move
+// with, the pan one they cannot (towards the first page's edge). A quick flick goes on to the next page
+// however little it moved; a finger that stands still before it lifts lets the pages settle on the nearest.
+TEST_F(TestDriverTest, PagesTakeADragBeforeAPanAroundThemAndAFlickTurnsThePage) {
+    auto controller = std::make_shared<ViewController>();
+    auto root = controller->view();
+    std::vector<GestureRecognizerState> panStates;
+    auto pan = PanGestureRecognizer::create();
+    pan->addAction([&](GestureRecognizer& r) { panStates.push_back(r.state()); });
+    root->addGestureRecognizer(pan);
+    auto pages = ScrollView::create(Rect::make(0, 0, 320, 400));
+    pages->setPagingEnabled(true);
+    pages->setContentSize(Size{960, 400});
+    auto content = View::create(Rect::make(0, 0, 960, 400));
+    pages->addSubview(content);
+    root->addSubview(pages);
+    auto window = showInKeyWindow(controller);
+    TestDriver driver;
+
+    EXPECT_TRUE(driver.drag(pages, Point{-200, 10}));
+    EXPECT_EQ(pages->contentOffset().x, 320);
+    EXPECT_TRUE(panStates.empty()) << "the pages took the drag";
+    EXPECT_TRUE(driver.drag(pages, Point{0, 100}));
+    EXPECT_FALSE(panStates.empty()) << "the pages do not move that way: the pan has it";
+    EXPECT_EQ(pages->contentOffset().x, 320);
+    panStates.clear();
+
+    struct Case {
+        const char* what;
+        double distance;  // across, to the left
+        double pause;     // seconds the finger stands still before it lifts
+        double page;      // where the pages settle
+    };
+    const Case cases[] = {
+        {"a quick flick turns the page", -30, 0, 640},
+        {"a quick flick back turns it back", 30, 0, 320},
+        {"a short drag that stops does not", -30, 0.5, 320},
+        {"past the middle it does, stopped or not", -200, 0.5, 640},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(driver.press(pages)) << c.what;
+        for (int step = 1; step <= 3; ++step) {
+            driver.advance(0.02);
+            driver.moveTouch(Point{c.distance * step / 3, 0});
+        }
+        driver.advance(c.pause);
+        driver.release();
+        driver.advance(1);
+        EXPECT_EQ(pages->contentOffset().x, c.page) << c.what;
+    }
+    // Towards the edge of the first page, the pan has the drag.
+    pages->setContentOffset(Point{});
+    EXPECT_TRUE(driver.drag(pages, Point{120, 0}));
+    EXPECT_EQ(pages->contentOffset().x, 0);
+    ASSERT_FALSE(panStates.empty());
+    EXPECT_EQ(panStates.front(), GestureRecognizerState::Began);
+}
+
 }  // namespace
