@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "platform/graphics/PangoFonts.h"
 
@@ -36,10 +37,62 @@ size_t utf8OffsetForUtf16(const std::string& text, size_t utf16Offset) {
     return i;
 }
 
+// Layouts made before, by everything that makes one: the same text set up the same way is laid out once (a
+// window draws the same labels frame after frame). Shared layouts are only used under the pango lock; one whose
+// colours a drawing set is laid out again, the same, when next used.
+namespace {
+
+struct LayoutKey {
+    std::string text, fontName;
+    double pointSize, maxWidth;
+    int maxLines;
+    LineBreakMode mode;
+    TextAlignment alignment;
+    bool operator==(const LayoutKey&) const = default;
+};
+
+struct LayoutKeyHash {
+    size_t operator()(const LayoutKey& k) const {
+        size_t h = std::hash<std::string>{}(k.text);
+        auto mix = [&h](size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+        mix(std::hash<std::string>{}(k.fontName));
+        mix(std::hash<double>{}(k.pointSize));
+        mix(std::hash<double>{}(k.maxWidth));
+        mix(std::hash<int>{}(k.maxLines));
+        mix(size_t(k.mode) * 31 + size_t(k.alignment));
+        return h;
+    }
+};
+
+struct LaidOut {
+    PangoLayout* layout;
+    bool hasWidth;
+    Size size;
+    int lineCount;
+};
+
+// Kept while the pango lock is held. Emptied whole when full: the texts on screen come back at once.
+constexpr size_t kLayoutsKept = 2048;
+std::unordered_map<LayoutKey, LaidOut, LayoutKeyHash>& layoutsKept() {
+    static auto* kept = new std::unordered_map<LayoutKey, LaidOut, LayoutKeyHash>();
+    return *kept;
+}
+
+}  // namespace
+
 TextLayout::TextLayout(const std::string& text, const Font& font, double maxWidth, int maxLines, LineBreakMode mode,
                        TextAlignment alignment)
     : text_(validUtf8(text)), maxWidth_(maxWidth), maxLines_(std::max(0, maxLines)), alignment_(alignment) {
     PangoFonts::Lock lock;
+    LayoutKey key{text_, font.name, font.pointSize, maxWidth, maxLines_, mode, alignment};
+    auto& kept = layoutsKept();
+    if (auto it = kept.find(key); it != kept.end()) {
+        layout_ = PANGO_LAYOUT(g_object_ref(it->second.layout));
+        hasWidth_ = it->second.hasWidth;
+        size_ = it->second.size;
+        lineCount_ = it->second.lineCount;
+        return;
+    }
     layout_ = pango_layout_new(PangoFonts::context());
     PangoFontDescription* description = font.makePangoDescription();
     pango_layout_set_font_description(layout_, description);
@@ -70,6 +123,11 @@ TextLayout::TextLayout(const std::string& text, const Font& font, double maxWidt
         }
     }
     measure();
+    if (kept.size() >= kLayoutsKept) {
+        for (auto& [k, v] : kept) g_object_unref(v.layout);
+        kept.clear();
+    }
+    kept.emplace(std::move(key), LaidOut{PANGO_LAYOUT(g_object_ref(layout_)), hasWidth_, size_, lineCount_});
 }
 
 TextLayout::~TextLayout() {

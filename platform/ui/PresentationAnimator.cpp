@@ -164,8 +164,14 @@ void PresentationAnimator::animateFrom(const View& view, const PresentationValue
     add(view, from, modelValues(view), now() + std::max(0.0, delay), duration, curve);
 }
 
+void PresentationAnimator::animateAway(const View& view, const PresentationValues& to, double duration,
+                                       TimingCurve curve) {
+    if (!enabled_ || duration <= 0) return;
+    add(view, modelValues(view), to, now(), duration, curve, true);
+}
+
 void PresentationAnimator::add(const View& view, const PresentationValues& from, const PresentationValues& to,
-                               double begin, double duration, TimingCurve curve) {
+                               double begin, double duration, TimingCurve curve, bool away) {
     if (duration <= 0 || same(from, to)) return;
     auto owner = const_cast<View&>(view).weak_from_this();
     if (owner.expired()) return;
@@ -174,9 +180,13 @@ void PresentationAnimator::add(const View& view, const PresentationValues& from,
     animation.begin = begin;
     animation.duration = duration;
     animation.curve = curve;
+    animation.away = away;
     Entry& entry = entries_[&view];
     auto current = std::static_pointer_cast<const View>(std::const_pointer_cast<const Object>(owner.lock()));
     if (entry.view.lock() != current) entry = Entry{current, {}};  // a new view at a freed view's address
+    // A move away that has ended is over once the view moves again (it was shown anew).
+    const double t = now();
+    std::erase_if(entry.animations, [t](const Animation& a) { return a.away && t >= a.begin + a.duration; });
     entry.animations.push_back(animation);
     busyUntil_ = std::max(busyUntil_, begin + duration);
 }
@@ -241,7 +251,14 @@ bool PresentationAnimator::isAnimating() {
     if (!enabled_) return false;
     const double t = now();
     if (t < busyUntil_) return true;
-    entries_.clear();  // everything has run its course
+    // Everything has run its course; only the views moved away that are still in the tree stay where they went.
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        Entry& entry = it->second;
+        auto view = entry.view.lock();
+        if (view && view->superviewPointer())
+            std::erase_if(entry.animations, [](const Animation& a) { return !a.away; });
+        it = view && view->superviewPointer() && !entry.animations.empty() ? std::next(it) : entries_.erase(it);
+    }
     leaving_.clear();
     return false;
 }
@@ -256,12 +273,17 @@ PresentationValues PresentationAnimator::valuesOf(const View& view) {
             entries_.erase(it);
         } else {
             auto& list = it->second.animations;
+            const bool attached = view.superviewPointer() != nullptr;
             list.erase(std::remove_if(list.begin(), list.end(),
-                                      [t](const Animation& a) { return t >= a.begin + a.duration; }),
+                                      [t, attached](const Animation& a) {
+                                          return a.away ? !attached : t >= a.begin + a.duration;
+                                      }),
                        list.end());
             for (const Animation& a : list) {
-                // The part still to go: all of it before the start, none at the end.
-                const double left = 1 - curveProgress(a.curve, (t - a.begin) / a.duration);
+                // The part still to go: all of it before the start, none at the end. A move away goes the other
+                // way: none of it before the start, all of it from the end on.
+                const double progress = curveProgress(a.curve, (t - a.begin) / a.duration);
+                const double left = a.away ? -progress : 1 - progress;
                 const PresentationValues& d = a.delta;
                 values.center.x += d.center.x * left;
                 values.center.y += d.center.y * left;

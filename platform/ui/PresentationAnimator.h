@@ -53,6 +53,10 @@ public:
     // An animated change made outside a block: `view` moved from `from` to its current values.
     void animateFrom(const View& view, const PresentationValues& from, double duration, TimingCurve curve,
                      double delay = 0);
+    // A view that the model keeps where it is until a move away ends (a dismissed screen, taken out of the tree
+    // then): drawn moving from its model values to `to` along `curve`, and at `to` after the end for as long as it
+    // stays in its superview, so that no frame shows it back in place before it goes.
+    void animateAway(const View& view, const PresentationValues& to, double duration, TimingCurve curve);
     // A view just taken out of `container` that moves away on screen (the old top of a navigation stack): a shown
     // window keeps drawing it with the container's subviews, just beneath the subview `beneath` (none: above them
     // all), from the values `from` to `to` (in the container's bounds) along `curve`, until the move ends. The
@@ -94,6 +98,7 @@ private:
         double begin = 0;
         double duration = 0;
         TimingCurve curve = TimingCurve::EaseInOut;
+        bool away = false;  // animateAway: `delta` is model - `to`, reached along the curve and kept
     };
     struct Entry {
         std::weak_ptr<const View> view;
@@ -108,7 +113,7 @@ private:
 
     void recordChange(const View& view);
     void add(const View& view, const PresentationValues& from, const PresentationValues& to, double begin,
-             double duration, TimingCurve curve);
+             double duration, TimingCurve curve, bool away = false);
     void applyLayerAnimations(const Layer& layer, PresentationValues& values, double now) const;
 
     struct Leaving {

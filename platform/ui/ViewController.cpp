@@ -8,6 +8,7 @@
 #include "platform/ui/InterfaceFile.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/PresentationAnimator.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TabBarItem.h"
 #include "platform/ui/View.h"
@@ -162,6 +163,12 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
     if (window) {
         presentedView->setFrame(window->bounds());
         window->addSubview(presentedView);
+        // A shown window slides the presented screen up from below its bottom edge.
+        if (animated) {
+            auto from = PresentationAnimator::modelValues(*presentedView);
+            from.center.y += window->bounds().height();
+            PresentationAnimator::shared()->animateFrom(*presentedView, from, transitionDuration, TimingCurve::EaseInOut);
+        }
     }
     dispatchAfter(animated ? transitionDuration : 0, [hostStrong, controller, visible, completion] {
         if (visible) hostStrong->endAppearanceTransition();
@@ -194,6 +201,13 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
     controller->beginAppearanceTransition(false, animated);
     if (visible) host->beginAppearanceTransition(true, animated);
     host->presented_.reset();
+    // A shown window slides the dismissed screen down out of sight; the tree keeps it until then.
+    if (animated && controller->isViewLoaded())
+        if (auto superview = controller->view()->superview()) {
+            auto away = PresentationAnimator::modelValues(*controller->view());
+            away.center.y += superview->bounds().height();
+            PresentationAnimator::shared()->animateAway(*controller->view(), away, transitionDuration, TimingCurve::EaseInOut);
+        }
     dispatchAfter(animated ? transitionDuration : 0, [hostStrong, controller, visible, completion] {
         if (controller->isViewLoaded()) controller->view()->removeFromSuperview();
         controller->presenting_.reset();

@@ -49,7 +49,8 @@ enum RectEdge : unsigned {
 //
 // Appearance: a transition calls the will-callbacks at once and the did-callbacks after the transition
 // (`transitionDuration` when animated, the next turn of the run loop otherwise). Containers forward the
-// callbacks to the children they show (childViewControllersForAppearance).
+// callbacks to the children they show (childViewControllersForAppearance). In a shown window (PresentationAnimator)
+// an animated presentation slides the screen up from below, and its dismissal slides it back down.
 class ViewController : public Responder, public InterfaceObject {
 public:
     static constexpr double transitionDuration = 0.35;

@@ -287,6 +287,52 @@ TEST_F(DesktopWindowTest, APushSlidesBothScreensAndAPopSlidesTheOldOneAwayOverTh
     EXPECT_EQ(shownAt(*display, right), 0xff0000u);
 }
 
+TEST_F(DesktopWindowTest, APresentedScreenSlidesUpAndItsDismissalSlidesItDownWithNoFrameOfItBackInPlace) {
+    navigation->topViewController()->view()->setBackgroundColor(Color::rgba(1, 0, 0));
+    auto modal = std::make_shared<ViewController>();
+    modal->view()->setBackgroundColor(Color::rgba(0, 0, 1));
+    const Point top{160, 20}, bottom{160, 550};
+    const double half = ViewController::transitionDuration / 2;
+    window->perform(true);
+    ASSERT_EQ(shownAt(*display, top), 0xff0000u);
+
+    // Halfway up: the new screen covers the lower part only.
+    navigation->presentViewController(modal, true);
+    advance(half);
+    window->perform(true);
+    EXPECT_EQ(shownAt(*display, top), 0xff0000u);
+    EXPECT_EQ(shownAt(*display, bottom), 0x0000ffu);
+    advance(ViewController::transitionDuration);
+    window->perform(true);
+    window->perform(false);
+    EXPECT_EQ(shownAt(*display, top), 0x0000ffu);
+
+    // Halfway down: the screen beneath shows at the top, the leaving one still at the bottom.
+    modal->dismissViewControllerAnimated(true);
+    advance(half);
+    window->perform(true);
+    EXPECT_EQ(shownAt(*display, top), 0xff0000u);
+    EXPECT_EQ(shownAt(*display, bottom), 0x0000ffu);
+    // Past the move's end, before the dismissal's own end has run: the tree still has the screen, the window
+    // does not show it.
+    clock().advance(half + window->frameInterval());
+    window->perform(false);
+    ASSERT_TRUE(modal->view()->superview());
+    EXPECT_EQ(shownAt(*display, top), 0xff0000u);
+    EXPECT_EQ(shownAt(*display, bottom), 0xff0000u);
+    advance(0);
+    window->perform(true);
+    EXPECT_FALSE(modal->view()->superview());
+    EXPECT_EQ(shownAt(*display, bottom), 0xff0000u);
+
+    // Presented again, it comes up from below as the first time.
+    navigation->presentViewController(modal, true);
+    advance(half);
+    window->perform(true);
+    EXPECT_EQ(shownAt(*display, top), 0xff0000u);
+    EXPECT_EQ(shownAt(*display, bottom), 0x0000ffu);
+}
+
 TEST_F(DesktopWindowTest, ASpinnerTurnsFromFrameToFrameWhileItAnimatesAndOnlyItsRowsAreSent) {
     auto spinner = ActivityIndicatorView::create(ActivityIndicatorStyle::Gray);
     spinner->setCenter(Point{160, 540});

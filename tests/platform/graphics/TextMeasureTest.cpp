@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include "platform/graphics/FontMapping.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/Image.h"
 #include "platform/graphics/TextLayout.h"
 #include "tests/support/PlatformTest.h"
 
@@ -65,6 +69,31 @@ TEST_F(TextMeasureTest, TruncationKeepsOneLineWithinTheWidth) {
     // A word longer than the width is broken between characters.
     EXPECT_GT(lineCount("Supercalifragilisticexpialidocious", font, 60), 2);
     EXPECT_LE(measureText("Supercalifragilisticexpialidocious", font, 60).width, 60);
+}
+
+// The bytes of a picture of `text` drawn in black, with `ranges` coloured.
+std::string pictureOfText(const std::string& text, const std::vector<ColoredRange>& ranges) {
+    auto context = GraphicsContext::create(Size{200, 60}, true, 2);
+    context->setFillColor(Color::white(1));
+    context->fillRect(Rect::make(0, 0, 200, 60));
+    context->drawText(text, Rect::make(4, 4, 192, 52), Font::systemFont(15), Color::black(), TextAlignment::Left,
+                      LineBreakMode::WordWrap, 0, ranges);
+    auto image = context->makeImage();
+    cairo_surface_t* surface = image->surface();
+    cairo_surface_flush(surface);
+    return std::string(reinterpret_cast<const char*>(cairo_image_surface_get_data(surface)),
+                       size_t(cairo_image_surface_get_stride(surface)) * size_t(image->pixelHeight()));
+}
+
+TEST_F(TextMeasureTest, ATextLaidOutBeforeDrawsTheSameAndKeepsNoColoursOfAnEarlierDrawing) {
+    const std::string text = "Unused data does not carry over";
+    const std::string plain = pictureOfText(text, {});
+    const std::string coloured = pictureOfText(text, {ColoredRange{0, 6, Color::rgba(1, 0, 0)}});
+    EXPECT_NE(coloured, plain);
+    EXPECT_EQ(pictureOfText(text, {}), plain);
+    // The same text set up otherwise is laid out on its own.
+    EXPECT_LT(TextLayout(text, Font::systemFont(15), 80).size().width, TextLayout(text, Font::systemFont(15)).size().width);
+    EXPECT_GT(TextLayout(text, Font::systemFont(30)).size().width, TextLayout(text, Font::systemFont(15)).size().width);
 }
 
 TEST_F(TextMeasureTest, FontNamesMapOntoDejaVuFaces) {
