@@ -15,9 +15,11 @@ ScrollView::ScrollView(Rect frame) : View(frame) { setClipsToBounds(true); }
 Point ScrollView::minimumContentOffset() const { return Point{-contentInset_.left, -contentInset_.top}; }
 
 Point ScrollView::maximumContentOffset() const {
-    Point min = minimumContentOffset();
-    return Point{std::max(min.x, contentSize_.width + contentInset_.right - bounds().width()),
-                 std::max(min.y, contentSize_.height + contentInset_.bottom - bounds().height())};
+    // (The content's size as the view answers it: a table works its out when asked.)
+    const Point min = minimumContentOffset();
+    const Size size = contentSize();
+    return Point{std::max(min.x, size.width + contentInset_.right - bounds().width()),
+                 std::max(min.y, size.height + contentInset_.bottom - bounds().height())};
 }
 
 Point ScrollView::clamped(Point offset) const {

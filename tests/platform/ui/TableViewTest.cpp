@@ -487,6 +487,20 @@ TEST_F(TableViewEditingTest, RowsSlideAsideAsTheDraggedRowPassesThemAndItSlidesI
         EXPECT_EQ(shownY(row(r)), 30 + 44 * r) << "row " << r;
 }
 
+// Rows that came after the table's last layout are scrolled over at once: how far it can scroll follows the
+// content as the table works it out, not the size of its last layout.
+TEST_F(TableViewTest, RowsReloadedSinceTheLastLayoutCanBeScrolledAtOnce) {
+    table->layoutIfNeeded();
+    EXPECT_EQ(table->maximumContentOffset().y, 0);
+    fill(30);
+    table->reloadData();
+    EXPECT_EQ(table->maximumContentOffset().y, 30 + 30 * 44 - 568);
+    table->beginDragging();
+    table->dragBy(Point{0, -200});
+    table->endDragging();
+    EXPECT_EQ(table->contentOffset().y, 200);
+}
+
 TEST_F(TableViewTest, APlainTablesHeaderStaysAtTheTopWhileItsSectionPassesUnderIt) {
     struct Case {
         TableViewStyle style;
