@@ -38,8 +38,12 @@ void QXPrimeViewController::setFrontViewController(std::shared_ptr<platform::Vie
     QXRevealContainer::setDelegate({});
     QXRevealContainer::setFrontViewController(std::move(controller), animated);
     QXRevealContainer::setDelegate(std::weak_ptr<QXRevealContainerDelegate>(keep));
-    if (tapAttached && !animated && currentFrontViewPosition() != QXFrontViewPosition::Left)
+    if (tapAttached && !animated && currentFrontViewPosition() != QXFrontViewPosition::Left) {
         if (auto front = frontViewController()) front->view()->addGestureRecognizer(closeTap_);
+        coverFront(true);
+    } else {
+        coverFront(false);
+    }
 }
 
 void QXPrimeViewController::revealToggle() {
@@ -70,8 +74,28 @@ void QXPrimeViewController::willRotateToInterfaceOrientation(platform::Interface
 
 void QXPrimeViewController::willRevealRearViewController(QXRevealContainer&, platform::ViewController&) {
     if (auto front = frontViewController()) front->view()->addGestureRecognizer(closeTap_);
+    coverFront(true);
 }
 
 void QXPrimeViewController::didHideRearViewController(QXRevealContainer&, platform::ViewController&) {
     if (auto front = frontViewController()) front->view()->removeGestureRecognizer(closeTap_.get());
+    coverFront(false);
+}
+
+void QXPrimeViewController::coverFront(bool covered) {
+    if (frontCover_) frontCover_->removeFromSuperview();
+    auto front = covered ? frontViewController() : nullptr;
+    if (!front) return;
+    if (!frontCover_) {
+        frontCover_ = platform::View::create();
+        frontCover_->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
+        std::weak_ptr<QXPrimeViewController> weak = self<QXPrimeViewController>();
+        frontCover_->addGestureRecognizer(platform::PanGestureRecognizer::create(weak, [weak](platform::GestureRecognizer& r) {
+            auto prime = weak.lock();
+            if (auto* pan = dynamic_cast<platform::PanGestureRecognizer*>(&r); prime && pan) prime->revealGesture(*pan);
+        }));
+    }
+    auto view = front->view();
+    frontCover_->setFrame(view->bounds());
+    view->addSubview(frontCover_);
 }

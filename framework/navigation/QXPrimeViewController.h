@@ -6,7 +6,9 @@
 #include "platform/ui/GestureRecognizer.h"
 
 // The window's root: the reveal container with a front screen over the side menu. While `enabled` is off
-// the toggles and drags do nothing. A tap on the visible strip of the front closes an open menu. Rotation
+// the toggles and drags do nothing. A tap on the visible strip of the front closes an open menu, and so does a
+// drag on it: while the menu is open a cover lies over the front, so that the front's own content (pages that
+// scroll across) does not take the drag. Rotation
 // follows the core's allowRotation; a coming rotation is announced with kWillRotateNotification.
 class QXPrimeViewController : public QXRevealContainer,
                               public IQXDualViewController,
@@ -57,6 +59,10 @@ public:
 
 private:
     void setUp();
+    // Puts the cover over the front screen's view (or takes it away).
+    void coverFront(bool covered);
+
     bool enabled_ = true;
     std::shared_ptr<platform::TapGestureRecognizer> closeTap_;
+    std::shared_ptr<platform::View> frontCover_;  // made on first use; its pan drags the front
 };

@@ -24,8 +24,11 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TestDriver.h"
 #include "platform/ui/View.h"
 #include "tests/framework/FrameworkTestSupport.h"
+#include "tests/platform/ui/UITestSupport.h"
 #include "tests/support/SandboxTest.h"
 #include "tests/support/ScopedClassRegistration.h"
 
@@ -223,6 +226,38 @@ TEST_F(QuarvoCoreTest, CloseTapIsOnTheFrontOnlyWhileTheMenuIsOpenAndEnabledGates
     prime->willRotateToInterfaceOrientation(platform::InterfaceOrientation::LandscapeLeft, 0.3);
     advance(0.25);
     EXPECT_EQ(prime->currentFrontViewPositionValue(), 1);
+}
+
+// With the menu open, a drag on the front's strip closes it even where the front's content would move that way
+// (pages side by side); closed, the same drag turns the page.
+TEST_F(QuarvoCoreTest, ADragOnTheOpenFrontClosesTheMenuInsteadOfMovingItsContent) {
+    auto prime = makePrime();
+    auto root = host->viewControllers().front();
+    root->view()->setFrame(host->view()->bounds());
+    const platform::Rect area = root->view()->bounds();
+    auto pages = platform::ScrollView::create(area);
+    pages->setPagingEnabled(true);
+    pages->setContentSize(platform::Size{area.width() * 3, area.height()});
+    root->view()->addSubview(pages);
+    auto window = showInKeyWindow(prime);
+    prime->revealToggle();
+    advance(0.5);
+    ASSERT_EQ(prime->currentFrontViewPositionValue(), 1);
+
+    platform::TestDriver driver;
+    const platform::Point strip = host->view()->convertPointToView(platform::Point{20, 300}, nullptr);
+    ASSERT_LT(strip.x, window->bounds().width());
+    ASSERT_TRUE(driver.pressAt(strip));
+    for (int step = 1; step <= 4; ++step) driver.moveTouch(platform::Point{-40.0 * step, 0});
+    driver.release();
+    advance(0.5);
+    EXPECT_EQ(prime->currentFrontViewPositionValue(), 0);
+    EXPECT_EQ(pages->contentOffset().x, 0);
+
+    ASSERT_TRUE(driver.drag(pages, platform::Point{-200, 0}));
+    advance(0.5);
+    EXPECT_EQ(pages->contentOffset().x, area.width());
+    EXPECT_EQ(prime->currentFrontViewPositionValue(), 0);
 }
 
 TEST_F(QuarvoCoreTest, MenuNavigationHidesTheFrontForTheFirstPushAndShowsItWhenBackAtTheMenu) {
