@@ -19,7 +19,9 @@ struct ColoredRange {
     Color color;
 };
 
-// One laid-out text: the single place where text is set up for pango, used both to measure and to draw.
+// One laid-out text: the single place where text is set up for pango, used both to measure and to draw. The same
+// text set up the same way (font, width, lines, break mode, alignment) is laid out once: its pango layout is kept
+// and shared, and used only under the pango lock.
 class TextLayout {
 public:
     TextLayout(const std::string& text, const Font& font, double maxWidth = 0, int maxLines = 0,
