@@ -121,6 +121,8 @@ void ScrollView::endDragging(Point velocity) {
             decelerationEnd_ = Point{decelerationStart_.x + velocity.x / fall, decelerationStart_.y + velocity.y / fall};
         }
         decelerationBegan_ = Clock::current()->now();
+        // A shown window draws frames on the display's beat while the content moves.
+        PresentationAnimator::shared()->noteDrawingChangesUntil(decelerationBegan_ + 2 * decelerationStepInterval);
         ++scrollGeneration_;
         std::weak_ptr<ScrollView> weak = self<ScrollView>();
         decelerationTimer_ = Timer::scheduled(
@@ -150,7 +152,7 @@ void ScrollView::stepDeceleration() {
         endDeceleration();
         return;
     }
-    const double elapsed = Clock::current()->now() - decelerationBegan_;
+    const double now = Clock::current()->now(), elapsed = now - decelerationBegan_;
     const double left = std::pow(decelerationRate, elapsed * 1000);  // the part of the way still to go
     const Point rest = decelerationRest_;
     Point at = clamped(Point{decelerationEnd_.x - (decelerationEnd_.x - decelerationStart_.x) * left,
@@ -163,6 +165,7 @@ void ScrollView::stepDeceleration() {
     setContentOffset(at);
     steppingDeceleration_ = false;
     if (resting) endDeceleration();
+    else PresentationAnimator::shared()->noteDrawingChangesUntil(now + 2 * decelerationStepInterval);
 }
 
 void ScrollView::endDeceleration() {

@@ -144,8 +144,9 @@ void TouchTracker::finish(Point end, bool lost) {
     auto scroller = std::move(scroller_);
     scroller_.reset();
     if (scroller) {
-        // The content goes on the way the finger went: its velocity is the finger's turned round.
-        const Point finger = lost ? Point{} : velocity(Clock::current()->now());
+        // The content goes on the way the finger went: its velocity is the finger's turned round (none when a
+        // recogniser had the moves, as a row's reorder grip, and the content did not follow them).
+        const Point finger = lost || recognizedMove_ ? Point{} : velocity(Clock::current()->now());
         scroller->endDragging(Point{-finger.x, -finger.y});
     }
 

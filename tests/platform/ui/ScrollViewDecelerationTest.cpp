@@ -8,6 +8,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/PresentationAnimator.h"
 #include "platform/ui/TestDriver.h"
 #include "tests/platform/ui/UITestSupport.h"
 
@@ -91,6 +92,8 @@ protected:
 // Up by 3,000 points a second: the content goes on about 1,500 points more (the speed falls by 0.998 a
 // millisecond), each step shorter than the one before, and comes to rest where it told the delegate it would.
 TEST_F(ScrollViewDecelerationTest, AFlickGoesOnAndSlowsToARest) {
+    auto animator = PresentationAnimator::shared();
+    animator->setEnabled(true);  // as in a shown window
     flick(-60);
     const double released = table->contentOffset().y;
     ASSERT_EQ(released, 180);
@@ -98,6 +101,8 @@ TEST_F(ScrollViewDecelerationTest, AFlickGoesOnAndSlowsToARest) {
     EXPECT_TRUE(table->isDecelerating());
     EXPECT_EQ(list->endedDecelerating, 0);
     list->offsets.clear();
+    driver.advance(1);
+    EXPECT_TRUE(animator->isAnimating()) << "a window goes on drawing frames while the content moves";
 
     runUntilStopped();
     ASSERT_GT(list->offsets.size(), 30u) << "it moves over many frames, not in one jump";
@@ -119,6 +124,7 @@ TEST_F(ScrollViewDecelerationTest, AFlickGoesOnAndSlowsToARest) {
     driver.advance(2);
     EXPECT_EQ(table->contentOffset().y, rest);
     EXPECT_EQ(list->endedDecelerating, 1);
+    EXPECT_FALSE(animator->isAnimating());
 }
 
 // A finger that moves slowly, or stands still before it lifts, leaves the content where it is.
@@ -140,6 +146,17 @@ TEST_F(ScrollViewDecelerationTest, ASlowReleaseStaysWhereItIs) {
         EXPECT_EQ(list->willDecelerate, std::vector<bool>{false}) << c.what;
         EXPECT_EQ(list->endedDecelerating, 0) << c.what;
     }
+
+    // A quick move that a recogniser on the table takes (as a row's reorder grip does) moves no content,
+    // during the drag or after it.
+    table->setContentOffset(Point{});
+    list->reset();
+    table->addGestureRecognizer(PanGestureRecognizer::create());
+    flick(-60);
+    EXPECT_EQ(table->contentOffset().y, 0);
+    EXPECT_FALSE(table->isDecelerating());
+    driver.advance(2);
+    EXPECT_EQ(table->contentOffset().y, 0);
 }
 
 // A finger on the moving content holds it where it is; that touch selects nothing, the next tap does.
