@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/PresentationAnimator.h"
+#include "platform/ui/Screen.h"
 
 namespace platform {
 
@@ -28,6 +30,8 @@ Point ScrollView::clamped(Point offset) const {
 }
 
 void ScrollView::setContentOffset(Point offset, bool animated) {
+    // An offset set from outside the deceleration's steps takes the content out of it.
+    if (decelerationTimer_ && !steppingDeceleration_) endDeceleration();
     Rect b = bounds();
     bool changed = b.origin.x != offset.x || b.origin.y != offset.y;
     const auto from = PresentationAnimator::modelValues(*this);
@@ -68,6 +72,7 @@ void ScrollView::scrollRectToVisible(Rect rect, bool animated) {
 void ScrollView::beginDragging() {
     if (!scrollEnabled_) return;
     auto keep = self<ScrollView>();
+    stopDecelerating();
     dragging_ = true;
     decelerating_ = false;
     if (auto d = delegate()) d->scrollViewWillBeginDragging(*this);
@@ -92,7 +97,13 @@ void ScrollView::endDragging(Point velocity) {
             return std::round(pages) * size;
         };
         target = clamped(Point{page(target.x, bounds().width(), velocity.x), page(target.y, bounds().height(), velocity.y)});
+    } else if (std::hypot(velocity.x, velocity.y) >= minimumDecelerationVelocity) {
+        // Where the content comes to rest: the speed falls as rate^milliseconds, so the way still to go is
+        // the speed over the fall's exponent (whole points, within the content).
+        const double fall = -1000 * std::log(decelerationRate);
+        target = clamped(Point{std::round(target.x + velocity.x / fall), std::round(target.y + velocity.y / fall)});
     }
+    const Point requested = target;
     if (auto d = delegate()) d->scrollViewWillEndDragging(*this, velocity, target);
     dragging_ = false;
     bool decelerate = target.x != contentOffset().x || target.y != contentOffset().y;
@@ -100,6 +111,28 @@ void ScrollView::endDragging(Point velocity) {
     if (!decelerate) return;
     decelerating_ = true;
     if (auto d = delegate()) d->scrollViewWillBeginDecelerating(*this);
+    if (!pagingEnabled_) {
+        // The content glides there along the exponential fall (a delegate's own target too), a step each
+        // tick of the run loop's clock, at the speed it was let go with when the delegate kept the target.
+        decelerationStart_ = contentOffset();
+        decelerationEnd_ = decelerationRest_ = clamped(target);
+        if (target.x == requested.x && target.y == requested.y) {
+            const double fall = -1000 * std::log(decelerationRate);
+            decelerationEnd_ = Point{decelerationStart_.x + velocity.x / fall, decelerationStart_.y + velocity.y / fall};
+        }
+        decelerationBegan_ = Clock::current()->now();
+        // A shown window draws frames on the display's beat while the content moves.
+        PresentationAnimator::shared()->noteDrawingChangesUntil(decelerationBegan_ + 2 * decelerationStepInterval);
+        ++scrollGeneration_;
+        std::weak_ptr<ScrollView> weak = self<ScrollView>();
+        decelerationTimer_ = Timer::scheduled(
+            decelerationStepInterval, true,
+            [weak](Timer&) {
+                if (auto me = weak.lock()) me->stepDeceleration();
+            },
+            weak);
+        return;
+    }
     auto from = PresentationAnimator::modelValues(*this);
     setContentOffset(target);
     PresentationAnimator::shared()->animateFrom(*this, from, scrollAnimationDuration, TimingCurve::EaseOut);
@@ -111,6 +144,49 @@ void ScrollView::endDragging(Point velocity) {
         me->decelerating_ = false;
         if (auto d = me->delegate()) d->scrollViewDidEndDecelerating(*me);
     });
+}
+
+void ScrollView::stepDeceleration() {
+    auto keep = self<ScrollView>();
+    if (!scrollEnabled_) {
+        endDeceleration();
+        return;
+    }
+    const double now = Clock::current()->now(), elapsed = now - decelerationBegan_;
+    const double left = std::pow(decelerationRate, elapsed * 1000);  // the part of the way still to go
+    const Point rest = decelerationRest_;
+    Point at = clamped(Point{decelerationEnd_.x - (decelerationEnd_.x - decelerationStart_.x) * left,
+                             decelerationEnd_.y - (decelerationEnd_.y - decelerationStart_.y) * left});
+    // At rest once less than half a point is left on each axis, or the content met its edge there.
+    auto done = [](double a, double r, double end) { return a == r || std::fabs(end - a) < 0.5; };
+    const bool resting = done(at.x, rest.x, decelerationEnd_.x) && done(at.y, rest.y, decelerationEnd_.y);
+    if (resting) at = rest;
+    steppingDeceleration_ = true;
+    setContentOffset(at);
+    steppingDeceleration_ = false;
+    if (resting) endDeceleration();
+    else PresentationAnimator::shared()->noteDrawingChangesUntil(now + 2 * decelerationStepInterval);
+}
+
+void ScrollView::endDeceleration() {
+    if (!decelerationTimer_) return;
+    auto keep = self<ScrollView>();
+    decelerationTimer_->invalidate();
+    decelerationTimer_.reset();
+    decelerating_ = false;
+    if (auto d = delegate()) d->scrollViewDidEndDecelerating(*this);
+}
+
+bool ScrollView::stopDecelerating() {
+    if (!decelerationTimer_) return false;
+    // Held on the screen's pixel grid, so what it shows stays sharp while it stands.
+    const double scale = std::max(1.0, Screen::mainScreen()->scale());
+    const Point at = contentOffset();
+    steppingDeceleration_ = true;
+    setContentOffset(clamped(Point{std::round(at.x * scale) / scale, std::round(at.y * scale) / scale}));
+    steppingDeceleration_ = false;
+    endDeceleration();
+    return true;
 }
 
 bool ScrollView::canScrollWithWheel(Point delta) const {

@@ -6,6 +6,7 @@
 namespace platform {
 
 class ScrollView;
+class Timer;
 
 // Scroll-view delegate; every operation is optional (no-op defaults).
 class ScrollViewDelegate {
@@ -76,11 +77,21 @@ public:
     // The driver's drag: a finger movement of `delta` moves the content with it (offset -= delta). At the
     // end, `velocity` is the content offset's speed as the finger lifts (points a second, the finger's turned
     // round); a paging view settles on the nearest page, or after a flick (faster than `flickVelocity`) on the
-    // next page the flick's way.
+    // next page the flick's way. Any other view let go faster than `minimumDecelerationVelocity` goes on moving
+    // and slows down, its speed falling by `decelerationRate` each millisecond, in steps of
+    // `decelerationStepInterval` on the run loop's clock, until it comes to rest or meets the content's edge;
+    // each step is a did-scroll, the rest a did-end-decelerating. Touching it (stopDecelerating), dragging or
+    // scrolling it, or setting its offset stops it where it is.
     static constexpr double flickVelocity = 300;
+    static constexpr double minimumDecelerationVelocity = 100;
+    static constexpr double decelerationRate = 0.998;
+    static constexpr double decelerationStepInterval = 1.0 / 60;
     void beginDragging();
     void dragBy(Point delta);
     void endDragging(Point velocity = {});
+    // A finger comes down on the view: content still moving from a flick stops where it is (with the
+    // delegate's did-end-decelerating). Answers whether it was moving.
+    bool stopDecelerating();
 
     // Wheel and trackpad: one turn of the wheel is one short drag by `delta` (as a finger would move: the
     // content moves with it), with the delegate's will-begin-dragging, did-scroll and did-end-dragging; a
@@ -99,6 +110,8 @@ protected:
 
 private:
     Point clamped(Point offset) const;
+    void stepDeceleration();
+    void endDeceleration();
 
     std::weak_ptr<ScrollViewDelegate> delegate_;
     Size contentSize_;
@@ -115,6 +128,13 @@ private:
     bool dragging_ = false;
     bool decelerating_ = false;
     unsigned long long scrollGeneration_ = 0;
+    // The deceleration after a flick: from `decelerationStart_` at clock time `decelerationBegan_` towards
+    // `decelerationEnd_` (where the speed would fall to nothing), coming to rest at `decelerationRest_` (that
+    // point in whole points, or where the content's edge stops it first).
+    std::shared_ptr<Timer> decelerationTimer_;
+    Point decelerationStart_, decelerationEnd_, decelerationRest_;
+    double decelerationBegan_ = 0;
+    bool steppingDeceleration_ = false;
 };
 
 }  // namespace platform

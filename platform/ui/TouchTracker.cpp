@@ -20,6 +20,11 @@ bool TouchTracker::began(Point start) {
     if (!app->visibleAlerts().empty() || app->isIgnoringInteractionEvents()) return false;
     auto hit = window_->hitTest(start, nullptr);
     if (!hit) return false;
+    // A finger on content still moving from a flick holds it there; that touch only stops it (a row under
+    // it is not selected) unless it goes on to drag.
+    stoppedScrolling_ = false;
+    for (View* v = hit.get(); v; v = v->superviewPointer())
+        if (auto* s = dynamic_cast<ScrollView*>(v)) stoppedScrolling_ = s->stopDecelerating() || stoppedScrolling_;
 
     // Gesture recognisers of the hit view and its ancestors; a control that acts on touches keeps the touch
     // from the recognisers of the views around it.
@@ -139,8 +144,9 @@ void TouchTracker::finish(Point end, bool lost) {
     auto scroller = std::move(scroller_);
     scroller_.reset();
     if (scroller) {
-        // The content goes on the way the finger went: its velocity is the finger's turned round.
-        const Point finger = lost ? Point{} : velocity(Clock::current()->now());
+        // The content goes on the way the finger went: its velocity is the finger's turned round (none when a
+        // recogniser had the moves, as a row's reorder grip, and the content did not follow them).
+        const Point finger = lost || recognizedMove_ ? Point{} : velocity(Clock::current()->now());
         scroller->endDragging(Point{-finger.x, -finger.y});
     }
 
@@ -148,9 +154,9 @@ void TouchTracker::finish(Point end, bool lost) {
     touch_.location = end;
     touch_.phase = TouchPhase::Ended;
     touch_.timestamp = Clock::current()->now();
-    bool cancel = lost || recognizedMove_ || (scroller && moving_);
+    bool cancel = lost || recognizedMove_ || (scroller && moving_) || (stoppedScrolling_ && !moving_);
     for (auto& r : recognizers) {
-        if (lost) r->reset();
+        if (lost || (stoppedScrolling_ && !moving_)) r->reset();
         else if (r->handleTouchEnded(end) && r->cancelsTouchesInView()) cancel = true;
     }
     Event event;

@@ -23,7 +23,8 @@ class Window;
 // drag across its pages only at their first or last page); recognisers of views inside it still come first
 // (a row's reorder grip). When the finger lifts, the scroll view is told how fast it moved (a paging view
 // goes on to the next page after a flick). A recognised move or a drag cancels the touch in its view instead
-// of ending it.
+// of ending it. A touch that comes down on content still moving after a flick stops it there, and, when it
+// does not go on to drag, is cancelled instead of ending (it selects nothing).
 // While an alert is up or the application ignores interaction, no touch begins.
 class TouchTracker {
 public:
@@ -57,6 +58,7 @@ private:
     bool searchedScroller_ = false;
     bool moving_ = false;
     bool recognizedMove_ = false;
+    bool stoppedScrolling_ = false;  // the touch stopped a scroll view's deceleration as it came down
     Touch touch_;
     Point start_;
     Point previous_;
