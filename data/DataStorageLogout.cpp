@@ -1,6 +1,8 @@
 // DataStorage: what a log-out takes with it, and the end of the session when no user is left.
 #include "data/Balance.h"
 #include "data/BalanceDetail.h"
+#include "data/BalanceDetailRow.h"
+#include "data/DataPoint.h"
 #include "data/DataStorage.h"
 #include "data/EntitiesAggregator.h"
 #include "data/GraphDataGroup.h"
@@ -8,6 +10,8 @@
 #include "data/Invoice.h"
 #include "data/Payment.h"
 #include "data/Product.h"
+#include "data/ProductQuota.h"
+#include "data/Quota.h"
 #include "data/RequestFactory.h"
 #include "data/Subscription.h"
 #include "data/User.h"
