@@ -171,6 +171,9 @@ public:
     void loadAllProductsWithMSISDN(const std::string& msisdn, bool inBackground);
     void uploadNextSubscriptionInBackground(bool inBackground);
     void setupSubscriptionInBackground(bool inBackground);
+    // The session's ticket in the secret store and its cookie name in the settings, on disk; false when either
+    // could not be written. Unchanged ones cost no write.
+    bool keepSession();
     void showWaitViewWithText(const std::string& text, bool inBackground);
     // None (null) for none or null, the value itself for a list, else a list holding the value.
     static platform::Value convertToArray(const platform::Value& value);

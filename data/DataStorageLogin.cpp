@@ -262,6 +262,8 @@ void DataStorage::applyLoginReply(const Value& reply, const std::string& userNam
     factory->setSts_tiket_name(*ticketName);
     ++ticketsReceived_;
     auth_ = true;
+    // The user's secrets and the session are written once, while the list of numbers is on its way.
+    platform::SecretStore::WriteGroup secrets;
 
     auto d = defaults();
     const Value* timeout = SafeValues::plainValueForKey(reply, "TokenTimeoutSeconds");
@@ -285,6 +287,9 @@ void DataStorage::applyLoginReply(const Value& reply, const std::string& userNam
     }
     if (!saveChainStep(inBackground, true)) return;
     loadAllSubscriptionsForUser(user, inBackground);
+    // Each chain's end then finds the session kept, and the last reply is not followed by a wait for the disk. A
+    // failure here is told at the chain's end, which writes again.
+    keepSession();
 }
 
 // MARK: - All subscriptions and account
@@ -577,19 +582,24 @@ void DataStorage::loadAllProductsWithMSISDN(const std::string& msisdn, bool inBa
 
 void DataStorage::uploadNextSubscriptionInBackground(bool inBackground) { setupSubscriptionInBackground(inBackground); }
 
-void DataStorage::setupSubscriptionInBackground(bool inBackground) {
+bool DataStorage::keepSession() {
     auto factory = RequestFactory::shared();
     // The ticket's role under "sts_tiket" is kept in the secret store; its cookie name is no secret.
     const bool ticketKept = factory->sts_tiket().empty()
                                 ? platform::SecretStore::shared().remove(kSessionSecretService, kTicketKey)
                                 : platform::SecretStore::shared().set(kSessionSecretService, kTicketKey, factory->sts_tiket());
-    if (!ticketKept) {
-        chainStepNotKept(inBackground);
-        return;
-    }
+    if (!ticketKept) return false;
     auto d = defaults();
     d->setString(kTicketNameKey, factory->sts_tiket_name());
     d->synchronize();
+    return true;
+}
+
+void DataStorage::setupSubscriptionInBackground(bool inBackground) {
+    if (!keepSession()) {
+        chainStepNotKept(inBackground);
+        return;
+    }
     shouldSaveData_ = true;
     std::weak_ptr<DataStorage> weak = weakSelf<DataStorage>();
     whenSavesKept([weak, inBackground] {

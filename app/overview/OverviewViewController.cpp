@@ -2,20 +2,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/look/SelfServiceColors.h"
+#include "app/overview/BaseQuotaCell.h"
 #include "app/overview/OverviewInterfaceFiles.h"
 #include "app/screenbase/LoginScreen.h"
 #include "app/screenbase/ScreenHost.h"
 #include "data/DataStorage.h"
 #include "data/EntitiesAggregator.h"
+#include "data/SelfServiceFormatting.h"
 #include "data/Subscription.h"
 #include "data/User.h"
 #include "framework/navigation/QXFrontInstrumentation.h"
 #include "framework/ui/QXNotificationView.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/ClassRegistry.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/InterfaceFile.h"
@@ -89,7 +94,26 @@ void OverviewViewController::viewWillAppear(bool animated) {
     setTitle(name);
     if (EntitiesAggregator::shared()->subscriptions().empty())
         if (auto navigation = navigationController())
-            if (auto login = ScreenHost::current()->makeLoginScreen()) navigation->pushViewController(login, false);
+            if (auto login = ScreenHost::current()->makeLoginScreen()) {
+                navigation->pushViewController(login, false);
+                static bool prepared = false;
+                if (!std::exchange(prepared, true)) platform::dispatchAfter(kPrepareDelay, [] { prepareFirstPages(); });
+            }
+}
+
+void OverviewViewController::prepareFirstPages() {
+    // The quota rows' pictures of each colour (purple stands for the colours without a row of their own).
+    for (auto& color : {SelfServiceColors::selfServiceGreenColor(), SelfServiceColors::selfServiceBlueColor(),
+                        SelfServiceColors::selfServiceTurquoiseColor(), SelfServiceColors::selfServicePurpleColor()})
+        for (int column = 0; column < 4; ++column) platform::Image::named(BaseQuotaCell::imageNameForColor(color, column));
+    for (const char* name : {"time_stamp", "left_page_arrow", "right_page_arrow", "Grey_arrow_right", "default_icon",
+                             "Purple_arrow_button", "Owner_icon", "cart"})
+        platform::Image::named(name);
+    // The formatters are kept by the thread that asks, the main thread here as there.
+    const double now = platform::Clock::current()->now();
+    SelfServiceFormatting::selfServiceFormattedForLastUpdatedFromDate(now);
+    SelfServiceFormatting::selfServiceFormattedStringFromDate(now);
+    SelfServiceFormatting::daysLeftToDate(now);
 }
 
 void OverviewViewController::viewDidAppear(bool animated) {

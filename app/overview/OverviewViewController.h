@@ -35,6 +35,7 @@ public:
     static constexpr double kToastInset = 24;
     static constexpr int kToastLines = 5;
     static constexpr double kDotDiameter = 6;
+    static constexpr double kPrepareDelay = 0.25;  // after the log-in screen is pushed, for prepareFirstPages
 
     static std::shared_ptr<OverviewViewController> create();
     OverviewViewController();
@@ -59,6 +60,10 @@ public:
     void updateUser(const std::shared_ptr<User>& user);
     void setupCollectionView();
     void setupPageControl();
+    // What the first pages load when they are first laid out (their pictures, the date formatters of their
+    // texts), loaded beforehand: called once while the log-in screen waits for the user, so that the end of the
+    // first log-in does not wait for the disk and for ICU.
+    static void prepareFirstPages();
 
     int numberOfItemsInSection(platform::CollectionView&, int section) override;
     std::shared_ptr<platform::CollectionViewCell> cellForItemAtIndexPath(platform::CollectionView&, platform::IndexPath) override;

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "platform/foundation/FileWriter.h"
 #include "platform/foundation/JSON.h"
@@ -49,15 +50,26 @@ Value& contents(const std::filesystem::path& file) {
     return files.emplace(file, std::move(all)).first->second;
 }
 
-// Writes the file and waits for it: the change is kept only when it reached the disk. On failure the secrets
-// read from the file (with this change) are forgotten, so that the next look-up reads what the disk holds.
-bool write(const std::filesystem::path& file, const Value& all) {
-    auto& writer = FileWriter::shared();
-    writer.write(file, all.dump(), 0600);
-    if (writer.flush(file)) return true;
+// This thread's open write groups, and the files they have queued writes of.
+thread_local int openGroups = 0;
+thread_local std::set<std::filesystem::path> groupFiles;
+
+// Waits for the file's queued write: the change is kept only when it reached the disk. On failure the secrets
+// read from the file (with the change) are forgotten, so that the next look-up reads what the disk holds. With
+// the store's mutex held.
+bool settle(const std::filesystem::path& file) {
+    if (FileWriter::shared().flush(file)) return true;
     Log::error("SecretStore: the secrets file could not be written");
     knownFiles().erase(file);
     return false;
+}
+
+// Queues the file's write and waits for it, or within a write group leaves the wait to the group's end.
+bool write(const std::filesystem::path& file, const Value& all) {
+    FileWriter::shared().write(file, all.dump(), 0600);
+    if (openGroups == 0) return settle(file);
+    groupFiles.insert(file);
+    return true;
 }
 
 void registerSecretStoreReset() {
@@ -68,6 +80,15 @@ void registerSecretStoreReset() {
     });
 }
 }  // namespace
+
+SecretStore::WriteGroup::WriteGroup() { ++openGroups; }
+
+SecretStore::WriteGroup::~WriteGroup() {
+    if (--openGroups > 0) return;
+    std::lock_guard lock(knownFilesMutex);
+    for (auto& file : groupFiles) settle(file);
+    groupFiles.clear();
+}
 
 SecretStore& SecretStore::shared() {
     static SecretStore store;  // stateless: every call works on the current data home's file

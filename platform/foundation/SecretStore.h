@@ -12,8 +12,21 @@ namespace platform {
 // after a failed write the next look-up reads the file again (the change is not kept). A file that does not
 // read as secrets is logged and moved aside to "secrets.json.damaged" (one copy); the store starts empty.
 // synchronize() waits for the file and answers whether it was written.
+//
+// A WriteGroup lets a thread change several secrets for the price of one wait: while one is open on the thread,
+// set and remove change what the store answers and queue the file's write, but do not wait for it (they answer
+// true); the last group to close waits for the file. A write that failed by then is not kept, as above: the next
+// look-up reads the disk, and a later set of the same secret writes it again.
 class SecretStore {
 public:
+    class WriteGroup {
+    public:
+        WriteGroup();
+        ~WriteGroup();
+        WriteGroup(const WriteGroup&) = delete;
+        WriteGroup& operator=(const WriteGroup&) = delete;
+    };
+
     static constexpr const char* kFileName = "secrets.json";
 
     static SecretStore& shared();

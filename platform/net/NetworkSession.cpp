@@ -20,6 +20,8 @@ namespace platform {
 namespace {
 
 constexpr int kPollMilliseconds = 50;
+// The most handles of ended transfers kept for the next ones (an account's numbers are loaded side by side).
+constexpr std::size_t kMostIdleHandles = 128;
 
 std::atomic<double> timeScale{1.0};
 
@@ -114,10 +116,11 @@ struct NetworkSession::Transfer {
 
     void touch() { lastActivity = steadySeconds(); }
 
-    // Makes the libcurl handle for the transfer. On the network thread, so that the thread that starts many
-    // requests at once (the main thread, between replies) does not pay for their set-up.
-    bool makeHandle() {
-        easy = curl_easy_init();
+    // Makes the libcurl handle for the transfer, or sets up `reused` (a handle of an ended transfer, reset to the
+    // defaults) for it. On the network thread, so that the thread that starts many requests at once (the main
+    // thread, between replies) does not pay for their set-up.
+    bool makeHandle(CURL* reused) {
+        easy = reused ? reused : curl_easy_init();
         if (!easy) return false;
         curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -317,6 +320,7 @@ NetworkSession::~NetworkSession() {
         if (transfer->callbacks.abandoned) transfer->callbacks.abandoned();
     active_.clear();
     pending_.clear();
+    for (void* handle : idleHandles_) curl_easy_cleanup(static_cast<CURL*>(handle));
     curl_multi_cleanup(static_cast<CURLM*>(multi_));
     ::close(wakeFd_);
     ::close(epoll_);
@@ -433,7 +437,12 @@ void NetworkSession::addPending() {
     }
     auto* multi = static_cast<CURLM*>(multi_);
     for (auto& transfer : added) {
-        if (!transfer->makeHandle()) {
+        CURL* reused = nullptr;
+        if (!idleHandles_.empty()) {
+            reused = static_cast<CURL*>(idleHandles_.back());
+            idleHandles_.pop_back();
+        }
+        if (!transfer->makeHandle(reused)) {
             {
                 std::lock_guard lock(mutex_);
                 --activeCount_;
@@ -488,6 +497,12 @@ void NetworkSession::finish(Transfer* transfer, int curlCode) {
         if (!done->announced) done->response.setStatusCode(0);
     }
     if (done->callbacks.complete) done->callbacks.complete(std::move(done->response), std::move(error));
+    // Kept for a later transfer, reset while what its options point at (the header list, the body, the error
+    // text) still exists.
+    if (idleHandles_.size() < kMostIdleHandles) {
+        curl_easy_reset(done->easy);
+        idleHandles_.push_back(std::exchange(done->easy, nullptr));
+    }
 }
 
 void NetworkSession::expireIdleTransfers() {

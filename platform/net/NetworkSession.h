@@ -91,6 +91,9 @@ private:
     std::vector<TransferId> cancelled_;
     bool wakeQueued_ = false;  // the thread has been woken and has not yet taken pending_ and cancelled_
     std::map<TransferId, std::unique_ptr<Transfer>> active_;  // network thread only
+    // Handles of ended transfers, reset for the next ones (libcurl keeps their buffers): a burst of requests does
+    // not make and free a handle each. Network thread only.
+    std::vector<void*> idleHandles_;  // CURL
     size_t activeCount_ = 0;
 };
 

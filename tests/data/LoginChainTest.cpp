@@ -7,6 +7,7 @@
 #include "data/SelfServiceFormatting.h"
 #include "data/RequestFactory.h"
 #include "data/Subscription.h"
+#include "platform/foundation/JSON.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/SecretStore.h"
 #include "platform/foundation/SharedInstance.h"
@@ -90,6 +91,29 @@ TEST_F(LoginChainTest, TheOwnersForegroundLogInLoadsEachNumberStepByStepAndEndsE
     entry["subscriptions"] = Value::array({"4520000001", "4520000002", "4520000003"});
     Value expectedEvent{{"Accounts", Value::array({entry})}};
     EXPECT_EQ(*login, "event:Login " + expectedEvent.dump());
+}
+
+// The session is written while the list of numbers is on its way: the chains' ends then find it on disk and
+// the log-in's last reply is not followed by a wait for the disk.
+TEST_F(LoginChainTest, TheSessionIsOnDiskBeforeAnyNumberIsLoaded) {
+    allowLogon();
+    logIn(kOwner, kOwnerPassword);
+    ASSERT_TRUE(runUntil([&] { return requestsTo("/b2css/dk/account/subscriptions") == 1; }));
+    EXPECT_TRUE(received.empty());  // no chain has ended
+
+    auto user = query()->userWithUserName(kOwner);
+    ASSERT_TRUE(user && user->token());
+    auto secrets = platform::readFile(platform::Paths::privateFolder() / platform::SecretStore::kFileName);
+    ASSERT_TRUE(secrets);
+    const Value kept = platform::parseJSON(*secrets);
+    const Value* session = platform::values::dictionary(kept, DataStorage::kSessionSecretService);
+    ASSERT_TRUE(session);
+    EXPECT_EQ(platform::values::string(*session, DataStorage::kTicketKey), user->token());
+    auto onDisk = platform::UserDefaults::create(platform::Paths::preferences() / platform::UserDefaults::kFileName);
+    EXPECT_EQ(onDisk->stringForKey(DataStorage::kTicketNameKey), "STS_TICKET");
+
+    ASSERT_TRUE(settle([&] { return receivedCount(Call::ChainEnded) == 3; }));
+    EXPECT_EQ(DataStorage::storedTicket(), user->token());
 }
 
 TEST_F(LoginChainTest, ABackgroundLogInPostsSubscriptionUpdatedPerNumberAndShowsNoOverlay) {

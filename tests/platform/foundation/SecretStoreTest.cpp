@@ -92,6 +92,37 @@ TEST_F(SecretStoreTest, AWriteThatFailsIsAnsweredAndNotKept) {
     EXPECT_EQ(SecretStore::shared().get("selfservice.ticket", "user"), "again");
 }
 
+TEST_F(SecretStoreTest, AWriteGroupWaitsOnceWhenItClosesAndKeepsOnlyWhatReachedTheDisk) {
+    const auto file = Paths::privateFolder() / SecretStore::kFileName;
+    ASSERT_TRUE(SecretStore::shared().set("selfservice.ticket", "user", "before"));
+    {
+        SecretStore::WriteGroup group;
+        EXPECT_TRUE(SecretStore::shared().set("selfservice.password", "user", "pass"));
+        {
+            SecretStore::WriteGroup inner;  // an inner group's end leaves the wait to the outer one
+            EXPECT_TRUE(SecretStore::shared().set("selfservice.ticket", "user", "during"));
+        }
+        EXPECT_EQ(SecretStore::shared().get("selfservice.ticket", "user"), "during");
+    }
+    // Closed: both changes are in the file as it stands, without a further wait.
+    auto stored = Value::parse(readFile(file).value_or(""), nullptr, false);
+    EXPECT_EQ(values::string(stored["selfservice.ticket"], "user"), "during");
+    EXPECT_EQ(values::string(stored["selfservice.password"], "user"), "pass");
+
+    // A group whose write fails: what it set is not kept once it closes, and setting it again writes again.
+    fs::remove(file);
+    fs::create_directories(file / "in-the-way");
+    {
+        SecretStore::WriteGroup group;
+        EXPECT_TRUE(SecretStore::shared().set("selfservice.ticket", "user", "lost"));
+    }
+    EXPECT_NE(SecretStore::shared().get("selfservice.ticket", "user"), "lost");
+    fs::remove_all(file);
+    EXPECT_TRUE(SecretStore::shared().set("selfservice.ticket", "user", "lost"));
+    ASSERT_TRUE(SecretStore::synchronize());
+    EXPECT_EQ(SecretStore::shared().get("selfservice.ticket", "user"), "lost");
+}
+
 TEST_F(SecretStoreTest, ADamagedFileIsLoggedAndSetAsideNotReadAsEmptyInSilence) {
     const auto file = Paths::privateFolder() / SecretStore::kFileName;
     ASSERT_TRUE(writeFileAtomically(file, "{\"selfservice.ticket\": {\"user\": \"tick"));

@@ -102,6 +102,29 @@ TEST_F(HttpClientTest, BodiesAreSentWithTheirMethodAndTheirOwnLength) {
     EXPECT_EQ(received[1].header("Content-Length"), "0");
 }
 
+// The handles of ended transfers serve later ones: nothing of a request goes with the next one on its handle.
+TEST_F(HttpClientTest, ARequestCarriesNothingOfTheOneBeforeIt) {
+    HttpRequest put(url("/products"), "PUT");
+    put.setBody("{\"Username\":\"jürgen\"}");
+    put.addHeader("X-Only-Here", "1");
+    put.addHeader("Cookie", "ticket=abc");
+    sendAndWait(put);
+    sendAndWait(HttpRequest(url("/next")));
+    HttpRequest head(url("/next"), "HEAD");
+    sendAndWait(head);
+
+    auto received = server().requests();
+    ASSERT_EQ(received.size(), 3u);
+    for (size_t i = 1; i < received.size(); ++i) {
+        EXPECT_EQ(received[i].body, "") << i;
+        EXPECT_EQ(received[i].headerCount("X-Only-Here"), 0u) << i;
+        EXPECT_EQ(received[i].headerCount("Cookie"), 0u) << i;
+        EXPECT_EQ(received[i].headerCount("Content-Length"), 0u) << i;
+    }
+    EXPECT_EQ(received[1].method, "GET");
+    EXPECT_EQ(received[2].method, "HEAD");
+}
+
 TEST_F(HttpClientTest, RefusedRequestsFailWithStatusZeroThroughTheCallbackOnly) {
     struct Case {
         const char* name;
