@@ -377,10 +377,24 @@ void note(Figures& figures, const std::string& what, const Session::Answer& answ
     figures.latencies.push_back(answer.latency);
     double fps = 0;
     if (isMove && answer.frames.size() >= 3) {
-        // The move's frames: from the first changed one to the last, which is the model's end value.
-        const double span = answer.frames.back() - answer.frames.front();
-        fps = span > 0 ? double(answer.frames.size() - 1) * 1000 / span : 0;
-        figures.moves.emplace_back(what, fps);
+        // The move's frames, from the first changed one to the last, which is the model's end value. An input can
+        // start more than one animation, one after the other (a page that comes into view, then its rings filling
+        // a moment later): a still spell of more than kStillSpellMilliseconds parts them, and each is counted on
+        // its own, the slowest standing for the input.
+        constexpr double kStillSpellMilliseconds = 100;
+        size_t first = 0;
+        fps = -1;
+        for (size_t i = 1; i <= answer.frames.size(); ++i) {
+            if (i < answer.frames.size() && answer.frames[i] - answer.frames[i - 1] <= kStillSpellMilliseconds) continue;
+            const double span = answer.frames[i - 1] - answer.frames[first];
+            if (i - first >= 3 && span > 0) {
+                const double rate = double(i - first - 1) * 1000 / span;
+                fps = fps < 0 ? rate : std::min(fps, rate);
+            }
+            first = i;
+        }
+        if (fps >= 0) figures.moves.emplace_back(what, fps);
+        else fps = 0;
     }
     if (verbose)
         std::printf("    %-28s %7.1f ms%s\n", what.c_str(), answer.latency,
