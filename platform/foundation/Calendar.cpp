@@ -5,17 +5,26 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 namespace platform {
 
 namespace {
 
-std::unique_ptr<icu::GregorianCalendar> makeCalendar(const TimeZone& zone, double date) {
+// An ICU calendar costs about ten times more to make (its zone's rules are read) than to set to a date, and dates
+// are worked out for every record of a reply: each thread keeps one calendar per zone, and every use sets it to its
+// date first (which forgets every field an earlier use set).
+icu::GregorianCalendar* makeCalendar(const TimeZone& zone, double date) {
+    thread_local std::unordered_map<std::string, std::unique_ptr<icu::GregorianCalendar>> kept;
+    auto& calendar = kept[zone.name()];
     UErrorCode status = U_ZERO_ERROR;
-    auto calendar = std::make_unique<icu::GregorianCalendar>(
-        icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone.name())), icu::Locale("en_US_POSIX"), status);
+    if (!calendar)
+        calendar = std::make_unique<icu::GregorianCalendar>(
+            icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone.name())), icu::Locale("en_US_POSIX"),
+            status);
     calendar->setTime(date * 1000.0, status);
-    return calendar;
+    return calendar.get();
 }
 
 double timeOf(const icu::Calendar& calendar) {
