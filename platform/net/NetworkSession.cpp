@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "platform/foundation/RunLoop.h"
@@ -20,8 +23,15 @@ namespace platform {
 namespace {
 
 constexpr int kPollMilliseconds = 50;
-// The most handles of ended transfers kept for the next ones (an account's numbers are loaded side by side).
+// The most handles of ended transfers kept for the next ones (an account's numbers are loaded side by side), over
+// all lanes.
 constexpr std::size_t kMostIdleHandles = 128;
+// Setting up a connection costs its thread ~0.1-0.2 ms (the handshake with a server on the same machine runs in the
+// connecting call), so a burst of a hundred new connections is spread over a few lanes; at most half the
+// processors, leaving the others to the main thread and the server.
+constexpr unsigned kMostLanes = 4;
+
+unsigned laneCount() { return std::clamp(std::thread::hardware_concurrency() / 2, 1u, kMostLanes); }
 
 std::atomic<double> timeScale{1.0};
 
@@ -282,6 +292,43 @@ struct NetworkSession::Transfer {
     }
 };
 
+// One network thread and the libcurl multi handle it drives, with the transfers started on it.
+class NetworkSession::Lane {
+public:
+    explicit Lane(size_t mostIdleHandles);
+    ~Lane();  // stops the thread; transfers still running end without a callback, their owners told
+
+    void enqueue(std::unique_ptr<Transfer> transfer);
+    void cancel(TransferId id);
+    size_t activeCount() const;
+
+private:
+    void run();
+    void wake();
+    static int onSocket(void* easy, int socket, int what, void* lane, void* socketData);
+    static int onTimer(void* multi, long milliseconds, void* lane);
+    void addPending();
+    void finish(Transfer* transfer, int curlCode);
+    void expireIdleTransfers();
+
+    void* multi_ = nullptr;  // CURLM
+    int epoll_ = -1;         // the sockets libcurl waits on, and wakeFd_
+    int wakeFd_ = -1;        // an eventfd: enqueue() and cancel() wake the thread
+    double timerDue_ = -1;   // when libcurl asks to be called without a socket event (steady seconds); lane thread
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    bool stopping_ = false;
+    std::vector<std::unique_ptr<Transfer>> pending_;
+    std::vector<TransferId> cancelled_;
+    bool wakeQueued_ = false;  // the thread has been woken and has not yet taken pending_ and cancelled_
+    std::map<TransferId, std::unique_ptr<Transfer>> active_;  // lane thread only
+    // Handles of ended transfers, reset for the next ones (libcurl keeps their buffers): a burst of requests does
+    // not make and free a handle each. Lane thread only.
+    std::vector<void*> idleHandles_;  // CURL
+    const size_t mostIdleHandles_;
+    size_t activeCount_ = 0;
+};
+
 std::shared_ptr<NetworkSession> NetworkSession::shared() {
     static SharedInstance<NetworkSession> instance;
     return instance.get([] { return std::make_shared<NetworkSession>(); });
@@ -291,6 +338,13 @@ void NetworkSession::prepare() { initialiseCurlOnce(); }
 
 NetworkSession::NetworkSession() {
     initialiseCurlOnce();
+    const unsigned lanes = laneCount();
+    for (unsigned i = 0; i < lanes; ++i) lanes_.push_back(std::make_unique<Lane>(kMostIdleHandles / lanes));
+}
+
+NetworkSession::~NetworkSession() = default;
+
+NetworkSession::Lane::Lane(size_t mostIdleHandles) : mostIdleHandles_(mostIdleHandles) {
     multi_ = curl_multi_init();
     epoll_ = epoll_create1(EPOLL_CLOEXEC);
     wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -299,14 +353,14 @@ NetworkSession::NetworkSession() {
     wake.data.fd = wakeFd_;
     epoll_ctl(epoll_, EPOLL_CTL_ADD, wakeFd_, &wake);
     auto* multi = static_cast<CURLM*>(multi_);
-    curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &NetworkSession::onSocket);
+    curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &Lane::onSocket);
     curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
-    curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &NetworkSession::onTimer);
+    curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &Lane::onTimer);
     curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
     thread_ = std::thread([this] { run(); });
 }
 
-NetworkSession::~NetworkSession() {
+NetworkSession::Lane::~Lane() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -326,13 +380,13 @@ NetworkSession::~NetworkSession() {
     ::close(epoll_);
 }
 
-void NetworkSession::wake() {
+void NetworkSession::Lane::wake() {
     const std::uint64_t one = 1;
     [[maybe_unused]] auto written = ::write(wakeFd_, &one, sizeof one);  // a full counter wakes the thread too
 }
 
-int NetworkSession::onSocket(void*, int socket, int what, void* user, void*) {
-    auto* session = static_cast<NetworkSession*>(user);
+int NetworkSession::Lane::onSocket(void*, int socket, int what, void* user, void*) {
+    auto* session = static_cast<Lane*>(user);
     if (what == CURL_POLL_REMOVE) {
         epoll_ctl(session->epoll_, EPOLL_CTL_DEL, socket, nullptr);  // fails harmlessly for a socket closed already
         return 0;
@@ -346,8 +400,8 @@ int NetworkSession::onSocket(void*, int socket, int what, void* user, void*) {
     return 0;
 }
 
-int NetworkSession::onTimer(void*, long milliseconds, void* user) {
-    auto* session = static_cast<NetworkSession*>(user);
+int NetworkSession::Lane::onTimer(void*, long milliseconds, void* user) {
+    auto* session = static_cast<Lane*>(user);
     session->timerDue_ = milliseconds < 0 ? -1 : steadySeconds() + static_cast<double>(milliseconds) / 1000.0;
     return 0;
 }
@@ -393,21 +447,40 @@ std::variant<NetworkSession::TransferId, HttpError> NetworkSession::start(const 
 
     transfer->touch();
     transfer->started = transfer->lastActivity;
-    TransferId id;
+    size_t chosen = 0, fewest = lanes_[0]->activeCount();
+    for (size_t i = 1; i < lanes_.size() && fewest > 0; ++i) {
+        if (size_t count = lanes_[i]->activeCount(); count < fewest) {
+            chosen = i;
+            fewest = count;
+        }
+    }
+    // The lane is part of the id, so that a cancellation finds it.
+    const TransferId id = nextSerial_.fetch_add(1) * kMostLanes + chosen;
+    transfer->id = id;
+    lanes_[chosen]->enqueue(std::move(transfer));
+    return id;
+}
+
+void NetworkSession::cancel(TransferId id) { lanes_[id % kMostLanes]->cancel(id); }
+
+size_t NetworkSession::activeTransferCount() const {
+    size_t count = 0;
+    for (auto& lane : lanes_) count += lane->activeCount();
+    return count;
+}
+
+void NetworkSession::Lane::enqueue(std::unique_ptr<Transfer> transfer) {
     bool wake = false;
     {
         std::lock_guard lock(mutex_);
-        id = nextId_++;
-        transfer->id = id;
         pending_.push_back(std::move(transfer));
         ++activeCount_;
         wake = !std::exchange(wakeQueued_, true);
     }
     if (wake) this->wake();
-    return id;
 }
 
-void NetworkSession::cancel(TransferId id) {
+void NetworkSession::Lane::cancel(TransferId id) {
     bool wake = false;
     {
         std::lock_guard lock(mutex_);
@@ -421,12 +494,12 @@ void NetworkSession::setTimeScale(double factor) { timeScale.store(factor > 0 ? 
 
 double NetworkSession::currentTimeScale() { return timeScale.load(); }
 
-size_t NetworkSession::activeTransferCount() const {
+size_t NetworkSession::Lane::activeCount() const {
     std::lock_guard lock(mutex_);
     return activeCount_;
 }
 
-void NetworkSession::addPending() {
+void NetworkSession::Lane::addPending() {
     std::vector<std::unique_ptr<Transfer>> added;
     std::vector<TransferId> cancelled;
     {
@@ -465,7 +538,7 @@ void NetworkSession::addPending() {
     }
 }
 
-void NetworkSession::finish(Transfer* transfer, int curlCode) {
+void NetworkSession::Lane::finish(Transfer* transfer, int curlCode) {
     auto found = active_.find(transfer->id);
     if (found == active_.end()) return;
     std::unique_ptr<Transfer> done = std::move(found->second);
@@ -499,13 +572,13 @@ void NetworkSession::finish(Transfer* transfer, int curlCode) {
     if (done->callbacks.complete) done->callbacks.complete(std::move(done->response), std::move(error));
     // Kept for a later transfer, reset while what its options point at (the header list, the body, the error
     // text) still exists.
-    if (idleHandles_.size() < kMostIdleHandles) {
+    if (idleHandles_.size() < mostIdleHandles_) {
         curl_easy_reset(done->easy);
         idleHandles_.push_back(std::exchange(done->easy, nullptr));
     }
 }
 
-void NetworkSession::expireIdleTransfers() {
+void NetworkSession::Lane::expireIdleTransfers() {
     double now = steadySeconds();
     std::vector<Transfer*> expired;
     for (auto& [id, transfer] : active_) {
@@ -525,7 +598,7 @@ void NetworkSession::expireIdleTransfers() {
 
 // libcurl is told of each socket's readiness (and of its timer), so that a turn of the loop costs what the
 // sockets that changed cost, however many transfers wait for their replies.
-void NetworkSession::run() {
+void NetworkSession::Lane::run() {
     auto* multi = static_cast<CURLM*>(multi_);
     constexpr int kEventsPerWait = 64;
     epoll_event events[kEventsPerWait];

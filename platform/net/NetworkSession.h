@@ -1,11 +1,9 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <variant>
 #include <vector>
 
@@ -15,8 +13,8 @@
 
 namespace platform {
 
-// What one transfer reports. Every function runs on the network thread; the HTTP client and the URL connection
-// post what they learn to the main run loop.
+// What one transfer reports. Every function runs on the transfer's network thread; the HTTP client and the URL
+// connection post what they learn to the main run loop.
 struct TransferCallbacks {
     std::function<void(const HttpResponse&)> response;            // the final reply's status and headers
     std::function<void(std::string)> data;                         // a piece of the body; unset: kept in the reply
@@ -31,8 +29,10 @@ struct TransferCallbacks {
     std::function<void()> abandoned;
 };
 
-// The process's libcurl multi handle and the one network thread that drives it. Transfers run concurrently
-// without a cap. No cookie engine is ever enabled; certificates are verified; redirects are followed (http and
+// The process's network threads: each drives a libcurl multi handle of its own (a lane), and a transfer runs on the
+// lane that has the fewest under way when it starts (the first of those tied), so that one request at a time keeps
+// to one lane and its kept-alive connection, while a burst of new connections is set up by several threads at once.
+// Transfers run concurrently without a cap. No cookie engine is ever enabled; certificates are verified; redirects are followed (http and
 // https only, at most HttpRequest::kMaximumRedirects, within the origin for a request that asks so or carries
 // a session; see RedirectPolicy; never from https to plain http, which ends the transfer with InsecureTransport
 // before anything is sent there). A request that carries credentials goes only where transportpolicy allows. The time-out of a request counts from its last progress (connecting,
@@ -48,14 +48,14 @@ public:
     static void prepare();
 
     NetworkSession();
-    ~NetworkSession();  // stops the thread; transfers still running end without a callback
+    ~NetworkSession();  // stops the threads; transfers still running end without a callback
     NetworkSession(const NetworkSession&) = delete;
     NetworkSession& operator=(const NetworkSession&) = delete;
 
-    // Checks the request and hands it to the network thread. A request that cannot be sent (its address does
+    // Checks the request and hands it to a network thread. A request that cannot be sent (its address does
     // not form, a header is unsafe) is not started: its error is answered here for the caller to report later.
     std::variant<TransferId, HttpError> start(const HttpRequest& request, TransferCallbacks callbacks);
-    // Stops a transfer: no callback of it runs after the network thread has seen the cancellation.
+    // Stops a transfer: no callback of it runs after its network thread has seen the cancellation.
     void cancel(TransferId id);
 
     size_t activeTransferCount() const;
@@ -70,31 +70,10 @@ public:
 
 private:
     struct Transfer;
+    class Lane;
 
-    void run();
-    void wake();
-    static int onSocket(void* easy, int socket, int what, void* session, void* socketData);
-    static int onTimer(void* multi, long milliseconds, void* session);
-    void addPending();
-    void finish(Transfer* transfer, int curlCode);
-    void expireIdleTransfers();
-
-    void* multi_ = nullptr;  // CURLM
-    int epoll_ = -1;         // the sockets libcurl waits on, and wakeFd_
-    int wakeFd_ = -1;        // an eventfd: start() and cancel() wake the thread
-    double timerDue_ = -1;   // when libcurl asks to be called without a socket event (steady seconds); network thread
-    std::thread thread_;
-    mutable std::mutex mutex_;
-    bool stopping_ = false;
-    TransferId nextId_ = 1;
-    std::vector<std::unique_ptr<Transfer>> pending_;
-    std::vector<TransferId> cancelled_;
-    bool wakeQueued_ = false;  // the thread has been woken and has not yet taken pending_ and cancelled_
-    std::map<TransferId, std::unique_ptr<Transfer>> active_;  // network thread only
-    // Handles of ended transfers, reset for the next ones (libcurl keeps their buffers): a burst of requests does
-    // not make and free a handle each. Network thread only.
-    std::vector<void*> idleHandles_;  // CURL
-    size_t activeCount_ = 0;
+    std::vector<std::unique_ptr<Lane>> lanes_;
+    std::atomic<std::uint64_t> nextSerial_{1};
 };
 
 }  // namespace platform

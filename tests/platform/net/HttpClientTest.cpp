@@ -257,6 +257,45 @@ TEST_F(HttpClientTest, ACancelledTaskNeverCallsBack) {
     EXPECT_TRUE(task->isCancelled());
 }
 
+// Requests started together run side by side (on several network threads where the machine has the processors):
+// each gets its own reply, and a cancelled one never calls back, whichever thread it ran on.
+TEST_F(HttpClientTest, ABurstOfRequestsEachGetsItsReplyAndCancelledOnesStaySilent) {
+    constexpr int kRequests = 12;
+    for (int i = 0; i < kRequests; ++i)
+        server().script("GET", "/burst/" + std::to_string(i), SandboxReply::text("reply " + std::to_string(i)).withDelay(0.3));
+    std::vector<std::shared_ptr<Outcome>> outcomes;
+    std::vector<std::shared_ptr<platform::HttpTask>> tasks;
+    for (int i = 0; i < kRequests; ++i) {
+        auto outcome = std::make_shared<Outcome>();
+        tasks.push_back(HttpClient::create()->send(
+            HttpRequest(url("/burst/" + std::to_string(i))),
+            [outcome](const HttpResponse& response, const std::optional<HttpError>& error) {
+                outcome->done = true;
+                outcome->response = response;
+                outcome->error = error;
+            }));
+        outcomes.push_back(outcome);
+    }
+    ASSERT_TRUE(runUntil([&] { return server().requestCount() == kRequests; }));
+    for (int i = 0; i < kRequests; i += 2) tasks[static_cast<size_t>(i)]->cancel();
+    ASSERT_TRUE(runUntil([&] {
+        for (int i = 1; i < kRequests; i += 2)
+            if (!outcomes[static_cast<size_t>(i)]->done) return false;
+        return true;
+    }));
+    server().script("GET", "/after", SandboxReply::text("x").withDelay(0.4));
+    EXPECT_FALSE(sendAndWait(HttpRequest(url("/after")))->error);  // past the time the cancelled ones would have ended
+    for (int i = 0; i < kRequests; ++i) {
+        auto& outcome = *outcomes[static_cast<size_t>(i)];
+        if (i % 2 == 0) {
+            EXPECT_FALSE(outcome.done) << i;
+        } else {
+            EXPECT_FALSE(outcome.error) << i;
+            EXPECT_EQ(outcome.response.body(), "reply " + std::to_string(i));
+        }
+    }
+}
+
 TEST_F(HttpClientTest, SynchronousSendWorksFromAWorkerThread) {
     server().script("POST", "/sync", SandboxReply::text("done", 201));
     platform::HttpResult result;
