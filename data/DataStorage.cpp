@@ -162,6 +162,19 @@ bool DataStorage::saveChainStep(bool inBackground, bool now) {
     return saveContext(nullptr, notKept) || chainStepNotKept(inBackground);
 }
 
+void DataStorage::sendNextThenApply(std::function<void()> sendNext, std::function<bool()> applyAndSave) {
+    if (!groupsSaves_ || lastGroupFailed_ || !platform::RunLoop::main().isRunningPostedTasks()) {
+        if (applyAndSave()) sendNext();
+        return;
+    }
+    // Queued before the next request goes out, so it runs before that request's reply is read.
+    std::weak_ptr<DataStorage> weak = weakSelf<DataStorage>();
+    platform::dispatchMain([weak, apply = std::move(applyAndSave)] {
+        if (weak.lock()) apply();
+    });
+    sendNext();
+}
+
 void DataStorage::whenSavesKept(std::function<void()> then) {
     if (!groupPending_) {
         then();

@@ -74,6 +74,12 @@ public:
     bool saveChainStep(bool inBackground, bool now = false);
     // The same for a step whose data could not be kept otherwise (a secret's write); answers false.
     bool chainStepNotKept(bool inBackground);
+    // A chain step whose next request does not depend on what its reply holds: the next request goes out first and
+    // the reply is applied and saved (`applyAndSave`, which answers saveChainStep's answer) after the replies
+    // already waiting on the main loop have sent theirs, so that a burst of replies does not hold the last one's
+    // next request back by the whole burst's work. While saves are failing (or not grouped), the old order: applied
+    // and saved first, and the chain stops when it cannot be kept.
+    void sendNextThenApply(std::function<void()> sendNext, std::function<bool()> applyAndSave);
     // Runs `then` once what was saved so far is in the file: at once when no grouped commit is pending, else
     // after this turn's commit, and never when that commit fails (its savers hear of it instead). A chain's end
     // is reported through it, so that a load is never reported done before its data is kept.
@@ -288,6 +294,10 @@ public:
                                  const std::string& unit, GraphDataLoaded sucess);
 
 private:
+    // A number's usage and invoices replies into its records, then saved (saveChainStep's answer); false when the
+    // number is gone or nothing is to be saved any more.
+    bool applyUsage(const platform::Value& reply, const std::string& msisdn, bool inBackground);
+    bool applyInvoices(const platform::Value& reply, const std::string& msisdn, bool inBackground);
     // ---- The store stack (DataStorage.cpp)
     DataStorage() = default;
     void setUpRootRecord();

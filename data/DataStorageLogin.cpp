@@ -457,30 +457,25 @@ void DataStorage::loadUsageInfoWithMSISDN(const std::string& msisdn, bool inBack
     std::weak_ptr<DataStorage> weak = weakSelf<DataStorage>();
     RequestFactory::shared()->getUsageinfoWithMSISDN(
         msisdn, noCache,
-        [weak, msisdn, inBackground, noCache](const Value& reply) {
+        [weak, msisdn, inBackground, noCache](Value&& reply) {
             auto self = weak.lock();
             if (!self || !self->shouldSaveData_) return;
-            auto subscription = aggregator()->subscriptionWithMSISDN(msisdn);
-            if (!subscription) return dropped("usage");
+            if (!aggregator()->subscriptionWithMSISDN(msisdn)) return dropped("usage");
             if (!reply.is_object())
                 return self->didFailWithError(unreadableReplyText(), msisdn, inBackground, kUsageRequest);
-            auto context = self->managedObjectContext();
-            if (auto old = subscription->balance()) context->deleteObject(old);
-            auto balance = context->insertNewObject<Balance>(Balance::kEntityName);
-            subscription->setBalance(balance);
-            const bool prepaid = subscription->Payment() == "PRE";
-            // One record or a list of them, read where they are.
-            for (const Value* record : SafeValues::listOrOne(SafeValues::safeValueForKey(reply, "Balance"))) {
-                if (prepaid && SafeValues::plainTextForKey(*record, "@type") == "POST") continue;
-                balance->mapBalanceWithData(*record);
-            }
-            if (reply.is_object() && !reply.empty()) self->balanceLoaded_.insert(msisdn);
-            if (subscription->productsLoaded().value_or(false)) self->connectQuotasWithServicesWithMSISDN(msisdn);
-            if (!self->saveChainStep(inBackground)) return;
-            if (noCache)
-                self->loadAllProductsWithMSISDN(msisdn, inBackground);
-            else
-                self->loadInvoicesForMSISDN(msisdn, inBackground);
+            self->sendNextThenApply(
+                [weak, msisdn, inBackground, noCache] {
+                    auto self = weak.lock();
+                    if (!self) return;
+                    if (noCache)
+                        self->loadAllProductsWithMSISDN(msisdn, inBackground);
+                    else
+                        self->loadInvoicesForMSISDN(msisdn, inBackground);
+                },
+                [weak, msisdn, inBackground, reply = std::move(reply)] {
+                    auto self = weak.lock();
+                    return self && self->applyUsage(reply, msisdn, inBackground);
+                });
         },
         [weak, msisdn, inBackground, ticketsAtSend = ticketsReceived_](long status, const platform::HttpError&) {
             if (auto self = weak.lock())
@@ -489,44 +484,81 @@ void DataStorage::loadUsageInfoWithMSISDN(const std::string& msisdn, bool inBack
         });
 }
 
+bool DataStorage::applyUsage(const Value& reply, const std::string& msisdn, bool inBackground) {
+    if (!shouldSaveData_) return false;
+    auto subscription = aggregator()->subscriptionWithMSISDN(msisdn);
+    if (!subscription) {
+        dropped("usage");
+        return false;
+    }
+    auto context = managedObjectContext();
+    if (auto old = subscription->balance()) context->deleteObject(old);
+    auto balance = context->insertNewObject<Balance>(Balance::kEntityName);
+    subscription->setBalance(balance);
+    const bool prepaid = subscription->Payment() == "PRE";
+    // One record or a list of them, read where they are.
+    for (const Value* record : SafeValues::listOrOne(SafeValues::safeValueForKey(reply, "Balance"))) {
+        if (prepaid && SafeValues::plainTextForKey(*record, "@type") == "POST") continue;
+        balance->mapBalanceWithData(*record);
+    }
+    if (reply.is_object() && !reply.empty()) balanceLoaded_.insert(msisdn);
+    if (subscription->productsLoaded().value_or(false)) connectQuotasWithServicesWithMSISDN(msisdn);
+    return saveChainStep(inBackground);
+}
+
 void DataStorage::loadInvoicesForMSISDN(const std::string& msisdn, bool inBackground) {
     if (!canLoad()) return skipStep(inBackground);
     showWaitViewWithText(localized("LOAD_WAIT"), inBackground);
     std::weak_ptr<DataStorage> weak = weakSelf<DataStorage>();
     RequestFactory::shared()->getInvoicesWithMSISDN(
         msisdn,
-        [weak, msisdn, inBackground](const Value& reply) {
+        [weak, msisdn, inBackground](Value&& reply) {
             auto self = weak.lock();
             if (!self || !self->shouldSaveData_) return;
-            auto subscription = aggregator()->subscriptionWithMSISDN(msisdn);
-            if (!subscription) return dropped("invoices");
+            if (!aggregator()->subscriptionWithMSISDN(msisdn)) return dropped("invoices");
             if (!reply.is_object())
                 return self->didFailWithError(unreadableReplyText(), msisdn, inBackground, kInvoicesRequest);
-            auto context = self->managedObjectContext();
-            for (auto& invoice : subscription->invoices()) {
-                subscription->removeInvoicesObject(invoice);
-                context->deleteObject(invoice);
-            }
-            for (const Value* record : SafeValues::listOrOne(SafeValues::safeValueForKey(reply, "Invoice"))) {
-                auto invoice = context->insertNewObject<Invoice>(Invoice::kEntityName);
-                invoice->mapInvoiceWithData(*record);
-                subscription->addInvoicesObject(invoice);
-            }
-            // The reply's payments replace the earlier ones, as its invoices do.
-            for (auto& payment : subscription->payments()) context->deleteObject(payment);
-            for (const Value* record : SafeValues::listOrOne(SafeValues::safeValueForKey(reply, "Payment"))) {
-                auto payment = context->insertNewObject<Payment>(Payment::kEntityName);
-                payment->mapPaymentWithData(*record);
-                subscription->addPaymentsObject(payment);
-            }
-            if (!self->saveChainStep(inBackground)) return;
-            self->loadAllProductsWithMSISDN(msisdn, inBackground);
+            self->sendNextThenApply(
+                [weak, msisdn, inBackground] {
+                    if (auto self = weak.lock()) self->loadAllProductsWithMSISDN(msisdn, inBackground);
+                },
+                [weak, msisdn, inBackground, reply = std::move(reply)] {
+                    auto self = weak.lock();
+                    return self && self->applyInvoices(reply, msisdn, inBackground);
+                });
         },
         [weak, msisdn, inBackground, ticketsAtSend = ticketsReceived_](long status, const platform::HttpError&) {
             if (auto self = weak.lock())
                 self->didFailWithError(chainStepFailureText(status), msisdn, inBackground,
                                        kInvoicesRequest, ticketsAtSend);
         });
+}
+
+bool DataStorage::applyInvoices(const Value& reply, const std::string& msisdn, bool inBackground) {
+    if (!shouldSaveData_) return false;
+    auto subscription = aggregator()->subscriptionWithMSISDN(msisdn);
+    if (!subscription) {
+        dropped("invoices");
+        return false;
+    }
+    auto context = managedObjectContext();
+    for (auto& invoice : subscription->invoices()) {
+        subscription->removeInvoicesObject(invoice);
+        context->deleteObject(invoice);
+    }
+    for (const Value* record : SafeValues::listOrOne(SafeValues::safeValueForKey(reply, "Invoice"))) {
+        auto invoice = context->insertNewObject<Invoice>(Invoice::kEntityName);
+        invoice->mapInvoiceWithData(*record);
+        subscription->addInvoicesObject(invoice);
+    }
+    // The reply's payments replace the earlier ones, as its invoices do.
+    for (auto& payment : subscription->payments()) context->deleteObject(payment);
+    for (const Value* record : SafeValues::listOrOne(SafeValues::safeValueForKey(reply, "Payment"))) {
+        auto payment = context->insertNewObject<Payment>(Payment::kEntityName);
+        payment->mapPaymentWithData(*record);
+        subscription->addPaymentsObject(payment);
+    }
+    return saveChainStep(inBackground);
 }
 
 void DataStorage::loadAllProductsWithMSISDN(const std::string& msisdn, bool inBackground) {

@@ -148,6 +148,7 @@ void RequestFactory::sendSupportTicket(const std::string& ticket, Success succes
     // Never with a session ticket or a number.
     HttpRequest request = baseURLRequestWithURL(requestUrlForPath("b2css/%@/services/ticket"), "");
     request.setMethod("POST");
+    request.setParsesJSONReply(false);
     request.addHeader("Content-Type", kXMLType);
     request.addHeader("Accept", kXMLType);
     request.addHeader("Content-Length", std::to_string(ticket.size()));
@@ -193,6 +194,7 @@ HttpRequest RequestFactory::baseURLRequestWithURL(const std::string& url, const 
     request.setDeadlineInterval(kDeadlineInterval);
     request.setMaximumBodyLength(platform::ReplyLimits::kJSON);
     request.setRedirectPolicy(platform::RedirectPolicy::SameOrigin);
+    request.setParsesJSONReply(true);
     request.addHeader("Content-Type", kJSONType);
     request.addHeader("Accept", kJSONType);
     if (!token.empty()) addHeaderChecked(request, "Cookie", sts_tiket_name_ + "=" + token);
@@ -248,17 +250,19 @@ void RequestFactory::handleResponse(const platform::HttpResponse& response, cons
     const std::string type = response.mimeType();
     if (type != "application/json" && type != "text/json" && type != "text/javascript")
         return fail(HttpError(HttpError::Kind::BadServerResponse, "unexpected content type \"" + type + "\""));
-    std::string why;
-    platform::JSONRefusal refusal = platform::JSONRefusal::None;
-    Value parsed = platform::parseJSON(body, &why, &refusal);
+    // Read on the network thread where the request asked for it (every request made here does).
+    platform::ParsedJSONReply readHere;
+    if (!response.parsedJSON()) readHere.value = platform::parseJSON(body, &readHere.error, &readHere.refusal);
+    platform::ParsedJSONReply& read = response.parsedJSON() ? *response.parsedJSON() : readHere;
+    Value& parsed = read.value;
     if (parsed.is_discarded())
-        return fail(HttpError(refusal == platform::JSONRefusal::TooLarge ? HttpError::Kind::ReplyTooLarge
-                                                                          : HttpError::Kind::BadServerResponse,
-                              "the reply is " + why));
+        return fail(HttpError(read.refusal == platform::JSONRefusal::TooLarge ? HttpError::Kind::ReplyTooLarge
+                                                                               : HttpError::Kind::BadServerResponse,
+                              "the reply is " + read.error));
     if (std::size_t left = kMaxReplyRecords; holdsMoreRecords(parsed, left))
         return fail(HttpError(HttpError::Kind::ReplyTooLarge,
                               "the reply holds more than " + std::to_string(kMaxReplyRecords) + " records"));
-    if (success) success(parsed);
+    if (success) success(std::move(parsed));
 }
 
 // MARK: - Reachability

@@ -23,7 +23,8 @@ class User;
 class RequestFactory : public platform::Object {
 public:
     // The parsed reply: a dictionary, a list, or null for "nothing" (an empty body).
-    using Success = std::function<void(const platform::Value& reply)>;
+    // The reply is the callee's to keep (a handler taking `const Value&` reads it in place).
+    using Success = std::function<void(platform::Value&& reply)>;
     // The reply's HTTP status (0 when none came) and what went wrong.
     using Failure = std::function<void(long status, const platform::HttpError& error)>;
 

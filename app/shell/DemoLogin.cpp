@@ -134,7 +134,8 @@ void DemoLogin::timingTurn() {
     const std::size_t underWay = platform::NetworkSession::shared()->activeTransferCount();
     if (inFlight_.empty() || inFlight_.back().second != underWay)
         inFlight_.emplace_back(milliseconds(CLOCK_MONOTONIC) - timingStartedAt_, underWay);
-    if (underWay > 0) return;
+    // A transfer counts as under way until its reply is posted here: none under way and none posted is the end.
+    if (underWay > 0 || platform::RunLoop::main().pendingTaskCount() > 0) return;
     auto app = platform::Application::sharedIfExists();
     auto window = app ? app->keyWindow() : nullptr;
     if (!window) return;

@@ -414,13 +414,14 @@ int SelfServiceMain::run(int argc, char** argv) {
     // The allocator's settings for a program of this shape (one main loop, a few worker threads, pictures of
     // megabytes drawn now and then): blocks from 128 KiB up are mapped on their own, so that a picture's bitmap
     // goes back to the system once drawn (by default the limit grows with the first freed block, and later ones
-    // stay in the heap), and the threads share two arenas rather than keep one each: with a single one, the main
-    // thread waits on its lock while the start-up preparation thread sets up the fonts. Freed room at the top of a
+    // stay in the heap), and the threads keep up to eight arenas: the main thread frees every reply the network
+    // threads read, and with fewer arenas than threads it waits on their locks (with a single one, also while the
+    // start-up preparation thread sets up the fonts). Freed room at the top of a
     // heap is given back only past a few megabytes, and a heap grows by a megabyte more than it needs: each reply of
     // a log-in is read into a tree that goes once the reply is applied, and giving that room back to the system
     // after every reply made the next one fault every page of it in again.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    mallopt(M_ARENA_MAX, 2);
+    mallopt(M_ARENA_MAX, 8);
     mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
     mallopt(M_TOP_PAD, 1024 * 1024);
     const std::string program = argc > 0 ? fs::path(argv[0]).filename().string() : "selfservice";

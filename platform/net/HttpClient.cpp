@@ -21,7 +21,13 @@ std::shared_ptr<HttpTask> HttpClient::send(const HttpRequest& request, HttpTask:
 
     TransferCallbacks callbacks;
     callbacks.owner = task;  // a running task lives until its transfer is over
-    callbacks.complete = [weakTask](HttpResponse response, std::optional<HttpError> error) {
+    callbacks.complete = [weakTask, parsesJSON = request.parsesJSONReply()](HttpResponse response,
+                                                                           std::optional<HttpError> error) {
+        if (parsesJSON && !error && response.statusCode() / 100 == 2 && !response.body().empty()) {
+            auto parsed = std::make_shared<ParsedJSONReply>();
+            parsed->value = parseJSON(response.body(), &parsed->error, &parsed->refusal);
+            response.setParsedJSON(std::move(parsed));
+        }
         auto task = weakTask.lock();
         if (!task) return;
         dispatchMain([task, response = std::move(response), error = std::move(error)] { task->complete(response, error); });

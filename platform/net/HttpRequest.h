@@ -91,6 +91,11 @@ public:
     bool discardsReplyBody() const { return discardsReplyBody_; }
     void setDiscardsReplyBody(bool discards) { discardsReplyBody_ = discards; }
 
+    // A successful (2xx) reply's body is read as JSON on the network thread (HttpResponse::parsedJSON), so that
+    // the main thread only applies it. The HTTP client only; the body stays in the reply as well.
+    bool parsesJSONReply() const { return parsesJSONReply_; }
+    void setParsesJSONReply(bool parses) { parsesJSONReply_ = parses; }
+
 private:
     std::string url_;
     std::string method_ = "GET";
@@ -103,6 +108,7 @@ private:
     CachePolicy cachePolicy_ = CachePolicy::UseProtocolCachePolicy;
     bool carriesCredentials_ = false;
     bool discardsReplyBody_ = false;
+    bool parsesJSONReply_ = false;
 };
 
 }  // namespace platform

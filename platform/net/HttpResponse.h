@@ -1,9 +1,18 @@
 #pragma once
+#include <memory>
 #include <string>
 
+#include "platform/foundation/JSON.h"
 #include "platform/net/HttpHeaders.h"
 
 namespace platform {
+
+// A reply body read as JSON (parseJSON's value, and why it was refused when it was).
+struct ParsedJSONReply {
+    Value value;
+    std::string error;
+    JSONRefusal refusal = JSONRefusal::None;
+};
 
 // An HTTP reply: status, headers (names without regard to case; repeated fields joined with ", "), body and the
 // address that answered (after redirects). A status of 0 means no reply came.
@@ -32,11 +41,18 @@ public:
 
     bool hasReply() const { return statusCode_ != 0; }
 
+    // The body read as JSON, for a request that asked for it (HttpRequest::setParsesJSONReply) and got a 2xx
+    // reply with a body; null otherwise.
+    // Its reader may move the value out (a reply is read once).
+    const std::shared_ptr<ParsedJSONReply>& parsedJSON() const { return parsedJSON_; }
+    void setParsedJSON(std::shared_ptr<ParsedJSONReply> parsed) { parsedJSON_ = std::move(parsed); }
+
 private:
     int statusCode_ = 0;
     HttpHeaders headers_;
     std::string body_;
     std::string url_;
+    std::shared_ptr<ParsedJSONReply> parsedJSON_;
 };
 
 }  // namespace platform

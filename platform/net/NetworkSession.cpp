@@ -407,8 +407,15 @@ int NetworkSession::Lane::onTimer(void*, long milliseconds, void* user) {
 }
 
 std::optional<HttpError> NetworkSession::check(const HttpRequest& request) {
-    if (!urlescaping::normalizedHTTPURL(request.url()))
-        return HttpError(HttpError::Kind::BadURL, "the address does not form an http or https address");
+    if (!urlescaping::normalizedHTTPURL(request.url())) return addressError();
+    return checkAllButAddress(request);
+}
+
+HttpError NetworkSession::addressError() {
+    return HttpError(HttpError::Kind::BadURL, "the address does not form an http or https address");
+}
+
+std::optional<HttpError> NetworkSession::checkAllButAddress(const HttpRequest& request) {
     if (!HttpHeaders::isValidName(request.method()))
         return HttpError(HttpError::Kind::Other, "the method is not a token");
     for (auto& [name, value] : request.headers().fields()) {
@@ -422,10 +429,12 @@ std::optional<HttpError> NetworkSession::check(const HttpRequest& request) {
 
 std::variant<NetworkSession::TransferId, HttpError> NetworkSession::start(const HttpRequest& request,
                                                                           TransferCallbacks callbacks) {
-    if (auto error = check(request)) return *error;
+    auto url = urlescaping::normalizedHTTPURL(request.url());
+    if (!url) return addressError();
+    if (auto error = checkAllButAddress(request)) return *error;
 
     auto transfer = std::make_unique<Transfer>();
-    transfer->url = *urlescaping::normalizedHTTPURL(request.url());
+    transfer->url = std::move(*url);
     transfer->body = request.body();
     transfer->callbacks = std::move(callbacks);
     const double scale = timeScale.load();
@@ -516,12 +525,10 @@ void NetworkSession::Lane::addPending() {
             idleHandles_.pop_back();
         }
         if (!transfer->makeHandle(reused)) {
-            {
-                std::lock_guard lock(mutex_);
-                --activeCount_;
-            }
             if (transfer->callbacks.complete)
                 transfer->callbacks.complete(HttpResponse(), HttpError(HttpError::Kind::Other, "no transfer handle"));
+            std::lock_guard lock(mutex_);
+            --activeCount_;
             continue;
         }
         curl_multi_add_handle(multi, transfer->easy);
@@ -544,10 +551,6 @@ void NetworkSession::Lane::finish(Transfer* transfer, int curlCode) {
     std::unique_ptr<Transfer> done = std::move(found->second);
     active_.erase(found);
     curl_multi_remove_handle(static_cast<CURLM*>(multi_), done->easy);
-    {
-        std::lock_guard lock(mutex_);
-        --activeCount_;
-    }
 
     auto code = static_cast<CURLcode>(curlCode);
     std::optional<HttpError> error;
@@ -570,6 +573,12 @@ void NetworkSession::Lane::finish(Transfer* transfer, int curlCode) {
         if (!done->announced) done->response.setStatusCode(0);
     }
     if (done->callbacks.complete) done->callbacks.complete(std::move(done->response), std::move(error));
+    {
+        // Counted under way until its completion is handed on (posted to the main loop by the HTTP client), so
+        // that a transfer is never seen neither running nor answered.
+        std::lock_guard lock(mutex_);
+        --activeCount_;
+    }
     // Kept for a later transfer, reset while what its options point at (the header list, the body, the error
     // text) still exists.
     if (idleHandles_.size() < mostIdleHandles_) {

@@ -72,6 +72,9 @@ private:
     struct Transfer;
     class Lane;
 
+    static HttpError addressError();
+    static std::optional<HttpError> checkAllButAddress(const HttpRequest& request);
+
     std::vector<std::unique_ptr<Lane>> lanes_;
     std::atomic<std::uint64_t> nextSerial_{1};
 };

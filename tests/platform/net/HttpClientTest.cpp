@@ -296,6 +296,40 @@ TEST_F(HttpClientTest, ABurstOfRequestsEachGetsItsReplyAndCancelledOnesStaySilen
     }
 }
 
+// A request that asks for it gets its successful reply read as JSON before the completion runs; a failed status or
+// an empty body is not read, and text that is not JSON comes back refused, with the reason.
+TEST_F(HttpClientTest, AJSONReplyIsReadBeforeTheCompletionWhenAsked) {
+    struct Case {
+        const char* name;
+        int status;
+        std::string body;
+        bool asked;
+        bool read;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"json", 200, "{\"a\":[1,2]}", true, true, false},
+        {"not asked", 200, "{\"a\":1}", false, false, false},
+        {"error status", 500, "{\"a\":1}", true, false, false},
+        {"empty", 200, "", true, false, false},
+        {"not json", 200, "<html>", true, true, true},
+    };
+    for (const auto& c : cases) {
+        server().script("GET", "/json", SandboxReply::text(c.body, c.status).withHeader("Content-Type", "application/json"));
+        HttpRequest request(url("/json"));
+        request.setParsesJSONReply(c.asked);
+        auto outcome = sendAndWait(request);
+        ASSERT_FALSE(outcome->error) << c.name;
+        EXPECT_EQ(outcome->response.body(), c.body) << c.name;
+        auto& parsed = outcome->response.parsedJSON();
+        ASSERT_EQ(parsed != nullptr, c.read) << c.name;
+        if (!parsed) continue;
+        EXPECT_EQ(parsed->value.is_discarded(), c.refused) << c.name;
+        EXPECT_EQ(parsed->refusal != platform::JSONRefusal::None, c.refused) << c.name;
+        if (!c.refused) EXPECT_EQ(parsed->value["a"][1], 2) << c.name;
+    }
+}
+
 TEST_F(HttpClientTest, SynchronousSendWorksFromAWorkerThread) {
     server().script("POST", "/sync", SandboxReply::text("done", 201));
     platform::HttpResult result;

@@ -107,7 +107,9 @@ TEST_F(TransportPolicySessionTest, ARequestWithSecretsOverPlainHttpElsewhereIsRe
         EXPECT_EQ(server().requestsTo("PUT", "/login").size(), 1u) << c.name;
     }
 
-    // Refused at the start: the failure is the session's own answer, no transfer exists.
+    // Refused at the start: the failure is the session's own answer, no transfer exists. (A transfer counts as
+    // under way until its network thread has handed its reply on, a moment after the reply is read here.)
+    ASSERT_TRUE(runUntil([] { return platform::NetworkSession::shared()->activeTransferCount() == 0; }));
     HttpRequest elsewhere("http://192.0.2.1/login", "PUT");
     elsewhere.setCarriesCredentials(true);
     auto started = platform::NetworkSession::shared()->start(elsewhere, {});
