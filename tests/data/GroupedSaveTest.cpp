@@ -126,4 +126,32 @@ TEST_F(GroupedSaveTest, AFailedCommitIsToldToEachAskerAndTheNextSaveAnswersForIt
     EXPECT_EQ(askerTold, 1);
 }
 
+// A chain step whose next request does not depend on its reply: within a burst of replies, each sends its next
+// request first and is applied after the replies already waiting; when saves are not grouped (or are failing), the
+// step is applied first and the chain goes on only when it was kept.
+TEST_F(GroupedSaveTest, AStepSendsItsNextRequestBeforeItIsAppliedOnlyWhileSavesAreGrouped) {
+    ASSERT_TRUE(storage()->saveContext());
+    std::vector<std::string> order;
+    auto step = [&](const std::string& name, bool kept) {
+        storage()->sendNextThenApply([&order, name] { order.push_back(name + " sent next"); },
+                                     [&order, name, kept] {
+                                         order.push_back(name + " applied");
+                                         return kept;
+                                     });
+    };
+    platform::dispatchMain([&] { step("first", true); });
+    platform::dispatchMain([&] { step("second", true); });
+    platform::RunLoop::main().runPending();
+    platform::RunLoop::main().runPending();
+    EXPECT_EQ(order, (std::vector<std::string>{"first sent next", "second sent next", "first applied", "second applied"}));
+
+    order.clear();
+    storage()->setGroupsSaves(false);
+    platform::dispatchMain([&] { step("kept", true); });
+    platform::dispatchMain([&] { step("not kept", false); });
+    platform::RunLoop::main().runPending();
+    EXPECT_EQ(order, (std::vector<std::string>{"kept applied", "kept sent next", "not kept applied"}));
+    storage()->setGroupsSaves(true);
+}
+
 }  // namespace
