@@ -463,14 +463,15 @@ void DataStorage::loadUsageInfoWithMSISDN(const std::string& msisdn, bool inBack
             if (!aggregator()->subscriptionWithMSISDN(msisdn)) return dropped("usage");
             if (!reply.is_object())
                 return self->didFailWithError(unreadableReplyText(), msisdn, inBackground, kUsageRequest);
+            // A refresh goes on with the products, whose request marks them not loaded: the usage is applied
+            // first, while the products it connects its quotas with are still the loaded ones.
+            if (noCache) {
+                if (!self->applyUsage(reply, msisdn, inBackground)) return;
+                return self->loadAllProductsWithMSISDN(msisdn, inBackground);
+            }
             self->sendNextThenApply(
-                [weak, msisdn, inBackground, noCache] {
-                    auto self = weak.lock();
-                    if (!self) return;
-                    if (noCache)
-                        self->loadAllProductsWithMSISDN(msisdn, inBackground);
-                    else
-                        self->loadInvoicesForMSISDN(msisdn, inBackground);
+                [weak, msisdn, inBackground] {
+                    if (auto self = weak.lock()) self->loadInvoicesForMSISDN(msisdn, inBackground);
                 },
                 [weak, msisdn, inBackground, reply = std::move(reply)] {
                     auto self = weak.lock();
