@@ -297,6 +297,9 @@ private:
     // A number's usage and invoices replies into its records, then saved (saveChainStep's answer); false when the
     // number is gone or nothing is to be saved any more.
     bool applyUsage(const platform::Value& reply, const std::string& msisdn, bool inBackground);
+    // The number's stored subscription for a step's reply; none (the reply dropped) when the number is gone or
+    // nothing is to be saved any more.
+    std::shared_ptr<Subscription> subscriptionToApplyTo(const std::string& msisdn, const char* step);
     bool applyInvoices(const platform::Value& reply, const std::string& msisdn, bool inBackground);
     // ---- The store stack (DataStorage.cpp)
     DataStorage() = default;

@@ -485,13 +485,16 @@ void DataStorage::loadUsageInfoWithMSISDN(const std::string& msisdn, bool inBack
         });
 }
 
-bool DataStorage::applyUsage(const Value& reply, const std::string& msisdn, bool inBackground) {
-    if (!shouldSaveData_) return false;
+std::shared_ptr<Subscription> DataStorage::subscriptionToApplyTo(const std::string& msisdn, const char* step) {
+    if (!shouldSaveData_) return nullptr;
     auto subscription = aggregator()->subscriptionWithMSISDN(msisdn);
-    if (!subscription) {
-        dropped("usage");
-        return false;
-    }
+    if (!subscription) dropped(step);
+    return subscription;
+}
+
+bool DataStorage::applyUsage(const Value& reply, const std::string& msisdn, bool inBackground) {
+    auto subscription = subscriptionToApplyTo(msisdn, "usage");
+    if (!subscription) return false;
     auto context = managedObjectContext();
     if (auto old = subscription->balance()) context->deleteObject(old);
     auto balance = context->insertNewObject<Balance>(Balance::kEntityName);
@@ -536,12 +539,8 @@ void DataStorage::loadInvoicesForMSISDN(const std::string& msisdn, bool inBackgr
 }
 
 bool DataStorage::applyInvoices(const Value& reply, const std::string& msisdn, bool inBackground) {
-    if (!shouldSaveData_) return false;
-    auto subscription = aggregator()->subscriptionWithMSISDN(msisdn);
-    if (!subscription) {
-        dropped("invoices");
-        return false;
-    }
+    auto subscription = subscriptionToApplyTo(msisdn, "invoices");
+    if (!subscription) return false;
     auto context = managedObjectContext();
     for (auto& invoice : subscription->invoices()) {
         subscription->removeInvoicesObject(invoice);
