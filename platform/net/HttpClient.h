@@ -14,7 +14,7 @@ struct HttpResult {
     std::optional<HttpError> error;   // set when the transfer failed
 };
 
-// The HTTP client. Transfers run on the network thread (see NetworkSession); every completion arrives later on
+// The HTTP client. Transfers run on the network threads (see NetworkSession); every completion arrives later on
 // the main run loop, never inside send(), also for a request refused before sending (an address that does not
 // form, a header value with CR or LF). Any number of requests may be in flight. No cookie jar: a cookie goes
 // only where a request sets the "Cookie" header. Certificates are verified.
@@ -26,7 +26,7 @@ public:
     // Sends `request`; `completion` runs on the main loop with the reply (status 0 and an error when none came).
     std::shared_ptr<HttpTask> send(const HttpRequest& request, HttpTask::Completion completion);
 
-    // Sends and waits: for worker threads. Must not be called on the network thread.
+    // Sends and waits: for worker threads. Must not be called on a network thread.
     HttpResult sendSynchronously(const HttpRequest& request);
 
 protected:

@@ -127,7 +127,7 @@ struct NetworkSession::Transfer {
     void touch() { lastActivity = steadySeconds(); }
 
     // Makes the libcurl handle for the transfer, or sets up `reused` (a handle of an ended transfer, reset to the
-    // defaults) for it. On the network thread, so that the thread that starts many requests at once (the main
+    // defaults) for it. On its lane's thread, so that the thread that starts many requests at once (the main
     // thread, between replies) does not pay for their set-up.
     bool makeHandle(CURL* reused) {
         easy = reused ? reused : curl_easy_init();
