@@ -470,7 +470,9 @@ std::variant<NetworkSession::TransferId, HttpError> NetworkSession::start(const 
     return id;
 }
 
-void NetworkSession::cancel(TransferId id) { lanes_[id % kMostLanes]->cancel(id); }
+void NetworkSession::cancel(TransferId id) {
+    if (const size_t lane = id % kMostLanes; lane < lanes_.size()) lanes_[lane]->cancel(id);  // else never started here
+}
 
 size_t NetworkSession::activeTransferCount() const {
     size_t count = 0;
