@@ -4,7 +4,7 @@
 // in through its log-in screen (`--demo-login`, timed by `--login-timing`): from the tap on "log in" to the
 // overview filled for every number, the first log-in of the process. The baseline is the network's critical path,
 // computed from the delay: the log-in, the list of subscriptions and each number's four steps, one after the
-// other (6 x D).
+// other (6 x D). Before the counted runs, one log-in warms the sandbox (a back end that has long been running).
 //
 //   bench_login_bench [--runs N] [--delay-ms MS] [--numbers 5,20,50,100]
 //
@@ -250,6 +250,10 @@ int main(int argc, char** argv) {
         std::vector<int> replies, clientPeaks, serverPeaks;
         Run middle;
         long peakKilobytes = 0;
+        // The sandbox stands for the operator's back end, which has long been running when a person logs in: a
+        // first log-in against it, not counted, has its server threads serve their first requests. The program
+        // itself is a fresh process in every run.
+        const Run warmUp = logIn(sandbox, numbers);
         for (int run = 0; run < runs; ++run) {
             Run result = logIn(sandbox, numbers);
             if (!result.complete) {
@@ -273,6 +277,7 @@ int main(int argc, char** argv) {
         met = benchtiming::reportRatio("R1", "log-in through the log-in screen, " + size + ", " +
                                                  std::to_string(static_cast<int>(delay)) + " ms/request",
                                        walls, baseline, goal) && met;
+        if (warmUp.complete) std::printf("    the sandbox's warm-up log-in (not counted): %.1f ms\n", warmUp.wall);
         perReply[numbers] = benchtiming::median(work);
         std::sort(replies.begin(), replies.end());
         char what[160];

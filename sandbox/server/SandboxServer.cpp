@@ -32,6 +32,7 @@ namespace {
 // far above what a client of the sandbox opens.
 constexpr size_t kFirstServerThreads = 8;
 constexpr size_t kMostServerThreads = 4096;
+constexpr size_t kKeptAliveRequests = 1000;
 
 // The server's task queue: a thread per task that finds none idle, up to kMostServerThreads; threads stay until
 // the server stops.
@@ -155,15 +156,19 @@ struct SandboxServer::State {
     int listenSocket = -1;
 
     mutable std::mutex mutex;
+    // Answers held back wait on their own lock, so that a hundred of them waking together do not queue for the
+    // one above (nor for the log's).
+    std::mutex stopMutex;
     std::condition_variable stopWake;
     bool stopping = false;
+    std::mutex logMutex;
     std::map<std::pair<std::string, std::string>, Script> scripts;
     std::vector<Route> routes;
     std::optional<fs::path> fileFolder;
     std::vector<SandboxRequest> recorded;
     double requestDelay = 0;
     size_t threadsAtStart = kFirstServerThreads;
-    std::FILE* requestLog = nullptr;
+    std::FILE* requestLog = nullptr;  // under logMutex
     const std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 
     double secondsSinceStart() const {
@@ -171,7 +176,7 @@ struct SandboxServer::State {
     }
 
     void logAnswer(const SandboxRequest& request, int status) {
-        std::lock_guard lock(mutex);
+        std::lock_guard lock(logMutex);
         if (!requestLog) return;
         std::fprintf(requestLog, "%.3f\t%.3f\t%s\t%s\t%d\n", request.receivedAt * 1000, secondsSinceStart() * 1000,
                      request.method.c_str(), request.target.c_str(), status);
@@ -255,8 +260,13 @@ struct SandboxServer::State {
 
     // Waits `seconds` of real time, or less when the server stops. Answers whether the server still runs.
     bool pause(double seconds) {
-        std::unique_lock lock(mutex);
-        stopWake.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return stopping; });
+        return pauseUntil(std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(seconds)));
+    }
+    bool pauseUntil(std::chrono::steady_clock::time_point until) {
+        std::unique_lock lock(stopMutex);
+        stopWake.wait_until(lock, until, [this] { return stopping; });
         return !stopping;
     }
 
@@ -292,7 +302,8 @@ struct SandboxServer::State {
                 request.headers.emplace_back(name, value);
         request.body = std::move(body);
         request.parts = std::move(parts);
-        request.receivedAt = secondsSinceStart();
+        const auto received = std::chrono::steady_clock::now();
+        request.receivedAt = std::chrono::duration<double>(received - started).count();
         offerGzipOnly(const_cast<httplib::Request&>(in));
         double delay = 0;
         {
@@ -306,8 +317,12 @@ struct SandboxServer::State {
         if (!reply) reply = fileReply(request);
         if (!reply) reply = SandboxReply::text("not found", 404);
 
+        // The delay is a network's round trip: counted from the request's arrival, the time spent finding the
+        // reply inside it.
         delay += reply->delay;
-        if (delay > 0 && !pause(delay)) {
+        if (delay > 0 &&
+            !pauseUntil(received + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                       std::chrono::duration<double>(delay)))) {
             out.status = 503;
             logAnswer(request, out.status);
             return;
@@ -349,6 +364,9 @@ SandboxServer::SandboxServer() : state_(std::make_shared<State>()) {
     auto* state = state_.get();
     state->server.new_task_queue = [state] { return new GrowingThreadPool(state->threadsAtStart); };
     state->server.set_keep_alive_timeout(1);
+    // The library closes a kept-alive connection after its fifth request; a back end's web server keeps serving
+    // it (hundreds of requests), so a client's sixth request does not pay for a new connection.
+    state->server.set_keep_alive_max_count(kKeptAliveRequests);
     // Without it a reply on a kept-alive connection waits for the client's delayed acknowledgement (~40 ms).
     state->server.set_tcp_nodelay(true);
     state->server.set_socket_options([state](socket_t socket) {
@@ -404,7 +422,7 @@ void SandboxServer::setRequestDelay(double seconds) {
 
 bool SandboxServer::setRequestLog(const fs::path& file) {
     std::FILE* opened = file.empty() ? nullptr : std::fopen(file.c_str(), "a");
-    std::lock_guard lock(state_->mutex);
+    std::lock_guard lock(state_->logMutex);
     if (state_->requestLog) std::fclose(state_->requestLog);
     state_->requestLog = opened;
     return file.empty() || opened;
@@ -413,7 +431,7 @@ bool SandboxServer::setRequestLog(const fs::path& file) {
 bool SandboxServer::start(int port, const std::string& host) {
     if (isRunning()) return true;
     {
-        std::lock_guard lock(state_->mutex);
+        std::lock_guard lock(state_->stopMutex);
         state_->stopping = false;
     }
     int bound = port == 0 ? state_->server.bind_to_any_port(host) : (state_->server.bind_to_port(host, port) ? port : -1);
@@ -434,7 +452,7 @@ bool SandboxServer::start(int port, const std::string& host) {
 void SandboxServer::stop() {
     if (!state_->thread.joinable()) return;
     {
-        std::lock_guard lock(state_->mutex);
+        std::lock_guard lock(state_->stopMutex);
         state_->stopping = true;
     }
     state_->stopWake.notify_all();

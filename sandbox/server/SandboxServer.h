@@ -58,7 +58,8 @@ public:
     void setThreadsAtStart(size_t count);
 
     // A delay before every answer, whatever its path (added to a scripted reply's own delay): a network's
-    // round trip for measurements.
+    // round trip for measurements. It counts from the request's arrival; a reply that takes longer to make is
+    // sent once made.
     void setRequestDelay(double seconds);
     // Appends one line per answered request to `file` (none: no log): the milliseconds since the server started
     // at which it came and was answered, the method, the target and the status, separated by tabs.

@@ -1,5 +1,10 @@
 #include "sandbox/server/SandboxServer.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -7,6 +12,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "platform/foundation/Paths.h"
 #include "platform/net/HttpClient.h"
@@ -191,6 +197,54 @@ TEST_F(SandboxServerTest, ARequestDelayHoldsEveryAnswerAndTheLogTimesEachRequest
     ASSERT_EQ(recorded.size(), 2u);
     EXPECT_LE(recorded[0].receivedAt, recorded[1].receivedAt);
     EXPECT_GE((recorded[1].receivedAt - recorded[0].receivedAt) * 1000, 49.0);
+}
+
+// The delay stands for the network: the time a handler takes to make its reply is inside it, not added to it.
+TEST_F(SandboxServerTest, TheDelayCountsFromTheRequestsArrival) {
+    auto log = home() / "requests.log";
+    ASSERT_TRUE(server().setRequestLog(log));
+    server().setRequestDelay(0.2);
+    server().addRoute("GET", "/slow", [](const SandboxRequest&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        return SandboxReply::text("made");
+    });
+    EXPECT_EQ(get("/slow").body(), "made");
+    std::ifstream in(log);
+    double received = 0, answered = 0;
+    ASSERT_TRUE(in >> received >> answered);
+    EXPECT_GE(answered - received, 199.0);
+    EXPECT_LT(answered - received, 340.0);  // 350 when the handler's time is added
+}
+
+// A kept-alive connection serves request after request, as a back end's web server does: a client's later
+// requests do not pay for a new connection.
+TEST_F(SandboxServerTest, OneConnectionServesManyRequests) {
+    server().script("GET", "/again", SandboxReply::text("ok"));
+    int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(socket, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(server().port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    constexpr int kRequests = 12;
+    int answered = 0;
+    for (int i = 0; i < kRequests; ++i) {
+        const std::string request = "GET /again HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        if (::send(socket, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) break;
+        std::string reply;
+        char buffer[1024];
+        // The whole reply: its header and its two-byte body.
+        while (reply.find("\r\n\r\nok") == std::string::npos) {
+            ssize_t got = ::recv(socket, buffer, sizeof buffer, 0);
+            if (got <= 0) break;
+            reply.append(buffer, static_cast<size_t>(got));
+        }
+        if (reply.find("\r\n\r\nok") == std::string::npos) break;
+        ++answered;
+    }
+    ::close(socket);
+    EXPECT_EQ(answered, kRequests);
 }
 
 // A client with a hundred requests under way has them all being answered at once: a handler that waits until
