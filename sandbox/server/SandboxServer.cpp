@@ -8,10 +8,12 @@
 #include <condition_variable>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <regex>
 #include <thread>
+#include <utility>
 
 #include <sys/socket.h>
 #include <zlib.h>
@@ -35,61 +37,81 @@ constexpr size_t kMostServerThreads = 4096;
 constexpr size_t kKeptAliveRequests = 1000;
 
 // The server's task queue: a thread per task that finds none idle, up to kMostServerThreads; threads stay until
-// the server stops.
+// the server stops. A task goes to the thread that became idle last, as a busy server's pool does: the threads in
+// use stay the few that have served before, whose memory is already the process's, rather than each in turn of
+// all those a burst once made.
 class GrowingThreadPool : public httplib::TaskQueue {
 public:
     explicit GrowingThreadPool(size_t first) {
         std::lock_guard lock(mutex_);
-        while (threads_.size() < first) addThread();
+        while (workers_.size() < first) addWorker(nullptr);
     }
     ~GrowingThreadPool() override = default;
 
     void enqueue(std::function<void()> task) override {
-        {
-            std::lock_guard lock(mutex_);
-            jobs_.push_back(std::move(task));
-            if (!stopping_ && idle_ < jobs_.size() && threads_.size() < kMostServerThreads) addThread();
+        std::lock_guard lock(mutex_);
+        if (!stopping_ && !idle_.empty()) {
+            Worker* worker = idle_.back();
+            idle_.pop_back();
+            worker->task = std::move(task);
+            worker->wake.notify_one();
+        } else if (!stopping_ && workers_.size() < kMostServerThreads) {
+            addWorker(std::move(task));
+        } else {
+            jobs_.push_back(std::move(task));  // taken by the next thread that is done
         }
-        wake_.notify_one();
     }
 
     void shutdown() override {
         {
             std::lock_guard lock(mutex_);
             stopping_ = true;
+            for (auto* worker : idle_) worker->wake.notify_one();
         }
-        wake_.notify_all();
         // No thread is added once stopping: the list is read without the lock.
-        for (auto& thread : threads_) thread.join();
+        for (auto& worker : workers_) worker->thread.join();
     }
 
 private:
+    struct Worker {
+        std::condition_variable wake;
+        std::function<void()> task;  // given while idle, under the lock
+        std::thread thread;
+    };
+
     // With the lock held.
-    void addThread() {
-        ++idle_;
-        threads_.emplace_back([this] { work(); });
+    void addWorker(std::function<void()> first) {
+        auto worker = std::make_unique<Worker>();
+        worker->task = std::move(first);
+        Worker* added = worker.get();
+        workers_.push_back(std::move(worker));
+        added->thread = std::thread([this, added] { work(*added); });
     }
 
-    void work() {
+    void work(Worker& self) {
         std::unique_lock lock(mutex_);
         for (;;) {
-            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-            if (jobs_.empty()) return;  // stopping, nothing left
-            auto task = std::move(jobs_.front());
-            jobs_.pop_front();
-            --idle_;
+            if (!self.task && !jobs_.empty()) {
+                self.task = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            if (!self.task) {
+                if (stopping_) return;
+                idle_.push_back(&self);
+                self.wake.wait(lock, [&] { return self.task || stopping_; });
+                if (!self.task) continue;  // stopping: what is queued is still run, then the thread ends
+            }
+            auto task = std::exchange(self.task, nullptr);
             lock.unlock();
             task();
             lock.lock();
-            ++idle_;
         }
     }
 
     std::mutex mutex_;
-    std::condition_variable wake_;
     std::deque<std::function<void()>> jobs_;
-    std::vector<std::thread> threads_;
-    size_t idle_ = 0;  // threads waiting for a task
+    std::vector<std::unique_ptr<Worker>> workers_;
+    std::vector<Worker*> idle_;  // the last to become idle at the back
     bool stopping_ = false;
 };
 
