@@ -281,10 +281,9 @@ struct SandboxServer::State {
     }
 
     // Waits `seconds` of real time, or less when the server stops. Answers whether the server still runs.
-    bool pause(double seconds) {
-        return pauseUntil(std::chrono::steady_clock::now() +
-                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                              std::chrono::duration<double>(seconds)));
+    bool pause(double seconds) { return pauseUntil(std::chrono::steady_clock::now() + steadyDuration(seconds)); }
+    static std::chrono::steady_clock::duration steadyDuration(double seconds) {
+        return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
     }
     bool pauseUntil(std::chrono::steady_clock::time_point until) {
         std::unique_lock lock(stopMutex);
@@ -342,9 +341,7 @@ struct SandboxServer::State {
         // The delay is a network's round trip: counted from the request's arrival, the time spent finding the
         // reply inside it.
         delay += reply->delay;
-        if (delay > 0 &&
-            !pauseUntil(received + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                       std::chrono::duration<double>(delay)))) {
+        if (delay > 0 && !pauseUntil(received + steadyDuration(delay))) {
             out.status = 503;
             logAnswer(request, out.status);
             return;
