@@ -338,8 +338,18 @@ struct SandboxServer::State {
         if (!reply) reply = fileReply(request);
         if (!reply) reply = SandboxReply::text("not found", 404);
 
-        // The delay is a network's round trip: counted from the request's arrival, the time spent finding the
-        // reply inside it.
+        std::string contentType = reply->contentType;
+        for (auto& [name, value] : reply->headers)
+            if (platform::text::equalsIgnoringCase(name, "Content-Type")) contentType = value;
+        if (!reply->gzip && reply->trickle <= 0 && !reply->body.empty() && in.method != "HEAD" && !in.has_header("Range") &&
+            in.get_header_value("Accept-Encoding").find("gzip") != std::string::npos && isCompressible(contentType)) {
+            if (auto packed = gzipOf(reply->body)) {
+                reply->body = std::move(*packed);
+                reply->gzip = true;
+            }
+        }
+        // The delay is a network's round trip: counted from the request's arrival, the time spent making the reply
+        // (compressed above) inside it.
         delay += reply->delay;
         if (delay > 0 && !pauseUntil(received + steadyDuration(delay))) {
             out.status = 503;
@@ -348,20 +358,8 @@ struct SandboxServer::State {
         }
         out.status = reply->status;
         logAnswer(request, out.status);
-        std::string contentType = reply->contentType;
-        for (auto& [name, value] : reply->headers) {
-            if (platform::text::equalsIgnoringCase(name, "Content-Type"))
-                contentType = value;
-            else
-                out.headers.emplace(name, value);
-        }
-        if (!reply->gzip && reply->trickle <= 0 && !reply->body.empty() && in.method != "HEAD" && !in.has_header("Range") &&
-            in.get_header_value("Accept-Encoding").find("gzip") != std::string::npos && isCompressible(contentType)) {
-            if (auto packed = gzipOf(reply->body)) {
-                reply->body = std::move(*packed);
-                reply->gzip = true;
-            }
-        }
+        for (auto& [name, value] : reply->headers)
+            if (!platform::text::equalsIgnoringCase(name, "Content-Type")) out.headers.emplace(name, value);
         if (!reply->gzip && reply->trickle <= 0) {
             out.set_content(std::move(reply->body), contentType.c_str());
             return;
