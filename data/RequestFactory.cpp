@@ -15,18 +15,6 @@ using platform::Value;
 
 namespace {
 
-// Whether `value` holds more than `limit` objects (records), counted until the limit is passed.
-bool holdsMoreRecords(const Value& value, std::size_t& left) {
-    if (value.is_object()) {
-        if (left == 0) return true;
-        --left;
-    }
-    if (value.is_object() || value.is_array())
-        for (auto& child : value)
-            if (holdsMoreRecords(child, left)) return true;
-    return false;
-}
-
 constexpr const char* kJSONType = "application/json";
 constexpr const char* kXMLType = "application/xml";
 
@@ -252,14 +240,17 @@ void RequestFactory::handleResponse(const platform::HttpResponse& response, cons
         return fail(HttpError(HttpError::Kind::BadServerResponse, "unexpected content type \"" + type + "\""));
     // Read on the network thread where the request asked for it (every request made here does).
     platform::ParsedJSONReply readHere;
-    if (!response.parsedJSON()) readHere.value = platform::parseJSON(body, &readHere.error, &readHere.refusal);
+    if (!response.parsedJSON()) {
+        readHere.value = platform::parseJSON(body, &readHere.error, &readHere.refusal);
+        readHere.objects = platform::jsonObjectCount(readHere.value);
+    }
     platform::ParsedJSONReply& read = response.parsedJSON() ? *response.parsedJSON() : readHere;
     Value& parsed = read.value;
     if (parsed.is_discarded())
         return fail(HttpError(read.refusal == platform::JSONRefusal::TooLarge ? HttpError::Kind::ReplyTooLarge
                                                                                : HttpError::Kind::BadServerResponse,
                               "the reply is " + read.error));
-    if (std::size_t left = kMaxReplyRecords; holdsMoreRecords(parsed, left))
+    if (read.objects > kMaxReplyRecords)
         return fail(HttpError(HttpError::Kind::ReplyTooLarge,
                               "the reply holds more than " + std::to_string(kMaxReplyRecords) + " records"));
     if (success) success(std::move(parsed));

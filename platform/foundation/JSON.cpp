@@ -91,4 +91,11 @@ Value parseJSON(std::string_view text, std::string* error, JSONRefusal* refusal)
     return parsed;
 }
 
+std::size_t jsonObjectCount(const Value& value) {
+    if (!value.is_object() && !value.is_array()) return 0;
+    std::size_t count = value.is_object() ? 1 : 0;
+    for (auto& child : value) count += jsonObjectCount(child);
+    return count;
+}
+
 }  // namespace platform

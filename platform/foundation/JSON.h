@@ -31,4 +31,7 @@ Value parseJSON(std::string_view text, std::string* error = nullptr, JSONRefusal
 // JSON is measured as far as it goes). Stops counting once the bound passes `stopAbove`.
 std::size_t jsonValueBytesBound(std::string_view text, std::size_t stopAbove = SIZE_MAX);
 
+// The objects a value holds at any depth, itself included.
+std::size_t jsonObjectCount(const Value& value);
+
 }  // namespace platform

@@ -26,6 +26,7 @@ std::shared_ptr<HttpTask> HttpClient::send(const HttpRequest& request, HttpTask:
         if (parsesJSON && !error && response.statusCode() / 100 == 2 && !response.body().empty()) {
             auto parsed = std::make_shared<ParsedJSONReply>();
             parsed->value = parseJSON(response.body(), &parsed->error, &parsed->refusal);
+            parsed->objects = jsonObjectCount(parsed->value);
             response.setParsedJSON(std::move(parsed));
         }
         auto task = weakTask.lock();

@@ -7,11 +7,13 @@
 
 namespace platform {
 
-// A reply body read as JSON (parseJSON's value, and why it was refused when it was).
+// A reply body read as JSON (parseJSON's value, and why it was refused when it was), with the objects it holds
+// (jsonObjectCount) counted where it was read.
 struct ParsedJSONReply {
     Value value;
     std::string error;
     JSONRefusal refusal = JSONRefusal::None;
+    std::size_t objects = 0;
 };
 
 // An HTTP reply: status, headers (names without regard to case; repeated fields joined with ", "), body and the

@@ -308,7 +308,7 @@ TEST_F(HttpClientTest, AJSONReplyIsReadBeforeTheCompletionWhenAsked) {
         bool refused;
     };
     const Case cases[] = {
-        {"json", 200, "{\"a\":[1,2]}", true, true, false},
+        {"json", 200, "{\"a\":[1,2,{\"b\":{}}]}", true, true, false},
         {"not asked", 200, "{\"a\":1}", false, false, false},
         {"error status", 500, "{\"a\":1}", true, false, false},
         {"empty", 200, "", true, false, false},
@@ -327,6 +327,7 @@ TEST_F(HttpClientTest, AJSONReplyIsReadBeforeTheCompletionWhenAsked) {
         EXPECT_EQ(parsed->value.is_discarded(), c.refused) << c.name;
         EXPECT_EQ(parsed->refusal != platform::JSONRefusal::None, c.refused) << c.name;
         if (!c.refused) EXPECT_EQ(parsed->value["a"][1], 2) << c.name;
+        EXPECT_EQ(parsed->objects, c.refused ? 0u : 3u) << c.name;  // the objects, counted with it
     }
 }
 
