@@ -257,8 +257,9 @@ public:
               using Face = std::pair<const char*, double>;
               for (auto [name, size] : {Face{"HelveticaNeue-Light", 30}, Face{"HelveticaNeue-Light", 20},
                                         Face{"HelveticaNeue-Light", 18}, Face{"HelveticaNeue-Light", 17},
-                                        Face{"HelveticaNeue-Thin", 20}, Face{"HelveticaNeue-Medium", 13},
-                                        Face{"HelveticaNeue", 16}, Face{"HelveticaNeue", 13}, Face{"HelveticaNeue", 12}})
+                                        Face{"HelveticaNeue-Thin", 20}, Face{"HelveticaNeue-Medium", 18},
+                                        Face{"HelveticaNeue-Medium", 13}, Face{"HelveticaNeue", 16},
+                                        Face{"HelveticaNeue", 13}, Face{"HelveticaNeue", 12}})
                   platform::measureText("Ag 0123456789", platform::Font::named(name, size));
           }) {}
     ~StartUpPreparation() { thread_.join(); }
