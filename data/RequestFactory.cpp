@@ -240,10 +240,7 @@ void RequestFactory::handleResponse(const platform::HttpResponse& response, cons
         return fail(HttpError(HttpError::Kind::BadServerResponse, "unexpected content type \"" + type + "\""));
     // Read on the network thread where the request asked for it (every request made here does).
     platform::ParsedJSONReply readHere;
-    if (!response.parsedJSON()) {
-        readHere.value = platform::parseJSON(body, &readHere.error, &readHere.refusal);
-        readHere.objects = platform::jsonObjectCount(readHere.value);
-    }
+    if (!response.parsedJSON()) readHere = platform::readJSONReply(body);
     platform::ParsedJSONReply& read = response.parsedJSON() ? *response.parsedJSON() : readHere;
     Value& parsed = read.value;
     if (parsed.is_discarded())

@@ -24,10 +24,7 @@ std::shared_ptr<HttpTask> HttpClient::send(const HttpRequest& request, HttpTask:
     callbacks.complete = [weakTask, parsesJSON = request.parsesJSONReply()](HttpResponse response,
                                                                            std::optional<HttpError> error) {
         if (parsesJSON && !error && response.statusCode() / 100 == 2 && !response.body().empty()) {
-            auto parsed = std::make_shared<ParsedJSONReply>();
-            parsed->value = parseJSON(response.body(), &parsed->error, &parsed->refusal);
-            parsed->objects = jsonObjectCount(parsed->value);
-            response.setParsedJSON(std::move(parsed));
+            response.setParsedJSON(std::make_shared<ParsedJSONReply>(readJSONReply(response.body())));
         }
         auto task = weakTask.lock();
         if (!task) return;

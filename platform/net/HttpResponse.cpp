@@ -34,4 +34,11 @@ long long HttpResponse::expectedContentLength() const {
     return value;
 }
 
+ParsedJSONReply readJSONReply(std::string_view body) {
+    ParsedJSONReply read;
+    read.value = parseJSON(body, &read.error, &read.refusal);
+    read.objects = jsonObjectCount(read.value);
+    return read;
+}
+
 }  // namespace platform

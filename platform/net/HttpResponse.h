@@ -16,6 +16,9 @@ struct ParsedJSONReply {
     std::size_t objects = 0;
 };
 
+// A reply body read as JSON, its objects counted.
+ParsedJSONReply readJSONReply(std::string_view body);
+
 // An HTTP reply: status, headers (names without regard to case; repeated fields joined with ", "), body and the
 // address that answered (after redirects). A status of 0 means no reply came.
 class HttpResponse {
