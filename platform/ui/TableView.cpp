@@ -304,9 +304,10 @@ void TableView::layoutSubviews() {
     // Cells that left the view go back to their queues first, so that new rows can reuse them.
     for (auto it = visible_.begin(); it != visible_.end();) {
         IndexPath ip = it->first;
-        bool keepIt = (reordering_ && reordering_->from == ip) || ip.section < int(sections_.size()) && ip.row < int(sections_[size_t(ip.section)].rowHeights.size()) &&
-                      inView(sections_[size_t(ip.section)].rowY[size_t(ip.row)],
-                             sections_[size_t(ip.section)].rowHeights[size_t(ip.row)]);
+        bool keepIt = (reordering_ && reordering_->from == ip) ||
+                      (ip.section < int(sections_.size()) && ip.row < int(sections_[size_t(ip.section)].rowHeights.size()) &&
+                       inView(sections_[size_t(ip.section)].rowY[size_t(ip.row)],
+                              sections_[size_t(ip.section)].rowHeights[size_t(ip.row)]));
         if (keepIt) {
             ++it;
             continue;

@@ -134,7 +134,9 @@ TEST_F(ParseCostTest, EachWorstShapeAtItsLimitIsReadOrRefusedWithinTheBudget) {
         bool read = shape.read(text);
         double spent = threadCPUSeconds() - started;
         std::size_t peak = HeapPeak::stop();
-        if (readWhole.count(shape.name)) EXPECT_TRUE(read) << shape.name;
+        if (readWhole.count(shape.name)) {
+            EXPECT_TRUE(read) << shape.name;
+        }
         EXPECT_LE(spent, kCPUSeconds) << shape.name;
         EXPECT_LE(static_cast<double>(peak), kMemoryTimesSize * static_cast<double>(text.size()))
             << shape.name << (read ? " (read)" : " (refused)");

@@ -252,7 +252,9 @@ TEST_F(LoginPopoverControllerTest, RowsPerOwnerSizeTheContentAndACancelKeepsTheA
     const Rect button = cell->logoutButton()->frame();
     for (auto label : {cell->accountLabel(), cell->loggedInLabel(), cell->logoutButton()->titleLabel()}) {
         EXPECT_TRUE(testsupport::showsWholeText(*label));
-        if (label != cell->logoutButton()->titleLabel()) EXPECT_LE(label->frame().maxX(), button.minX()) << label->text();
+        if (label != cell->logoutButton()->titleLabel()) {
+            EXPECT_LE(label->frame().maxX(), button.minX()) << label->text();
+        }
         EXPECT_LE(label->convertRectToView(label->bounds(), cell.get()).maxY(), 60) << label->text();
     }
     EXPECT_LE(button.maxX(), 300);

@@ -377,7 +377,9 @@ TEST_F(QuotaRowsTest, ATwoLineTitlePushesWhatFollowsBelowItsLastLine) {
         }
         EXPECT_NEAR(block.height(), bottom, 1e-9) << name;
         EXPECT_GE(row.curLabel()->frame().minY(), block.maxY() - 1e-9) << name;
-        if (auto button = row.buyDataButton()) EXPECT_GE(button->frame().minY(), row.curLabel()->frame().maxY()) << name;
+        if (auto button = row.buyDataButton()) {
+            EXPECT_GE(button->frame().minY(), row.curLabel()->frame().maxY()) << name;
+        }
     };
     std::vector<std::shared_ptr<BaseQuotaCell>> rows;
     for (int i = 0; i < 3; ++i) rows.push_back(std::dynamic_pointer_cast<BaseQuotaCell>(provider->cellForIndex(i)));

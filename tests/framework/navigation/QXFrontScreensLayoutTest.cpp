@@ -212,7 +212,9 @@ TEST_F(QXFrontScreensLayoutTest, EveryScreenShowsItsContentBelowTheBarAndItsText
         EXPECT_FALSE(shown.empty());
         for (auto& view : shown) {
             EXPECT_GE(inWindow(*view).minY(), kBelowBar - 0.5) << describe(*view);
-            if (auto label = std::dynamic_pointer_cast<platform::Label>(view)) EXPECT_TRUE(showsWholeText(*label)) << describe(*label);
+            if (auto label = std::dynamic_pointer_cast<platform::Label>(view)) {
+                EXPECT_TRUE(showsWholeText(*label)) << describe(*label);
+            }
         }
         // Nothing of the menu lies around the screen: the rear is not shown while the front covers it.
         EXPECT_EQ(prime->currentFrontViewPositionValue(), 0);

@@ -326,7 +326,9 @@ TEST_F(HttpClientTest, AJSONReplyIsReadBeforeTheCompletionWhenAsked) {
         if (!parsed) continue;
         EXPECT_EQ(parsed->value.is_discarded(), c.refused) << c.name;
         EXPECT_EQ(parsed->refusal != platform::JSONRefusal::None, c.refused) << c.name;
-        if (!c.refused) EXPECT_EQ(parsed->value["a"][1], 2) << c.name;
+        if (!c.refused) {
+            EXPECT_EQ(parsed->value["a"][1], 2) << c.name;
+        }
         EXPECT_EQ(parsed->objects, c.refused ? 0u : 3u) << c.name;  // the objects, counted with it
     }
 }

@@ -370,7 +370,7 @@ TEST_F(DrawnScreenCheckTest, NothingOfAnotherScreenShowsAroundTheScreenOnTop) {
         window->addSubview(front);
         if (c.barColourAbove) window->addSubview(std::make_shared<Paint>(Rect::make(0, 0, 320, 20), kPurple));
         auto image = Renderer::imageOfView(*window, 1);
-        auto findings = DrawnScreenCheck::check(*window, *image, {front});
+        auto findings = DrawnScreenCheck::check(*window, *image, {front, {}});
         EXPECT_EQ(has(findings, Rule::ShowsThrough), c.showsThrough) << describe(findings);
         // Unnamed, the screen beside or behind another is not questioned.
         EXPECT_FALSE(has(DrawnScreenCheck::check(*window, *image), Rule::ShowsThrough));

@@ -186,8 +186,12 @@ TEST_F(ChartingKitTest, AxisLabelsAreDrawnSmallerOrFewerRatherThanRunTogether) {
         EXPECT_NEAR(drawn.front().frame.midX(), x.viewPositionForValue(1, area), 1e-9) << "the first label stays";
         for (size_t i = 0; i < drawn.size(); ++i) {
             EXPECT_GE(drawn[i].textStyle.fontSize, TextStyle{}.fontSize * XYAxis::kMinimumLabelScale);
-            if (c.smaller) EXPECT_EQ(drawn[i].textStyle.fontSize < TextStyle{}.fontSize, *c.smaller);
-            if (i > 0) EXPECT_GE(drawn[i].frame.minX() - drawn[i - 1].frame.maxX(), XYAxis::kMinimumLabelGap - 1e-9);
+            if (c.smaller) {
+                EXPECT_EQ(drawn[i].textStyle.fontSize < TextStyle{}.fontSize, *c.smaller);
+            }
+            if (i > 0) {
+                EXPECT_GE(drawn[i].frame.minX() - drawn[i - 1].frame.maxX(), XYAxis::kMinimumLabelGap - 1e-9);
+            }
         }
     }
     EXPECT_EQ(x.axisLabels().size(), 31u) << "the labels given stay as they were";
