@@ -393,8 +393,13 @@ void DataStorage::loadSubscriptionWithMSISDN(const std::string& msisdn, const st
     const bool hadUser = user != nullptr;
     std::weak_ptr<Subscription> stored = aggregator()->subscriptionWithMSISDN(msisdn);
     const bool wasStored = !stored.expired();
+    const std::string token = user ? user->token().value_or("") : "";
+    // An owner's number goes on with its usage under the owner's session: asked for as soon as the subscription
+    // comes (a refused subscription, never the owner's, would not go on).
+    std::optional<platform::HttpRequest> usage;
+    if (isOwner(user)) usage = RequestFactory::shared()->usageinfoRequestWithMSISDN(msisdn, noCache, token);
     RequestFactory::shared()->getSubscriptionWithMSISDN(
-        msisdn, user ? user->token().value_or("") : "",
+        msisdn, token,
         [weak, msisdn, weakUser, hadUser, stored, wasStored, inBackground, noCache](const Value& reply) {
             auto self = weak.lock();
             if (!self) return;
@@ -411,7 +416,8 @@ void DataStorage::loadSubscriptionWithMSISDN(const std::string& msisdn, const st
             if (gone(weakUser, hadUser) || gone(stored, wasStored)) return dropped("subscription");
             self->didFailWithError(chainStepFailureText(status), msisdn, inBackground,
                                    kSubscriptionRequest, ticketsAtSend);
-        });
+        },
+        usage);
 }
 
 void DataStorage::applySubscription(const Value& reply, const std::string& msisdn, const std::shared_ptr<User>& user,
@@ -482,7 +488,10 @@ void DataStorage::loadUsageInfoWithMSISDN(const std::string& msisdn, bool inBack
             if (auto self = weak.lock())
                 self->didFailWithError(chainStepFailureText(status), msisdn, inBackground,
                                        kUsageRequest, ticketsAtSend);
-        });
+        },
+        // A refresh goes on with the products, a load with the invoices.
+        noCache ? RequestFactory::shared()->productsRequestWithMSISDN(msisdn, RequestFactory::tokenForMSISDN(msisdn))
+                : RequestFactory::shared()->invoicesRequestWithMSISDN(msisdn, RequestFactory::tokenForMSISDN(msisdn)));
 }
 
 std::shared_ptr<Subscription> DataStorage::subscriptionToApplyTo(const std::string& msisdn, const char* step) {
@@ -535,7 +544,8 @@ void DataStorage::loadInvoicesForMSISDN(const std::string& msisdn, bool inBackgr
             if (auto self = weak.lock())
                 self->didFailWithError(chainStepFailureText(status), msisdn, inBackground,
                                        kInvoicesRequest, ticketsAtSend);
-        });
+        },
+        RequestFactory::shared()->productsRequestWithMSISDN(msisdn, RequestFactory::tokenForMSISDN(msisdn)));
 }
 
 bool DataStorage::applyInvoices(const Value& reply, const std::string& msisdn, bool inBackground) {

@@ -80,16 +80,36 @@ void RequestFactory::getAccountWithID(const std::string& accountID, const std::s
 }
 
 void RequestFactory::getSubscriptionWithMSISDN(const std::string& msisdn, const std::string& token, Success success,
-                                               Failure error) {
+                                               Failure error, const std::optional<HttpRequest>& next) {
     msisdn_ = msisdn;
-    send("GET", "b2css/%@/subscription", queryString({{"msisdn", msisdn}}), token, nullptr, std::move(success),
-         std::move(error));
+    startOperationWithRequest(numberRequest("b2css/%@/subscription", queryString({{"msisdn", msisdn}}), msisdn, token),
+                              std::move(success), std::move(error), next);
 }
 
-void RequestFactory::getUsageinfoWithMSISDN(const std::string& msisdn, bool noCache, Success success, Failure error) {
+void RequestFactory::getUsageinfoWithMSISDN(const std::string& msisdn, bool noCache, Success success, Failure error,
+                                            const std::optional<HttpRequest>& next) {
     msisdn_ = msisdn;
-    send("GET", "b2css/%@/usageinfo", queryString({{"msisdn", msisdn}, {"nocache", noCache ? "true" : "false"}}),
-         tokenForMSISDN(msisdn), nullptr, std::move(success), std::move(error));
+    startOperationWithRequest(usageinfoRequestWithMSISDN(msisdn, noCache, tokenForMSISDN(msisdn)), std::move(success),
+                              std::move(error), next);
+}
+
+HttpRequest RequestFactory::usageinfoRequestWithMSISDN(const std::string& msisdn, bool noCache,
+                                                       const std::string& token) const {
+    return numberRequest("b2css/%@/usageinfo",
+                         queryString({{"msisdn", msisdn}, {"nocache", noCache ? "true" : "false"}}), msisdn, token);
+}
+
+HttpRequest RequestFactory::invoicesRequestWithMSISDN(const std::string& msisdn, const std::string& token) const {
+    return numberRequest("b2css/%@/invoices", queryString({{"msisdn", msisdn}}), msisdn, token);
+}
+
+HttpRequest RequestFactory::productsRequestWithMSISDN(const std::string& msisdn, const std::string& token) const {
+    return numberRequest("b2css/%@/products/cms", queryString({{"msisdn", msisdn}}), msisdn, token);
+}
+
+HttpRequest RequestFactory::numberRequest(const std::string& path, const std::string& query, const std::string& msisdn,
+                                          const std::string& token) const {
+    return baseURLRequestWithURL(requestUrlForPath(path, query), token, msisdn);
 }
 
 void RequestFactory::getUsageinfoWithAccountID(const std::string& accountID, const std::string& token,
@@ -99,10 +119,11 @@ void RequestFactory::getUsageinfoWithAccountID(const std::string& accountID, con
          std::move(error));
 }
 
-void RequestFactory::getInvoicesWithMSISDN(const std::string& msisdn, Success success, Failure error) {
+void RequestFactory::getInvoicesWithMSISDN(const std::string& msisdn, Success success, Failure error,
+                                           const std::optional<HttpRequest>& next) {
     msisdn_ = msisdn;
-    send("GET", "b2css/%@/invoices", queryString({{"msisdn", msisdn}}), tokenForMSISDN(msisdn), nullptr,
-         std::move(success), std::move(error));
+    startOperationWithRequest(invoicesRequestWithMSISDN(msisdn, tokenForMSISDN(msisdn)), std::move(success),
+                              std::move(error), next);
 }
 
 void RequestFactory::getInvoicesWithAccountID(const std::string& accountID, const std::string& token,
@@ -114,8 +135,8 @@ void RequestFactory::getInvoicesWithAccountID(const std::string& accountID, cons
 
 void RequestFactory::getProductsWithMSISDN(const std::string& msisdn, Success success, Failure error) {
     msisdn_ = msisdn;
-    send("GET", "b2css/%@/products/cms", queryString({{"msisdn", msisdn}}), tokenForMSISDN(msisdn), nullptr,
-         std::move(success), std::move(error));
+    startOperationWithRequest(productsRequestWithMSISDN(msisdn, tokenForMSISDN(msisdn)), std::move(success),
+                              std::move(error));
 }
 
 void RequestFactory::updateProductsWithID(const std::string& productID, bool active, const std::string& msisdn,
@@ -177,6 +198,11 @@ std::string RequestFactory::requestUrlForPath(const std::string& path, const std
 }
 
 HttpRequest RequestFactory::baseURLRequestWithURL(const std::string& url, const std::string& token) const {
+    return baseURLRequestWithURL(url, token, msisdn_);
+}
+
+HttpRequest RequestFactory::baseURLRequestWithURL(const std::string& url, const std::string& token,
+                                                  const std::string& msisdnHeader) const {
     HttpRequest request(url, "GET");
     request.setTimeoutInterval(kTimeoutInterval);
     request.setDeadlineInterval(kDeadlineInterval);
@@ -186,7 +212,7 @@ HttpRequest RequestFactory::baseURLRequestWithURL(const std::string& url, const 
     request.addHeader("Content-Type", kJSONType);
     request.addHeader("Accept", kJSONType);
     if (!token.empty()) addHeaderChecked(request, "Cookie", sts_tiket_name_ + "=" + token);
-    if (!msisdn_.empty()) addHeaderChecked(request, kMSISDNHeader, msisdn_);
+    if (!msisdnHeader.empty()) addHeaderChecked(request, kMSISDNHeader, msisdnHeader);
     setHTTPHeaderForRequest(request);
     return request;
 }
@@ -213,12 +239,15 @@ std::string RequestFactory::queryString(const std::vector<std::pair<std::string,
     return query;
 }
 
-void RequestFactory::startOperationWithRequest(const HttpRequest& request, Success success, Failure error) {
+void RequestFactory::startOperationWithRequest(const HttpRequest& request, Success success, Failure error,
+                                              const std::optional<HttpRequest>& next) {
     platform::HttpClient::create()->send(
-        request, [success = std::move(success), error = std::move(error)](
-                     const platform::HttpResponse& response, const std::optional<HttpError>& failure) {
+        request,
+        [success = std::move(success), error = std::move(error)](const platform::HttpResponse& response,
+                                                                 const std::optional<HttpError>& failure) {
             handleResponse(response, failure, success, error);
-        });
+        },
+        next);
 }
 
 void RequestFactory::handleResponse(const platform::HttpResponse& response, const std::optional<HttpError>& error,

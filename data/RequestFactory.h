@@ -55,12 +55,15 @@ public:
     void getAllSubscriptionsForUser(const std::shared_ptr<User>& user, Success success, Failure error);
     void getAllSubscriptionsWithToken(const std::string& token, Success success, Failure error);
     void getAccountWithID(const std::string& accountID, const std::string& token, Success success, Failure error);
+    // A number's steps may name the request of the step after them (`next`, see startOperationWithRequest).
     void getSubscriptionWithMSISDN(const std::string& msisdn, const std::string& token, Success success,
-                                   Failure error);
-    void getUsageinfoWithMSISDN(const std::string& msisdn, bool noCache, Success success, Failure error);
+                                   Failure error, const std::optional<platform::HttpRequest>& next = std::nullopt);
+    void getUsageinfoWithMSISDN(const std::string& msisdn, bool noCache, Success success, Failure error,
+                                const std::optional<platform::HttpRequest>& next = std::nullopt);
     void getUsageinfoWithAccountID(const std::string& accountID, const std::string& token, Success success,
                                    Failure error);
-    void getInvoicesWithMSISDN(const std::string& msisdn, Success success, Failure error);
+    void getInvoicesWithMSISDN(const std::string& msisdn, Success success, Failure error,
+                               const std::optional<platform::HttpRequest>& next = std::nullopt);
     void getInvoicesWithAccountID(const std::string& accountID, const std::string& token, Success success,
                                   Failure error);
     void getProductsWithMSISDN(const std::string& msisdn, Success success, Failure error);
@@ -69,6 +72,14 @@ public:
     void sendSupportTicket(const std::string& ticket, Success success, Failure error);
     void getGraphDataWithMSISDN(const std::string& msisdn, const std::vector<std::string>& serviceIDs,
                                 const std::string& unit, Success success, Failure error);
+    // The requests of a number's steps after its subscription as the get...WithMSISDN functions send them under
+    // the session `token` (tokenForMSISDN), for naming one as the `next` of the step before.
+    platform::HttpRequest usageinfoRequestWithMSISDN(const std::string& msisdn, bool noCache,
+                                                     const std::string& token) const;
+    platform::HttpRequest invoicesRequestWithMSISDN(const std::string& msisdn, const std::string& token) const;
+    platform::HttpRequest productsRequestWithMSISDN(const std::string& msisdn, const std::string& token) const;
+    // The ticket of the number's primary user; empty when there is none.
+    static std::string tokenForMSISDN(const std::string& msisdn);
 
     // Building blocks.
     // "MAIN_URL" + the path with its first "%@" replaced by the escaped "COUNTRY_CODE" and `query` appended.
@@ -82,7 +93,10 @@ public:
     static std::string JSONString(const std::string& text);
     // "name=value&..." of percent-escaped pairs, in order.
     static std::string queryString(const std::vector<std::pair<std::string, std::string>>& pairs);
-    void startOperationWithRequest(const platform::HttpRequest& request, Success success, Failure error);
+    // Sends the request, and `next` as soon as its reply is a success, for the completion to take (an equal request
+    // sent from it) without a turn of the main loop in between (platform::HttpClient::send).
+    void startOperationWithRequest(const platform::HttpRequest& request, Success success, Failure error,
+                                   const std::optional<platform::HttpRequest>& next = std::nullopt);
     // How a reply is judged: 200-299, a JSON content type and a body that parses (empty: nothing). A body that would
     // take too much room as a value, or holds more than kMaxReplyRecords records, fails as too large
     // (HttpError::Kind::ReplyTooLarge): every record becomes a stored object when the reply is mapped.
@@ -96,8 +110,11 @@ public:
 
 private:
     RequestFactory() = default;
-    // The ticket of the number's primary user; empty when there is none.
-    static std::string tokenForMSISDN(const std::string& msisdn);
+    // A request of a number's own: its "STS-MSISDN" is `msisdn`, whatever the number of the request before.
+    platform::HttpRequest numberRequest(const std::string& path, const std::string& query, const std::string& msisdn,
+                                        const std::string& token) const;
+    platform::HttpRequest baseURLRequestWithURL(const std::string& url, const std::string& token,
+                                                const std::string& msisdnHeader) const;
     // The log-in states its body's length in bytes; the product update leaves that to the HTTP client.
     void send(const std::string& method, const std::string& path, const std::string& query, const std::string& token,
               const std::string* body, Success success, Failure error, bool statesLength = false);

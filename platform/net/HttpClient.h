@@ -25,6 +25,13 @@ public:
 
     // Sends `request`; `completion` runs on the main loop with the reply (status 0 and an error when none came).
     std::shared_ptr<HttpTask> send(const HttpRequest& request, HttpTask::Completion completion);
+    // Sends `request`, and `next` as soon as its reply is a success (2xx): a network thread sends it then, on the
+    // connection the first used, without waiting for the main loop. What follows is still decided on the main
+    // thread: `next` goes to an equal send() made during `completion` (which takes the transfer under way, or its
+    // reply), and if none is made it is cancelled and its reply dropped. The steps of a chain thus save a turn of
+    // the main loop each, and at most one request goes out that the main thread has not asked for.
+    std::shared_ptr<HttpTask> send(const HttpRequest& request, HttpTask::Completion completion,
+                                   const std::optional<HttpRequest>& next);
 
     // Sends and waits: for worker threads. Must not be called on a network thread.
     HttpResult sendSynchronously(const HttpRequest& request);

@@ -47,6 +47,8 @@ public:
         return *this;
     }
     HttpHeaders& operator=(HttpHeaders&&) noexcept = default;
+    // The same fields in the same order, names spelt alike.
+    bool operator==(const HttpHeaders& other) const { return fields_ == other.fields_; }
 
 private:
     static constexpr size_t kIndexedAbove = 8;

@@ -96,6 +96,9 @@ public:
     bool parsesJSONReply() const { return parsesJSONReply_; }
     void setParsesJSONReply(bool parses) { parsesJSONReply_ = parses; }
 
+    // Every part alike: the same request on the wire, sent the same way.
+    bool operator==(const HttpRequest&) const = default;
+
 private:
     std::string url_;
     std::string method_ = "GET";

@@ -13,6 +13,7 @@ void HttpTask::cancel() {
     cancelled_ = true;
     completion_ = nullptr;
     if (transferId_ != 0) NetworkSession::shared()->cancel(transferId_);
+    if (followUpTransferId_ != 0) NetworkSession::shared()->cancel(followUpTransferId_);
 }
 
 void HttpTask::complete(const HttpResponse& response, const std::optional<HttpError>& error) {

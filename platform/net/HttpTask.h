@@ -23,6 +23,8 @@ public:
 
     // Network machinery: which transfer is ours, and the hand-over of its outcome on the main thread.
     void setTransfer(std::uint64_t id) { transferId_ = id; }
+    // The request sent after ours (HttpClient::send's `then`): cancelled with us until our completion runs.
+    void setFollowUpTransfer(std::uint64_t id) { followUpTransferId_ = id; }
     void complete(const HttpResponse& response, const std::optional<HttpError>& error);
 
 private:
@@ -30,6 +32,7 @@ private:
 
     Completion completion_;
     std::uint64_t transferId_ = 0;
+    std::uint64_t followUpTransferId_ = 0;
     bool cancelled_ = false;
     bool finished_ = false;
 };

@@ -106,6 +106,9 @@ struct NetworkSession::Transfer {
     bool redirectRefused = false;  // a redirect elsewhere was answered as the reply itself
     bool downgradeRefused = false;  // a redirect from https to plain http ended the transfer
     bool discardBody = false;       // the body is counted and dropped
+    // Sent on this transfer's lane once it ends with a success reply (NetworkSession::FollowUp).
+    std::unique_ptr<Transfer> followUp;
+    std::function<void()> followUpSent;
 
     // The reply block being read: a redirect or a 1xx reply is followed by another block.
     int blockStatus = 0;
@@ -300,6 +303,7 @@ public:
 
     void enqueue(std::unique_ptr<Transfer> transfer);
     void cancel(TransferId id);
+    void follow(TransferId id, std::unique_ptr<Transfer> followUp, std::function<void()> sent);
     size_t activeCount() const;
 
 private:
@@ -320,6 +324,12 @@ private:
     bool stopping_ = false;
     std::vector<std::unique_ptr<Transfer>> pending_;
     std::vector<TransferId> cancelled_;
+    struct Following {
+        TransferId id;
+        std::unique_ptr<Transfer> followUp;
+        std::function<void()> sent;
+    };
+    std::vector<Following> following_;
     bool wakeQueued_ = false;  // the thread has been woken and has not yet taken pending_ and cancelled_
     std::map<TransferId, std::unique_ptr<Transfer>> active_;  // lane thread only
     // Handles of ended transfers, reset for the next ones (libcurl keeps their buffers): a burst of requests does
@@ -427,14 +437,10 @@ std::optional<HttpError> NetworkSession::checkAllButAddress(const HttpRequest& r
     return std::nullopt;
 }
 
-std::variant<NetworkSession::TransferId, HttpError> NetworkSession::start(const HttpRequest& request,
-                                                                          TransferCallbacks callbacks) {
-    auto url = urlescaping::normalizedHTTPURL(request.url());
-    if (!url) return addressError();
-    if (auto error = checkAllButAddress(request)) return *error;
-
+std::unique_ptr<NetworkSession::Transfer> NetworkSession::makeTransfer(const HttpRequest& request, std::string url,
+                                                                       TransferCallbacks callbacks) {
     auto transfer = std::make_unique<Transfer>();
-    transfer->url = std::move(*url);
+    transfer->url = std::move(url);
     transfer->body = request.body();
     transfer->callbacks = std::move(callbacks);
     const double scale = timeScale.load();
@@ -453,7 +459,17 @@ std::variant<NetworkSession::TransferId, HttpError> NetworkSession::start(const 
         transfer->headerLines.push_back(value.empty() ? name + ";" : name + ": " + value);
     }
     if (!hasExpect) transfer->headerLines.emplace_back("Expect:");
+    return transfer;
+}
 
+std::variant<NetworkSession::TransferId, HttpError> NetworkSession::start(const HttpRequest& request,
+                                                                          TransferCallbacks callbacks,
+                                                                          FollowUp* followUp) {
+    auto url = urlescaping::normalizedHTTPURL(request.url());
+    if (!url) return addressError();
+    if (auto error = checkAllButAddress(request)) return *error;
+
+    auto transfer = makeTransfer(request, std::move(*url), std::move(callbacks));
     transfer->touch();
     transfer->started = transfer->lastActivity;
     size_t chosen = 0, fewest = lanes_[0]->activeCount();
@@ -466,8 +482,29 @@ std::variant<NetworkSession::TransferId, HttpError> NetworkSession::start(const 
     // The lane is part of the id, so that a cancellation finds it.
     const TransferId id = nextSerial_.fetch_add(1) * kMostLanes + chosen;
     transfer->id = id;
+    if (followUp) {
+        transfer->followUp = makeFollowUp(*followUp, chosen);
+        transfer->followUpSent = std::move(followUp->sent);
+    }
     lanes_[chosen]->enqueue(std::move(transfer));
     return id;
+}
+
+// On the lane of the transfer before it, where the connection that one used is free first.
+std::unique_ptr<NetworkSession::Transfer> NetworkSession::makeFollowUp(FollowUp& followUp, size_t lane) {
+    auto url = urlescaping::normalizedHTTPURL(followUp.request.url());
+    if (!url || checkAllButAddress(followUp.request)) return nullptr;
+    auto transfer = makeTransfer(followUp.request, std::move(*url), std::move(followUp.callbacks));
+    transfer->id = followUp.id = nextSerial_.fetch_add(1) * kMostLanes + lane;
+    return transfer;
+}
+
+void NetworkSession::follow(TransferId id, FollowUp& followUp) {
+    const size_t lane = id % kMostLanes;
+    if (lane >= lanes_.size()) return;
+    auto transfer = makeFollowUp(followUp, lane);
+    if (!transfer) return;
+    lanes_[lane]->follow(id, std::move(transfer), std::move(followUp.sent));
 }
 
 void NetworkSession::cancel(TransferId id) {
@@ -501,6 +538,16 @@ void NetworkSession::Lane::cancel(TransferId id) {
     if (wake) this->wake();
 }
 
+void NetworkSession::Lane::follow(TransferId id, std::unique_ptr<Transfer> followUp, std::function<void()> sent) {
+    bool wake = false;
+    {
+        std::lock_guard lock(mutex_);
+        following_.push_back({id, std::move(followUp), std::move(sent)});
+        wake = !std::exchange(wakeQueued_, true);
+    }
+    if (wake) this->wake();
+}
+
 void NetworkSession::setTimeScale(double factor) { timeScale.store(factor > 0 ? factor : 1.0); }
 
 double NetworkSession::currentTimeScale() { return timeScale.load(); }
@@ -513,10 +560,12 @@ size_t NetworkSession::Lane::activeCount() const {
 void NetworkSession::Lane::addPending() {
     std::vector<std::unique_ptr<Transfer>> added;
     std::vector<TransferId> cancelled;
+    std::vector<Following> following;
     {
         std::lock_guard lock(mutex_);
         added.swap(pending_);
         cancelled.swap(cancelled_);
+        following.swap(following_);
         wakeQueued_ = false;  // what is started from now on wakes the thread again
     }
     auto* multi = static_cast<CURLM*>(multi_);
@@ -537,9 +586,25 @@ void NetworkSession::Lane::addPending() {
         auto id = transfer->id;
         active_[id] = std::move(transfer);
     }
+    // A follow-up for a transfer that has ended meanwhile is dropped unsent.
+    for (auto& [id, followUp, sent] : following) {
+        auto found = active_.find(id);
+        if (found == active_.end() || found->second->followUp) continue;
+        found->second->followUp = std::move(followUp);
+        found->second->followUpSent = std::move(sent);
+    }
     for (auto id : cancelled) {
         auto found = active_.find(id);
-        if (found == active_.end()) continue;
+        if (found == active_.end()) {
+            // A follow-up not sent yet goes with the cancellation.
+            for (auto& [runningId, running] : active_) {
+                if (!running->followUp || running->followUp->id != id) continue;
+                running->followUp.reset();
+                running->followUpSent = nullptr;
+                break;
+            }
+            continue;
+        }
         curl_multi_remove_handle(multi, found->second->easy);
         active_.erase(found);
         std::lock_guard lock(mutex_);
@@ -573,6 +638,17 @@ void NetworkSession::Lane::finish(Transfer* transfer, int curlCode) {
         std::string detail = done->errorText[0] ? done->errorText : curl_easy_strerror(code);
         error = HttpError(kindOf(code), detail);
         if (!done->announced) done->response.setStatusCode(0);
+    }
+    if (done->followUp && !error && done->response.statusCode() / 100 == 2) {
+        // Taken at the loop's next turn, before its wait: the connection `done` used is back in the pool already.
+        done->followUp->touch();
+        done->followUp->started = done->followUp->lastActivity;
+        {
+            std::lock_guard lock(mutex_);
+            pending_.push_back(std::move(done->followUp));
+            ++activeCount_;
+        }
+        if (done->followUpSent) done->followUpSent();
     }
     if (done->callbacks.complete) done->callbacks.complete(std::move(done->response), std::move(error));
     {

@@ -52,9 +52,25 @@ public:
     NetworkSession(const NetworkSession&) = delete;
     NetworkSession& operator=(const NetworkSession&) = delete;
 
+    // A request that follows another one: the network thread sends it as soon as the one before it ends with a
+    // success (2xx) reply and no error, on the connection that one used, without a turn of the main loop in
+    // between; `sent` is called then, on that thread. It is cancelled with the one before it while that one runs,
+    // and by its own id after.
+    struct FollowUp {
+        HttpRequest request;
+        TransferCallbacks callbacks;
+        std::function<void()> sent;
+        TransferId id = 0;  // given by start() or follow(); 0 for a request that cannot be sent
+    };
+
     // Checks the request and hands it to a network thread. A request that cannot be sent (its address does
     // not form, a header is unsafe) is not started: its error is answered here for the caller to report later.
-    std::variant<TransferId, HttpError> start(const HttpRequest& request, TransferCallbacks callbacks);
+    // `followUp` (optional) is kept with the transfer, to be sent after it; its id is filled in.
+    std::variant<TransferId, HttpError> start(const HttpRequest& request, TransferCallbacks callbacks,
+                                              FollowUp* followUp = nullptr);
+    // Gives the transfer `id` a follow-up (its id is filled in) if it is still running without one; otherwise the
+    // follow-up is dropped unsent (`sent` never called).
+    void follow(TransferId id, FollowUp& followUp);
     // Stops a transfer: no callback of it runs after its network thread has seen the cancellation.
     void cancel(TransferId id);
 
@@ -73,6 +89,10 @@ private:
     class Lane;
 
     static HttpError addressError();
+    // The transfer for a request that passed the checks, at the address `url` (normalised).
+    static std::unique_ptr<Transfer> makeTransfer(const HttpRequest& request, std::string url, TransferCallbacks callbacks);
+    // The follow-up's transfer on lane `lane`, with its id; null when the request cannot be sent.
+    std::unique_ptr<Transfer> makeFollowUp(FollowUp& followUp, size_t lane);
     static std::optional<HttpError> checkAllButAddress(const HttpRequest& request);
 
     std::vector<std::unique_ptr<Lane>> lanes_;

@@ -332,7 +332,20 @@ TEST_F(LoginChainTest, GoingOfflineMidChainEndsEachChainHidesTheOverlayAndSaysWh
     onSubscriptionReceived = [](const Value&) { platform::Reachability::shared()->setOnline(false); };
     logIn(kOwner, kOwnerPassword);
     ASSERT_TRUE(settle([&] { return receivedCount(Call::NotLoaded) == 3; }));
-    for (auto number : kNumbers) EXPECT_EQ(stepsFor(number), std::vector<std::string>{"subscription"});
+    // Nothing is asked for after the subscriptions. The owner's usage request may be under way already (sent as
+    // the subscription's reply came, before the loop learnt that the connection was gone): it is dropped.
+    for (auto number : kNumbers) {
+        auto steps = stepsFor(number);
+        ASSERT_FALSE(steps.empty());
+        EXPECT_EQ(steps[0], "subscription");
+        EXPECT_LE(steps.size(), 2u) << number;
+        if (steps.size() == 2) {
+            EXPECT_EQ(steps[1], "usageinfo?nocache=false");
+        }
+        auto subscription = query()->subscriptionWithMSISDN(number);
+        ASSERT_TRUE(subscription) << number;
+        EXPECT_FALSE(subscription->balance()) << number << ": nothing of the usage is applied";
+    }
     EXPECT_EQ(received.size(), 3u);
     EXPECT_EQ(errorsReceived(), std::vector<std::string>{localized("CONNECTION_CHECK")});
     // The overlay is not left up over the log-in screen.

@@ -1,8 +1,11 @@
 #include "platform/net/HttpClient.h"
 
+#include <chrono>
+#include <functional>
 #include <thread>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/NetworkSession.h"
 #include "tests/support/SandboxTest.h"
 
 using platform::HttpClient;
@@ -331,6 +334,151 @@ TEST_F(HttpClientTest, AJSONReplyIsReadBeforeTheCompletionWhenAsked) {
         }
         EXPECT_EQ(parsed->objects, c.refused ? 0u : 3u) << c.name;  // the objects, counted with it
     }
+}
+
+// A request sent after another one (send's `next`) goes out from the network thread as soon as the first has a
+// success reply, the main loop standing still, and reaches the completion of an equal send made while the first's
+// completion runs, whether its reply is still on its way or has come already. Each request reaches the server once.
+class FollowUpTest : public HttpClientTest {
+protected:
+    // Waits without turning the main loop: what happens meanwhile happens on the network threads.
+    static bool waitWithoutLoop(const std::function<bool()>& condition) {
+        for (int i = 0; i < 600 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return condition();
+    }
+    size_t requestsTo(const std::string& path) { return server().requestsTo("GET", path).size(); }
+    void runFor(double seconds) { runUntil([] { return false; }, seconds); }
+    void restart() {
+        server().clearScripts();
+        server().clearRequests();
+    }
+
+    // Sends /first with `next` (/second unless set) and, from its completion, `thenSend` (when set).
+    std::shared_ptr<Outcome> sendFirst(std::optional<HttpRequest> thenSend, std::optional<HttpRequest> next = {}) {
+        auto second = std::make_shared<Outcome>();
+        firstDone = false;
+        HttpClient::create()->send(
+            HttpRequest(url("/first")),
+            [this, second, thenSend](const HttpResponse&, const std::optional<HttpError>&) {
+                firstDone = true;
+                if (!thenSend) return;
+                HttpClient::create()->send(*thenSend, [second](const HttpResponse& response,
+                                                               const std::optional<HttpError>& error) {
+                    second->done = true;
+                    second->response = response;
+                    second->error = error;
+                });
+            },
+            next ? *next : HttpRequest(url("/second")));
+        return second;
+    }
+    bool firstDone = false;
+};
+
+TEST_F(FollowUpTest, TheNextRequestGoesOutWithoutTheMainLoopAndAnEqualSendTakesIt) {
+    for (double secondDelay : {0.3, 0.0}) {
+        restart();
+        server().script("GET", "/first", SandboxReply::text("one"));
+        server().script("GET", "/second", SandboxReply::text("two").withDelay(secondDelay));
+        auto second = sendFirst(HttpRequest(url("/second")));
+        ASSERT_TRUE(waitWithoutLoop([&] { return requestsTo("/second") == 1; })) << secondDelay;
+        EXPECT_FALSE(firstDone);
+        if (secondDelay == 0.0) std::this_thread::sleep_for(std::chrono::milliseconds(100));  // its reply comes first
+        ASSERT_TRUE(runUntil([&] { return second->done; })) << secondDelay;
+        EXPECT_FALSE(second->error) << secondDelay;
+        EXPECT_EQ(second->response.body(), "two");
+        EXPECT_EQ(requestsTo("/second"), 1u) << secondDelay;
+    }
+}
+
+// The request a taken one names as its own next goes out when that one's reply comes, again without the loop.
+TEST_F(FollowUpTest, ATakenRequestCarriesTheNextStepOfTheChain) {
+    server().script("GET", "/first", SandboxReply::text("one"));
+    server().script("GET", "/second", SandboxReply::text("two").withDelay(0.2));
+    server().script("GET", "/third", SandboxReply::text("three"));
+    auto third = std::make_shared<Outcome>();
+    bool secondDone = false;
+    HttpClient::create()->send(
+        HttpRequest(url("/first")),
+        [&, third](const HttpResponse&, const std::optional<HttpError>&) {
+            HttpClient::create()->send(
+                HttpRequest(url("/second")),
+                [&, third](const HttpResponse&, const std::optional<HttpError>&) {
+                    secondDone = true;
+                    HttpClient::create()->send(HttpRequest(url("/third")),
+                                               [third](const HttpResponse& response, const std::optional<HttpError>&) {
+                                                   third->done = true;
+                                                   third->response = response;
+                                               });
+                },
+                HttpRequest(url("/third")));
+        },
+        HttpRequest(url("/second")));
+    ASSERT_TRUE(runUntil([&] { return requestsTo("/second") == 1 && server().requestCount() >= 2; }));
+    ASSERT_TRUE(waitWithoutLoop([&] { return requestsTo("/third") == 1; }));
+    EXPECT_FALSE(secondDone);
+    ASSERT_TRUE(runUntil([&] { return third->done; }));
+    EXPECT_EQ(third->response.body(), "three");
+    EXPECT_EQ(server().requestCount(), 3u);
+}
+
+// What the main thread does not take is dropped: a completion that sends nothing, or a request that differs
+// (here by a header), which then goes out on its own; after a failed reply the next request is not sent ahead.
+TEST_F(FollowUpTest, WhatTheCompletionDoesNotTakeIsDropped) {
+    HttpRequest otherHeader(url("/second"));
+    otherHeader.addHeader("X-Step", "2");
+    struct Case {
+        const char* name;
+        int firstStatus;
+        std::optional<HttpRequest> thenSend;
+        size_t mostSentAhead;  // the dropped one may have reached the server before it was cancelled
+    };
+    const Case cases[] = {
+        {"nothing sent", 200, std::nullopt, 1},
+        {"a different request", 200, otherHeader, 1},
+        {"after a failure", 500, HttpRequest(url("/second")), 0},
+        {"nothing after a failure", 500, std::nullopt, 0},
+    };
+    for (const auto& c : cases) {
+        restart();
+        server().script("GET", "/first", SandboxReply::text("one", c.firstStatus));
+        server().script("GET", "/second", SandboxReply::text("two").withDelay(0.2));
+        auto second = sendFirst(c.thenSend);
+        ASSERT_TRUE(runUntil([&] { return firstDone; })) << c.name;
+        if (c.thenSend) {
+            ASSERT_TRUE(runUntil([&] { return second->done; })) << c.name;
+            EXPECT_EQ(second->response.body(), "two") << c.name;
+        }
+        // The dropped transfer ends before its reply would come, and nothing else calls back.
+        EXPECT_TRUE(runUntil([] { return platform::NetworkSession::shared()->activeTransferCount() == 0; }, 0.15))
+            << c.name;
+        runFor(0.3);
+        size_t asked = 0, sentAhead = 0;
+        for (auto& request : server().requestsTo("GET", "/second")) {
+            if (c.thenSend && request.header("X-Step") == c.thenSend->header("X-Step"))
+                ++asked;
+            else
+                ++sentAhead;
+        }
+        EXPECT_EQ(asked, c.thenSend ? 1u : 0u) << c.name;
+        EXPECT_LE(sentAhead, c.mostSentAhead) << c.name;
+        EXPECT_EQ(requestsTo("/first"), 1u) << c.name;
+    }
+}
+
+// Cancelling the first request cancels the one it would have been followed by.
+TEST_F(FollowUpTest, ACancelledRequestTakesItsNextWithIt) {
+    server().script("GET", "/first", SandboxReply::text("one").withDelay(0.2));
+    auto second = std::make_shared<Outcome>();
+    auto task = HttpClient::create()->send(
+        HttpRequest(url("/first")), [&](const HttpResponse&, const std::optional<HttpError>&) { firstDone = true; },
+        HttpRequest(url("/second")));
+    ASSERT_TRUE(runUntil([&] { return requestsTo("/first") == 1; }));
+    task->cancel();
+    runFor(0.5);
+    EXPECT_FALSE(firstDone);
+    EXPECT_EQ(requestsTo("/second"), 0u);
+    EXPECT_EQ(platform::NetworkSession::shared()->activeTransferCount(), 0u);
 }
 
 TEST_F(HttpClientTest, SynchronousSendWorksFromAWorkerThread) {
