@@ -23,7 +23,7 @@ public:
 
     // Network machinery: which transfer is ours, and the hand-over of its outcome on the main thread.
     void setTransfer(std::uint64_t id) { transferId_ = id; }
-    // The request sent after ours (HttpClient::send's `then`): cancelled with us until our completion runs.
+    // The request sent after ours (HttpClient::send's `next`): cancelled with us until our completion runs.
     void setFollowUpTransfer(std::uint64_t id) { followUpTransferId_ = id; }
     void complete(const HttpResponse& response, const std::optional<HttpError>& error);
 
