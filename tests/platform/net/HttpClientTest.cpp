@@ -394,7 +394,7 @@ TEST_F(FollowUpTest, TheNextRequestGoesOutWithoutTheMainLoopAndAnEqualSendTakesI
 // The request a taken one names as its own next goes out when that one's reply comes, again without the loop.
 TEST_F(FollowUpTest, ATakenRequestCarriesTheNextStepOfTheChain) {
     server().script("GET", "/first", SandboxReply::text("one"));
-    server().script("GET", "/second", SandboxReply::text("two").withDelay(0.2));
+    server().script("GET", "/second", SandboxReply::text("two").withDelay(0.5));
     server().script("GET", "/third", SandboxReply::text("three"));
     auto third = std::make_shared<Outcome>();
     bool secondDone = false;
@@ -442,7 +442,7 @@ TEST_F(FollowUpTest, WhatTheCompletionDoesNotTakeIsDropped) {
     for (const auto& c : cases) {
         restart();
         server().script("GET", "/first", SandboxReply::text("one", c.firstStatus));
-        server().script("GET", "/second", SandboxReply::text("two").withDelay(0.2));
+        server().script("GET", "/second", SandboxReply::text("two").withDelay(0.6));
         auto second = sendFirst(c.thenSend);
         ASSERT_TRUE(runUntil([&] { return firstDone; })) << c.name;
         if (c.thenSend) {
@@ -450,7 +450,7 @@ TEST_F(FollowUpTest, WhatTheCompletionDoesNotTakeIsDropped) {
             EXPECT_EQ(second->response.body(), "two") << c.name;
         }
         // The dropped transfer ends before its reply would come, and nothing else calls back.
-        EXPECT_TRUE(runUntil([] { return platform::NetworkSession::shared()->activeTransferCount() == 0; }, 0.15))
+        EXPECT_TRUE(runUntil([] { return platform::NetworkSession::shared()->activeTransferCount() == 0; }, 0.4))
             << c.name;
         runFor(0.3);
         size_t asked = 0, sentAhead = 0;
@@ -468,14 +468,13 @@ TEST_F(FollowUpTest, WhatTheCompletionDoesNotTakeIsDropped) {
 
 // Cancelling the first request cancels the one it would have been followed by.
 TEST_F(FollowUpTest, ACancelledRequestTakesItsNextWithIt) {
-    server().script("GET", "/first", SandboxReply::text("one").withDelay(0.2));
-    auto second = std::make_shared<Outcome>();
+    server().script("GET", "/first", SandboxReply::text("one").withDelay(0.6));
     auto task = HttpClient::create()->send(
         HttpRequest(url("/first")), [&](const HttpResponse&, const std::optional<HttpError>&) { firstDone = true; },
         HttpRequest(url("/second")));
     ASSERT_TRUE(runUntil([&] { return requestsTo("/first") == 1; }));
     task->cancel();
-    runFor(0.5);
+    runFor(0.8);
     EXPECT_FALSE(firstDone);
     EXPECT_EQ(requestsTo("/second"), 0u);
     EXPECT_EQ(platform::NetworkSession::shared()->activeTransferCount(), 0u);
