@@ -62,6 +62,13 @@ std::vector<std::string> phonesOf(const Value& element) {
 
 bool isOwner(const std::shared_ptr<User>& user) { return user && user->role() == DataStorage::kOwnerRole; }
 
+// The request after a number's usage: a refresh goes on with the products, a load with the invoices.
+platform::HttpRequest nextAfterUsage(const std::string& msisdn, bool noCache) {
+    auto factory = RequestFactory::shared();
+    const auto token = RequestFactory::tokenForMSISDN(msisdn);
+    return noCache ? factory->productsRequestWithMSISDN(msisdn, token) : factory->invoicesRequestWithMSISDN(msisdn, token);
+}
+
 // A record the caller held that has been deleted since (a log-out): its late replies are dropped.
 template <class T>
 bool gone(const std::weak_ptr<T>& held, bool wasHeld) {
@@ -489,9 +496,7 @@ void DataStorage::loadUsageInfoWithMSISDN(const std::string& msisdn, bool inBack
                 self->didFailWithError(chainStepFailureText(status), msisdn, inBackground,
                                        kUsageRequest, ticketsAtSend);
         },
-        // A refresh goes on with the products, a load with the invoices.
-        noCache ? RequestFactory::shared()->productsRequestWithMSISDN(msisdn, RequestFactory::tokenForMSISDN(msisdn))
-                : RequestFactory::shared()->invoicesRequestWithMSISDN(msisdn, RequestFactory::tokenForMSISDN(msisdn)));
+        nextAfterUsage(msisdn, noCache));
 }
 
 std::shared_ptr<Subscription> DataStorage::subscriptionToApplyTo(const std::string& msisdn, const char* step) {
