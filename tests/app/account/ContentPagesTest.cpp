@@ -73,20 +73,21 @@ TEST(RssFeedParseTest, ItemsInDocumentOrderWithoutTheChannelsLeadingTexts) {
     EXPECT_EQ(RssFeedItemsViewController::cleanedStory(result.stories[2])["title"], "Three");
 }
 
-// Text goes to the item started last: channel text that follows an item joins that item's fields, and what
-// comes before the first item reaches none.
-TEST(RssFeedParseTest, ChannelTextAfterAnItemJoinsThatItem) {
+// Each item holds its own texts only: the channel's texts before the first item and after the last (its link
+// too) reach no item, so the last item opens its own page and keeps its read mark under its own link.
+TEST(RssFeedParseTest, TheChannelsTextsAfterTheLastItemReachNoItem) {
     auto result = RssFeedItemsViewController::parse(R"(<rss><channel><title>Channel</title>
       <item><title>A</title><link>https://x.example/a</link></item>
       <item><title>B</title><link>https://x.example/b</link><pubDate>Mon</pubDate></item>
       <description>About the channel</description><title> (more)</title>
+      <link>https://x.example/</link>
       <ttl>60</ttl></channel></rss>)");
     ASSERT_FALSE(result.error);
     ASSERT_EQ(result.stories.size(), 2u);
     EXPECT_EQ(result.stories[0]["title"], "A");
     EXPECT_EQ(result.stories[0]["summary"], "");
-    EXPECT_EQ(result.stories[1]["title"], "B (more)");
-    EXPECT_EQ(result.stories[1]["summary"], "About the channel");
+    EXPECT_EQ(result.stories[1]["title"], "B");
+    EXPECT_EQ(result.stories[1]["summary"], "");
     EXPECT_EQ(result.stories[1]["link"], "https://x.example/b");
     EXPECT_EQ(result.stories[1]["date"], "Mon");
 }
