@@ -1,5 +1,7 @@
 #include "app/overview/SubscriptionTableViewCell.h"
 
+#include <algorithm>
+
 #include "app/look/SelfServiceColors.h"
 #include "app/screenbase/AddressBookHelper.h"
 #include "data/SelfServiceFormatting.h"
@@ -70,6 +72,20 @@ void SubscriptionTableViewCell::awakeFromNib() {
     if (auto arrow = rightArrowView()) arrow->setImage(platform::Image::named("Grey_arrow_right"));
     if (auto avatar = avatarImageView()) avatar->setImage(platform::Image::named("no_avatar"));
     if (auto expired = loginExpiredLabel()) expired->setText(platform::localizedString("LOGIN_EXPIRED", ""));
+}
+
+void SubscriptionTableViewCell::layoutSubviews() {
+    platform::TableViewCell::layoutSubviews();
+    constexpr double kGap = 8;
+    auto arrow = rightArrowView();
+    if (arrow) arrow->setHidden(isEditing());  // no row opens while the list is edited
+    const double right = arrow && !arrow->isHidden() ? arrow->frame().minX() - kGap : contentView()->bounds().width() - kGap;
+    for (auto& label : {userNameLabel(), subscriptionLabel(), userAccountLabel(), loginExpiredLabel()}) {
+        if (!label) continue;
+        auto frame = label->frame();
+        frame.size.width = std::max(0.0, right - frame.minX());
+        label->setFrame(frame);
+    }
 }
 
 void SubscriptionTableViewCell::setSubscription(std::shared_ptr<Subscription> subscription) {
