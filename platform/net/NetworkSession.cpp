@@ -34,6 +34,7 @@ constexpr unsigned kMostLanes = 4;
 unsigned laneCount() { return std::clamp(std::thread::hardware_concurrency() / 2, 1u, kMostLanes); }
 
 std::atomic<double> timeScale{1.0};
+std::atomic<std::uint64_t> sessionGenerationNow{1};
 
 double steadySeconds() {
     using namespace std::chrono;
@@ -108,7 +109,7 @@ struct NetworkSession::Transfer {
     bool discardBody = false;       // the body is counted and dropped
     // Sent on this transfer's lane once it ends with a success reply (NetworkSession::FollowUp).
     std::unique_ptr<Transfer> followUp;
-    std::function<void()> followUpSent;
+    NetworkSession::FollowUpRule followUpRule;
 
     // The reply block being read: a redirect or a 1xx reply is followed by another block.
     int blockStatus = 0;
@@ -303,7 +304,7 @@ public:
 
     void enqueue(std::unique_ptr<Transfer> transfer);
     void cancel(TransferId id);
-    void follow(TransferId id, std::unique_ptr<Transfer> followUp, std::function<void()> sent);
+    void follow(TransferId id, std::unique_ptr<Transfer> followUp, FollowUpRule rule);
     size_t activeCount() const;
 
 private:
@@ -327,7 +328,7 @@ private:
     struct Following {
         TransferId id;
         std::unique_ptr<Transfer> followUp;
-        std::function<void()> sent;
+        FollowUpRule rule;
     };
     std::vector<Following> following_;
     bool wakeQueued_ = false;  // the thread has been woken and has not yet taken pending_ and cancelled_
@@ -484,7 +485,7 @@ std::variant<NetworkSession::TransferId, HttpError> NetworkSession::start(const 
     transfer->id = id;
     if (followUp) {
         transfer->followUp = makeFollowUp(*followUp, chosen);
-        transfer->followUpSent = std::move(followUp->sent);
+        if (transfer->followUp) transfer->followUpRule = std::move(followUp->rule);
     }
     lanes_[chosen]->enqueue(std::move(transfer));
     return id;
@@ -492,6 +493,8 @@ std::variant<NetworkSession::TransferId, HttpError> NetworkSession::start(const 
 
 // On the lane of the transfer before it, where the connection that one used is free first.
 std::unique_ptr<NetworkSession::Transfer> NetworkSession::makeFollowUp(FollowUp& followUp, size_t lane) {
+    // Only a request that changes nothing on the server is sent ahead of the main thread.
+    if (followUp.request.method() != "GET") return nullptr;
     auto url = urlescaping::normalizedHTTPURL(followUp.request.url());
     if (!url || checkAllButAddress(followUp.request)) return nullptr;
     auto transfer = makeTransfer(followUp.request, std::move(*url), std::move(followUp.callbacks));
@@ -504,7 +507,7 @@ void NetworkSession::follow(TransferId id, FollowUp& followUp) {
     if (lane >= lanes_.size()) return;
     auto transfer = makeFollowUp(followUp, lane);
     if (!transfer) return;
-    lanes_[lane]->follow(id, std::move(transfer), std::move(followUp.sent));
+    lanes_[lane]->follow(id, std::move(transfer), std::move(followUp.rule));
 }
 
 void NetworkSession::cancel(TransferId id) {
@@ -538,15 +541,19 @@ void NetworkSession::Lane::cancel(TransferId id) {
     if (wake) this->wake();
 }
 
-void NetworkSession::Lane::follow(TransferId id, std::unique_ptr<Transfer> followUp, std::function<void()> sent) {
+void NetworkSession::Lane::follow(TransferId id, std::unique_ptr<Transfer> followUp, FollowUpRule rule) {
     bool wake = false;
     {
         std::lock_guard lock(mutex_);
-        following_.push_back({id, std::move(followUp), std::move(sent)});
+        following_.push_back({id, std::move(followUp), std::move(rule)});
         wake = !std::exchange(wakeQueued_, true);
     }
     if (wake) this->wake();
 }
+
+std::uint64_t NetworkSession::sessionGeneration() { return sessionGenerationNow.load(); }
+
+void NetworkSession::moveSessionGenerationOn() { sessionGenerationNow.fetch_add(1); }
 
 void NetworkSession::setTimeScale(double factor) { timeScale.store(factor > 0 ? factor : 1.0); }
 
@@ -587,11 +594,11 @@ void NetworkSession::Lane::addPending() {
         active_[id] = std::move(transfer);
     }
     // A follow-up for a transfer that has ended meanwhile is dropped unsent.
-    for (auto& [id, followUp, sent] : following) {
+    for (auto& [id, followUp, rule] : following) {
         auto found = active_.find(id);
         if (found == active_.end() || found->second->followUp) continue;
         found->second->followUp = std::move(followUp);
-        found->second->followUpSent = std::move(sent);
+        found->second->followUpRule = std::move(rule);
     }
     for (auto id : cancelled) {
         auto found = active_.find(id);
@@ -600,7 +607,7 @@ void NetworkSession::Lane::addPending() {
             for (auto& [runningId, running] : active_) {
                 if (!running->followUp || running->followUp->id != id) continue;
                 running->followUp.reset();
-                running->followUpSent = nullptr;
+                running->followUpRule = FollowUpRule();
                 break;
             }
             continue;
@@ -639,7 +646,11 @@ void NetworkSession::Lane::finish(Transfer* transfer, int curlCode) {
         error = HttpError(kindOf(code), detail);
         if (!done->announced) done->response.setStatusCode(0);
     }
-    if (done->followUp && !error && done->response.statusCode() / 100 == 2) {
+    // The follow-up goes only after a success reply that its rule accepts, and only while the session it was asked
+    // for is still the one in force: this is the last moment before it leaves.
+    if (done->followUp && !error && done->response.statusCode() / 100 == 2 &&
+        (!done->followUpRule.accepts || done->followUpRule.accepts(done->response)) &&
+        done->followUpRule.generation == sessionGenerationNow.load()) {
         // Taken at the loop's next turn, before its wait: the connection `done` used is back in the pool already.
         done->followUp->touch();
         done->followUp->started = done->followUp->lastActivity;
@@ -648,7 +659,7 @@ void NetworkSession::Lane::finish(Transfer* transfer, int curlCode) {
             pending_.push_back(std::move(done->followUp));
             ++activeCount_;
         }
-        if (done->followUpSent) done->followUpSent();
+        if (done->followUpRule.sent) done->followUpRule.sent();
     }
     if (done->callbacks.complete) done->callbacks.complete(std::move(done->response), std::move(error));
     {

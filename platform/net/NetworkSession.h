@@ -52,16 +52,30 @@ public:
     NetworkSession(const NetworkSession&) = delete;
     NetworkSession& operator=(const NetworkSession&) = delete;
 
+    // When a follow-up may go: the network thread asks once the request before it has ended with a success (2xx)
+    // reply and no error. `accepts` (unset: any such reply) reads that reply (it may keep what it read in it, for
+    // the completion), and the session generation must still be `generation`; `sent` is called when it goes.
+    struct FollowUpRule {
+        std::function<bool(HttpResponse& reply)> accepts;
+        std::uint64_t generation = 0;
+        std::function<void()> sent;
+    };
     // A request that follows another one: the network thread sends it as soon as the one before it ends with a
-    // success (2xx) reply and no error, on the connection that one used, without a turn of the main loop in
-    // between; `sent` is called then, on that thread. It is cancelled with the one before it while that one runs,
-    // and by its own id after.
+    // reply its rule accepts, on the connection that one used, without a turn of the main loop in between. Only
+    // GET requests are sent so; any other is dropped unsent. It is cancelled with the one before it while that one
+    // runs, and by its own id after.
     struct FollowUp {
         HttpRequest request;
         TransferCallbacks callbacks;
-        std::function<void()> sent;
+        FollowUpRule rule;
         TransferId id = 0;  // given by start() or follow(); 0 for a request that cannot be sent
     };
+
+    // The session generation: moved on when the person's session with the back end ends or changes hands (a
+    // log-out, another person's log-in, the network going away). A follow-up asked for under an earlier generation
+    // is never sent. Any thread.
+    static std::uint64_t sessionGeneration();
+    static void moveSessionGenerationOn();
 
     // Checks the request and hands it to a network thread. A request that cannot be sent (its address does
     // not form, a header is unsafe) is not started: its error is answered here for the caller to report later.

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <regex>
+#include <set>
 #include <thread>
 #include <utility>
 
@@ -180,9 +181,11 @@ struct SandboxServer::State {
     mutable std::mutex mutex;
     // Answers held back wait on their own lock, so that a hundred of them waking together do not queue for the
     // one above (nor for the log's).
-    std::mutex stopMutex;
+    mutable std::mutex stopMutex;
     std::condition_variable stopWake;
     bool stopping = false;
+    std::set<std::string> heldPaths;  // under stopMutex, as what follows
+    size_t held = 0;
     std::mutex logMutex;
     std::map<std::pair<std::string, std::string>, Script> scripts;
     std::vector<Route> routes;
@@ -280,6 +283,16 @@ struct SandboxServer::State {
         return reply;
     }
 
+    // Waits while answers to `path` are held. Answers whether the server still runs.
+    bool waitWhileHeld(const std::string& path) {
+        std::unique_lock lock(stopMutex);
+        if (!heldPaths.count(path)) return !stopping;
+        ++held;
+        stopWake.wait(lock, [&] { return stopping || !heldPaths.count(path); });
+        --held;
+        return !stopping;
+    }
+
     // Waits `seconds` of real time, or less when the server stops. Answers whether the server still runs.
     bool pause(double seconds) { return pauseUntil(std::chrono::steady_clock::now() + steadyDuration(seconds)); }
     static std::chrono::steady_clock::duration steadyDuration(double seconds) {
@@ -347,6 +360,11 @@ struct SandboxServer::State {
                 reply->body = std::move(*packed);
                 reply->gzip = true;
             }
+        }
+        if (!waitWhileHeld(request.path)) {
+            out.status = 503;
+            logAnswer(request, out.status);
+            return;
         }
         // The delay is a network's round trip: counted from the request's arrival, the time spent making the reply
         // (compressed above) inside it.
@@ -464,6 +482,24 @@ bool SandboxServer::start(int port, const std::string& host) {
     for (int wait = 0; wait < 5000 && !state_->server.is_running(); ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
+}
+
+void SandboxServer::holdReplies(const std::string& path) {
+    std::lock_guard lock(state_->stopMutex);
+    state_->heldPaths.insert(path);
+}
+
+void SandboxServer::releaseReplies(const std::string& path) {
+    {
+        std::lock_guard lock(state_->stopMutex);
+        state_->heldPaths.erase(path);
+    }
+    state_->stopWake.notify_all();
+}
+
+size_t SandboxServer::heldCount() const {
+    std::lock_guard lock(state_->stopMutex);
+    return state_->held;
 }
 
 void SandboxServer::stop() {

@@ -65,6 +65,13 @@ public:
     // at which it came and was answered, the method, the target and the status, separated by tabs.
     bool setRequestLog(const std::filesystem::path& file);
 
+    // Answers to requests for `path` (any method), once made, wait until the path is released (or the server
+    // stops): a test holds them to arrange what happens before they come. The requests are recorded as they arrive.
+    void holdReplies(const std::string& path);
+    void releaseReplies(const std::string& path);
+    // The requests whose answers wait now.
+    size_t heldCount() const;
+
     std::vector<SandboxRequest> requests() const;
     std::vector<SandboxRequest> requestsTo(const std::string& method, const std::string& path) const;
     size_t requestCount() const;

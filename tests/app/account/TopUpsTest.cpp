@@ -349,6 +349,22 @@ TEST_F(TopUpPurchaseTest, AChainEndingWhileThePurchaseRunsIsNoSuccess) {
     EXPECT_EQ(topAlertMessage(), localized("SUBSCRIBE_SUCCESS"));
 }
 
+TEST_F(TopUpPurchaseTest, AnotherChainsFailedSaveWhileThePurchaseRunsIsNotItsAnswer) {
+    auto row = openOwnersList();
+    ASSERT_TRUE(row);
+    server.holdReplies("/b2css/dk/products");
+    TestDriver(window).tap(row->moreDetailsButton());
+    runUntilIdle();
+    tapAlertButton(1);
+    ASSERT_TRUE(runUntil([&] { return server.heldCount() == 1; }));
+    EXPECT_EQ(failAnotherChainsSave("4520000002"), localized("SAVE_FAILED"));
+    EXPECT_EQ(navigation->topViewController(), screen);
+
+    server.releaseReplies("/b2css/dk/products");
+    ASSERT_TRUE(settle([&] { return delegate->overviewUpdates > 0; }));
+    EXPECT_EQ(topAlertMessage(), localized("SUBSCRIBE_SUCCESS"));
+}
+
 TEST_F(TopUpsTest, TheTypeScreenSizesItsTopTableAndOpensTheListOfTheChosenKind) {
     auto s = localSubscription(contentLinks("topuptypeselection", "top", 3) + contentLinks("topuptypeselection", "bottom", 1));
     auto made = ScreenInputs::screenNamed("TopUpTypesViewController");
