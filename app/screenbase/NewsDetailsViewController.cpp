@@ -173,6 +173,12 @@ void NewsDetailsViewController::imageLoaded(SimpleDM& loader) {
     auto picture = platform::Image::fromData(loader.responseData());
     if (!picture) return;
     newsPictureImageView_->setImage(picture);
+    // A picture that comes before the screen is in place (during the push, or before it) is laid out at once, so
+    // the screen arrives with its text under the picture; one that comes later makes room for itself.
+    if (appearanceState() != platform::AppearanceState::Appeared) {
+        updateLayout();
+        return;
+    }
     std::weak_ptr<NewsDetailsViewController> weak = self<NewsDetailsViewController>();
     platform::View::animate(1, [weak] {
         if (auto page = weak.lock()) page->updateLayout();

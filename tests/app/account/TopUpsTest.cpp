@@ -6,6 +6,7 @@
 #include "app/overview/ScreenInputs.h"
 #include "data/SelfServiceFormatting.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/ui/PresentationAnimator.h"
 #include "tests/app/account/AccountTestSupport.h"
 #include "tests/support/WholeText.h"
 
@@ -181,6 +182,36 @@ TEST_F(TopUpsTest, AtMostOneProductRowIsExpandedAndASecondTapCollapsesIt) {
     TestDriver(window).selectRow(table, {0, 0});
     runUntilIdle();
     EXPECT_EQ(screen->selectedIndex(), 0);
+}
+
+// In a shown window a product row opens with its animation: half way it stands between its closed and its open
+// height, and the row under it moves down with it; at the end both are where the model has them.
+TEST_F(TopUpsTest, AProductRowOpensWithItsAnimation) {
+    auto s = localSubscription();
+    auto screen = listNamed([&](ScreenInputs& in) {
+        in.setSubscription(s);
+        in.setIsLocalData(true);
+    });
+    host(screen);
+    PresentationAnimator::shared()->setEnabled(true);
+    auto table = screen->tableView();
+    auto first = productRow(screen, 0), second = productRow(screen, 1);
+    ASSERT_TRUE(first && second);
+    const double secondTop = second->frame().minY();
+    ASSERT_TRUE(TestDriver(window).selectRow(table, {2, 0}));
+    EXPECT_EQ(productRow(screen, 0), first) << "the row itself opens";
+    EXPECT_EQ(first->frame().height(), SelectServiceCell::kExpandedHeight);
+    advance(TopUpsViewController::kExpandDuration / 2);
+    const auto halfWay = PresentationAnimator::shared()->valuesOf(*first).bounds.height();
+    EXPECT_GT(halfWay, SelectServiceCell::kCollapsedHeight + 10);
+    EXPECT_LT(halfWay, SelectServiceCell::kExpandedHeight - 10);
+    const auto secondCentre = PresentationAnimator::shared()->valuesOf(*second).center.y;
+    EXPECT_GT(secondCentre, secondTop + second->frame().height() / 2 + 10);
+    EXPECT_LT(secondCentre, second->center().y - 10);
+    advance(TopUpsViewController::kExpandDuration);
+    runUntilIdle();
+    EXPECT_EQ(PresentationAnimator::shared()->valuesOf(*first).bounds.height(), SelectServiceCell::kExpandedHeight);
+    PresentationAnimator::shared()->setEnabled(false);
 }
 
 TEST_F(TopUpsTest, TheDescriptionCarriesAPriceLineButNotForBrandDalmor) {
