@@ -35,9 +35,17 @@ public:
     void stop();
     bool isRunning() const;
     int port() const;
-    // "http://127.0.0.1:PORT" and that base followed by `path`.
+    // "http://127.0.0.1:PORT" ("https://..." with a certificate; the public base when set) and that base followed
+    // by `path`.
     std::string baseURL() const;
     std::string url(std::string_view path) const;
+
+    // Serves https with the certificate (chain) and private key of these PEM files instead of plain http (before
+    // start()). Answers whether both were read and match.
+    bool useCertificate(const std::filesystem::path& certificateFile, const std::filesystem::path& keyFile);
+    // The address clients reach this server at, when another server in front of it forwards to it: what baseURL()
+    // answers and what the served files name.
+    void setPublicBase(const std::string& base);
 
     // Scripted replies; method "*" stands for any method.
     void script(const std::string& method, const std::string& path, SandboxReply reply);
