@@ -10,6 +10,7 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/ImageDecoder.h"
 #include "platform/graphics/TextLayout.h"
+#include "platform/graphics/TextMeasure.h"
 #include "platform/graphics/html/HtmlDocument.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
@@ -112,6 +113,37 @@ void drawNavigationBar(const NavigationBar& bar, GraphicsContext& context) {
     }
 }
 
+// The text cursor of a field being edited: a bar of the text's colour and the font's line height at the end of the
+// selection, where the text drawn has its glyph after it (the placeholder is not the text: at its start). In a
+// picture it shows; in a shown window it blinks, half a second on and half off from the field's last change.
+void drawCaret(const TextField& field, Rect area, GraphicsContext& context) {
+    constexpr double kWidth = 2, kHalfPeriod = 0.5;
+    if (auto animator = PresentationAnimator::shared(); animator->isEnabled()) {
+        const double elapsed = std::max(0.0, Clock::current()->now() - field.caretSince());
+        const double phase = std::floor(elapsed / kHalfPeriod);
+        animator->noteDrawingChangesAt(field.caretSince() + (phase + 1) * kHalfPeriod);
+        if (std::fmod(phase, 2.0) != 0) return;
+    }
+    // The text before the cursor as it is drawn (bullets for a secure field).
+    const std::string& text = field.text();
+    const size_t end = std::min(text.size(), field.selectionStart() + field.selectionLength());
+    std::string before = text.substr(0, end), shown = field.displayedText();
+    if (field.isSecureTextEntry()) {
+        const size_t count = utf8Characters(before).size();
+        before.clear();
+        for (size_t i = 0; i < count; ++i) before += "\u2022";
+    }
+    const double prefix = before.empty() ? 0 : singleLineWidth(before, field.font());
+    const double whole = shown.empty() ? 0 : singleLineWidth(shown, field.font());
+    double x = area.minX() + prefix;
+    if (field.textAlignment() == TextAlignment::Center) x = area.midX() - std::min(whole, area.width()) / 2 + prefix;
+    else if (field.textAlignment() == TextAlignment::Right) x = area.maxX() - std::min(whole, area.width()) + prefix;
+    x = std::clamp(x, area.minX(), std::max(area.minX(), area.maxX() - kWidth));
+    const double height = std::min(field.font().lineHeight(), area.height());
+    context.setFillColor(field.textColor());
+    context.fillRect(Rect::make(std::round(x), area.minY() + (area.height() - height) / 2, kWidth, height));
+}
+
 // A text field's text (a secure field's as one bullet per character), else its placeholder in grey, on one line
 // centred vertically in the field's text rectangle; a rounded-rect or line border when the style asks for one.
 void drawTextField(const TextField& field, GraphicsContext& context) {
@@ -138,20 +170,22 @@ void drawTextField(const TextField& field, GraphicsContext& context) {
     }
     const bool showsText = !field.text().empty();
     const std::string text = showsText ? field.displayedText() : field.placeholder();
-    if (text.empty()) return;
     Rect area = showsText ? (field.isEditing() ? field.editingRectForBounds(b) : field.textRectForBounds(b))
                           : field.placeholderRectForBounds(b);
     // Borders leave a small inset, as the platform's fields do.
     if (field.borderStyle() != TextBorderStyle::None) area = Rect::make(area.minX() + 7, area.minY(), area.width() - 14, area.height());
-    TextLayout layout(text, field.font(), area.width(), 1, LineBreakMode::Clip, field.textAlignment());
-    double height = std::min(layout.size().height, area.height());
-    Rect textRect = Rect::make(area.minX(), area.minY() + (area.height() - height) / 2, area.width(), height);
-    // The placeholder's grey reads at about 4.5:1 on a white field.
-    Color color = showsText ? field.textColor() : Color::white(0.46);
-    context.saveGState();
-    context.clipToRect(area);
-    context.drawText(text, textRect, field.font(), color, field.textAlignment(), LineBreakMode::Clip, 1);
-    context.restoreGState();
+    if (!text.empty()) {
+        TextLayout layout(text, field.font(), area.width(), 1, LineBreakMode::Clip, field.textAlignment());
+        double height = std::min(layout.size().height, area.height());
+        Rect textRect = Rect::make(area.minX(), area.minY() + (area.height() - height) / 2, area.width(), height);
+        // The placeholder's grey reads at about 4.5:1 on a white field.
+        Color color = showsText ? field.textColor() : Color::white(0.46);
+        context.saveGState();
+        context.clipToRect(area);
+        context.drawText(text, textRect, field.font(), color, field.textAlignment(), LineBreakMode::Clip, 1);
+        context.restoreGState();
+    }
+    if (field.isEditing()) drawCaret(field, area, context);
 }
 
 // A text view's text (an attributed text's colours, and its first run's font), word-wrapped inside the text

@@ -1,7 +1,9 @@
 #include "platform/ui/TextField.h"
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/PresentationAnimator.h"
 
 namespace platform {
 
@@ -28,7 +30,13 @@ void TextField::setText(std::string text) {
     text_ = std::move(text);
     selectionStart_ = text_.size();
     selectionLength_ = 0;
+    textChanged();
+}
+
+void TextField::textChanged() {
+    caretSince_ = Clock::current()->now();
     setNeedsDisplay();
+    PresentationAnimator::noteChange();
 }
 
 void TextField::setLeftView(std::shared_ptr<View> view) {
@@ -46,6 +54,7 @@ void TextField::setRightView(std::shared_ptr<View> view) {
 void TextField::setSelectedRange(size_t start, size_t length) {
     selectionStart_ = std::min(start, text_.size());
     selectionLength_ = std::min(length, text_.size() - selectionStart_);
+    textChanged();
 }
 
 bool TextField::becomeFirstResponder() {
@@ -57,6 +66,7 @@ bool TextField::becomeFirstResponder() {
     if (clearsOnBeginEditing_) text_.clear();
     selectionStart_ = text_.size();
     selectionLength_ = 0;
+    textChanged();
     Keyboard::shared()->inputDidBegin();
     if (auto d = delegate()) d->textFieldDidBeginEditing(*this);
     sendActionsForControlEvents(ControlEventEditingDidBegin);
@@ -71,6 +81,8 @@ bool TextField::resignFirstResponder() {
     if (!Control::resignFirstResponder()) return false;
     editing_ = false;
     selectionLength_ = 0;
+    setNeedsDisplay();
+    PresentationAnimator::noteChange();
     Keyboard::shared()->inputDidEnd();
     if (auto d = delegate()) d->textFieldDidEndEditing(*this);
     sendActionsForControlEvents(ControlEventEditingDidEnd);
@@ -89,7 +101,7 @@ void TextField::replaceSelection(const std::string& replacement) {
     text_.replace(selectionStart_, selectionLength_, replacement);
     selectionStart_ += replacement.size();
     selectionLength_ = 0;
-    setNeedsDisplay();
+    textChanged();
     sendActionsForControlEvents(ControlEventEditingChanged);
     NotificationCenter::defaultCenter().post(textDidChangeNotification, self<Object>());
 }

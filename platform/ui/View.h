@@ -124,6 +124,10 @@ public:
     void setAccessibilityIdentifier(std::string identifier) { accessibilityIdentifier_ = std::move(identifier); }
     const std::string& accessibilityLabel() const { return accessibilityLabel_; }
     void setAccessibilityLabel(std::string label) { accessibilityLabel_ = std::move(label); }
+    // The escape gesture (a desktop window's Escape key): a dialog on screen closes as its cancel button would
+    // and answers true (a dialog without one stays, and still answers true: nothing behind it goes back).
+    // Views that are no dialog answer false.
+    virtual bool accessibilityPerformEscape() { return false; }
 
     Layer& layer() { return layer_; }
     const Layer& layer() const { return layer_; }
@@ -150,6 +154,8 @@ public:
     virtual void didMoveToWindow() {}
     virtual void didAddSubview(View* subview) {}
     virtual void willRemoveSubview(View* subview) {}
+    // A subview moved among its siblings (added again, brought to the front or sent to the back).
+    virtual void didReorderSubviews() {}
 
     // Coordinates; a null view means the window's coordinates.
     Point convertPointToView(Point point, const View* view) const;
