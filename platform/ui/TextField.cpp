@@ -1,5 +1,7 @@
 #include "platform/ui/TextField.h"
 
+#include <algorithm>
+
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Keyboard.h"
@@ -161,6 +163,28 @@ std::string TextField::displayedText() const {
 Size TextField::sizeThatFits(Size) const {
     Size text = measureText(text_.empty() ? placeholder_ : text_, font_);
     return Size{text.width, std::max(text.height, font_.lineHeight())};
+}
+
+std::vector<TextPlacement> TextField::textPlacements() const {
+    const bool showsText = !text().empty();
+    TextPlacement placed;
+    placed.text = showsText ? displayedText() : placeholder();
+    if (placed.text.empty()) return {};
+    const Rect b = Rect::make(0, 0, bounds().width(), bounds().height());
+    Rect area = showsText ? (isEditing() ? editingRectForBounds(b) : textRectForBounds(b)) : placeholderRectForBounds(b);
+    // Borders leave a small inset, as the platform's fields do.
+    if (borderStyle() != TextBorderStyle::None) area = Rect::make(area.minX() + 7, area.minY(), area.width() - 14, area.height());
+    TextLayout layout(placed.text, font(), area.width(), 1, LineBreakMode::Clip, textAlignment());
+    const double height = std::min(layout.size().height, area.height());
+    placed.rect = Rect::make(area.minX(), area.minY() + (area.height() - height) / 2, area.width(), height);
+    placed.font = font();
+    // The placeholder's grey reads at about 4.5:1 on a white field.
+    placed.color = showsText ? textColor() : Color::white(0.46);
+    placed.alignment = textAlignment();
+    placed.mode = LineBreakMode::Clip;
+    placed.maxLines = 1;
+    placed.clip = area;
+    return {placed};
 }
 
 }  // namespace platform

@@ -111,6 +111,9 @@ public:
     void touchesEnded(const Touches& touches, const Event* event) override;
     std::string displayedText() const override;
     Size sizeThatFits(Size size) const override;
+    // The text (a secure field's as bullets), else the placeholder in grey, on one line centred vertically in the
+    // text rectangle (inset 7 pt at either side inside a border) and clipped to it.
+    std::vector<TextPlacement> textPlacements() const override;
 
 private:
     void replaceSelection(const std::string& replacement);

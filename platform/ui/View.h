@@ -7,6 +7,7 @@
 
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Geometry.h"
+#include "platform/graphics/Placement.h"
 #include "platform/ui/InterfaceObject.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Responder.h"
@@ -145,6 +146,11 @@ public:
     virtual bool drawsContent() const { return false; }
     virtual void drawRect(GraphicsContext& context, Rect rect) {}
     void setNeedsDisplay() { ++displayGeneration_; }
+    // The texts and pictures the view's kind draws, and where, in its drawing coordinates (its top-left at the
+    // origin): the renderer draws them from here, and the drawn-screen check reads them from here. None for a
+    // plain view (what drawRect draws is its own).
+    virtual std::vector<TextPlacement> textPlacements() const { return {}; }
+    virtual std::vector<ImagePlacement> imagePlacements() const { return {}; }
     unsigned displayGeneration() const { return displayGeneration_; }
 
     // Tree-change hooks.

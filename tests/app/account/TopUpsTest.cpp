@@ -4,6 +4,7 @@
 #include "app/look/SelfServiceColors.h"
 #include "app/overview/PackageCell.h"
 #include "app/overview/ScreenInputs.h"
+#include "app/screenbase/HeaderView.h"
 #include "data/SelfServiceFormatting.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/PresentationAnimator.h"
@@ -377,9 +378,11 @@ TEST_F(TopUpsTest, TheTypeScreenSizesItsTopTableAndOpensTheListOfTheChosenKind) 
     EXPECT_EQ(types->domesticSerfLabel()->text(), localized("BUY_MOBILE_DATA_SUBTITLE"));
     EXPECT_EQ(types->buyRoamingLabel()->text(), localized("BUY_ROAMING_DATA"));
     EXPECT_EQ(types->surfAbroadLabel()->text(), localized("BUY_ROAMING_DATA_SUBTITLE"));
-    EXPECT_EQ(types->topTableHeight(), 200);
-    EXPECT_EQ(types->topTableView()->frame().height(), 200);
-    EXPECT_EQ(types->choicesView()->frame().origin.y, 200);
+    // Three whole rows under the section's titled header.
+    const double whole = 3 * TopUpTypesViewController::kContentRowHeight + HeaderView::kTitledHeight;
+    EXPECT_EQ(types->topTableHeight(), whole);
+    EXPECT_EQ(types->topTableView()->frame().height(), whole);
+    EXPECT_EQ(types->choicesView()->frame().origin.y, whole);
     EXPECT_EQ(types->topTableView()->numberOfRowsInSection(0), 3);
     EXPECT_EQ(types->bottonTableView()->numberOfSections(), 1);
     EXPECT_EQ(types->bottonTableView()->numberOfRowsInSection(0), 1);
