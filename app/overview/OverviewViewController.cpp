@@ -49,6 +49,9 @@ OverviewViewController::~OverviewViewController() { platform::NotificationCenter
 void OverviewViewController::applyBarBackground() {
     auto navigation = navigationController();
     if (!navigation) return;
+    // Only while the overview is on top: a screen over it (the log-in screen it pushes as it first appears, before
+    // its own view may have loaded) keeps its own bar picture.
+    if (auto top = navigation->topViewController(); top && top.get() != this) return;
     auto bar = navigation->navigationBar();
     bar->setBackgroundImage(platform::Image::named("Navbar_background"), platform::BarMetrics::Default);
     // The opaque bar picture makes the bar opaque: the pages start below it, so the header is never covered.
@@ -118,9 +121,7 @@ void OverviewViewController::prepareFirstPages() {
 
 void OverviewViewController::viewDidAppear(bool animated) {
     DynamicContentHolder::viewDidAppear(animated);
-    // Only while the overview is on top: the log-in screen it pushed as it appeared keeps its own bar picture.
-    if (auto navigation = navigationController(); navigation && navigation->topViewController().get() == this)
-        applyBarBackground();
+    applyBarBackground();
     auto defaults = platform::UserDefaults::standard();
     if (defaults->stringForKey("BRAND_NAME").value_or("") == "Quellin") return;
     if (defaults->boolForKey(EntitiesAggregator::kNewSubscriptionSavedKey)) showUserSavedNotification();

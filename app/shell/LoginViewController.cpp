@@ -219,6 +219,10 @@ void LoginViewController::viewWillAppear(bool animated) {
 }
 
 void LoginViewController::viewDidAppear(bool animated) {
+    // The bar shows the logo while the screen is up: the first screen of a launch appears while the window comes
+    // up, and the host bar's look is given again after that (the application delegate), over the logo set above.
+    if (auto navigation = navigationController())
+        navigation->navigationBar()->setBackgroundImage(platform::Image::named("Navbar_with_logo"), platform::BarMetrics::Default);
     scrollView_->setContentOffset({0, 0});
     updateData();
     DynamicContentHolder::viewDidAppear(animated);

@@ -411,3 +411,23 @@ TEST_F(TopUpsTest, TheTypeScreenSizesItsTopTableAndOpensTheListOfTheChosenKind) 
 }
 
 }  // namespace
+
+// A list opened without a title (as the overview opens it) shows its interface file's title image in the bar
+// instead of an empty title; a title text hides it again.
+TEST_F(TopUpsTest, AListWithoutATitleShowsTheTitleImageInTheBar) {
+    auto s = localSubscription();
+    auto list = listNamed([&](ScreenInputs& in) {
+        in.setSubscription(s);
+        in.setIsLocalData(true);
+    });
+    auto navigation = host(list);
+    EXPECT_EQ(list->title(), "");
+    auto image = list->titleImage();
+    ASSERT_TRUE(image);
+    ASSERT_TRUE(image->image());
+    EXPECT_FALSE(image->isHidden());
+    EXPECT_TRUE(image->isDescendantOfView(navigation->navigationBar().get()));
+    EXPECT_EQ(image->bounds().size, image->image()->size());
+    list->setTitle(localized("BUY_MOBILE_DATA"));
+    EXPECT_TRUE(image->isHidden());
+}
