@@ -103,7 +103,22 @@ void TopUpsViewController::didSelectRowAtIndexPath(platform::TableView& table, p
     std::vector<platform::IndexPath> rows{indexPath};
     if (selectedIndex_ != -1 && selectedIndex_ != indexPath.row) rows.push_back({kProductSection, selectedIndex_});
     selectedIndex_ = selectedIndex_ == indexPath.row ? -1 : indexPath.row;
-    table.reloadRowsAtIndexPaths(rows, platform::TableViewRowAnimation::Fade);
+    // The rows shown take their new state at once and their new heights with the expansion's animation: the
+    // chosen row opens downwards (it clips its description) and the rows under it move down with it. A row
+    // that is not shown is made anew when it comes into view.
+    std::vector<platform::IndexPath> reloaded;
+    for (auto& row : rows) {
+        if (auto cell = std::dynamic_pointer_cast<SelectServiceCell>(table.cellForRowAtIndexPath(row)))
+            cell->setServiceSelected(row.row == selectedIndex_);
+        else
+            reloaded.push_back(row);
+    }
+    platform::View::animate(kExpandDuration, [&table, &reloaded] {
+        table.beginUpdates();
+        if (!reloaded.empty()) table.reloadRowsAtIndexPaths(reloaded, platform::TableViewRowAnimation::Fade);
+        table.endUpdates();
+        table.layoutIfNeeded();
+    });
     std::weak_ptr<platform::TableView> weakTable = table.self<platform::TableView>();
     platform::dispatchAfter(kReloadDelay, [weakTable] {
         if (auto t = weakTable.lock()) t->reloadData();

@@ -20,6 +20,8 @@ public:
     static constexpr const char* kPackageRowIdentifier = "packageCell";
     static constexpr double kContentRowHeight = 60;
     static constexpr double kReloadDelay = 0.3;
+    // How long a product row takes to open or close.
+    static constexpr double kExpandDuration = 0.3;
     static constexpr int kProductSection = 2;
 
     static std::shared_ptr<TopUpsViewController> create();

@@ -147,15 +147,7 @@ std::shared_ptr<platform::TableViewCell> UsageDetailsViewController::cellForRowA
     if (!isDetailSection(path.section)) return DynamicContentHolder::cellForRowAtIndexPath(table, path);
     auto cell = std::dynamic_pointer_cast<PackageCell>(table.dequeueReusableCellWithIdentifier(kRowIdentifier));
     if (!cell) cell = PackageCell::cell();
-    cell->configDetailCell();
-    // The row is lower than the one the interface file lays out: keep the texts centred in it.
-    for (auto& l : {cell->titleLabel(), cell->amountLabel()}) {
-        if (!l) continue;
-        auto frame = l->frame();
-        frame.origin.y = 0;
-        frame.size.height = PackageCell::detailCellHeight();
-        l->setFrame(frame);
-    }
+    cell->configDetailCell();  // the texts centred in the lower row
     const auto rows = usagesArray_[path.section - kFirstDetailSection]->balanceDetailRows();
     std::shared_ptr<BalanceDetailRow> row =
         path.row >= 0 && static_cast<size_t>(path.row) < rows.size() ? rows[path.row] : nullptr;

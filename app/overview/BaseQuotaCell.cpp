@@ -102,10 +102,18 @@ std::shared_ptr<platform::Image> BaseQuotaCell::buttonImageForColor(const platfo
 void BaseQuotaCell::setupArrowWithColor(platform::Color color) {
     auto arrow = arrowImage();
     if (!arrow || !titleLabel_) return;
-    const auto size = titleLabel_->sizeThatFits({kArrowFitWidth, 1e7});
+    // After the title as it is laid out (updateTitlePosition sizes the title to its text): a chevron measured
+    // apart from that layout could land on the title's text.
     arrow->setImage(arrowImageForColor(color));
+    placeArrow();
+}
+
+void BaseQuotaCell::placeArrow() {
+    auto arrow = arrowImage();
+    if (!arrow || !titleLabel_) return;
+    const double width = titleWidth_ > 0 ? titleLabel_->frame().width() : titleLabel_->sizeThatFits({kTitleFitWidth, 1e7}).width;
     auto frame = arrow->frame();
-    frame.origin.x = titleLabel_->frame().origin.x + size.width + kArrowGap;
+    frame.origin.x = titleLabel_->frame().origin.x + width + kArrowGap;
     arrow->setFrame(frame);
 }
 
@@ -117,6 +125,7 @@ void BaseQuotaCell::updateTitlePosition() {
     auto frame = titleLabel_->frame();
     frame.size = {titleWidth_, titleHeight_};
     titleLabel_->setFrame(frame);
+    placeArrow();  // after the title's new width, also when the colours came first
     auto block = dataView();
     if (!block) return;
     auto arrow = arrowImage();
@@ -134,6 +143,7 @@ void BaseQuotaCell::updateTitlePosition() {
     blockFrame.size.height = height;
     block->setFrame(blockFrame);
     keepBelowTitleBlock(blockFrame);
+    fitTextsToTheirPlaces();
 }
 
 void BaseQuotaCell::keepBelowTitleBlock(const platform::Rect& block) {
@@ -181,6 +191,36 @@ void BaseQuotaCell::awakeFromNib() {
     platform::TableViewCell::awakeFromNib();
     if (curLabel_) figureTop_ = curLabel_->frame().minY();
     if (auto button = buyDataButton()) buttonTop_ = button->frame().minY();
+    designFontSizes_.clear();
+    std::vector<std::shared_ptr<platform::View>> pending{contentView()};
+    while (!pending.empty()) {
+        auto view = pending.back();
+        pending.pop_back();
+        if (auto label = std::dynamic_pointer_cast<platform::Label>(view); label && label->numberOfLines() == 1)
+            designFontSizes_.emplace_back(label, label->font().pointSize);
+        for (auto& child : view->subviews()) pending.push_back(child);
+    }
+}
+
+double BaseQuotaCell::neededHeight() const {
+    double lowest = 0;
+    for (auto& view : contentView()->subviews()) {
+        if (view->isHidden()) continue;
+        // The title block's own height counts, not the frame the interface file gave it.
+        lowest = std::max(lowest, view->frame().maxY());
+    }
+    return lowest + kBottomMargin;
+}
+
+void BaseQuotaCell::fitTextsToTheirPlaces() {
+    for (auto& [weak, size] : designFontSizes_) {
+        auto label = weak.lock();
+        // A label that shrinks its own font (the figure inside the ring) is left to do so.
+        if (!label || label->isHidden() || label->text().empty() || label->adjustsFontSizeToFitWidth() ||
+            label->numberOfLines() != 1)
+            continue;
+        shrinkFontToFit(*label, size, size * kLeastFontScale);
+    }
 }
 
 void BaseQuotaCell::layoutSubviews() {

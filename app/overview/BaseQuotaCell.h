@@ -2,6 +2,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/overview/CircleProgressLabel.h"
 #include "platform/graphics/Image.h"
@@ -22,7 +24,6 @@ class Subscription;
 // `dataViewHeight`) and applied to the frames of the title label and the block.
 class BaseQuotaCell : public platform::TableViewCell {
 public:
-    static constexpr double kArrowFitWidth = 135;
     static constexpr double kArrowGap = 5;
     static constexpr double kTitleFitWidth = 146;
 
@@ -40,6 +41,14 @@ public:
     // Sizes the title, stacks the block's shown parts (title, caption, cost) top to bottom and sizes the block
     // to their sum; the figure and the buy button below the block move down as far as a taller block needs.
     void updateTitlePosition();
+    // The one-line texts whose words the row does not choose (figures with their unit, the caption with it) keep
+    // their whole text in their place: each font goes down from its interface file's size as far as its text
+    // needs, to 60 % of that size.
+    void fitTextsToTheirPlaces();
+    static constexpr double kLeastFontScale = 0.6;
+    // The height the row needs for what it shows: the lowest of its shown parts and the margin below the ring.
+    double neededHeight() const;
+    static constexpr double kBottomMargin = 7;
     static std::string stringForValue(float value, const std::string& unit);
     // The amount used as the simple rows write it, and the unit text (replaced for bytes).
     std::string usedAmountText(const SimpleQuota& quota, std::string& unit) const;
@@ -71,6 +80,8 @@ public:
     void setSubscription(std::shared_ptr<Subscription> s) { subscription_ = std::move(s); }
 
 protected:
+    // The chevron 5 points after the title as it is laid out.
+    void placeArrow();
     // The interface file's tops of the figure and the buy button, which a taller title block pushes down.
     void keepBelowTitleBlock(const platform::Rect& block);
 
@@ -93,4 +104,6 @@ protected:
     std::shared_ptr<Subscription> subscription_;
     std::optional<double> figureTop_;
     std::optional<double> buttonTop_;
+    // The one-line labels of the row and the font sizes the interface file gave them.
+    std::vector<std::pair<std::weak_ptr<platform::Label>, double>> designFontSizes_;
 };

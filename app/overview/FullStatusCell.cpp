@@ -1,5 +1,7 @@
 #include "app/overview/FullStatusCell.h"
 
+#include <algorithm>
+
 #include "app/overview/OverviewInterfaceFiles.h"
 #include "data/Balance.h"
 #include "data/DataStorage.h"
@@ -102,6 +104,10 @@ void FullStatusCell::fillTitle() {
 
 void FullStatusCell::setDividerPosition(double position) {
     dividerPosition_ = position;
+    // The page hands the header out at its present height, which may already be its least (a page too short to
+    // scroll): the subtitle shows only where that height holds it above the divider.
+    if (subtitleLable_)
+        subtitleLable_->setHidden(subtitleLable_->frame().maxY() > position - 2 || (maxHeight_ > 0 && maxHeight_ - position > 50));
     if (divider_) {
         auto frame = divider_->frame();
         frame.origin.y = position - 2;
@@ -115,14 +121,19 @@ void FullStatusCell::setDividerPosition(double position) {
 }
 
 void FullStatusCell::collapseViewWithDelta(double delta) {
+    // The header is as high as what is left of it (its full height less the delta, down to its least height): the
+    // divider lies on its bottom and the time stamp just above. Taken from the position the page handed out last
+    // and moved up by the delta once more, they would rise twice as fast as the header shrinks, through the
+    // texts above them.
+    const double bottom = maxHeight_ > 0 ? std::max(minHeight_, maxHeight_ - delta) : dividerPosition_ - delta;
     if (divider_) {
         auto frame = divider_->frame();
-        frame.origin.y = delta == 0 ? dividerPosition_ - 2 : dividerPosition_ - delta;
+        frame.origin.y = bottom - 2;
         divider_->setFrame(frame);
     }
     if (lastUpdatedView_) {
         auto frame = lastUpdatedView_->frame();
-        frame.origin.y = delta == 0 ? dividerPosition_ - 22 : dividerPosition_ - delta;
+        frame.origin.y = bottom - 22;
         lastUpdatedView_->setFrame(frame);
     }
     const double span = maxHeight_ - minHeight_;
@@ -130,7 +141,9 @@ void FullStatusCell::collapseViewWithDelta(double delta) {
         titleLabel_->setFont(platform::Font::named("HelveticaNeue-Thin", kTitleSize - (span > 0 ? kTitleShrink * delta / span : 0)));
     const bool invoiceDate = hasNextInvoiceDate();
     auto strip = lastUpdatedView_ ? lastUpdatedView_->container() : nullptr;
-    if (subtitleLable_) subtitleLable_->setHidden(delta > 50);
+    // The subtitle goes once the header no longer holds it above the divider: past 50 points of a header with the
+    // invoice line, and sooner in a lower header (no invoice date), whose least height ends above the subtitle.
+    if (subtitleLable_) subtitleLable_->setHidden(delta > 50 || subtitleLable_->frame().maxY() > bottom - 2);
     if (delta > 30) {
         if (datePeriodLabel_) datePeriodLabel_->setHidden(true);
     } else if (invoiceDate && datePeriodLabel_) {

@@ -264,7 +264,9 @@ double OverviewCell::heightForRowAtIndexPath(platform::TableView&, platform::Ind
         case 0:
             if (showsBalanceNotAvailable())
                 return PackageCell::heightWithContentString(platform::localizedString("BALANCE_IS_NOT_AVAILABLE_MESSAGE", ""));
-            return path.row < topContentCount() ? kContentRowHeight : kQuotaCellHeight;
+            if (path.row < topContentCount()) return kContentRowHeight;
+            return quotasProvider_ ? quotasProvider_->heightForQuotaAtIndex(path.row - topContentCount(), kQuotaCellHeight)
+                                   : kQuotaCellHeight;
         case 1: return kQuotaCellHeight;
         case 2:
             if (path.row == 1 && DataStorage::sharedInstance()->excludeInvoicesFromSubscription(currentSubscription_)) return 0;

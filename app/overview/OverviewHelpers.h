@@ -3,11 +3,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <memory>
 #include <string>
 
 #include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/TextLayout.h"
+#include "platform/graphics/TextMeasure.h"
 #include "platform/ui/InterfaceObject.h"
+#include "platform/ui/Label.h"
 
 // The text in ASCII capitals, as the quota captions show it.
 inline std::string upper(std::string text) {
@@ -28,4 +32,40 @@ inline std::string brand() { return platform::UserDefaults::standard()->stringFo
 template <class T>
 bool isLive(const std::shared_ptr<T>& object) {
     return object && !object->isDeleted() && object->managedObjectContext();
+}
+
+// A one-line label whose text can be longer than its place (a unit such as "text messages" after a figure): its
+// font goes from `size` down by half points, to `smallest` at most, until the text fits the label's width. A
+// label handed out again starts from `size`, so a shorter text gets the whole size back.
+inline void shrinkFontToFit(platform::Label& label, double size, double smallest) {
+    auto font = label.font().withSize(size);
+    const double width = label.bounds().width();
+    // Measured as the label draws it.
+    while (font.pointSize > smallest && platform::TextLayout(label.text(), font).size().width > width)
+        font = font.withSize(std::max(smallest, font.pointSize - 0.5));
+    label.setFont(font);
+}
+
+// A title at the left and its value at the right of one line (the value right-aligned): the value takes the room
+// its text needs, as far as the title's text leaves it, and the title the rest; where both texts together are
+// wider than the line, each keeps a share in the measure of its text, and their fonts shrink to fit. A hidden
+// label needs no room.
+inline void shareLine(platform::Label& title, platform::Label& value, double titleSize, double valueSize, double gap = 8) {
+    const double left = title.frame().minX(), right = value.frame().maxX();
+    const double room = right - left - gap;
+    const double titleNeeds =
+        title.isHidden() ? 0 : std::ceil(platform::singleLineWidth(title.text(), title.font().withSize(titleSize)));
+    const double valueNeeds =
+        value.isHidden() ? 0 : std::ceil(platform::singleLineWidth(value.text(), value.font().withSize(valueSize)));
+    double valueWidth = room - titleNeeds;
+    if (titleNeeds + valueNeeds > room)
+        valueWidth = titleNeeds + valueNeeds > 0 ? std::floor(room * valueNeeds / (titleNeeds + valueNeeds)) : room / 2;
+    auto titleFrame = title.frame(), valueFrame = value.frame();
+    titleFrame.size.width = room - valueWidth;
+    valueFrame.origin.x = right - valueWidth;
+    valueFrame.size.width = valueWidth;
+    title.setFrame(titleFrame);
+    value.setFrame(valueFrame);
+    shrinkFontToFit(title, titleSize, titleSize * 0.7);
+    shrinkFontToFit(value, valueSize, valueSize * 0.7);
 }

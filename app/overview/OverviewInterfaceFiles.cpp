@@ -89,7 +89,8 @@ void buildLastUpdated(InterfaceBuilder& file) {
 
 // The parts every quota row has: title block with chevron, ring, figure, caption and cost, 320 x 139.
 template <class Cell>
-std::shared_ptr<Cell> quotaRow(InterfaceBuilder& file, Rect figureFrame = Rect::make(16, 84, 160, 36), double figureSize = 30) {
+std::shared_ptr<Cell> quotaRow(InterfaceBuilder& file, Rect figureFrame = Rect::make(16, 84, 160, 36), double figureSize = 30,
+                               platform::TextAlignment figureAlignment = platform::TextAlignment::Left) {
     auto cell = file.make<Cell>();
     cell->setFrame(Rect::make(0, 0, 320, 139));
     auto content = cell->contentView();
@@ -104,6 +105,7 @@ std::shared_ptr<Cell> quotaRow(InterfaceBuilder& file, Rect figureFrame = Rect::
     block->addSubview(caption);
     block->addSubview(cost);
     auto figure = label(file, figureFrame, "HelveticaNeue-Light", figureSize);
+    figure->setTextAlignment(figureAlignment);
     auto ring = file.make<CircleProgressLabel>(Rect::make(196, 12, 112, 112));
     ring->setBackgroundColor(platform::Color::clear());
     content->addSubview(block);
@@ -176,11 +178,13 @@ void buildWithoutLimit(InterfaceBuilder& file) {
     file.connect(cell, "getInfoLabel", info);
 }
 
+// The amount used and its unit stand in the middle of the ring, which has no limit to fill; the small circle
+// marks the ring's start on its track, so that it reads as the ring's and lies over no text.
 void buildPayAsGo(InterfaceBuilder& file) {
-    auto cell = quotaRow<QuotaPayAsGoCell>(file);
-    auto unit = label(file, Rect::make(212, 60, 80, 20), "HelveticaNeue", 13);
+    auto cell = quotaRow<QuotaPayAsGoCell>(file, Rect::make(212, 44, 80, 30), 24, platform::TextAlignment::Center);
+    auto unit = label(file, Rect::make(212, 76, 80, 20), "HelveticaNeue", 13);
     unit->setTextAlignment(platform::TextAlignment::Center);
-    auto circle = file.make<platform::ImageView>(Rect::make(240, 30, 24, 24));
+    auto circle = file.make<platform::ImageView>(Rect::make(244, 9, 16, 16));
     cell->contentView()->addSubview(unit);
     cell->contentView()->addSubview(circle);
     file.connect(cell, "unitLabel", unit);

@@ -82,6 +82,17 @@ void PackageCell::configDetailCell() {
     }
     if (topDivider_) topDivider_->setHidden(true);
     if (bottomDivider_) bottomDivider_->setHidden(true);
+    placeTextsInRowOfHeight(kDetailCellHeight);
+}
+
+void PackageCell::placeTextsInRowOfHeight(double height) {
+    for (auto& label : {titleLabel_, amountLabel_}) {
+        if (!label) continue;
+        auto frame = label->frame();
+        frame.origin.y = 0;
+        frame.size.height = height;
+        label->setFrame(frame);
+    }
 }
 
 void PackageCell::configureForUsages() {

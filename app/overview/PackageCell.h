@@ -29,7 +29,11 @@ public:
     void configureSimpleCell();
     // Sizes the title and the row for a longer text; the caller sets the title's text itself.
     void configPackageCellForHeaderWithString(const std::optional<std::string>& text);
+    // The small black texts of a cost row, laid out in a row of detailCellHeight.
     void configDetailCell();
+    // Title and amount take the row's whole height, so that their texts stand in its middle (a row handed out
+    // again for another kind of row keeps the layout of its last use otherwise).
+    void placeTextsInRowOfHeight(double height);
     void configureForUsages();
     void configureForUsagesSum();
 

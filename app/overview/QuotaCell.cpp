@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 
 #include "app/look/SelfServiceColors.h"
@@ -17,6 +18,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Value.h"
+#include "platform/graphics/TextLayout.h"
 #include "platform/ui/InterfaceFile.h"
 #include "platform/ui/ViewController.h"
 
@@ -139,6 +141,22 @@ void QuotaCell::configureWithQuota(const std::shared_ptr<SimpleQuota>& quota) {
         if (noLimit) getInfoLabel_->setText(platform::localizedString("GET_INFO", ""));
     }
     updateTitlePosition();
+    fitLimitIntoRing();
+}
+
+void QuotaCell::fitLimitIntoRing() {
+    if (!maxLabel_) return;
+    if (!limitFrame_) limitFrame_ = maxLabel_->frame();
+    auto frame = *limitFrame_;
+    const auto font = maxLabel_->font().withSize(kLimitFontSize);
+    maxLabel_->setFont(font);
+    // A limit with a long unit ("1000 text messages") that the ring's width does not hold on one line takes two,
+    // in the ring's lower half.
+    const bool twoLines = platform::TextLayout(maxLabel_->text(), font).size().width > frame.width();
+    maxLabel_->setNumberOfLines(twoLines ? 2 : 1);
+    maxLabel_->setLineBreakMode(twoLines ? platform::LineBreakMode::WordWrap : platform::LineBreakMode::TruncateTail);
+    if (twoLines) frame.size.height = std::ceil(platform::TextLayout(maxLabel_->text(), font, frame.width(), 2).size().height);
+    maxLabel_->setFrame(frame);
 }
 
 void QuotaCell::writeFigures(const SimpleQuota& quota, const std::string& unit) {

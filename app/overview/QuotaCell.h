@@ -44,7 +44,10 @@ public:
     const std::vector<std::string>& subscriptions() const { return subscriptions_; }
 
 private:
+    static constexpr double kLimitFontSize = 12;
     void writeFigures(const SimpleQuota& quota, const std::string& unit);
+    // The limit under the ring's middle line on one line, or on two where its unit is long.
+    void fitLimitIntoRing();
     // The middle line (used mode) or the "left of" caption (remaining mode) inside the ring.
     void applyRingDecorations();
 
@@ -65,4 +68,5 @@ private:
     float progress_ = 0;
     std::vector<std::string> subscriptions_;
     bool isRemaining_ = false;
+    std::optional<platform::Rect> limitFrame_;  // the interface file's frame of the limit
 };

@@ -181,6 +181,10 @@ std::shared_ptr<platform::Label> QuotaDetailsCell::lineValueLabel(size_t i) cons
 }
 
 void QuotaDetailsCell::updateViewHeight() {
+    // Long units ("112 text messages") take the room the titles beside them leave.
+    if (auto title = subquotaTitleLabel(), limit = limitQuotaLabel(); title && limit) shareLine(*title, *limit, 16, 16);
+    for (size_t i = 0; i < titleLabels_.size(); ++i)
+        if (auto title = titleLabels_[i], value = lineValueLabel(i); title && value) shareLine(*title, *value, 14, 14);
     double y = kFirstLineTop;
     for (size_t i = 0; i < titleLabels_.size() && i < topConstraints_.size(); ++i) {
         auto title = titleLabels_[i];

@@ -32,6 +32,7 @@ void QuotaPayAsGoCell::configureWithQuota(const std::shared_ptr<SimpleQuota>& qu
     const std::string figure = usedAmountText(*quota, unit);
     if (unitLabel_) unitLabel_->setText(unit);
     if (curLabel_) curLabel_->setText(figure);
+    fitTextsToTheirPlaces();
 }
 
 void QuotaPayAsGoCell::setupCellColor(platform::Color color) {

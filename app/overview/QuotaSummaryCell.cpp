@@ -34,17 +34,20 @@ void buildQuotaSummaryCell(platform::InterfaceBuilder& file) {
     auto cell = file.make<QuotaSummaryCell>();
     cell->setFrame(Rect::make(0, 0, 320, QuotaSummaryCell::kHeightWithDate));
     auto content = cell->contentView();
+    // Dark texts on the category's colour, as the service page has them: white falls short of 3:1 on the green
+    // of text messages (2.4:1) and the turquoise, the dark grey reads on each of the four at 3.8:1 or more.
     auto label = [&](Rect frame, const char* font, double size) {
         auto l = file.make<platform::Label>(frame);
         l->setFont(platform::Font::named(font, size));
-        l->setTextColor(platform::Color::whiteColor());
+        l->setTextColor(SelfServiceColors::selfServiceBlackColor());
         l->setBackgroundColor(platform::Color::clear());
         content->addSubview(l);
         return l;
     };
-    auto used = label(Rect::make(15, 4, 290, 24), "HelveticaNeue-Medium", 20);
-    auto remaining = label(Rect::make(15, 30, 290, 24), "HelveticaNeue", 17);
-    auto total = label(Rect::make(15, QuotaSummaryCell::kTotalTopWithRemaining, 290, 24), "HelveticaNeue", 17);
+    auto used = label(Rect::make(15, 4, 290, 24), "HelveticaNeue-Medium", QuotaSummaryCell::kUsedFontSize);
+    auto remaining = label(Rect::make(15, 30, 290, 24), "HelveticaNeue", QuotaSummaryCell::kLineFontSize);
+    auto total = label(Rect::make(15, QuotaSummaryCell::kTotalTopWithRemaining, 290, 24), "HelveticaNeue",
+                       QuotaSummaryCell::kLineFontSize);
     auto divider = file.make<platform::View>(Rect::make(15, 96, 290, 1));
     divider->setBackgroundColor(platform::Color::whiteColor().withAlpha(0.6));
     content->addSubview(divider);
@@ -136,6 +139,10 @@ void QuotaSummaryCell::fillFieldsWithQuota(const SimpleQuota& quota) {
     if (usedLabel) usedLabel->setText(usedText);
     if (remainingLabel) remainingLabel->setText(remainingText);
     if (totalLabel) totalLabel->setText(totalText);
+    // A long unit ("112 text messages used this month") keeps its whole text in a smaller font.
+    if (usedLabel) shrinkFontToFit(*usedLabel, kUsedFontSize, kUsedFontSize * 0.7);
+    for (auto& l : {remainingLabel, totalLabel})
+        if (l) shrinkFontToFit(*l, kLineFontSize, kLineFontSize * 0.7);
     if (allowance != "UNLIMITED" && limit == 0 && totalLabel) totalLabel->setHidden(true);
 
     const auto date = expiry(quota);
@@ -146,6 +153,7 @@ void QuotaSummaryCell::fillFieldsWithQuota(const SimpleQuota& quota) {
         l->setHidden(hideExpiry);
     }
     if (auto l = expirationTitleLabel()) l->setHidden(hideExpiry);
+    if (auto title = expirationTitleLabel(), date = expirationDateLabel(); title && date) shareLine(*title, *date, 14, 14);
 
     if (allowance != "QUOTA") {
         if (remainingLabel) remainingLabel->setHidden(true);

@@ -23,6 +23,9 @@ public:
     static constexpr double kTotalTopWithRemaining = 58;
     static constexpr double kTotalTopWithoutRemaining = 26;
     static constexpr int kHiddenExpiryYears = 5;
+    // The design sizes of the used line and of the remaining and total lines.
+    static constexpr double kUsedFontSize = 20;
+    static constexpr double kLineFontSize = 17;
 
     static std::shared_ptr<QuotaSummaryCell> cell();
     static double summaryCellHeightForQuota(const SimpleQuota& quota);

@@ -267,6 +267,7 @@ std::shared_ptr<platform::TableViewCell> QuotaUsageDetailsViewController::buyCel
     if (!cell) cell = PackageCell::simpleCell();
     cell->setBackgroundColor(SelfServiceColors::selfServiceGreyCellColor());
     cell->configureSimpleCell();
+    cell->placeTextsInRowOfHeight(kBuyRowHeight);  // the row may have been a cost row before
     cell->setSelectionStyle(platform::TableViewCellSelectionStyle::Default);
     cell->setBoldTitle();
     if (auto l = cell->titleLabel()) l->setTextColor(SelfServiceColors::selfServicePurpleColor());

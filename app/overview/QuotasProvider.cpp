@@ -15,6 +15,7 @@
 void QuotasProvider::loadForSubscription(const std::shared_ptr<Subscription>& subscription) {
     subscription_ = subscription;
     quotasArray_.clear();
+    measuredHeights_.clear();
     loadQuotasForSubscription(subscription);
     if (tableView_) tableView_->reloadData();
 }
@@ -27,6 +28,21 @@ void QuotasProvider::loadQuotasForSubscription(const std::shared_ptr<Subscriptio
         return a->sortIndex().value_or(0) < b->sortIndex().value_or(0);
     });
     quotasArray_ = QuotaManager::simpleQuotasFromQuotas(quotas);
+}
+
+double QuotasProvider::heightForQuotaAtIndex(int index, double least) {
+    if (index < 0 || index >= amount()) return least;
+    if (measuredHeights_.size() != quotasArray_.size()) measuredHeights_.assign(quotasArray_.size(), 0);
+    double& height = measuredHeights_[static_cast<size_t>(index)];
+    if (height > 0) return std::max(least, height);
+    auto quota = quotasArray_[static_cast<size_t>(index)];
+    auto row = platform::InterfaceFile::loadFirst<BaseQuotaCell>(identifierForAllowanceType(quota->allowanceType.value_or("")));
+    if (!row) return least;
+    row->setSubscription(subscription_);
+    row->configureWithQuota(quota);
+    row->updateTitlePosition();  // a row that places its title block later does it now
+    height = row->neededHeight();
+    return std::max(least, height);
 }
 
 std::string QuotasProvider::identifierForAllowanceType(const std::string& allowanceType) {

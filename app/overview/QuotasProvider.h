@@ -24,6 +24,10 @@ public:
     std::shared_ptr<BaseQuotaCell> cellForQuotaAtIndex(int index);
     std::shared_ptr<BaseQuotaCell> cellWithIdentifier(const std::string& identifier, const std::shared_ptr<SimpleQuota>& quota);
     void didSelectedRowAtIndex(int index);
+    // The height of the row of quota `index`: `least` (the rows' height), or more where the row's title block
+    // (a title over two lines, a caption, a cost) pushes its figure and buy button further down. Measured on
+    // a row of its own, once per load.
+    double heightForQuotaAtIndex(int index, double least);
     // The row class for an allowance type.
     static std::string identifierForAllowanceType(const std::string& allowanceType);
 
@@ -41,4 +45,5 @@ private:
     std::shared_ptr<platform::TableView> tableView_;
     std::weak_ptr<platform::NavigationController> navigationController_;  // not owned: it owns the page
     std::shared_ptr<Subscription> subscription_;
+    std::vector<double> measuredHeights_;  // by quota index, 0 until measured
 };

@@ -1,5 +1,7 @@
 #include "app/overview/SubscriptionTableViewCell.h"
 
+#include <algorithm>
+
 #include "app/look/SelfServiceColors.h"
 #include "app/screenbase/AddressBookHelper.h"
 #include "data/SelfServiceFormatting.h"
@@ -31,6 +33,7 @@ void buildSubscriptionTableViewCell(platform::InterfaceBuilder& file) {
     auto expired = rowLabel(file, Rect::make(104, 80, 180, 16), "HelveticaNeue", 12, platform::Color::rgba255(200, 40, 40));
     auto expiredIcon = file.make<platform::ImageView>(Rect::make(84, 80, 16, 16));
     auto arrow = file.make<platform::ImageView>(Rect::make(292, 42, 16, 16));
+    arrow->setContentMode(platform::ContentMode::Center);  // the 8 x 14 arrow at its own size
     for (auto& v : std::vector<std::shared_ptr<platform::View>>{avatar, name, package, number, expired, expiredIcon, arrow})
         cell->contentView()->addSubview(v);
     // In editing mode the content narrows for the delete circle and the reorder grip: the texts narrow with it.
@@ -70,6 +73,20 @@ void SubscriptionTableViewCell::awakeFromNib() {
     if (auto arrow = rightArrowView()) arrow->setImage(platform::Image::named("Grey_arrow_right"));
     if (auto avatar = avatarImageView()) avatar->setImage(platform::Image::named("no_avatar"));
     if (auto expired = loginExpiredLabel()) expired->setText(platform::localizedString("LOGIN_EXPIRED", ""));
+}
+
+void SubscriptionTableViewCell::layoutSubviews() {
+    platform::TableViewCell::layoutSubviews();
+    constexpr double kGap = 8;
+    auto arrow = rightArrowView();
+    if (arrow) arrow->setHidden(isEditing());  // no row opens while the list is edited
+    const double right = arrow && !arrow->isHidden() ? arrow->frame().minX() - kGap : contentView()->bounds().width() - kGap;
+    for (auto& label : {userNameLabel(), subscriptionLabel(), userAccountLabel(), loginExpiredLabel()}) {
+        if (!label) continue;
+        auto frame = label->frame();
+        frame.size.width = std::max(0.0, right - frame.minX());
+        label->setFrame(frame);
+    }
 }
 
 void SubscriptionTableViewCell::setSubscription(std::shared_ptr<Subscription> subscription) {

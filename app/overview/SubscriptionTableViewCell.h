@@ -25,6 +25,8 @@ public:
     static std::shared_ptr<SubscriptionTableViewCell> cell();
     SubscriptionTableViewCell();
     void awakeFromNib() override;
+    // The texts reach to the arrow, or, in editing mode where the arrow is hidden, to the content's right edge.
+    void layoutSubviews() override;
 
     std::shared_ptr<Subscription> subscription() const { return subscription_; }
     void setSubscription(std::shared_ptr<Subscription> subscription);

@@ -113,10 +113,15 @@ void ContentCell::setConfig(const std::shared_ptr<Link>& link) {
     if (hasText(link->IconURL())) loadImage(*link->IconURL());
     else showDefaultIcon();
 
-    if (is(link->Type(), "externalPage") || is(link->Type(), "application"))
+    // A row the table hands out again shows one mark: the outside-link picture or the arrow, never what an
+    // earlier link left (an accessory kept from an outside link also narrows the title).
+    if (is(link->Type(), "externalPage") || is(link->Type(), "application")) {
         setAccessoryView(platform::ImageView::create(accessoryImage()));
-    else
+        rightArrowView_->setImage(nullptr);
+    } else {
+        setAccessoryView(nullptr);
         rightArrowView_->setImage(platform::Image::named(kArrowImage));
+    }
 
     if (shouldShowCellBadges_) {
         if (is(link->Priority(), "normal")) {
@@ -140,6 +145,7 @@ void ContentCell::setProduct(const std::shared_ptr<Product>& product) {
         if (hasText(product->iconURL())) loadImage(*product->iconURL());
         else showDefaultIcon();
     }
+    setAccessoryView(nullptr);
     rightArrowView_->setImage(platform::Image::named(kArrowImage));
     config_.reset();
     layoutSubviews();

@@ -26,6 +26,8 @@ void buildNewsDetailsViewController(platform::InterfaceBuilder& file) {
     root->setBackgroundColor(platform::Color::whiteColor());
     auto body = file.make<platform::View>(Rect::make(0, 0, 320, 504));
     auto picture = file.make<platform::ImageView>(Rect::make(10, 10, 300, 140));
+    // The picture is fitted to the width and the greatest height (updateLayout); a narrower one keeps its shape.
+    picture->setContentMode(platform::ContentMode::ScaleAspectFit);
     auto description = file.make<platform::TextView>(Rect::make(10, 150, 300, 290));
     description->setEditable(false);
     auto more = file.make<platform::Button>(Rect::make(10, 444, 300, 44));
@@ -173,6 +175,12 @@ void NewsDetailsViewController::imageLoaded(SimpleDM& loader) {
     auto picture = platform::Image::fromData(loader.responseData());
     if (!picture) return;
     newsPictureImageView_->setImage(picture);
+    // A picture that comes before the screen is in place (during the push, or before it) is laid out at once, so
+    // the screen arrives with its text under the picture; one that comes later makes room for itself.
+    if (appearanceState() != platform::AppearanceState::Appeared) {
+        updateLayout();
+        return;
+    }
     std::weak_ptr<NewsDetailsViewController> weak = self<NewsDetailsViewController>();
     platform::View::animate(1, [weak] {
         if (auto page = weak.lock()) page->updateLayout();

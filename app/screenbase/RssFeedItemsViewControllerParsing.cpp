@@ -14,39 +14,30 @@ public:
         currentElement_ = name;
         if (name != "item") return;
         inItem_ = true;
-        itemEnded_ = false;
         title_.clear(), link_.clear(), summary_.clear(), date_.clear();
     }
-    // Text goes to the collectors of the item started last, also once that item has ended: the channel's own
-    // leading title, link and description reach no item, while channel text after an item (a trailing title,
-    // link or description, an image's title or link) joins that item's fields. Characters count for the element
-    // started last, so text between an element's end and the next start joins that element's field.
+    // Text goes to the collectors of the item under way. The channel's own texts, before the first item or
+    // after the last (its title, link and description, an image's title or link), reach no item: a channel link
+    // taken for an item's would open another page and keep the item's read mark under that page. Within an
+    // item, characters count for the element started last, so text between an element's end and the next start
+    // joins that element's field (the cleaning takes the layout's blanks off again).
     void foundCharacters(platform::XMLParser&, const std::string& text) override {
         if (!inItem_) return;
-        // The document's own layout between the elements after an item (line breaks and indentation) is no
-        // channel text.
-        if (itemEnded_ && text.find_first_not_of(" \t\r\n") == std::string::npos) return;
         struct Field {
             const char* element;
-            const char* key;
             std::string* collector;
         };
-        const Field fields[] = {{"title", "title", &title_},
-                                {"link", "link", &link_},
-                                {"description", "summary", &summary_},
-                                {"pubDate", "date", &date_}};
+        const Field fields[] = {{"title", &title_}, {"link", &link_}, {"description", &summary_}, {"pubDate", &date_}};
         for (const auto& field : fields) {
             if (currentElement_ != field.element) continue;
             *field.collector += text;
-            // The item already in the list holds what its collectors hold.
-            if (itemEnded_ && !result.stories.empty()) result.stories.back()[field.key] = *field.collector;
             return;
         }
     }
     void foundCDATA(platform::XMLParser& parser, const std::string& bytes) override { foundCharacters(parser, bytes); }
     void didEndElement(platform::XMLParser&, const std::string& name) override {
         if (name != "item" || !inItem_) return;
-        itemEnded_ = true;
+        inItem_ = false;
         result.stories.push_back(platform::Value{{"title", title_}, {"link", link_}, {"summary", summary_}, {"date", date_}});
     }
     void parseErrorOccurred(platform::XMLParser&, const platform::XMLError& error) override { result.error = error; }
@@ -55,8 +46,7 @@ public:
 
 private:
     std::string currentElement_, title_, link_, summary_, date_;
-    bool inItem_ = false;     // an item has been started
-    bool itemEnded_ = false;  // and has ended: it is the list's last record
+    bool inItem_ = false;  // an item has started and not yet ended
 };
 
 }  // namespace

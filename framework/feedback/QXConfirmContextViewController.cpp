@@ -4,6 +4,7 @@
 
 #include "framework/core/QuarvoBundle.h"
 #include "framework/feedback/QXConfirmLocationViewController.h"
+#include "framework/feedback/QXFeedbackSubmitViewController.h"
 #include "framework/ui/QuarvoColors.h"
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/Clock.h"
@@ -78,9 +79,7 @@ void QXConfirmContextViewController::viewDidLoad() {
     QXIssueStepViewController::viewDidLoad();
     loadStep("quarvo_context_title");
     if (dateHeadingLabel_) dateHeadingLabel_->setText(text("quarvo_time_and_date"));
-    formatter_ = platform::DateFormatter::create();
-    formatter_->setDateStyle(platform::DateFormatter::Style::Short);
-    formatter_->setTimeStyle(platform::DateFormatter::Style::Short);
+    formatter_ = QXFeedbackSubmitViewController::reportDateFormatter(true);
     if (dateButton_) dateButton_->setTitleColor(QuarvoColors::varkoBlueColor());
     showTime();
 

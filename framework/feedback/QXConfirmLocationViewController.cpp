@@ -116,7 +116,17 @@ void QXConfirmLocationViewController::displayAddressDetails() {
 }
 
 bool QXConfirmLocationViewController::isMapFullScreen() const {
-    return mapView_ && mapView_->frame() == platform::Screen::mainScreen()->bounds();
+    return mapView_ && mapView_->frame() == fullScreenMapFrame();
+}
+
+// The whole screen as far as the step's view shows it: the view lies below the bar (as every screen of the
+// framework keeps its views), so the screen's bounds taken as they stand would reach past its bottom by the bar.
+platform::Rect QXConfirmLocationViewController::fullScreenMapFrame() const {
+    const platform::Rect screen = platform::Screen::mainScreen()->bounds();
+    auto parent = mapView_ ? mapView_->superview() : nullptr;
+    if (!parent || !parent->window()) return screen;
+    const platform::Rect shown = parent->convertRectFromView(screen, nullptr).intersection(parent->bounds());
+    return shown.isNull() ? screen : shown;
 }
 
 void QXConfirmLocationViewController::lookupAddressForLocation(platform::Coordinate location) {
@@ -170,8 +180,9 @@ void QXConfirmLocationViewController::didTapMap() {
         parent->bringSubviewToFront(map.get());
         parent->bringSubviewToFront(pin.get());
     }
-    platform::View::animate(kMapAnimationSeconds, [map, pin] {
-        map->setFrame(platform::Screen::mainScreen()->bounds());
+    const platform::Rect full = fullScreenMapFrame();
+    platform::View::animate(kMapAnimationSeconds, [map, pin, full] {
+        map->setFrame(full);
         auto centre = map->center();
         pin->setCenter({centre.x, centre.y - kFullScreenPinLift});
     }, [map](bool) {

@@ -40,6 +40,8 @@ public:
     const std::shared_ptr<platform::Geocoder>& geocoder() const { return geocoder_; }
     const std::optional<platform::Placemark>& placemark() const { return placemark_; }
     bool isMapFullScreen() const;
+    // The map's frame when it fills the screen below the bar.
+    platform::Rect fullScreenMapFrame() const;
 
     void viewDidLoad() override;
     void loadImages();

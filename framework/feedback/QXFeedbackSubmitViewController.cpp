@@ -12,6 +12,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Exception.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
@@ -97,6 +98,18 @@ std::optional<std::string> QXFeedbackSubmitViewController::geocoderURL() {
     }
 }
 
+std::shared_ptr<platform::DateFormatter> QXFeedbackSubmitViewController::reportDateFormatter(bool withTime) {
+    auto formatter = platform::DateFormatter::create();
+    const std::string pattern = platform::UserDefaults::standard()->stringForKey("DATE_FORMAT").value_or("");
+    if (pattern.empty()) {
+        formatter->setDateStyle(platform::DateFormatter::Style::Short);
+        formatter->setTimeStyle(withTime ? platform::DateFormatter::Style::Short : platform::DateFormatter::Style::None);
+    } else {
+        formatter->setDateFormat(withTime ? pattern + " HH:mm" : pattern);
+    }
+    return formatter;
+}
+
 void QXFeedbackSubmitViewController::viewDidLoad() {
     QXBaseViewController::viewDidLoad();
     if (!issue_) return;
@@ -123,9 +136,7 @@ void QXFeedbackSubmitViewController::viewDidLoad() {
             });
     }
 
-    formatter_ = platform::DateFormatter::create();
-    formatter_->setDateStyle(platform::DateFormatter::Style::Short);
-    formatter_->setTimeStyle(platform::DateFormatter::Style::Short);
+    formatter_ = reportDateFormatter(true);
     displayIssueDetails();
     if (placeChosen(*issue_)) displayAddress();
 

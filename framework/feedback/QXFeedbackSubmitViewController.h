@@ -64,6 +64,10 @@ public:
     static bool placeChosen(const platform::ManagedObject& issue);
     // The reverse-geocoding service address from the framework settings (none when absent).
     static std::optional<std::string> geocoderURL();
+    // The report's dates as the application's other screens write dates: the brand's pattern ("DATE_FORMAT" of
+    // the user defaults, "15.12.2026"), with the time as "18:24" after it when asked; the platform's short
+    // styles only where the brand names no pattern.
+    static std::shared_ptr<platform::DateFormatter> reportDateFormatter(bool withTime);
 
 private:
     void showLocationError(const char* errorKey);

@@ -67,9 +67,7 @@ void QXFeedbackSummaryViewController::viewDidLoad() {
     if (summaryTextArea_) summaryTextArea_->setTextColor(platform::Color::darkGray());
     if (submitButton_) submitButton_->setTitle(text("quarvo_send_feedback"));
     loadButtonImages(submitButton_.get());
-    formatter_ = platform::DateFormatter::create();
-    formatter_->setDateStyle(platform::DateFormatter::Style::Short);
-    formatter_->setTimeStyle(platform::DateFormatter::Style::Short);
+    formatter_ = QXFeedbackSubmitViewController::reportDateFormatter(true);
     displayIssueDetails();
 }
 

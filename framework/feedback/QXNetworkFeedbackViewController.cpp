@@ -70,9 +70,7 @@ std::string QXNetworkFeedbackViewController::infoText(const std::string& key) {
 
 void QXNetworkFeedbackViewController::viewDidLoad() {
     QXBaseFrontViewController::viewDidLoad();
-    historyDateFormatter_ = platform::DateFormatter::create();
-    historyDateFormatter_->setDateStyle(platform::DateFormatter::Style::Short);
-    historyDateFormatter_->setTimeStyle(platform::DateFormatter::Style::None);
+    historyDateFormatter_ = QXFeedbackSubmitViewController::reportDateFormatter(false);
 
     setTitle(networkFeedbackText("quarvo_network_feedback_title"));
 

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/OutsideWork.h"
 
 namespace platform {
 
@@ -139,8 +140,25 @@ bool RunLoop::runPending() {
     return ran;
 }
 
+namespace {
+std::atomic<int> outsideWorkUnderWay{0};
+}  // namespace
+
+void outsidework::begin() { ++outsideWorkUnderWay; }
+
+void outsidework::end() {
+    --outsideWorkUnderWay;
+    RunLoop::main().post([] {});  // wakes a runUntilIdle waiting for it
+}
+
+int outsidework::underWay() { return outsideWorkUnderWay; }
+
 void RunLoop::runUntilIdle() {
-    for (int round = 0; round < 100000 && runPending(); ++round) {
+    // What is pending now, then the outside work that will post here.
+    for (int round = 0; round < 100000; ++round) {
+        if (runPending()) continue;
+        if (outsidework::underWay() <= 0) return;
+        waitForWork(0.05);
     }
 }
 

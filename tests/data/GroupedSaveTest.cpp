@@ -1,12 +1,7 @@
 // The saves of one turn of the main loop (the replies that came together) go into one commit at the turn's end:
 // what the turn stored is in the file before the loop waits, a process killed then keeps it, and a commit that
 // fails is told to whoever asked.
-#include <signal.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <functional>
 
 #include "data/Localized.h"
 #include "data/Subscription.h"
@@ -15,6 +10,9 @@
 #include "platform/store/FetchRequest.h"
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "tests/data/DataLayerTest.h"
+#include "tests/support/KilledChild.h"
+
+using testsupport::killedRightAfter;
 
 namespace {
 
@@ -27,7 +25,7 @@ protected:
     void postReply(const std::string& msisdn, DataStorage::SaveFailure ifGroupFails = nullptr) {
         platform::dispatchMain([this, msisdn, ifGroupFails] {
             insert<Subscription>()->setMsisdn(msisdn);
-            answers.push_back(storage()->saveContext(nullptr, ifGroupFails));
+            answers.push_back(storage()->scheduleSave(ifGroupFails) != DataStorage::SaveOutcome::Failed);
         });
     }
 
@@ -49,27 +47,6 @@ protected:
     std::vector<bool> answers;
 };
 
-// Runs `work` in a child process, which says whether it succeeded and is then killed: true when it said yes.
-bool killedRightAfter(const std::function<bool()>& work) {
-    int ready[2];
-    if (pipe(ready) != 0) return false;
-    pid_t child = fork();
-    if (child < 0) return false;
-    if (child == 0) {
-        close(ready[0]);
-        char answer = work() ? 'y' : 'n';
-        if (write(ready[1], &answer, 1) != 1) _exit(3);
-        for (;;) pause();
-    }
-    close(ready[1]);
-    char answer = 0;
-    bool said = read(ready[0], &answer, 1) == 1;
-    close(ready[0]);
-    kill(child, SIGKILL);
-    int status = 0;
-    bool killed = waitpid(child, &status, 0) == child && WIFSIGNALED(status);
-    return said && killed && answer == 'y';
-}
 
 TEST_F(GroupedSaveTest, TheRepliesOfOneTurnAreOneCommitThatAProcessKilledAfterTheTurnKeeps) {
     ASSERT_TRUE(storage()->saveContext());  // the file and its tables exist before the child writes

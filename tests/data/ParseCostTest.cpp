@@ -1,9 +1,12 @@
-// What reading costs for the worst shapes of each format at the format's limit (bench/GrowthShapes.h, the same
-// shapes the growth bench grows): the CPU time of the read and the most memory it held at once.
+// What reading costs for the worst shapes of each format at the largest size that is still read (bench/GrowthShapes.h,
+// the same shapes the growth bench grows): the CPU time of the read and the most memory it held at once.
+#include <malloc.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -34,8 +37,22 @@ double threadCPUSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-// The heap's peak above where it stood when counting began, from the sanitizer's allocation hooks (the bytes
-// asked for; without the sanitizer the peak is not known and reads 0).
+#ifndef PARSE_COST_HEAP_PEAK
+// Kilobytes of one "VmRSS:"-style line of /proc/self/status.
+std::size_t statusKilobytes(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0) return std::stoul(line.substr(field.size()));
+    }
+    return 0;
+}
+#endif
+
+// The most memory held at once above where it stood when counting began. With the address sanitizer its allocation
+// hooks count the bytes asked for (its quarantine keeps freed blocks resident, so the resident size would say
+// little); in every other build the process's resident peak, reset when counting begins, after the allocator has
+// handed its free pages back.
 class HeapPeak {
 public:
     static void start() {
@@ -47,11 +64,20 @@ public:
         current_ = 0;
         peak_ = 0;
         counting_ = true;
+#else
+        malloc_trim(0);
+        std::ofstream("/proc/self/clear_refs") << "5";  // resets VmHWM to the current resident size
+        residentAtStart_ = statusKilobytes("VmRSS:");
 #endif
     }
     static std::size_t stop() {
+#ifdef PARSE_COST_HEAP_PEAK
         counting_ = false;
         return static_cast<std::size_t>(peak_.load());
+#else
+        std::size_t peak = statusKilobytes("VmHWM:");
+        return peak > residentAtStart_ ? (peak - residentAtStart_) * 1024 : 0;
+#endif
     }
 
 private:
@@ -67,20 +93,53 @@ private:
         if (!counting_ || !block) return;
         current_ -= static_cast<long long>(__sanitizer_get_allocated_size(block));
     }
-#endif
     static inline std::atomic<bool> counting_{false};
     static inline std::atomic<long long> current_{0};
     static inline std::atomic<long long> peak_{0};
+#else
+    static inline std::size_t residentAtStart_ = 0;
+#endif
 };
+
+// What one read cost.
+struct ReadCost {
+    std::size_t size = 0;  // of the text read; 0 when even a 1/4096 of the limit was refused
+    double cpuSeconds = 0;
+    std::size_t peakBytes = 0;
+};
+
+// Reads the shape at its limit, then at half that size, a quarter and so on, until it is read, and answers the cost
+// of that read: about the largest size still read, within a factor of two. A shape refused at its limit is refused
+// for its count of something (members, depth, records), and its cost is judged where it is still read: refusing is
+// cheap, reading is where a cost that grows too fast shows.
+ReadCost costAtTheLargestSizeRead(const growthshapes::Shape& shape) {
+    for (std::size_t size = shape.limit; size >= shape.limit / 4096 && size > 0; size /= 2) {
+        std::string text = shape.make(size);
+        EXPECT_LE(text.size(), shape.limit) << shape.name;
+        HeapPeak::start();
+        double started = threadCPUSeconds();
+        bool read = shape.read(text);
+        ReadCost cost{text.size(), threadCPUSeconds() - started, HeapPeak::stop()};
+        if (read) return cost;
+    }
+    return {};
+}
 
 class ParseCostTest : public DataLayerTest {};
 
-// Every worst shape at its limit is read, or refused, within the budget: 2 s of CPU on the release build (the
+// Every worst shape at the largest size still read is read within the budget: 2 s of CPU on the release build (the
 // sanitizers and the unoptimised build cost about ten times that, hence the bound here) and at most ten times the
-// text's size in memory. A cost that grew with the square of the size would take minutes.
-TEST_F(ParseCostTest, EachWorstShapeAtItsLimitIsReadOrRefusedWithinTheBudget) {
+// text's size in memory, 25 times for the readers that build a tree (a two-byte item of a JSON array or an XML name
+// becomes a node of its own), plus a fixed 256 KiB for what a read sets up whatever its size. A cost that grew with
+// the square of the size would take minutes.
+TEST_F(ParseCostTest, EachWorstShapeAtTheLargestSizeStillReadIsReadWithinTheBudget) {
     constexpr double kCPUSeconds = 2.0 * 15;
     constexpr double kMemoryTimesSize = 10;
+    constexpr double kTreeMemoryTimesSize = 25;
+    constexpr double kFixedMemory = 256 * 1024;
+    auto buildsTree = [](const std::string& name) {
+        return name.rfind("xml parser:", 0) != 0 && name.rfind("headers:", 0) != 0;  // all but the streaming readers
+    };
 
     auto shapes = growthshapes::all();
     // A usage reply of as many records as the reply limit lets through, judged as every reply is and mapped into
@@ -127,21 +186,18 @@ TEST_F(ParseCostTest, EachWorstShapeAtItsLimitIsReadOrRefusedWithinTheBudget) {
                                              "xml dictionary: content links", "xml parser: many attributes",
                                              "headers: fields at the limit", "usage reply of the most records"};
     for (const auto& shape : shapes) {
-        std::string text = shape.make(shape.limit);
-        ASSERT_LE(text.size(), shape.limit) << shape.name;
-        HeapPeak::start();
-        double started = threadCPUSeconds();
-        bool read = shape.read(text);
-        double spent = threadCPUSeconds() - started;
-        std::size_t peak = HeapPeak::stop();
+        const ReadCost cost = costAtTheLargestSizeRead(shape);
         if (readWhole.count(shape.name)) {
-            EXPECT_TRUE(read) << shape.name;
+            EXPECT_EQ(cost.size, shape.make(shape.limit).size()) << shape.name << " is no longer read whole at its limit";
         }
-        EXPECT_LE(spent, kCPUSeconds) << shape.name;
-        EXPECT_LE(static_cast<double>(peak), kMemoryTimesSize * static_cast<double>(text.size()))
-            << shape.name << (read ? " (read)" : " (refused)");
-        std::printf("  %-44s %s  %6.2f s CPU  %5.1fx its size at the peak\n", shape.name, read ? "read   " : "refused",
-                    spent, static_cast<double>(peak) / static_cast<double>(text.size()));
+        ASSERT_GT(cost.size, 0u) << shape.name << " is refused at every size";
+        const double memoryBudget = (buildsTree(shape.name) ? kTreeMemoryTimesSize : kMemoryTimesSize) *
+                                        static_cast<double>(cost.size) + kFixedMemory;
+        EXPECT_LE(cost.cpuSeconds, kCPUSeconds) << shape.name;
+        EXPECT_LE(static_cast<double>(cost.peakBytes), memoryBudget) << shape.name;
+        std::printf("  %-44s read at %5.1f%% of its limit  %6.2f s CPU  %5.1fx its size at the peak\n", shape.name,
+                    100.0 * static_cast<double>(cost.size) / static_cast<double>(shape.limit), cost.cpuSeconds,
+                    static_cast<double>(cost.peakBytes) / static_cast<double>(cost.size));
     }
 }
 

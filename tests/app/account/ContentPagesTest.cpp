@@ -1,6 +1,7 @@
 #include "app/screenbase/InAppHtmlViewController.h"
 #include "app/screenbase/NewsDetailsViewController.h"
 #include "platform/ui/NavigationBar.h"
+#include "platform/ui/PresentationAnimator.h"
 #include "tests/support/WholeText.h"
 #include "app/screenbase/RssFeedItemsViewController.h"
 #include "app/screenbase/ContentCell.h"
@@ -73,20 +74,21 @@ TEST(RssFeedParseTest, ItemsInDocumentOrderWithoutTheChannelsLeadingTexts) {
     EXPECT_EQ(RssFeedItemsViewController::cleanedStory(result.stories[2])["title"], "Three");
 }
 
-// Text goes to the item started last: channel text that follows an item joins that item's fields, and what
-// comes before the first item reaches none.
-TEST(RssFeedParseTest, ChannelTextAfterAnItemJoinsThatItem) {
+// Each item holds its own texts only: the channel's texts before the first item and after the last (its link
+// too) reach no item, so the last item opens its own page and keeps its read mark under its own link.
+TEST(RssFeedParseTest, TheChannelsTextsAfterTheLastItemReachNoItem) {
     auto result = RssFeedItemsViewController::parse(R"(<rss><channel><title>Channel</title>
       <item><title>A</title><link>https://x.example/a</link></item>
       <item><title>B</title><link>https://x.example/b</link><pubDate>Mon</pubDate></item>
       <description>About the channel</description><title> (more)</title>
+      <link>https://x.example/</link>
       <ttl>60</ttl></channel></rss>)");
     ASSERT_FALSE(result.error);
     ASSERT_EQ(result.stories.size(), 2u);
     EXPECT_EQ(result.stories[0]["title"], "A");
     EXPECT_EQ(result.stories[0]["summary"], "");
-    EXPECT_EQ(result.stories[1]["title"], "B (more)");
-    EXPECT_EQ(result.stories[1]["summary"], "About the channel");
+    EXPECT_EQ(result.stories[1]["title"], "B");
+    EXPECT_EQ(result.stories[1]["summary"], "");
     EXPECT_EQ(result.stories[1]["link"], "https://x.example/b");
     EXPECT_EQ(result.stories[1]["date"], "Mon");
 }
@@ -479,6 +481,47 @@ TEST_F(ContentPagesTest, InAppPageStartsBelowTheBarAboveItsToolbarOnTheBottomEdg
 }
 
 // MARK: - Drawn pages
+
+// In a shown window (animations in real time) a news item opens laid out: from the push on, its text stands
+// under its picture in every frame, whether the picture comes from the cache or arrives during the push.
+TEST_F(ContentPagesTest, ANewsItemsTextStaysUnderItsPictureFromThePushOn) {
+    server.serveFiles(sourceDir() / "sandbox/demo/files");
+    auto xml = platform::readFile(sourceDir() / "sandbox/demo/files/brands/Varko/content.xml");
+    ASSERT_TRUE(xml);
+    const std::string demoBase = "http://127.0.0.1:8642";
+    for (size_t at = xml->find(demoBase); at != std::string::npos; at = xml->find(demoBase, at))
+        xml->replace(at, demoBase.size(), server.baseURL());
+    import(*xml);
+    auto root = std::make_shared<SectionsHolder>();
+    root->position = "main";
+    auto navigation = show(root);
+    PresentationAnimator::shared()->setEnabled(true);
+    TestDriver driver(window);
+    for (int visit = 0; visit < 2; ++visit) {  // the picture downloaded, then from the cache
+        SCOPED_TRACE(visit);
+        ASSERT_TRUE(driver.tapText("Welcome to Varko"));
+        auto news = delegate->newsDetailsViewController();
+        auto picture = news->newsPictureImageView();
+        auto text = news->descrText();
+        auto animator = PresentationAnimator::shared();
+        double lowestGap = 1e9;
+        for (int frame = 0; frame < 40; ++frame) {  // 2 s in frames of 50 ms
+            runUntilIdle();
+            if (picture->image() && navigation->topViewController() == news) {
+                const auto p = animator->valuesOf(*picture), t = animator->valuesOf(*text);
+                const double pictureBottom = p.center.y + p.bounds.height() / 2;
+                const double textTop = t.center.y - t.bounds.height() / 2;
+                lowestGap = std::min(lowestGap, textTop - pictureBottom);
+            }
+            advance(0.05);
+        }
+        EXPECT_GE(lowestGap, -1) << "the text ran into the picture";
+        EXPECT_LT(lowestGap, 1e9) << "the picture came";
+        navigation->popViewControllerAnimated(false);
+        runUntilIdle();
+    }
+    PresentationAnimator::shared()->setEnabled(false);
+}
 
 // The demo's news item, its article and its questions page, reached by taps from the demo content's news rows and
 // drawn as the window shows them: each shows its text inside the view that holds it.

@@ -4,8 +4,10 @@
 #include "app/look/SelfServiceColors.h"
 #include "app/overview/PackageCell.h"
 #include "app/overview/ScreenInputs.h"
+#include "app/screenbase/HeaderView.h"
 #include "data/SelfServiceFormatting.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/ui/PresentationAnimator.h"
 #include "tests/app/account/AccountTestSupport.h"
 #include "tests/support/WholeText.h"
 
@@ -183,6 +185,36 @@ TEST_F(TopUpsTest, AtMostOneProductRowIsExpandedAndASecondTapCollapsesIt) {
     EXPECT_EQ(screen->selectedIndex(), 0);
 }
 
+// In a shown window a product row opens with its animation: half way it stands between its closed and its open
+// height, and the row under it moves down with it; at the end both are where the model has them.
+TEST_F(TopUpsTest, AProductRowOpensWithItsAnimation) {
+    auto s = localSubscription();
+    auto screen = listNamed([&](ScreenInputs& in) {
+        in.setSubscription(s);
+        in.setIsLocalData(true);
+    });
+    host(screen);
+    PresentationAnimator::shared()->setEnabled(true);
+    auto table = screen->tableView();
+    auto first = productRow(screen, 0), second = productRow(screen, 1);
+    ASSERT_TRUE(first && second);
+    const double secondTop = second->frame().minY();
+    ASSERT_TRUE(TestDriver(window).selectRow(table, {2, 0}));
+    EXPECT_EQ(productRow(screen, 0), first) << "the row itself opens";
+    EXPECT_EQ(first->frame().height(), SelectServiceCell::kExpandedHeight);
+    advance(TopUpsViewController::kExpandDuration / 2);
+    const auto halfWay = PresentationAnimator::shared()->valuesOf(*first).bounds.height();
+    EXPECT_GT(halfWay, SelectServiceCell::kCollapsedHeight + 10);
+    EXPECT_LT(halfWay, SelectServiceCell::kExpandedHeight - 10);
+    const auto secondCentre = PresentationAnimator::shared()->valuesOf(*second).center.y;
+    EXPECT_GT(secondCentre, secondTop + second->frame().height() / 2 + 10);
+    EXPECT_LT(secondCentre, second->center().y - 10);
+    advance(TopUpsViewController::kExpandDuration);
+    runUntilIdle();
+    EXPECT_EQ(PresentationAnimator::shared()->valuesOf(*first).bounds.height(), SelectServiceCell::kExpandedHeight);
+    PresentationAnimator::shared()->setEnabled(false);
+}
+
 TEST_F(TopUpsTest, TheDescriptionCarriesAPriceLineButNotForBrandDalmor) {
     auto p = product("P", "false", "DATA_PLAN");
     struct Case {
@@ -318,6 +350,22 @@ TEST_F(TopUpPurchaseTest, AChainEndingWhileThePurchaseRunsIsNoSuccess) {
     EXPECT_EQ(topAlertMessage(), localized("SUBSCRIBE_SUCCESS"));
 }
 
+TEST_F(TopUpPurchaseTest, AnotherChainsFailedSaveWhileThePurchaseRunsIsNotItsAnswer) {
+    auto row = openOwnersList();
+    ASSERT_TRUE(row);
+    server.holdReplies("/b2css/dk/products");
+    TestDriver(window).tap(row->moreDetailsButton());
+    runUntilIdle();
+    tapAlertButton(1);
+    ASSERT_TRUE(runUntil([&] { return server.heldCount() == 1; }));
+    EXPECT_EQ(failAnotherChainsSave("4520000002"), localized("SAVE_FAILED"));
+    EXPECT_EQ(navigation->topViewController(), screen);
+
+    server.releaseReplies("/b2css/dk/products");
+    ASSERT_TRUE(settle([&] { return delegate->overviewUpdates > 0; }));
+    EXPECT_EQ(topAlertMessage(), localized("SUBSCRIBE_SUCCESS"));
+}
+
 TEST_F(TopUpsTest, TheTypeScreenSizesItsTopTableAndOpensTheListOfTheChosenKind) {
     auto s = localSubscription(contentLinks("topuptypeselection", "top", 3) + contentLinks("topuptypeselection", "bottom", 1));
     auto made = ScreenInputs::screenNamed("TopUpTypesViewController");
@@ -330,9 +378,11 @@ TEST_F(TopUpsTest, TheTypeScreenSizesItsTopTableAndOpensTheListOfTheChosenKind) 
     EXPECT_EQ(types->domesticSerfLabel()->text(), localized("BUY_MOBILE_DATA_SUBTITLE"));
     EXPECT_EQ(types->buyRoamingLabel()->text(), localized("BUY_ROAMING_DATA"));
     EXPECT_EQ(types->surfAbroadLabel()->text(), localized("BUY_ROAMING_DATA_SUBTITLE"));
-    EXPECT_EQ(types->topTableHeight(), 200);
-    EXPECT_EQ(types->topTableView()->frame().height(), 200);
-    EXPECT_EQ(types->choicesView()->frame().origin.y, 200);
+    // Three whole rows under the section's titled header.
+    const double whole = 3 * TopUpTypesViewController::kContentRowHeight + HeaderView::kTitledHeight;
+    EXPECT_EQ(types->topTableHeight(), whole);
+    EXPECT_EQ(types->topTableView()->frame().height(), whole);
+    EXPECT_EQ(types->choicesView()->frame().origin.y, whole);
     EXPECT_EQ(types->topTableView()->numberOfRowsInSection(0), 3);
     EXPECT_EQ(types->bottonTableView()->numberOfSections(), 1);
     EXPECT_EQ(types->bottonTableView()->numberOfRowsInSection(0), 1);

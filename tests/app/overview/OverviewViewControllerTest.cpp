@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "app/overview/BaseQuotaCell.h"
 #include "app/overview/FullStatusCell.h"
 #include "app/overview/OverviewCell.h"
 #include "app/overview/OverviewViewController.h"
@@ -30,12 +31,15 @@
 #include "platform/net/Reachability.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/ui/InterfaceFile.h"
+#include "platform/ui/DrawnScreenCheck.h"
 #include "platform/ui/PresentationAnimator.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/TestDriver.h"
 #include "sandbox/operator/OperatorBackEnd.h"
 #include "sandbox/server/SandboxServer.h"
 #include "tests/platform/ui/UITestSupport.h"
+#include "tests/support/DrawnFindings.h"
+#include "tests/support/WholeText.h"
 
 using namespace platform;
 
@@ -200,6 +204,24 @@ TEST_F(OverviewViewControllerTest, HeaderCollapsesStepByStep) {
     }
     header->collapseViewWithDelta(0);
     EXPECT_EQ(header->divider()->frame().origin.y, 132);
+
+    // A page without an invoice date has the lower header (85, or 105 with the time stamp): collapsed to its 60
+    // points, the number and package (50 to 70) no longer fit above its divider and go.
+    subscription->balance()->setNextInvoiceDate(std::nullopt);
+    for (double full : {85.0, 105.0}) {
+        SCOPED_TRACE(full);
+        header->setSubscription(subscription);
+        header->setMaxHeight(full);
+        header->setDividerPosition(full);
+        header->collapseViewWithDelta(0);
+        EXPECT_FALSE(header->subtitleLable()->isHidden());
+        header->setDividerPosition(60);
+        header->collapseViewWithDelta(full - 60);
+        EXPECT_TRUE(header->subtitleLable()->isHidden());
+        header->setDividerPosition(full - 5);
+        header->collapseViewWithDelta(5);
+        EXPECT_FALSE(header->subtitleLable()->isHidden()) << "opened again";
+    }
 }
 
 // The wheel scrolls a page as a finger does: the header collapses to its least height and stays at the top of
@@ -234,6 +256,62 @@ TEST_F(OverviewViewControllerTest, WheelScrollingCollapsesThePagesHeaderAndTheRo
     EXPECT_EQ(table->contentOffset().y, 0);
     EXPECT_EQ(first->headerHeight(), full);
     EXPECT_FALSE(header->subtitleLable()->isHidden());
+}
+
+// Each page read to its end, a screenful at a time as the wheel scrolls it: no text is cut short or drawn on
+// another (the text-message row's caption, figure and limit with their long unit), and the collapsed header of a
+// page without an invoice date keeps its number and package above its divider, off the rows.
+TEST_F(OverviewViewControllerTest, EveryPageReadsWholeToItsEnd) {
+    UserDefaults::standard()->registerDefaults(Value{{"BRAND_NAME", "Varko"}});  // postpaid units in words
+    logInDemoOwner();
+    show();
+    advance(6);  // the saved-account toast is gone
+    runUntilIdle();
+    using Rule = DrawnScreenFinding::Rule;
+    auto collection = overview->collectionView();
+    TestDriver driver;
+    bool withoutInvoiceDate = false;
+    for (int index = 0; index < 3; ++index) {
+        SCOPED_TRACE("page " + std::to_string(index));
+        if (index > 0) {  // the next page as a person opens it, from its top
+            ASSERT_TRUE(driver.tap(page(index - 1)->fullStatusCell()->rightButton()));
+            runUntilIdle();
+            advance(1);
+            runUntilIdle();
+        }
+        ASSERT_EQ(collection->contentOffset().x, index * collection->frame().width());
+        auto shown = page(index);
+        ASSERT_TRUE(shown);
+        auto table = shown->tableView();
+        table->layoutIfNeeded();
+        auto balance = shown->currentSubscription()->balance();
+        withoutInvoiceDate |= !balance->NextInvoiceDate() || balance->NextInvoiceDate()->empty();
+        for (int screenful = 0; screenful < 12; ++screenful) {
+            advance(2);  // the rings have filled
+            runUntilIdle();
+            EXPECT_EQ(testsupport::drawnFindings(*window, {Rule::CutShort, Rule::Overlap}), "") << "screenful " << screenful;
+            for (auto& cell : table->visibleCells()) {
+                auto row = std::dynamic_pointer_cast<BaseQuotaCell>(cell);
+                if (!row) continue;
+                for (auto& label : TestDriver(window).findAll([&](View& v) {
+                         return dynamic_cast<Label*>(&v) && v.isDescendantOfView(row.get()) && !v.isHidden();
+                     }))
+                    EXPECT_TRUE(testsupport::showsWholeText(dynamic_cast<Label&>(*label))) << "screenful " << screenful;
+            }
+            auto header = shown->fullStatusCell();
+            ASSERT_TRUE(header);
+            if (!header->subtitleLable()->isHidden()) {
+                const Rect subtitle = header->subtitleLable()->convertRectToView(header->subtitleLable()->bounds(), header.get());
+                EXPECT_LE(subtitle.maxY(), header->divider()->frame().minY()) << "screenful " << screenful;
+                EXPECT_LE(subtitle.maxY(), shown->headerHeight()) << "screenful " << screenful;
+            }
+            const double before = table->contentOffset().y;
+            for (int turn = 0; turn < 8; ++turn) driver.scrollWheel(table, Point{0, -40});
+            runUntilIdle();
+            if (table->contentOffset().y == before) break;
+        }
+    }
+    EXPECT_TRUE(withoutInvoiceDate) << "the demo owner has a page without an invoice date";
 }
 
 TEST_F(OverviewViewControllerTest, PageRowsFollowTheStoredData) {

@@ -169,8 +169,8 @@ TEST_F(QuotaRowsTest, SimpleRowsShowUsedAmountsAndColourLater) {
     runUntilIdle();
     EXPECT_EQ(row->titleLabel()->textColor(), SelfServiceColors::selfServiceBlueColor());
     EXPECT_EQ(row->progressLabel()->trackWidth(), 10);
-    // The chevron stands 5 points after the title's fitted width.
-    const double width = row->titleLabel()->sizeThatFits({135, 1e7}).width;
+    // The chevron stands 5 points after the title's fitted width, measured as the title is laid out.
+    const double width = row->titleLabel()->sizeThatFits({BaseQuotaCell::kTitleFitWidth, 1e7}).width;
     EXPECT_EQ(row->arrowImage()->frame().origin.x, row->titleLabel()->frame().origin.x + width + 5);
 
     // Reused for a charged quota: the cost shows again.
@@ -231,6 +231,73 @@ TEST_F(QuotaRowsTest, DonutFiguresOverQuotaAndButton) {
     auto at = donut(s, addQuota(s, "DATA", "NUMBER", "80", "100", 6));
     EXPECT_TRUE(at->buyDataButton()->isHidden());
     EXPECT_TRUE(at->localProducts().empty());
+}
+
+// A donut row with everything its title block can hold (a title over two lines, the caption and a cost) and the
+// buy button: the figure and the button move down under the block, and the page gives the row the height they
+// need; a plain row keeps the rows' 139 points. On the page, nothing of the row runs out of it.
+TEST_F(QuotaRowsTest, ARowWithATallTitleBlockAndTheBuyButtonIsAsHighAsItsParts) {
+    auto reader = XMLReader::create();
+    reader->setXmlString(R"(<content><locations><location page="localdatatopuplist" position="topup" title="T">
+        <link><title>5 GB</title><type>service</type><serviceUrl>product?id=TOP_5</serviceUrl><priority>normal</priority></link>
+        </location></locations></content>)");
+    DataStorage::sharedInstance()->importContent(reader->result()["content"]);
+    configure(Value{{"showQuotaTopupBuyButtonThreshold", 80}, {"useQuotaDescription", true}});
+    auto s = subscription();
+    auto product = DataStorage::sharedInstance()->managedObjectContext()->insertNewObject<Product>(Product::kEntityName);
+    product->setID("TOP_5");
+    product->setQuotaType("DATA");
+    s->addProductsObject(product);
+    auto plain = addQuota(s, "VOICE", "SECOND", "60", "6000", 1);
+    plain->setDescription("Calls");
+    auto tall = addQuota(s, "DATA", "NUMBER", "90", "100", 2);
+    tall->setDescription("Data in Denmark and the Nordic countries");
+    tall->setChargedAmount("49.00");
+
+    auto page = InterfaceFile::loadFirst<OverviewCell>("OverviewCell");
+    page->setCurrentSubscription(s);
+    auto table = page->tableView();
+    table->setFrame(Rect::make(0, 0, 320, 1200));
+    table->layoutIfNeeded();
+    const int first = table->numberOfRowsInSection(0) - 2;
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, first}).height(), 139);
+    auto row = std::dynamic_pointer_cast<QuotaCell>(table->cellForRowAtIndexPath({0, first + 1}));
+    ASSERT_TRUE(row);
+    ASSERT_FALSE(row->buyDataButton()->isHidden());
+    ASSERT_FALSE(row->costLabel()->isHidden());
+    ASSERT_GT(row->titleHeight(), 30) << "two lines";
+    EXPECT_GT(row->frame().height(), 139);
+    for (auto& part : row->contentView()->subviews()) {
+        if (!part->isHidden()) {
+            EXPECT_LE(part->frame().maxY(), row->contentView()->bounds().height()) << part->className();
+        }
+    }
+    const Rect button = row->buyDataButton()->frame(), figure = row->curLabel()->frame();
+    EXPECT_GE(figure.minY(), row->dataView()->frame().maxY());
+    EXPECT_GE(button.minY(), figure.minY());
+}
+
+// A prepaid (pay-as-you-go) row has no limit to fill its ring with: the amount and its unit stand in the ring's
+// middle, and the small circle marks the ring's start on its track, over no text.
+TEST_F(QuotaRowsTest, APayAsYouGoRingHoldsItsAmountAndMarksItsStart) {
+    auto s = subscription();
+    addQuota(s, "PAYGO_MONEY", "DKK", "112.50", "200", 1, "PAY_GO");
+    auto provider = QuotasProvider::create();
+    provider->loadForSubscription(s);
+    auto row = std::dynamic_pointer_cast<QuotaPayAsGoCell>(provider->cellForIndex(0));
+    ASSERT_TRUE(row);
+    runUntilIdle();
+    auto ring = row->progressLabel();
+    const Rect circle = row->circleImageView()->frame(), ringFrame = ring->frame();
+    const double track = ringFrame.width() / 2 - std::max(ring->trackWidth(), ring->progressWidth()) / 2;
+    EXPECT_NEAR(circle.midX(), ringFrame.midX(), 0.5);
+    EXPECT_NEAR(ringFrame.midY() - circle.midY(), track, 0.5) << "on the track, at its top";
+    for (auto& label : {row->curLabel(), row->unitLabel()}) {
+        EXPECT_FALSE(label->frame().intersects(circle)) << label->text();
+        EXPECT_TRUE(ringFrame.containsRect(label->frame())) << label->text();
+        EXPECT_NEAR(label->frame().midX(), ringFrame.midX(), 0.5) << label->text();
+    }
+    EXPECT_TRUE(testsupport::showsWholeText(*row->curLabel()));
 }
 
 TEST_F(QuotaRowsTest, RingAnimatesOncePerNumber) {
@@ -376,7 +443,13 @@ TEST_F(QuotaRowsTest, ATwoLineTitlePushesWhatFollowsBelowItsLastLine) {
             bottom = part->frame().maxY();
         }
         EXPECT_NEAR(block.height(), bottom, 1e-9) << name;
-        EXPECT_GE(row.curLabel()->frame().minY(), block.maxY() - 1e-9) << name;
+        // A figure under the block moves below it; one beside it (in the ring) stays clear of it.
+        const Rect figure = row.curLabel()->frame();
+        if (figure.minX() < block.maxX() && figure.maxX() > block.minX()) {
+            EXPECT_GE(figure.minY(), block.maxY() - 1e-9) << name;
+        } else {
+            EXPECT_FALSE(figure.intersects(block)) << name;
+        }
         if (auto button = row.buyDataButton()) {
             EXPECT_GE(button->frame().minY(), row.curLabel()->frame().maxY()) << name;
         }

@@ -22,13 +22,17 @@
 #include "data/DataPoint.h"
 #include "data/GraphDataGroup.h"
 #include "data/Quota.h"
+#include "data/QuotaManager.h"
 #include "data/SelfServiceFormatting.h"
 #include "data/SimpleQuota.h"
 #include "framework/navigation/QuarvoCore.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/CollectionView.h"
+#include "platform/ui/DrawnScreenCheck.h"
 #include "platform/ui/NavigationBar.h"
+#include "platform/ui/Renderer.h"
 #include "tests/app/account/AccountTestSupport.h"
+#include "tests/support/DrawnFindings.h"
 #include "tests/support/WholeText.h"
 
 using namespace platform;
@@ -147,6 +151,62 @@ TEST_F(QuotaUsageDetailsTest, TheOverviewsDataQuotaOpensTheDetailsWithTheSandbox
         navigation->popViewControllerAnimated(false);
         runUntilIdle();
     }
+}
+
+// The details of every quota of the demo owner's number, read to the end: the summary's dark texts stand out
+// from the category's colour, no text is cut short or drawn on another (the text messages' long unit), and the
+// extra-cost rows keep their texts inside their 30 points.
+TEST_F(QuotaUsageDetailsTest, EveryQuotasDetailsReadWholeToTheirEnd) {
+    UserDefaults::standard()->registerDefaults(Value{{"BRAND_NAME", "Varko"}});  // postpaid units in words
+    auto owner = logIn();
+    ASSERT_TRUE(owner);
+    configure(Value{{"showUsageGraph", true}, {"showTimestamp", true}, {"supportQuotaDetailsPage", true}});
+    using Rule = DrawnScreenFinding::Rule;
+    TestDriver driver;
+    bool smsSeen = false;
+    for (auto& quota : QuotaManager::simpleQuotasFromQuotas(owner->balance()->Quotas())) {
+        SCOPED_TRACE(quota->Category.value_or(""));
+        smsSeen |= quota->Category == std::optional<std::string>("SMS");
+        auto screen = screenFor(owner, quota);
+        host(screen);
+        settle([] { return true; });
+        auto table = screen->tableView();
+        auto summary = std::dynamic_pointer_cast<QuotaSummaryCell>(table->cellForRowAtIndexPath({Screen::kSummarySection, 0}));
+        ASSERT_TRUE(summary);
+        const Rect summaryFrame = summary->convertRectToView(summary->bounds(), nullptr);
+        for (int screenful = 0; screenful < 6; ++screenful) {
+            runUntilIdle();
+            EXPECT_EQ(testsupport::drawnFindings(*window, {Rule::CutShort, Rule::Overlap}), "") << "screenful " << screenful;
+            for (auto& cell : table->visibleCells()) {
+                if (!std::dynamic_pointer_cast<QuotaSummaryCell>(cell) && !std::dynamic_pointer_cast<QuotaDetailsCell>(cell)) continue;
+                for (auto& label : TestDriver(window).findAll([&](View& v) {
+                         return dynamic_cast<Label*>(&v) && v.isDescendantOfView(cell.get()) && !v.isHidden();
+                     }))
+                    EXPECT_TRUE(testsupport::showsWholeText(dynamic_cast<Label&>(*label))) << "screenful " << screenful;
+            }
+            for (int row = 0; row < rows(screen, Screen::kExtraCostSection); ++row) {
+                auto cell = table->cellForRowAtIndexPath({Screen::kExtraCostSection, row});
+                if (!cell) continue;
+                for (auto& label : {std::dynamic_pointer_cast<PackageCell>(cell)->titleLabel(),
+                                    std::dynamic_pointer_cast<PackageCell>(cell)->amountLabel()})
+                    EXPECT_TRUE(cell->bounds().containsRect(label->convertRectToView(label->bounds(), cell.get())))
+                        << label->text();
+            }
+            const double before = table->contentOffset().y;
+            for (int turn = 0; turn < 8; ++turn) driver.scrollWheel(table, Point{0, -40});
+            runUntilIdle();
+            if (table->contentOffset().y == before) break;
+        }
+        table->setContentOffset({0, 0}, false);
+        runUntilIdle();
+        // The summary's texts: no contrast finding in its band.
+        auto picture = Renderer::imageOfView(*window, 1);
+        for (const auto& finding : DrawnScreenCheck::check(*window, *picture))
+            if (finding.rule == Rule::Contrast && summaryFrame.containsRect(finding.frame)) ADD_FAILURE() << finding.description();
+        navigation->popViewControllerAnimated(false);
+        runUntilIdle();
+    }
+    EXPECT_TRUE(smsSeen);
 }
 
 TEST_F(QuotaUsageDetailsTest, WithoutTheGraphSettingNothingIsAskedAndTheSummaryStandsAlone) {

@@ -28,6 +28,7 @@
 #include "platform/ui/TableViewCellReorderControl.h"
 #include "platform/ui/TestDriver.h"
 #include "tests/platform/ui/UITestSupport.h"
+#include "tests/support/DrawnFindings.h"
 
 using namespace platform;
 
@@ -152,6 +153,32 @@ TEST_F(SubscriptionsViewControllerTest, RowsFollowTheStoredOrderAndAMoveIsStored
     list->editCell();
     EXPECT_FALSE(table->isEditing());
     EXPECT_EQ(list->editButton()->title(), localizedString("EDIT", ""));
+}
+
+// In editing mode the rows narrow for the delete circle and the grip; the arrow goes, and the names, packages and
+// numbers take its room: a person's full name still reads whole.
+TEST_F(SubscriptionsViewControllerTest, EditingModeKeepsTheRowsTextsWhole) {
+    owner = user("4520000001", "OWNER", "Ada Lindqvist");
+    subscription("4520000001", "Ada Lindqvist", owner)->setName("Max 50 GB");
+    subscription("4520000002", "Kai Lindqvist", owner);
+    DataStorage::sharedInstance()->saveContext();
+    show();
+    auto table = list->tableView();
+    auto row = std::dynamic_pointer_cast<SubscriptionTableViewCell>(table->cellForRowAtIndexPath(IndexPath::make(0, 1)));
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(runUntil([&] { return row->userNameLabel()->text() == "Ada Lindqvist"; }));
+    const Rect open = row->userNameLabel()->frame();
+    list->editCell();
+    advance(1);
+    runUntilIdle();
+    EXPECT_TRUE(row->rightArrowView()->isHidden());
+    EXPECT_EQ(testsupport::drawnFindings(*window, {DrawnScreenFinding::Rule::CutShort}), "");
+    EXPECT_LE(row->userNameLabel()->frame().maxX(), row->contentView()->bounds().width());
+    list->editCell();
+    advance(1);
+    runUntilIdle();
+    EXPECT_FALSE(row->rightArrowView()->isHidden());
+    EXPECT_EQ(row->userNameLabel()->frame(), open) << "back beside the arrow";
 }
 
 TEST_F(SubscriptionsViewControllerTest, RemovingAnOwnersSubscriptionLogsTheAccountOutAfterConfirmation) {

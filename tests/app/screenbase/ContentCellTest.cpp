@@ -300,6 +300,29 @@ TEST_F(ContentCellTest, ARowsTextsStayBesideItsIconWhenItsFrameIsSetAgain) {
     }
 }
 
+// A table hands a row out again for another link after a reload: an outside link's picture goes with the link
+// it belongs to, and the next link's title has the row's whole width again.
+TEST_F(ContentCellTest, AReusedRowShowsTheMarkOfItsOwnLinkOnly) {
+    auto fresh = row("Plain");
+    fresh->layoutIfNeeded();
+    auto cell = row("Outside");
+    cell->layoutIfNeeded();
+    ASSERT_TRUE(cell->accessoryView());
+    EXPECT_FALSE(cell->rightArrowView()->image()) << "an outside link shows its own picture, no arrow";
+    cell->setConfig(link("Plain"));
+    cell->layoutIfNeeded();
+    EXPECT_FALSE(cell->accessoryView());
+    EXPECT_TRUE(cell->rightArrowView()->image());
+    EXPECT_EQ(cell->textLabel()->frame(), fresh->textLabel()->frame());
+    EXPECT_EQ(cell->contentView()->frame(), fresh->contentView()->frame());
+
+    cell->setConfig(link("Outside"));
+    auto product = storage()->managedObjectContext()->insertNewObject<Product>(Product::kEntityName);
+    product->setName("A product");
+    cell->setProduct(product);
+    EXPECT_FALSE(cell->accessoryView()) << "a product row opens inside the application";
+}
+
 TEST_F(ContentCellTest, IconsComeFromTheDataCacheOrTheLatestDownload) {
     std::string picture = Image::create(4, 4, 1, Color::redColor())->pngData();
     std::string other = Image::create(6, 6, 1, Color::whiteColor())->pngData();

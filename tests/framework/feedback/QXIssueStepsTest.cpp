@@ -4,6 +4,8 @@
 #include "framework/feedback/QXFeedbackSubmitViewController.h"
 #include "framework/store/NSManagedObjectContext_QXUtils.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
@@ -94,6 +96,24 @@ TEST_F(QXIssueStepsTest, TimeOfAReportCanBeChosenWithinTheLastThirtyDaysButNotFo
     auto speed = push<QXConfirmContextViewController>();
     EXPECT_FALSE(speed->dateButton()->isEnabled());
     EXPECT_TRUE(speed->dateNoticeLabel()->isHidden());
+}
+
+// The report writes its dates in the brand's pattern, as every other screen does; without one, the short styles.
+TEST_F(QXIssueStepsTest, TheReportsDatesFollowTheBrandsPattern) {
+    const double time = *issue->dateValue("time");
+    auto expected = platform::DateFormatter::create();
+    expected->setDateFormat("dd.MM.yyyy HH:mm");
+    platform::UserDefaults::standard()->registerDefaults(platform::Value{{"DATE_FORMAT", "dd.MM.yyyy"}});
+    auto step = push<QXConfirmContextViewController>();
+    EXPECT_EQ(step->dateButton()->currentTitle(), expected->stringFromDate(time));
+    expected->setDateFormat("dd.MM.yyyy");
+    EXPECT_EQ(QXFeedbackSubmitViewController::reportDateFormatter(false)->stringFromDate(time), expected->stringFromDate(time));
+
+    platform::UserDefaults::standard()->registerDefaults(platform::Value{{"DATE_FORMAT", ""}});
+    auto shortStyles = platform::DateFormatter::create();
+    shortStyles->setDateStyle(platform::DateFormatter::Style::Short);
+    shortStyles->setTimeStyle(platform::DateFormatter::Style::Short);
+    EXPECT_EQ(QXFeedbackSubmitViewController::reportDateFormatter(true)->stringFromDate(time), shortStyles->stringFromDate(time));
 }
 
 TEST_F(QXIssueStepsTest, PhoneNumberCheck) {

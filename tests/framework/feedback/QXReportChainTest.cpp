@@ -21,6 +21,7 @@
 #include "platform/services/LocationSource.h"
 #include "platform/services/PinAnnotationView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/TestDriver.h"
@@ -354,6 +355,14 @@ TEST_F(QXReportChainTest, TheFullScreenMapTakesThePlaceUnderThePinWithItsCoordin
     settle();
     ASSERT_TRUE(step->isMapFullScreen());
     EXPECT_TRUE(map->isScrollEnabled());
+    // The whole screen below the bar, its bottom at the screen's.
+    auto window = map->window();
+    ASSERT_TRUE(window);
+    const platform::Rect shown = map->convertRectToView(map->bounds(), nullptr);
+    const auto bar = step->navigationController()->navigationBar();
+    EXPECT_EQ(shown.maxY(), window->bounds().height());
+    EXPECT_EQ(shown.minY(), bar->convertRectToView(bar->bounds(), nullptr).maxY());
+    EXPECT_EQ(shown.width(), window->bounds().width());
     map->setCenterCoordinate(kTorvet, false);  // the user moved the map under the pin
     driver().tap(map);
     settle();

@@ -1,16 +1,14 @@
 // What the store's speed must not cost: saved data survives the process being killed right after a save, and
 // the to-many bookkeeping that makes bulk deletions linear keeps every relationship's order.
-#include <signal.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <functional>
 
 #include "platform/store/SQLiteDatabase.h"
 #include "tests/platform/store/StoreTestModel.h"
+#include "tests/support/KilledChild.h"
 
 using namespace platform;
+
+using testsupport::killedRightAfter;
 
 namespace {
 
@@ -29,27 +27,6 @@ std::string integrityOf(const std::filesystem::path& file) {
     return result;
 }
 
-// Runs `work` in a child process, which says whether it succeeded and is then killed: true when it said yes.
-bool killedRightAfter(const std::function<bool()>& work) {
-    int ready[2];
-    if (pipe(ready) != 0) return false;
-    pid_t child = fork();
-    if (child < 0) return false;
-    if (child == 0) {
-        close(ready[0]);
-        char answer = work() ? 'y' : 'n';
-        if (write(ready[1], &answer, 1) != 1) _exit(3);
-        for (;;) pause();
-    }
-    close(ready[1]);
-    char answer = 0;
-    bool said = read(ready[0], &answer, 1) == 1;
-    close(ready[0]);
-    kill(child, SIGKILL);
-    int status = 0;
-    bool killed = waitpid(child, &status, 0) == child && WIFSIGNALED(status);
-    return said && killed && answer == 'y';
-}
 
 TEST_F(StoreDurabilityTest, SavedRecordsSurviveTheProcessBeingKilledRightAfterTheSave) {
     {
