@@ -135,7 +135,9 @@ std::vector<growthshapes::Shape> storeShapes() {
 
 }  // namespace
 
-int main() {
+// bench_growth_bench [NAME]: only the shapes whose name starts with NAME.
+int main(int argc, char** argv) {
+    const std::string only = argc > 1 ? argv[1] : "";
     constexpr double kCPUBudgetMilliseconds = 2000;
     constexpr double kMemoryBudget = 10;  // times the text's size
     bool allMet = true;
@@ -145,6 +147,7 @@ int main() {
     for (auto& shape : pagegrowth::all()) shapes.push_back(std::move(shape));
     for (auto& shape : storeShapes()) shapes.push_back(std::move(shape));
     for (const auto& shape : shapes) {
+        if (std::string(shape.name).rfind(only, 0) != 0) continue;
         std::printf("    %-42s", shape.name);
         double previous = 0;
         Measure atLimit;
