@@ -31,6 +31,8 @@ struct Shape {
     // Reads the text; answers whether it was read (false: refused as too large or past a limit). What was read is
     // let go of before it answers, so that the memory it took shows as the peak.
     std::function<bool(const std::string&)> read;
+    // Memory the read may take beyond ten times the text's size (a page's pictures, whatever the page's size).
+    std::size_t memoryAllowance = 0;
 };
 
 // Repeats `item(i)` (joined by `separator`) between `head` and `tail` while the whole stays within `size`.

@@ -2,7 +2,7 @@
 // its format's limit to the limit in doublings and read once per size in a child process of its own: the CPU time
 // of the read, the time's ratio to the step before (about 2 where the cost follows the size, 4 where it follows
 // its square) and the memory the read took at its peak beside the text's size. Goal at the limit: at most 2 s of
-// CPU and 10 times the text's size in memory, or refused.
+// CPU and 10 times the text's size in memory (with a page's allowance for its pictures), or refused.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +14,7 @@
 
 #include "bench/BenchTiming.h"
 #include "bench/GrowthShapes.h"
+#include "bench/PageGrowthShapes.h"
 
 namespace {
 
@@ -76,7 +77,9 @@ int main() {
     bool allMet = true;
     std::printf("R6  cost against size: each shape from 1/16 of its limit to the limit (CPU ms, ratio to the step "
                 "before, peak memory / text size)\n");
-    for (const auto& shape : growthshapes::all()) {
+    auto shapes = growthshapes::all();
+    for (auto& shape : pagegrowth::all()) shapes.push_back(std::move(shape));
+    for (const auto& shape : shapes) {
         std::printf("    %-42s", shape.name);
         double previous = 0;
         Measure atLimit;
@@ -100,7 +103,7 @@ int main() {
         }
         double memory = limitSize ? atLimit.peakBytes / static_cast<double>(limitSize) : 0;
         bool met = atLimit.ok && atLimit.cpuMilliseconds <= kCPUBudgetMilliseconds &&
-                   (!atLimit.read || memory <= kMemoryBudget);
+                   (!atLimit.read || atLimit.peakBytes <= kMemoryBudget * double(limitSize) + double(shape.memoryAllowance));
         allMet = allMet && met;
         const char* outcome = atLimit.timedOut ? "too long" : !atLimit.ok ? "failed" : atLimit.read ? "read" : "refused";
         std::printf(" | mem %5.1fx %-8s  %s\n", memory, outcome, met ? "PASS" : "MISS");

@@ -1,32 +1,51 @@
-// R1: a person's log-in, through the real program. For each size of account (an owner of 5, 20, 50 and 100
-// numbers) the sandbox back end runs as its own process with a fixed delay before every answer
+// R1: a person's log-in, through the real program. For each size of account (an owner of 5 to 800 numbers) the sandbox back end runs as its own process with a fixed delay before every answer
 // (`selfservice-sandbox --delay-ms D --owner-numbers N`), and every run is a fresh `selfservice` process that logs
 // in through its log-in screen (`--demo-login`, timed by `--login-timing`): from the tap on "log in" to the
 // overview filled for every number, the first log-in of the process. The baseline is the network's critical path,
 // computed from the delay: the log-in, the list of subscriptions and each number's four steps, one after the
 // other (6 x D). Before the counted runs, one log-in warms the sandbox (a back end that has long been running).
 //
-//   bench_login_bench [--runs N] [--delay-ms MS] [--numbers 5,20,50,100]
+// A real network also charges for every new connection: a round trip for TCP and one for TLS. The https rows put
+// that cost in: the sandbox serves https with a certificate the bench makes (the program is told to trust it for
+// the run, and verifies it), once with its own TLS (HTTP/1.1) and once behind nghttpx (HTTP/2, where the program
+// can carry many requests on one connection), and every new connection passes a relay on this machine that holds
+// it --connect-ms before its first byte goes on (default twice the request delay). Their baseline is the critical
+// path plus one connection's set-up (6 x D + C).
 //
-// Prints for each size: the medians and their ratio (goals 1.15x at 5 and 20 numbers, 1.3x at 50 and 100); the main
-// thread's processor time per reply from the tap to the overview filled (goal below 0.3 ms at 20 numbers, and at
-// 100 within 1.5x of that at 5); the requests in flight over the log-in as the program counts them and as the
-// sandbox serves them (so that a cap on either side shows); and, for the largest account, the program's peak
-// memory (goal 60 MB).
+//   bench_login_bench [--runs N] [--delay-ms MS] [--connect-ms MS] [--numbers 5,20,...] [--https-numbers 20,100,400]
+//
+// Prints for each size: the medians and their ratio (goals 1.15x at 5 and 20 numbers, 1.3x from 50 to 400, 2x
+// beyond; 1.3x over https with HTTP/2, while the HTTP/1.1 rows, a connection per request under way, are shown for
+// comparison); the main thread's processor time per reply from the tap to the overview filled (goal below 0.3 ms at 20
+// numbers, at 100 within 1.5x of that at 5, below 0.1 ms at 400 and 800 and at 800 within 1.2x of that at 400);
+// the requests in flight over the log-in as the program counts them and as the sandbox serves them (so that a cap
+// on either side shows); and from 100 numbers on the program's peak memory (goal 60 MB at 400). The https rows
+// print the connections the program opened. Without nghttpx (Debian's nghttp2-proxy) the HTTP/2 rows
+// say so and count as missed.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/BenchTiming.h"
@@ -50,7 +69,8 @@ fs::path newFolder(const char* stem) {
 // The sandbox as a child process, listening on a port of its choosing.
 class Sandbox {
 public:
-    Sandbox(int numbers, double delay, const fs::path& requestLog) : log_(requestLog) {
+    Sandbox(int numbers, double delay, const fs::path& requestLog, const std::vector<std::string>& more = {})
+        : log_(requestLog) {
         int out[2];
         if (pipe(out) != 0) return;
         pid_ = fork();
@@ -59,8 +79,13 @@ public:
             close(out[0]);
             close(out[1]);
             const std::string count = std::to_string(numbers), ms = std::to_string(delay);
-            execl(SANDBOX_PROGRAM, SANDBOX_PROGRAM, "--port", "0", "--delay-ms", ms.c_str(), "--owner-numbers",
-                  count.c_str(), "--request-log", requestLog.c_str(), static_cast<char*>(nullptr));
+            std::vector<std::string> arguments = {SANDBOX_PROGRAM, "--port", "0", "--delay-ms", ms, "--owner-numbers",
+                                                  count, "--request-log", requestLog.string()};
+            arguments.insert(arguments.end(), more.begin(), more.end());
+            std::vector<char*> argv;
+            for (auto& argument : arguments) argv.push_back(argument.data());
+            argv.push_back(nullptr);
+            execv(SANDBOX_PROGRAM, argv.data());
             _exit(127);
         }
         close(out[1]);
@@ -81,6 +106,10 @@ public:
         }
     }
     const std::string& base() const { return base_; }
+    int port() const {
+        auto colon = base_.rfind(':');
+        return colon == std::string::npos ? 0 : std::atoi(base_.c_str() + colon + 1);
+    }
     // Empties the request log (the sandbox appends to it).
     void clearLog() const { std::ofstream(log_, std::ios::trunc); }
 
@@ -107,6 +136,258 @@ private:
     std::string base_;
 };
 
+int listeningSocket(int* port) {
+    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(listener, SOMAXCONN) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (listener >= 0) close(listener);
+        return -1;
+    }
+    *port = ntohs(address.sin_port);
+    return listener;
+}
+
+int connectTo(int port) {
+    int connection = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    if (connection >= 0 && connect(connection, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        int one = 1;
+        setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        return connection;
+    }
+    if (connection >= 0) close(connection);
+    return -1;
+}
+
+// The cost of a new connection on a real network: a relay that holds each connection it accepts `delay` ms
+// (TCP's and TLS's round trips) before it connects on to the server and passes bytes both ways unchanged (TLS
+// goes end to end). Counts the connections.
+class ConnectionCost {
+public:
+    explicit ConnectionCost(double delay) : delay_(delay) { listener_ = listeningSocket(&port_); }
+    ~ConnectionCost() {
+        stopping_ = true;
+        if (listener_ >= 0) shutdown(listener_, SHUT_RDWR);
+        if (acceptor_.joinable()) acceptor_.join();
+        if (listener_ >= 0) close(listener_);
+        std::vector<std::thread> relays;
+        {
+            std::lock_guard lock(mutex_);
+            relays.swap(relays_);
+        }
+        for (auto& relay : relays) relay.join();
+    }
+    int port() const { return port_; }
+    void forwardTo(int upstream) {
+        upstream_ = upstream;
+        acceptor_ = std::thread([this] { acceptLoop(); });
+    }
+    int connections() const { return connections_.load(); }
+    void resetCount() { connections_ = 0; }
+
+private:
+    void acceptLoop() {
+        while (!stopping_) {
+            int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) {
+                if (stopping_) return;
+                continue;
+            }
+            ++connections_;
+            std::lock_guard lock(mutex_);
+            relays_.emplace_back([this, client] { relay(client); });
+        }
+    }
+    void relay(int client) {
+        int one = 1;
+        setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(delay_));
+        int server = connectTo(upstream_);
+        if (server >= 0) {
+            char buffer[65536];
+            pollfd ends[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+            bool open = true;
+            while (open && !stopping_) {
+                if (poll(ends, 2, 100) < 0) break;
+                for (int i = 0; i < 2 && open; ++i) {
+                    if (!(ends[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+                    ssize_t n = read(ends[i].fd, buffer, sizeof buffer);
+                    if (n <= 0) {
+                        open = false;
+                        break;
+                    }
+                    for (ssize_t written = 0; written < n;) {
+                        ssize_t w = write(ends[1 - i].fd, buffer + written, static_cast<size_t>(n - written));
+                        if (w <= 0) {
+                            open = false;
+                            break;
+                        }
+                        written += w;
+                    }
+                }
+            }
+            close(server);
+        }
+        close(client);
+    }
+
+    double delay_;
+    int listener_ = -1, port_ = 0, upstream_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> connections_{0};
+    std::thread acceptor_;
+    std::mutex mutex_;
+    std::vector<std::thread> relays_;
+};
+
+// A child process (nghttpx) stopped with SIGTERM when this goes.
+class Child {
+public:
+    explicit Child(std::vector<std::string> arguments) {
+        pid_ = fork();
+        if (pid_ == 0) {
+            int devnull = open("/dev/null", O_WRONLY);
+            dup2(devnull, STDOUT_FILENO);
+            dup2(devnull, STDERR_FILENO);
+            std::vector<char*> argv;
+            for (auto& argument : arguments) argv.push_back(argument.data());
+            argv.push_back(nullptr);
+            execvp(argv[0], argv.data());
+            _exit(127);
+        }
+    }
+    ~Child() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+bool waitForPort(int port) {
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        if (int connection = connectTo(port); connection >= 0) {
+            close(connection);
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+bool onPath(const char* program) {
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(std::string(path ? path : "") + ":/usr/sbin:/sbin");
+    std::string folder;
+    while (std::getline(folders, folder, ':'))
+        if (!folder.empty() && access((fs::path(folder) / program).c_str(), X_OK) == 0) return true;
+    return false;
+}
+
+// A certificate authority made for the run and a server certificate it signed for 127.0.0.1 (EC keys), by the
+// openssl command. Empty paths when that failed.
+struct Certificates {
+    fs::path authority, certificate, key;
+    explicit Certificates(const fs::path& folder) {
+        const std::string f = folder.string();
+        const std::string quiet = " >/dev/null 2>&1";
+        std::ofstream(folder / "server.ext") << "subjectAltName=IP:127.0.0.1\nextendedKeyUsage=serverAuth\n"
+                                                "basicConstraints=CA:FALSE\n";
+        const std::string commands[] = {
+            "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj /CN=bench-ca"
+            " -keyout '" + f + "/ca.key' -out '" + f + "/ca.pem'" + quiet,
+            "openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj /CN=127.0.0.1 -keyout '" + f +
+                "/server.key' -out '" + f + "/server.csr'" + quiet,
+            "openssl x509 -req -days 2 -in '" + f + "/server.csr' -CA '" + f + "/ca.pem' -CAkey '" + f +
+                "/ca.key' -CAcreateserial -extfile '" + f + "/server.ext' -out '" + f + "/server.pem'" + quiet};
+        for (auto& command : commands)
+            if (std::system(command.c_str()) != 0) return;
+        authority = folder / "ca.pem";
+        certificate = folder / "server.pem";
+        key = folder / "server.key";
+    }
+    bool ready() const { return !authority.empty(); }
+};
+
+// Where the program logs in: the sandbox, plain or over https, with the relay that charges for connections and,
+// for HTTP/2, nghttpx in front of the sandbox.
+struct Network {
+    std::unique_ptr<ConnectionCost> cost;
+    std::unique_ptr<Sandbox> sandbox;
+    std::unique_ptr<Child> proxy;
+    std::string base;      // what the program is told
+    fs::path trusted;      // the certificates it is told to trust
+    std::string problem;   // why it could not be set up
+};
+
+enum class Transport { Plain, Https1, Https2 };
+
+std::unique_ptr<Network> setUp(Transport transport, int numbers, double delay, double connectCost,
+                               const fs::path& log, const Certificates* certificates) {
+    auto network = std::make_unique<Network>();
+    if (transport == Transport::Plain) {
+        network->sandbox = std::make_unique<Sandbox>(numbers, delay, log);
+        network->base = network->sandbox->base();
+        if (network->base.empty()) network->problem = "the sandbox did not start";
+        return network;
+    }
+    if (!certificates || !certificates->ready()) {
+        network->problem = "the certificates could not be made (openssl)";
+        return network;
+    }
+    network->cost = std::make_unique<ConnectionCost>(connectCost);
+    const std::string base = "https://127.0.0.1:" + std::to_string(network->cost->port());
+    network->base = base;
+    network->trusted = certificates->authority;
+    if (transport == Transport::Https1) {
+        network->sandbox = std::make_unique<Sandbox>(
+            numbers, delay, log,
+            std::vector<std::string>{"--certificate", certificates->certificate.string(), "--key",
+                                     certificates->key.string(), "--public-base", base});
+        if (network->sandbox->base().empty()) {
+            network->problem = "the sandbox did not start";
+            return network;
+        }
+        network->cost->forwardTo(network->sandbox->port());
+        return network;
+    }
+    if (!onPath("nghttpx")) {
+        network->problem = "nghttpx is not installed (Debian's nghttp2-proxy; scripts/bootstrap installs it)";
+        return network;
+    }
+    network->sandbox = std::make_unique<Sandbox>(numbers, delay, log, std::vector<std::string>{"--public-base", base});
+    if (network->sandbox->base().empty()) {
+        network->problem = "the sandbox did not start";
+        return network;
+    }
+    int proxyPort = 0;
+    int probe = listeningSocket(&proxyPort);
+    if (probe >= 0) close(probe);
+    const std::string connections = std::to_string(std::max(64, 2 * numbers + 16));
+    network->proxy = std::make_unique<Child>(std::vector<std::string>{
+        "nghttpx", "--frontend=127.0.0.1," + std::to_string(proxyPort),
+        "--backend=127.0.0.1," + std::to_string(network->sandbox->port()), "--workers=1", "--no-ocsp",
+        "--backend-connections-per-host=" + connections, "--errorlog-file=/dev/null",
+        certificates->key.string(), certificates->certificate.string()});
+    if (!waitForPort(proxyPort)) {
+        network->problem = "nghttpx did not start";
+        return network;
+    }
+    network->cost->forwardTo(proxyPort);
+    return network;
+}
+
 struct Run {
     bool complete = false;
     double wall = 0;        // ms from the tap to the overview filled
@@ -114,19 +395,29 @@ struct Run {
     int replies = 0;        // the back end's answers within the log-in
     int numbersFilled = 0;
     long peakKilobytes = 0;
+    int connections = 0;  // opened to the server (https rows)
     std::vector<std::pair<double, int>> clientInFlight;  // ms since the tap, requests under way
     std::vector<std::pair<double, int>> serverInFlight;  // ms since the log-in request came, requests being answered
     std::string errors;
 };
 
-Run logIn(const Sandbox& sandbox, int numbers) {
+// The program timed: the one built beside the bench, or another build of it named by SELFSERVICE_BENCH_PROGRAM
+// (to measure a build before a change in the same session).
+std::string programPath() {
+    const char* other = std::getenv("SELFSERVICE_BENCH_PROGRAM");
+    return other && *other ? other : SELFSERVICE_APP_PROGRAM;
+}
+
+Run logIn(const Network& network, int numbers) {
     Run run;
+    const Sandbox& sandbox = *network.sandbox;
     const fs::path home = newFolder("login-bench-home");
     const fs::path timing = home / "timing.json";
     sandbox.clearLog();
-    const std::string app = SELFSERVICE_APP_PROGRAM;
+    if (network.cost) network.cost->resetCount();
+    const std::string app = programPath();
     const std::string homeText = home.string(), shots = (home / "shots").string(), timingText = timing.string();
-    const std::string base = sandbox.base();
+    const std::string base = network.base, trusted = network.trusted.string();
     const fs::path errorsFile = home / "stderr.txt";
     pid_t child = fork();
     if (child == 0) {
@@ -135,15 +426,20 @@ Run logIn(const Sandbox& sandbox, int numbers) {
         int errors = open(errorsFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (errors >= 0) dup2(errors, STDERR_FILENO);
         setenv("SELFSERVICE_DEMO_PASSWORD", kPassword, 1);
-        execl(app.c_str(), app.c_str(), "--home", homeText.c_str(), "--server", base.c_str(),
-              "--demo-login", kOwner, "--snapshot", shots.c_str(), "--login-timing", timingText.c_str(),
-              static_cast<char*>(nullptr));
+        if (trusted.empty())
+            execl(app.c_str(), app.c_str(), "--home", homeText.c_str(), "--server", base.c_str(), "--demo-login", kOwner,
+                  "--snapshot", shots.c_str(), "--login-timing", timingText.c_str(), static_cast<char*>(nullptr));
+        else
+            execl(app.c_str(), app.c_str(), "--home", homeText.c_str(), "--server", base.c_str(),
+                  "--trust-certificates", trusted.c_str(), "--demo-login", kOwner, "--snapshot", shots.c_str(),
+                  "--login-timing", timingText.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     rusage usage{};
     int status = 0;
     wait4(child, &status, 0, &usage);
     run.peakKilobytes = usage.ru_maxrss;
+    if (network.cost) run.connections = network.cost->connections();
 
     std::ifstream in(timing);
     Value report = Value::parse(in, nullptr, false);
@@ -223,85 +519,160 @@ std::vector<int> parseSizes(const std::string& text) {
     return sizes;
 }
 
+struct Options {
+    int runs = 7;
+    double delay = 20, connectCost = 40;
+};
+
+struct SizeResult {
+    bool met = true, complete = true, measured = false;
+    double perReply = 0;
+};
+
+const char* transportName(Transport transport) {
+    switch (transport) {
+        case Transport::Plain: return "";
+        case Transport::Https1: return "https HTTP/1.1, ";
+        case Transport::Https2: return "https HTTP/2 (nghttpx), ";
+    }
+    return "";
+}
+
+// One size of account on one transport: the runs, their ratio against the critical path and what goes with it.
+SizeResult measure(Transport transport, int numbers, const Options& options, const fs::path& logs,
+                   const Certificates* certificates) {
+    SizeResult result;
+    const double delay = options.delay;
+    const bool https = transport != Transport::Plain;
+    const double criticalPath = kCriticalRoundTrips * delay + (https ? options.connectCost : 0);
+    const std::string size = std::to_string(numbers) + " numbers";
+    const std::string label = std::string(transportName(transport)) + size;
+    auto network = setUp(transport, numbers, delay, options.connectCost,
+                         logs / ("requests-" + std::to_string(static_cast<int>(transport)) + "-" + std::to_string(numbers) + ".log"),
+                         certificates);
+    if (!network->problem.empty()) {
+        std::printf("R1  log-in, %s: not measured: %s  MISS\n", label.c_str(), network->problem.c_str());
+        result.met = false;
+        return result;
+    }
+    std::vector<double> walls, baseline, work;
+    std::vector<int> replies, clientPeaks, serverPeaks, connections;
+    Run middle;
+    long peakKilobytes = 0;
+    // The sandbox stands for the operator's back end, which has long been running when a person logs in: a
+    // first log-in against it, not counted, has its server threads serve their first requests. The program
+    // itself is a fresh process in every run.
+    const Run warmUp = logIn(*network, numbers);
+    for (int run = 0; run < options.runs; ++run) {
+        Run one = logIn(*network, numbers);
+        if (!one.complete) {
+            result.complete = false;
+            std::printf("R1  a %s log-in did not complete (%d numbers filled)\n%s\n", label.c_str(), one.numbersFilled,
+                        one.errors.c_str());
+            continue;
+        }
+        walls.push_back(one.wall);
+        baseline.push_back(criticalPath);
+        work.push_back(one.mainThread / std::max(1, one.replies));
+        replies.push_back(one.replies);
+        clientPeaks.push_back(peakOf(one.clientInFlight));
+        serverPeaks.push_back(peakOf(one.serverInFlight));
+        connections.push_back(one.connections);
+        peakKilobytes = std::max(peakKilobytes, one.peakKilobytes);
+        if (run == options.runs / 2) middle = one;
+    }
+    if (walls.empty()) return result;
+    result.measured = true;
+    std::string what = "log-in through the log-in screen, " + label + ", " + std::to_string(static_cast<int>(delay)) +
+                       " ms/request";
+    if (https) what += " + " + std::to_string(static_cast<int>(options.connectCost)) + " ms/connection";
+    if (transport == Transport::Https1) {
+        // A connection per request under way is what HTTP/1.1 allows: shown beside the HTTP/2 rows, which carry
+        // the goal.
+        const double ratio = benchtiming::median(walls) / criticalPath;
+        std::printf("R1  %s  %8.2f ms vs baseline %8.2f ms  ratio %5.2fx  (for comparison, no goal)\n", what.c_str(),
+                    benchtiming::median(walls), criticalPath, ratio);
+    } else {
+        const double goal = https ? 1.3 : numbers <= 20 ? 1.15 : numbers <= 400 ? 1.3 : 2.0;
+        result.met = benchtiming::reportRatio("R1", what, walls, baseline, goal) && result.met;
+    }
+    if (warmUp.complete) std::printf("    the sandbox's warm-up log-in (not counted): %.1f ms\n", warmUp.wall);
+    result.perReply = benchtiming::median(work);
+    std::sort(replies.begin(), replies.end());
+    char line[200];
+    std::snprintf(line, sizeof line, "main-thread work per reply, %s (%d replies)", label.c_str(),
+                  replies[replies.size() / 2]);
+    if (!https && numbers == 20)
+        result.met = benchtiming::reportLimit("R1", line, result.perReply, 0.3, "ms") && result.met;
+    else if (!https && numbers >= 400)
+        result.met = benchtiming::reportLimit("R1", line, result.perReply, 0.1, "ms") && result.met;
+    else
+        std::printf("R1  %-44s %8.3f ms\n", line, result.perReply);
+    if (https) {
+        std::sort(connections.begin(), connections.end());
+        std::printf("    connections the program opened (median): %d\n", connections[connections.size() / 2]);
+    }
+    std::sort(clientPeaks.begin(), clientPeaks.end());
+    std::sort(serverPeaks.begin(), serverPeaks.end());
+    std::printf("    in flight, peak (median): program %d, sandbox %d; a run's timeline, most in flight per %d ms:\n"
+                "      program [%s]\n      sandbox [%s]\n",
+                clientPeaks[clientPeaks.size() / 2], serverPeaks[serverPeaks.size() / 2], static_cast<int>(delay),
+                timelineText(middle.clientInFlight, delay).c_str(), timelineText(middle.serverInFlight, delay).c_str());
+    if (!https && numbers == 400)
+        result.met = benchtiming::reportLimit("R1", "peak memory after a " + size + " log-in",
+                                              static_cast<double>(peakKilobytes) / 1024.0, kMemoryGoalMB, "MB") &&
+                     result.met;
+    else if (!https && numbers >= 100)
+        std::printf("R1  %-44s %8.1f MB\n", ("peak memory after a " + size + " log-in").c_str(),
+                    static_cast<double>(peakKilobytes) / 1024.0);
+    std::fflush(stdout);
+    return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    int runs = 7;
-    double delay = 20;
-    std::vector<int> sizes = {5, 20, 50, 100};
+    Options options;
+    bool connectGiven = false;
+    std::vector<int> sizes = {5, 20, 50, 100, 200, 400, 800};
+    std::vector<int> httpsSizes = {20, 100, 400};
     for (int i = 1; i + 1 < argc; ++i) {
         std::string option = argv[i];
-        if (option == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
-        if (option == "--delay-ms") delay = std::max(1.0, std::atof(argv[i + 1]));
+        if (option == "--runs") options.runs = std::max(1, std::atoi(argv[i + 1]));
+        if (option == "--delay-ms") options.delay = std::max(1.0, std::atof(argv[i + 1]));
+        if (option == "--connect-ms") {
+            options.connectCost = std::max(0.0, std::atof(argv[i + 1]));
+            connectGiven = true;
+        }
         if (option == "--numbers") sizes = parseSizes(argv[i + 1]);
+        if (option == "--https-numbers") httpsSizes = parseSizes(argv[i + 1]);
     }
-    const double criticalPath = kCriticalRoundTrips * delay;
+    if (!connectGiven) options.connectCost = 2 * options.delay;  // TCP's round trip and TLS 1.3's
     bool met = true, complete = true;
     std::map<int, double> perReply;
     const fs::path logs = newFolder("login-bench-logs");
 
     for (int numbers : sizes) {
-        Sandbox sandbox(numbers, delay, logs / ("requests-" + std::to_string(numbers) + ".log"));
-        if (sandbox.base().empty()) {
-            std::printf("R1  the sandbox did not start\n");
-            return 1;
-        }
-        std::vector<double> walls, baseline, work;
-        std::vector<int> replies, clientPeaks, serverPeaks;
-        Run middle;
-        long peakKilobytes = 0;
-        // The sandbox stands for the operator's back end, which has long been running when a person logs in: a
-        // first log-in against it, not counted, has its server threads serve their first requests. The program
-        // itself is a fresh process in every run.
-        const Run warmUp = logIn(sandbox, numbers);
-        for (int run = 0; run < runs; ++run) {
-            Run result = logIn(sandbox, numbers);
-            if (!result.complete) {
-                complete = false;
-                std::printf("R1  a %d-number log-in did not complete (%d numbers filled)\n%s\n", numbers,
-                            result.numbersFilled, result.errors.c_str());
-                continue;
-            }
-            walls.push_back(result.wall);
-            baseline.push_back(criticalPath);
-            work.push_back(result.mainThread / std::max(1, result.replies));
-            replies.push_back(result.replies);
-            clientPeaks.push_back(peakOf(result.clientInFlight));
-            serverPeaks.push_back(peakOf(result.serverInFlight));
-            peakKilobytes = std::max(peakKilobytes, result.peakKilobytes);
-            if (run == runs / 2) middle = result;
-        }
-        if (walls.empty()) continue;
-        const double goal = numbers <= 20 ? 1.15 : 1.3;
-        const std::string size = std::to_string(numbers) + " numbers";
-        met = benchtiming::reportRatio("R1", "log-in through the log-in screen, " + size + ", " +
-                                                 std::to_string(static_cast<int>(delay)) + " ms/request",
-                                       walls, baseline, goal) && met;
-        if (warmUp.complete) std::printf("    the sandbox's warm-up log-in (not counted): %.1f ms\n", warmUp.wall);
-        perReply[numbers] = benchtiming::median(work);
-        std::sort(replies.begin(), replies.end());
-        char what[160];
-        std::snprintf(what, sizeof what, "main-thread work per reply, %s (%d replies)", size.c_str(),
-                      replies[replies.size() / 2]);
-        if (numbers == 20)
-            met = benchtiming::reportLimit("R1", what, perReply[numbers], 0.3, "ms") && met;
-        else
-            std::printf("R1  %-44s %8.3f ms\n", what, perReply[numbers]);
-        std::sort(clientPeaks.begin(), clientPeaks.end());
-        std::sort(serverPeaks.begin(), serverPeaks.end());
-        std::printf("    in flight, peak (median): program %d, sandbox %d; a run's timeline, most in flight per %d ms:\n"
-                    "      program [%s]\n      sandbox [%s]\n",
-                    clientPeaks[clientPeaks.size() / 2], serverPeaks[serverPeaks.size() / 2], static_cast<int>(delay),
-                    timelineText(middle.clientInFlight, delay).c_str(),
-                    timelineText(middle.serverInFlight, delay).c_str());
-        if (numbers == sizes.back())
-            met = benchtiming::reportLimit("R1", "peak memory after a " + size + " log-in",
-                                           static_cast<double>(peakKilobytes) / 1024.0, kMemoryGoalMB, "MB") && met;
-        std::fflush(stdout);
+        SizeResult result = measure(Transport::Plain, numbers, options, logs, nullptr);
+        met = result.met && met;
+        complete = result.complete && complete;
+        if (result.measured) perReply[numbers] = result.perReply;
     }
     if (perReply.count(5) && perReply.count(100))
         met = benchtiming::reportLimit("R1", "work per reply at 100 numbers over that at 5",
                                        perReply[5] > 0 ? perReply[100] / perReply[5] : 0, 1.5, "x") && met;
+    if (perReply.count(400) && perReply.count(800))
+        met = benchtiming::reportLimit("R1", "work per reply at 800 numbers over that at 400",
+                                       perReply[400] > 0 ? perReply[800] / perReply[400] : 0, 1.2, "x") && met;
+    if (!httpsSizes.empty()) {
+        const Certificates certificates(logs);
+        for (Transport transport : {Transport::Https1, Transport::Https2})
+            for (int numbers : httpsSizes) {
+                SizeResult result = measure(transport, numbers, options, logs, &certificates);
+                met = result.met && met;
+                complete = result.complete && complete;
+            }
+    }
     fs::remove_all(logs);
     if (!complete) std::printf("R1  some log-ins did not complete\n");
     return met && complete ? 0 : 1;

@@ -19,6 +19,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SharedInstance.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/NetworkSession.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
@@ -125,21 +126,25 @@ std::shared_ptr<User> DataStorage::userToLogInAfterReplacement() {
     return nullptr;
 }
 
-bool DataStorage::saveContext(platform::StoreError* error) { return saveContext(error, nullptr); }
+bool DataStorage::saveContext(platform::StoreError* error) {
+    // What a grouped commit pending for this turn would write goes now; the turn's commit then finds nothing new.
+    return commitNow(error);
+}
 
-bool DataStorage::saveContext(platform::StoreError* error, SaveFailure ifGroupFails) {
+DataStorage::SaveOutcome DataStorage::scheduleSave(SaveFailure ifFails) {
     auto& loop = platform::RunLoop::main();
-    if (!groupsSaves_ || lastGroupFailed_ || !loop.isRunningPostedTasks()) return commitNow(error);
+    auto atOnce = [this] { return commitNow(nullptr) ? SaveOutcome::Kept : SaveOutcome::Failed; };
+    if (!groupsSaves_ || lastGroupFailed_ || !loop.isRunningPostedTasks()) return atOnce();
     if (!groupPending_) {
         std::weak_ptr<DataStorage> weak = weakSelf<DataStorage>();
         if (!loop.atEndOfTurn([weak] {
                 if (auto self = weak.lock()) self->commitGroup();
             }))
-            return commitNow(error);
+            return atOnce();
         groupPending_ = true;
     }
-    groupAskers_.push_back(std::move(ifGroupFails));
-    return true;
+    groupAskers_.push_back(std::move(ifFails));
+    return SaveOutcome::Scheduled;
 }
 
 bool DataStorage::commitNow(platform::StoreError* error) {
@@ -153,13 +158,18 @@ bool DataStorage::commitNow(platform::StoreError* error) {
     return false;
 }
 
-bool DataStorage::saveChainStep(bool inBackground, bool now) {
+bool DataStorage::saveChainStep(bool inBackground, bool now, const std::string& msisdn) {
     if (now) return commitNow(nullptr) || chainStepNotKept(inBackground);
     std::weak_ptr<DataStorage> weak = weakSelf<DataStorage>();
-    auto notKept = [weak, inBackground](const platform::StoreError&) {
-        if (auto self = weak.lock()) self->chainStepNotKept(inBackground);
+    auto notKept = [weak, inBackground, msisdn](const platform::StoreError&) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (!msisdn.empty()) self->chainsNotKept_.insert(msisdn);
+        self->chainStepNotKept(inBackground);
     };
-    return saveContext(nullptr, notKept) || chainStepNotKept(inBackground);
+    if (scheduleSave(notKept) != SaveOutcome::Failed) return true;
+    if (!msisdn.empty()) chainsNotKept_.insert(msisdn);
+    return chainStepNotKept(inBackground);
 }
 
 void DataStorage::sendNextThenApply(std::function<void()> sendNext, std::function<bool()> applyAndSave) {
@@ -194,7 +204,7 @@ void DataStorage::reportSaveFailed() {
     const double now = platform::Clock::current()->now();
     if (lastSaveFailureReport_ && now - *lastSaveFailureReport_ < kSkipReportInterval) return;
     lastSaveFailureReport_ = now;
-    report(localized(kSaveFailedKey));
+    report(localized(kSaveFailedKey), ReceiverCall::SaveFailed);
 }
 
 void DataStorage::commitGroup() {
@@ -209,6 +219,8 @@ void DataStorage::commitGroup() {
         return;
     }
     lastGroupFailed_ = true;
+    // What was sent ahead of the main thread assumed this turn kept: none of it goes out any more.
+    platform::NetworkSession::moveSessionGenerationOn();
     for (auto& asker : askers) {
         if (asker)
             asker(failure);

@@ -15,6 +15,7 @@
 namespace platform {
 struct StoreError;
 class AlertViewDelegate;
+class HttpFollowUp;
 class ImageView;
 class ManagedObjectContext;
 class ManagedObjectModel;
@@ -55,23 +56,32 @@ public:
         managedObjectContext_ = std::move(context);
     }
 
-    // Saves the context. A failure is logged and answered (false, `error` filled); the changes stay pending and go
-    // with the next save that succeeds.
-    //
-    // The saves made while the main loop runs its posted tasks (the replies that came in one turn of the loop) are
-    // grouped: the first one registers a commit for the end of the turn, which writes the changes of all of them
-    // in one transaction before the loop fires a timer, draws or waits, and each answers true at once. Should that
-    // commit fail, the failure is reported to whoever asked: to each save's `ifGroupFails`, and for the saves
-    // that gave none to the receiver (or the alert queue) as a failed step would be; from then on saves commit at
-    // once, with their own result, until one succeeds. Saves made outside the loop's tasks (a tap, a timer, the
-    // application ending, a test) commit at once.
+    // Writes the context's changes into the store file now: true once they are kept. A failure is logged and
+    // answered (false, `error` filled); the changes stay pending and go with the next save that succeeds.
     bool saveContext(platform::StoreError* error = nullptr);
+
+    // What came of a scheduled save: kept (committed at once), scheduled (with this turn's commit, whose failure
+    // reaches the asker) or failed (committed at once, and that failed).
+    enum class SaveOutcome { Kept, Scheduled, Failed };
+    using SaveFailure = std::function<void(const platform::StoreError& error)>;
+    // Saves with the turn's commit. The saves made while the main loop runs its posted tasks (the replies that came
+    // in one turn of the loop) are grouped: the first one registers a commit for the end of the turn, which writes
+    // the changes of all of them in one transaction before the loop fires a timer, draws or waits. Should that
+    // commit fail, the failure is reported to whoever asked: to each save's `ifFails`, and for the saves that gave
+    // none to the receiver (or the alert queue) as a failed step would be; from then on saves commit at once, with
+    // their own result, until one succeeds. Saves made outside the loop's tasks (a tap, a timer, the application
+    // ending, a test) commit at once.
+    SaveOutcome scheduleSave(SaveFailure ifFails = nullptr);
     // A step of a log-in or load chain saves what it mapped: when the save fails, the chain stops there (it does
     // not go on, nor report its end) and the receiver, or else the alert queue, hears kSaveFailedKey (once for the
     // chains that fail together). The unsaved changes stay pending; the store keeps what it had.
     // `now`: committed at once rather than with the turn's group (the log-in's own steps, once per log-in: a
-    // log-in that cannot be kept stops before any number's chain starts).
-    bool saveChainStep(bool inBackground, bool now = false);
+    // log-in that cannot be kept stops before any number's chain starts). Answers false when the save failed at
+    // once. A step of number `msisdn`'s chain whose scheduled commit fails ends that chain: its later steps drop
+    // their replies, send nothing and report neither a failure nor the chain's end (see chainEnded).
+    bool saveChainStep(bool inBackground, bool now = false, const std::string& msisdn = "");
+    // The number's chain has ended on a step that could not be kept (until its next chain starts).
+    bool chainEnded(const std::string& msisdn) const { return chainsNotKept_.count(msisdn) > 0; }
     // The same for a step whose data could not be kept otherwise (a secret's write); answers false.
     bool chainStepNotKept(bool inBackground);
     // A chain step whose next request does not depend on what its reply holds: the next request goes out first and
@@ -92,8 +102,6 @@ public:
     bool storeWasReplaced();
     // The person to log in again after the store was replaced: the user stored again; none otherwise.
     std::shared_ptr<User> userToLogInAfterReplacement();
-    using SaveFailure = std::function<void(const platform::StoreError& error)>;
-    bool saveContext(platform::StoreError* error, SaveFailure ifGroupFails);
     // Whether saves are grouped by turn (see saveContext; on unless set).
     void setGroupsSaves(bool groups) { groupsSaves_ = groups; }
 
@@ -118,6 +126,8 @@ public:
     static constexpr const char* kPhoneNumberKey = "phoneNumber";
     static constexpr const char* kUpdatingNumberKey = "updating_number";
     static constexpr const char* kLastSessionTimeKey = "lastSessionTime";
+    // The user whose log-in has not yet stored each of its numbers (a start that finds it loads them again).
+    static constexpr const char* kLoginCutShortKey = "loginCutShort";
     static constexpr const char* kSessionSecretService = "selfservice.session";
     // Notifications.
     static constexpr const char* kSubscriptionReceivedNotification = "SUBSCRIPTION_RECEIVED";
@@ -147,9 +157,10 @@ public:
     // nothing to report, "errorMessage": a failure); the log-in screen tells a finished load (ChainEnded)
     // from a load step that found no session or no network (NotLoaded: in the foreground the first such
     // step of a burst carries {"errorMessage": why}, the others null). A screen that sent a request of its
-    // own takes only Reply and Failure as its answer: a failure of a log-in (LogInFailed: no chain follows)
-    // or of one number's chain (StepFailed: that chain ends, the others go on) is other requests' news.
-    enum class ReceiverCall { Reply, ChainEnded, NotLoaded, Failure, FilesLoaded, LogInFailed, StepFailed };
+    // own takes only Reply and Failure as its answer: a failure of a log-in (LogInFailed: no chain follows),
+    // of one number's chain (StepFailed: that chain ends, the others go on) or data that could not be kept
+    // (SaveFailed: kSaveFailedKey, the chains whose step it was end) is other requests' news.
+    enum class ReceiverCall { Reply, ChainEnded, NotLoaded, Failure, FilesLoaded, LogInFailed, StepFailed, SaveFailed };
     using ReceiverMethod = std::function<void(const platform::Value& result, ReceiverCall why)>;
 
     // Registers the one receiver (held weakly: a screen that has gone is not called) and its operation; the
@@ -172,9 +183,13 @@ public:
     void loadAccountWithID(const std::string& accountID, const std::string& token);
     void loadSubscriptionWithMSISDN(const std::string& msisdn, const std::shared_ptr<User>& user, bool inBackground,
                                     bool noCache);
-    void loadUsageInfoWithMSISDN(const std::string& msisdn, bool inBackground, bool noCache);
-    void loadInvoicesForMSISDN(const std::string& msisdn, bool inBackground);
-    void loadAllProductsWithMSISDN(const std::string& msisdn, bool inBackground);
+    // A step may take its request sent ahead after the step before (`sentAhead`, see RequestFactory).
+    void loadUsageInfoWithMSISDN(const std::string& msisdn, bool inBackground, bool noCache,
+                                 const std::shared_ptr<platform::HttpFollowUp>& sentAhead = nullptr);
+    void loadInvoicesForMSISDN(const std::string& msisdn, bool inBackground,
+                               const std::shared_ptr<platform::HttpFollowUp>& sentAhead = nullptr);
+    void loadAllProductsWithMSISDN(const std::string& msisdn, bool inBackground,
+                                   const std::shared_ptr<platform::HttpFollowUp>& sentAhead = nullptr);
     void uploadNextSubscriptionInBackground(bool inBackground);
     void setupSubscriptionInBackground(bool inBackground);
     // The session's ticket in the secret store and its cookie name in the settings, on disk; false when either
@@ -187,7 +202,8 @@ public:
     bool auth() const { return auth_; }
     void setAuth(bool auth) { auth_ = auth; }
     bool shouldSaveData() const { return shouldSaveData_; }
-    void setShouldSaveData(bool save) { shouldSaveData_ = save; }
+    // Off: the replies of the chains under way are dropped, and nothing is sent ahead after them any more.
+    void setShouldSaveData(bool save);
     // The latest usage step of the number has brought its usage in (kept per number: the chains of several
     // numbers run side by side).
     bool balanceLoaded(const std::string& msisdn) const { return balanceLoaded_.count(msisdn) > 0; }
@@ -326,12 +342,15 @@ private:
                          bool passwordSaved, bool inBackground);
     void applyAllSubscriptions(const platform::Value& reply, const std::shared_ptr<User>& user, bool inBackground);
     void applySubscription(const platform::Value& reply, const std::string& msisdn, const std::shared_ptr<User>& user,
-                           bool inBackground, bool noCache);
+                           bool inBackground, bool noCache, const std::shared_ptr<platform::HttpFollowUp>& usage);
     // A load step that finds no session or no network ends its number's chain.
     void skipStep(bool inBackground);
     // A session and the network are there (and a step goes out).
     bool canLoad();
     bool mayStartBackgroundLogin(const std::string& userName) const;
+    // A number of the log-in under way is stored (or, "", the list of them is): the last one ends the mark that
+    // the log-in was cut short.
+    void numberOfLogInStored(const std::string& msisdn);
     void endBackgroundLogin(const std::string& userName);
 
 
@@ -380,4 +399,6 @@ private:
     bool lastGroupFailed_ = false;          // saves commit at once until one succeeds
     std::vector<SaveFailure> groupAskers_;  // the grouped saves' own failure reports (empty ones included)
     std::vector<std::function<void()>> groupKeptFollowUps_;  // what waits for this turn's commit to succeed
+    std::set<std::string> chainsNotKept_;  // numbers whose chain ended on a step that could not be kept
+    std::optional<std::set<std::string>> loginNumbersLeft_;  // of the log-in under way, not stored yet
 };

@@ -149,7 +149,7 @@ void DataStorage::configurationFileRecived(SimpleDM& downloader) {
     bool storeHasSettings = configuration->configurations().is_object() && !configuration->configurations().empty();
     if (!isNotUpdated(downloader) || !storeHasSettings) {
         configuration->mapConfigurationWithData(*root);
-        saveContext();
+        scheduleSave();
     }
     if (contentLoaded_) {
         DataLayerHost::current()->hideWaitView();
@@ -177,7 +177,7 @@ void DataStorage::contentFileRecived(SimpleDM& downloader) {
         return;
     }
     importContent(*root);
-    saveContext();
+    scheduleSave();
     if (configLoaded_) report(downloader, std::nullopt);
 }
 

@@ -146,7 +146,7 @@ void DataStorage::addReadedNews(std::int32_t hash) {
     auto mark = managedObjectContext()->insertNewObject<News>(News::kEntityName);
     mark->setNewsHash(hash);
     cachedData()->addReadedNewsObject(mark);
-    saveContext();
+    scheduleSave();
 }
 
 void DataStorage::clearUserData() {
@@ -217,7 +217,7 @@ void DataStorage::setCacheDataForName(const std::string& data, const std::string
     entry->setName(name);
     entry->setData(data);
     cachedData()->addImageCacheObject(entry);
-    saveContext();
+    scheduleSave();
 }
 
 std::optional<std::string> DataStorage::getCacheData(const std::string& name) {

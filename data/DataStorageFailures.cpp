@@ -10,6 +10,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/NetworkSession.h"
 
 using platform::Value;
 
@@ -40,24 +41,34 @@ void DataStorage::didFailWithError(const std::string& text, const std::optional<
         // The log-in and the list of subscriptions are refused with the ticket they would set up: nothing stored
         // to renew (a log-in's user name may equal a stored number, which says nothing about this session).
         const bool settingUp = requestNumber == kLoginRequest || requestNumber == kAllSubscriptionsRequest;
+        // A request of a screen's own (a product change, a top-up): the screen waits for its answer, whatever
+        // becomes of the session.
+        const bool screensOwn = failureCall(requestNumber) == ReceiverCall::Failure;
         auto user = subscription && !settingUp ? aggregator->primaryUserForSubscriptionWithMSISDN(*msisdn) : nullptr;
         if (user && renewedMomentsAgo(*user)) {
             // The session was renewed moments ago, and renewing again would only start a loop of log-ins.
             // A refusal of a request sent with the ticket before it says nothing of the fresh session; a
-            // refusal of the fresh ticket itself is told once, so that nobody is left waiting.
-            if (ticketsAtSend == ticketsReceived_ && refusedTicketTold_ != ticketsReceived_) {
-                refusedTicketTold_ = ticketsReceived_;
+            // refusal of the fresh ticket itself ends the session (nothing goes out with that ticket any more)
+            // and is told once, so that nobody is left waiting.
+            if (ticketsAtSend == ticketsReceived_) {
+                auth_ = false;
+                platform::NetworkSession::moveSessionGenerationOn();
                 platform::Log::info("DataStorage: the fresh session was refused at once; not renewed again");
-                report(text, failureCall(requestNumber));
+                if (refusedTicketTold_ != ticketsReceived_ || screensOwn) {
+                    refusedTicketTold_ = ticketsReceived_;
+                    report(text, failureCall(requestNumber));
+                }
             } else {
                 platform::Log::info("DataStorage: session refused right after a renewal; not renewed again");
+                if (screensOwn) report(text, failureCall(requestNumber));
             }
         } else {
             auth_ = false;
+            platform::NetworkSession::moveSessionGenerationOn();
             if (auto timer = user ? user->expirationTimer() : nullptr) timer->updateSession();
             // A log-in, the list of subscriptions or a number not stored yet: no stored session to renew, so
-            // the user is told rather than left waiting.
-            if (!subscription || settingUp) report(text, failureCall(requestNumber));
+            // the user is told rather than left waiting; a screen that waits for its own request is told too.
+            if (!subscription || settingUp || screensOwn) report(text, failureCall(requestNumber));
         }
     } else if (requestNumber >= 0 && requestNumber < 10 && requestTypesForSuppressShowingError_[requestNumber]) {
         // Usage and products failures are not reported.
@@ -80,7 +91,8 @@ void DataStorage::report(const std::string& text, ReceiverCall why) {
 }
 
 bool DataStorage::passOnOthersFailure(const Value& result, ReceiverCall why) {
-    if (why != ReceiverCall::LogInFailed && why != ReceiverCall::StepFailed) return false;
+    if (why != ReceiverCall::LogInFailed && why != ReceiverCall::StepFailed && why != ReceiverCall::SaveFailed)
+        return false;
     if (auto text = platform::values::string(result, "errorMessage"); text && !text->empty())
         DataLayerHost::current()->showErrorMessage(*text);
     return true;

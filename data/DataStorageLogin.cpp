@@ -21,6 +21,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SecretStore.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/NetworkSession.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
 
@@ -62,11 +63,22 @@ std::vector<std::string> phonesOf(const Value& element) {
 
 bool isOwner(const std::shared_ptr<User>& user) { return user && user->role() == DataStorage::kOwnerRole; }
 
+// A number's next step, to go ahead of the main loop when the step's reply is one the step goes on after: a record
+// (with at least one field after the subscription), the rule each step's completion applies. Not while saves are
+// failing: a step that cannot be kept ends its chain.
+RequestFactory::FollowUp nextStep(bool savesFailing, platform::HttpRequest request, bool withFields = false) {
+    if (savesFailing) return nullptr;
+    return platform::HttpFollowUp::create(std::move(request), [withFields](const platform::HttpResponse& reply) {
+        return RequestFactory::repliesWithRecord(reply, withFields);
+    });
+}
+
 // The request after a number's usage: a refresh goes on with the products, a load with the invoices.
-platform::HttpRequest nextAfterUsage(const std::string& msisdn, bool noCache) {
+RequestFactory::FollowUp nextAfterUsage(bool savesFailing, const std::string& msisdn, bool noCache) {
     auto factory = RequestFactory::shared();
     const auto token = RequestFactory::tokenForMSISDN(msisdn);
-    return noCache ? factory->productsRequestWithMSISDN(msisdn, token) : factory->invoicesRequestWithMSISDN(msisdn, token);
+    return nextStep(savesFailing, noCache ? factory->productsRequestWithMSISDN(msisdn, token)
+                                          : factory->invoicesRequestWithMSISDN(msisdn, token));
 }
 
 // A record the caller held that has been deleted since (a log-out): its late replies are dropped.
@@ -123,13 +135,53 @@ void DataStorage::setUpSession() {
     const std::string ticket = storedTicket();
     const std::string ticketName = d->stringForKey(kTicketNameKey).value_or("");
     auto factory = RequestFactory::shared();
+    // A ticket is never kept without its user: a log-in whose user could not be stored leaves no session.
+    const auto users = managedObjectContext()->fetch<User>(platform::FetchRequest(User::kEntityName));
+    if (!ticket.empty() && users.empty()) {
+        platform::Log::info("DataStorage: a stored session without its user is not resumed");
+        platform::SecretStore::shared().remove(kSessionSecretService, kTicketKey);
+        d->removeObjectForKey(kTicketNameKey);
+        d->removeObjectForKey(kLoginCutShortKey);
+        return;
+    }
     if (!ticket.empty()) factory->setSts_tiket(ticket);
     if (!ticketName.empty()) factory->setSts_tiket_name(ticketName);
     auth_ = !ticket.empty() && !ticketName.empty();
+    // A log-in cut short before all its numbers were stored: they are loaded again, in the background.
+    const auto cutShort = d->stringForKey(kLoginCutShortKey).value_or("");
+    if (cutShort.empty()) return;
+    std::shared_ptr<User> user;
+    for (auto& stored : users)
+        if (stored->userName() == cutShort) user = stored;
+    if (!auth_ || !user) {
+        d->removeObjectForKey(kLoginCutShortKey);
+        return;
+    }
+    platform::Log::info("DataStorage: the last log-in was cut short; its numbers are loaded again");
+    std::weak_ptr<User> weakUser = user;
+    platform::dispatchMain([weakUser] {
+        auto self = DataStorage::sharedInstance();
+        if (auto user = weakUser.lock(); user && self->auth_) self->loadAllSubscriptionsForUser(user, true);
+    });
+}
+
+// A number counts once its chain has stored its last step, or once it was refused.
+void DataStorage::numberOfLogInStored(const std::string& msisdn) {
+    if (!loginNumbersLeft_) return;
+    loginNumbersLeft_->erase(msisdn);
+    if (!loginNumbersLeft_->empty()) return;
+    loginNumbersLeft_.reset();
+    // Written with the defaults' next write (a chain end's): a start before that loads the numbers once more.
+    defaults()->removeObjectForKey(kLoginCutShortKey);
 }
 
 std::string DataStorage::storedTicket() {
     return platform::SecretStore::shared().get(kSessionSecretService, kTicketKey).value_or("");
+}
+
+void DataStorage::setShouldSaveData(bool save) {
+    if (!save) platform::NetworkSession::moveSessionGenerationOn();
+    shouldSaveData_ = save;
 }
 
 bool DataStorage::isRenewingSession(const std::string& userName) const { return backgroundLogins_.count(userName) > 0; }
@@ -265,6 +317,12 @@ void DataStorage::applyLoginReply(const Value& reply, const std::string& userNam
     }
     const std::optional<std::string> ticket = tickets->first;
     const std::optional<std::string> ticketName = tickets->second;
+    // Another session from here on: nothing asked for under the one before goes ahead any more.
+    platform::NetworkSession::moveSessionGenerationOn();
+    // What a log-in that cannot be kept gives back: the session in force before it.
+    const std::string ticketBefore = factory->sts_tiket(), ticketNameBefore = factory->sts_tiket_name();
+    const bool authBefore = auth_;
+    const bool newcomer = aggregator()->userWithUserName(userName) == nullptr;
     factory->setSts_tiket(*ticket);
     factory->setSts_tiket_name(*ticketName);
     ++ticketsReceived_;
@@ -292,8 +350,24 @@ void DataStorage::applyLoginReply(const Value& reply, const std::string& userNam
         // Once "OWNER", the role stays.
         if (!isOwner(user)) user->setRole(roleOf(*element));
     }
-    if (!saveChainStep(inBackground, true)) return;
+    if (!commitNow(nullptr)) {
+        // Nothing of this log-in is kept: a newcomer's record and secrets go, and the session before stands.
+        if (newcomer) {
+            user->forgetSecrets();
+            managedObjectContext()->deleteObject(user);
+        }
+        factory->setSts_tiket(ticketBefore);
+        factory->setSts_tiket_name(ticketNameBefore);
+        auth_ = authBefore;
+        if (!inBackground) DataLayerHost::current()->hideWaitView();
+        report(localized(kSaveFailedKey), ReceiverCall::LogInFailed);
+        return;
+    }
     loadAllSubscriptionsForUser(user, inBackground);
+    // Until every number of this log-in is stored, the log-in counts as cut short: a start that finds it so loads
+    // the numbers again (setUpSession). Marked before the ticket is on disk.
+    loginNumbersLeft_.reset();
+    d->setString(kLoginCutShortKey, userName);
     // Each chain's end then finds the session kept, and the last reply is not followed by a wait for the disk. A
     // failure here is told at the chain's end, which writes again.
     keepSession();
@@ -364,6 +438,15 @@ void DataStorage::applyAllSubscriptions(const Value& reply, const std::shared_pt
         if (role == kOwnerRole && accountID) loadAccountWithID(*accountID, user->token().value_or(""));
     }
     if (!saveChainStep(inBackground)) return;
+    // The numbers a cut-short log-in still waits for.
+    if (!loginNumbersLeft_ && defaults()->stringForKey(kLoginCutShortKey) == user->userName()) {
+        loginNumbersLeft_.emplace();
+        for (const Value* element : SafeValues::listOrOne(SafeValues::safeValueForKey(reply, "Account")))
+            for (auto& number : phonesOf(*element)) loginNumbersLeft_->insert(number);
+        whenSavesKept([weak = weakSelf<DataStorage>()] {
+            if (auto self = weak.lock()) self->numberOfLogInStored("");
+        });
+    }
     if (loginDue) DataLayerHost::current()->addStatisticEvent("Login", Value{{"Accounts", accounts}});
     // No number, no chain that would end the wait: the log-in ends here, and the user learns why.
     if (chainsStarted == 0) {
@@ -382,7 +465,7 @@ void DataStorage::loadAccountWithID(const std::string& accountID, const std::str
             auto user = aggregator()->userWithAccountID(accountID);
             if (!user) return;
             user->mapUserWithData(reply);
-            self->saveContext();
+            self->scheduleSave();
         },
         [](long status, const platform::HttpError&) {
             platform::Log::info("Account request faild " + std::to_string(status));
@@ -393,6 +476,7 @@ void DataStorage::loadAccountWithID(const std::string& accountID, const std::str
 
 void DataStorage::loadSubscriptionWithMSISDN(const std::string& msisdn, const std::shared_ptr<User>& user,
                                              bool inBackground, bool noCache) {
+    chainsNotKept_.erase(msisdn);  // a new chain of the number
     if (!canLoad()) return skipStep(inBackground);
     showWaitViewWithText(localized("LOAD_WAIT"), inBackground);
     std::weak_ptr<DataStorage> weak = weakSelf<DataStorage>();
@@ -403,18 +487,20 @@ void DataStorage::loadSubscriptionWithMSISDN(const std::string& msisdn, const st
     const std::string token = user ? user->token().value_or("") : "";
     // An owner's number goes on with its usage under the owner's session: asked for as soon as the subscription
     // comes (a refused subscription, never the owner's, would not go on).
-    std::optional<platform::HttpRequest> usage;
-    if (isOwner(user)) usage = RequestFactory::shared()->usageinfoRequestWithMSISDN(msisdn, noCache, token);
+    RequestFactory::FollowUp usage;
+    if (isOwner(user))
+        usage = nextStep(lastGroupFailed_, RequestFactory::shared()->usageinfoRequestWithMSISDN(msisdn, noCache, token),
+                         true);
     RequestFactory::shared()->getSubscriptionWithMSISDN(
         msisdn, token,
-        [weak, msisdn, weakUser, hadUser, stored, wasStored, inBackground, noCache](const Value& reply) {
+        [weak, msisdn, weakUser, hadUser, stored, wasStored, inBackground, noCache, usage](const Value& reply) {
             auto self = weak.lock();
             if (!self) return;
             if (gone(weakUser, hadUser) || gone(stored, wasStored)) return dropped("subscription");
             // A subscription without a single field would blank the stored one.
             if (!reply.is_object() || reply.empty())
                 return self->didFailWithError(unreadableReplyText(), msisdn, inBackground, kSubscriptionRequest);
-            self->applySubscription(reply, msisdn, weakUser.lock(), inBackground, noCache);
+            self->applySubscription(reply, msisdn, weakUser.lock(), inBackground, noCache, usage);
         },
         [weak, msisdn, weakUser, hadUser, stored, wasStored, inBackground,
          ticketsAtSend = ticketsReceived_](long status, const platform::HttpError&) {
@@ -428,7 +514,7 @@ void DataStorage::loadSubscriptionWithMSISDN(const std::string& msisdn, const st
 }
 
 void DataStorage::applySubscription(const Value& reply, const std::string& msisdn, const std::shared_ptr<User>& user,
-                                    bool inBackground, bool noCache) {
+                                    bool inBackground, bool noCache, const RequestFactory::FollowUp& usage) {
     platform::NotificationCenter::defaultCenter().post(kSubscriptionReceivedNotification, nullptr, reply);
 
     auto subscription = aggregator()->subscriptionWithMSISDN(msisdn);
@@ -454,13 +540,19 @@ void DataStorage::applySubscription(const Value& reply, const std::string& msisd
         didFailWithError(refusal, msisdn, inBackground, kSubscriptionRequest);
         aggregator()->deleteSubscription(subscription, user);
     }
-    if (!saveChainStep(inBackground)) return;
-    if (refusal.empty()) loadUsageInfoWithMSISDN(msisdn, inBackground, noCache);
+    if (!saveChainStep(inBackground, false, msisdn)) return;
+    if (!refusal.empty()) {
+        whenSavesKept([weak = weakSelf<DataStorage>(), msisdn] {
+            if (auto self = weak.lock()) self->numberOfLogInStored(msisdn);
+        });
+    }
+    if (refusal.empty()) loadUsageInfoWithMSISDN(msisdn, inBackground, noCache, usage);
     auto d = defaults();
     if (d->stringForKey(kUpdatingNumberKey) == msisdn) d->setString(kUpdatingNumberKey, "");
 }
 
-void DataStorage::loadUsageInfoWithMSISDN(const std::string& msisdn, bool inBackground, bool noCache) {
+void DataStorage::loadUsageInfoWithMSISDN(const std::string& msisdn, bool inBackground, bool noCache,
+                                          const RequestFactory::FollowUp& sentAhead) {
     if (!canLoad()) {
         balanceLoaded_.insert(msisdn);
         return skipStep(inBackground);
@@ -468,11 +560,12 @@ void DataStorage::loadUsageInfoWithMSISDN(const std::string& msisdn, bool inBack
     balanceLoaded_.erase(msisdn);
     showWaitViewWithText(localized("LOAD_WAIT"), inBackground);
     std::weak_ptr<DataStorage> weak = weakSelf<DataStorage>();
+    auto next = nextAfterUsage(lastGroupFailed_, msisdn, noCache);
     RequestFactory::shared()->getUsageinfoWithMSISDN(
         msisdn, noCache,
-        [weak, msisdn, inBackground, noCache](Value&& reply) {
+        [weak, msisdn, inBackground, noCache, next](Value&& reply) {
             auto self = weak.lock();
-            if (!self || !self->shouldSaveData_) return;
+            if (!self || !self->shouldSaveData_ || self->chainEnded(msisdn)) return;
             if (!aggregator()->subscriptionWithMSISDN(msisdn)) return dropped("usage");
             if (!reply.is_object())
                 return self->didFailWithError(unreadableReplyText(), msisdn, inBackground, kUsageRequest);
@@ -480,23 +573,23 @@ void DataStorage::loadUsageInfoWithMSISDN(const std::string& msisdn, bool inBack
             // first, while the products it connects its quotas with are still the loaded ones.
             if (noCache) {
                 if (!self->applyUsage(reply, msisdn, inBackground)) return;
-                return self->loadAllProductsWithMSISDN(msisdn, inBackground);
+                return self->loadAllProductsWithMSISDN(msisdn, inBackground, next);
             }
             self->sendNextThenApply(
-                [weak, msisdn, inBackground] {
-                    if (auto self = weak.lock()) self->loadInvoicesForMSISDN(msisdn, inBackground);
+                [weak, msisdn, inBackground, next] {
+                    if (auto self = weak.lock()) self->loadInvoicesForMSISDN(msisdn, inBackground, next);
                 },
                 [weak, msisdn, inBackground, reply = std::move(reply)] {
                     auto self = weak.lock();
-                    return self && self->applyUsage(reply, msisdn, inBackground);
+                    return self && !self->chainEnded(msisdn) && self->applyUsage(reply, msisdn, inBackground);
                 });
         },
         [weak, msisdn, inBackground, ticketsAtSend = ticketsReceived_](long status, const platform::HttpError&) {
-            if (auto self = weak.lock())
+            if (auto self = weak.lock(); self && !self->chainEnded(msisdn))
                 self->didFailWithError(chainStepFailureText(status), msisdn, inBackground,
                                        kUsageRequest, ticketsAtSend);
         },
-        nextAfterUsage(msisdn, noCache));
+        next, sentAhead);
 }
 
 std::shared_ptr<Subscription> DataStorage::subscriptionToApplyTo(const std::string& msisdn, const char* step) {
@@ -521,36 +614,39 @@ bool DataStorage::applyUsage(const Value& reply, const std::string& msisdn, bool
     }
     if (reply.is_object() && !reply.empty()) balanceLoaded_.insert(msisdn);
     if (subscription->productsLoaded().value_or(false)) connectQuotasWithServicesWithMSISDN(msisdn);
-    return saveChainStep(inBackground);
+    return saveChainStep(inBackground, false, msisdn);
 }
 
-void DataStorage::loadInvoicesForMSISDN(const std::string& msisdn, bool inBackground) {
+void DataStorage::loadInvoicesForMSISDN(const std::string& msisdn, bool inBackground,
+                                        const RequestFactory::FollowUp& sentAhead) {
     if (!canLoad()) return skipStep(inBackground);
     showWaitViewWithText(localized("LOAD_WAIT"), inBackground);
     std::weak_ptr<DataStorage> weak = weakSelf<DataStorage>();
+    auto next = nextStep(lastGroupFailed_, RequestFactory::shared()->productsRequestWithMSISDN(
+                                               msisdn, RequestFactory::tokenForMSISDN(msisdn)));
     RequestFactory::shared()->getInvoicesWithMSISDN(
         msisdn,
-        [weak, msisdn, inBackground](Value&& reply) {
+        [weak, msisdn, inBackground, next](Value&& reply) {
             auto self = weak.lock();
-            if (!self || !self->shouldSaveData_) return;
+            if (!self || !self->shouldSaveData_ || self->chainEnded(msisdn)) return;
             if (!aggregator()->subscriptionWithMSISDN(msisdn)) return dropped("invoices");
             if (!reply.is_object())
                 return self->didFailWithError(unreadableReplyText(), msisdn, inBackground, kInvoicesRequest);
             self->sendNextThenApply(
-                [weak, msisdn, inBackground] {
-                    if (auto self = weak.lock()) self->loadAllProductsWithMSISDN(msisdn, inBackground);
+                [weak, msisdn, inBackground, next] {
+                    if (auto self = weak.lock()) self->loadAllProductsWithMSISDN(msisdn, inBackground, next);
                 },
                 [weak, msisdn, inBackground, reply = std::move(reply)] {
                     auto self = weak.lock();
-                    return self && self->applyInvoices(reply, msisdn, inBackground);
+                    return self && !self->chainEnded(msisdn) && self->applyInvoices(reply, msisdn, inBackground);
                 });
         },
         [weak, msisdn, inBackground, ticketsAtSend = ticketsReceived_](long status, const platform::HttpError&) {
-            if (auto self = weak.lock())
+            if (auto self = weak.lock(); self && !self->chainEnded(msisdn))
                 self->didFailWithError(chainStepFailureText(status), msisdn, inBackground,
                                        kInvoicesRequest, ticketsAtSend);
         },
-        RequestFactory::shared()->productsRequestWithMSISDN(msisdn, RequestFactory::tokenForMSISDN(msisdn)));
+        next, sentAhead);
 }
 
 bool DataStorage::applyInvoices(const Value& reply, const std::string& msisdn, bool inBackground) {
@@ -573,10 +669,11 @@ bool DataStorage::applyInvoices(const Value& reply, const std::string& msisdn, b
         payment->mapPaymentWithData(*record);
         subscription->addPaymentsObject(payment);
     }
-    return saveChainStep(inBackground);
+    return saveChainStep(inBackground, false, msisdn);
 }
 
-void DataStorage::loadAllProductsWithMSISDN(const std::string& msisdn, bool inBackground) {
+void DataStorage::loadAllProductsWithMSISDN(const std::string& msisdn, bool inBackground,
+                                            const RequestFactory::FollowUp& sentAhead) {
     auto subscription = aggregator()->subscriptionWithMSISDN(msisdn);
     if (!canLoad()) {
         if (subscription) subscription->setProductsLoaded(true);
@@ -589,18 +686,13 @@ void DataStorage::loadAllProductsWithMSISDN(const std::string& msisdn, bool inBa
         msisdn,
         [weak, msisdn, inBackground](const Value& reply) {
             auto self = weak.lock();
-            if (!self || !self->shouldSaveData_) return;
+            if (!self || !self->shouldSaveData_ || self->chainEnded(msisdn)) return;
             auto subscription = aggregator()->subscriptionWithMSISDN(msisdn);
             if (!subscription) return dropped("products");
             if (!reply.is_object())
                 return self->didFailWithError(unreadableReplyText(), msisdn, inBackground, kProductsRequest);
             auto context = self->managedObjectContext();
             subscription->setProductsLoaded(true);
-            // The screens showing the number hear of it once this step has been stored and the chain has ended.
-            platform::dispatchMain([msisdn] {
-                platform::NotificationCenter::defaultCenter().post(kSubscriptionLoadedNotification, nullptr,
-                                                                   Value{{kLoadedNumberKey, msisdn}});
-            });
             for (auto& product : subscription->products()) {
                 subscription->removeProductsObject(product);
                 context->deleteObject(product);
@@ -615,14 +707,24 @@ void DataStorage::loadAllProductsWithMSISDN(const std::string& msisdn, bool inBa
                 subscription->addProductsObject(product);
             }
             if (self->balanceLoaded(msisdn)) self->connectQuotasWithServicesWithMSISDN(msisdn);
-            if (!self->saveChainStep(inBackground)) return;
+            if (!self->saveChainStep(inBackground, false, msisdn)) return;
+            // The screens showing the number hear of it once this step is in the file (never when its commit
+            // fails), on the loop's turn after, when the chain has ended.
+            self->whenSavesKept([weak, msisdn] {
+                if (auto self = weak.lock()) self->numberOfLogInStored(msisdn);
+                platform::dispatchMain([msisdn] {
+                    platform::NotificationCenter::defaultCenter().post(kSubscriptionLoadedNotification, nullptr,
+                                                                       Value{{kLoadedNumberKey, msisdn}});
+                });
+            });
             self->uploadNextSubscriptionInBackground(inBackground);
         },
         [weak, msisdn, inBackground, ticketsAtSend = ticketsReceived_](long status, const platform::HttpError&) {
-            if (auto self = weak.lock())
+            if (auto self = weak.lock(); self && !self->chainEnded(msisdn))
                 self->didFailWithError(chainStepFailureText(status), msisdn, inBackground,
                                        kProductsRequest, ticketsAtSend);
-        });
+        },
+        sentAhead);
 }
 
 // MARK: - Chain end
@@ -631,15 +733,14 @@ void DataStorage::uploadNextSubscriptionInBackground(bool inBackground) { setupS
 
 bool DataStorage::keepSession() {
     auto factory = RequestFactory::shared();
-    // The ticket's role under "sts_tiket" is kept in the secret store; its cookie name is no secret.
-    const bool ticketKept = factory->sts_tiket().empty()
-                                ? platform::SecretStore::shared().remove(kSessionSecretService, kTicketKey)
-                                : platform::SecretStore::shared().set(kSessionSecretService, kTicketKey, factory->sts_tiket());
-    if (!ticketKept) return false;
+    // The defaults first (the cookie name, and the mark of a log-in not yet complete), then the ticket: a ticket on
+    // disk always finds them there. The ticket's role under "sts_tiket" is kept in the secret store.
     auto d = defaults();
     d->setString(kTicketNameKey, factory->sts_tiket_name());
     d->synchronize();
-    return true;
+    return factory->sts_tiket().empty()
+               ? platform::SecretStore::shared().remove(kSessionSecretService, kTicketKey)
+               : platform::SecretStore::shared().set(kSessionSecretService, kTicketKey, factory->sts_tiket());
 }
 
 void DataStorage::setupSubscriptionInBackground(bool inBackground) {

@@ -20,6 +20,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/PersistentStoreCoordinator.h"
 
 namespace {
 
@@ -87,16 +88,18 @@ void DataStorage::endSessionWhenNoUserIsLeft() {
     auto context = managedObjectContext();
     Doomed doomed;
     for (auto entity : kPersonalEntities) add(doomed, context->executeFetchRequest(platform::FetchRequest(entity)));
-    if (!doomed.empty()) {
-        context->deleteObjects(doomed);
-        saveContext();
-    }
+    if (!doomed.empty()) context->deleteObjects(doomed);
+    // Nothing of the person stays in the store's log either: the log is copied into the file and emptied.
+    if (saveContext() && !persistentStoreCoordinator()->checkpointLog())
+        platform::Log::error("DataStorage: the store's log could not be emptied after the last log-out");
     auth_ = false;
     balanceLoaded_.clear();
     backgroundLogins_.clear();
     lastSkipReport_.reset();
     lastLoginReply_.clear();
     pendingOrderNumbers_.clear();
+    chainsNotKept_.clear();
+    loginNumbersLeft_.reset();
     allSubscriptionsToDownload_.clear();
     auto factory = RequestFactory::shared();
     factory->setSts_tiket("");
@@ -105,8 +108,9 @@ void DataStorage::endSessionWhenNoUserIsLeft() {
 
     platform::SecretStore::shared().remove(kSessionSecretService, kTicketKey);
     auto defaults = platform::UserDefaults::standard();
+    // The hashes of the people seen go too (they turn back into numbers at once); the read marks stay.
     for (const char* key : {kTicketKey, kTicketNameKey, kTokenTimeoutKey, kLoginKey, kPasswordKey, kPhoneNumberKey,
-                            kUpdatingNumberKey})
+                            kUpdatingNumberKey, kReadMarksPeopleKey, kLoginCutShortKey})
         defaults->removeObjectForKey(key);
     defaults->synchronize();
     platform::Log::info("DataStorage: the last user logged out; the session has ended");

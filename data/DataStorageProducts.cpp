@@ -57,9 +57,10 @@ void DataStorage::updateProduct(const std::string& productID, bool active,
             DataLayerHost::current()->hideWaitView();
             self->callReceiver(reply, ReceiverCall::Reply);
         },
-        [weak, msisdn](long status, const platform::HttpError&) {
+        [weak, msisdn, ticketsAtSend = ticketsReceived_](long status, const platform::HttpError&) {
             if (auto self = weak.lock())
-                self->didFailWithError(productChangeFailureText(status), msisdn, false, kProductUpdateRequest);
+                self->didFailWithError(productChangeFailureText(status), msisdn, false, kProductUpdateRequest,
+                                       ticketsAtSend);
         });
 }
 
@@ -92,7 +93,7 @@ void DataStorage::loadGraphDataWithMSISDN(const std::string& msisdn, const std::
             auto self = weak.lock();
             if (!self || !reply.is_object() || reply.empty()) return;
             auto group = self->managedObjectContext()->insertNewObject<GraphDataGroup>(GraphDataGroup::kEntityName);
-            self->saveContext();
+            self->scheduleSave();
             group->mapGraphDataGroupWithData(reply);
             group->setMsisdn(msisdn);
             if (auto subscription = EntitiesAggregator::shared()->subscriptionWithMSISDN(msisdn)) {

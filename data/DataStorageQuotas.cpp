@@ -73,7 +73,7 @@ void DataStorage::connectQuotasWithServicesWithMSISDN(const std::string& msisdn)
         }
     }
     subscription->setStaticQuotas(std::move(staticQuotas));
-    saveContext();
+    scheduleSave();
 }
 
 // MARK: - Quota

@@ -14,6 +14,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/SharedInstance.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/NetworkSession.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
 
@@ -50,7 +51,7 @@ std::shared_ptr<T> first(const std::vector<std::shared_ptr<T>>& objects) {
     return objects.empty() ? nullptr : objects.front();
 }
 
-void save() { DataStorage::sharedInstance()->saveContext(); }
+void save() { DataStorage::sharedInstance()->scheduleSave(); }
 
 }  // namespace
 
@@ -230,6 +231,8 @@ std::vector<std::shared_ptr<BalanceDetailRow>> EntitiesAggregator::balanceDetail
 
 void EntitiesAggregator::deleteUserWithSubscriptions(const std::shared_ptr<User>& user) {
     if (!user) return;
+    // The person's session ends: no request asked for under it goes ahead any more.
+    platform::NetworkSession::moveSessionGenerationOn();
     auto subscriptions = user->subscriptions();
     user->forgetSecrets();
     DataStorage::sharedInstance()->removeRecordsOfUser(user);

@@ -80,17 +80,17 @@ void RequestFactory::getAccountWithID(const std::string& accountID, const std::s
 }
 
 void RequestFactory::getSubscriptionWithMSISDN(const std::string& msisdn, const std::string& token, Success success,
-                                               Failure error, const std::optional<HttpRequest>& next) {
+                                               Failure error, const FollowUp& next) {
     msisdn_ = msisdn;
     startOperationWithRequest(numberRequest("b2css/%@/subscription", queryString({{"msisdn", msisdn}}), msisdn, token),
                               std::move(success), std::move(error), next);
 }
 
 void RequestFactory::getUsageinfoWithMSISDN(const std::string& msisdn, bool noCache, Success success, Failure error,
-                                            const std::optional<HttpRequest>& next) {
+                                            const FollowUp& next, const FollowUp& sentAhead) {
     msisdn_ = msisdn;
     startOperationWithRequest(usageinfoRequestWithMSISDN(msisdn, noCache, tokenForMSISDN(msisdn)), std::move(success),
-                              std::move(error), next);
+                              std::move(error), next, sentAhead);
 }
 
 HttpRequest RequestFactory::usageinfoRequestWithMSISDN(const std::string& msisdn, bool noCache,
@@ -120,10 +120,10 @@ void RequestFactory::getUsageinfoWithAccountID(const std::string& accountID, con
 }
 
 void RequestFactory::getInvoicesWithMSISDN(const std::string& msisdn, Success success, Failure error,
-                                           const std::optional<HttpRequest>& next) {
+                                           const FollowUp& next, const FollowUp& sentAhead) {
     msisdn_ = msisdn;
     startOperationWithRequest(invoicesRequestWithMSISDN(msisdn, tokenForMSISDN(msisdn)), std::move(success),
-                              std::move(error), next);
+                              std::move(error), next, sentAhead);
 }
 
 void RequestFactory::getInvoicesWithAccountID(const std::string& accountID, const std::string& token,
@@ -133,10 +133,11 @@ void RequestFactory::getInvoicesWithAccountID(const std::string& accountID, cons
          std::move(error));
 }
 
-void RequestFactory::getProductsWithMSISDN(const std::string& msisdn, Success success, Failure error) {
+void RequestFactory::getProductsWithMSISDN(const std::string& msisdn, Success success, Failure error,
+                                           const FollowUp& sentAhead) {
     msisdn_ = msisdn;
     startOperationWithRequest(productsRequestWithMSISDN(msisdn, tokenForMSISDN(msisdn)), std::move(success),
-                              std::move(error));
+                              std::move(error), nullptr, sentAhead);
 }
 
 void RequestFactory::updateProductsWithID(const std::string& productID, bool active, const std::string& msisdn,
@@ -240,14 +241,30 @@ std::string RequestFactory::queryString(const std::vector<std::pair<std::string,
 }
 
 void RequestFactory::startOperationWithRequest(const HttpRequest& request, Success success, Failure error,
-                                              const std::optional<HttpRequest>& next) {
-    platform::HttpClient::create()->send(
-        request,
-        [success = std::move(success), error = std::move(error)](const platform::HttpResponse& response,
-                                                                 const std::optional<HttpError>& failure) {
-            handleResponse(response, failure, success, error);
-        },
-        next);
+                                              const FollowUp& next, const FollowUp& sentAhead) {
+    platform::HttpTask::Completion completion = [success = std::move(success), error = std::move(error)](
+                                                    const platform::HttpResponse& response,
+                                                    const std::optional<HttpError>& failure) {
+        handleResponse(response, failure, success, error);
+    };
+    auto client = platform::HttpClient::create();
+    if (sentAhead && sentAhead->request() == request)
+        client->send(sentAhead, std::move(completion), next);
+    else
+        client->send(request, std::move(completion), next);
+}
+
+bool RequestFactory::repliesWithRecord(const platform::HttpResponse& reply, bool withFields) {
+    if (reply.statusCode() < 200 || reply.statusCode() > 299) return false;
+    const std::string& body = reply.body();
+    if (body.empty() || body == " " || !isJSONType(reply.mimeType())) return false;
+    const auto& read = reply.parsedJSON();
+    if (!read || read->value.is_discarded() || read->objects > kMaxReplyRecords) return false;
+    return read->value.is_object() && (!withFields || !read->value.empty());
+}
+
+bool RequestFactory::isJSONType(const std::string& type) {
+    return type == "application/json" || type == "text/json" || type == "text/javascript";
 }
 
 void RequestFactory::handleResponse(const platform::HttpResponse& response, const std::optional<HttpError>& error,
@@ -265,7 +282,7 @@ void RequestFactory::handleResponse(const platform::HttpResponse& response, cons
         return;
     }
     const std::string type = response.mimeType();
-    if (type != "application/json" && type != "text/json" && type != "text/javascript")
+    if (!isJSONType(type))
         return fail(HttpError(HttpError::Kind::BadServerResponse, "unexpected content type \"" + type + "\""));
     // Read on the network thread where the request asked for it (every request made here does).
     platform::ParsedJSONReply readHere;

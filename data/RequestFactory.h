@@ -6,6 +6,7 @@
 
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Value.h"
+#include "platform/net/HttpClient.h"
 #include "platform/net/HttpError.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/net/HttpResponse.h"
@@ -55,18 +56,21 @@ public:
     void getAllSubscriptionsForUser(const std::shared_ptr<User>& user, Success success, Failure error);
     void getAllSubscriptionsWithToken(const std::string& token, Success success, Failure error);
     void getAccountWithID(const std::string& accountID, const std::string& token, Success success, Failure error);
-    // A number's steps may name the request of the step after them (`next`, see startOperationWithRequest).
+    // A number's steps may name the step after them (`next`), and take the one sent ahead for them (`sentAhead`),
+    // see startOperationWithRequest.
+    using FollowUp = std::shared_ptr<platform::HttpFollowUp>;
     void getSubscriptionWithMSISDN(const std::string& msisdn, const std::string& token, Success success,
-                                   Failure error, const std::optional<platform::HttpRequest>& next = std::nullopt);
+                                   Failure error, const FollowUp& next = nullptr);
     void getUsageinfoWithMSISDN(const std::string& msisdn, bool noCache, Success success, Failure error,
-                                const std::optional<platform::HttpRequest>& next = std::nullopt);
+                                const FollowUp& next = nullptr, const FollowUp& sentAhead = nullptr);
     void getUsageinfoWithAccountID(const std::string& accountID, const std::string& token, Success success,
                                    Failure error);
     void getInvoicesWithMSISDN(const std::string& msisdn, Success success, Failure error,
-                               const std::optional<platform::HttpRequest>& next = std::nullopt);
+                               const FollowUp& next = nullptr, const FollowUp& sentAhead = nullptr);
     void getInvoicesWithAccountID(const std::string& accountID, const std::string& token, Success success,
                                   Failure error);
-    void getProductsWithMSISDN(const std::string& msisdn, Success success, Failure error);
+    void getProductsWithMSISDN(const std::string& msisdn, Success success, Failure error,
+                               const FollowUp& sentAhead = nullptr);
     void updateProductsWithID(const std::string& productID, bool active, const std::string& msisdn, Success success,
                               Failure error);
     void sendSupportTicket(const std::string& ticket, Success success, Failure error);
@@ -93,10 +97,15 @@ public:
     static std::string JSONString(const std::string& text);
     // "name=value&..." of percent-escaped pairs, in order.
     static std::string queryString(const std::vector<std::pair<std::string, std::string>>& pairs);
-    // Sends the request, and `next` as soon as its reply is a success, for the completion to take (an equal request
-    // sent from it) without a turn of the main loop in between (platform::HttpClient::send).
+    // Sends the request, with `next` to go ahead of the main loop after it (platform::HttpFollowUp). `sentAhead`,
+    // the follow-up asked for after the step before, is taken when it carries this very request (the session and
+    // the number unchanged since); otherwise the request goes on its own and the one ahead is dropped.
     void startOperationWithRequest(const platform::HttpRequest& request, Success success, Failure error,
-                                   const std::optional<platform::HttpRequest>& next = std::nullopt);
+                                   const FollowUp& next = nullptr, const FollowUp& sentAhead = nullptr);
+    // Whether a reply would reach `success` as a record (a JSON object; one with at least one field when
+    // `withFields`), read as handleResponse reads it: the rule by which a number's step goes on to the next, for a
+    // network thread to apply to a reply before it sends that next step ahead. Any thread.
+    static bool repliesWithRecord(const platform::HttpResponse& reply, bool withFields = false);
     // How a reply is judged: 200-299, a JSON content type and a body that parses (empty: nothing). A body that would
     // take too much room as a value, or holds more than kMaxReplyRecords records, fails as too large
     // (HttpError::Kind::ReplyTooLarge): every record becomes a stored object when the reply is mapped.
@@ -110,6 +119,7 @@ public:
 
 private:
     RequestFactory() = default;
+    static bool isJSONType(const std::string& type);
     // A request of a number's own: its "STS-MSISDN" is `msisdn`, whatever the number of the request before.
     platform::HttpRequest numberRequest(const std::string& path, const std::string& query, const std::string& msisdn,
                                         const std::string& token) const;

@@ -107,6 +107,23 @@ def main():
     seed_files("image", pngs[:6] + pngs[-2:] + files("resources/**/*.gif"))
     write("image", "tiny.png", tiny_png())
 
+    # In-app pages: the first byte picks whether their pictures come (odd) or not.
+    seen = set()
+    for path in files("sandbox/demo/files/**/*.html"):
+        data = read(path)
+        digest = hashlib.sha1(data).hexdigest()
+        if digest in seen:
+            continue
+        seen.add(digest)
+        write("html_page", os.path.basename(path).replace(".html", "") + "-" + digest[:8] + ".html", b"\x01" + data)
+    shapes = [
+        b"<style>* * * div { color: red } td + td ~ td { float: left }</style>" + b"<div>" * 40 + b"x",
+        b"<table><tr><td colspan=3 rowspan=2>a<td>b<tr><td>c</table><ul><li>x<ol><li>y</ol></ul>",
+        b"<div style='position:absolute;width:50%'><b><i>x</div><p>y<img src=a.png style='float:right'>",
+    ]
+    for index, shape in enumerate(shapes):
+        write("html_page", "shape-%d.html" % index, b"\x00" + shape)
+
     formats = set()
     for path in files("platform/**/*.cpp", "data/*.cpp", "framework/**/*.cpp", "app/**/*.cpp"):
         for match in re.finditer(rb'Predicate::format\("((?:[^"\\]|\\.)*)"', read(path)):

@@ -1,7 +1,7 @@
 // selfservice-sandbox: the local back end the application and its tests talk to.
 //
 //   selfservice-sandbox [--host ADDRESS] [--port N] [--demo FOLDER] [--root FOLDER] [--delay-ms N] [--request-log FILE]
-//                       [--owner-numbers N]
+//                       [--owner-numbers N] [--certificate FILE --key FILE] [--public-base URL]
 //
 // It serves the operator's self-service REST interface over the demo accounts of the --demo folder (default: the
 // source tree's sandbox/demo; see README "Sandbox back end"). The --root FOLDER may add "routes.json" with scripted
@@ -39,6 +39,8 @@ struct Options {
     double delayMilliseconds = 0;
     std::string requestLog;
     int ownerNumbers = 0;
+    std::string certificate, key;  // PEM files: https instead of http
+    std::string publicBase;
 };
 
 // The owner that --owner-numbers adds (its numbers are 4529100001 and on).
@@ -78,11 +80,18 @@ bool parse(int argc, char** argv, Options& options) {
             long count = std::strtol(value, &end, 10);
             if (*end || count < 1 || count > kMostOwnerNumbers) return false;
             options.ownerNumbers = static_cast<int>(count);
+        } else if (argument == "--certificate" && (value = next())) {
+            options.certificate = value;
+        } else if (argument == "--key" && (value = next())) {
+            options.key = value;
+        } else if (argument == "--public-base" && (value = next())) {
+            options.publicBase = value;
+            if (options.publicBase.rfind("http://", 0) != 0 && options.publicBase.rfind("https://", 0) != 0) return false;
         } else {
             return false;
         }
     }
-    return true;
+    return options.certificate.empty() == options.key.empty();
 }
 
 }  // namespace
@@ -90,7 +99,8 @@ bool parse(int argc, char** argv, Options& options) {
 static void printUsage(std::FILE* to, const char* program) {
     std::fprintf(to,
                  "usage: %s [--host ADDRESS] [--port N] [--demo FOLDER] [--root FOLDER] [--delay-ms N]\n"
-                 "          [--request-log FILE] [--owner-numbers N]\n"
+                 "          [--request-log FILE] [--owner-numbers N] [--certificate FILE --key FILE]\n"
+                 "          [--public-base URL]\n"
                  "\n"
                  "The operator's self-service back end for demonstrations and tests, with the demo accounts.\n"
                  "  --host ADDRESS  address to listen on; default 127.0.0.1\n"
@@ -101,6 +111,10 @@ static void printUsage(std::FILE* to, const char* program) {
                  "  --request-log FILE  append a line per request: ms received, ms answered, method, target, status\n"
                  "  --owner-numbers N   add the owner %s (password %s) of N numbers, %lld and on, each\n"
                  "                  with the records of the demo numbers in turn (1 to %d)\n"
+                 "  --certificate FILE --key FILE\n"
+                 "                  serve https with this certificate (PEM, the chain after it) and private key\n"
+                 "  --public-base URL   the address clients reach the sandbox at when a proxy in front of it\n"
+                 "                  forwards to it: what the served files name instead of the sandbox's own\n"
                  "  --help          this text\n"
                  "It prints \"listening on http://HOST:PORT\" once it listens and runs until interrupted.\n",
                  program, kLargeOwner, kLargeOwnerPassword, kLargeOwnerFirstNumber, kMostOwnerNumbers);
@@ -118,6 +132,12 @@ int main(int argc, char** argv) {
     }
 
     sandbox::SandboxServer server;
+    if (!options.certificate.empty() && !server.useCertificate(options.certificate, options.key)) {
+        std::fprintf(stderr, "cannot use the certificate %s with the key %s\n", options.certificate.c_str(),
+                     options.key.c_str());
+        return 1;
+    }
+    if (!options.publicBase.empty()) server.setPublicBase(options.publicBase);
     const std::filesystem::path demo =
         options.demo.empty() ? sandbox::OperatorBackEnd::defaultDemoFolder() : std::filesystem::path(options.demo);
     auto backEnd = sandbox::OperatorBackEnd::create(demo);
@@ -158,7 +178,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot listen on %s:%d\n", options.host.c_str(), options.port);
         return 1;
     }
-    std::printf("listening on %s\n", server.baseURL().c_str());
+    // Its own address, where a proxy in front of it forwards to.
+    const std::string host = options.host.find(':') != std::string::npos ? "[" + options.host + "]" : options.host;
+    std::printf("listening on %s://%s:%d\n", options.certificate.empty() ? "http" : "https", host.c_str(), server.port());
     std::fflush(stdout);
 
     std::signal(SIGINT, onSignal);

@@ -7,7 +7,8 @@ brand's colours in its property list:
   bar buttons' colour ("TITLE_FONT~iOS7") all read on it, over a stripe of the brand colour ("TINTCOLOR");
 - the framework's bars of the newer look ("navbar_header", "header_landscape"): a pale ground in the brand's hue on
   which the framework's purple titles and the bar buttons' colour read, over the same stripe;
-- the newer look's side-menu button ("menu_off", "menu_press") in the bar buttons' colour, which reads on both.
+- the newer look's side-menu button ("menu_off", "menu_press") in the bar buttons' colour, which reads on both;
+- the title image of the screens without a title text ("title_logo"): the logo of "Navbar_with_logo" alone.
 
 The shared set (resources/...) takes the framework's purple as its brand colour; each brand's set goes to
 resources/brands/<folder>/ under the same relative paths, where the application lays it over the shared one.
@@ -72,11 +73,19 @@ def rgba(colour):
     return tuple(colour[:3]) + (255,)
 
 
-def bar(ground, stripe, stripe_rows, logo=False, width=320, height=44):
+# A navigation bar right under the status strip draws its picture up through the strip: 20 pt of strip over the
+# bar's 44, drawn at the picture's own size. What the bar shows (the logo) lies in the bar's part.
+STRIP = 20
+BAR = 44
+
+
+def bar(ground, stripe, stripe_rows, logo=False, width=320, height=STRIP + BAR):
+    top = height - BAR if height > BAR else 0
+
     def pixel(x, y):
         if y >= height - stripe_rows:
             return rgba(stripe)
-        if logo and 130 <= x < 190 and 12 <= y < 32 and (x - 130) % 20 < 14:
+        if logo and 130 <= x < 190 and top + 12 <= y < top + 32 and (x - 130) % 20 < 14:
             return rgba(WHITE)
         return rgba(ground)
     return pixel
@@ -102,11 +111,12 @@ def draw_set(folder, tint, buttons):
     # The brand stripe: the tint itself where it stands apart from the ground, else a lighter or darker tint.
     stripe_dark = tint if contrast(tint, dark) >= 1.5 else at_luminance(tint, 0.2)
     stripe_pale = tint if contrast(tint, pale) >= 1.5 else at_luminance(tint, 0.2)
+    # The navigation bars' pictures take the status strip too; the tool bar's does not.
     for name in ("app_top_bar.png", "Navbar_background.png"):
-        write(folder, name, 320, 44, bar(dark, stripe_dark, 3))
-    write(folder, "Navbar_with_logo.png", 320, 44, bar(dark, stripe_dark, 3, logo=True))
-    write(folder, "app_toolbar.png", 320, 44, bar(dark, stripe_dark, 0))
-    write(folder, os.path.join(NEWER, "navbar_header.png"), 320, 44, bar(pale, stripe_pale, 2))
+        write(folder, name, 320, STRIP + BAR, bar(dark, stripe_dark, 3))
+    write(folder, "Navbar_with_logo.png", 320, STRIP + BAR, bar(dark, stripe_dark, 3, logo=True))
+    write(folder, "app_toolbar.png", 320, BAR, bar(dark, stripe_dark, 0, height=BAR))
+    write(folder, os.path.join(NEWER, "navbar_header.png"), 320, STRIP + BAR, bar(pale, stripe_pale, 2))
     write(folder, os.path.join(NEWER, "header_landscape.png"), 480, 32, bar(pale, stripe_pale, 2, width=480, height=32))
     write(folder, os.path.join(NEWER, "menu_off.png"), 22, 22, menu_button(buttons))
     pressed = at_luminance(buttons, luminance(buttons) * 0.6)
@@ -114,10 +124,19 @@ def draw_set(folder, tint, buttons):
     return dark, pale
 
 
+def title_logo():
+    # The logo of the bars with a logo, alone on a clear ground: the title image of screens without a title text,
+    # white on every brand's dark bar.
+    def pixel(x, y):
+        return rgba(WHITE) if 0 <= x < 60 and 0 <= y < 20 and x % 20 < 14 else (0, 0, 0, 0)
+    return pixel
+
+
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else "."
     resources = os.path.join(root, "resources")
     draw_set(resources, FRAMEWORK_PURPLE, at_luminance(FRAMEWORK_PURPLE, BUTTON_COLOUR))
+    write(resources, "title_logo.png", 60, 20, title_logo())
     brands = os.path.join(resources, "brands")
     for folder in sorted(os.listdir(brands)):
         path = os.path.join(brands, folder, "brand.plist")

@@ -11,7 +11,8 @@ import sys
 import zlib
 
 PURPLE = (77, 21, 112, 255)
-GREY = (190, 190, 190, 255)
+# An unchosen row's ring still reads on white (3:1 or more).
+GREY = (128, 128, 128, 255)
 WHITE = (255, 255, 255, 255)
 ORANGE = (217, 64, 26, 255)
 CLEAR = (0, 0, 0, 0)

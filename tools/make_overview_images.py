@@ -17,9 +17,29 @@ COLOURS = {
     "orange": (235, 98, 39, 255),
     "purple": (77, 21, 112, 255),
 }
-GREY = (150, 150, 150, 255)
+# The page arrows and the time stamp's clock read at 3:1 or more on white.
+GREY = (128, 128, 128, 255)
 WHITE = (255, 255, 255, 255)
 CLEAR = (0, 0, 0, 0)
+
+
+def luminance(colour):
+    def channel(v):
+        v /= 255
+        return v / 12.92 if v <= 0.03928 else ((v + 0.055) / 1.055) ** 2.4
+    r, g, b = (channel(v) for v in colour[:3])
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def on_white(colour, least=3.1):
+    """The colour, darkened in its own hue until it stands out from white at `least` (a mark that carries
+    meaning: a heading's chevron, a legend's dot); unchanged when it already does."""
+    mixed = colour
+    for step in range(101):
+        mixed = tuple(int(round(c * (1 - step / 200))) for c in colour[:3]) + (colour[3],)
+        if 1.05 / (luminance(mixed) + 0.05) >= least:
+            break
+    return mixed
 
 
 def chevron(colour):
@@ -61,9 +81,9 @@ def images():
               "orange": "Orange_buyData_arrow", "purple": "Purple_arrow_button"}
     for name, colour in COLOURS.items():
         if name in donut:
-            yield "chevron_heading_%s" % name, 8, 14, chevron(colour)
+            yield "chevron_heading_%s" % name, 8, 14, chevron(on_white(colour))
             yield donut[name], 112, 112, disc(colour, 112)
-            yield small[name], 24, 24, disc(colour, 24)
+            yield small[name], 24, 24, disc(on_white(colour), 24)
         yield button[name], 120, 28, arrow_button(colour)
     yield "time_stamp", 12, 12, clock
     yield "left_page_arrow", 14, 24, lambda x, y: chevron(GREY)(13 - x, y * 14 // 24)

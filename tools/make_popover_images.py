@@ -13,7 +13,8 @@ from make_quarvo_images import png  # noqa: E402
 
 PURPLE = (77, 21, 112, 255)
 LIGHT_GREY = (222, 222, 226, 255)
-MID_GREY = (160, 160, 168, 255)
+# The head and shoulders read at 3:1 or more on the disc and on white.
+MID_GREY = (112, 112, 120, 255)
 CLEAR = (0, 0, 0, 0)
 
 

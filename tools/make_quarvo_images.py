@@ -37,10 +37,10 @@ def back_button(colour):
 
 
 def filled(colour):
-    # A button ground with rounded corners.
-    def pixel(x, y, w=40, h=44):
-        corner = min(x, w - 1 - x) + min(y, h - 1 - y)
-        return colour if corner >= 2 else CLEAR
+    # A button ground of one colour: the buttons stretch it across their width, and a plain fill keeps its look
+    # at any width (cut corners would stretch into slopes).
+    def pixel(x, y):
+        return colour
     return pixel
 
 
@@ -91,7 +91,8 @@ def main():
         write(folder, "general.png", 40, 44, filled(PURPLE))
         write(folder, "general-active.png", 40, 44, filled(DARK_PURPLE))
         write(folder, "icon_phone.png", 32, 32, phone(PURPLE))
-    write(newer, "icon_star_grey.png", 30, 30, star((200, 200, 200, 255)))
+    # An unchosen star still reads on white (3:1 or more).
+    write(newer, "icon_star_grey.png", 30, 30, star((128, 128, 128, 255)))
     write(newer, "icon_star_w-orange.png", 30, 30, star((235, 98, 39, 255)))
     write(bundle, "back_default.png", 30, 30, back_button(WHITE))
     write(bundle, "back_push.png", 30, 30, back_button((200, 200, 200, 255)))

@@ -13,7 +13,8 @@ from make_quarvo_images import png  # noqa: E402
 
 PURPLE = (77, 21, 112, 255)
 LIGHT_PURPLE = (150, 110, 180, 255)
-GREY = (160, 160, 160, 255)
+# Dark enough for the arrows to read at 3:1 or more on white and on the light grey rows.
+GREY = (128, 128, 128, 255)
 LIGHT = (231, 231, 231, 255)
 WHITE = (255, 255, 255, 255)
 ORANGE = (240, 130, 40, 255)

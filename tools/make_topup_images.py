@@ -18,7 +18,8 @@ CLEAR = (0, 0, 0, 0)
 def chevron(colour, up):
     # A 12 x 12 chevron pointing up or down.
     def pixel(x, y):
-        row = 11 - y if up else y
+        # The point of the chevron is at row 2.5: at the top for an arrow up, at the bottom for one down.
+        row = y if up else 11 - y
         return colour if abs(abs(x - 5.5) - (row - 2.5)) < 1.3 and 2 <= row <= 9 else CLEAR
     return pixel
 

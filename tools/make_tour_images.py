@@ -152,6 +152,26 @@ def icon(kind, colour, size=24):
     return layers(CLEAR, *shapes)
 
 
+def badge(kind, ground, mark=WHITE, size=32):
+    """An icon's mark in `mark` on a disc of `ground`: it reads on the side menu's dark purple (the mark) and on
+    white rows (the disc) alike."""
+    inner = int(round(size * 0.62))
+    offset = (size - inner) // 2
+    shape = icon(kind, mark, inner)
+    ground_disc = disc(size / 2, size / 2, size / 2, ground)
+
+    def marked(x, y):
+        return 0 <= x < inner and 0 <= y < inner and shape(x, y)[3] > 0
+
+    def pixel(x, y):
+        # The mark thickened by a pixel all round, so that its strokes still show when the badge is drawn small.
+        ix, iy = x - offset, y - offset
+        if any(marked(ix + dx, iy + dy) for dx in (-1, 0, 1) for dy in (-1, 0, 1)):
+            return mark
+        return ground_disc(x, y) or CLEAR
+    return pixel
+
+
 def menu_header(width, height):
     """The side menu's header ground: purple with a soft lighter band and turquoise waves at the bottom."""
     ground = vertical_gradient(PURPLE, DARK_PURPLE, height)
@@ -196,8 +216,9 @@ def main():
     newer = os.path.join(bundle, "Images~iOS7.bundle")
 
     # Side menu: the header ground of both looks, the host entries' and the return row's images.
-    write(bundle, "header.png", 320, 100, menu_header(320, 100))
-    write(newer, "header.png", 320, 120, menu_header(320, 120))
+    # The menu's header view is 90 points high in both looks: the ground is drawn at that size.
+    write(bundle, "header.png", 320, 90, menu_header(320, 90))
+    write(newer, "header.png", 320, 90, menu_header(320, 90))
     write(resources, "Overview.png", 24, 24, icon("overview", WHITE))
     write(resources, "Subscription.png", 24, 24, icon("subscriptions", WHITE))
     write(resources, "support.png", 24, 24, icon("support", WHITE))
@@ -208,13 +229,14 @@ def main():
     write(resources, "Loading_background-568h.png", 320, 568, loading_background(320, 568))
     # The navigation and tool bars follow the brand: make_brand_images.py draws them.
 
-    # The framework's content icons and the network-feedback images, in both looks (white marks on the older
-    # look's dark rows, purple on the newer look's white rows).
+    # The framework's content icons and the network-feedback images, in both looks: white marks on the older
+    # look's dark rows; in the newer look, whose icons show both on the side menu's dark purple and on the support
+    # hub's white rows, white marks on a purple disc.
     for folder, colour in ((bundle, WHITE), (newer, PURPLE)):
         for name, kind in (("icon_home", "home"), ("icon_support", "support"), ("icon_feedback", "feedback"),
                            ("icon_network_feedback", "network"), ("icon_speed_test", "speed"), ("icon_news", "news"),
                            ("icon_map", "map"), ("icon_help", "help")):
-            write(folder, name + ".png", 32, 32, icon(kind, colour, 32))
+            write(folder, name + ".png", 32, 32, icon(kind, colour, 32) if folder == bundle else badge(kind, PURPLE))
         write(folder, "drop_call.png", 40, 40, icon("drop_call", PURPLE, 40))
         write(folder, "no_cov.png", 40, 40, icon("no_cov", PURPLE, 40))
         write(folder, "g_drop_call.png", 24, 24, icon("drop_call", WHITE, 24))

@@ -343,6 +343,6 @@ void ServiceDescriptionViewController::requestComplete(const platform::Value& re
     }
     if (subscription_) {
         subscription_->setProductsLoaded(false);
-        DataStorage::sharedInstance()->saveContext();
+        DataStorage::sharedInstance()->scheduleSave();
     }
 }

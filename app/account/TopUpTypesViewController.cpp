@@ -114,7 +114,11 @@ void TopUpTypesViewController::viewDidLoad() {
 void TopUpTypesViewController::viewWillAppear(bool animated) {
     DynamicContentHolder::viewWillAppear(animated);
     auto top = providerForSection(0);
-    topTableHeight_ = (top ? top->amount() : 0) * kContentRowHeight + 20;
+    // Its rows under its section header, whole: a fixed 20 points for the header left the last row's bottom (and
+    // its icon) cut off under a titled header. Without rows the 20 points stay as a gap above the choices.
+    const int rows = top ? top->amount() : 0;
+    auto topTable = topTableView();
+    topTableHeight_ = rows > 0 && topTable ? rows * kContentRowHeight + heightForHeaderInSection(*topTable, 0) : 20;
     applyTopTableHeight();
     for (auto& table : dynamicTables_) table->reloadData();
 }

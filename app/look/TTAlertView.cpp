@@ -122,6 +122,12 @@ void TTAlertView::buttonTapped(const platform::Button& button) {
         }
 }
 
+bool TTAlertView::accessibilityPerformEscape() {
+    if (!superviewPointer() || dismissing_) return false;
+    if (cancelButtonIndex_ >= 0 && !buttons_.empty()) buttonTapped(*buttons_.front());
+    return true;
+}
+
 void TTAlertView::report(int buttonIndex) {
     auto keep = self<TTAlertView>();
     if (buttonActionHandler_) {

@@ -65,6 +65,8 @@ public:
     void layoutInWindow(const platform::Window* window);
     void layoutSubviews() override;
     bool isVisible() const { return visible_; }
+    // Escape: the cancel button, as a tap on it would (an alert without one stays up).
+    bool accessibilityPerformEscape() override;
 
     // Content and reporting.
     const std::string& title() const { return title_; }

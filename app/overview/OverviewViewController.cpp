@@ -118,7 +118,9 @@ void OverviewViewController::prepareFirstPages() {
 
 void OverviewViewController::viewDidAppear(bool animated) {
     DynamicContentHolder::viewDidAppear(animated);
-    applyBarBackground();
+    // Only while the overview is on top: the log-in screen it pushed as it appeared keeps its own bar picture.
+    if (auto navigation = navigationController(); navigation && navigation->topViewController().get() == this)
+        applyBarBackground();
     auto defaults = platform::UserDefaults::standard();
     if (defaults->stringForKey("BRAND_NAME").value_or("") == "Quellin") return;
     if (defaults->boolForKey(EntitiesAggregator::kNewSubscriptionSavedKey)) showUserSavedNotification();

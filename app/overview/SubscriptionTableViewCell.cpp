@@ -33,6 +33,7 @@ void buildSubscriptionTableViewCell(platform::InterfaceBuilder& file) {
     auto expired = rowLabel(file, Rect::make(104, 80, 180, 16), "HelveticaNeue", 12, platform::Color::rgba255(200, 40, 40));
     auto expiredIcon = file.make<platform::ImageView>(Rect::make(84, 80, 16, 16));
     auto arrow = file.make<platform::ImageView>(Rect::make(292, 42, 16, 16));
+    arrow->setContentMode(platform::ContentMode::Center);  // the 8 x 14 arrow at its own size
     for (auto& v : std::vector<std::shared_ptr<platform::View>>{avatar, name, package, number, expired, expiredIcon, arrow})
         cell->contentView()->addSubview(v);
     // In editing mode the content narrows for the delete circle and the reorder grip: the texts narrow with it.

@@ -81,5 +81,12 @@ void CustomViewController::applyTitleImageRule() {
         titleImage_->sizeToFit();
         bounds = titleImage_->bounds();
     }
-    if (auto titleView = navigationItem()->titleView()) titleView->setBounds(bounds);
+    if (auto titleView = navigationItem()->titleView()) {
+        titleView->setBounds(bounds);
+        // The bar shows the title view: the image is drawn in it, at its place.
+        if (titleImage_ && titleImage_.get() != titleView.get()) {
+            if (titleImage_->superview() != titleView) titleView->addSubview(titleImage_);
+            titleImage_->setFrame(platform::Rect::make(0, 0, bounds.width(), bounds.height()));
+        }
+    }
 }

@@ -26,6 +26,8 @@ void buildNewsDetailsViewController(platform::InterfaceBuilder& file) {
     root->setBackgroundColor(platform::Color::whiteColor());
     auto body = file.make<platform::View>(Rect::make(0, 0, 320, 504));
     auto picture = file.make<platform::ImageView>(Rect::make(10, 10, 300, 140));
+    // The picture is fitted to the width and the greatest height (updateLayout); a narrower one keeps its shape.
+    picture->setContentMode(platform::ContentMode::ScaleAspectFit);
     auto description = file.make<platform::TextView>(Rect::make(10, 150, 300, 290));
     description->setEditable(false);
     auto more = file.make<platform::Button>(Rect::make(10, 444, 300, 44));

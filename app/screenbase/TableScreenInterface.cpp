@@ -1,5 +1,7 @@
 #include "app/screenbase/TableScreenInterface.h"
 
+#include "platform/graphics/Image.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/InterfaceFile.h"
 #include "platform/ui/TableView.h"
 
@@ -10,5 +12,13 @@ void buildTableScreenInterface(platform::InterfaceBuilder& file) {
     root->addSubview(table);
     file.connect("view", root);
     file.connect("tableView", table);
+    connectTitleImage(file);
     file.addTopLevel(root);
+}
+
+void connectTitleImage(platform::InterfaceBuilder& file) {
+    auto image = file.make<platform::ImageView>(platform::Rect{});
+    image->setImage(platform::Image::named("title_logo"));
+    image->setHidden(true);
+    file.connect("titleImage", image);
 }

@@ -316,6 +316,10 @@ std::optional<SelfServiceMain::Options> SelfServiceMain::parse(const std::vector
                 return fail("--server needs an http or https address");
             while (base->size() > 1 && base->back() == '/') base->pop_back();
             options.server = *base;
+        } else if (is("--trust-certificates")) {
+            auto file = value("--trust-certificates");
+            if (!file || file->empty()) return fail("--trust-certificates needs a file");
+            options.trustedCertificates = *file;
         } else if (is("--location")) {
             auto text = value("--location");
             std::string why = "a position is missing";
@@ -365,7 +369,8 @@ std::optional<SelfServiceMain::Options> SelfServiceMain::parse(const std::vector
 
 std::string SelfServiceMain::usage(const std::string& program) {
     return "usage: " + program +
-           " [--brand NAME] [--home DIR] [--snapshot DIR] [--server BASE] [--location LAT,LON]\n"
+           " [--brand NAME] [--home DIR] [--snapshot DIR] [--server BASE] [--trust-certificates FILE]\n"
+           "       [--location LAT,LON]\n"
            "       [--demo-login USER [--login-timing FILE]] [--tour DIR]\n"
            "       [--window [--scale N] [--window-report FILE]] [--exit-when-idle]\n"
            "\n"
@@ -376,6 +381,9 @@ std::string SelfServiceMain::usage(const std::string& program) {
            "                   or ~/.local/share/selfservice\n"
            "  --snapshot DIR   write a PNG of the window (snapshot-0001.png, ...) whenever it has changed\n"
            "  --server BASE    use BASE instead of http://127.0.0.1:8642 for the brand's and framework's servers\n"
+           "  --trust-certificates FILE\n"
+           "                   verify https servers against the certificates of FILE (PEM) instead of the\n"
+           "                   system's, for a test server with a certificate of its own; still verified\n"
            "  --location LAT,LON\n"
            "                   the device's position for this run, in decimal degrees (e.g. 55.6794,12.5866),\n"
            "                   instead of the desktop's location service; without it the service is asked, and\n"
@@ -446,6 +454,15 @@ int SelfServiceMain::run(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     platform::RunLoop::main().adoptCurrentThreadAsMain();
+    if (options->trustedCertificates) {
+        std::error_code error;
+        if (!fs::is_regular_file(*options->trustedCertificates, error)) {
+            std::fprintf(stderr, "%s: cannot read the certificates %s\n", program.c_str(),
+                         options->trustedCertificates->c_str());
+            return 2;
+        }
+        platform::NetworkSession::setTrustedCertificates(options->trustedCertificates->string());
+    }
     StartUpPreparation preparation;
     if (options->home) platform::Paths::setHome(*options->home);
     else platform::Paths::configure(argc, argv);

@@ -55,6 +55,7 @@ public:
         std::optional<std::string> home;
         std::optional<std::filesystem::path> snapshotFolder;
         std::optional<std::string> server;
+        std::optional<std::filesystem::path> trustedCertificates;  // PEM: https verified against these instead
         std::optional<platform::Coordinate> location;
         std::optional<std::string> demoUser;
         std::optional<std::filesystem::path> tourFolder;

@@ -77,13 +77,16 @@ void buildNews(InterfaceBuilder& file) {
 
 void buildAppPromo(InterfaceBuilder& file) {
     auto view = screenView(file);
+    // The icon and the picture are downloaded: whatever their shape, they are shown in it.
     auto icon = file.make<platform::ImageView>(Rect::make(10, 10, 57, 57));
+    icon->setContentMode(platform::ContentMode::ScaleAspectFit);
     auto title = file.make<platform::Label>(Rect::make(77, 14, 233, 22));
     title->setFont(platform::Font::named("HelveticaNeue-Medium", 17));
     auto subtitle = file.make<platform::Label>(Rect::make(77, 40, 233, 18));
     subtitle->setFont(platform::Font::named("HelveticaNeue", 13));
     subtitle->setTextColor(platform::Color::gray());
     auto picture = file.make<platform::ImageView>(Rect::make(10, 77, 300, 160));
+    picture->setContentMode(platform::ContentMode::ScaleAspectFit);
     picture->setAutoresizingMask(platform::AutoresizingFlexibleWidth);
     auto text = file.make<platform::TextView>(Rect::make(10, 245, 300, 195));
     text->setAutoresizingMask(kFlexibleSize);

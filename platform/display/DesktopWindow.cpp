@@ -12,8 +12,8 @@
 #include "platform/foundation/Log.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
-#include "platform/graphics/TextLayout.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PresentationAnimator.h"
@@ -82,72 +82,13 @@ void collectTextInputs(const std::shared_ptr<View>& view, std::vector<std::share
     for (auto& sub : view->subviews()) collectTextInputs(sub, out);
 }
 
-// ---- Alerts over the window: laid out once per use, for drawing and for clicks alike.
-
-constexpr double kAlertWidth = 270;
-constexpr double kAlertButtonHeight = 44;
-constexpr double kAlertPadding = 16;
-
-struct AlertLayout {
-    Rect box;
-    Rect title, message;
-    std::vector<Rect> buttons;  // by button index
-};
-
-AlertLayout layoutAlert(const AlertView& alert, Size screen) {
-    AlertLayout layout;
-    const double textWidth = kAlertWidth - 2 * kAlertPadding;
-    double y = kAlertPadding + 4;
-    double titleHeight = alert.title().empty() ? 0 : TextLayout(alert.title(), Font::boldSystemFont(17), textWidth).size().height;
-    layout.title = Rect::make(kAlertPadding, y, textWidth, titleHeight);
-    y += titleHeight + (titleHeight > 0 ? 4 : 0);
-    double messageHeight = alert.message().empty() ? 0 : TextLayout(alert.message(), Font::systemFont(13), textWidth).size().height;
-    layout.message = Rect::make(kAlertPadding, y, textWidth, messageHeight);
-    y += messageHeight + kAlertPadding;
-    const int count = alert.numberOfButtons();
-    if (count == 2) {
-        for (int i = 0; i < 2; ++i) layout.buttons.push_back(Rect::make(i * kAlertWidth / 2, y, kAlertWidth / 2, kAlertButtonHeight));
-        y += kAlertButtonHeight;
-    } else {
-        for (int i = 0; i < count; ++i, y += kAlertButtonHeight)
-            layout.buttons.push_back(Rect::make(0, y, kAlertWidth, kAlertButtonHeight));
-    }
-    const double height = std::min(y, screen.height - 40);
-    Point origin{std::round((screen.width - kAlertWidth) / 2), std::round((screen.height - height) / 2)};
-    layout.box = Rect::make(origin.x, origin.y, kAlertWidth, height);
-    auto move = [&](Rect& r) { r = Rect::make(r.origin.x + origin.x, r.origin.y + origin.y, r.width(), r.height()); };
-    move(layout.title);
-    move(layout.message);
-    for (auto& b : layout.buttons) move(b);
-    return layout;
-}
-
-void drawAlert(const AlertView& alert, GraphicsContext& context, Size screen) {
-    AlertLayout layout = layoutAlert(alert, screen);
-    context.setFillColor(Color::white(0, 0.4));
-    context.fillRect(Rect::make(0, 0, screen.width, screen.height));
-    context.setFillColor(Color::white(0.97));
-    context.addPath(Path::roundedRect(layout.box, 12));
-    context.fillPath();
-    const Color text = Color::black();
-    const Color tint = Color::rgba(0, 0.48, 1);
-    if (!alert.title().empty())
-        context.drawText(alert.title(), layout.title, Font::boldSystemFont(17), text, TextAlignment::Center);
-    if (!alert.message().empty())
-        context.drawText(alert.message(), layout.message, Font::systemFont(13), text, TextAlignment::Center);
-    context.setFillColor(Color::white(0.78));
-    for (int i = 0; i < int(layout.buttons.size()); ++i) {
-        const Rect& b = layout.buttons[size_t(i)];
-        context.fillRect(Rect::make(b.minX(), b.minY(), b.width(), 0.5));
-        if (i > 0 && layout.buttons.size() == 2) context.fillRect(Rect::make(b.minX(), b.minY(), 0.5, b.height()));
-    }
-    for (int i = 0; i < int(layout.buttons.size()); ++i) {
-        const Rect& b = layout.buttons[size_t(i)];
-        Font font = i == alert.cancelButtonIndex() ? Font::boldSystemFont(17) : Font::systemFont(17);
-        double h = TextLayout(alert.buttonTitleAtIndex(i), font, b.width() - 8, 1).size().height;
-        context.drawText(alert.buttonTitleAtIndex(i), Rect::make(b.minX() + 4, b.midY() - h / 2, b.width() - 8, h), font,
-                         tint, TextAlignment::Center, LineBreakMode::TruncateTail, 1);
-    }
+// The front-most visible view, from the back of the tree forwards, that closes as a dialog on Escape.
+bool escapeFrontDialog(View& view) {
+    if (view.isHidden() || view.alpha() < 0.01) return false;
+    const auto subviews = view.subviews();
+    for (auto it = subviews.rbegin(); it != subviews.rend(); ++it)
+        if (escapeFrontDialog(**it)) return true;
+    return view.accessibilityPerformEscape();
 }
 
 }  // namespace
@@ -211,6 +152,8 @@ void DesktopWindow::perform(bool ranWork) {
         else workSinceFrame_ = true;
     }
     if (workSinceFrame_ && Clock::current()->now() - lastFrameAt_ >= kIdleRecheckInterval) markDirty();
+    // A view that draws a change at a time of its own (a text cursor's blink) has its frame then.
+    if (Clock::current()->now() >= PresentationAnimator::shared()->nextDrawingChange()) markDirty();
     DisplayEvent event;
     while (!closed_ && backend_->pollEvent(event)) {
         handle(event);
@@ -257,6 +200,7 @@ void DesktopWindow::waitForEvents(double seconds) {
     else if (workSinceFrame_) seconds = std::min(seconds, std::max(0.0, lastFrameAt_ + kIdleRecheckInterval - Clock::current()->now()));
     if (PresentationAnimator::shared()->isAnimating())
         seconds = std::min(seconds, std::max(0.0, nextFrameAt_ - Clock::current()->now()));
+    seconds = std::min(seconds, std::max(0.0, PresentationAnimator::shared()->nextDrawingChange() - Clock::current()->now()));
     backend_->waitForEvents(seconds);
 }
 
@@ -287,6 +231,8 @@ std::pair<int, int> changedRows(cairo_surface_t* a, cairo_surface_t* b, int heig
 }  // namespace
 
 bool DesktopWindow::drawFrame() {
+    // The views that draw a change at a time of their own say when, as they are drawn.
+    PresentationAnimator::shared()->clearNextDrawingChange();
     auto window = keyWindow();
     if (!window || closed_) return false;
     window->layoutIfNeeded();
@@ -300,7 +246,6 @@ bool DesktopWindow::drawFrame() {
         context->setKeepsScaledImages(true);
     }
     Renderer::drawView(*window, *context);
-    for (auto& alert : Application::shared()->visibleAlerts()) drawAlert(*alert, *context, size);
     cairo_surface_t* surface = cairo_get_target(context->cairo());
     cairo_surface_flush(surface);
     const int height = context->pixelHeight();
@@ -393,16 +338,16 @@ bool DesktopWindow::tapAlertAt(Point point) {
     auto app = Application::shared();
     auto alerts = app->visibleAlerts();
     if (alerts.empty()) return false;
-    auto window = keyWindow();
-    Size screen = window ? window->bounds().size : Screen::mainScreen()->bounds().size;
-    // Only the newest alert takes clicks; a click beside it does nothing (the alert is modal).
+    // Only the newest alert takes clicks, on its buttons where they are drawn; a click beside them does nothing
+    // (the alert is modal).
     auto alert = alerts.back();
-    AlertLayout layout = layoutAlert(*alert, screen);
-    for (int i = 0; i < int(layout.buttons.size()); ++i)
-        if (layout.buttons[size_t(i)].contains(point)) {
+    for (int i = 0; i < alert->numberOfButtons(); ++i) {
+        auto button = alert->buttonAtIndex(i);
+        if (button && button->window() && button->convertRectToView(button->bounds(), nullptr).contains(point)) {
             alert->tapButtonAtIndex(i);
             break;
         }
+    }
     return true;
 }
 
@@ -482,6 +427,8 @@ void DesktopWindow::moveFocus(bool backwards) {
 }
 
 void DesktopWindow::goBack() {
+    // A dialog on screen closes first; the screen under it stays.
+    if (auto window = keyWindow(); window && escapeFrontDialog(*window)) return;
     auto top = options_.topScreen ? options_.topScreen() : nullptr;
     if (!top) return;
     auto navigation = top->navigationController();

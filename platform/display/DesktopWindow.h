@@ -19,22 +19,23 @@ class TouchTracker;
 class ViewController;
 
 // The application's key window on a desktop, for a person: a desktop window the size of the phone's screen at
-// `scale` pixels per point shows what the renderer draws of the key window (and the alerts over it), and the
-// mouse, wheel and keyboard act on the view tree.
+// `scale` pixels per point shows what the renderer draws of the key window (alerts and every other layer are
+// views of it, drawn as in any picture), and the mouse, wheel and keyboard act on the view tree.
 //
 // - One loop: it installs itself as the main run loop's event source, so the loop waits on the desktop's
 //   event queue and on its own work at once, and handles the window's events between its tasks.
 // - Drawing: the view tree changes only when work runs on the main loop, so a frame is drawn only after input,
 //   after work that changed a view (or, for changes that bypass the views' count, within kIdleRecheckInterval),
-//   or while an animation runs, on the display's beat (frameInterval), the move's end on the first beat after it;
-//   only the rows that differ from the frame shown are sent. Animations run in real time along their timing curves (PresentationAnimator is switched on).
+//   or while an animation runs, on the display's beat (frameInterval), the move's end on the first beat after it,
+//   or when a view's drawing changes by the clock alone (a text cursor's blink: noteDrawingChangesAt); only the rows that differ from the frame shown are sent. Animations run in real time along their timing curves (PresentationAnimator is switched on).
 // - Input: the left button pressed, dragged and released is one touch (TouchTracker: taps, pans, swipes,
 //   scroll-view drags; a few points of jitter in a click are not a move); a wheel turn is a short drag of the
 //   innermost scroll view under the pointer that can move that way (ScrollView::scrollWithWheel: the same
 //   delegates, insets and paging as a finger's drag; a paging one a page at a time); typed text, backspace and return go to the first
-//   responder; tab moves to the next text input on screen (shift-tab to the one before); escape goes back on
-//   the top screen's navigation controller. While an alert is up, a click on one of its buttons taps it, return
-//   taps its default button and escape its cancel button.
+//   responder; tab moves to the next text input on screen (shift-tab to the one before); escape closes the
+//   front-most dialog on screen (View::accessibilityPerformEscape: its cancel button), else goes back on the top
+//   screen's navigation controller. While an alert is up, a click on one of its buttons taps it, return taps its
+//   default button and escape its cancel button.
 // - The title bar carries a status line (`Options::status`, asked after every frame).
 //
 // The desktop side lives in the display module (DisplayBackend), a shared library loaded only here, so a

@@ -8,6 +8,7 @@
 
 #include "platform/foundation/SharedInstance.h"
 #include "platform/graphics/ImageDecoder.h"
+#include "platform/graphics/Placement.h"
 
 namespace platform {
 
@@ -1154,11 +1155,7 @@ Size GraphicsContext::drawText(const std::string& text, const Rect& rect, const 
                                TextAlignment alignment, LineBreakMode mode, int maxLines,
                                const std::vector<ColoredRange>& ranges) {
     Rect r = rect.standardized();
-    if (r.size.height > 0) {
-        double lineHeight = font.lineHeight();
-        int fitting = std::max(1, static_cast<int>(std::floor(r.size.height / lineHeight + 1e-6)));
-        maxLines = maxLines > 0 ? std::min(maxLines, fitting) : fitting;
-    }
+    maxLines = TextPlacement::linesKept(r, font, maxLines);
     TextLayout layout(text, font, r.size.width, maxLines, mode, alignment);
     cairo_path_t* path = cairo_copy_path(cr_);
     cairo_new_path(cr_);
@@ -1167,6 +1164,15 @@ Size GraphicsContext::drawText(const std::string& text, const Rect& rect, const 
     cairo_append_path(cr_, path);
     cairo_path_destroy(path);
     return layout.size();
+}
+
+Size GraphicsContext::drawText(const TextPlacement& text) {
+    if (!text.clip) return drawText(text.text, text.rect, text.font, text.color, text.alignment, text.mode, text.maxLines, text.ranges);
+    saveGState();
+    clipToRect(*text.clip);
+    Size size = drawText(text.text, text.rect, text.font, text.color, text.alignment, text.mode, text.maxLines, text.ranges);
+    restoreGState();
+    return size;
 }
 
 Size GraphicsContext::drawTextAtPoint(const std::string& text, Point point, const Font& font, const Color& color) {

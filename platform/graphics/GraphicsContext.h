@@ -26,6 +26,8 @@ enum class PathDrawingMode { Fill, EvenOddFill, Stroke, FillStroke, EvenOddFillS
 enum class BlendMode { Normal, Multiply, Screen, Overlay, Darken, Lighten, Clear, Copy, SourceIn, SourceOut,
                        SourceAtop, DestinationOver, DestinationIn, DestinationOut, Xor };
 
+struct TextPlacement;
+
 // A bitmap drawing context over cairo, in points with y growing downwards, `scale` pixels per point. Shadows,
 // the global alpha and blend modes apply to every drawing operation (fill, stroke, images, text, gradients) and to
 // a transparency layer as a whole. The current path is consumed by fill, stroke and clip, as on the platform.
@@ -172,6 +174,8 @@ public:
     Size drawText(const std::string& text, const Rect& rect, const Font& font, const Color& color,
                   TextAlignment alignment = TextAlignment::Left, LineBreakMode mode = LineBreakMode::WordWrap,
                   int maxLines = 0, const std::vector<ColoredRange>& ranges = {});
+    // A text where a view places it (View::textPlacements), inside its clip.
+    Size drawText(const TextPlacement& text);
     // One line with its top-left at `point`.
     Size drawTextAtPoint(const std::string& text, Point point, const Font& font, const Color& color);
 

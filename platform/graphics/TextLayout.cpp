@@ -183,23 +183,46 @@ void TextLayout::draw(cairo_t* cr, const Rect& rect, const Color& color, const s
     }
 
     cairo_save(cr);
+    if (auto clip = drawClip(rect)) {
+        cairo_rectangle(cr, clip->minX(), clip->minY(), clip->width(), clip->height());
+        cairo_clip(cr);
+    }
+    const Point origin = drawOrigin(rect);
+    cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
+    cairo_move_to(cr, origin.x, origin.y);
+    pango_cairo_show_layout(cr, layout_);
+    cairo_restore(cr);
+    if (!ranges.empty()) pango_layout_set_attributes(layout_, nullptr);
+}
+
+Point TextLayout::drawOrigin(const Rect& rect) const {
     double x = rect.origin.x;
     if (!hasWidth_ && rect.width() > 0) {
         double spare = rect.width() - size_.width;
         if (alignment_ == TextAlignment::Center) x += spare / 2;
         if (alignment_ == TextAlignment::Right) x += spare;
     }
-    if (hasWidth_ || maxLines_ > 0) {
-        // Cut off lines beyond the ones kept and, for a clipped single line, what passes the width.
-        double clipWidth = hasWidth_ ? maxWidth_ : (rect.width() > 0 ? rect.width() : size_.width);
-        cairo_rectangle(cr, rect.origin.x - 2, rect.origin.y, clipWidth + 4, size_.height);
-        cairo_clip(cr);
+    return Point{x, rect.origin.y};
+}
+
+std::optional<Rect> TextLayout::drawClip(const Rect& rect) const {
+    if (!hasWidth_ && maxLines_ <= 0) return std::nullopt;
+    // Cut off lines beyond the ones kept and, for a clipped single line, what passes the width.
+    double clipWidth = hasWidth_ ? maxWidth_ : (rect.width() > 0 ? rect.width() : size_.width);
+    return Rect::make(rect.origin.x - 2, rect.origin.y, clipWidth + 4, size_.height);
+}
+
+Rect TextLayout::inkRect(const Rect& rect) const {
+    PangoRectangle ink, logical;
+    {
+        PangoFonts::Lock lock;
+        pango_layout_get_extents(layout_, &ink, &logical);
     }
-    cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
-    cairo_move_to(cr, x, rect.origin.y);
-    pango_cairo_show_layout(cr, layout_);
-    cairo_restore(cr);
-    if (!ranges.empty()) pango_layout_set_attributes(layout_, nullptr);
+    const Point origin = drawOrigin(rect);
+    Rect box = Rect::make(origin.x + ink.x / double(PANGO_SCALE), origin.y + ink.y / double(PANGO_SCALE),
+                          ink.width / double(PANGO_SCALE), ink.height / double(PANGO_SCALE));
+    if (auto clip = drawClip(rect); clip && !box.isNull()) box = box.intersection(*clip);
+    return box;
 }
 
 Size measureText(const std::string& text, const Font& font, double maxWidth, int maxLines, LineBreakMode mode) {

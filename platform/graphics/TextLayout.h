@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,11 +42,16 @@ public:
     // Draws the kept lines with their top-left at `rect`'s origin, aligned within `rect`'s width (or the layout's
     // width). Lines beyond `maxLines` and a clipped single line are cut off. `ranges` colour parts of the text.
     void draw(cairo_t* cr, const Rect& rect, const Color& color, const std::vector<ColoredRange>& ranges = {}) const;
+    // Where draw puts the glyphs for `rect`: the box of their ink inside what it clips to (null when none shows).
+    Rect inkRect(const Rect& rect) const;
 
     PangoLayout* pangoLayout() const { return layout_; }
 
 private:
     void measure();
+    // Where draw starts the first line, and what it clips to (none: nothing is cut off).
+    Point drawOrigin(const Rect& rect) const;
+    std::optional<Rect> drawClip(const Rect& rect) const;
 
     PangoLayout* layout_ = nullptr;
     std::string text_;

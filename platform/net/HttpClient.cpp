@@ -18,72 +18,76 @@ std::shared_ptr<HttpClient> HttpClient::shared() {
     return instance.get([] { return create(); });
 }
 
+std::shared_ptr<HttpFollowUp> HttpFollowUp::create(HttpRequest request, Accepts accepts) {
+    auto followUp = std::shared_ptr<HttpFollowUp>(new HttpFollowUp());
+    followUp->request_ = std::move(request);
+    followUp->accepts_ = std::move(accepts);
+    followUp->generation_ = NetworkSession::sessionGeneration();
+    return followUp;
+}
+
 namespace {
 
-// A request sent by a network thread after the one before it (NetworkSession::FollowUp), waiting for a send() on the
-// main thread to take it.
-struct FollowUpSlot {
-    HttpRequest request;
-    NetworkSession::TransferId transfer = 0;  // 0: it cannot be sent
-    std::mutex mutex;                         // for what follows: it changes on the network thread
-    bool sent = false;
-    bool arrived = false;
-    HttpResponse response;
-    std::optional<HttpError> error;
-    std::shared_ptr<HttpTask> taker;
-};
-
-// The requests a send() may take now: those after a request whose completion is running. Main thread only.
-std::vector<std::shared_ptr<FollowUpSlot>>& takeableFollowUps() {
-    static std::vector<std::shared_ptr<FollowUpSlot>> slots;
-    return slots;
+// The follow-ups a send() may take now: those sent ahead after a request whose completion is running. Main thread
+// only.
+std::vector<std::shared_ptr<HttpFollowUp>>& takeableFollowUps() {
+    static std::vector<std::shared_ptr<HttpFollowUp>> followUps;
+    return followUps;
 }
 
 void readJSONIfAsked(HttpResponse& response, const std::optional<HttpError>& error, bool parsesJSON) {
-    if (parsesJSON && !error && response.statusCode() / 100 == 2 && !response.body().empty())
+    if (parsesJSON && !error && !response.parsedJSON() && response.statusCode() / 100 == 2 && !response.body().empty())
         response.setParsedJSON(std::make_shared<ParsedJSONReply>(readJSONReply(response.body())));
 }
 
-// The follow-up for `slot`: its reply goes to the task that took it, or waits in the slot for one.
-NetworkSession::FollowUp followUpFor(const std::shared_ptr<FollowUpSlot>& slot) {
-    NetworkSession::FollowUp followUp;
-    followUp.request = slot->request;
-    std::weak_ptr<FollowUpSlot> weakSlot = slot;
-    followUp.sent = [weakSlot] {
-        if (auto slot = weakSlot.lock()) {
-            std::lock_guard lock(slot->mutex);
-            slot->sent = true;
+}  // namespace
+
+// The follow-up for `followUp`, after a request whose reply is read as JSON when `readsJSON`: its reply goes to the
+// task that took it, or waits for one.
+NetworkSession::FollowUp HttpClient::followUpFor(const std::shared_ptr<HttpFollowUp>& followUp, bool readsJSON) {
+    NetworkSession::FollowUp sent;
+    sent.request = followUp->request_;
+    std::weak_ptr<HttpFollowUp> weakFollowUp = followUp;
+    sent.rule.generation = followUp->generation_;
+    sent.rule.accepts = [readsJSON, accepts = followUp->accepts_](HttpResponse& reply) {
+        readJSONIfAsked(reply, std::nullopt, readsJSON);
+        return !accepts || accepts(reply);
+    };
+    sent.rule.sent = [weakFollowUp] {
+        if (auto followUp = weakFollowUp.lock()) {
+            std::lock_guard lock(followUp->mutex_);
+            followUp->sent_ = true;
         }
     };
-    auto& callbacks = followUp.callbacks;
-    callbacks.owner = slot;  // released on the main thread, with the task that took it
-    callbacks.complete = [weakSlot, parsesJSON = slot->request.parsesJSONReply()](HttpResponse response,
-                                                                                  std::optional<HttpError> error) {
+    auto& callbacks = sent.callbacks;
+    callbacks.owner = followUp;  // released on the main thread, with the task that took it
+    callbacks.complete = [weakFollowUp, parsesJSON = followUp->request_.parsesJSONReply()](
+                             HttpResponse response, std::optional<HttpError> error) {
         readJSONIfAsked(response, error, parsesJSON);
-        auto slot = weakSlot.lock();
-        if (!slot) return;
-        std::unique_lock lock(slot->mutex);
-        if (auto task = slot->taker) {
+        auto followUp = weakFollowUp.lock();
+        if (!followUp) return;
+        std::unique_lock lock(followUp->mutex_);
+        if (auto task = followUp->taker_) {
             lock.unlock();
             dispatchMain([task, response = std::move(response), error = std::move(error)] { task->complete(response, error); });
             return;
         }
-        slot->arrived = true;
-        slot->response = std::move(response);
-        slot->error = std::move(error);
+        followUp->arrived_ = true;
+        followUp->response_ = std::move(response);
+        followUp->error_ = std::move(error);
     };
-    return followUp;
+    return sent;
 }
 
-// `completion`, during which the request in `next` may be taken if it was sent; not taken by then, it is cancelled.
-HttpTask::Completion offering(std::shared_ptr<FollowUpSlot> next, HttpTask::Completion completion) {
+// `completion`, during which `next` may be taken if it went ahead; not taken by then, it is cancelled.
+HttpTask::Completion HttpClient::offering(std::shared_ptr<HttpFollowUp> next, HttpTask::Completion completion) {
     if (!next) return completion;
     return [next, completion = std::move(completion)](const HttpResponse& response,
                                                       const std::optional<HttpError>& error) {
         bool sent = false;
         {
-            std::lock_guard lock(next->mutex);
-            sent = next->sent;  // final: a follow-up is sent before the reply it follows is handed on
+            std::lock_guard lock(next->mutex_);
+            sent = next->sent_;  // final: a follow-up is sent before the reply it follows is handed on
         }
         auto& takeable = takeableFollowUps();
         if (sent) takeable.push_back(next);
@@ -92,52 +96,60 @@ HttpTask::Completion offering(std::shared_ptr<FollowUpSlot> next, HttpTask::Comp
         auto left = std::find(takeable.begin(), takeable.end(), next);
         if (left == takeable.end()) return;  // taken
         takeable.erase(left);
-        NetworkSession::shared()->cancel(next->transfer);
+        NetworkSession::shared()->cancel(next->transfer_);
     };
 }
 
-std::shared_ptr<FollowUpSlot> slotFor(const std::optional<HttpRequest>& next) {
-    if (!next) return nullptr;
-    auto slot = std::make_shared<FollowUpSlot>();
-    slot->request = *next;
-    return slot;
+// `next` when it may still go ahead: a follow-up is offered to one request only.
+std::shared_ptr<HttpFollowUp> HttpClient::offerable(const std::shared_ptr<HttpFollowUp>& next) {
+    if (!next || next->offered_) return nullptr;
+    next->offered_ = true;
+    return next;
 }
 
-}  // namespace
-
 std::shared_ptr<HttpTask> HttpClient::send(const HttpRequest& request, HttpTask::Completion completion) {
-    return send(request, std::move(completion), std::nullopt);
+    return start(request, std::move(completion), nullptr);
 }
 
 std::shared_ptr<HttpTask> HttpClient::send(const HttpRequest& request, HttpTask::Completion completion,
-                                           const std::optional<HttpRequest>& next) {
-    auto nextSlot = slotFor(next);
-    auto& takeable = takeableFollowUps();
-    auto equal = std::find_if(takeable.begin(), takeable.end(), [&](auto& slot) { return slot->request == request; });
-    if (equal != takeable.end()) {
-        // Under way already: this send takes it, and its reply when it has come.
-        auto slot = *equal;
-        takeable.erase(equal);
-        auto task = HttpTask::create(offering(nextSlot, std::move(completion)));
-        task->setTransfer(slot->transfer);
-        std::unique_lock lock(slot->mutex);
-        if (slot->arrived) {
-            lock.unlock();
-            dispatchMain([task, slot] { task->complete(slot->response, slot->error); });
-            return task;  // `next` goes out as a request of its own, if at all
-        }
-        slot->taker = task;
-        lock.unlock();
-        if (nextSlot) {
-            auto followUp = followUpFor(nextSlot);
-            NetworkSession::shared()->follow(slot->transfer, followUp);
-            nextSlot->transfer = followUp.id;
-            task->setFollowUpTransfer(followUp.id);
-        }
-        return task;
-    }
+                                           const std::shared_ptr<HttpFollowUp>& next) {
+    return start(request, std::move(completion), offerable(next));
+}
 
-    auto task = HttpTask::create(offering(nextSlot, std::move(completion)));
+std::shared_ptr<HttpTask> HttpClient::send(const std::shared_ptr<HttpFollowUp>& followUp,
+                                           HttpTask::Completion completion, const std::shared_ptr<HttpFollowUp>& next) {
+    auto nextOne = offerable(next);
+    auto& takeable = takeableFollowUps();
+    auto under = followUp ? std::find(takeable.begin(), takeable.end(), followUp) : takeable.end();
+    if (under == takeable.end()) {
+        if (!followUp) return start(HttpRequest(), std::move(completion), nextOne);
+        followUp->offered_ = true;  // from now on it goes only as this request
+        return start(followUp->request_, std::move(completion), nextOne);
+    }
+    // Under way already: this send takes it, and its reply when it has come.
+    takeable.erase(under);
+    auto task = HttpTask::create(offering(nextOne, std::move(completion)));
+    task->setTransfer(followUp->transfer_);
+    std::unique_lock lock(followUp->mutex_);
+    if (followUp->arrived_) {
+        lock.unlock();
+        dispatchMain([task, followUp] { task->complete(followUp->response_, followUp->error_); });
+        return task;  // `next` goes out as a request of its own, if at all
+    }
+    followUp->taker_ = task;
+    lock.unlock();
+    if (nextOne) {
+        auto sent = followUpFor(nextOne, followUp->request_.parsesJSONReply());
+        NetworkSession::shared()->follow(followUp->transfer_, sent);
+        nextOne->transfer_ = sent.id;
+        task->setFollowUpTransfer(sent.id);
+    }
+    return task;
+}
+
+std::shared_ptr<HttpTask> HttpClient::start(const HttpRequest& request, HttpTask::Completion completion,
+                                            const std::shared_ptr<HttpFollowUp>& next) {
+    auto task = HttpTask::create(offering(next, std::move(completion)));
     std::weak_ptr<HttpTask> weakTask = task;
     TransferCallbacks callbacks;
     callbacks.owner = task;  // a running task lives until its transfer is over
@@ -150,7 +162,7 @@ std::shared_ptr<HttpTask> HttpClient::send(const HttpRequest& request, HttpTask:
     };
 
     std::optional<NetworkSession::FollowUp> followUp;
-    if (nextSlot) followUp = followUpFor(nextSlot);
+    if (next) followUp = followUpFor(next, request.parsesJSONReply());
     auto started = NetworkSession::shared()->start(request, std::move(callbacks), followUp ? &*followUp : nullptr);
     if (auto* error = std::get_if<HttpError>(&started)) {
         dispatchMain([task, error = *error] { task->complete(HttpResponse(), error); });
@@ -158,7 +170,7 @@ std::shared_ptr<HttpTask> HttpClient::send(const HttpRequest& request, HttpTask:
     }
     task->setTransfer(std::get<NetworkSession::TransferId>(started));
     if (followUp) {
-        nextSlot->transfer = followUp->id;
+        next->transfer_ = followUp->id;
         task->setFollowUpTransfer(followUp->id);
     }
     return task;

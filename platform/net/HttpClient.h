@@ -1,10 +1,14 @@
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "platform/foundation/Object.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/net/HttpTask.h"
+#include "platform/net/NetworkSession.h"
 
 namespace platform {
 
@@ -14,8 +18,47 @@ struct HttpResult {
     std::optional<HttpError> error;   // set when the transfer failed
 };
 
+// A request to be sent after another one's reply (HttpClient::send's `next`), and the handle by which the main
+// thread takes it. Made on the main thread, under the session generation in force then (see NetworkSession): a
+// network thread sends it ahead, as soon as the request before it has a success reply that `accepts` takes (the
+// same rules the main thread will apply to that reply to choose its next step), while that generation is still in
+// force; only GET requests go ahead. Whether it went ahead or not, sending it through HttpClient::send(followUp, ...)
+// during the completion of the request before it takes that transfer (or its reply), or else sends it then. Not
+// taken by the end of that completion, a request sent ahead is cancelled and its reply dropped.
+class HttpFollowUp {
+public:
+    // Reads the reply of the request before (its JSON value already read when that request asked for it) on a
+    // network thread; answers whether the follow-up is the next step after it.
+    using Accepts = std::function<bool(const HttpResponse& reply)>;
+
+    static std::shared_ptr<HttpFollowUp> create(HttpRequest request, Accepts accepts = nullptr);
+
+    const HttpRequest& request() const { return request_; }
+    // Whether it went ahead: final once the reply of the request before it has been handed on.
+    bool wentAhead() const {
+        std::lock_guard lock(mutex_);
+        return sent_;
+    }
+
+private:
+    friend class HttpClient;
+    HttpFollowUp() = default;
+
+    HttpRequest request_;
+    Accepts accepts_;
+    std::uint64_t generation_ = 0;
+    std::uint64_t transfer_ = 0;  // 0: not under way ahead
+    mutable std::mutex mutex_;    // for what follows: it changes on the network thread
+    bool offered_ = false;        // its request before has been given it (main thread)
+    bool sent_ = false;
+    bool arrived_ = false;
+    HttpResponse response_;
+    std::optional<HttpError> error_;
+    std::shared_ptr<HttpTask> taker_;
+};
+
 // The HTTP client. Transfers run on the network threads (see NetworkSession); every completion arrives later on
-// the main run loop, never inside send(), also for a request refused before sending (an address that does not
+// the main loop, never inside send(), also for a request refused before sending (an address that does not
 // form, a header value with CR or LF). Any number of requests may be in flight. No cookie jar: a cookie goes
 // only where a request sets the "Cookie" header. Certificates are verified.
 class HttpClient : public Object {
@@ -25,19 +68,28 @@ public:
 
     // Sends `request`; `completion` runs on the main loop with the reply (status 0 and an error when none came).
     std::shared_ptr<HttpTask> send(const HttpRequest& request, HttpTask::Completion completion);
-    // Sends `request`, and `next` as soon as its reply is a success (2xx): a network thread sends it then, on the
-    // connection the first used, without waiting for the main loop. What follows is still decided on the main
-    // thread: `next` goes to an equal send() made during `completion` (which takes the transfer under way, or its
-    // reply), and if none is made it is cancelled and its reply dropped. The steps of a chain thus save a turn of
-    // the main loop each, and at most one request goes out that the main thread has not asked for.
+    // Sends `request`, and `next` ahead of the main loop as HttpFollowUp says. At most one request goes out that
+    // the main thread has not asked for, and it is one the main thread would send after that reply. A follow-up
+    // belongs to one request: given again, it is not sent ahead.
     std::shared_ptr<HttpTask> send(const HttpRequest& request, HttpTask::Completion completion,
-                                   const std::optional<HttpRequest>& next);
+                                   const std::shared_ptr<HttpFollowUp>& next);
+    // Sends the follow-up's request: takes it when it went ahead (during the completion of the request before
+    // it), else sends it now. `next` as above.
+    std::shared_ptr<HttpTask> send(const std::shared_ptr<HttpFollowUp>& followUp, HttpTask::Completion completion,
+                                   const std::shared_ptr<HttpFollowUp>& next = nullptr);
 
     // Sends and waits: for worker threads. Must not be called on a network thread.
     HttpResult sendSynchronously(const HttpRequest& request);
 
 protected:
     HttpClient() = default;
+
+private:
+    static NetworkSession::FollowUp followUpFor(const std::shared_ptr<HttpFollowUp>& followUp, bool readsJSON);
+    static HttpTask::Completion offering(std::shared_ptr<HttpFollowUp> next, HttpTask::Completion completion);
+    static std::shared_ptr<HttpFollowUp> offerable(const std::shared_ptr<HttpFollowUp>& next);
+    std::shared_ptr<HttpTask> start(const HttpRequest& request, HttpTask::Completion completion,
+                                    const std::shared_ptr<HttpFollowUp>& next);
 };
 
 }  // namespace platform

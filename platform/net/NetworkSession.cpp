@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <array>
 #include <map>
+#include <optional>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -34,6 +36,7 @@ constexpr unsigned kMostLanes = 4;
 unsigned laneCount() { return std::clamp(std::thread::hardware_concurrency() / 2, 1u, kMostLanes); }
 
 std::atomic<double> timeScale{1.0};
+std::atomic<std::uint64_t> sessionGenerationNow{1};
 
 double steadySeconds() {
     using namespace std::chrono;
@@ -43,6 +46,15 @@ double steadySeconds() {
 void initialiseCurlOnce() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// The certificates trusted for https instead of the system's (setTrustedCertificates); none: the system's.
+std::mutex trustedMutex;
+std::string trustedCertificates;
+
+std::string currentTrustedCertificates() {
+    std::lock_guard lock(trustedMutex);
+    return trustedCertificates;
 }
 
 bool isFollowedRedirect(int status) {
@@ -108,7 +120,7 @@ struct NetworkSession::Transfer {
     bool discardBody = false;       // the body is counted and dropped
     // Sent on this transfer's lane once it ends with a success reply (NetworkSession::FollowUp).
     std::unique_ptr<Transfer> followUp;
-    std::function<void()> followUpSent;
+    NetworkSession::FollowUpRule followUpRule;
 
     // The reply block being read: a redirect or a 1xx reply is followed by another block.
     int blockStatus = 0;
@@ -132,7 +144,7 @@ struct NetworkSession::Transfer {
     // Makes the libcurl handle for the transfer, or sets up `reused` (a handle of an ended transfer, reset to the
     // defaults) for it. On its lane's thread, so that the thread that starts many requests at once (the main
     // thread, between replies) does not pay for their set-up.
-    bool makeHandle(CURL* reused) {
+    bool makeHandle(CURL* reused, CURLSH* share, bool waitToMultiplex, const std::string& trusted) {
         easy = reused ? reused : curl_easy_init();
         if (!easy) return false;
         curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
@@ -145,6 +157,11 @@ struct NetworkSession::Transfer {
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!trusted.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, trusted.c_str());
+        if (share) curl_easy_setopt(easy, CURLOPT_SHARE, share);
+        // HTTP/2 where the server offers it over TLS (one connection carries many requests at once), else 1.1.
+        curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+        if (waitToMultiplex) curl_easy_setopt(easy, CURLOPT_PIPEWAIT, 1L);
         curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
         curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
         curl_easy_setopt(easy, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
@@ -295,15 +312,107 @@ struct NetworkSession::Transfer {
     }
 };
 
+// What the lanes share: libcurl's TLS session and name caches (a connection a lane opens to a server another lane
+// has spoken with resumes that TLS session instead of a full handshake), and which origins multiplex their
+// requests over one connection (HTTP/2). libcurl does not share connections themselves between threads: each lane
+// keeps its own.
+class NetworkSession::Shared {
+public:
+    Shared() {
+        share_ = curl_share_init();
+        if (!share_) return;
+        curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &Shared::lock);
+        curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &Shared::unlock);
+        curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
+        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    }
+    ~Shared() {
+        if (share_) curl_share_cleanup(share_);  // after every lane's handles are gone
+    }
+    Shared(const Shared&) = delete;
+    Shared& operator=(const Shared&) = delete;
+
+    CURLSH* share() const { return share_; }
+
+    // Whether the origin's last reply came over HTTP/2: its requests then wait for a connection being set up to
+    // it, to share that one, rather than each opening its own.
+    bool multiplexes(const std::string& origin) const {
+        std::lock_guard lock(originsMutex_);
+        auto found = origins_.find(origin);
+        return found != origins_.end() && found->second.multiplexes;
+    }
+
+    // The lane for a request to `origin` that has a connection to it left open and free (for an origin that
+    // multiplexes, one it shares), the least busy of them by `active`; none when no lane has one, or when those
+    // that have one carry a connection's worth of requests already. A free connection taken is counted off.
+    std::optional<size_t> laneWithConnection(const std::string& origin, const std::vector<size_t>& active) {
+        std::lock_guard lock(originsMutex_);
+        auto found = origins_.find(origin);
+        if (found == origins_.end()) return std::nullopt;
+        auto& state = found->second;
+        std::optional<size_t> best;
+        for (size_t lane = 0; lane < active.size() && lane < state.open.size(); ++lane)
+            if (state.open[lane] > 0 && (!best || active[lane] < active[*best])) best = lane;
+        if (!best) return std::nullopt;
+        if (state.multiplexes) {
+            if (active[*best] >= kStreamsPerConnection) return std::nullopt;
+        } else {
+            --state.open[*best];
+        }
+        return best;
+    }
+
+    // A reply came from `origin` on `lane`: over HTTP/2 or not, on a connection left open for the next request
+    // or not (closed, or taken by the follow-up at once).
+    void noteReply(const std::string& origin, size_t lane, bool multiplexed, bool leftOpen) {
+        if (origin.empty() || lane >= kMostLanes) return;
+        std::lock_guard lock(originsMutex_);
+        auto& state = origins_[origin];
+        state.multiplexes = multiplexed;
+        if (multiplexed)
+            state.open[lane] = 1;
+        else if (leftOpen && state.open[lane] < kMostOpenCounted)
+            ++state.open[lane];
+    }
+    // A transfer to `origin` on `lane` failed: what was counted open there may be gone.
+    void noteFailure(const std::string& origin, size_t lane) {
+        std::lock_guard lock(originsMutex_);
+        if (auto found = origins_.find(origin); found != origins_.end() && lane < kMostLanes) found->second.open[lane] = 0;
+    }
+
+private:
+    static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+        static_cast<Shared*>(user)->locks_[index(data)].lock();
+    }
+    static void unlock(CURL*, curl_lock_data data, void* user) { static_cast<Shared*>(user)->locks_[index(data)].unlock(); }
+    static size_t index(curl_lock_data data) {
+        return std::min(static_cast<size_t>(data), static_cast<size_t>(CURL_LOCK_DATA_LAST));
+    }
+
+    // The requests one HTTP/2 connection carries at once (libcurl's and most servers' limit).
+    static constexpr size_t kStreamsPerConnection = 100;
+    static constexpr size_t kMostOpenCounted = 64;
+    struct OriginState {
+        bool multiplexes = false;
+        std::array<size_t, kMostLanes> open{};  // connections left open per lane (an estimate: a server may close one)
+    };
+
+    CURLSH* share_ = nullptr;
+    std::mutex locks_[CURL_LOCK_DATA_LAST + 1];
+    mutable std::mutex originsMutex_;
+    std::map<std::string, OriginState> origins_;
+};
+
 // One network thread and the libcurl multi handle it drives, with the transfers started on it.
 class NetworkSession::Lane {
 public:
-    explicit Lane(size_t mostIdleHandles);
+    Lane(size_t index, size_t mostIdleHandles, Shared& shared);
     ~Lane();  // stops the thread; transfers still running end without a callback, their owners told
 
     void enqueue(std::unique_ptr<Transfer> transfer);
     void cancel(TransferId id);
-    void follow(TransferId id, std::unique_ptr<Transfer> followUp, std::function<void()> sent);
+    void follow(TransferId id, std::unique_ptr<Transfer> followUp, FollowUpRule rule);
     size_t activeCount() const;
 
 private:
@@ -327,7 +436,7 @@ private:
     struct Following {
         TransferId id;
         std::unique_ptr<Transfer> followUp;
-        std::function<void()> sent;
+        FollowUpRule rule;
     };
     std::vector<Following> following_;
     bool wakeQueued_ = false;  // the thread has been woken and has not yet taken pending_ and cancelled_
@@ -337,6 +446,8 @@ private:
     std::vector<void*> idleHandles_;  // CURL
     const size_t mostIdleHandles_;
     size_t activeCount_ = 0;
+    const size_t laneIndex_;  // its place among the session's lanes
+    Shared& shared_;
 };
 
 std::shared_ptr<NetworkSession> NetworkSession::shared() {
@@ -349,12 +460,14 @@ void NetworkSession::prepare() { initialiseCurlOnce(); }
 NetworkSession::NetworkSession() {
     initialiseCurlOnce();
     const unsigned lanes = laneCount();
-    for (unsigned i = 0; i < lanes; ++i) lanes_.push_back(std::make_unique<Lane>(kMostIdleHandles / lanes));
+    shared_ = std::make_unique<Shared>();
+    for (unsigned i = 0; i < lanes; ++i) lanes_.push_back(std::make_unique<Lane>(i, kMostIdleHandles / lanes, *shared_));
 }
 
-NetworkSession::~NetworkSession() = default;
+NetworkSession::~NetworkSession() { lanes_.clear(); }  // their handles before what they share
 
-NetworkSession::Lane::Lane(size_t mostIdleHandles) : mostIdleHandles_(mostIdleHandles) {
+NetworkSession::Lane::Lane(size_t index, size_t mostIdleHandles, Shared& shared)
+    : mostIdleHandles_(mostIdleHandles), laneIndex_(index), shared_(shared) {
     multi_ = curl_multi_init();
     epoll_ = epoll_create1(EPOLL_CLOEXEC);
     wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -367,6 +480,7 @@ NetworkSession::Lane::Lane(size_t mostIdleHandles) : mostIdleHandles_(mostIdleHa
     curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
     curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &Lane::onTimer);
     curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
+    curl_multi_setopt(multi, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
     thread_ = std::thread([this] { run(); });
 }
 
@@ -472,19 +586,22 @@ std::variant<NetworkSession::TransferId, HttpError> NetworkSession::start(const 
     auto transfer = makeTransfer(request, std::move(*url), std::move(callbacks));
     transfer->touch();
     transfer->started = transfer->lastActivity;
-    size_t chosen = 0, fewest = lanes_[0]->activeCount();
-    for (size_t i = 1; i < lanes_.size() && fewest > 0; ++i) {
-        if (size_t count = lanes_[i]->activeCount(); count < fewest) {
-            chosen = i;
-            fewest = count;
-        }
+    // Where a connection to the origin waits, else the lane with the fewest under way (the first of those tied).
+    std::vector<size_t> active(lanes_.size());
+    for (size_t i = 0; i < lanes_.size(); ++i) active[i] = lanes_[i]->activeCount();
+    size_t chosen = 0;
+    if (auto lane = shared_->laneWithConnection(transfer->origin, active)) {
+        chosen = *lane;
+    } else {
+        for (size_t i = 1; i < lanes_.size(); ++i)
+            if (active[i] < active[chosen]) chosen = i;
     }
     // The lane is part of the id, so that a cancellation finds it.
     const TransferId id = nextSerial_.fetch_add(1) * kMostLanes + chosen;
     transfer->id = id;
     if (followUp) {
         transfer->followUp = makeFollowUp(*followUp, chosen);
-        transfer->followUpSent = std::move(followUp->sent);
+        if (transfer->followUp) transfer->followUpRule = std::move(followUp->rule);
     }
     lanes_[chosen]->enqueue(std::move(transfer));
     return id;
@@ -492,6 +609,8 @@ std::variant<NetworkSession::TransferId, HttpError> NetworkSession::start(const 
 
 // On the lane of the transfer before it, where the connection that one used is free first.
 std::unique_ptr<NetworkSession::Transfer> NetworkSession::makeFollowUp(FollowUp& followUp, size_t lane) {
+    // Only a request that changes nothing on the server is sent ahead of the main thread.
+    if (followUp.request.method() != "GET") return nullptr;
     auto url = urlescaping::normalizedHTTPURL(followUp.request.url());
     if (!url || checkAllButAddress(followUp.request)) return nullptr;
     auto transfer = makeTransfer(followUp.request, std::move(*url), std::move(followUp.callbacks));
@@ -504,7 +623,7 @@ void NetworkSession::follow(TransferId id, FollowUp& followUp) {
     if (lane >= lanes_.size()) return;
     auto transfer = makeFollowUp(followUp, lane);
     if (!transfer) return;
-    lanes_[lane]->follow(id, std::move(transfer), std::move(followUp.sent));
+    lanes_[lane]->follow(id, std::move(transfer), std::move(followUp.rule));
 }
 
 void NetworkSession::cancel(TransferId id) {
@@ -538,14 +657,23 @@ void NetworkSession::Lane::cancel(TransferId id) {
     if (wake) this->wake();
 }
 
-void NetworkSession::Lane::follow(TransferId id, std::unique_ptr<Transfer> followUp, std::function<void()> sent) {
+void NetworkSession::Lane::follow(TransferId id, std::unique_ptr<Transfer> followUp, FollowUpRule rule) {
     bool wake = false;
     {
         std::lock_guard lock(mutex_);
-        following_.push_back({id, std::move(followUp), std::move(sent)});
+        following_.push_back({id, std::move(followUp), std::move(rule)});
         wake = !std::exchange(wakeQueued_, true);
     }
     if (wake) this->wake();
+}
+
+std::uint64_t NetworkSession::sessionGeneration() { return sessionGenerationNow.load(); }
+
+void NetworkSession::moveSessionGenerationOn() { sessionGenerationNow.fetch_add(1); }
+
+void NetworkSession::setTrustedCertificates(const std::string& file) {
+    std::lock_guard lock(trustedMutex);
+    trustedCertificates = file;
 }
 
 void NetworkSession::setTimeScale(double factor) { timeScale.store(factor > 0 ? factor : 1.0); }
@@ -569,13 +697,14 @@ void NetworkSession::Lane::addPending() {
         wakeQueued_ = false;  // what is started from now on wakes the thread again
     }
     auto* multi = static_cast<CURLM*>(multi_);
+    const std::string trusted = added.empty() ? std::string() : currentTrustedCertificates();
     for (auto& transfer : added) {
         CURL* reused = nullptr;
         if (!idleHandles_.empty()) {
             reused = static_cast<CURL*>(idleHandles_.back());
             idleHandles_.pop_back();
         }
-        if (!transfer->makeHandle(reused)) {
+        if (!transfer->makeHandle(reused, shared_.share(), shared_.multiplexes(transfer->origin), trusted)) {
             if (transfer->callbacks.complete)
                 transfer->callbacks.complete(HttpResponse(), HttpError(HttpError::Kind::Other, "no transfer handle"));
             std::lock_guard lock(mutex_);
@@ -587,11 +716,11 @@ void NetworkSession::Lane::addPending() {
         active_[id] = std::move(transfer);
     }
     // A follow-up for a transfer that has ended meanwhile is dropped unsent.
-    for (auto& [id, followUp, sent] : following) {
+    for (auto& [id, followUp, rule] : following) {
         auto found = active_.find(id);
         if (found == active_.end() || found->second->followUp) continue;
         found->second->followUp = std::move(followUp);
-        found->second->followUpSent = std::move(sent);
+        found->second->followUpRule = std::move(rule);
     }
     for (auto id : cancelled) {
         auto found = active_.find(id);
@@ -600,7 +729,7 @@ void NetworkSession::Lane::addPending() {
             for (auto& [runningId, running] : active_) {
                 if (!running->followUp || running->followUp->id != id) continue;
                 running->followUp.reset();
-                running->followUpSent = nullptr;
+                running->followUpRule = FollowUpRule();
                 break;
             }
             continue;
@@ -634,12 +763,26 @@ void NetworkSession::Lane::finish(Transfer* transfer, int curlCode) {
         if (!done->announced) done->response.setStatusCode(0);
     } else if (code == CURLE_OK) {
         if (!done->announced) done->announce();
+        long version = 0, redirects = 0;
+        curl_easy_getinfo(done->easy, CURLINFO_HTTP_VERSION, &version);
+        curl_easy_getinfo(done->easy, CURLINFO_REDIRECT_COUNT, &redirects);
+        if (version != 0 && redirects == 0) {
+            // Left open unless the server closes it or the follow-up takes it at once.
+            const bool takenByFollowUp = done->followUp && done->response.statusCode() / 100 == 2;
+            const bool closes = text::equalsIgnoringCase(done->response.header("Connection").value_or(""), "close");
+            shared_.noteReply(done->origin, laneIndex_, version >= CURL_HTTP_VERSION_2_0, !takenByFollowUp && !closes);
+        }
     } else {
+        shared_.noteFailure(done->origin, laneIndex_);
         std::string detail = done->errorText[0] ? done->errorText : curl_easy_strerror(code);
         error = HttpError(kindOf(code), detail);
         if (!done->announced) done->response.setStatusCode(0);
     }
-    if (done->followUp && !error && done->response.statusCode() / 100 == 2) {
+    // The follow-up goes only after a success reply that its rule accepts, and only while the session it was asked
+    // for is still the one in force: this is the last moment before it leaves.
+    if (done->followUp && !error && done->response.statusCode() / 100 == 2 &&
+        (!done->followUpRule.accepts || done->followUpRule.accepts(done->response)) &&
+        done->followUpRule.generation == sessionGenerationNow.load()) {
         // Taken at the loop's next turn, before its wait: the connection `done` used is back in the pool already.
         done->followUp->touch();
         done->followUp->started = done->followUp->lastActivity;
@@ -648,7 +791,7 @@ void NetworkSession::Lane::finish(Transfer* transfer, int curlCode) {
             pending_.push_back(std::move(done->followUp));
             ++activeCount_;
         }
-        if (done->followUpSent) done->followUpSent();
+        if (done->followUpRule.sent) done->followUpRule.sent();
     }
     if (done->callbacks.complete) done->callbacks.complete(std::move(done->response), std::move(error));
     {

@@ -29,10 +29,13 @@ struct TransferCallbacks {
     std::function<void()> abandoned;
 };
 
-// The process's network threads: each drives a libcurl multi handle of its own (a lane), and a transfer runs on the
-// lane that has the fewest under way when it starts (the first of those tied), so that one request at a time keeps
-// to one lane and its kept-alive connection, while a burst of new connections is set up by several threads at once.
-// Transfers run concurrently without a cap. No cookie engine is ever enabled; certificates are verified; redirects are followed (http and
+// The process's network threads: each drives a libcurl multi handle of its own (a lane) with its own connections. A
+// transfer runs on a lane that has a connection to its origin left open (for HTTP/2, one it can share), else on the
+// lane that has the fewest under way when it starts (the first of those tied), so that requests one after another
+// keep to their kept-alive connection, while a burst of new connections is set up by several threads at once.
+// Transfers run concurrently without a cap. HTTP/2 is used where a server offers it over TLS: once an origin has
+// answered over it, its requests wait for a connection being set up to it and share it. The lanes share TLS
+// sessions (a new connection resumes one) and resolved names. No cookie engine is ever enabled; certificates are verified; redirects are followed (http and
 // https only, at most HttpRequest::kMaximumRedirects, within the origin for a request that asks so or carries
 // a session; see RedirectPolicy; never from https to plain http, which ends the transfer with InsecureTransport
 // before anything is sent there). A request that carries credentials goes only where transportpolicy allows. The time-out of a request counts from its last progress (connecting,
@@ -52,16 +55,30 @@ public:
     NetworkSession(const NetworkSession&) = delete;
     NetworkSession& operator=(const NetworkSession&) = delete;
 
+    // When a follow-up may go: the network thread asks once the request before it has ended with a success (2xx)
+    // reply and no error. `accepts` (unset: any such reply) reads that reply (it may keep what it read in it, for
+    // the completion), and the session generation must still be `generation`; `sent` is called when it goes.
+    struct FollowUpRule {
+        std::function<bool(HttpResponse& reply)> accepts;
+        std::uint64_t generation = 0;
+        std::function<void()> sent;
+    };
     // A request that follows another one: the network thread sends it as soon as the one before it ends with a
-    // success (2xx) reply and no error, on the connection that one used, without a turn of the main loop in
-    // between; `sent` is called then, on that thread. It is cancelled with the one before it while that one runs,
-    // and by its own id after.
+    // reply its rule accepts, on the connection that one used, without a turn of the main loop in between. Only
+    // GET requests are sent so; any other is dropped unsent. It is cancelled with the one before it while that one
+    // runs, and by its own id after.
     struct FollowUp {
         HttpRequest request;
         TransferCallbacks callbacks;
-        std::function<void()> sent;
+        FollowUpRule rule;
         TransferId id = 0;  // given by start() or follow(); 0 for a request that cannot be sent
     };
+
+    // The session generation: moved on when the person's session with the back end ends or changes hands (a
+    // log-out, another person's log-in, the network going away). A follow-up asked for under an earlier generation
+    // is never sent. Any thread.
+    static std::uint64_t sessionGeneration();
+    static void moveSessionGenerationOn();
 
     // Checks the request and hands it to a network thread. A request that cannot be sent (its address does
     // not form, a header is unsafe) is not started: its error is answered here for the caller to report later.
@@ -76,6 +93,10 @@ public:
 
     size_t activeTransferCount() const;
 
+    // The PEM file of the certificates that https servers are verified against instead of the system's (a test
+    // server's own for a run; empty: the system's again), for transfers started from now on. Any thread.
+    static void setTrustedCertificates(const std::string& file);
+
     // Multiplies the time-out and deadline of every request started from now on (1 unless set), so that
     // tests of slow servers need not wait the real intervals. Any thread.
     static void setTimeScale(double factor);
@@ -86,6 +107,7 @@ public:
 
 private:
     struct Transfer;
+    class Shared;
     class Lane;
 
     static HttpError addressError();
@@ -95,6 +117,7 @@ private:
     std::unique_ptr<Transfer> makeFollowUp(FollowUp& followUp, size_t lane);
     static std::optional<HttpError> checkAllButAddress(const HttpRequest& request);
 
+    std::unique_ptr<Shared> shared_;
     std::vector<std::unique_ptr<Lane>> lanes_;
     std::atomic<std::uint64_t> nextSerial_{1};
 };

@@ -18,6 +18,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/SharedInstance.h"
+#include "platform/net/NetworkSession.h"
 
 namespace platform {
 
@@ -93,6 +94,8 @@ long long networkChangeGeneration() {
                 if (n < 0 && errno == EINTR) continue;
                 // Any announcement (or a lost one: the buffer overran) makes the kept flags stale.
                 generation.fetch_add(1);
+                // What was asked for on the network before the change does not go ahead of the main thread.
+                NetworkSession::moveSessionGenerationOn();
                 if (n == 0) break;
             }
         }).detach();
@@ -204,6 +207,7 @@ void Reachability::stopMonitoring() {
 }
 
 void Reachability::setOverride(std::optional<ReachabilityFlags> flags) {
+    if (!flags || !flags->reachable) NetworkSession::moveSessionGenerationOn();
     override_ = flags;
     if (isMonitoring() || status_ != Status::Unknown) evaluate();
 }

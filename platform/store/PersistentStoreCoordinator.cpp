@@ -137,6 +137,13 @@ long long PersistentStoreCoordinator::committedTransactionCount() const {
     return previousCommits_ + (database_ ? database_->commitCount() : 0);
 }
 
+bool PersistentStoreCoordinator::checkpointLog() {
+    if (!database_ || database_->isReadOnly()) return false;
+    auto checkpoint = database_->prepare("PRAGMA wal_checkpoint(TRUNCATE)");
+    // One row: whether the checkpoint was kept from running to its end, the log's pages, the pages moved.
+    return checkpoint && checkpoint->step() == SQLITE_ROW && checkpoint->columnInteger(0) == 0;
+}
+
 // MARK: opening and migration
 
 bool PersistentStoreCoordinator::addSQLiteStore(const std::filesystem::path& path, StoreError* error,

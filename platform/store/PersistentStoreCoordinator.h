@@ -67,6 +67,9 @@ public:
     const std::string& storeIdentifier() const { return storeIdentifier_; }
     // Write transactions committed on the file since it was opened (a save is one transaction).
     long long committedTransactionCount() const;
+    // Copies the whole write-ahead log into the file and empties the log, so that nothing deleted by the saves so
+    // far stays in it. Answers whether that was done (false without a store, or while another connection reads).
+    bool checkpointLog();
 
     // Where a damaged store file is kept after it was replaced, and the note an operation leaves when it finds the
     // file damaged (the next open with replaceDamagedFile replaces it).

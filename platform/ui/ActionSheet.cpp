@@ -2,8 +2,18 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 
 namespace platform {
+
+namespace {
+const Color kSheetBackground = Color::white(0.97);
+const Color kSheetLine = Color::white(0.78);
+const Color kSheetTitle = Color::white(0.4);                    // 6.4:1 on the sheet
+const Color kSheetDestructive = Color::rgba(0.8, 0.1, 0.1);     // 5.4:1 on the sheet
+const Color kSheetButtonTint = Color::rgba(0, 0.48, 1);         // 3.8:1 on the sheet
+constexpr double kSheetTitleHeight = 30;
+}  // namespace
 
 std::shared_ptr<ActionSheet> ActionSheet::create(const std::string& title, std::weak_ptr<ActionSheetDelegate> delegate,
                                                  std::optional<std::string> cancelButtonTitle,
@@ -21,7 +31,28 @@ std::shared_ptr<ActionSheet> ActionSheet::create(const std::string& title, std::
     return sheet;
 }
 
-ActionSheet::ActionSheet() : View(Rect::make(0, 0, 320, 0)) {}
+ActionSheet::ActionSheet() : View(Rect::make(0, 0, 320, 0)) {
+    setBackgroundColor(kSheetBackground);
+    titleLabel_ = Label::create();
+    titleLabel_->setFont(Font::systemFont(13));
+    titleLabel_->setTextColor(kSheetTitle);
+    titleLabel_->setTextAlignment(TextAlignment::Center);
+    titleLabel_->setLineBreakMode(LineBreakMode::TruncateTail);
+    titleLabel_->setAutoresizingMask(AutoresizingFlexibleWidth);
+    titleLabel_->setHidden(true);
+    addSubview(titleLabel_);
+}
+
+std::shared_ptr<Button> ActionSheet::buttonAtIndex(int index) const {
+    return index >= 0 && index < int(buttons_.size()) ? buttons_[size_t(index)] : nullptr;
+}
+
+bool ActionSheet::accessibilityPerformEscape() {
+    if (!visible_) return false;
+    if (cancelButtonIndex_ >= 0) tapButtonAtIndex(cancelButtonIndex_);
+    else dismissWithClickedButtonIndex(-1, true);
+    return true;
+}
 
 int ActionSheet::addButtonWithTitle(const std::string& title) {
     buttonTitles_.push_back(title);
@@ -34,12 +65,30 @@ std::string ActionSheet::buttonTitleAtIndex(int index) const {
 
 void ActionSheet::rebuildButtons() {
     for (auto& b : buttons_) b->removeFromSuperview();
+    for (auto& line : separators_) line->removeFromSuperview();
     buttons_.clear();
-    double y = title_.empty() ? 0 : 30;
+    separators_.clear();
+    titleLabel_->setText(title_);
+    titleLabel_->setHidden(title_.empty());
+    titleLabel_->setFrame(Rect::make(10, 0, bounds().width() - 20, kSheetTitleHeight));
+    // A line along the top, and one above each button after the title or another button.
+    auto line = [&](double y) {
+        auto view = View::create(Rect::make(0, y, bounds().width(), 0.5));
+        view->setBackgroundColor(kSheetLine);
+        view->setAutoresizingMask(AutoresizingFlexibleWidth);
+        addSubview(view);
+        separators_.push_back(view);
+    };
+    line(0);
+    double y = title_.empty() ? 0 : kSheetTitleHeight;
     std::weak_ptr<ActionSheet> weak = self<ActionSheet>();
     for (int i = 0; i < numberOfButtons(); ++i) {
+        if (y > 0) line(y);
         auto button = Button::buttonWithType(ButtonType::System);
         button->setTitle(buttonTitles_[size_t(i)]);
+        button->setTitleColor(i == destructiveButtonIndex_ ? kSheetDestructive : kSheetButtonTint);
+        button->titleLabel()->setFont(i == cancelButtonIndex_ ? Font::boldSystemFont(17) : Font::systemFont(17));
+        button->titleLabel()->setLineBreakMode(LineBreakMode::TruncateTail);
         button->setFrame(Rect::make(10, y, bounds().width() - 20, buttonHeight));
         button->addAction([weak, i](Control&) {
             if (auto me = weak.lock()) me->tapButtonAtIndex(i);

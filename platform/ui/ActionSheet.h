@@ -10,6 +10,7 @@ namespace platform {
 
 class ActionSheet;
 class Button;
+class Label;
 
 // Action-sheet delegate; every operation is optional.
 class ActionSheetDelegate {
@@ -25,7 +26,9 @@ public:
 
 // A sheet of buttons over the bottom of a view: the destructive button first (index 0 when there is one),
 // the other buttons in order, the cancel button last. It is a view: `showInView` adds it on top of the given
-// view (its buttons are subviews, so the driver taps them by title); other views may be added to it.
+// view (its buttons are subviews, so the driver taps them by title); other views may be added to it. Drawn as
+// a light sheet with a line along its top, the title in grey above the buttons, a line between the buttons,
+// the destructive title in red and the cancel title in bold.
 class ActionSheet : public View {
 public:
     static constexpr double buttonHeight = 44;
@@ -53,7 +56,10 @@ public:
     void showInView(const std::shared_ptr<View>& view);
     void dismissWithClickedButtonIndex(int buttonIndex, bool animated);
     void tapButtonAtIndex(int buttonIndex);
+    std::shared_ptr<Button> buttonAtIndex(int index) const;
 
+    // Escape: the cancel button, or else the sheet goes without a choice.
+    bool accessibilityPerformEscape() override;
     std::string displayedText() const override { return title_; }
 
 private:
@@ -63,6 +69,8 @@ private:
     std::weak_ptr<ActionSheetDelegate> delegate_;
     std::vector<std::string> buttonTitles_;
     std::vector<std::shared_ptr<Button>> buttons_;
+    std::vector<std::shared_ptr<View>> separators_;
+    std::shared_ptr<Label> titleLabel_;
     int cancelButtonIndex_ = -1;
     int destructiveButtonIndex_ = -1;
     int firstOtherButtonIndex_ = -1;

@@ -129,7 +129,12 @@ void Application::receiveRemoteNotification(const Value& payload) {
 
 // MARK: windows, status bar
 
-void Application::setKeyWindowInternal(std::shared_ptr<Window> window) { keyWindow_ = std::move(window); }
+void Application::setKeyWindowInternal(std::shared_ptr<Window> window) {
+    keyWindow_ = std::move(window);
+    // The alerts on screen go with the key window.
+    if (keyWindow_)
+        for (auto alert : alerts_) alert->moveToWindow(keyWindow_);
+}
 
 Rect Application::statusBarFrame() const {
     if (statusBarHidden_) return Rect{};

@@ -30,4 +30,29 @@ std::optional<Font> AttributedString::fontAt(size_t index) const {
     return font;
 }
 
+namespace {
+
+size_t utf16Length(const std::string& text, size_t byteEnd) {
+    size_t units = 0;
+    for (size_t i = 0; i < byteEnd && i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if ((c & 0xC0) == 0x80) continue;  // continuation byte
+        units += c >= 0xF0 ? 2 : 1;
+    }
+    return units;
+}
+
+}  // namespace
+
+std::vector<ColoredRange> AttributedString::coloredRanges() const {
+    std::vector<ColoredRange> ranges;
+    for (const auto& run : runs) {
+        if (!run.foregroundColor) continue;
+        size_t start = utf16Length(text, run.location);
+        size_t end = utf16Length(text, run.location + run.length);
+        ranges.push_back(ColoredRange{start, end - start, *run.foregroundColor});
+    }
+    return ranges;
+}
+
 }  // namespace platform

@@ -5,6 +5,7 @@
 
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Font.h"
+#include "platform/graphics/TextLayout.h"
 
 namespace platform {
 
@@ -31,6 +32,8 @@ struct AttributedString {
     std::optional<Color> foregroundColorAt(size_t index) const;
     std::optional<Font> fontAt(size_t index) const;
     bool empty() const { return text.empty(); }
+    // The runs' colours as drawing takes them (ranges in UTF-16 code units).
+    std::vector<ColoredRange> coloredRanges() const;
 
     friend bool operator==(const AttributedString&, const AttributedString&) = default;
 };

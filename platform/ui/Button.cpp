@@ -189,4 +189,10 @@ void Button::layoutSubviews() {
                               .inset(titleEdgeInsets_));
 }
 
+std::vector<ImagePlacement> Button::imagePlacements() const {
+    auto image = currentBackgroundImage();
+    if (!image) return {};
+    return {ImagePlacement{image, Rect::make(0, 0, bounds().width(), bounds().height()), true}};
+}
+
 }  // namespace platform

@@ -62,6 +62,8 @@ public:
     void layoutSubviews() override;
     Size sizeThatFits(Size size) const override;
     std::string displayedText() const override { return currentTitle(); }
+    // The current background image over the bounds (the image and the title are subviews).
+    std::vector<ImagePlacement> imagePlacements() const override;
 
 private:
     template <class T>

@@ -10,19 +10,18 @@
 #include <optional>
 
 #include <cairo.h>
-#include <pango/pango-layout.h>
 
 #include "platform/foundation/SharedInstance.h"
 #include "platform/graphics/Image.h"
-#include "platform/graphics/PangoFonts.h"
+#include "platform/graphics/Placement.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
-#include "platform/ui/Renderer.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/View.h"
@@ -116,6 +115,14 @@ public:
         }
         if (!best || total_ == 0) return std::nullopt;
         return std::make_pair(best->mean(), static_cast<double>(best->count) / total_);
+    }
+
+    // The mean colours of the bins holding at least `least` colours, with their counts.
+    std::vector<std::pair<Color, int>> common(double least) const {
+        std::vector<std::pair<Color, int>> found;
+        for (const auto& [key, entry] : bins_)
+            if (entry.count >= least) found.emplace_back(entry.mean(), entry.count);
+        return found;
     }
 
 private:
@@ -253,33 +260,61 @@ bool isOpaque(const Image& image) {
     return true;
 }
 
+// A rectangle of a view's drawing coordinates in the root's: the tree is read without transforms, so a turned or
+// scaled view's drawing is taken as stretched over its frame.
+Rect inRoot(const Node& node, Rect local) {
+    const Size bounds = node.view->bounds().size;
+    const double sx = bounds.width > 0 ? node.frame.width() / bounds.width : 1;
+    const double sy = bounds.height > 0 ? node.frame.height() / bounds.height : 1;
+    return Rect::make(node.frame.minX() + local.minX() * sx, node.frame.minY() + local.minY() * sy, local.width() * sx,
+                      local.height() * sy);
+}
+
+// Whether an image is of one colour throughout (read on a grid of at most 32 x 32 of its pixels).
+bool isUniform(const Image& image) {
+    const int w = image.pixelWidth(), h = image.pixelHeight();
+    if (w <= 0 || h <= 0) return true;
+    const Color first = image.pixelAt(0, 0);
+    const int columns = std::min(w, 32), rows = std::min(h, 32);
+    for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < columns; ++i) {
+            const Color c = image.pixelAt(columns > 1 ? i * (w - 1) / (columns - 1) : 0, rows > 1 ? j * (h - 1) / (rows - 1) : 0);
+            if (std::fabs(c.alpha - first.alpha) > 0.02 || (first.alpha > 0 && distance(c, first) > 0.02)) return false;
+        }
+    return true;
+}
+
 // The rectangle (root coordinates) that an image view's picture covers, and its non-transparent part.
 struct DrawnPicture {
+    std::shared_ptr<Image> image;
     Rect drawn;
     Rect ink;
     bool opaque = false;
 };
+// An image view's picture where the view places it (View::imagePlacements, which the renderer draws).
 std::optional<DrawnPicture> pictureOf(const Node& node) {
-    auto* imageView = dynamic_cast<ImageView*>(node.view);
-    auto image = imageView ? imageView->currentImage() : nullptr;
-    if (!image) return std::nullopt;
-    Rect local = Rect::make(0, 0, node.frame.width(), node.frame.height());
-    Rect drawn = Renderer::imageRect(image->size(), local, imageView->contentMode()).offsetBy(node.frame.minX(), node.frame.minY());
-    if (imageView->clipsToBounds()) drawn = drawn.intersection(node.frame);
-    if (drawn.isNull()) return std::nullopt;
-    auto fraction = opaqueFraction(*image);
-    if (!fraction) return std::nullopt;
-    DrawnPicture picture;
-    picture.drawn = drawn;
-    // A stretched image's caps keep their size: the fraction is only a good guess, so the whole drawn rectangle
-    // stands for a resizable one.
-    picture.ink = image->capInsets() == EdgeInsets{}
-                      ? Rect::make(drawn.minX() + fraction->minX() * drawn.width(), drawn.minY() + fraction->minY() * drawn.height(),
-                                   fraction->width() * drawn.width(), fraction->height() * drawn.height())
-                      : drawn;
-    picture.ink = picture.ink.intersection(node.visible);
-    picture.opaque = isOpaque(*image);
-    return picture;
+    if (!dynamic_cast<ImageView*>(node.view)) return std::nullopt;
+    for (const ImagePlacement& placed : node.view->imagePlacements()) {
+        if (placed.background || !placed.image) continue;
+        Rect drawn = inRoot(node, placed.rect);
+        if (node.view->clipsToBounds()) drawn = drawn.intersection(node.frame);
+        if (drawn.isNull()) return std::nullopt;
+        auto fraction = opaqueFraction(*placed.image);
+        if (!fraction) return std::nullopt;
+        DrawnPicture picture;
+        picture.image = placed.image;
+        picture.drawn = drawn;
+        // A stretched image's caps keep their size: the fraction is only a good guess, so the whole drawn
+        // rectangle stands for a resizable one.
+        picture.ink = placed.image->capInsets() == EdgeInsets{}
+                          ? Rect::make(drawn.minX() + fraction->minX() * drawn.width(), drawn.minY() + fraction->minY() * drawn.height(),
+                                       fraction->width() * drawn.width(), fraction->height() * drawn.height())
+                          : drawn;
+        picture.ink = picture.ink.intersection(node.visible);
+        picture.opaque = isOpaque(*placed.image);
+        return picture;
+    }
+    return std::nullopt;
 }
 
 // ---- Texts
@@ -289,150 +324,78 @@ struct DrawnText {
     int node = -1;
     std::string text;
     std::vector<Color> colors;    // the colours its characters are drawn in
-    bool colorFromPixels = false; // the colour is read from the picture (the renderer's own grey)
-    Rect ink;                     // the glyphs' box, unclipped
+    Rect ink;                     // the glyphs' box (inside what the view clips its text to)
     std::string cutShort;         // what was measured, when cut short
 };
 
-Rect inkOf(const TextLayout& layout, Point origin, double keptHeight, std::optional<Rect> clip) {
-    PangoRectangle ink, logical;
-    {
-        PangoFonts::Lock lock;
-        pango_layout_get_extents(layout.pangoLayout(), &ink, &logical);
-    }
-    Rect box = Rect::make(origin.x + ink.x / double(PANGO_SCALE), origin.y + ink.y / double(PANGO_SCALE),
-                          ink.width / double(PANGO_SCALE), ink.height / double(PANGO_SCALE));
-    // Lines beyond those kept are not drawn.
-    box = box.intersection(Rect::make(box.minX(), origin.y, box.width(), std::max(keptHeight, 0.0)));
-    if (clip && !box.isNull()) box = box.intersection(*clip);
-    return box.isNull() ? Rect::null() : box;
+size_t utf16Units(const std::string& text) {
+    size_t units = 0;
+    for (unsigned char c : text)
+        if ((c & 0xC0) != 0x80) units += c >= 0xF0 ? 2 : 1;
+    return units;
 }
 
-std::vector<Color> colorsOf(const std::string& text, Color base, const std::optional<AttributedString>& attributed) {
+// The colours of a placed text: those of its coloured ranges, and its own where they leave characters.
+std::vector<Color> colorsOf(const TextPlacement& placed) {
     std::vector<Color> colors;
     size_t covered = 0;
-    if (attributed)
-        for (const auto& run : attributed->runs)
-            if (run.foregroundColor) {
-                colors.push_back(*run.foregroundColor);
-                covered += run.length;
-            }
-    if (covered < text.size()) colors.push_back(base);
+    for (const auto& range : placed.ranges) {
+        colors.push_back(range.color);
+        covered += range.length;
+    }
+    if (covered < utf16Units(placed.text)) colors.push_back(placed.color);
     return colors;
 }
 
-// The label's text as the renderer lays it out (Renderer's drawLabel and GraphicsContext::drawText): the font
-// shrunk to fit when the label asks, the lines that fit its height, centred vertically.
-std::optional<DrawnText> labelText(const Label& label, const Node& node) {
-    if (label.text().empty()) return std::nullopt;
-    DrawnText drawn;
-    drawn.text = label.text();
-    const double width = label.bounds().width(), height = label.bounds().height();
-    Font font = label.font();
-    const int lines = label.numberOfLines();
-    const std::string& text = label.text();
-    const double naturalWidth = TextLayout(text, font).size().width;
-    if (label.adjustsFontSizeToFitWidth() && lines == 1 && width > 0) {
-        double minimum = font.pointSize * (label.minimumScaleFactor() > 0 ? label.minimumScaleFactor() : 0.5);
-        if (naturalWidth > width) font = font.withSize(std::max(minimum, font.pointSize * width / naturalWidth));
-    }
-    const LineBreakMode mode = label.lineBreakMode();
-    TextLayout first(text, font, width, lines, mode, label.textAlignment());
-    const double textHeight = std::min(first.size().height, height);
-    const double top = (height - textHeight) / 2;
-    int kept = lines;
-    if (textHeight > 0) {
-        int fitting = std::max(1, static_cast<int>(std::floor(textHeight / font.lineHeight() + 1e-6)));
-        kept = lines > 0 ? std::min(lines, fitting) : fitting;
-    }
-    TextLayout layout(text, font, width, kept, mode, label.textAlignment());
+// What a label's placed text needs and is not given: the lines kept hold less than the text (or, on one line,
+// the text is wider than the label).
+std::string labelCutShort(const Label& label, const TextPlacement& placed) {
+    const double width = placed.rect.width(), height = label.bounds().height();
+    const std::string& text = placed.text;
+    const Font& font = placed.font;
+    const LineBreakMode mode = placed.mode;
+    const int kept = placed.linesKept();
     const bool truncating = mode == LineBreakMode::TruncateHead || mode == LineBreakMode::TruncateTail ||
                             mode == LineBreakMode::TruncateMiddle;
     const bool oneLine = kept == 1 && (mode == LineBreakMode::Clip || truncating);
-    const bool hasWidth = width > 0 && !(oneLine && mode == LineBreakMode::Clip);
-    double x = 0;
-    if (!hasWidth && width > 0) {
-        double spare = width - layout.size().width;
-        if (label.textAlignment() == TextAlignment::Center) x += spare / 2;
-        if (label.textAlignment() == TextAlignment::Right) x += spare;
-    }
-    std::optional<Rect> clip;
-    if (hasWidth || kept > 0) clip = Rect::make(-2, top, (hasWidth ? width : (width > 0 ? width : layout.size().width)) + 4, layout.size().height);
-    Rect local = inkOf(layout, Point{x, top}, layout.size().height, clip);
-    drawn.ink = local.isNull() ? Rect::null() : local.offsetBy(node.frame.minX(), node.frame.minY());
-
-    Color base = label.isHighlighted() && label.highlightedTextColor() ? *label.highlightedTextColor() : label.textColor();
-    drawn.colors = colorsOf(text, base, label.attributedText());
-
-    // Cut short: the lines kept hold less than the text (or, on one line, the text is wider than the label).
-    if (width <= 0) {
-        drawn.cutShort = format("needs %.0f pt of width, the view has none", naturalWidth);
-    } else if (oneLine || kept == 1) {
-        const double needed = TextLayout(text, font).size().width;
-        const int paragraphs = TextLayout(text, font).lineCount();
-        if (needed > width + 0.5) drawn.cutShort = format("needs %.0f pt on one line, has %.0f", needed, width);
-        else if (paragraphs > 1) drawn.cutShort = format("needs %.0f lines, shows %.0f", paragraphs, 1);
+    const TextLayout natural(text, font);
+    if (width <= 0) return format("needs %.0f pt of width, the view has none", natural.size().width);
+    if (oneLine || kept == 1) {
+        if (natural.size().width > width + 0.5) return format("needs %.0f pt on one line, has %.0f", natural.size().width, width);
+        if (natural.lineCount() > 1) return format("needs %.0f lines, shows %.0f", natural.lineCount(), 1);
     } else {
         TextLayout whole(text, font, width, 0, mode == LineBreakMode::CharWrap ? LineBreakMode::CharWrap : LineBreakMode::WordWrap,
-                         label.textAlignment());
-        if (whole.lineCount() > kept) drawn.cutShort = format("needs %.0f lines, shows %.0f", whole.lineCount(), kept);
+                         placed.alignment);
+        if (whole.lineCount() > kept) return format("needs %.0f lines, shows %.0f", whole.lineCount(), kept);
     }
-    if (drawn.cutShort.empty() && label.clipsToBounds() && top + layout.size().height > height + 1)
-        drawn.cutShort = format("needs %.0f pt of height, has %.0f", top + layout.size().height, height);
-    return drawn;
+    const TextLayout shown(text, font, width, kept, mode, placed.alignment);
+    if (label.clipsToBounds() && placed.rect.minY() + shown.size().height > height + 1)
+        return format("needs %.0f pt of height, has %.0f", placed.rect.minY() + shown.size().height, height);
+    return {};
 }
 
-// A field's text, else its placeholder (drawn in the renderer's grey, which is read from the picture), on one
-// line in the field's text rectangle.
-std::optional<DrawnText> fieldText(const TextField& field, const Node& node) {
-    const bool showsText = !field.text().empty();
-    const std::string text = showsText ? field.displayedText() : field.placeholder();
-    if (text.empty()) return std::nullopt;
-    const Rect b = Rect::make(0, 0, field.bounds().width(), field.bounds().height());
-    Rect area = showsText ? (field.isEditing() ? field.editingRectForBounds(b) : field.textRectForBounds(b))
-                          : field.placeholderRectForBounds(b);
-    if (field.borderStyle() != TextBorderStyle::None)
-        area = Rect::make(area.minX() + 7, area.minY(), area.width() - 14, area.height());
-    TextLayout layout(text, field.font(), area.width(), 1, LineBreakMode::Clip, field.textAlignment());
-    const double height = std::min(layout.size().height, area.height());
-    double x = area.minX();
-    const double spare = area.width() - layout.size().width;
-    if (field.textAlignment() == TextAlignment::Center) x += spare / 2;
-    if (field.textAlignment() == TextAlignment::Right) x += spare;
-    Rect local = inkOf(layout, Point{x, area.minY() + (area.height() - height) / 2}, layout.size().height, area);
-    DrawnText drawn;
-    drawn.text = text;
-    drawn.ink = local.isNull() ? Rect::null() : local.offsetBy(node.frame.minX(), node.frame.minY());
-    if (showsText) drawn.colors = {field.textColor()};
-    else drawn.colorFromPixels = true;
-    // A field being edited scrolls its text; otherwise the beginning shows and the rest is cut off.
-    if (!field.isEditing() && !field.isSecureTextEntry() && layout.size().width > area.width() + 0.5)
-        drawn.cutShort = format("needs %.0f pt, has %.0f", layout.size().width, area.width());
-    return drawn;
+// A field's text when it runs past its text rectangle (a field being edited scrolls its text; a secure one shows
+// bullets).
+std::string fieldCutShort(const TextField& field, const TextPlacement& placed) {
+    if (field.isEditing() || field.isSecureTextEntry() || !placed.clip) return {};
+    const double width = TextLayout(placed.text, placed.font, placed.clip->width(), 1, LineBreakMode::Clip, placed.alignment).size().width;
+    return width > placed.clip->width() + 0.5 ? format("needs %.0f pt, has %.0f", width, placed.clip->width()) : std::string();
 }
 
-// A text view's text inside its insets, scrolled with the view (it is never cut short: it scrolls).
-std::optional<DrawnText> textViewText(const TextView& view, const Node& node) {
-    if (view.text().empty()) return std::nullopt;
-    const Rect b = view.bounds();
-    const EdgeInsets inset = view.textContainerInset();
-    const double width = b.width() - inset.left - inset.right;
-    if (width <= 0) return std::nullopt;
-    TextLayout layout(view.text(), view.font(), width, 0, LineBreakMode::WordWrap, view.textAlignment());
-    // In the view's content coordinates the text starts at the insets; the frame shows the bounds.
-    Point origin{node.frame.minX() - b.minX() + inset.left, node.frame.minY() - b.minY() + inset.top};
-    DrawnText drawn;
-    drawn.text = view.text();
-    drawn.ink = inkOf(layout, origin, layout.size().height, std::nullopt);
-    drawn.colors = colorsOf(view.text(), view.textColor(), view.attributedText());
-    return drawn;
-}
-
+// The text a view draws where it places it (View::textPlacements, which the renderer draws): a label's, a field's
+// (its text, else its placeholder), a text view's (never cut short: it scrolls).
 std::optional<DrawnText> textOf(const Node& node) {
-    if (auto* label = dynamic_cast<Label*>(node.view)) return labelText(*label, node);
-    if (auto* field = dynamic_cast<TextField*>(node.view)) return fieldText(*field, node);
-    if (auto* textView = dynamic_cast<TextView*>(node.view)) return textViewText(*textView, node);
-    return std::nullopt;
+    auto placements = node.view->textPlacements();
+    if (placements.empty()) return std::nullopt;
+    const TextPlacement& placed = placements.front();
+    DrawnText drawn;
+    drawn.text = placed.text;
+    const Rect ink = placed.inkRect();
+    drawn.ink = ink.isNull() ? Rect::null() : ink.offsetBy(node.frame.minX(), node.frame.minY());
+    drawn.colors = colorsOf(placed);
+    if (auto* label = dynamic_cast<Label*>(node.view)) drawn.cutShort = labelCutShort(*label, placed);
+    else if (auto* field = dynamic_cast<TextField*>(node.view)) drawn.cutShort = fieldCutShort(*field, placed);
+    return drawn;
 }
 
 // Disabled controls are dimmed on purpose; their titles are not held to the contrast of active ones.
@@ -469,6 +432,10 @@ std::shared_ptr<ViewRegistry> overlapRegistry() {
     static SharedInstance<ViewRegistry> shared;
     return shared.get([] { return std::make_shared<ViewRegistry>(); });
 }
+std::shared_ptr<ViewRegistry> decorationRegistry() {
+    static SharedInstance<ViewRegistry> shared;
+    return shared.get([] { return std::make_shared<ViewRegistry>(); });
+}
 
 class Checker {
 public:
@@ -489,6 +456,8 @@ public:
         checkUnderBars();
         checkShowThrough();
         checkControls();
+        checkPictures();
+        checkAccessories();
         return std::move(findings_);
     }
 
@@ -587,13 +556,17 @@ private:
     // The pixels of `area` that no opaque view drawn after node `index` lies on.
     template <class Visit>
     void forEachUncoveredPixel(int index, Rect area, Visit visit) const {
+        forEachUncoveredPixelAt(index, area, [&](int, int, const Color& c) { visit(c); });
+    }
+    template <class Visit>
+    void forEachUncoveredPixelAt(int index, Rect area, Visit visit) const {
         std::vector<Pixels::Area> over;
         for (const Cover& cover : covers_)
             if (liesOver(cover, index, false) && cover.rect.intersects(area)) over.push_back(pixels_.area(cover.rect));
         pixels_.forEach(pixels_.area(area), [&](int x, int y, const Color& c) {
             for (const auto& a : over)
                 if (x >= a.x0 && x < a.x1 && y >= a.y0 && y < a.y1) return;
-            visit(c);
+            visit(x, y, c);
         });
     }
 
@@ -652,8 +625,7 @@ private:
         const int index = text.drawn.node;
         forEachUncoveredPixel(index, around, [&](const Color& c) { histogram.add(c); });
         if (histogram.total() == 0) return;
-        std::vector<Color> colors = text.drawn.colors;
-        if (text.drawn.colorFromPixels) colors = {inkColor(index, text.shown, histogram)};
+        const std::vector<Color>& colors = text.drawn.colors;
         double worst = 100;
         Color worstText, worstBack;
         for (Color color : colors) {
@@ -684,17 +656,6 @@ private:
             if (distance(text, pair.text.withAlpha(1)) < 0.01 && distance(back, pair.background.withAlpha(1)) < 0.01)
                 return true;
         return false;
-    }
-
-    // The colour of the pixel farthest from the background in the glyphs' box.
-    Color inkColor(int index, Rect box, const ColorHistogram& histogram) const {
-        Color back = histogram.mostCommon()->first, ink = back;
-        double farthest = -1;
-        forEachUncoveredPixel(index, box, [&](const Color& c) {
-            double d = distance(c, back);
-            if (d > farthest) farthest = d, ink = c;
-        });
-        return ink;
     }
 
     // Whether pixels of the text's colour are there: some pixels in the glyphs' box at least half-way from the
@@ -941,6 +902,137 @@ private:
         }
     }
 
+    // Rules 6 and 7 for each picture a view draws.
+    void checkPictures() {
+        for (int i = 0; i < static_cast<int>(nodes_.size()); ++i) {
+            const Node& node = nodes_[i];
+            if (node.visible.isNull()) continue;
+            // A turned or scaled view's picture is not where the tree's frames say, nor is what lies around it.
+            if (!node.view->transform().isIdentity()) continue;
+            for (const ImagePlacement& placed : node.view->imagePlacements()) {
+                if (!placed.image) continue;
+                const Rect drawn = placed.rect.offsetBy(node.frame.minX(), node.frame.minY());
+                checkAspect(i, placed, drawn);
+                if (carriesMeaning(i, placed, drawn)) checkPictureContrast(i, *placed.image, drawn);
+            }
+        }
+    }
+
+    // Rule 7: drawn at the picture's own aspect ratio. A resizable picture keeps its caps and stretches its
+    // middle, and one of fewer than four pixels across a side or of one colour throughout is a line or a fill:
+    // they are meant to stretch.
+    void checkAspect(int index, const ImagePlacement& placed, Rect drawn) {
+        const Image& image = *placed.image;
+        if (image.capInsets() != EdgeInsets{} || image.pixelWidth() < 4 || image.pixelHeight() < 4 || isUniform(image)) return;
+        if (drawn.width() <= 0 || drawn.height() <= 0) return;
+        const Rect shown = clipsOf(index, drawn);
+        if (shown.isNull() || uncovered(index, shown).isNull()) return;
+        const Size own = image.size();
+        const double ratio = (drawn.width() / drawn.height()) / (own.width / own.height);
+        if (std::fabs(ratio - 1) <= DrawnScreenCheck::kMaximumDistortion) return;
+        const std::string how = ratio > 1 ? format("%.0f %% wider", (ratio - 1) * 100) : format("%.0f %% taller", (1 / ratio - 1) * 100);
+        add(Rule::Distorted, nodes_[index], nodes_[index].view->displayedText(),
+            "a picture of " + sizeText(own) + " drawn at " + sizeText(drawn.size) + ", " + how + " than its own");
+    }
+
+    static std::string sizeText(Size size) { return format("%.0f x %.0f pt", size.width, size.height); }
+
+    // What rule 6 holds to a contrast: an image view's picture (not a bar's or a button's background image, not
+    // resizable) that is a control's image or no larger than an icon, unless its screen shows it as decoration.
+    bool carriesMeaning(int index, const ImagePlacement& placed, Rect drawn) const {
+        const Node& node = nodes_[index];
+        if (placed.background || !dynamic_cast<ImageView*>(node.view) || placed.image->capInsets() != EdgeInsets{}) return false;
+        if (DrawnScreenCheck::decorationMarked(*node.view)) return false;
+        const double shorter = std::min(drawn.width(), drawn.height()), longer = std::max(drawn.width(), drawn.height());
+        if (shorter < DrawnScreenCheck::kMinimumIconSize) return false;
+        bool inControl = false;
+        for (int p = node.parent; p >= 0 && !inControl; p = nodes_[p].parent) inControl = dynamic_cast<Control*>(nodes_[p].view);
+        return inControl || longer <= DrawnScreenCheck::kMaximumIconSize;
+    }
+
+    // Rule 6: the picture's colours against what lies behind it. Its ink is where the image itself is opaque;
+    // what lies behind is read where it is clear and in a ring two points wide around it. The colour of the ink
+    // that stands out most (of those that make up a twentieth of it or more) must reach kMinimumContrast.
+    void checkPictureContrast(int index, const Image& image, Rect drawn) {
+        const Node& node = nodes_[index];
+        if (inDisabledControl(nodes_, index)) return;
+        const Rect visible = clipsOf(index, drawn);
+        if (visible.isNull()) return;
+        const Rect shown = uncovered(index, visible);
+        // A picture mostly under a view drawn over it cannot be seen whatever its colours.
+        if (shown.isNull() || shown.width() * shown.height() < 0.5 * visible.width() * visible.height()) return;
+        const int pw = image.pixelWidth(), ph = image.pixelHeight();
+        const double scale = pixels_.scale();
+        ColorHistogram ink, behind;
+        forEachUncoveredPixelAt(index, clipsOf(index, drawn.insetBy(-2, -2)), [&](int x, int y, const Color& c) {
+            const double px = (x + 0.5) / scale, py = (y + 0.5) / scale;
+            if (!drawn.contains(Point{px, py})) {
+                behind.add(c);
+                return;
+            }
+            const int ix = std::clamp(static_cast<int>((px - drawn.minX()) / drawn.width() * pw), 0, pw - 1);
+            const int iy = std::clamp(static_cast<int>((py - drawn.minY()) / drawn.height() * ph), 0, ph - 1);
+            const double alpha = image.pixelAt(ix, iy).alpha;
+            if (alpha >= 0.6) ink.add(c);
+            else if (alpha <= 0.05) behind.add(c);
+        });
+        auto back = behind.mostCommon();
+        if (!back || behind.total() < 8 || ink.total() < 4) return;
+        const double least = std::max(4.0, 0.05 * ink.total());
+        double best = 0;
+        Color bestInk = back->first;
+        for (const auto& [color, share] : ink.common(least)) {
+            const double ratio = DrawnScreenCheck::contrastRatio(color, back->first);
+            if (ratio > best) best = ratio, bestInk = color;
+        }
+        if (best == 0 || best >= DrawnScreenCheck::kMinimumContrast || designedPair(bestInk, back->first)) return;
+        add(Rule::PictureContrast, node, node.view->displayedText(),
+            format("%.1f:1", best) + " (picture of " + sizeText(image.size()) + " in " + hex(bestInk) + " on " +
+                hex(back->first) + "), needs " + format("%.0f:1", DrawnScreenCheck::kMinimumContrast));
+    }
+
+    // Rule 8: a row that asks for an accessory of a kind (a disclosure indicator, a check mark, a detail button)
+    // and gives no view of its own for it has it drawn in the room it keeps for it at its right: pixels there
+    // that differ from the row's own colour.
+    void checkAccessories() {
+        for (int i = 0; i < static_cast<int>(nodes_.size()); ++i) {
+            auto* cell = dynamic_cast<TableViewCell*>(nodes_[i].view);
+            if (!cell || nodes_[i].visible.isNull() || cell->accessoryType() == TableViewCellAccessoryType::None) continue;
+            if (cell->accessoryView() || cell->isEditing() || cell->showingDeleteConfirmation()) continue;
+            const Node& node = nodes_[i];
+            const Rect content = cell->contentView()->frame();
+            const Rect room = Rect::make(node.frame.minX() + content.maxX(), node.frame.minY(), node.frame.width() - content.maxX(),
+                                         node.frame.height());
+            if (room.width() < 1) continue;
+            const Rect visible = clipsOf(i, room).intersection(node.visible);
+            if (visible.isNull()) continue;
+            const Rect shown = uncovered(i, visible);
+            if (shown.isNull() || shown.width() * shown.height() < 0.5 * room.width() * room.height()) continue;
+            ColorHistogram colours;
+            forEachUncoveredPixel(i, shown, [&](const Color& c) { colours.add(c); });
+            auto ground = colours.mostCommon();
+            if (!ground) continue;
+            int differing = 0;
+            forEachUncoveredPixel(i, shown, [&](const Color& c) { differing += distance(c, ground->first) > 0.15; });
+            // An indicator's stroke covers some ten square points; four is a speck.
+            const double scale = pixels_.scale();
+            if (differing >= 4 * scale * scale) continue;
+            add(Rule::AccessoryMissing, node, cell->displayedText(),
+                std::string(accessoryName(cell->accessoryType())) + " asked for, nothing drawn in " + room.description() +
+                    " (" + std::to_string(differing) + " pixels differ from " + hex(ground->first) + ")");
+        }
+    }
+
+    static const char* accessoryName(TableViewCellAccessoryType type) {
+        switch (type) {
+        case TableViewCellAccessoryType::DisclosureIndicator: return "a disclosure indicator";
+        case TableViewCellAccessoryType::DetailDisclosureButton: return "a detail disclosure button";
+        case TableViewCellAccessoryType::Checkmark: return "a check mark";
+        case TableViewCellAccessoryType::None: break;
+        }
+        return "an accessory";
+    }
+
     Pixels pixels_;
     const DrawnScreenCheck::Options& options_;
     std::vector<Node> nodes_;
@@ -961,6 +1053,9 @@ const char* DrawnScreenFinding::ruleName(Rule rule) {
     case Rule::UnderBar: return "under the bar";
     case Rule::ShowsThrough: return "shows through";
     case Rule::Invisible: return "invisible control";
+    case Rule::PictureContrast: return "picture contrast";
+    case Rule::Distorted: return "distorted picture";
+    case Rule::AccessoryMissing: return "accessory not drawn";
     }
     return "?";
 }
@@ -988,6 +1083,10 @@ bool DrawnScreenCheck::truncationAllowed(const View& view) { return truncationRe
 void DrawnScreenCheck::allowOverlap(const std::shared_ptr<View>& label) { overlapRegistry()->add(label); }
 
 bool DrawnScreenCheck::overlapAllowed(const View& view) { return overlapRegistry()->contains(view); }
+
+void DrawnScreenCheck::markDecoration(const std::shared_ptr<View>& imageView) { decorationRegistry()->add(imageView); }
+
+bool DrawnScreenCheck::decorationMarked(const View& view) { return decorationRegistry()->contains(view); }
 
 double DrawnScreenCheck::relativeLuminance(const Color& color) {
     auto linear = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };

@@ -21,6 +21,9 @@ struct DrawnScreenFinding {
         UnderBar,      // content under the navigation bar or the status strip
         ShowsThrough,  // another screen shows around the screen on top
         Invisible,     // a control whose pixels do not differ from what lies around it
+        PictureContrast,   // a picture that carries meaning does not stand out from what is drawn behind it
+        Distorted,         // a picture drawn at another aspect ratio than its own
+        AccessoryMissing,  // a row's accessory (a disclosure indicator, a check mark) asked for and not drawn
     };
     Rule rule;
     std::string viewClass;
@@ -47,16 +50,39 @@ struct DrawnScreenFinding {
 //     under a navigation bar or in the status strip (unless a scroll view was scrolled to put it there), and,
 //     when the screen on top is named, no view of another screen is drawn outside it;
 //  5. every visible control (buttons, segmented controls, switches, fields) has pixels that differ from those
-//     around it.
+//     around it;
+//  6. every visible picture that carries meaning stands out from what lies behind it: the colour of its ink
+//     (where the image itself is opaque; of its colours, each of a twentieth of its ink or more, the one that
+//     stands out most) has a contrast of kMinimumContrast with the most common colour behind it (where the image
+//     is clear, and a ring two points wide around it). A picture carries meaning when an image view draws it
+//     (a bar's and a button's background images are backgrounds), it is not resizable (a stretched panel or
+//     bubble is a background), at least kMinimumIconSize on its shorter side, and it is either inside a
+//     control (a button's image: an arrow, a check box, a menu button) or no larger than kMaximumIconSize on its
+//     longer side (an icon, an arrow, an indicator); larger pictures (photos, banners, backgrounds, header
+//     grounds) do not, nor one its screen marks as decoration (markDecoration). The designed colour pairs
+//     (Options::designedColours) hold for a picture's ink as for a text;
+//  7. no visible picture (an image view's, a button's or a bar's background image) is drawn at an aspect ratio
+//     more than kMaximumDistortion away from its own, unless it is resizable or less than four pixels across a
+//     side (a line or a fill, meant to stretch);
+//  8. every visible table row that asks for an accessory of a kind (TableViewCell::setAccessoryType) without a
+//     view of its own for it has pixels in the room at its right that it keeps for it that differ from the
+//     row's own colour there: the accessory is drawn.
 // Visible: not hidden, alpha above 0.01 up the chain, inside the tree's bounds and every clipping ancestor, and
 // not wholly covered by an opaque view drawn later. Views that draw their own texts (drawRect) and web pages are
 // read as pixels only (rules 4 and 5 and the covering), not as texts: a page's <title> is not drawn on it.
+// Where each text and picture is drawn comes from the view (View::textPlacements, View::imagePlacements), the
+// same placements the renderer draws.
 //
 // `picture` is the root view drawn by Renderer::imageOfView (any scale).
 class DrawnScreenCheck {
 public:
     static constexpr double kMinimumContrast = 3.0;
     static constexpr double kStatusStripHeight = 20;
+    // Rule 6's icons: at least this on the shorter side, at most this on the longer (points, as drawn).
+    static constexpr double kMinimumIconSize = 4;
+    static constexpr double kMaximumIconSize = 64;
+    // Rule 7: how far a picture's drawn aspect ratio may differ from its own (a fraction).
+    static constexpr double kMaximumDistortion = 0.05;
 
     struct Options {
         // The view of the screen on top that should fill the root (a navigation controller's view, a presented
@@ -84,6 +110,10 @@ public:
     // for that label; it is then not reported as overlapping. Held weakly.
     static void allowOverlap(const std::shared_ptr<View>& label);
     static bool overlapAllowed(const View& view);
+    // A screen that shows a small picture only as decoration (it tells nothing that its texts do not) says so
+    // for that image view; it is then not held to rule 6. Held weakly.
+    static void markDecoration(const std::shared_ptr<View>& imageView);
+    static bool decorationMarked(const View& view);
 
     // WCAG relative luminance of an opaque colour, and the contrast ratio of two colours (1 to 21).
     static double relativeLuminance(const Color& color);

@@ -1,5 +1,7 @@
 #include "platform/ui/ImageView.h"
 
+#include "platform/ui/Renderer.h"
+
 namespace platform {
 
 std::shared_ptr<ImageView> ImageView::create(Rect frame) { return std::make_shared<ImageView>(frame); }
@@ -27,5 +29,12 @@ std::shared_ptr<Image> ImageView::currentImage() const {
 }
 
 Size ImageView::sizeThatFits(Size) const { return image_ ? image_->size() : Size{0, 0}; }
+
+std::vector<ImagePlacement> ImageView::imagePlacements() const {
+    auto image = currentImage();
+    if (!image) return {};
+    const Rect b = Rect::make(0, 0, bounds().width(), bounds().height());
+    return {ImagePlacement{image, Renderer::imageRect(image->size(), b, contentMode())}};
+}
 
 }  // namespace platform

@@ -32,6 +32,8 @@ public:
     bool isAnimating() const { return animating_; }
 
     Size sizeThatFits(Size size) const override;
+    // The current image where its content mode puts it in the bounds (Renderer::imageRect).
+    std::vector<ImagePlacement> imagePlacements() const override;
 
 private:
     std::shared_ptr<Image> image_;

@@ -1,5 +1,7 @@
 #include "platform/ui/Label.h"
 
+#include <algorithm>
+
 namespace platform {
 
 std::shared_ptr<Label> Label::create(Rect frame) { return std::make_shared<Label>(frame); }
@@ -38,6 +40,31 @@ Size Label::sizeThatFits(Size size) const {
     if (text_.empty()) return Size{0, 0};
     double maxWidth = numberOfLines_ == 1 ? 0 : size.width;
     return measureText(text_, font_, maxWidth, numberOfLines_, lineBreakMode_);
+}
+
+std::vector<TextPlacement> Label::textPlacements() const {
+    if (text_.empty()) return {};
+    const double width = bounds().width(), height = bounds().height();
+    Font font = font_;
+    if (adjustsFontSize_ && numberOfLines_ == 1 && width > 0) {
+        // Shrinks the font (down to the minimum scale) until the one line fits.
+        double minimum = font.pointSize * (minimumScaleFactor_ > 0 ? minimumScaleFactor_ : 0.5);
+        double natural = TextLayout(text_, font).size().width;
+        if (natural > width) font = font.withSize(std::max(minimum, font.pointSize * width / natural));
+    }
+    TextPlacement text;
+    text.text = text_;
+    text.font = font;
+    text.color = highlighted_ && highlightedTextColor_ ? *highlightedTextColor_ : textColor_;
+    text.alignment = alignment_;
+    text.mode = lineBreakMode_;
+    text.maxLines = numberOfLines_;
+    if (attributedText_) text.ranges = attributedText_->coloredRanges();
+    // Labels centre their text vertically.
+    TextLayout layout(text_, font, width, numberOfLines_, lineBreakMode_, alignment_);
+    const double shown = std::min(layout.size().height, height);
+    text.rect = Rect::make(0, (height - shown) / 2, width, shown);
+    return {text};
 }
 
 }  // namespace platform

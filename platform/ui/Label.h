@@ -53,6 +53,10 @@ public:
     // line per paragraph), limited to numberOfLines lines.
     Size sizeThatFits(Size size) const override;
     std::string displayedText() const override { return text_; }
+    // The text (the font shrunk to fit the width when the label asks, down to its minimum scale), centred
+    // vertically in the lines that fit its height. Its shadow, when it has one, is the same placement moved by
+    // shadowOffset in shadowColor, without the text's coloured ranges.
+    std::vector<TextPlacement> textPlacements() const override;
 
 private:
     std::string text_;

@@ -154,4 +154,18 @@ std::string NavigationBar::displayedText() const {
     return top ? top->title() : std::string();
 }
 
+Rect NavigationBar::backgroundRect() const {
+    // A bar attached to the top reaches up under the status strip above it.
+    const double above = barPosition() == BarPosition::TopAttached ? std::max(0.0, frame().minY()) : 0;
+    return Rect::make(0, -above, bounds().width(), bounds().height() + above);
+}
+
+std::vector<ImagePlacement> NavigationBar::imagePlacements() const {
+    std::vector<ImagePlacement> placed;
+    if (auto image = backgroundImageForBarMetrics(BarMetrics::Default)) placed.push_back({image, backgroundRect(), true});
+    if (auto shadow = shadowImage())
+        placed.push_back({shadow, Rect::make(0, bounds().height(), bounds().width(), shadow->size().height), true});
+    return placed;
+}
+
 }  // namespace platform

@@ -53,6 +53,11 @@ public:
 
     void layoutSubviews() override;
     std::string displayedText() const override;
+    // The background image over the bar, and up through what lies above a bar attached to the top (the status
+    // strip); the shadow image under the bar, the bar's width and its own height.
+    std::vector<ImagePlacement> imagePlacements() const override;
+    // Where the background is drawn: the bar, and above it as far as the top for a bar attached to the top.
+    Rect backgroundRect() const;
 
 private:
     void rebuild();

@@ -1,8 +1,27 @@
 #include "platform/ui/PickerView.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/TextLayout.h"
+#include "platform/ui/PresentationAnimator.h"
 
 namespace platform {
+
+namespace {
+const Color kPickerFace = Color::white(1);
+const Color kPickerSelectedText = Color::black();
+const Color kPickerOtherText = Color::white(0.45);  // 4.6:1 on the face
+const Color kPickerIndicator = Color::white(0.75);
+constexpr double kPickerFontSize = 20;
+constexpr double kPickerSidePadding = 8;
+
+void pickerChanged(View& view) {
+    view.setNeedsDisplay();
+    PresentationAnimator::noteChange();
+}
+}  // namespace
 
 std::shared_ptr<PickerView> PickerView::create(Rect frame) { return std::make_shared<PickerView>(frame); }
 
@@ -13,9 +32,20 @@ void PickerView::setDataSource(std::weak_ptr<PickerViewDataSource> dataSource) {
     reloadAllComponents();
 }
 
-void PickerView::reloadAllComponents() { countsValid_ = false; }
+void PickerView::setShowsSelectionIndicator(bool shows) {
+    showsSelectionIndicator_ = shows;
+    pickerChanged(*this);
+}
 
-void PickerView::reloadComponent(int) { countsValid_ = false; }
+void PickerView::reloadAllComponents() {
+    countsValid_ = false;
+    pickerChanged(*this);
+}
+
+void PickerView::reloadComponent(int) {
+    countsValid_ = false;
+    pickerChanged(*this);
+}
 
 void PickerView::ensureCounts() {
     if (countsValid_) return;
@@ -50,6 +80,7 @@ void PickerView::selectRow(int row, int component, bool) {
     int rows = numberOfRowsInComponent(component);
     if (rows == 0) return;
     selected_[size_t(component)] = std::clamp(row, 0, rows - 1);
+    pickerChanged(*this);
 }
 
 void PickerView::userSelectRow(int row, int component) {
@@ -70,6 +101,56 @@ std::string PickerView::displayedText() const {
         text += d->titleForRow(me, selected_[c], int(c));
     }
     return text;
+}
+
+}  // namespace platform
+
+namespace platform {
+
+Rect PickerView::selectionRect(int component) {
+    const int components = numberOfComponents();
+    const Rect b = bounds();
+    if (component < 0 || component >= components) return Rect::make(b.minX(), b.midY(), 0, 0);
+    auto d = delegate();
+    const double rowHeight = std::max(1.0, d ? d->rowHeightForComponent(*this, component) : 32.0);
+    const double width = b.width() / components;
+    return Rect::make(b.minX() + component * width, b.midY() - rowHeight / 2, width, rowHeight);
+}
+
+void PickerView::drawRect(GraphicsContext& context, Rect) {
+    const Rect b = bounds();
+    context.setFillColor(kPickerFace);
+    context.fillRect(b);
+    auto d = delegate();
+    const int components = numberOfComponents();
+    const Font font = Font::systemFont(kPickerFontSize);
+    context.saveGState();
+    context.clipToRect(b);
+    for (int c = 0; c < components; ++c) {
+        const Rect middle = selectionRect(c);
+        const int rows = rowCounts_[size_t(c)];
+        if (showsSelectionIndicator_) {
+            context.setFillColor(kPickerIndicator);
+            context.fillRect(Rect::make(middle.minX(), middle.minY(), middle.width(), 0.5));
+            context.fillRect(Rect::make(middle.minX(), middle.maxY() - 0.5, middle.width(), 0.5));
+        }
+        if (!d || rows == 0) continue;
+        // The rows that show, from the top edge to the bottom edge around the selected one.
+        const int selected = selected_[size_t(c)];
+        const int above = int(std::ceil((middle.minY() - b.minY()) / middle.height()));
+        const int below = int(std::ceil((b.maxY() - middle.maxY()) / middle.height()));
+        for (int row = std::max(0, selected - above); row <= std::min(rows - 1, selected + below); ++row) {
+            const std::string title = d->titleForRow(*this, row, c);
+            if (title.empty()) continue;
+            const Rect rowRect = middle.offsetBy(0, (row - selected) * middle.height());
+            const double width = rowRect.width() - 2 * kPickerSidePadding;
+            const double textHeight = TextLayout(title, font, width, 1, LineBreakMode::TruncateTail).size().height;
+            context.drawText(title, Rect::make(rowRect.minX() + kPickerSidePadding, rowRect.midY() - textHeight / 2, width, textHeight),
+                             font, row == selected ? kPickerSelectedText : kPickerOtherText, TextAlignment::Center,
+                             LineBreakMode::TruncateTail, 1);
+        }
+    }
+    context.restoreGState();
 }
 
 }  // namespace platform

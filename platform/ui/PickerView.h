@@ -26,6 +26,9 @@ public:
 
 // Wheels of rows, one per component, each with a selected row. Counts are asked again on reload; selections
 // are kept within the rows. selectRow in code tells the delegate nothing; a user's choice (userSelectRow) does.
+// Drawn as the wheels at rest: on a white face, side by side in equal widths, each component's selected row
+// across the middle in black and the rows around it in grey, with lines above and below the middle row when
+// the selection indicator shows.
 class PickerView : public View {
 public:
     static std::shared_ptr<PickerView> create(Rect frame = Rect::make(0, 0, 320, 216));
@@ -36,7 +39,7 @@ public:
     std::shared_ptr<PickerViewDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<PickerViewDelegate> delegate) { delegate_ = std::move(delegate); }
     bool showsSelectionIndicator() const { return showsSelectionIndicator_; }
-    void setShowsSelectionIndicator(bool shows) { showsSelectionIndicator_ = shows; }
+    void setShowsSelectionIndicator(bool shows);
 
     int numberOfComponents();
     int numberOfRowsInComponent(int component);
@@ -50,6 +53,11 @@ public:
 
     // The selected rows' titles, joined by ", ".
     std::string displayedText() const override;
+
+    // Where the middle row (the selection) of each component is drawn.
+    Rect selectionRect(int component);
+    bool drawsContent() const override { return true; }
+    void drawRect(GraphicsContext& context, Rect rect) override;
 
 private:
     void ensureCounts();

@@ -245,6 +245,12 @@ void PresentationAnimator::noteDrawingChangesUntil(double endTime) {
     if (enabled_) busyUntil_ = std::max(busyUntil_, endTime);
 }
 
+void PresentationAnimator::noteDrawingChangesAt(double time) {
+    if (enabled_) nextDrawingChange_ = std::min(nextDrawingChange_, time);
+}
+
+void PresentationAnimator::clearNextDrawingChange() { nextDrawingChange_ = std::numeric_limits<double>::infinity(); }
+
 // MARK: reading
 
 bool PresentationAnimator::isAnimating() {

@@ -1,4 +1,5 @@
 #pragma once
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -76,6 +77,12 @@ public:
     // whose drawRect reads the clock (a progress arc moving, a turning ring, which say so each time they are
     // drawn). A shown window keeps drawing frames until then.
     void noteDrawingChangesUntil(double endTime);
+    // What a view draws changes once at `time` (clock seconds) with nothing else changing (a text cursor's
+    // blink): a shown window draws a frame then, and none in between. The earliest time noted since the last
+    // clearNextDrawingChange (a window clears it before it draws, and the views note their next change again).
+    void noteDrawingChangesAt(double time);
+    double nextDrawingChange() const { return nextDrawingChange_; }
+    void clearNextDrawingChange();
 
     // Animation blocks (View::animate): changes between begin and end are collected.
     void beginBlock(double duration, double delay, TimingCurve curve);
@@ -130,6 +137,7 @@ private:
     std::vector<Leaving> leaving_;
     std::vector<Block> blocks_;
     double busyUntil_ = 0;
+    double nextDrawingChange_ = std::numeric_limits<double>::infinity();
     static inline PresentationAnimator* capturing_ = nullptr;  // the animator whose block is open, if any
     static inline unsigned long long changes_ = 0;
 };

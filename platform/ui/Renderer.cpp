@@ -10,6 +10,7 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/ImageDecoder.h"
 #include "platform/graphics/TextLayout.h"
+#include "platform/graphics/TextMeasure.h"
 #include "platform/graphics/html/HtmlDocument.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
@@ -40,76 +41,70 @@ void addRoundedRect(GraphicsContext& context, Rect rect, double radius) {
 
 Rect localBounds(const View& view) { return Rect::make(0, 0, view.bounds().width(), view.bounds().height()); }
 
-size_t utf16Length(const std::string& text, size_t byteEnd) {
-    size_t units = 0;
-    for (size_t i = 0; i < byteEnd && i < text.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if ((c & 0xC0) == 0x80) continue;  // continuation byte
-        units += c >= 0xF0 ? 2 : 1;
-    }
-    return units;
-}
-
 void drawLabel(const Label& label, GraphicsContext& context) {
-    if (label.text().empty()) return;
-    Rect b = localBounds(label);
-    Font font = label.font();
-    int lines = label.numberOfLines();
-    if (label.adjustsFontSizeToFitWidth() && lines == 1 && b.width() > 0) {
-        // Shrinks the font (down to the minimum scale) until the one line fits.
-        double minimum = font.pointSize * (label.minimumScaleFactor() > 0 ? label.minimumScaleFactor() : 0.5);
-        double width = TextLayout(label.text(), font).size().width;
-        if (width > b.width()) font = font.withSize(std::max(minimum, font.pointSize * b.width() / width));
-    }
-    Color color = label.isHighlighted() && label.highlightedTextColor() ? *label.highlightedTextColor() : label.textColor();
-    std::vector<ColoredRange> ranges;
-    if (label.attributedText()) {
-        const auto& attributed = *label.attributedText();
-        for (const auto& run : attributed.runs) {
-            if (!run.foregroundColor) continue;
-            size_t start = utf16Length(attributed.text, run.location);
-            size_t end = utf16Length(attributed.text, run.location + run.length);
-            ranges.push_back(ColoredRange{start, end - start, *run.foregroundColor});
+    for (const TextPlacement& text : label.textPlacements()) {
+        if (label.shadowColor()) {
+            TextPlacement shadow = text;
+            shadow.color = *label.shadowColor();
+            shadow.ranges.clear();
+            context.saveGState();
+            context.translate(label.shadowOffset().width, label.shadowOffset().height);
+            context.drawText(shadow);
+            context.restoreGState();
         }
+        context.drawText(text);
     }
-    // Labels centre their text vertically.
-    TextLayout layout(label.text(), font, b.width(), lines, label.lineBreakMode(), label.textAlignment());
-    double height = std::min(layout.size().height, b.height());
-    Rect textRect = Rect::make(0, (b.height() - height) / 2, b.width(), height);
-    if (label.shadowColor()) {
-        context.saveGState();
-        context.translate(label.shadowOffset().width, label.shadowOffset().height);
-        context.drawText(label.text(), textRect, font, *label.shadowColor(), label.textAlignment(),
-                         label.lineBreakMode(), lines);
-        context.restoreGState();
-    }
-    context.drawText(label.text(), textRect, font, color, label.textAlignment(), label.lineBreakMode(), lines, ranges);
 }
 
-void drawImageView(const ImageView& view, GraphicsContext& context) {
-    auto image = view.currentImage();
-    if (!image) return;
-    context.drawImage(*image, Renderer::imageRect(image->size(), localBounds(view), view.contentMode()));
+// The pictures a view's kind draws, where it places them.
+void drawImages(const View& view, GraphicsContext& context) {
+    for (const ImagePlacement& picture : view.imagePlacements()) context.drawImage(*picture.image, picture.rect);
 }
 
 void drawNavigationBar(const NavigationBar& bar, GraphicsContext& context) {
     Rect b = localBounds(bar);
-    // A bar attached to the top reaches up under the status strip above it.
-    const double above = bar.barPosition() == BarPosition::TopAttached ? std::max(0.0, bar.frame().minY()) : 0;
-    const Rect background = Rect::make(0, -above, b.width(), b.height() + above);
-    if (auto image = bar.backgroundImageForBarMetrics(BarMetrics::Default)) {
-        context.drawImage(*image, background);
-    } else if (!bar.backgroundColor()) {
+    // Without a background image, the bar's tint fills where the image would go.
+    if (!bar.backgroundImageForBarMetrics(BarMetrics::Default) && !bar.backgroundColor()) {
         Color fill = bar.barTintColor().value_or(bar.barStyle() == BarStyle::Black ? Color::white(0.1) : Color::white(0.97));
         context.setFillColor(fill);
-        context.fillRect(background);
+        context.fillRect(bar.backgroundRect());
     }
-    if (auto shadow = bar.shadowImage()) {
-        context.drawImage(*shadow, Rect::make(0, b.height(), b.width(), shadow->size().height));
-    } else {
+    drawImages(bar, context);
+    if (!bar.shadowImage()) {
         context.setFillColor(Color::white(0.7));
         context.fillRect(Rect::make(0, b.height() - kHairline, b.width(), kHairline));
     }
+}
+
+// The text cursor of a field being edited: a bar of the text's colour and the font's line height at the end of the
+// selection, where the text drawn has its glyph after it (the placeholder is not the text: at its start). In a
+// picture it shows; in a shown window it blinks, half a second on and half off from the field's last change.
+void drawCaret(const TextField& field, Rect area, GraphicsContext& context) {
+    constexpr double kWidth = 2, kHalfPeriod = 0.5;
+    if (auto animator = PresentationAnimator::shared(); animator->isEnabled()) {
+        const double elapsed = std::max(0.0, Clock::current()->now() - field.caretSince());
+        const double phase = std::floor(elapsed / kHalfPeriod);
+        animator->noteDrawingChangesAt(field.caretSince() + (phase + 1) * kHalfPeriod);
+        if (std::fmod(phase, 2.0) != 0) return;
+    }
+    // The text before the cursor as it is drawn (bullets for a secure field).
+    const std::string& text = field.text();
+    const size_t end = std::min(text.size(), field.selectionStart() + field.selectionLength());
+    std::string before = text.substr(0, end), shown = field.displayedText();
+    if (field.isSecureTextEntry()) {
+        const size_t count = utf8Characters(before).size();
+        before.clear();
+        for (size_t i = 0; i < count; ++i) before += "\u2022";
+    }
+    const double prefix = before.empty() ? 0 : singleLineWidth(before, field.font());
+    const double whole = shown.empty() ? 0 : singleLineWidth(shown, field.font());
+    double x = area.minX() + prefix;
+    if (field.textAlignment() == TextAlignment::Center) x = area.midX() - std::min(whole, area.width()) / 2 + prefix;
+    else if (field.textAlignment() == TextAlignment::Right) x = area.maxX() - std::min(whole, area.width()) + prefix;
+    x = std::clamp(x, area.minX(), std::max(area.minX(), area.maxX() - kWidth));
+    const double height = std::min(field.font().lineHeight(), area.height());
+    context.setFillColor(field.textColor());
+    context.fillRect(Rect::make(std::round(x), area.minY() + (area.height() - height) / 2, kWidth, height));
 }
 
 // A text field's text (a secure field's as one bullet per character), else its placeholder in grey, on one line
@@ -136,52 +131,19 @@ void drawTextField(const TextField& field, GraphicsContext& context) {
         break;
     case TextBorderStyle::None: break;
     }
-    const bool showsText = !field.text().empty();
-    const std::string text = showsText ? field.displayedText() : field.placeholder();
-    if (text.empty()) return;
-    Rect area = showsText ? (field.isEditing() ? field.editingRectForBounds(b) : field.textRectForBounds(b))
-                          : field.placeholderRectForBounds(b);
-    // Borders leave a small inset, as the platform's fields do.
-    if (field.borderStyle() != TextBorderStyle::None) area = Rect::make(area.minX() + 7, area.minY(), area.width() - 14, area.height());
-    TextLayout layout(text, field.font(), area.width(), 1, LineBreakMode::Clip, field.textAlignment());
-    double height = std::min(layout.size().height, area.height());
-    Rect textRect = Rect::make(area.minX(), area.minY() + (area.height() - height) / 2, area.width(), height);
-    // The placeholder's grey reads at about 4.5:1 on a white field.
-    Color color = showsText ? field.textColor() : Color::white(0.46);
-    context.saveGState();
-    context.clipToRect(area);
-    context.drawText(text, textRect, field.font(), color, field.textAlignment(), LineBreakMode::Clip, 1);
-    context.restoreGState();
+    for (const TextPlacement& text : field.textPlacements()) context.drawText(text);
+    if (field.isEditing()) {
+        // The caret stands in the editing area, with the borders' inset, whether or not a text is drawn yet.
+        Rect area = field.editingRectForBounds(b);
+        if (field.borderStyle() != TextBorderStyle::None)
+            area = Rect::make(area.minX() + 7, area.minY(), area.width() - 14, area.height());
+        drawCaret(field, area, context);
+    }
 }
 
-// A text view's text (an attributed text's colours, and its first run's font), word-wrapped inside the text
-// container insets and the line padding, as TextView measures it, moved by the content offset and clipped to the
-// view.
+// A text view's text where it places it (TextView::textPlacements).
 void drawTextView(const TextView& view, GraphicsContext& context) {
-    const std::string& text = view.text();
-    if (text.empty()) return;
-    const Rect b = localBounds(view);
-    const EdgeInsets inset = view.textContainerInset();
-    const double padding = TextView::kLineFragmentPadding;
-    const double width = b.width() - inset.left - inset.right - 2 * padding;
-    if (width <= 0) return;
-    Font font = view.font();
-    std::vector<ColoredRange> ranges;
-    if (const auto& attributed = view.attributedText()) {
-        if (auto first = attributed->fontAt(0)) font = *first;
-        for (const auto& run : attributed->runs) {
-            if (!run.foregroundColor) continue;
-            size_t start = utf16Length(attributed->text, run.location);
-            size_t end = utf16Length(attributed->text, run.location + run.length);
-            ranges.push_back(ColoredRange{start, end - start, *run.foregroundColor});
-        }
-    }
-    const Point offset = view.contentOffset();
-    context.saveGState();
-    context.clipToRect(b);
-    context.drawText(text, Rect::make(inset.left + padding - offset.x, inset.top - offset.y, width, 0), font,
-                     view.textColor(), view.textAlignment(), LineBreakMode::WordWrap, 0, ranges);
-    context.restoreGState();
+    for (const TextPlacement& text : view.textPlacements()) context.drawText(text);
 }
 
 // A web view's page at its scroll view's offset, clipped to the view.
@@ -289,10 +251,8 @@ void drawContent(View& view, GraphicsContext& context) {
     }
     if (auto* label = dynamic_cast<Label*>(&view)) {
         drawLabel(*label, context);
-    } else if (auto* imageView = dynamic_cast<ImageView*>(&view)) {
-        drawImageView(*imageView, context);
-    } else if (auto* button = dynamic_cast<Button*>(&view)) {
-        if (auto image = button->currentBackgroundImage()) context.drawImage(*image, localBounds(view));
+    } else if (dynamic_cast<ImageView*>(&view) || dynamic_cast<Button*>(&view)) {
+        drawImages(view, context);
     } else if (auto* bar = dynamic_cast<NavigationBar*>(&view)) {
         drawNavigationBar(*bar, context);
     } else if (auto* field = dynamic_cast<TextField*>(&view)) {

@@ -7,6 +7,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/PresentationAnimator.h"
+#include "platform/ui/TableViewCellAccessory.h"
 #include "platform/ui/TableViewCellEditingControl.h"
 #include "platform/ui/TableViewCellReorderControl.h"
 
@@ -35,8 +36,36 @@ TableViewCell::TableViewCell(TableViewCellStyle style, std::string reuseIdentifi
 }
 
 void TableViewCell::setAccessoryType(TableViewCellAccessoryType type) {
+    if (type == accessoryType_) return;
     accessoryType_ = type;
     setNeedsLayout();
+}
+
+// The accessory's picture over the row's right edge, in the row's text colour.
+void TableViewCell::layoutAccessoryIndicator(bool shown) {
+    if (!shown && !accessoryIndicator_) return;
+    if (!accessoryIndicator_) {
+        accessoryIndicator_ = TableViewCellAccessory::create(accessoryType_);
+        addSubview(accessoryIndicator_);
+    }
+    accessoryIndicator_->setHidden(!shown);
+    if (!shown) return;
+    const Rect b = bounds();
+    accessoryIndicator_->setType(accessoryType_);
+    accessoryIndicator_->setFrame(Rect::make(b.width() - accessoryWidth, 0, accessoryWidth, b.height()));
+    bringSubviewToFront(accessoryIndicator_.get());
+    // The colour of the row's text: its own label's, else the first text its content shows.
+    std::optional<Color> color;
+    std::function<void(const View&)> find = [&](const View& view) {
+        if (color || view.isHidden()) return;
+        if (auto* label = dynamic_cast<const Label*>(&view); label && !label->text().empty()) {
+            color = label->textColor();
+            return;
+        }
+        for (auto& sub : view.subviews()) find(*sub);
+    };
+    find(*contentView_);
+    accessoryIndicator_->setColor(color.value_or(Color::white(0.45)));
 }
 
 void TableViewCell::setAccessoryView(std::shared_ptr<View> view) {
@@ -222,6 +251,7 @@ void TableViewCell::layoutSubviews() {
     } else if (accessoryType_ != TableViewCellAccessoryType::None && accessoryShown) {
         accessory = accessoryWidth;
     }
+    layoutAccessoryIndicator(!accessoryView_ && accessoryType_ != TableViewCellAccessoryType::None && accessoryShown);
     right = std::max(right, accessory);
     contentView_->setFrame(Rect::make(left, 0, std::max(0.0, b.width() - left - right), b.height()));
     if (backgroundView_) backgroundView_->setFrame(b);

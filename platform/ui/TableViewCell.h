@@ -13,6 +13,7 @@ namespace platform {
 class Button;
 class Control;
 class PanGestureRecognizer;
+class TableViewCellAccessory;
 class TableViewCellEditingControl;
 class TableViewCellReorderControl;
 
@@ -53,6 +54,9 @@ public:
     void setAccessoryType(TableViewCellAccessoryType type);
     std::shared_ptr<View> accessoryView() const { return accessoryView_; }
     void setAccessoryView(std::shared_ptr<View> view);
+    // The picture of the accessory type (a row with an accessory view of its own shows that instead); none
+    // before the row first showed one.
+    std::shared_ptr<TableViewCellAccessory> accessoryIndicator() const { return accessoryIndicator_; }
     TableViewCellSelectionStyle selectionStyle() const { return selectionStyle_; }
     void setSelectionStyle(TableViewCellSelectionStyle style) { selectionStyle_ = style; }
     std::shared_ptr<View> backgroundView() const { return backgroundView_; }
@@ -98,6 +102,7 @@ private:
     std::pair<double, double> layoutEditingControls();
     void makeEditingControl();
     void makeReorderControl();
+    void layoutAccessoryIndicator(bool shown);
     void animateEditingChange(bool circleWasShown, bool gripWasShown);
 
     TableViewCellStyle style_;
@@ -108,6 +113,7 @@ private:
     std::shared_ptr<ImageView> imageView_;
     TableViewCellAccessoryType accessoryType_ = TableViewCellAccessoryType::None;
     std::shared_ptr<View> accessoryView_;
+    std::shared_ptr<TableViewCellAccessory> accessoryIndicator_;
     TableViewCellSelectionStyle selectionStyle_ = TableViewCellSelectionStyle::Blue;
     std::shared_ptr<View> backgroundView_;
     std::shared_ptr<View> selectedBackgroundView_;

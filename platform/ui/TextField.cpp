@@ -1,7 +1,11 @@
 #include "platform/ui/TextField.h"
 
+#include <algorithm>
+
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/PresentationAnimator.h"
 
 namespace platform {
 
@@ -28,7 +32,13 @@ void TextField::setText(std::string text) {
     text_ = std::move(text);
     selectionStart_ = text_.size();
     selectionLength_ = 0;
+    textChanged();
+}
+
+void TextField::textChanged() {
+    caretSince_ = Clock::current()->now();
     setNeedsDisplay();
+    PresentationAnimator::noteChange();
 }
 
 void TextField::setLeftView(std::shared_ptr<View> view) {
@@ -46,6 +56,7 @@ void TextField::setRightView(std::shared_ptr<View> view) {
 void TextField::setSelectedRange(size_t start, size_t length) {
     selectionStart_ = std::min(start, text_.size());
     selectionLength_ = std::min(length, text_.size() - selectionStart_);
+    textChanged();
 }
 
 bool TextField::becomeFirstResponder() {
@@ -57,6 +68,7 @@ bool TextField::becomeFirstResponder() {
     if (clearsOnBeginEditing_) text_.clear();
     selectionStart_ = text_.size();
     selectionLength_ = 0;
+    textChanged();
     Keyboard::shared()->inputDidBegin();
     if (auto d = delegate()) d->textFieldDidBeginEditing(*this);
     sendActionsForControlEvents(ControlEventEditingDidBegin);
@@ -71,6 +83,8 @@ bool TextField::resignFirstResponder() {
     if (!Control::resignFirstResponder()) return false;
     editing_ = false;
     selectionLength_ = 0;
+    setNeedsDisplay();
+    PresentationAnimator::noteChange();
     Keyboard::shared()->inputDidEnd();
     if (auto d = delegate()) d->textFieldDidEndEditing(*this);
     sendActionsForControlEvents(ControlEventEditingDidEnd);
@@ -89,7 +103,7 @@ void TextField::replaceSelection(const std::string& replacement) {
     text_.replace(selectionStart_, selectionLength_, replacement);
     selectionStart_ += replacement.size();
     selectionLength_ = 0;
-    setNeedsDisplay();
+    textChanged();
     sendActionsForControlEvents(ControlEventEditingChanged);
     NotificationCenter::defaultCenter().post(textDidChangeNotification, self<Object>());
 }
@@ -149,6 +163,28 @@ std::string TextField::displayedText() const {
 Size TextField::sizeThatFits(Size) const {
     Size text = measureText(text_.empty() ? placeholder_ : text_, font_);
     return Size{text.width, std::max(text.height, font_.lineHeight())};
+}
+
+std::vector<TextPlacement> TextField::textPlacements() const {
+    const bool showsText = !text().empty();
+    TextPlacement placed;
+    placed.text = showsText ? displayedText() : placeholder();
+    if (placed.text.empty()) return {};
+    const Rect b = Rect::make(0, 0, bounds().width(), bounds().height());
+    Rect area = showsText ? (isEditing() ? editingRectForBounds(b) : textRectForBounds(b)) : placeholderRectForBounds(b);
+    // Borders leave a small inset, as the platform's fields do.
+    if (borderStyle() != TextBorderStyle::None) area = Rect::make(area.minX() + 7, area.minY(), area.width() - 14, area.height());
+    TextLayout layout(placed.text, font(), area.width(), 1, LineBreakMode::Clip, textAlignment());
+    const double height = std::min(layout.size().height, area.height());
+    placed.rect = Rect::make(area.minX(), area.minY() + (area.height() - height) / 2, area.width(), height);
+    placed.font = font();
+    // The placeholder's grey reads at about 4.5:1 on a white field.
+    placed.color = showsText ? textColor() : Color::white(0.46);
+    placed.alignment = textAlignment();
+    placed.mode = LineBreakMode::Clip;
+    placed.maxLines = 1;
+    placed.clip = area;
+    return {placed};
 }
 
 }  // namespace platform

@@ -86,6 +86,9 @@ public:
     size_t selectionLength() const { return selectionLength_; }
     void setSelectedRange(size_t start, size_t length);
     void selectAll() { setSelectedRange(0, text_.size()); }
+    // While editing, the text cursor sits at the end of the selection and blinks (in a shown window) from this
+    // clock time on: editing began, or the text last changed.
+    double caretSince() const { return caretSince_; }
 
     // Where the text is drawn and edited; subclasses inset them.
     virtual Rect textRectForBounds(Rect bounds) const { return bounds; }
@@ -108,9 +111,13 @@ public:
     void touchesEnded(const Touches& touches, const Event* event) override;
     std::string displayedText() const override;
     Size sizeThatFits(Size size) const override;
+    // The text (a secure field's as bullets), else the placeholder in grey, on one line centred vertically in the
+    // text rectangle (inset 7 pt at either side inside a border) and clipped to it.
+    std::vector<TextPlacement> textPlacements() const override;
 
 private:
     void replaceSelection(const std::string& replacement);
+    void textChanged();
 
     std::weak_ptr<TextFieldDelegate> delegate_;
     std::string text_;
@@ -130,6 +137,7 @@ private:
     TextFieldViewMode leftViewMode_ = TextFieldViewMode::Never, rightViewMode_ = TextFieldViewMode::Never;
     bool editing_ = false;
     size_t selectionStart_ = 0, selectionLength_ = 0;
+    double caretSince_ = 0;
 };
 
 // Splits UTF-8 text into its characters (code points), for typing one at a time.

@@ -112,4 +112,26 @@ Size TextView::sizeThatFits(Size size) const {
                 text.height + textContainerInset_.top + textContainerInset_.bottom};
 }
 
+std::vector<TextPlacement> TextView::textPlacements() const {
+    if (text_.empty()) return {};
+    const Rect b = Rect::make(0, 0, bounds().width(), bounds().height());
+    const EdgeInsets inset = textContainerInset();
+    const double width = b.width() - inset.left - inset.right - 2 * kLineFragmentPadding;
+    if (width <= 0) return {};
+    TextPlacement placed;
+    placed.text = text_;
+    placed.font = font();
+    if (const auto& attributed = attributedText()) {
+        if (auto first = attributed->fontAt(0)) placed.font = *first;
+        placed.ranges = attributed->coloredRanges();
+    }
+    const Point offset = contentOffset();
+    placed.rect = Rect::make(inset.left + kLineFragmentPadding - offset.x, inset.top - offset.y, width, 0);
+    placed.color = textColor();
+    placed.alignment = textAlignment();
+    placed.mode = LineBreakMode::WordWrap;
+    placed.clip = b;
+    return {placed};
+}
+
 }  // namespace platform

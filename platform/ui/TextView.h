@@ -75,6 +75,9 @@ public:
     std::string displayedText() const override { return text_; }
     Size sizeThatFits(Size size) const override;
     void layoutSubviews() override;
+    // The text (an attributed text's colours, and its first run's font), word-wrapped inside the text container
+    // insets and the line padding, as sizeThatFits measures it, moved by the content offset and clipped to the view.
+    std::vector<TextPlacement> textPlacements() const override;
 
 private:
     void replace(size_t location, size_t length, const std::string& replacement);

@@ -209,6 +209,8 @@ void View::attachSubview(const std::shared_ptr<View>& view, size_t index) {
         auto it = std::find(subviews_.begin(), subviews_.end(), view);
         subviews_.erase(it);
         subviews_.insert(subviews_.begin() + std::min(index, subviews_.size()), view);
+        PresentationAnimator::noteChange();
+        didReorderSubviews();
         return;
     }
     auto keep = view;
@@ -281,18 +283,22 @@ void View::notifyDidMoveToWindow() {
 
 void View::bringSubviewToFront(const View* view) {
     auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](auto& s) { return s.get() == view; });
-    if (it == subviews_.end()) return;
+    if (it == subviews_.end() || it + 1 == subviews_.end()) return;
     auto keep = *it;
     subviews_.erase(it);
     subviews_.push_back(keep);
+    PresentationAnimator::noteChange();
+    didReorderSubviews();
 }
 
 void View::sendSubviewToBack(const View* view) {
     auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](auto& s) { return s.get() == view; });
-    if (it == subviews_.end()) return;
+    if (it == subviews_.end() || it == subviews_.begin()) return;
     auto keep = *it;
     subviews_.erase(it);
     subviews_.insert(subviews_.begin(), keep);
+    PresentationAnimator::noteChange();
+    didReorderSubviews();
 }
 
 bool View::isDescendantOfView(const View* view) const {

@@ -7,6 +7,7 @@
 
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Geometry.h"
+#include "platform/graphics/Placement.h"
 #include "platform/ui/InterfaceObject.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Responder.h"
@@ -124,6 +125,10 @@ public:
     void setAccessibilityIdentifier(std::string identifier) { accessibilityIdentifier_ = std::move(identifier); }
     const std::string& accessibilityLabel() const { return accessibilityLabel_; }
     void setAccessibilityLabel(std::string label) { accessibilityLabel_ = std::move(label); }
+    // The escape gesture (a desktop window's Escape key): a dialog on screen closes as its cancel button would
+    // and answers true (a dialog without one stays, and still answers true: nothing behind it goes back).
+    // Views that are no dialog answer false.
+    virtual bool accessibilityPerformEscape() { return false; }
 
     Layer& layer() { return layer_; }
     const Layer& layer() const { return layer_; }
@@ -141,6 +146,11 @@ public:
     virtual bool drawsContent() const { return false; }
     virtual void drawRect(GraphicsContext& context, Rect rect) {}
     void setNeedsDisplay() { ++displayGeneration_; }
+    // The texts and pictures the view's kind draws, and where, in its drawing coordinates (its top-left at the
+    // origin): the renderer draws them from here, and the drawn-screen check reads them from here. None for a
+    // plain view (what drawRect draws is its own).
+    virtual std::vector<TextPlacement> textPlacements() const { return {}; }
+    virtual std::vector<ImagePlacement> imagePlacements() const { return {}; }
     unsigned displayGeneration() const { return displayGeneration_; }
 
     // Tree-change hooks.
@@ -150,6 +160,8 @@ public:
     virtual void didMoveToWindow() {}
     virtual void didAddSubview(View* subview) {}
     virtual void willRemoveSubview(View* subview) {}
+    // A subview moved among its siblings (added again, brought to the front or sent to the back).
+    virtual void didReorderSubviews() {}
 
     // Coordinates; a null view means the window's coordinates.
     Point convertPointToView(Point point, const View* view) const;

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <mutex>
+#include <utility>
 
+#include "platform/foundation/OutsideWork.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/URL.h"
+#include "platform/foundation/WorkQueue.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/html/HtmlDocument.h"
 #include "platform/net/HttpClient.h"
@@ -119,13 +123,23 @@ void WebView::goForward() {
 
 void WebView::finished(const std::string& url, std::string body, bool recordsHistory) {
     auto keep = self<WebView>();
-    loading_ = false;
     currentURL_ = url;
     pageBody_ = std::move(body);
-    showPage(url, pageBody_);
-    if (recordsHistory && !url.empty()) {
+    showPage(url, pageBody_, recordsHistory);
+}
+
+void WebView::pageRead(const std::shared_ptr<HtmlDocument>& page, bool recordsHistory) {
+    auto keep = self<WebView>();
+    loading_ = false;
+    if (page->failure()) {
+        failed(WebViewError{WebViewError::Kind::PageGivenUp, 0, "The page could not be shown: " + *page->failure()});
+        return;
+    }
+    document_ = page;
+    pageLaidOut();
+    if (recordsHistory && !currentURL_.empty()) {
         history_.resize(size_t(historyIndex_ + 1));
-        history_.push_back(url);
+        history_.push_back(currentURL_);
         historyIndex_ = int(history_.size()) - 1;
     }
     if (auto d = delegate()) d->webViewDidFinishLoad(*this);
@@ -139,17 +153,63 @@ void WebView::failed(const WebViewError& error) {
 
 // ---- Showing the page
 
-void WebView::showPage(const std::string& url, const std::string& body) {
+namespace {
+
+// The one thread that reads and lays out pages: a hostile page costs it its work budget, never the main thread.
+WorkQueue& pageWorker() {
+    static auto* worker = new WorkQueue(1);
+    return *worker;
+}
+
+}  // namespace
+
+// The addresses a page asks for while it is read or laid out on the page worker, handed to the main thread after.
+struct WebView::PictureRequests {
+    std::mutex mutex;
+    std::vector<std::string> urls;
+    void add(const std::string& url) {
+        std::lock_guard lock(mutex);
+        urls.push_back(url);
+    }
+    std::vector<std::string> take() {
+        std::lock_guard lock(mutex);
+        return std::exchange(urls, {});
+    }
+};
+
+void WebView::showPage(const std::string& url, const std::string& body, bool recordsHistory) {
     for (auto& task : imageTasks_) task->cancel();
     imageTasks_.clear();
+    imagesWaiting_.clear();
+    imagesToDecode_.clear();
+    imagesForPage_.clear();
+    fetchesUnderWay_ = 0;
+    decoding_ = false;
+    layoutScheduled_ = false;
+    layoutWanted_ = false;
+    picturesOnTheirWay_ = picturesArrived_ = picturesInLayout_ = 0;
+    document_.reset();
     const unsigned long long page = ++pageGeneration_;
-    std::weak_ptr<WebView> weak = self<WebView>();
-    document_ = HtmlDocument::create(body, url, bounds().size, [weak, page](const std::string& address) {
-        if (auto me = weak.lock()) me->fetchImage(address, page);
-    });
+    const unsigned long long load = loadGeneration_;
+    requests_ = std::make_shared<PictureRequests>();
     // A new page starts at its top, below whatever the content inset keeps clear (a translucent bar above).
     scrollView_->setContentOffset(scrollView_->minimumContentOffset());
-    layoutPage();
+    pageWork_ = true;
+    std::weak_ptr<WebView> weak = self<WebView>();
+    const Size viewport = bounds().size;
+    outsidework::begin();
+    pageWorker().async([weak, page, load, recordsHistory, url, body, viewport, requests = requests_] {
+        auto document = HtmlDocument::create(body, url, viewport, [requests](const std::string& address) { requests->add(address); });
+        if (!document->failure() && viewport.width > 0) document->layout(viewport.width);
+        dispatchMain([weak, page, load, recordsHistory, document] {
+            auto me = weak.lock();
+            if (!me || me->pageGeneration_ != page) return;
+            me->pageWork_ = false;
+            if (me->loadGeneration_ != load) return;  // stopped meanwhile
+            me->pageRead(document, recordsHistory);
+        });
+        outsidework::end();
+    });
 }
 
 void WebView::layoutSubviews() {
@@ -160,54 +220,153 @@ void WebView::layoutSubviews() {
 
 void WebView::layoutPage() {
     if (!document_ || bounds().width() <= 0) return;
-    const Size size = document_->layout(bounds().width());
+    if (pageWork_) {
+        layoutWanted_ = true;
+        return;
+    }
+    const double width = bounds().width();
+    if (!document_->needsLayout(width)) return;
+    pageWork_ = true;
+    layoutWanted_ = false;
+    picturesInLayout_ = std::exchange(picturesArrived_, 0);
+    const unsigned long long page = pageGeneration_;
+    std::weak_ptr<WebView> weak = self<WebView>();
+    outsidework::begin();
+    pageWorker().async([weak, page, width, document = document_] {
+        document->layout(width);
+        dispatchMain([weak, page] {
+            auto me = weak.lock();
+            if (!me || me->pageGeneration_ != page) return;
+            me->pageWork_ = false;
+            me->picturesOnTheirWay_ -= std::exchange(me->picturesInLayout_, 0);
+            me->pageLaidOut();
+        });
+        outsidework::end();
+    });
+}
+
+void WebView::pageLaidOut() {
+    if (!document_) return;
+    if (document_->failure()) {  // given up on a new layout: nothing is shown
+        document_.reset();
+        scrollView_->setContentSize(Size{});
+        setNeedsDisplay();
+        return;
+    }
+    for (auto& [url, image] : std::exchange(imagesForPage_, {})) document_->setImage(url, std::move(image));
+    const Size size = document_->contentSize();
     const Size shown = scrollView_->contentSize();
     if (size.width != shown.width || size.height != shown.height) scrollView_->setContentSize(size);
     setNeedsDisplay();
+    for (const auto& url : requests_->take()) {
+        ++picturesOnTheirWay_;
+        fetchImage(url, pageGeneration_);
+    }
+    if (layoutWanted_ || document_->needsLayout(bounds().width())) layoutPage();
 }
 
-size_t WebView::pendingImageCount() const { return document_ ? document_->pendingImages().size() : 0; }
+std::shared_ptr<HtmlDocument> WebView::document() const { return pageWork_ ? nullptr : document_; }
+
+size_t WebView::pendingImageCount() const { return document_ ? picturesOnTheirWay_ : 0; }
 
 void WebView::fetchImage(const std::string& url, unsigned long long page) {
+    if (page != pageGeneration_) return;
+    imagesWaiting_.push_back(url);
+    // Not inside the layout that asked: on a later turn.
     std::weak_ptr<WebView> weak = self<WebView>();
+    dispatchAfter(0, [weak, page] {
+        if (auto me = weak.lock(); me && me->pageGeneration_ == page) me->fetchWaitingImages();
+    });
+}
+
+void WebView::fetchWaitingImages() {
+    while (fetchesUnderWay_ < kPictureFetchesAtOnce && !imagesWaiting_.empty()) {
+        std::string url = std::move(imagesWaiting_.front());
+        imagesWaiting_.pop_front();
+        ++fetchesUnderWay_;
+        mostFetchesAtOnce_ = std::max(mostFetchesAtOnce_, fetchesUnderWay_);
+        startImageFetch(url);
+    }
+}
+
+void WebView::startImageFetch(const std::string& url) {
+    std::weak_ptr<WebView> weak = self<WebView>();
+    const unsigned long long page = pageGeneration_;
+    auto fetched = [weak, url, page](std::optional<std::string> bytes) {
+        auto me = weak.lock();
+        if (!me || me->pageGeneration_ != page) return;
+        --me->fetchesUnderWay_;
+        me->imagesToDecode_.emplace_back(url, std::move(bytes));
+        me->decodeNextImage();
+        me->fetchWaitingImages();
+    };
     if (isWebAddress(url)) {
-        imageTasks_.push_back(client_->send(HttpRequest(url), [weak, url, page](const HttpResponse& response,
-                                                                                const std::optional<HttpError>& error) {
-            auto me = weak.lock();
-            if (!me) return;
+        imageTasks_.push_back(client_->send(HttpRequest(url), [fetched](const HttpResponse& response,
+                                                                        const std::optional<HttpError>& error) {
             const bool ok = !error && response.statusCode() < 400;
-            me->imageArrived(url, ok ? Image::fromData(response.body()) : nullptr, page);
+            fetched(ok ? std::optional<std::string>(response.body()) : std::nullopt);
         }));
         return;
     }
-    // A page shown from a file may show the pictures beside it; read on a later turn, not inside the layout.
-    const bool filePage = schemeOf(document_ ? document_->baseURL() : currentURL_) == "file";
-    dispatchAfter(0, [weak, url, page, filePage] {
-        auto me = weak.lock();
-        if (!me) return;
-        std::shared_ptr<Image> image;
-        if (filePage && schemeOf(url) == "file") {
-            if (auto parsed = URL::parse(url))
-                if (auto bytes = readFile(parsed->path())) image = Image::fromData(*bytes);
-        }
-        me->imageArrived(url, image, page);
-    });
+    // A page shown from a file may show the pictures beside it.
+    const bool filePage = schemeOf(currentURL_) == "file";
+    std::optional<std::string> bytes;
+    if (filePage && schemeOf(url) == "file") {
+        if (auto parsed = URL::parse(url)) bytes = readFile(parsed->path());
+    }
+    dispatchAfter(0, [fetched, bytes = std::move(bytes)]() mutable { fetched(std::move(bytes)); });
+}
+
+void WebView::decodeNextImage() {
+    if (decoding_ || imagesToDecode_.empty()) return;
+    auto [url, bytes] = std::move(imagesToDecode_.front());
+    imagesToDecode_.pop_front();
+    const unsigned long long page = pageGeneration_;
+    std::weak_ptr<WebView> weak = self<WebView>();
+    if (!bytes || !document_ || (!pageWork_ && document_->pictureBytes() >= HtmlDocument::kPictureBytes)) {
+        // Nothing to decode, or no room left for it: it shows as missing.
+        dispatchAfter(0, [weak, url, page] {
+            if (auto me = weak.lock()) me->imageArrived(url, nullptr, page);
+        });
+        decoding_ = true;
+        return;
+    }
+    decoding_ = true;
+    WorkQueue::global().async<std::shared_ptr<Image>>(
+        [bytes = std::move(*bytes)] { return Image::fromData(bytes); },
+        [weak, url, page](std::shared_ptr<Image> image) {
+            if (auto me = weak.lock()) me->imageArrived(url, std::move(image), page);
+        });
 }
 
 void WebView::imageArrived(const std::string& url, std::shared_ptr<Image> image, unsigned long long page) {
     if (page != pageGeneration_ || !document_) return;
+    decoding_ = false;
+    ++picturesArrived_;
     std::erase_if(imageTasks_, [](const std::shared_ptr<HttpTask>& task) { return task->isFinished(); });
-    document_->setImage(url, std::move(image));
-    layoutPage();
+    if (pageWork_) imagesForPage_.emplace_back(url, std::move(image));  // the worker has the page: handed in after
+    else document_->setImage(url, std::move(image));
+    decodeNextImage();
+    // One layout for the pictures that came in one turn.
+    if (layoutScheduled_) return;
+    layoutScheduled_ = true;
+    std::weak_ptr<WebView> weak = self<WebView>();
+    dispatchAfter(0, [weak, page] {
+        auto me = weak.lock();
+        if (!me || me->pageGeneration_ != page) return;
+        me->layoutScheduled_ = false;
+        me->layoutPage();
+    });
 }
 
 // ---- Links
 
 void WebView::touchesEnded(const Touches& touches, const Event* event) {
-    if (!document_ || touches.empty()) return View::touchesEnded(touches, event);
+    auto page = document();
+    if (!page || touches.empty()) return View::touchesEnded(touches, event);
     Point point = touches.front().locationInView(this);
     const Point offset = scrollView_->contentOffset();
-    auto link = document_->linkAt(Point{point.x + offset.x, point.y + offset.y});
+    auto link = page->linkAt(Point{point.x + offset.x, point.y + offset.y});
     if (!link) return View::touchesEnded(touches, event);
     followLink(*link);
 }

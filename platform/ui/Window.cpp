@@ -1,5 +1,8 @@
 #include "platform/ui/Window.h"
 
+#include <algorithm>
+
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
@@ -39,6 +42,25 @@ void Window::installRootView() {
     view->setFrame(bounds());
     view->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
     insertSubviewAtIndex(view, 0);
+}
+
+void Window::didAddSubview(View* subview) {
+    if (!dynamic_cast<AlertView*>(subview)) keepAlertsOnTop();
+}
+
+void Window::didReorderSubviews() { keepAlertsOnTop(); }
+
+void Window::keepAlertsOnTop() {
+    auto app = Application::sharedIfExists();
+    if (!app) return;
+    // In the order they were shown, each moved to the end: the newest ends on top.
+    for (const auto& alert : app->visibleAlerts()) {
+        if (alert->superviewPointer() != this) continue;
+        auto it = std::find(subviews_.begin(), subviews_.end(), alert);
+        if (it == subviews_.end()) continue;
+        subviews_.erase(it);
+        subviews_.push_back(alert);
+    }
 }
 
 void Window::makeKeyWindow() { Application::shared()->setKeyWindowInternal(self<Window>()); }

@@ -7,8 +7,8 @@ namespace platform {
 
 class ViewController;
 
-// A top-level view. The key window receives the test driver's touches and shows the alerts; its root view
-// controller's view fills it.
+// A top-level view. The key window receives the test driver's touches and holds the alerts on screen, above
+// its other subviews; its root view controller's view fills it.
 class Window : public View {
 public:
     static std::shared_ptr<Window> create(Rect frame);
@@ -28,9 +28,13 @@ public:
     void setWindowLevel(double level) { windowLevel_ = level; }
 
     std::shared_ptr<Window> window() const override;
+    // Alerts on screen stay above whatever else the window holds (newest on top).
+    void didAddSubview(View* subview) override;
+    void didReorderSubviews() override;
 
 private:
     void installRootView();
+    void keepAlertsOnTop();
 
     std::shared_ptr<ViewController> rootViewController_;
     double windowLevel_ = 0;

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <regex>
+#include <set>
 #include <thread>
 #include <utility>
 
@@ -171,7 +172,9 @@ bool isCompressible(const std::string& contentType) {
 }  // namespace
 
 struct SandboxServer::State {
-    httplib::Server server;
+    std::unique_ptr<httplib::Server> server;  // an httplib::SSLServer once given a certificate
+    bool secure = false;
+    std::string publicBase;  // the address clients reach this server at, when not its own (a proxy in front)
     std::thread thread;
     int port = 0;
     std::string host;
@@ -180,9 +183,11 @@ struct SandboxServer::State {
     mutable std::mutex mutex;
     // Answers held back wait on their own lock, so that a hundred of them waking together do not queue for the
     // one above (nor for the log's).
-    std::mutex stopMutex;
+    mutable std::mutex stopMutex;
     std::condition_variable stopWake;
     bool stopping = false;
+    std::set<std::string> heldPaths;  // under stopMutex, as what follows
+    size_t held = 0;
     std::mutex logMutex;
     std::map<std::pair<std::string, std::string>, Script> scripts;
     std::vector<Route> routes;
@@ -192,6 +197,16 @@ struct SandboxServer::State {
     size_t threadsAtStart = kFirstServerThreads;
     std::FILE* requestLog = nullptr;  // under logMutex
     const std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+
+    std::string address() const {
+        std::lock_guard lock(mutex);
+        if (!publicBase.empty()) return publicBase;
+        return std::string(secure ? "https://" : "http://") + (host.find(':') != std::string::npos ? "[" + host + "]" : host) +
+               ":" + std::to_string(port);
+    }
+
+    // Sets up `replacement` (a plain or a secure server) with the sandbox's threads, options and routes.
+    void install(std::unique_ptr<httplib::Server> replacement);
 
     double secondsSinceStart() const {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -264,12 +279,7 @@ struct SandboxServer::State {
         const std::string type = contentTypeForFile(file);
         // The demo files name the sandbox at its default address; on another port they name this server.
         if (type.rfind("text/", 0) == 0 || type.find("xml") != std::string::npos || type == "application/json") {
-            std::string self;
-            {
-                std::lock_guard lock(mutex);
-                self = "http://" + (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" +
-                       std::to_string(port);
-            }
+            const std::string self = address();
             if (self != kDefaultBase)
                 for (size_t at = bytes->find(kDefaultBase); at != std::string::npos; at = bytes->find(kDefaultBase, at + self.size()))
                     bytes->replace(at, std::char_traits<char>::length(kDefaultBase), self);
@@ -278,6 +288,16 @@ struct SandboxServer::State {
         reply.contentType = type;
         reply.headers.emplace_back("Last-Modified", httpDate(fs::last_write_time(file, error)));
         return reply;
+    }
+
+    // Waits while answers to `path` are held. Answers whether the server still runs.
+    bool waitWhileHeld(const std::string& path) {
+        std::unique_lock lock(stopMutex);
+        if (!heldPaths.count(path)) return !stopping;
+        ++held;
+        stopWake.wait(lock, [&] { return stopping || !heldPaths.count(path); });
+        --held;
+        return !stopping;
     }
 
     // Waits `seconds` of real time, or less when the server stops. Answers whether the server still runs.
@@ -348,6 +368,11 @@ struct SandboxServer::State {
                 reply->gzip = true;
             }
         }
+        if (!waitWhileHeld(request.path)) {
+            out.status = 503;
+            logAnswer(request, out.status);
+            return;
+        }
         // The delay is a network's round trip: counted from the request's arrival, the time spent making the reply
         // (compressed above) inside it.
         delay += reply->delay;
@@ -378,15 +403,20 @@ struct SandboxServer::State {
 };
 
 SandboxServer::SandboxServer() : state_(std::make_shared<State>()) {
-    auto* state = state_.get();
-    state->server.new_task_queue = [state] { return new GrowingThreadPool(state->threadsAtStart); };
-    state->server.set_keep_alive_timeout(1);
+    state_->install(std::make_unique<httplib::Server>());
+}
+
+void SandboxServer::State::install(std::unique_ptr<httplib::Server> replacement) {
+    server = std::move(replacement);
+    auto* state = this;
+    state->server->new_task_queue = [state] { return new GrowingThreadPool(state->threadsAtStart); };
+    state->server->set_keep_alive_timeout(1);
     // The library closes a kept-alive connection after its fifth request; a back end's web server keeps serving
     // it (hundreds of requests), so a client's sixth request does not pay for a new connection.
-    state->server.set_keep_alive_max_count(kKeptAliveRequests);
+    state->server->set_keep_alive_max_count(kKeptAliveRequests);
     // Without it a reply on a kept-alive connection waits for the client's delayed acknowledgement (~40 ms).
-    state->server.set_tcp_nodelay(true);
-    state->server.set_socket_options([state](socket_t socket) {
+    state->server->set_tcp_nodelay(true);
+    state->server->set_socket_options([state](socket_t socket) {
         httplib::default_socket_options(socket);
         state->listenSocket = socket;
     });
@@ -414,12 +444,28 @@ SandboxServer::SandboxServer() : state_(std::make_shared<State>()) {
         });
         state->handle(in, out, std::move(body));
     };
-    state->server.Get(".*", plain);
-    state->server.Delete(".*", plain);
-    state->server.Options(".*", plain);
-    state->server.Post(".*", withBody);
-    state->server.Put(".*", withBody);
-    state->server.Patch(".*", withBody);
+    state->server->Get(".*", plain);
+    state->server->Delete(".*", plain);
+    state->server->Options(".*", plain);
+    state->server->Post(".*", withBody);
+    state->server->Put(".*", withBody);
+    state->server->Patch(".*", withBody);
+}
+
+bool SandboxServer::useCertificate(const fs::path& certificateFile, const fs::path& keyFile) {
+    if (isRunning()) return false;
+    auto secure = std::make_unique<httplib::SSLServer>(certificateFile.c_str(), keyFile.c_str());
+    if (!secure->is_valid()) return false;
+    state_->install(std::move(secure));
+    std::lock_guard lock(state_->mutex);
+    state_->secure = true;
+    return true;
+}
+
+void SandboxServer::setPublicBase(const std::string& base) {
+    std::lock_guard lock(state_->mutex);
+    state_->publicBase = base;
+    while (!state_->publicBase.empty() && state_->publicBase.back() == '/') state_->publicBase.pop_back();
 }
 
 SandboxServer::~SandboxServer() {
@@ -451,19 +497,40 @@ bool SandboxServer::start(int port, const std::string& host) {
         std::lock_guard lock(state_->stopMutex);
         state_->stopping = false;
     }
-    int bound = port == 0 ? state_->server.bind_to_any_port(host) : (state_->server.bind_to_port(host, port) ? port : -1);
+    int bound = port == 0 ? state_->server->bind_to_any_port(host) : (state_->server->bind_to_port(host, port) ? port : -1);
     if (bound <= 0) return false;
     // The library listens with a backlog of 5; a burst of parallel connections needs more (Linux lets a
     // listening socket change its backlog by calling listen again).
     if (state_->listenSocket >= 0) ::listen(state_->listenSocket, SOMAXCONN);
-    state_->port = bound;
-    state_->host = host;
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->port = bound;
+        state_->host = host;
+    }
     auto* state = state_.get();
-    state_->thread = std::thread([state] { state->server.listen_after_bind(); });
+    state_->thread = std::thread([state] { state->server->listen_after_bind(); });
     // The socket already listens; wait until the accept loop runs so that stop() cannot race it.
-    for (int wait = 0; wait < 5000 && !state_->server.is_running(); ++wait)
+    for (int wait = 0; wait < 5000 && !state_->server->is_running(); ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
+}
+
+void SandboxServer::holdReplies(const std::string& path) {
+    std::lock_guard lock(state_->stopMutex);
+    state_->heldPaths.insert(path);
+}
+
+void SandboxServer::releaseReplies(const std::string& path) {
+    {
+        std::lock_guard lock(state_->stopMutex);
+        state_->heldPaths.erase(path);
+    }
+    state_->stopWake.notify_all();
+}
+
+size_t SandboxServer::heldCount() const {
+    std::lock_guard lock(state_->stopMutex);
+    return state_->held;
 }
 
 void SandboxServer::stop() {
@@ -473,18 +540,15 @@ void SandboxServer::stop() {
         state_->stopping = true;
     }
     state_->stopWake.notify_all();
-    state_->server.stop();
+    state_->server->stop();
     state_->thread.join();
 }
 
-bool SandboxServer::isRunning() const { return state_->thread.joinable() && state_->server.is_running(); }
+bool SandboxServer::isRunning() const { return state_->thread.joinable() && state_->server->is_running(); }
 
 int SandboxServer::port() const { return state_->port; }
 
-std::string SandboxServer::baseURL() const {
-    std::string host = state_->host.find(':') != std::string::npos ? "[" + state_->host + "]" : state_->host;
-    return "http://" + host + ":" + std::to_string(state_->port);
-}
+std::string SandboxServer::baseURL() const { return state_->address(); }
 
 std::string SandboxServer::url(std::string_view path) const { return baseURL() + std::string(path); }
 

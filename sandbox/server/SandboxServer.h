@@ -35,9 +35,17 @@ public:
     void stop();
     bool isRunning() const;
     int port() const;
-    // "http://127.0.0.1:PORT" and that base followed by `path`.
+    // "http://127.0.0.1:PORT" ("https://..." with a certificate; the public base when set) and that base followed
+    // by `path`.
     std::string baseURL() const;
     std::string url(std::string_view path) const;
+
+    // Serves https with the certificate (chain) and private key of these PEM files instead of plain http (before
+    // start()). Answers whether both were read and match.
+    bool useCertificate(const std::filesystem::path& certificateFile, const std::filesystem::path& keyFile);
+    // The address clients reach this server at, when another server in front of it forwards to it: what baseURL()
+    // answers and what the served files name.
+    void setPublicBase(const std::string& base);
 
     // Scripted replies; method "*" stands for any method.
     void script(const std::string& method, const std::string& path, SandboxReply reply);
@@ -64,6 +72,13 @@ public:
     // Appends one line per answered request to `file` (none: no log): the milliseconds since the server started
     // at which it came and was answered, the method, the target and the status, separated by tabs.
     bool setRequestLog(const std::filesystem::path& file);
+
+    // Answers to requests for `path` (any method), once made, wait until the path is released (or the server
+    // stops): a test holds them to arrange what happens before they come. The requests are recorded as they arrive.
+    void holdReplies(const std::string& path);
+    void releaseReplies(const std::string& path);
+    // The requests whose answers wait now.
+    size_t heldCount() const;
 
     std::vector<SandboxRequest> requests() const;
     std::vector<SandboxRequest> requestsTo(const std::string& method, const std::string& path) const;

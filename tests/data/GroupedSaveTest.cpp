@@ -25,7 +25,7 @@ protected:
     void postReply(const std::string& msisdn, DataStorage::SaveFailure ifGroupFails = nullptr) {
         platform::dispatchMain([this, msisdn, ifGroupFails] {
             insert<Subscription>()->setMsisdn(msisdn);
-            answers.push_back(storage()->saveContext(nullptr, ifGroupFails));
+            answers.push_back(storage()->scheduleSave(ifGroupFails) != DataStorage::SaveOutcome::Failed);
         });
     }
 

@@ -409,6 +409,8 @@ TEST_F(LoginChainTest, TwoAccountsKeepTheirOwnTicketsAndANumberUsesItsPrimaryUse
 }
 
 TEST_F(LoginChainTest, AStoredSessionIsResumedAtStartAndAClearTicketLeavesTheDefaults) {
+    query()->saveUserWithUserName(kOwner);
+    ASSERT_TRUE(storage()->saveContext());
     auto defaults = platform::UserDefaults::standard();
     defaults->setString("sts_tiket", "T-from-an-older-version");
     defaults->setString("sts_tiket_name", "STS_TICKET");
@@ -421,6 +423,16 @@ TEST_F(LoginChainTest, AStoredSessionIsResumedAtStartAndAClearTicketLeavesTheDef
     EXPECT_EQ(DataStorage::storedTicket(), "T-from-an-older-version");
     EXPECT_FALSE(defaults->objectForKey("sts_tiket"));
     EXPECT_EQ(defaults->stringForKey("password"), "");
+
+    // A ticket without its user (a log-in whose user could not be stored) is no session.
+    query()->deleteUserWithSubscriptions(query()->userWithUserName(kOwner));
+    ASSERT_TRUE(platform::SecretStore::shared().set(DataStorage::kSessionSecretService, "sts_tiket", "T-alone"));
+    defaults->setString("sts_tiket_name", "STS_TICKET");
+    defaults->synchronize();
+    platform::SharedInstances::resetAll();
+    EXPECT_FALSE(storage()->auth());
+    EXPECT_EQ(DataStorage::storedTicket(), "");
+    EXPECT_EQ(RequestFactory::shared()->sts_tiket(), "");
 }
 
 TEST_F(LoginChainTest, TheReceiverIsHeldWeaklyAndTheLastRegistrationWins) {

@@ -111,16 +111,34 @@ TEST_F(ProductChangeTest, FailuresReachTheReceiverWithTheirText) {
     }
 }
 
-TEST_F(ProductChangeTest, ExpiredSessionRunsTheSessionHandlingInsteadOfTheReceiver) {
-    logInOwner();
-    const size_t logInsBefore = logIns();
-    inject(kProductsPath, 401);
-    storage()->updateProduct("SRV_CALLER_ID", true, owner());
-    // The kept password logs the primary user in again, silently.
-    ASSERT_TRUE(settle([&] { return logIns() > logInsBefore; }));
-    EXPECT_EQ(receivedCount(Call::Failure), 0);
-    EXPECT_TRUE(errorsReceived().empty());
-    EXPECT_GE(loginHost->count("hideWait"), 1);
+// A change answered 401 runs the session handling, and the screen that waits for the change hears it as the
+// change's answer. After the log-in's first minute the kept password renews the session; within it the fresh ticket
+// itself was refused, which ends the session (nothing goes out with that ticket again) instead of a loop of log-ins.
+TEST_F(ProductChangeTest, AChangeAnswered401RunsTheSessionHandlingAndTheScreenHearsIt) {
+    for (const bool withinTheFirstMinute : {false, true}) {
+        SCOPED_TRACE(withinTheFirstMinute ? "within the first minute" : "after it");
+        allowLogon();
+        received.clear();
+        logIn(kOwner, kOwnerPassword, true);
+        ASSERT_TRUE(settle([&] { return receivedCount(Call::ChainEnded) >= 3; }));
+        if (!withinTheFirstMinute) advance(120);
+        received.clear();
+        loginHost->calls.clear();
+        const size_t logInsBefore = logIns();
+        inject(kProductsPath, 401);
+        storage()->updateProduct("SRV_CALLER_ID", true, owner());
+        ASSERT_TRUE(settle([&] { return replied(); }));
+        EXPECT_EQ(receivedCount(Call::Failure), 1);
+        EXPECT_EQ(errorsReceived(), std::vector<std::string>{localized("SESSION_EXPIRED")});
+        EXPECT_GE(loginHost->count("hideWait"), 1);
+        if (withinTheFirstMinute) {
+            EXPECT_EQ(logIns(), logInsBefore);
+            EXPECT_FALSE(storage()->auth());
+        } else {
+            // The kept password logs the primary user in again, silently.
+            ASSERT_TRUE(settle([&] { return logIns() > logInsBefore && storage()->auth(); }));
+        }
+    }
 }
 
 // MARK: - Support ticket

@@ -220,7 +220,8 @@ TEST_F(SessionTest, AnExpiredSessionOnAStepRenewsOnceAndARefusedFreshTicketDoesN
     // The renewed ticket itself is refused: told once, not renewed again.
     EXPECT_EQ(errorsReceived(), std::vector<std::string>{localized("SESSION_EXPIRED")});
     EXPECT_EQ(loginHost->count("alert:"), 0);
-    EXPECT_TRUE(storage()->auth());
+    // The refused ticket is not sent again: the session has ended.
+    EXPECT_FALSE(storage()->auth());
 }
 
 TEST_F(SessionTest, AFreshTicketRefusedOnAStoredNumberIsToldOnceAndALateRefusalOfTheOldOneIsNot) {
@@ -323,8 +324,13 @@ TEST_F(SessionTest, LoggingOutTakesWhatWasTheirsAndTheLastLogOutEndsTheSession) 
     EXPECT_EQ(DataStorage::storedTicket(), "");
     EXPECT_EQ(RequestFactory::shared()->sts_tiket(), "");
     auto defaults = platform::UserDefaults::standard();
-    for (auto key : {"sts_tiket_name", "token_timeout", "login"}) EXPECT_FALSE(defaults->objectForKey(key)) << key;
+    // The hashes of the people seen go with them (a hash turns back into a number at once); read marks stay.
+    for (auto key : {"sts_tiket_name", "token_timeout", "login", "readNewsPeople"})
+        EXPECT_FALSE(defaults->objectForKey(key)) << key;
     EXPECT_TRUE(storage()->checkNews(4242));
+    // Nor does anything of theirs stay in the store's write-ahead log.
+    auto log = platform::readFile(platform::Paths::documents() / (std::string(DataStorage::kStoreFileName) + "-wal"));
+    for (auto number : kNumbers) EXPECT_EQ(log.value_or("").find(number), std::string::npos) << number;
 
     // On disk: not in the secret store's file, the defaults file or the store file.
     ASSERT_TRUE(platform::SecretStore::synchronize());

@@ -7,6 +7,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/StringsTable.h"
+#include "platform/graphics/Image.h"
 #include "tests/support/PlatformTest.h"
 
 namespace fs = std::filesystem;
@@ -60,5 +61,31 @@ TEST_F(ShippedResourcesTest, PropertyListsRead) {
     for (auto& path : lists) {
         SCOPED_TRACE(path.string());
         EXPECT_TRUE(platform::PropertyList::readFile(path).value.has_value());
+    }
+}
+
+// The arrows of the top-up rows point the way the row goes when tapped: down on a collapsed row (it opens), up on
+// an expanded one. An arrow's point is the narrowest span of its rows of ink.
+TEST_F(ShippedResourcesTest, TopUpRowArrowsPointTheWayTheirRowOpens) {
+    struct Arrow {
+        const char* name;
+        bool pointsDown;
+    };
+    for (const Arrow& arrow : {Arrow{"purple_arrow_down.png", true}, Arrow{"withe_arrow_up.png", false}}) {
+        SCOPED_TRACE(arrow.name);
+        auto image = platform::Image::fromFile(sourceDir() / "resources" / arrow.name);
+        ASSERT_TRUE(image);
+        int first = -1, last = -1, firstWidth = 0, lastWidth = 0;
+        for (int y = 0; y < image->pixelHeight(); ++y) {
+            int left = -1, right = -1;
+            for (int x = 0; x < image->pixelWidth(); ++x)
+                if (image->pixelAt(x, y).alpha > 0.5) right = x, left = left < 0 ? x : left;
+            if (left < 0) continue;
+            const int width = right - left + 1;
+            if (first < 0) first = y, firstWidth = width;
+            last = y, lastWidth = width;
+        }
+        ASSERT_LT(first, last);
+        EXPECT_EQ(lastWidth < firstWidth, arrow.pointsDown) << "top row " << firstWidth << " wide, bottom row " << lastWidth;
     }
 }

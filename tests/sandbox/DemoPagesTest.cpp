@@ -62,6 +62,16 @@ TEST_F(DemoPagesTest, EveryNamedPageHasRealTextAndEveryPictureItShowsExists) {
         ++pages;
         auto html = readFile(file);
         ASSERT_TRUE(html);
+        // Well within every limit of what a page may hold: a sixteenth of each at most.
+        const auto scan = HtmlPageScan::scan(*html);
+        const auto& limits = HtmlPageLimits::standard();
+        EXPECT_LE(html->size() * 16, limits.bytes);
+        EXPECT_LE(scan.elements * 16, limits.elements);
+        EXPECT_LE(scan.words * 16, limits.words);
+        EXPECT_LE(scan.depth * 16, limits.depth);
+        EXPECT_LE(scan.attributes * 16, limits.attributes);
+        EXPECT_LE(scan.cssRules * 16, limits.cssRules);
+        EXPECT_LE(scan.images * 16, HtmlDocument::kMaxPictures);
         std::vector<std::string> pictures;
         auto page = HtmlDocument::create(*html, kDemoBase + path, Size{320, 568},
                                          [&](const std::string& url) { pictures.push_back(url); });

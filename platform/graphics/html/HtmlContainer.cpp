@@ -5,10 +5,26 @@
 #include <cmath>
 
 #include <glib.h>
+#include <litehtml/el_anchor.h>
+#include <litehtml/el_base.h>
+#include <litehtml/el_body.h>
+#include <litehtml/el_break.h>
+#include <litehtml/el_div.h>
+#include <litehtml/el_font.h>
+#include <litehtml/el_image.h>
+#include <litehtml/el_link.h>
+#include <litehtml/el_para.h>
+#include <litehtml/el_script.h>
+#include <litehtml/el_style.h>
+#include <litehtml/el_table.h>
+#include <litehtml/el_td.h>
+#include <litehtml/el_title.h>
+#include <litehtml/el_tr.h>
 
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/graphics/html/HtmlDocument.h"
+#include "platform/graphics/html/HtmlWorkBudget.h"
 
 namespace platform {
 
@@ -141,7 +157,51 @@ bool sameColor(const litehtml::web_color& a, const litehtml::web_color& b) {
 
 GraphicsContext& contextOf(litehtml::uint_ptr hdc) { return *reinterpret_cast<GraphicsContext*>(hdc); }
 
+// One of the engine's elements that asks the work budget before each selector match and each layout of itself.
+template <class Base>
+class Budgeted final : public Base {
+public:
+    Budgeted(const std::shared_ptr<litehtml::document>& doc, HtmlWorkBudget& budget) : Base(doc), budget_(budget) {}
+
+    using Base::select;
+    int select(const litehtml::css_selector& selector, bool apply_pseudo = true) override {
+        return budget_.step() ? Base::select(selector, apply_pseudo) : litehtml::select_no_match;
+    }
+    int render(int x, int y, int max_width, bool second_pass = false) override {
+        return budget_.step() ? Base::render(x, y, max_width, second_pass) : 0;
+    }
+
+private:
+    HtmlWorkBudget& budget_;
+};
+
+template <class Element>
+std::shared_ptr<litehtml::element> budgeted(const std::shared_ptr<litehtml::document>& doc, HtmlWorkBudget& budget) {
+    return std::make_shared<Budgeted<Element>>(doc, budget);
+}
+
 }  // namespace
+
+std::shared_ptr<litehtml::element> HtmlContainer::create_element(const litehtml::tchar_t* tag_name,
+                                                                 const litehtml::string_map&,
+                                                                 const std::shared_ptr<litehtml::document>& doc) {
+    using Make = std::shared_ptr<litehtml::element> (*)(const std::shared_ptr<litehtml::document>&, HtmlWorkBudget&);
+    // The engine's element kinds by tag, as it would choose them; a list item keeps the engine's own kind.
+    static const std::unordered_map<std::string, Make> kinds = {
+        {"br", budgeted<litehtml::el_break>},   {"p", budgeted<litehtml::el_para>},
+        {"img", budgeted<litehtml::el_image>},  {"table", budgeted<litehtml::el_table>},
+        {"td", budgeted<litehtml::el_td>},      {"th", budgeted<litehtml::el_td>},
+        {"link", budgeted<litehtml::el_link>},  {"title", budgeted<litehtml::el_title>},
+        {"a", budgeted<litehtml::el_anchor>},   {"tr", budgeted<litehtml::el_tr>},
+        {"style", budgeted<litehtml::el_style>}, {"base", budgeted<litehtml::el_base>},
+        {"body", budgeted<litehtml::el_body>},  {"div", budgeted<litehtml::el_div>},
+        {"script", budgeted<litehtml::el_script>}, {"font", budgeted<litehtml::el_font>},
+    };
+    const std::string tag = tag_name ? tag_name : "";
+    if (tag == "li") return nullptr;
+    auto found = kinds.find(tag);
+    return found != kinds.end() ? found->second(doc, budget_) : budgeted<litehtml::html_tag>(doc, budget_);
+}
 
 Color colorOf(const litehtml::web_color& color) {
     return Color::rgba255(color.red, color.green, color.blue, color.alpha / 255.0);

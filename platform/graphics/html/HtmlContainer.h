@@ -17,6 +17,7 @@ namespace platform {
 
 class GraphicsContext;
 class HtmlDocument;
+class HtmlWorkBudget;
 
 // The engine's drawing and measuring interface over our graphics layer, for one HtmlDocument. The engine's
 // device handle is the GraphicsContext being drawn into. Fonts: the first family of a CSS list that names a
@@ -24,7 +25,8 @@ class HtmlDocument;
 // font; weight 600 and above is bold, italic is italic; sizes are in points.
 class HtmlContainer final : public litehtml::document_container {
 public:
-    HtmlContainer(HtmlDocument& owner, Size viewport) : owner_(owner), viewport_(viewport) {}
+    HtmlContainer(HtmlDocument& owner, Size viewport, HtmlWorkBudget& budget)
+        : owner_(owner), viewport_(viewport), budget_(budget) {}
     ~HtmlContainer() = default;
 
     // The engine's master style sheet: the HTML elements' usual look.
@@ -61,11 +63,11 @@ public:
                   bool valid_y) override;
     void del_clip() override;
     void get_client_rect(litehtml::position& client) const override;
+    // The engine's own element for the tag, counting its selector matches and layouts against the owner's work
+    // budget (HtmlWorkBudget): once that is spent they do neither.
     std::shared_ptr<litehtml::element> create_element(const litehtml::tchar_t* tag_name,
                                                       const litehtml::string_map& attributes,
-                                                      const std::shared_ptr<litehtml::document>& doc) override {
-        return nullptr;
-    }
+                                                      const std::shared_ptr<litehtml::document>& doc) override;
     void get_media_features(litehtml::media_features& media) const override;
     void get_language(litehtml::tstring& language, litehtml::tstring& culture) const override;
 
@@ -88,6 +90,7 @@ private:
 
     HtmlDocument& owner_;
     Size viewport_;
+    HtmlWorkBudget& budget_;
     std::map<litehtml::uint_ptr, std::unique_ptr<FontEntry>> fonts_;
     litehtml::uint_ptr nextFont_ = 1;
     std::unordered_map<std::string, int> widths_;  // measured text widths by font handle and text

@@ -1,8 +1,12 @@
 #include "platform/graphics/html/HtmlDocument.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <vector>
 
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/html/HtmlContainer.h"
 
@@ -47,16 +51,50 @@ std::string withoutDotSegments(const std::string& path) {
 
 }  // namespace
 
+class HtmlDocument::MainThreadSlice {
+public:
+    explicit MainThreadSlice(const HtmlDocument& page) : page_(page), onMain_(isMainThread()) {}
+    ~MainThreadSlice() {
+        if (!onMain_) return;
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+        page_.longestMainSlice_ = std::max(page_.longestMainSlice_, seconds);
+    }
+    bool onMain() const { return onMain_; }
+
+private:
+    const HtmlDocument& page_;
+    bool onMain_;
+    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+};
+
 std::shared_ptr<HtmlDocument> HtmlDocument::create(const std::string& html, const std::string& baseURL, Size viewport,
-                                                   ImageRequestHandler requestImage) {
-    return std::make_shared<HtmlDocument>(html, baseURL, viewport, std::move(requestImage));
+                                                   ImageRequestHandler requestImage, HtmlWorkBudget budget,
+                                                   const HtmlPageLimits& limits) {
+    return std::make_shared<HtmlDocument>(html, baseURL, viewport, std::move(requestImage), budget, limits);
 }
 
 HtmlDocument::HtmlDocument(const std::string& html, const std::string& baseURL, Size viewport,
-                           ImageRequestHandler requestImage)
-    : baseURL_(baseURL), viewport_(viewport), requestImage_(std::move(requestImage)) {
-    container_ = std::make_unique<HtmlContainer>(*this, viewport);
+                           ImageRequestHandler requestImage, HtmlWorkBudget budget, const HtmlPageLimits& limits)
+    : budget_(budget), baseURL_(baseURL), viewport_(viewport), requestImage_(std::move(requestImage)) {
+    MainThreadSlice slice(*this);
+    if (slice.onMain()) ++mainThreadWork_;
+    container_ = std::make_unique<HtmlContainer>(*this, viewport, budget_);
+    scan_ = HtmlPageScan::scan(html, limits);
+    if (!scan_.withinLimits()) {
+        giveUp(HtmlPageScan::describe(scan_, limits));
+        return;
+    }
+    budget_.restart();
     document_ = litehtml::document::createFromUTF8(html.c_str(), container_.get(), &engineContext());
+    if (budget_.spent()) giveUp("its read took more than its work budget");
+}
+
+void HtmlDocument::giveUp(std::string reason) {
+    document_.reset();
+    contentSize_ = {};
+    needsLayout_ = false;
+    Log::error("In-app page given up: " + reason);
+    failure_ = std::move(reason);
 }
 
 HtmlDocument::~HtmlDocument() {
@@ -82,8 +120,15 @@ std::string HtmlDocument::resolveAgainst(const std::string& base, const std::str
 Size HtmlDocument::layout(double width) {
     if (!document_) return {};
     if (!needsLayout_ && width == layoutWidth_) return contentSize_;
+    MainThreadSlice slice(*this);
+    if (slice.onMain()) ++mainThreadWork_;
     const int pixels = std::max(0, int(std::floor(width)));
+    budget_.restart();
     document_->render(pixels);
+    if (budget_.spent()) {
+        giveUp("its layout took more than its work budget");
+        return {};
+    }
     layoutWidth_ = width;
     needsLayout_ = false;
     contentSize_ = Size{std::max(width, double(document_->width())), double(document_->height())};
@@ -92,6 +137,7 @@ Size HtmlDocument::layout(double width) {
 
 void HtmlDocument::draw(GraphicsContext& context, Point origin, Rect visible) const {
     if (!document_) return;
+    MainThreadSlice slice(*this);
     context.saveGState();
     context.translate(origin.x, origin.y);
     const int left = int(std::floor(visible.minX())), top = int(std::floor(visible.minY()));
@@ -115,12 +161,30 @@ std::optional<std::string> HtmlDocument::linkAt(Point point) {
 
 void HtmlDocument::requestImage(const std::string& url) {
     if (url.empty() || images_.count(url) || pending_.count(url)) return;
+    if (picturesAsked_ >= kMaxPictures) {
+        if (picturesAsked_++ == kMaxPictures) Log::info("In-app page: pictures past the first " + std::to_string(kMaxPictures) + " are not fetched");
+        return;
+    }
+    ++picturesAsked_;
     pending_.insert(url);
     if (requestImage_) requestImage_(url);
 }
 
 void HtmlDocument::setImage(const std::string& url, std::shared_ptr<Image> image) {
     pending_.erase(url);
+    auto bytesOf = [](const std::shared_ptr<Image>& picture) {
+        return picture ? size_t(picture->pixelWidth()) * size_t(picture->pixelHeight()) * 4 : 0;
+    };
+    if (auto before = images_.find(url); before != images_.end()) pictureBytes_ -= bytesOf(before->second);
+    if (image) {
+        const size_t bytes = bytesOf(image);
+        if (bytes > kPictureBytes - pictureBytes_) {
+            Log::info("In-app page: a picture past the page's " + std::to_string(kPictureBytes >> 20) + " MB of pictures is not shown");
+            image.reset();
+        } else {
+            pictureBytes_ += bytes;
+        }
+    }
     images_[url] = std::move(image);
     needsLayout_ = true;
 }

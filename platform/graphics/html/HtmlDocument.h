@@ -9,6 +9,8 @@
 #include "platform/foundation/Object.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/html/HtmlPageScan.h"
+#include "platform/graphics/html/HtmlWorkBudget.h"
 
 namespace litehtml {
 class document;
@@ -28,7 +30,13 @@ class HtmlContainer;
 // through the image request handler, and the owner hands it in later with setImage (or none when it could not be
 // had); the page then needs a new layout (needsLayout), since a picture changes what surrounds it. Scripts are
 // not run, linked style sheets are not fetched (a page's own <style> and style attributes apply).
-// Main thread only.
+//
+// A page is read within bounds, as the engine cannot keep itself from a hostile one: a linear scan refuses a page
+// past its limits (HtmlPageLimits: bytes, elements, words, nesting, attributes, CSS rules, table spans) before the
+// engine sees it, and the read and each layout are given up once they have taken their work budget
+// (HtmlWorkBudget, 2 s). Either way the page has failed (failure() says why, and the log says it once) and shows
+// nothing. At most kMaxPictures pictures are asked for, and pictures are kept up to kPictureBytes decoded.
+// One thread at a time; the web view reads and lays out on a worker thread and draws on the main thread.
 class HtmlDocument : public Object {
 public:
     // Asked once per picture address (absolute) the page names.
@@ -37,8 +45,24 @@ public:
     // Parses `html` (UTF-8) as a page loaded from `baseURL`; `viewport` is the size of what shows it (media
     // queries, percentages of the viewport). Picture requests met while parsing go to `requestImage`.
     static std::shared_ptr<HtmlDocument> create(const std::string& html, const std::string& baseURL, Size viewport,
-                                                ImageRequestHandler requestImage = {});
-    HtmlDocument(const std::string& html, const std::string& baseURL, Size viewport, ImageRequestHandler requestImage);
+                                                ImageRequestHandler requestImage = {},
+                                                HtmlWorkBudget budget = HtmlWorkBudget(),
+                                                const HtmlPageLimits& limits = HtmlPageLimits::standard());
+    HtmlDocument(const std::string& html, const std::string& baseURL, Size viewport, ImageRequestHandler requestImage,
+                 HtmlWorkBudget budget, const HtmlPageLimits& limits);
+
+    // Pictures a page may ask for; those it names beyond are not fetched and show as missing.
+    static constexpr size_t kMaxPictures = 100;
+    // Decoded bytes of the pictures one page keeps (a 4096 x 4096 picture takes all of it); a picture that would
+    // pass it shows as missing.
+    static constexpr size_t kPictureBytes = 64u << 20;
+
+    // Why the page is not shown (over a limit, or its work took too long); none while it is fine.
+    const std::optional<std::string>& failure() const { return failure_; }
+    // What the scan before the read counted.
+    const HtmlPageScan::Result& scan() const { return scan_; }
+    // Decoded bytes of the pictures kept.
+    size_t pictureBytes() const { return pictureBytes_; }
     ~HtmlDocument() override;
     HtmlDocument(const HtmlDocument&) = delete;
     HtmlDocument& operator=(const HtmlDocument&) = delete;
@@ -55,6 +79,13 @@ public:
     Size contentSize() const { return contentSize_; }
     // Whether something changed since the last layout (a picture came).
     bool needsLayout() const { return needsLayout_; }
+    // Whether a layout to `width` would do anything.
+    bool needsLayout(double width) const { return document_ && (needsLayout_ || width != layoutWidth_); }
+
+    // The main thread's share of this page's work, as the page counts it: reads and layouts done on it (none when
+    // a web view shows the page), and the longest time one call (a read, a layout, a drawing) held it.
+    size_t readsAndLayoutsOnMainThread() const { return mainThreadWork_; }
+    double longestMainThreadSlice() const { return longestMainSlice_; }
 
     // Draws the laid-out page with its top-left at `origin` (in the context's user space); only what lies in
     // `visible` (page coordinates) needs to be drawn.
@@ -78,7 +109,18 @@ private:
     friend class HtmlContainer;
     // Asks for `url` (absolute) unless it was asked for before.
     void requestImage(const std::string& url);
+    // Drops the engine's document and says why in the log.
+    void giveUp(std::string reason);
+    // Counts a call's time when it ran on the main thread.
+    class MainThreadSlice;
 
+    HtmlWorkBudget budget_;
+    HtmlPageScan::Result scan_;
+    std::optional<std::string> failure_;
+    size_t pictureBytes_ = 0;
+    size_t picturesAsked_ = 0;
+    size_t mainThreadWork_ = 0;
+    mutable double longestMainSlice_ = 0;
     std::unique_ptr<HtmlContainer> container_;
     std::shared_ptr<litehtml::document> document_;
     std::string baseURL_;

@@ -1,4 +1,6 @@
 #pragma once
+#include <sqlite3.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +20,7 @@
 #include "platform/net/NetworkSession.h"
 #include "platform/net/Reachability.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/PersistentStoreCoordinator.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
@@ -157,6 +160,17 @@ protected:
         ASSERT_TRUE(platform::TestDriver(window).tap(shown.back()->buttonAtIndex(index)));
         advance(1);
         runUntilIdle();
+    }
+
+    // Another number's invoices, loaded in the background, whose step cannot be kept (the store file is full):
+    // runs until the alert queue tells it, then lets saves succeed again. The message shown.
+    std::string failAnotherChainsSave(const std::string& msisdn) {
+        auto coordinator = storage()->persistentStoreCoordinator();
+        coordinator->failSavesWith(SQLITE_FULL);
+        storage()->loadInvoicesForMSISDN(msisdn, true);
+        const bool told = runUntil([] { return !platform::TestDriver().alerts().empty(); });
+        coordinator->failSavesWith(0);
+        return told ? platform::TestDriver().topAlert()->message() : "<nothing told>";
     }
 
     size_t requestsTo(const std::string& method, const std::string& path) const {

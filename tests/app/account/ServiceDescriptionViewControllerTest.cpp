@@ -265,6 +265,28 @@ TEST_F(ServiceDescriptionViewControllerTest, AnotherChainsFailureWhileTheChangeR
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
 }
 
+// Another number's step that cannot be kept while the change is on its way: the alert queue tells it as itself,
+// and the change's own answer decides.
+TEST_F(ServiceDescriptionViewControllerTest, AnotherChainsFailedSaveWhileTheChangeRunsIsNotItsAnswer) {
+    auto screen = openLoggedIn("SRV_CALLER_ID");
+    server.holdReplies("/b2css/dk/products");
+    TestDriver(window).tap(screen->subsButton());
+    runUntilIdle();
+    tapAlertButton(1);
+    ASSERT_TRUE(runUntil([&] { return server.heldCount() == 1; }));
+    const size_t before = alerts().size();
+    EXPECT_EQ(failAnotherChainsSave("4520000002"), L("SAVE_FAILED"));
+    EXPECT_EQ(alerts().size(), before);
+    EXPECT_EQ(navigation->topViewController(), screen);
+
+    server.releaseReplies("/b2css/dk/products");
+    ASSERT_TRUE(settle([&] { return delegate->overviewUpdates > 0; }));
+    EXPECT_EQ(requestsTo("PUT", "/b2css/dk/products"), 1u);
+    for (auto& alert : alerts()) EXPECT_NE(alert->message(), L("SUBSCRIPTION_FAILURE_NETWORK"));
+    EXPECT_EQ(topAlertMessage(), L("SUBSCRIBE_SUCCESS"));
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+}
+
 TEST_F(ServiceDescriptionViewControllerTest, TwoNumbersSharingAProductIdEachSeeAndChangeTheirOwnRecord) {
     auto owner = logIn();
     ASSERT_TRUE(owner);

@@ -233,6 +233,21 @@ TEST_F(SupportMailViewControllerTest, AnotherChainsFailureWhileTheTicketGoesIsNo
     EXPECT_EQ(toastTexts(), std::vector<std::string>{localizedString("EMAILSUPPORT_MESSAGE_SENT")});
 }
 
+TEST_F(SupportMailViewControllerTest, AnotherChainsFailedSaveWhileTheTicketGoesIsNotItsAnswer) {
+    ASSERT_TRUE(logIn());
+    server.holdReplies("/b2css/dk/services/ticket");
+    choose(form->supportAreaComboButton(), 0);
+    choose(form->supportSubAreaComboButton(), 0);
+    fill("", "me@x.example", "123", "Hello");
+    ASSERT_TRUE(driver().tap(form->submitButton()));
+    ASSERT_TRUE(runUntil([&] { return server.heldCount() == 1; }));
+    EXPECT_EQ(failAnotherChainsSave("4520000002"), localizedString("SAVE_FAILED"));
+
+    server.releaseReplies("/b2css/dk/services/ticket");
+    settle([this] { return !tickets().empty() && platform::NetworkSession::shared()->activeTransferCount() == 0; });
+    EXPECT_EQ(toastTexts(), std::vector<std::string>{localizedString("EMAILSUPPORT_MESSAGE_SENT")});
+}
+
 TEST_F(SupportMailViewControllerTest, OtherTopicsResetTheSelectorsAndTheSameTopicsKeepThem) {
     choose(form->supportAreaComboButton(), 1);
     form->nameTextField()->setText("Ann");

@@ -4,6 +4,7 @@
 #include "app/look/SelfServiceColors.h"
 #include "app/overview/PackageCell.h"
 #include "app/overview/ScreenInputs.h"
+#include "app/screenbase/HeaderView.h"
 #include "data/SelfServiceFormatting.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/PresentationAnimator.h"
@@ -351,6 +352,22 @@ TEST_F(TopUpPurchaseTest, AChainEndingWhileThePurchaseRunsIsNoSuccess) {
     EXPECT_EQ(topAlertMessage(), localized("SUBSCRIBE_SUCCESS"));
 }
 
+TEST_F(TopUpPurchaseTest, AnotherChainsFailedSaveWhileThePurchaseRunsIsNotItsAnswer) {
+    auto row = openOwnersList();
+    ASSERT_TRUE(row);
+    server.holdReplies("/b2css/dk/products");
+    TestDriver(window).tap(row->moreDetailsButton());
+    runUntilIdle();
+    tapAlertButton(1);
+    ASSERT_TRUE(runUntil([&] { return server.heldCount() == 1; }));
+    EXPECT_EQ(failAnotherChainsSave("4520000002"), localized("SAVE_FAILED"));
+    EXPECT_EQ(navigation->topViewController(), screen);
+
+    server.releaseReplies("/b2css/dk/products");
+    ASSERT_TRUE(settle([&] { return delegate->overviewUpdates > 0; }));
+    EXPECT_EQ(topAlertMessage(), localized("SUBSCRIBE_SUCCESS"));
+}
+
 TEST_F(TopUpsTest, TheTypeScreenSizesItsTopTableAndOpensTheListOfTheChosenKind) {
     auto s = localSubscription(contentLinks("topuptypeselection", "top", 3) + contentLinks("topuptypeselection", "bottom", 1));
     auto made = ScreenInputs::screenNamed("TopUpTypesViewController");
@@ -363,9 +380,11 @@ TEST_F(TopUpsTest, TheTypeScreenSizesItsTopTableAndOpensTheListOfTheChosenKind) 
     EXPECT_EQ(types->domesticSerfLabel()->text(), localized("BUY_MOBILE_DATA_SUBTITLE"));
     EXPECT_EQ(types->buyRoamingLabel()->text(), localized("BUY_ROAMING_DATA"));
     EXPECT_EQ(types->surfAbroadLabel()->text(), localized("BUY_ROAMING_DATA_SUBTITLE"));
-    EXPECT_EQ(types->topTableHeight(), 200);
-    EXPECT_EQ(types->topTableView()->frame().height(), 200);
-    EXPECT_EQ(types->choicesView()->frame().origin.y, 200);
+    // Three whole rows under the section's titled header.
+    const double whole = 3 * TopUpTypesViewController::kContentRowHeight + HeaderView::kTitledHeight;
+    EXPECT_EQ(types->topTableHeight(), whole);
+    EXPECT_EQ(types->topTableView()->frame().height(), whole);
+    EXPECT_EQ(types->choicesView()->frame().origin.y, whole);
     EXPECT_EQ(types->topTableView()->numberOfRowsInSection(0), 3);
     EXPECT_EQ(types->bottonTableView()->numberOfSections(), 1);
     EXPECT_EQ(types->bottonTableView()->numberOfRowsInSection(0), 1);

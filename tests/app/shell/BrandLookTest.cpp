@@ -133,8 +133,10 @@ TEST_P(BrandLookTest, ApplicationBarsShowTitlesAndBarButtonsReadably) {
     for (const char* name : {"Navbar_background", "app_top_bar"}) {
         auto picture = Image::named(name);
         ASSERT_TRUE(picture) << name;
-        // Where the bar places the button: at its left end, centred in its height.
-        const Rect place = Rect::make(8, (picture->size().height - menu->size().height) / 2, menu->size().width,
+        // Where the bar places the button: at its left end, centred in its height, which is the picture's lower
+        // part (the picture takes the status strip above the bar too).
+        const double barTop = picture->size().height - NavigationBar::height;
+        const Rect place = Rect::make(8, barTop + (NavigationBar::height - menu->size().height) / 2, menu->size().width,
                                       menu->size().height);
         EXPECT_GE(testsupport::lowestContrastIn(*picture, place, *ink), kLeastContrast) << name;
     }

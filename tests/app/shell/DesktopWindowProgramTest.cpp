@@ -19,6 +19,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <cairo.h>
 #endif
 
@@ -270,6 +271,25 @@ protected:
 
     // Closes the intro guide and logs the demo owner in by clicks and keys; answers the overview's report.
     std::optional<platform::Value> logIn() {
+        auto loginScreen = showLogin();
+        if (!loginScreen) return std::nullopt;
+        click(*loginScreen, "username");
+        type("4520000001");
+        return finishLogIn(*loginScreen);
+    }
+    // The password typed and the log-in button clicked, once the user name is in; answers the overview's report.
+    std::optional<platform::Value> finishLogIn(const platform::Value& loginScreen) {
+        click(loginScreen, "password");
+        type("demo-owner-1");
+        click(loginScreen, "login");
+        auto overview = waitForReport([](const platform::Value& r) {
+            return r.value("screen", "") == "OverviewViewController" && r["alerts"].empty() && !r.value("animating", true);
+        }, 90);
+        EXPECT_TRUE(overview) << (report() ? report()->dump(2) : std::string("no report")) << "\n" << log();
+        return overview;
+    }
+    // Waits for the log-in screen and closes the intro guide over it; answers the log-in screen's report.
+    std::optional<platform::Value> showLogin() {
         auto loginScreen = waitForReport([](const platform::Value& r) {
             return r["views"].contains("closeGuide") || (r["views"].contains("username") && r["alerts"].empty());
         });
@@ -286,16 +306,7 @@ protected:
         }
         EXPECT_FALSE(loginScreen->at("views").contains("closeGuide")) << log();
         EXPECT_EQ(loginScreen->value("screen", ""), "LoginViewController");
-        click(*loginScreen, "username");
-        type("4520000001");
-        click(*loginScreen, "password");
-        type("demo-owner-1");
-        click(*loginScreen, "login");
-        auto overview = waitForReport([](const platform::Value& r) {
-            return r.value("screen", "") == "OverviewViewController" && r["alerts"].empty() && !r.value("animating", true);
-        }, 90);
-        EXPECT_TRUE(overview) << (report() ? report()->dump(2) : std::string("no report")) << "\n" << log();
-        return overview;
+        return loginScreen;
     }
 
     // A stop signal closes the window and ends the application as usual; xvfb-run follows it, and takes its
@@ -330,6 +341,39 @@ protected:
     }
     void clickFrame(const platform::Value& frame) {
         clickAt(frame[0].get<double>() + frame[2].get<double>() / 2, frame[1].get<double>() + frame[3].get<double>() / 2);
+    }
+    void pressKey(KeySym symbol) {
+        const KeyCode code = XKeysymToKeycode(display_, symbol);
+        ASSERT_NE(code, 0);
+        XTestFakeKeyEvent(display_, code, True, 0);
+        XTestFakeKeyEvent(display_, code, False, 0);
+        XFlush(display_);
+    }
+    // The window's columns (in pixels) inside `frame` (points) that change by themselves while nothing is done:
+    // what blinks there. Read a few times a second for two seconds; {-1, -1} when nothing changed.
+    std::pair<int, int> blinkingColumns(const platform::Value& frame) {
+        const int x0 = int(frame[0].get<double>() * kScale), y0 = int(frame[1].get<double>() * kScale);
+        const int width = int(frame[2].get<double>() * kScale), height = int(frame[3].get<double>() * kScale);
+        std::vector<uint32_t> first;
+        int from = -1, to = -1;
+        for (int sample = 0; sample < 16; ++sample) {
+            XSync(display_, False);
+            XImage* image = XGetImage(display_, window_, x0, y0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+            if (!image) return {-1, -1};
+            std::vector<uint32_t> pixels;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) pixels.push_back(uint32_t(XGetPixel(image, x, y)));
+            XDestroyImage(image);
+            if (first.empty()) first = pixels;
+            for (size_t i = 0; i < pixels.size(); ++i)
+                if (pixels[i] != first[i]) {
+                    const int x = x0 + int(i % size_t(width));
+                    from = from < 0 ? x : std::min(from, x);
+                    to = std::max(to, x);
+                }
+            runUntil([] { return false; }, 0.13);
+        }
+        return {from, to};
     }
     // Presses at one point, moves in steps to another and lets go there.
     void dragFromTo(double x, double y, double toX, double toY) {
@@ -667,6 +711,84 @@ TEST_F(DesktopWindowProgramTest, TheSubscriptionListIsReorderedAndEditedWithTheM
                !r.value("animating", true);
     }, 30);
     EXPECT_TRUE(removed) << (report() ? report()->dump(2) : std::string("no report"));
+    stop();
+}
+
+// A person typing sees the text cursor blink after the text, and moves on with it; a confirmation up closes on
+// Escape and leaves the screen under it as it was, taking clicks again.
+TEST_F(DesktopWindowProgramTest, TheFocusedFieldsCaretBlinksAfterTheTextAndEscapeClosesAConfirmationFirst) {
+    if (!haveProgram("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed (scripts/bootstrap installs it)";
+    const std::string base = startSandbox();
+    ASSERT_FALSE(base.empty()) << "the sandbox did not start";
+    ASSERT_NO_FATAL_FAILURE(launch(base, home() / "data"));
+    auto loginScreen = showLogin();
+    ASSERT_TRUE(loginScreen);
+    const auto field = (*loginScreen)["views"]["username"];
+    ASSERT_TRUE(field.is_array());
+
+    // Nothing blinks before the field is focused.
+    EXPECT_EQ(blinkingColumns(field).first, -1);
+    click(*loginScreen, "username");
+    type("45");
+    auto [first, last] = blinkingColumns(field);
+    ASSERT_GE(first, 0) << "no text cursor blinks in the focused field";
+    EXPECT_LE(last - first, int(3 * kScale)) << "a thin bar";
+    type("20000001");
+    auto [movedFirst, movedLast] = blinkingColumns(field);
+    ASSERT_GE(movedFirst, 0);
+    EXPECT_GT(movedFirst, last) << "the cursor moved on after the text typed";
+    EXPECT_LE(movedLast - movedFirst, int(3 * kScale));
+    auto overview = finishLogIn(*loginScreen);
+    ASSERT_TRUE(overview);
+
+    // The subscription list in editing mode, a row's delete, and the confirmation over it.
+    click(*overview, "menuButton");
+    auto menu = waitForReport([](const platform::Value& r) {
+        return r.value("screen", "") == "QXMenuViewController" && r["texts"].contains("Subscriptions") &&
+               !r.value("animating", true);
+    }, 30);
+    ASSERT_TRUE(menu) << log();
+    clickFrame((*menu)["texts"]["Subscriptions"]);
+    auto list = waitForReport([](const platform::Value& r) {
+        return r.value("screen", "") == "SubscriptionsViewController" && !r.value("animating", true) &&
+               r["texts"].contains("020-000002") && r["texts"].contains("Edit");
+    }, 30);
+    ASSERT_TRUE(list) << (report() ? report()->dump(2) : std::string("no report"));
+    clickFrame((*list)["texts"]["Edit"]);
+    auto editing = waitForReport([](const platform::Value& r) {
+        return r["texts"].contains("Done") && r["views"].contains("editingControl#3") && !r.value("animating", true);
+    }, 30);
+    ASSERT_TRUE(editing);
+    const double rowY = (*editing)["texts"]["020-000002"][1].get<double>() + (*editing)["texts"]["020-000002"][3].get<double>() / 2;
+    std::optional<platform::Value> circle;
+    for (auto& frame : framesNamed(*editing, "editingControl"))
+        if (frame[1].get<double>() <= rowY && rowY < frame[1].get<double>() + frame[3].get<double>()) circle = frame;
+    ASSERT_TRUE(circle);
+    clickFrame(*circle);
+    auto confirming = waitForReport([](const platform::Value& r) { return r["texts"].contains("Delete"); }, 30);
+    ASSERT_TRUE(confirming);
+    clickFrame((*confirming)["texts"]["Delete"]);
+    auto alert = waitForReport([](const platform::Value& r) {
+        return r["texts"].contains("Remove subscription") && !r.value("animating", true);
+    }, 30);
+    ASSERT_TRUE(alert) << (report() ? report()->dump(2) : std::string("no report"));
+
+    // Escape: the confirmation goes as its cancel would, the list stays with its rows and its editing.
+    pressKey(XK_Escape);
+    auto cancelled = waitForReport([](const platform::Value& r) {
+        return !r["texts"].contains("Remove subscription") && !r.value("animating", true);
+    }, 30);
+    ASSERT_TRUE(cancelled) << (report() ? report()->dump(2) : std::string("no report"));
+    EXPECT_EQ(cancelled->value("screen", ""), "SubscriptionsViewController");
+    EXPECT_TRUE((*cancelled)["texts"].contains("020-000002")) << "nothing was removed";
+    // Clicks reach the screen again: Done ends the editing.
+    ASSERT_TRUE((*cancelled)["texts"].contains("Done")) << cancelled->dump(2);
+    clickFrame((*cancelled)["texts"]["Done"]);
+    auto done = waitForReport([](const platform::Value& r) {
+        return r.value("screen", "") == "SubscriptionsViewController" && r["texts"].contains("Edit") &&
+               !r.value("animating", true);
+    }, 30);
+    EXPECT_TRUE(done) << (report() ? report()->dump(2) : std::string("no report"));
     stop();
 }
 

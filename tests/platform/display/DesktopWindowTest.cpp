@@ -10,13 +10,18 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/TextMeasure.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/PresentationAnimator.h"
 #include "platform/ui/Renderer.h"
+#include "platform/ui/PickerView.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/TableViewCellAccessory.h"
 #include "platform/ui/TextField.h"
 #include "tests/platform/ui/UITestSupport.h"
 
@@ -420,6 +425,178 @@ TEST_F(DesktopWindowTest, AnAlertIsDrawnOverTheWindowAndTakesTheClicksAndKeys) {
     }
     ASSERT_TRUE(tapped);
     EXPECT_EQ(delegate->clicked.back(), 0);
+}
+
+// Five rows of one wheel.
+class FiveRows : public PickerViewDataSource, public PickerViewDelegate {
+public:
+    int numberOfComponentsInPickerView(PickerView&) override { return 1; }
+    int numberOfRowsInComponent(PickerView&, int) override { return 5; }
+    std::string titleForRow(PickerView&, int row, int) override { return "Row " + std::to_string(row); }
+};
+
+// Pixels of the frame shown in a rectangle (points) whose green is below `below`.
+int darkPixelsShown(const FakeBackend::State& display, Rect r, uint32_t below = 0x60) {
+    int count = 0;
+    for (int y = int(r.minY() * 2); y < int(r.maxY() * 2); ++y)
+        for (int x = int(r.minX() * 2); x < int(r.maxX() * 2); ++x)
+            if (((display.pixels[size_t(y) * size_t(display.width) + size_t(x)] >> 8) & 0xff) < below) ++count;
+    return count;
+}
+
+TEST_F(DesktopWindowTest, AnAlertAPickerAndARowsDisclosureIndicatorAreInTheHeadlessPictureWhereTheWindowDrawsThem) {
+    auto view = navigation->topViewController()->view();
+    auto rows = std::make_shared<FiveRows>();
+    auto picker = PickerView::create(Rect::make(0, 40, 320, 150));
+    picker->setDataSource(rows);
+    picker->setDelegate(rows);
+    picker->setShowsSelectionIndicator(true);
+    picker->selectRow(2, 0, false);
+    view->addSubview(picker);
+    auto cell = TableViewCell::create();
+    cell->setFrame(Rect::make(0, 510, 320, 44));
+    cell->setBackgroundColor(Color::whiteColor());
+    cell->textLabel()->setText("Support contacts");
+    cell->setAccessoryType(TableViewCellAccessoryType::DisclosureIndicator);
+    view->addSubview(cell);
+    auto alert = AlertView::create("Remove the number?", "It goes from every screen.", {}, std::string("Cancel"), {"Remove"});
+    alert->show();
+    runUntilIdle();
+    window->perform(true);
+
+    // The window shows the renderer's picture, pixel for pixel.
+    auto picture = Renderer::imageOfView(*keyWindow, 2);
+    cairo_surface_t* surface = picture->surface();
+    cairo_surface_flush(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    size_t differing = 0;
+    for (int y = 0; y < 1136; ++y)
+        for (int x = 0; x < 640; ++x)
+            if (display->pixels[size_t(y) * 640 + size_t(x)] !=
+                reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface) + y * stride)[x])
+                ++differing;
+    EXPECT_EQ(differing, 0u);
+
+    // The alert: the screen dimmed around its light panel, its buttons' titles in blue on the panel.
+    ASSERT_TRUE(alert->panel()->window());
+    const Rect panel = alert->panel()->convertRectToView(alert->panel()->bounds(), nullptr);
+    EXPECT_EQ(shownAt(*display, Point{5, 5}), 0x999999u);
+    EXPECT_EQ(shownAt(*display, Point{panel.midX(), panel.minY() + 4}), 0xf8f8f8u);
+    auto remove = alert->buttonAtIndex(1);
+    const Rect title = remove->titleLabel()->convertRectToView(remove->titleLabel()->bounds(), nullptr);
+    EXPECT_GT(darkPixelsShown(*display, title, 0xc0), 20) << "the button's title";
+    EXPECT_FALSE(panel.intersects(picker->frame()));
+    // The picker: its selected row's title across its middle, on its face.
+    const Rect middle = picker->convertRectToView(picker->selectionRect(0), nullptr);
+    EXPECT_GT(darkPixelsShown(*display, middle), 50);
+    EXPECT_EQ(shownAt(*display, Point{2, 42}), 0x999999u) << "the picker's white face, dimmed";
+    // The row's chevron, in the width the row keeps for it, in the row's text colour.
+    auto indicator = cell->accessoryIndicator();
+    ASSERT_TRUE(indicator);
+    const Rect mark = indicator->convertRectToView(indicator->markRect(), nullptr);
+    EXPECT_GE(mark.minX(), 320 - TableViewCell::accessoryWidth);
+    EXPECT_GT(darkPixelsShown(*display, mark), 10);
+    EXPECT_EQ(darkPixelsShown(*display, mark.offsetBy(-20, 0)), 0);
+
+    // Gone with the alert, the picker and the row show undimmed.
+    alert->tapButtonAtIndex(0);
+    runUntilIdle();
+    window->perform(true);
+    EXPECT_FALSE(alert->superview());
+    EXPECT_EQ(shownAt(*display, Point{2, 42}), 0xffffffu);
+}
+
+TEST_F(DesktopWindowTest, AnAlertShownBeforeThereIsAKeyWindowAndOneShownUnderLaterViewsStaysOnTop) {
+    auto app = Application::shared();
+    auto early = AlertView::create("Early", "", {}, std::string("OK"));
+    app->setKeyWindowInternal(nullptr);
+    early->show();
+    EXPECT_FALSE(early->superview());
+    keyWindow->makeKeyWindow();
+    EXPECT_EQ(early->superview(), keyWindow);
+    // A view added to the window later (a wait overlay) goes beneath it.
+    auto overlay = View::create(keyWindow->bounds());
+    keyWindow->addSubview(overlay);
+    EXPECT_EQ(keyWindow->subviews().back(), early);
+    keyWindow->bringSubviewToFront(overlay.get());
+    EXPECT_EQ(keyWindow->subviews().back(), early);
+    auto second = AlertView::create("Second", "", {}, std::string("OK"));
+    second->show();
+    EXPECT_EQ(keyWindow->subviews().back(), second);
+}
+
+TEST_F(DesktopWindowTest, EscapeClosesTheDialogOnTopBeforeItGoesBack) {
+    auto second = std::make_shared<ViewController>();
+    navigation->pushViewController(second, true);
+    advance(1);
+    ASSERT_EQ(navigation->viewControllers().size(), 2u);
+    // An action sheet over the screen: escape is its cancel button.
+    auto sheet = ActionSheet::create("Choose", {}, std::string("Cancel"), std::nullopt, {"One", "Two"});
+    sheet->showInView(second->view());
+    runUntilIdle();
+    send({keyEvent(DisplayEvent::Key::Escape)});
+    advance(1);
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_FALSE(sheet->superview());
+    EXPECT_EQ(navigation->viewControllers().size(), 2u);
+    // An alert without a cancel button stays, and nothing behind it goes back.
+    auto alert = AlertView::create("Wait", "", {}, std::nullopt, {"Go on"});
+    alert->show();
+    send({keyEvent(DisplayEvent::Key::Escape)});
+    advance(1);
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_EQ(navigation->viewControllers().size(), 2u);
+    alert->tapButtonAtIndex(0);
+    runUntilIdle();
+    // With no dialog left, escape goes back.
+    send({keyEvent(DisplayEvent::Key::Escape)});
+    advance(1);
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+}
+
+TEST_F(DesktopWindowTest, TheFocusedFieldShowsACaretThatBlinksWithTheClockAndMovesWithTyping) {
+    // The caret's pixels: what differs between a frame with it and the frame half a second later.
+    auto caretColumns = [&]() -> std::pair<int, int> {
+        advance(0.01);
+        window->perform(false);
+        const auto on = display->pixels;
+        advance(0.5);
+        window->perform(false);  // nothing ran: the blink alone asks for the frame
+        const auto off = display->pixels;
+        int first = display->width, last = -1;
+        for (size_t i = 0; i < on.size(); ++i)
+            if (on[i] != off[i]) {
+                const int x = int(i % size_t(display->width)), y = int(i / size_t(display->width));
+                EXPECT_TRUE(y >= 40 * 2 && y < 70 * 2) << "a change outside the field, at " << x << "," << y;
+                first = std::min(first, x), last = std::max(last, x);
+            }
+        advance(0.5);  // on again
+        window->perform(false);
+        return {first, last};
+    };
+    click(Point{160, 55});
+    ASSERT_TRUE(user->isFirstResponder());
+    window->perform(true);
+    auto [first, last] = caretColumns();
+    EXPECT_EQ(first, 20 * 2) << "at the start of the empty field";
+    EXPECT_EQ(last, 22 * 2 - 1) << "two points wide";
+    EXPECT_EQ(shownAt(*display, Point{21, 55}), 0x000000u) << "in the text's colour";
+
+    send({textEvent("WW")});
+    auto [typedFirst, typedLast] = caretColumns();
+    const double after = 20 + singleLineWidth("WW", user->font());
+    EXPECT_NEAR(typedFirst / 2.0, after, 1) << "after the text typed";
+    EXPECT_EQ(typedLast - typedFirst, 3);
+
+    // Not focused: no caret, and nothing blinks.
+    user->resignFirstResponder();
+    window->perform(true);
+    const int presents = display->presents;
+    advance(0.5);
+    window->perform(false);
+    advance(0.5);
+    window->perform(false);
+    EXPECT_EQ(display->presents, presents);
 }
 
 TEST_F(DesktopWindowTest, ClosingTheWindowTerminatesAndStopsTheLoop) {

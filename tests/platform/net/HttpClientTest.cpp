@@ -9,6 +9,7 @@
 #include "tests/support/SandboxTest.h"
 
 using platform::HttpClient;
+using platform::HttpFollowUp;
 using platform::HttpError;
 using platform::HttpRequest;
 using platform::HttpResponse;
@@ -336,9 +337,10 @@ TEST_F(HttpClientTest, AJSONReplyIsReadBeforeTheCompletionWhenAsked) {
     }
 }
 
-// A request sent after another one (send's `next`) goes out from the network thread as soon as the first has a
-// success reply, the main loop standing still, and reaches the completion of an equal send made while the first's
-// completion runs, whether its reply is still on its way or has come already. Each request reaches the server once.
+// A request sent after another one (send's `next`, an HttpFollowUp) goes out from the network thread as soon as the
+// first has a success reply, the main loop standing still, and reaches the completion of a send of that follow-up
+// made while the first's completion runs, whether its reply is still on its way or has come already. Each request
+// reaches the server once.
 class FollowUpTest : public HttpClientTest {
 protected:
     // Waits without turning the main loop: what happens meanwhile happens on the network threads.
@@ -346,74 +348,87 @@ protected:
         for (int i = 0; i < 600 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return condition();
     }
-    size_t requestsTo(const std::string& path) { return server().requestsTo("GET", path).size(); }
+    size_t requestsTo(const std::string& path) {
+        size_t n = 0;
+        for (auto& request : server().requests()) n += request.path == path;
+        return n;
+    }
     void runFor(double seconds) { runUntil([] { return false; }, seconds); }
     void restart() {
         server().clearScripts();
         server().clearRequests();
     }
+    std::shared_ptr<HttpFollowUp> second(HttpFollowUp::Accepts accepts = nullptr) {
+        return HttpFollowUp::create(HttpRequest(url("/second")), std::move(accepts));
+    }
 
-    // Sends /first with `next` (/second unless set) and, from its completion, `thenSend` (when set).
-    std::shared_ptr<Outcome> sendFirst(std::optional<HttpRequest> thenSend, std::optional<HttpRequest> next = {}) {
-        auto second = std::make_shared<Outcome>();
+    // What the first request's completion sends: nothing, the follow-up through its handle, or `other` on its own.
+    enum class Then { Nothing, TakeIt, Other };
+    // Sends /first with `next` and, from its completion, what `then` says; the outcome of what it sent.
+    std::shared_ptr<Outcome> sendFirst(Then then, std::shared_ptr<HttpFollowUp> next, HttpRequest other = {}) {
+        auto outcome = std::make_shared<Outcome>();
         firstDone = false;
         HttpClient::create()->send(
             HttpRequest(url("/first")),
-            [this, second, thenSend](const HttpResponse&, const std::optional<HttpError>&) {
+            [this, outcome, then, next, other](const HttpResponse&, const std::optional<HttpError>&) {
                 firstDone = true;
-                if (!thenSend) return;
-                HttpClient::create()->send(*thenSend, [second](const HttpResponse& response,
-                                                               const std::optional<HttpError>& error) {
-                    second->done = true;
-                    second->response = response;
-                    second->error = error;
-                });
+                wentAhead = next && next->wentAhead();
+                auto record = [outcome](const HttpResponse& response, const std::optional<HttpError>& error) {
+                    outcome->done = true;
+                    outcome->response = response;
+                    outcome->error = error;
+                };
+                if (then == Then::TakeIt) HttpClient::create()->send(next, record);
+                if (then == Then::Other) HttpClient::create()->send(other, record);
             },
-            next ? *next : HttpRequest(url("/second")));
-        return second;
+            next);
+        return outcome;
     }
     bool firstDone = false;
+    bool wentAhead = false;  // the follow-up, when the first request's completion ran
 };
 
-TEST_F(FollowUpTest, TheNextRequestGoesOutWithoutTheMainLoopAndAnEqualSendTakesIt) {
+TEST_F(FollowUpTest, TheNextRequestGoesOutWithoutTheMainLoopAndItsHandleTakesIt) {
     for (double secondDelay : {0.3, 0.0}) {
         restart();
         server().script("GET", "/first", SandboxReply::text("one"));
         server().script("GET", "/second", SandboxReply::text("two").withDelay(secondDelay));
-        auto second = sendFirst(HttpRequest(url("/second")));
+        auto outcome = sendFirst(Then::TakeIt, second());
         ASSERT_TRUE(waitWithoutLoop([&] { return requestsTo("/second") == 1; })) << secondDelay;
         EXPECT_FALSE(firstDone);
         if (secondDelay == 0.0) std::this_thread::sleep_for(std::chrono::milliseconds(100));  // its reply comes first
-        ASSERT_TRUE(runUntil([&] { return second->done; })) << secondDelay;
-        EXPECT_FALSE(second->error) << secondDelay;
-        EXPECT_EQ(second->response.body(), "two");
+        ASSERT_TRUE(runUntil([&] { return outcome->done; })) << secondDelay;
+        EXPECT_FALSE(outcome->error) << secondDelay;
+        EXPECT_EQ(outcome->response.body(), "two");
         EXPECT_EQ(requestsTo("/second"), 1u) << secondDelay;
     }
 }
 
-// The request a taken one names as its own next goes out when that one's reply comes, again without the loop.
+// The follow-up a taken one names as its own next goes out when that one's reply comes, again without the loop.
 TEST_F(FollowUpTest, ATakenRequestCarriesTheNextStepOfTheChain) {
     server().script("GET", "/first", SandboxReply::text("one"));
     server().script("GET", "/second", SandboxReply::text("two").withDelay(0.5));
     server().script("GET", "/third", SandboxReply::text("three"));
     auto third = std::make_shared<Outcome>();
     bool secondDone = false;
+    auto secondStep = second();
+    auto thirdStep = HttpFollowUp::create(HttpRequest(url("/third")));
     HttpClient::create()->send(
         HttpRequest(url("/first")),
         [&, third](const HttpResponse&, const std::optional<HttpError>&) {
             HttpClient::create()->send(
-                HttpRequest(url("/second")),
+                secondStep,
                 [&, third](const HttpResponse&, const std::optional<HttpError>&) {
                     secondDone = true;
-                    HttpClient::create()->send(HttpRequest(url("/third")),
+                    HttpClient::create()->send(thirdStep,
                                                [third](const HttpResponse& response, const std::optional<HttpError>&) {
                                                    third->done = true;
                                                    third->response = response;
                                                });
                 },
-                HttpRequest(url("/third")));
+                thirdStep);
         },
-        HttpRequest(url("/second")));
+        secondStep);
     ASSERT_TRUE(runUntil([&] { return requestsTo("/second") == 1 && server().requestCount() >= 2; }));
     ASSERT_TRUE(waitWithoutLoop([&] { return requestsTo("/third") == 1; }));
     EXPECT_FALSE(secondDone);
@@ -422,47 +437,84 @@ TEST_F(FollowUpTest, ATakenRequestCarriesTheNextStepOfTheChain) {
     EXPECT_EQ(server().requestCount(), 3u);
 }
 
-// What the main thread does not take is dropped: a completion that sends nothing, or a request that differs
-// (here by a header), which then goes out on its own; after a failed reply the next request is not sent ahead.
+// What the main thread does not take is dropped: a completion that sends nothing, or one that sends an equal request
+// of its own (not the follow-up), which then goes out on its own; after a failed reply nothing goes ahead, and the
+// follow-up's handle sends it then.
 TEST_F(FollowUpTest, WhatTheCompletionDoesNotTakeIsDropped) {
-    HttpRequest otherHeader(url("/second"));
-    otherHeader.addHeader("X-Step", "2");
     struct Case {
         const char* name;
         int firstStatus;
-        std::optional<HttpRequest> thenSend;
-        size_t mostSentAhead;  // the dropped one may have reached the server before it was cancelled
+        Then then;
+        size_t fewest, most;  // requests to /second: a dropped one may have reached the server before it was cancelled
     };
     const Case cases[] = {
-        {"nothing sent", 200, std::nullopt, 1},
-        {"a different request", 200, otherHeader, 1},
-        {"after a failure", 500, HttpRequest(url("/second")), 0},
-        {"nothing after a failure", 500, std::nullopt, 0},
+        {"nothing sent", 200, Then::Nothing, 0, 1},
+        {"an equal request of its own", 200, Then::Other, 1, 2},
+        {"taken after a failure", 500, Then::TakeIt, 1, 1},
+        {"nothing after a failure", 500, Then::Nothing, 0, 0},
     };
     for (const auto& c : cases) {
         restart();
         server().script("GET", "/first", SandboxReply::text("one", c.firstStatus));
         server().script("GET", "/second", SandboxReply::text("two").withDelay(0.6));
-        auto second = sendFirst(c.thenSend);
+        auto outcome = sendFirst(c.then, second(), HttpRequest(url("/second")));
         ASSERT_TRUE(runUntil([&] { return firstDone; })) << c.name;
-        if (c.thenSend) {
-            ASSERT_TRUE(runUntil([&] { return second->done; })) << c.name;
-            EXPECT_EQ(second->response.body(), "two") << c.name;
+        if (c.then != Then::Nothing) {
+            ASSERT_TRUE(runUntil([&] { return outcome->done; })) << c.name;
+            EXPECT_EQ(outcome->response.body(), "two") << c.name;
         }
         // The dropped transfer ends before its reply would come, and nothing else calls back.
         EXPECT_TRUE(runUntil([] { return platform::NetworkSession::shared()->activeTransferCount() == 0; }, 0.4))
             << c.name;
         runFor(0.3);
-        size_t asked = 0, sentAhead = 0;
-        for (auto& request : server().requestsTo("GET", "/second")) {
-            if (c.thenSend && request.header("X-Step") == c.thenSend->header("X-Step"))
-                ++asked;
-            else
-                ++sentAhead;
-        }
-        EXPECT_EQ(asked, c.thenSend ? 1u : 0u) << c.name;
-        EXPECT_LE(sentAhead, c.mostSentAhead) << c.name;
+        EXPECT_GE(requestsTo("/second"), c.fewest) << c.name;
+        EXPECT_LE(requestsTo("/second"), c.most) << c.name;
         EXPECT_EQ(requestsTo("/first"), 1u) << c.name;
+    }
+}
+
+// A follow-up goes ahead only after a reply its rule accepts, only while the session generation it was made under
+// is in force, and only as a GET. One that did not go ahead is sent by its handle from the completion. The first
+// reply is held, so that the session moves on before it comes.
+TEST_F(FollowUpTest, AFollowUpGoesAheadOnlyAsAGETAfterAReplyItsRuleAcceptsUnderItsSession) {
+    struct Case {
+        const char* name;
+        bool accepted;
+        bool sessionMovesOn;
+        const char* method;
+        bool goesAhead;
+    };
+    const Case cases[] = {
+        {"accepted", true, false, "GET", true},
+        {"refused by its rule", false, false, "GET", false},
+        {"after the session moved on", true, true, "GET", false},
+        {"a POST", true, false, "POST", false},
+    };
+    for (const auto& c : cases) {
+        restart();
+        server().script("GET", "/first", SandboxReply::text("{\"step\": 1}"));
+        server().script("*", "/second", SandboxReply::text("two"));
+        server().holdReplies("/first");
+        server().holdReplies("/second");
+        HttpRequest request(url("/second"), c.method);
+        std::string readOnTheNetworkThread;
+        auto next = HttpFollowUp::create(request, [&, accepted = c.accepted](const HttpResponse& reply) {
+            readOnTheNetworkThread = reply.body();
+            return accepted;
+        });
+        auto outcome = sendFirst(Then::TakeIt, next);
+        ASSERT_TRUE(runUntil([&] { return server().heldCount() == 1; })) << c.name;
+        if (c.sessionMovesOn) platform::NetworkSession::moveSessionGenerationOn();
+        server().releaseReplies("/first");
+        ASSERT_TRUE(runUntil([&] { return firstDone; })) << c.name;
+        EXPECT_EQ(wentAhead, c.goesAhead) << c.name;
+        server().releaseReplies("/second");
+        ASSERT_TRUE(runUntil([&] { return outcome->done; })) << c.name;
+        EXPECT_EQ(outcome->response.body(), "two") << c.name;
+        EXPECT_EQ(requestsTo("/second"), 1u) << c.name;
+        if (!c.sessionMovesOn && std::string(c.method) == "GET") {
+            EXPECT_EQ(readOnTheNetworkThread, "{\"step\": 1}") << c.name;
+        }
     }
 }
 
@@ -471,7 +523,7 @@ TEST_F(FollowUpTest, ACancelledRequestTakesItsNextWithIt) {
     server().script("GET", "/first", SandboxReply::text("one").withDelay(0.6));
     auto task = HttpClient::create()->send(
         HttpRequest(url("/first")), [&](const HttpResponse&, const std::optional<HttpError>&) { firstDone = true; },
-        HttpRequest(url("/second")));
+        second());
     ASSERT_TRUE(runUntil([&] { return requestsTo("/first") == 1; }));
     task->cancel();
     runFor(0.8);

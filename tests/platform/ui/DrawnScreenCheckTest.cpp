@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include <functional>
 #include <sstream>
 
@@ -15,7 +17,9 @@
 #include "platform/ui/Renderer.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Switch.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
@@ -42,6 +46,20 @@ std::shared_ptr<ImageView> picture(Rect frame, Color fill, Size size) {
     return view;
 }
 
+// An icon: a disc of `fill` on a clear ground, `size` points at 2 pixels a point.
+std::shared_ptr<Image> disc(Size size, Color fill) {
+    auto context = GraphicsContext::create(size, false, 2);
+    context->setFillColor(fill);
+    context->fillEllipseInRect(Rect::make(0, 0, size.width, size.height));
+    return context->takeImage();
+}
+
+std::shared_ptr<ImageView> icon(Rect frame, Color fill) {
+    auto view = ImageView::create(frame);
+    view->setImage(disc(frame.size, fill));
+    return view;
+}
+
 // A view that paints a rectangle of one colour over whatever was drawn before it (and is no cover the check knows).
 class Paint : public View {
 public:
@@ -60,6 +78,9 @@ private:
 struct Screen {
     std::function<void(View& root)> build;
     bool withBar = false;
+    // Paints over the drawn picture (points at its scale) before the check reads it: what a renderer would have
+    // drawn, or failed to draw.
+    std::function<void(cairo_t*)> paint = nullptr;
 };
 
 // Each case: a screen that breaks a rule, and the same screen put right.
@@ -93,6 +114,13 @@ protected:
         runUntilIdle();  // a page loads on the loop
         window_->layoutIfNeeded();
         auto image = Renderer::imageOfView(*window_, 1);
+        if (screen.paint) {
+            cairo_surface_flush(image->surface());
+            cairo_t* cr = cairo_create(image->surface());
+            screen.paint(cr);
+            cairo_destroy(cr);
+            cairo_surface_mark_dirty(image->surface());
+        }
         return DrawnScreenCheck::check(*window_, *image, options);
     }
 
@@ -406,6 +434,179 @@ TEST_F(DrawnScreenCheckTest, ControlsMustBeDrawnVisibly) {
         {"a menu button drawn in the bar's own purple", Rule::Invisible, menuButton(kPurple), menuButton(Color::whiteColor())},
         {"an empty field without a border", Rule::Invisible, field(false), field(true)},
         {"a switch faded to nearly nothing", Rule::Invisible, toggle(true), toggle(false)},
+    };
+    expectCases(cases);
+}
+
+TEST_F(DrawnScreenCheckTest, PicturesThatCarryMeaningMustStandOutFromWhatIsBehindThem) {
+    const Color menu = Color::rgba255(50, 0, 75), purple = Color::rgba255(77, 21, 112);
+    // A menu row's icon on the menu's dark purple.
+    auto menuIcon = [=](Color fill) {
+        return Screen{[=](View& root) {
+            auto row = View::create(Rect::make(0, 100, 320, 44));
+            row->setBackgroundColor(menu);
+            row->addSubview(icon(Rect::make(10, 10, 24, 24), fill));
+            row->addSubview(label("Overview", Rect::make(44, 10, 200, 24), Color::whiteColor()));
+            root.addSubview(row);
+        }};
+    };
+    // An arrow button's image on the button's own ground.
+    auto arrowButton = [=](Color arrow) {
+        return Screen{[=](View& root) {
+            auto b = Button::create(Rect::make(20, 200, 90, 90));
+            b->setBackgroundColor(Color::rgba255(0, 120, 200));
+            b->setImage(disc({70, 70}, arrow));
+            root.addSubview(b);
+        }};
+    };
+    // An opaque square picture reads against the ring around it.
+    auto square = [=](Color fill) {
+        return Screen{[=](View& root) {
+            auto band = View::create(Rect::make(0, 100, 320, 60));
+            band->setBackgroundColor(menu);
+            band->addSubview(picture(Rect::make(20, 10, 40, 40), fill, {40, 40}));
+            root.addSubview(band);
+        }};
+    };
+    std::vector<Case> cases = {
+        {"a purple icon on the menu's dark purple", Rule::PictureContrast, menuIcon(purple), menuIcon(Color::whiteColor())},
+        {"a blue arrow on its blue button", Rule::PictureContrast, arrowButton(Color::rgba255(20, 140, 220)), arrowButton(Color::whiteColor())},
+        {"an opaque square of nearly the ground's colour", Rule::PictureContrast, square(purple), square(Color::rgba255(0, 170, 180))},
+    };
+    expectCases(cases);
+
+    // Pictures that carry no meaning are not held to it: a photo, a resizable panel, an icon marked as decoration.
+    auto findings = check(Screen{[=](View& root) {
+        root.setBackgroundColor(menu);
+        root.addSubview(picture(Rect::make(0, 100, 320, 160), purple, {320, 160}));
+        auto panel = ImageView::create(Rect::make(20, 300, 40, 40));
+        panel->setImage(disc({40, 40}, purple)->resizableImage(EdgeInsets{10, 10, 10, 10}));
+        root.addSubview(panel);
+        auto ornament = icon(Rect::make(100, 300, 24, 24), purple);
+        DrawnScreenCheck::markDecoration(ornament);
+        root.addSubview(ornament);
+    }});
+    EXPECT_FALSE(has(findings, Rule::PictureContrast)) << describe(findings);
+
+    // The designed colour pairs hold for a picture's ink as for a text.
+    DrawnScreenCheck::Options designed;
+    designed.designedColours = {{purple, menu}};
+    findings = check(menuIcon(purple), designed);
+    EXPECT_FALSE(has(findings, Rule::PictureContrast)) << describe(findings);
+}
+
+TEST_F(DrawnScreenCheckTest, PicturesMustBeDrawnAtTheirOwnAspectRatio) {
+    auto stretched = [](Size frame, ContentMode mode) {
+        return Screen{[=](View& root) {
+            auto view = ImageView::create(Rect::make(20, 100, frame.width, frame.height));
+            view->setImage(disc({40, 40}, Color::rgba255(0, 120, 200)));
+            view->setContentMode(mode);
+            root.addSubview(view);
+        }};
+    };
+    // A bar's picture drawn up through the status strip: a 44-pt picture on a 64-pt bar is stretched.
+    auto bar = [](double pictureHeight) {
+        return Screen{[=](View& root) {
+                          auto context = GraphicsContext::create(Size{320, pictureHeight}, true, 2);
+                          context->setFillColor(kPurple);
+                          context->fillRect(Rect::make(0, 0, 320, pictureHeight));
+                          context->setFillColor(Color::whiteColor());  // a logo
+                          context->fillRect(Rect::make(270, pictureHeight - 32, 30, 20));
+                          auto image = context->takeImage();
+                          auto navigation = root.viewControllerPointer()->navigationController();
+                          navigation->navigationBar()->setBackgroundImage(image, BarMetrics::Default);
+                      },
+                      true};
+    };
+    auto buttonGround = [](bool resizable) {
+        return Screen{[=](View& root) {
+            auto b = Button::create(Rect::make(20, 200, 200, 44));
+            auto ground = disc({40, 40}, Color::rgba255(0, 120, 200));
+            b->setBackgroundImage(resizable ? ground->resizableImage(EdgeInsets{8, 8, 8, 8}) : ground);
+            b->setTitle("Buy");
+            b->setTitleColor(Color::whiteColor());
+            root.addSubview(b);
+        }};
+    };
+    std::vector<Case> cases = {
+        {"a round icon stretched into a tall view", Rule::Distorted, stretched({40, 60}, ContentMode::ScaleToFill),
+         stretched({40, 60}, ContentMode::ScaleAspectFit)},
+        {"a bar's picture of 44 pt on a bar reaching up 64 pt", Rule::Distorted, bar(44), bar(64)},
+        {"a button's square ground stretched across it", Rule::Distorted, buttonGround(false), buttonGround(true)},
+    };
+    expectCases(cases);
+    // Within the allowance: 4 % wider.
+    auto findings = check(stretched({41.6, 40}, ContentMode::ScaleToFill));
+    EXPECT_FALSE(has(findings, Rule::Distorted)) << describe(findings);
+    // A fill of one colour has no shape to lose: a button's plain ground stretched across it.
+    findings = check(Screen{[](View& root) {
+        auto b = Button::create(Rect::make(20, 200, 200, 44));
+        b->setBackgroundImage(Image::create(40, 44, 1, Color::rgba255(77, 21, 112)));
+        b->setTitle("Send");
+        b->setTitleColor(Color::whiteColor());
+        root.addSubview(b);
+    }});
+    EXPECT_FALSE(has(findings, Rule::Distorted)) << describe(findings);
+}
+
+// A row that asks for an accessory must show it: read from the pixels in the room the row keeps for it, painted
+// here as a renderer would leave them (nothing) or draw them (a chevron), so that the rule holds whoever draws it.
+TEST_F(DrawnScreenCheckTest, EveryAccessoryARowAsksForIsDrawn) {
+    const Rect frame = Rect::make(0, 100, 320, 44);
+    auto row = [=](TableViewCellAccessoryType type, bool drawn) {
+        Screen screen{[=](View& root) {
+            auto cell = TableViewCell::create();
+            cell->setFrame(frame);
+            cell->setBackgroundColor(Color::whiteColor());
+            cell->textLabel()->setText("Support contacts");
+            cell->setAccessoryType(type);
+            root.addSubview(cell);
+        }};
+        const double room = frame.maxX() - TableViewCell::accessoryWidth;
+        screen.paint = [=](cairo_t* cr) {
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            cairo_rectangle(cr, room, frame.minY(), TableViewCell::accessoryWidth, frame.height() - 1);
+            cairo_fill(cr);
+            if (!drawn) return;
+            // A chevron in the row's grey.
+            cairo_set_source_rgb(cr, 0.6, 0.6, 0.6);
+            cairo_set_line_width(cr, 2);
+            cairo_move_to(cr, room + 10, frame.midY() - 7);
+            cairo_line_to(cr, room + 17, frame.midY());
+            cairo_line_to(cr, room + 10, frame.midY() + 7);
+            cairo_stroke(cr);
+        };
+        return screen;
+    };
+    std::vector<Case> cases = {
+        {"a disclosure indicator asked for, not drawn", Rule::AccessoryMissing, row(TableViewCellAccessoryType::DisclosureIndicator, false),
+         row(TableViewCellAccessoryType::DisclosureIndicator, true)},
+        {"a check mark asked for, not drawn", Rule::AccessoryMissing, row(TableViewCellAccessoryType::Checkmark, false),
+         row(TableViewCellAccessoryType::Checkmark, true)},
+    };
+    expectCases(cases);
+    // A row that asks for none, or gives a view of its own, keeps no room to read.
+    auto findings = check(row(TableViewCellAccessoryType::None, false));
+    EXPECT_FALSE(has(findings, Rule::AccessoryMissing)) << describe(findings);
+}
+
+// The check reads each text where its view draws it: a text view's text in its attributed font, inside its
+// insets and line padding, lies on a label below it only when drawn that large.
+TEST_F(DrawnScreenCheckTest, TextsAreReadWhereTheirViewsDrawThem) {
+    auto textView = [](double fontSize) {
+        return Screen{[=](View& root) {
+            auto view = TextView::create(Rect::make(20, 100, 280, 120));
+            AttributedString text("Terms of the subscription");
+            text.addFont(Font::systemFont(fontSize), 0, text.text.size());
+            view->setAttributedText(text);
+            view->setFont(Font::systemFont(12));
+            view->setEditable(false);
+            root.addSubview(view);
+            root.addSubview(label("Accept", Rect::make(20, 150, 200, 24)));
+        }};
+    };
+    std::vector<Case> cases = {
+        {"a text view's large attributed font reaching down onto a label", Rule::Overlap, textView(30), textView(12)},
     };
     expectCases(cases);
 }

@@ -18,6 +18,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TestDriver.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
 #include "tests/support/PlatformTest.h"
@@ -400,6 +401,45 @@ TEST_F(RendererTest, TextViewsWrapTheirTextInsideTheirInsetsAndScrollIt) {
     ASSERT_FALSE(black.isNull());
     EXPECT_LT(red.maxX(), black.minX() + 1);  // "Roaming" red, "on" after it in the view's colour
     EXPECT_NEAR((red.minX() + black.maxX()) / 2, 100, 3);
+}
+
+// What reads a drawn screen takes each text and picture from the view's placements: they are where the pixels are.
+TEST_F(RendererTest, EachViewDrawsItsTextsAndPicturesWhereItPlacesThem) {
+    auto centred = Label::create(Rect::make(0, 0, 160, 90));
+    centred->setText("Data in Denmark and the rest of the union");
+    centred->setNumberOfLines(2);
+    centred->setTextAlignment(TextAlignment::Center);
+    auto shrunk = Label::create(Rect::make(0, 0, 90, 30));
+    shrunk->setText("Remember my password");
+    shrunk->setAdjustsFontSizeToFitWidth(true);
+    auto field = TextField::create(Rect::make(0, 0, 200, 40));
+    field->setPlaceholder("Phone number");
+    field->setTextAlignment(TextAlignment::Right);
+    auto filled = TextField::create(Rect::make(0, 0, 200, 40));
+    filled->setText("4520000001");
+    auto terms = TextView::create(Rect::make(0, 0, 200, 120));
+    AttributedString text("Terms of the subscription");
+    text.addFont(Font::systemFont(26), 0, text.text.size());
+    terms->setAttributedText(text);
+    terms->setTextContainerInset(EdgeInsets{10, 20, 10, 20});
+    auto photo = ImageView::create(Rect::make(0, 0, 120, 60));
+    photo->setImage(Image::create(40, 40, 1, Color::rgba255(200, 30, 30)));
+    photo->setContentMode(ContentMode::ScaleAspectFit);
+    const std::shared_ptr<View> views[] = {centred, shrunk, field, filled, terms, photo};
+    for (const auto& view : views) {
+        SCOPED_TRACE(view->className() + " " + view->displayedText());
+        view->setBackgroundColor(Color::whiteColor());
+        Rect placed = Rect::null();
+        for (const auto& t : view->textPlacements()) placed = t.inkRect();
+        for (const auto& i : view->imagePlacements()) placed = i.rect;
+        ASSERT_FALSE(placed.isNull());
+        auto image = Renderer::imageOfView(*view, 2);
+        const Rect drawn = inkBounds(*image, Rect::make(0, 0, view->bounds().width(), view->bounds().height()),
+                                     [](const Color& c) { return c.red < 0.8 || c.green < 0.8 || c.blue < 0.8; });
+        ASSERT_FALSE(drawn.isNull());
+        EXPECT_TRUE(within(drawn, placed, 0.6) && within(placed, drawn, 0.6))
+            << "drawn " << drawn.description() << ", placed " << placed.description();
+    }
 }
 
 }  // namespace

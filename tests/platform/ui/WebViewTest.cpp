@@ -155,6 +155,7 @@ TEST_F(WebViewTest, APageIsLaidOutToItsWidthAndItsPictureJoinsItWhenItComes) {
     const double wide = web->scrollView()->contentSize().height;
     web->setFrame(Rect::make(0, 0, 160, 400));
     web->layoutIfNeeded();
+    runUntilIdle();  // laid out again on the page worker
     EXPECT_EQ(web->scrollView()->contentSize().width, 160);
     EXPECT_GT(web->scrollView()->contentSize().height, wide);
 
@@ -226,3 +227,80 @@ TEST_F(WebViewTest, TappedLinksAskTheDelegateThenLoadOrOpenThroughTheAllowList) 
 }
 
 }  // namespace
+
+namespace {
+
+std::string repeatedPart(const std::string& part, size_t times) {
+    std::string text;
+    for (size_t i = 0; i < times; ++i) text += part;
+    return text;
+}
+
+}  // namespace
+
+// Hostile pages reach the view as any page does: one past the page limits fails as given up, one that passes
+// them but would take the engine's time (selectors trying every chain of ancestors) is given up by its work
+// budget, and a large ordinary one is shown. None is read or laid out on the main thread, and drawing the view
+// holds it briefly, as the page itself accounts.
+TEST_F(WebViewTest, HostilePagesFailAsGivenUpOrShowWithoutHoldingTheMainThread) {
+    struct Case {
+        const char* name;
+        std::string html;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"unclosed spans", repeatedPart("<span>", 100000), false},
+        {"nested tables", repeatedPart("<table><tr><td>", 20000), false},
+        {"huge colspans", "<table>" + repeatedPart("<tr><td colspan=99999>x", 500), false},
+        {"universal selectors over deep nesting",
+         "<style>span " + repeatedPart("* ", 14) + "{color:red}</style>" + repeatedPart("<div>", 250) + "x", false},
+        {"words up to the limit", repeatedPart("word ", 48000), true},
+    };
+    // The process's first drawing of text sets up its fonts' glyphs: before the pages, so that it does not count.
+    web->loadHTMLString("<p>Warm up</p>", url("/plain.html"));
+    ASSERT_TRUE(runUntil([&] { return journal->ended(); }));
+    ASSERT_TRUE(Renderer::imageOfView(*web, 1));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        journal->calls.clear();
+        journal->error.reset();
+        web->loadHTMLString(c.html, url("/hostile.html"));
+        ASSERT_TRUE(runUntil([&] { return journal->ended(); }, 30));
+        if (!c.shown) {
+            ASSERT_TRUE(journal->error);
+            EXPECT_EQ(journal->error->kind, WebViewError::Kind::PageGivenUp);
+            EXPECT_FALSE(web->document());
+            continue;
+        }
+        EXPECT_EQ(journal->calls.back(), "finish");
+        auto page = web->document();
+        ASSERT_TRUE(page);
+        EXPECT_GT(web->scrollView()->contentSize().height, 10000);
+        web->scrollView()->setContentOffset(Point{0, 5000});
+        ASSERT_TRUE(Renderer::imageOfView(*web, 1));
+        EXPECT_EQ(page->readsAndLayoutsOnMainThread(), 0u);
+        EXPECT_LT(page->longestMainThreadSlice(), 0.05);
+    }
+}
+
+// Ten thousand pictures on a page: a hundred are fetched, four at a time, and the page is laid out again as they
+// come, on the page worker.
+TEST_F(WebViewTest, APagesPicturesAreCappedAndFetchedAFewAtATime) {
+    const std::string png = Image::create(4, 4, 1, Color::rgba(0, 0, 1))->pngData();
+    std::string html;
+    for (int i = 0; i < 10000; ++i) {
+        const std::string name = "/p" + std::to_string(i) + ".png";
+        if (i < 120) server().script("GET", name, sandbox::SandboxReply{200, {}, png, "image/png"});
+        html += "<img src='" + name.substr(1) + "'>";
+    }
+    web->loadHTMLString(html, url("/pictures.html"));
+    ASSERT_TRUE(runUntil([&] { return journal->ended(); }));
+    ASSERT_TRUE(runUntil([&] { return web->document() && web->pendingImageCount() == 0; }, 30));
+    size_t fetched = 0;
+    for (int i = 0; i < 120; ++i) fetched += server().requestsTo("GET", "/p" + std::to_string(i) + ".png").size();
+    EXPECT_EQ(fetched, HtmlDocument::kMaxPictures);
+    EXPECT_LE(web->mostPictureFetchesAtOnce(), WebView::kPictureFetchesAtOnce);
+    EXPECT_GE(web->mostPictureFetchesAtOnce(), 2u);
+    EXPECT_EQ(web->document()->readsAndLayoutsOnMainThread(), 0u);
+    EXPECT_EQ(web->document()->pictureBytes(), HtmlDocument::kMaxPictures * 4 * 4 * 4);
+}
