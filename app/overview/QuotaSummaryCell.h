@@ -23,6 +23,12 @@ public:
     static constexpr double kTotalTopWithRemaining = 58;
     static constexpr double kTotalTopWithoutRemaining = 26;
     static constexpr int kHiddenExpiryYears = 5;
+    // The expiry block (divider, then the expiry line) sits at the bottom of the row, whatever its height: the
+    // divider this far above the bottom, the expiry line this far. A row of another allowance than a quota
+    // grows by the block when it shows the expiry.
+    static constexpr double kDividerAboveBottom = 44;
+    static constexpr double kExpiryAboveBottom = 34;
+    static constexpr double kExpiryBlockHeight = kHeightWithDate - kHeightWithoutDate;
 
     static std::shared_ptr<QuotaSummaryCell> cell();
     static double summaryCellHeightForQuota(const SimpleQuota& quota);
@@ -47,6 +53,8 @@ public:
 
 private:
     void setTotalTopConstraint(double top);
+    // Whether the expiry line shows: a date that reads, less than kHiddenExpiryYears ahead.
+    static bool showsExpiry(const SimpleQuota& quota);
 
     std::shared_ptr<Subscription> subscription_;
     std::weak_ptr<platform::Label> quotaUsedLabel_;
