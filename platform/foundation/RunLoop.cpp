@@ -1,9 +1,12 @@
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadCheck.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <limits>
 
@@ -49,6 +52,7 @@ void RunLoop::post(std::function<void()> task) {
 }
 
 void RunLoop::setSource(std::shared_ptr<RunLoopSource> source) {
+    SELFSERVICE_MAIN_THREAD_ONLY("RunLoop::setSource");
     std::lock_guard lock(mutex_);
     source_ = std::move(source);
 }
@@ -234,7 +238,10 @@ void RunLoop::run() {
     }
 }
 
-void RunLoop::setIdleObserver(std::function<void()> observer) { idleObserver_ = std::move(observer); }
+void RunLoop::setIdleObserver(std::function<void()> observer) {
+    SELFSERVICE_MAIN_THREAD_ONLY("RunLoop::setIdleObserver");
+    idleObserver_ = std::move(observer);
+}
 
 void RunLoop::stop() {
     std::shared_ptr<RunLoopSource> source;
@@ -312,6 +319,7 @@ Timer::Timer(double interval, bool repeats, Action action, std::weak_ptr<void> t
       hasTarget_(hasTarget) {}
 
 std::shared_ptr<Timer> Timer::scheduled(double interval, bool repeats, Action action, std::weak_ptr<void> target) {
+    SELFSERVICE_MAIN_THREAD_ONLY("Timer::scheduled");
     bool hasTarget = target.lock() != nullptr;
     auto timer = std::shared_ptr<Timer>(new Timer(interval, repeats, std::move(action), std::move(target), hasTarget));
     timer->fireDate_ = Clock::current()->now() + timer->interval_;
@@ -327,6 +335,7 @@ void Timer::invalidate() {
 }
 
 void Timer::fire() {
+    SELFSERVICE_MAIN_THREAD_ONLY("Timer::fire");
     if (!valid_) return;
     auto keepAlive = self<Timer>();
     if (hasTarget_ && target_.expired()) {
@@ -335,6 +344,11 @@ void Timer::fire() {
     }
     if (!repeats_) invalidate();
     if (action_) action_(*this);
+}
+
+void mainThreadRuleBroken(const char* what, const char* file, int line) {
+    std::fprintf(stderr, "%s:%d: %s is main thread only, and was touched from another thread\n", file, line, what);
+    std::abort();
 }
 
 }  // namespace platform

@@ -212,3 +212,17 @@ TEST_F(RunLoopTest, TheIdleObserverHearsOnceTheLoopHasSettledAfterWork) {
     loop.run();
     EXPECT_EQ(idles, 1);
 }
+
+#ifndef NDEBUG
+// A main-thread-only member touched from another thread stops the program at once and names the member.
+TEST_F(RunLoopTest, AMainThreadMemberTouchedFromAnotherThreadStopsTheProgramNamingIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            std::thread other([] { Timer::scheduled(1.0, false, [](Timer&) {}); });
+            other.join();
+        },
+        "Timer::scheduled is main thread only");
+    EXPECT_NE(Timer::scheduled(1.0, false, [](Timer&) {}), nullptr);  // on the main thread it is allowed
+}
+#endif
