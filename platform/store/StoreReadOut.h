@@ -34,9 +34,10 @@ public:
     static constexpr std::int64_t kWorkBudgetNanoseconds = 2'000'000'000;
     // No value of the application's own records comes near this (a held report's body is a few kilobytes).
     static constexpr int kValueLimitBytes = 1 << 20;
-    // The recovery from pages reads every page of a file: only files up to this size (the device's own records
-    // take a small part of a store, and a store is far smaller than this).
-    static constexpr std::uintmax_t kPageFileLimitBytes = 32u << 20;
+    // The recovery from pages reads every page of a file: only files up to this size, which it reads within the
+    // budget (the size up to which a store is checked whole at its open; the device's own records take a small
+    // part of a store).
+    static constexpr std::uintmax_t kPageFileLimitBytes = 8u << 20;
 
     explicit StoreReadOut(std::filesystem::path file);
     ~StoreReadOut();
