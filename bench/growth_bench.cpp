@@ -12,9 +12,15 @@
 #include <fstream>
 #include <string>
 
+#include <sqlite3.h>
+
+#include <filesystem>
+
 #include "bench/BenchTiming.h"
 #include "bench/GrowthShapes.h"
 #include "bench/PageGrowthShapes.h"
+#include "platform/store/ManagedObjectModel.h"
+#include "platform/store/StoreReadOut.h"
 
 namespace {
 
@@ -69,9 +75,69 @@ Measure measureInChild(const growthshapes::Shape& shape, std::size_t size) {
     return m;
 }
 
+// A damaged store file of about `size` bytes: the device's records (held reports) on its first pages, then a cache
+// table that fills the rest, and a header SQLite refuses, so that the read-out reads every page through the
+// recovery from pages (its costliest path). The file's bytes; empty when it cannot be made.
+std::string damagedStore(std::size_t size) {
+    char folder[] = "/tmp/selfservice-growth-XXXXXX";
+    if (!mkdtemp(folder)) return "";
+    const std::string file = std::string(folder) + "/store.sqlite";
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_exec(db,
+                 "PRAGMA page_size = 4096; BEGIN;"
+                 "CREATE TABLE QXHeldIssue (_pk INTEGER PRIMARY KEY, report TEXT, record TEXT, created REAL);"
+                 "CREATE TABLE Cache (_pk INTEGER PRIMARY KEY, Name TEXT, Data BLOB);"
+                 "WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r LIMIT 200) "
+                 "INSERT INTO QXHeldIssue SELECT x, printf('report %d %.300c', x, 'r'), '{}', 1.7e9 FROM r;",
+                 nullptr, nullptr, nullptr);
+    // Rows of about 1 kB up to the size, less the room the records above take.
+    const long long rows = size > 200 * 1024 ? static_cast<long long>((size - 200 * 1024) / 1100) : 0;
+    const std::string fill = "WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r LIMIT " +
+                             std::to_string(rows) + ") INSERT INTO Cache SELECT 1000 + x, 'cached', zeroblob(1000) FROM r; COMMIT;";
+    sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove_all(folder);
+    if (bytes.size() > size) bytes.resize(size / 4096 * 4096);
+    for (std::size_t i = 0; i < 100 && i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 37 + 11);
+    return bytes;
+}
+
+bool readOutDamagedStore(const std::string& bytes) {
+    static const auto model = [] {
+        auto m = platform::ManagedObjectModel::create("Growth");
+        m->addEntity("QXHeldIssue")
+            .addAttribute("report", platform::AttributeType::String)
+            .addAttribute("record", platform::AttributeType::String)
+            .addAttribute("created", platform::AttributeType::Date);
+        m->finalize();
+        return m;
+    }();
+    char folder[] = "/tmp/selfservice-growth-XXXXXX";
+    if (!mkdtemp(folder)) return false;
+    const std::string file = std::string(folder) + "/store.sqlite.damaged";
+    std::ofstream(file, std::ios::binary) << bytes;
+    std::size_t read = 0;
+    {
+        platform::StoreReadOut readOut(file);
+        read = readOut.read(*model->entity("QXHeldIssue"), 500).size();
+    }
+    std::filesystem::remove_all(folder);
+    return read > 0;
+}
+
+std::vector<growthshapes::Shape> storeShapes() {
+    return {{"store read-out: damaged header, every page", platform::StoreReadOut::kPageFileLimitBytes, damagedStore,
+             readOutDamagedStore}};
+}
+
 }  // namespace
 
-int main() {
+// bench_growth_bench [NAME]: only the shapes whose name starts with NAME.
+int main(int argc, char** argv) {
+    const std::string only = argc > 1 ? argv[1] : "";
     constexpr double kCPUBudgetMilliseconds = 2000;
     constexpr double kMemoryBudget = 10;  // times the text's size
     bool allMet = true;
@@ -79,7 +145,9 @@ int main() {
                 "before, peak memory / text size)\n");
     auto shapes = growthshapes::all();
     for (auto& shape : pagegrowth::all()) shapes.push_back(std::move(shape));
+    for (auto& shape : storeShapes()) shapes.push_back(std::move(shape));
     for (const auto& shape : shapes) {
+        if (std::string(shape.name).rfind(only, 0) != 0) continue;
         std::printf("    %-42s", shape.name);
         double previous = 0;
         Measure atLimit;

@@ -119,10 +119,13 @@ function(selfservice_library name dir)
   selfservice_unity(${name})
 endfunction()
 
-# selfservice_test(DIR LIBS ...): one GoogleTest executable per test folder,
+# selfservice_test(DIR LIBS ... [SHARDS N]): one GoogleTest executable per test folder,
 # named after the folder (tests/platform/foundation -> test_platform_foundation).
 function(selfservice_test dir)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "LIBS" ${ARGN})
+  if(NOT ARG_SHARDS)
+    set(ARG_SHARDS ${SELFSERVICE_TEST_SHARDS})
+  endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
   if(NOT sources)
     return()
@@ -141,11 +144,11 @@ function(selfservice_test dir)
     PROPERTIES LABELS single ENVIRONMENT "${environment}")
   # The whole suite's run (label "shard"): every test of the program, in a few processes rather than one
   # process per test, whose start-up under the sanitizers costs more than most tests.
-  foreach(index RANGE 1 ${SELFSERVICE_TEST_SHARDS})
+  foreach(index RANGE 1 ${ARG_SHARDS})
     math(EXPR shard "${index} - 1")
     add_test(NAME ${name}.shard${index} COMMAND ${name} --gtest_brief=1)
     set_tests_properties(${name}.shard${index} PROPERTIES LABELS shard TIMEOUT 1500
-      ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${SELFSERVICE_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+      ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}")
   endforeach()
 endfunction()
 set(SELFSERVICE_TEST_SHARDS 4 CACHE STRING "Processes per test program in the whole suite's run")

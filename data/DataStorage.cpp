@@ -97,7 +97,7 @@ void DataStorage::keepDeviceRecordsOfReplacedStore() {
     auto context = managedObjectContext();
     // The read marks: only this device knows them.
     std::size_t marks = 0;
-    for (auto& record : coordinator->readRecordsOfReplacedFile(News::kEntityName)) {
+    for (auto& record : coordinator->readRecordsOfReplacedFile(News::kEntityName, kReadMarkLimit)) {
         auto hash = platform::values::integer(record, "newsHash");
         if (!hash) continue;
         auto mark = context->insertNewObject<News>(News::kEntityName);
@@ -114,7 +114,9 @@ void DataStorage::keepDeviceRecordsOfReplacedStore() {
         user->setIsPasswordSaved(!user->password().value_or("").empty());
     }
     platform::Log::info("DataStorage: the new store keeps " + std::to_string(marks) + " read marks of the damaged one");
-    saveContext();
+    // Saved with the mark that the damaged copy is read out: a start stopped before then reads it again.
+    coordinator->finishReadOutWithNextSave();
+    if (commitNow(nullptr)) coordinator->finishReadOut();
 }
 
 std::shared_ptr<User> DataStorage::userToLogInAfterReplacement() {

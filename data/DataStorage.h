@@ -120,6 +120,9 @@ public:
     static constexpr const char* kTicketKey = "sts_tiket";  // kept in the secret store, never in the defaults
     static constexpr const char* kTicketNameKey = "sts_tiket_name";
     static constexpr const char* kTokenTimeoutKey = "token_timeout";
+    // The most read marks a damaged store gives back: one per news item a content reply brought, and a content
+    // reply (at most 4 MB) holds fewer than 20,000 items of the few hundred bytes each takes.
+    static constexpr std::size_t kReadMarkLimit = 20000;
     static constexpr const char* kLoginKey = "login";
     static constexpr const char* kPasswordKey = "password";  // always "": kept passwords live in the secret store
     static constexpr const char* kSavePasswordKey = "savePassword";

@@ -1,6 +1,7 @@
 #include "data/EntitiesAggregator.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "data/Balance.h"
 #include "data/BalanceDetail.h"
@@ -119,35 +120,73 @@ std::vector<std::shared_ptr<Subscription>> EntitiesAggregator::subscriptions() {
 }
 
 std::shared_ptr<Subscription> EntitiesAggregator::subscriptionWithMSISDN(const std::string& msisdn) {
-    // A log-in asks this several times for every reply: the memo answers at once, after checking that its record
-    // is still this context's, not deleted and still of that number. Otherwise every subscription is read once
-    // (the first of each number, in store order, is what a fetch with "msisdn == %@" answers first) and the memo
-    // is made again.
+    // A log-in asks this several times for every reply, and on a first log-in every number is asked for before
+    // its record exists: the memo answers both by key. It holds every record of each number in store order, a
+    // fetch's order; the first that is still this context's, not deleted and still of that number is the answer
+    // (one given another number moves to it). What it has not seen are only the records registered since it
+    // last looked and those that had no number then; the store is read once per context.
     auto current = context();
-    if (indexedContext_.lock() != current) {
+    if (indexedContext_.lock() != current || !current->hasReadStore()) {
         subscriptionsByNumber_.clear();
+        unnumbered_.clear();
+        seenSequence_ = 0;
         indexedContext_ = current;
+        current->executeFetchRequest(platform::FetchRequest(Subscription::kEntityName));  // reads the store
     }
-    if (auto found = subscriptionsByNumber_.find(msisdn); found != subscriptionsByNumber_.end()) {
-        auto subscription = found->second.lock();
-        if (subscription && !subscription->isDeleted() && subscription->managedObjectContext() == current &&
-            current->objectRegisteredForID(subscription->objectID())) {
-            const platform::Value& number = subscription->value("msisdn");
-            if (number.is_string() && number.get_ref<const std::string&>() == msisdn) return subscription;
-        }
-    }
-    subscriptionsByNumber_.clear();
+    catchUp(*current);
+    auto found = subscriptionsByNumber_.find(msisdn);
+    if (found == subscriptionsByNumber_.end()) return nullptr;
+    std::vector<std::shared_ptr<Subscription>> renumbered;
     std::shared_ptr<Subscription> answer;
-    for (auto& object : current->executeFetchRequest(platform::FetchRequest(Subscription::kEntityName))) {
-        const platform::Value& number = object->value("msisdn");
-        if (!number.is_string()) continue;
-        auto subscription = std::dynamic_pointer_cast<Subscription>(object);
-        if (!subscription) continue;
-        const auto& text = number.get_ref<const std::string&>();
-        subscriptionsByNumber_.try_emplace(text, subscription);
-        if (!answer && text == msisdn) answer = subscription;
+    auto& records = found->second;
+    for (auto at = records.begin(); at != records.end() && !answer;) {
+        auto subscription = at->lock();
+        if (!subscription || subscription->managedObjectContext() != current) {
+            at = records.erase(at);  // gone from the context for good
+            continue;
+        }
+        const platform::Value& number = subscription->value("msisdn");
+        if (!number.is_string() || number.get_ref<const std::string&>() != msisdn) {
+            renumbered.push_back(subscription);
+            at = records.erase(at);
+            continue;
+        }
+        if (!subscription->isDeleted()) answer = subscription;  // a deletion not saved yet may be rolled back
+        ++at;
     }
+    if (records.empty()) subscriptionsByNumber_.erase(found);
+    for (auto& subscription : renumbered) index(subscription);
     return answer;
+}
+
+void EntitiesAggregator::index(const std::shared_ptr<Subscription>& subscription) {
+    const platform::Value& number = subscription->value("msisdn");
+    if (!number.is_string()) {
+        unnumbered_.push_back(subscription);
+        return;
+    }
+    auto& records = subscriptionsByNumber_[number.get_ref<const std::string&>()];
+    // In store order: a record is mostly registered after those already here.
+    auto place = records.end();
+    while (place != records.begin()) {
+        auto before = std::prev(place)->lock();
+        if (!before || before->registrationSequence() < subscription->registrationSequence()) break;
+        if (before == subscription) return;
+        --place;
+    }
+    records.insert(place, subscription);
+}
+
+void EntitiesAggregator::catchUp(platform::ManagedObjectContext& current) {
+    if (unnumbered_.empty() && current.lastRegistrationSequence() == seenSequence_) return;
+    auto waiting = std::move(unnumbered_);
+    unnumbered_.clear();
+    for (auto& weak : waiting)
+        if (auto subscription = weak.lock(); subscription && subscription->managedObjectContext().get() == &current)
+            index(subscription);
+    for (auto& object : current.objectsRegisteredAfter(Subscription::kEntityName, seenSequence_))
+        if (auto subscription = std::dynamic_pointer_cast<Subscription>(object)) index(subscription);
+    seenSequence_ = current.lastRegistrationSequence();
 }
 
 std::shared_ptr<User> EntitiesAggregator::primaryUserForSubscriptionWithMSISDN(const std::string& msisdn) {

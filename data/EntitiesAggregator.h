@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,8 +20,9 @@ class User;
 // content location offers, and deletes a logged-out user or a subscription with what goes with it.
 // Every operation works on DataStorage's context at the time of the call; the only state is a memo of the
 // subscriptions by number, checked against the record itself on every use (a record deleted, moved to another
-// number or belonging to another context is looked for again), so that a log-in's replies find their number's
-// records without walking every number's. Main thread only.
+// number or belonging to another context is passed over) and brought up to date with the records registered since
+// it last looked, so that a log-in's replies find their number's records, and a number not stored yet is known to
+// be missing, without walking every number's. Main thread only.
 class EntitiesAggregator : public platform::Object {
 public:
     static constexpr const char* kOwnerRole = "OWNER";
@@ -42,7 +44,8 @@ public:
 
     // Every subscription with a number, ascending by orderNumber; records without a number are deleted.
     std::vector<std::shared_ptr<Subscription>> subscriptions();
-    // The first subscription in store order with that number.
+    // The first subscription in store order with that number. Numbers are given when a record is made: one given
+    // another number in place is found under it once its old number has been asked for.
     std::shared_ptr<Subscription> subscriptionWithMSISDN(const std::string& msisdn);
     // The subscription's only user, else its first user whose role is "OWNER"; none otherwise.
     std::shared_ptr<User> primaryUserForSubscriptionWithMSISDN(const std::string& msisdn);
@@ -71,7 +74,16 @@ public:
 private:
     EntitiesAggregator() = default;
     void removeSubscription(const std::shared_ptr<Subscription>& subscription);
+    // Adds the subscription to the memo under its number (the first in store order keeps a number), or to those
+    // waiting for a number.
+    void index(const std::shared_ptr<Subscription>& subscription);
+    // Indexes the records registered since the memo last looked and those that have got their number since.
+    void catchUp(platform::ManagedObjectContext& current);
 
     std::weak_ptr<platform::ManagedObjectContext> indexedContext_;  // the context the memo below is of
-    std::unordered_map<std::string, std::weak_ptr<Subscription>> subscriptionsByNumber_;
+    // Every subscription of the context registered up to seenSequence_, by number in store order, or waiting for
+    // a number.
+    std::unordered_map<std::string, std::vector<std::weak_ptr<Subscription>>> subscriptionsByNumber_;
+    std::vector<std::weak_ptr<Subscription>> unnumbered_;
+    std::uint64_t seenSequence_ = 0;
 };

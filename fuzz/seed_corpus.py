@@ -12,7 +12,9 @@ import json
 import os
 import re
 import zlib
+import sqlite3
 import struct
+import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CORPUS = os.path.join(ROOT, "fuzz", "corpus")
@@ -76,11 +78,78 @@ def json_records():
                     stack.append((member, depth + 1))
 
 
+QUARVO_TABLES = {
+    "QXLocation": ["id REAL", "orderID INTEGER", "page TEXT", "position TEXT", "title TEXT"],
+    "QXLink": ["id REAL", "orderID INTEGER", "type TEXT", "title TEXT", "shortDescription_ TEXT", "iconUrl TEXT",
+               "pageUrl TEXT", "newsUrl TEXT", "newsPictureUrl TEXT", "newsDescription TEXT", "priority TEXT",
+               "excludeFromSubscriptions TEXT", "location INTEGER", '"location.position" INTEGER'],
+    "QXIssue": ["issue_type TEXT", "context TEXT", "time REAL", "comments TEXT", '"group" TEXT', "phone TEXT",
+                "company TEXT", "download_speed_kbps REAL", "upload_speed_kbps REAL", "network_available INTEGER",
+                "latitude REAL", "longitude REAL", "locality TEXT", "operator TEXT", "network_type TEXT"],
+    "QXHeldIssue": ["report TEXT", "record TEXT", "created REAL"],
+}
+
+
+def store(shape):
+    """A small store file of the framework's layout (pages of 512 bytes), made in a temporary folder."""
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "store.sqlite")
+        db = sqlite3.connect(path)
+        db.execute("PRAGMA page_size = 512")
+        db.execute('CREATE TABLE "_metadata" ("key" TEXT PRIMARY KEY, "value" TEXT)')
+        for key, value in [("modelName", "QuarvoDataModel"), ("storeLayout", "2"), ("nextKey", "40")]:
+            db.execute('INSERT INTO "_metadata" VALUES (?, ?)', (key, value))
+        for table, columns in QUARVO_TABLES.items():
+            db.execute('CREATE TABLE "%s" ("_pk" INTEGER PRIMARY KEY, %s)' % (table, ", ".join(columns)))
+        db.execute('INSERT INTO QXLocation VALUES (1, 1.0, 0, "top", "1", "Top")')
+        for key in range(2, 8):
+            db.execute('INSERT INTO QXLink (_pk, title, location, "location.position") VALUES (?, ?, 1, ?)',
+                       (key, "link %d" % key, key))
+        for key in range(10, 16):
+            db.execute("INSERT INTO QXHeldIssue VALUES (?, ?, ?, ?)",
+                       (key, '{"report": %d, "comments": "no signal"}' % key, '{"issue_type": "data_speed"}', 1.7e9))
+        for key in range(20, 26):
+            db.execute("INSERT INTO QXIssue (_pk, issue_type, time, download_speed_kbps) VALUES (?, ?, ?, ?)",
+                       (key, "data_speed", 1.7e9 + key, 1000.0 * key))
+        shape(db)
+        db.commit()
+        db.close()
+        return read(path)
+
+
+def store_readout():
+    plain = store(lambda db: None)
+    write("store_readout", "plain.sqlite", plain)
+    write("store_readout", "view.sqlite", store(lambda db: db.executescript(
+        "ALTER TABLE QXHeldIssue RENAME TO Kept; CREATE VIEW QXHeldIssue AS WITH RECURSIVE r(x) AS "
+        "(SELECT 1 UNION ALL SELECT x + 1 FROM r) SELECT x AS _pk, 'x' AS report FROM r;")))
+    write("store_readout", "trigger.sqlite", store(lambda db: db.executescript(
+        "CREATE TRIGGER t AFTER INSERT ON QXIssue BEGIN DELETE FROM QXHeldIssue; END; "
+        "UPDATE QXLink SET _pk = 1 WHERE _pk = 2;")))
+    write("store_readout", "broken-header.sqlite", b"\x00" * 100 + plain[100:])
+    write("store_readout", "cut.sqlite", plain[:len(plain) // 2])
+    write("store_readout", "not-a-store", b"SQLite format 3\x00" + b"\xff" * 84)
+
+
+def reply_header():
+    blocks = {
+        "ok": b"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\nSet-Cookie: a=b\r\n\r\n",
+        "continue-then-ok": b"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 201 Created\r\nLocation: /x\r\n\r\n",
+        "redirect": b"HTTP/1.1 302 Found\r\nLocation: https://example.net/a\r\n\r\nHTTP/2 200\r\nx: 1\r\n"
+                    b"X: 2\r\n\r\n",
+        "odd": b"HTTP/1.0\r\n: empty name\r\nno colon\r\n  Spaced :  value  \r\n\n\r\n",
+    }
+    for name, block in blocks.items():
+        write("reply_header", name, block)
+
+
 def main():
     xml_files = files("resources/**/*.xml", "sandbox/demo/**/*.xml")
     feeds = files("sandbox/demo/**/*.rss")
     plists = files("resources/**/*.plist")
     json_records()
+    store_readout()
+    reply_header()
     seed_files("xml_parser", xml_files + feeds + plists[:2])
     seed_files("xml_reader", files("sandbox/demo/**/configuration.xml", "sandbox/demo/**/content.xml",
                                    "resources/**/EmbeddedContent.xml"))

@@ -173,6 +173,9 @@ std::shared_ptr<platform::View> UsageDetailsViewController::viewForHeaderInSecti
     if (section == kTotalSection) {
         if (!showsTimestamp()) return nullptr;
         auto header = LastUpdatedHeaderView::create();
+        // The strip stays at the top while the rows scroll up under it: it hides them, in the table's colour.
+        const auto behind = table.backgroundColor();
+        header->setBackgroundColor(behind && behind->alpha >= 1 ? *behind : platform::Color::whiteColor());
         auto balance = subscription() ? subscription()->balance() : nullptr;
         if (balance && balance->lastUpdated())
             header->setLastUpdatedString(SelfServiceFormatting::selfServiceFormattedForLastUpdatedFromDate(*balance->lastUpdated()));

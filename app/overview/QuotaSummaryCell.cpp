@@ -92,7 +92,14 @@ double QuotaSummaryCell::summaryCellHeightForQuota(const SimpleQuota& quota) {
     const std::string allowance = quota.allowanceType.value_or("");
     if (amount(quota.Remaining) <= 0) height -= kNothingLeftReduction;
     if (amount(quota.Limit) == 0 && allowance != "UNLIMITED") height -= kNoLimitReduction;
-    return allowance == "QUOTA" ? height : kOtherAllowanceHeight;
+    if (allowance == "QUOTA") return height;
+    // The expiry of another allowance (a prepaid balance's) needs its block below the used line.
+    return kOtherAllowanceHeight + (showsExpiry(quota) ? kExpiryBlockHeight : 0);
+}
+
+bool QuotaSummaryCell::showsExpiry(const SimpleQuota& quota) {
+    const auto date = expiry(quota);
+    return date && SelfServiceDate::yearsFromDateToDate(platform::Clock::current()->now(), date) < kHiddenExpiryYears;
 }
 
 void QuotaSummaryCell::setTotalTopConstraint(double top) {
@@ -107,7 +114,9 @@ void QuotaSummaryCell::setTotalTopConstraint(double top) {
 void QuotaSummaryCell::setQuota(const SimpleQuota& quota) {
     setBackgroundColor(SelfServiceColors::colorWithCategory(quota.Category));
     if (auto content = contentView()) content->setBackgroundColor(SelfServiceColors::colorWithCategory(quota.Category));
-    if (auto divider = dividerView()) divider->setHidden(!expiry(quota));
+    // (A row of another allowance has the divider's room only with the expiry line.)
+    const bool otherAllowance = quota.allowanceType.value_or("") != "QUOTA";
+    if (auto divider = dividerView()) divider->setHidden(!expiry(quota) || (otherAllowance && !showsExpiry(quota)));
     fillFieldsWithQuota(quota);
 }
 
@@ -146,13 +155,26 @@ void QuotaSummaryCell::fillFieldsWithQuota(const SimpleQuota& quota) {
     if (allowance != "UNLIMITED" && limit == 0 && totalLabel) totalLabel->setHidden(true);
 
     const auto date = expiry(quota);
-    const auto now = platform::Clock::current()->now();
-    const bool hideExpiry = !date || SelfServiceDate::yearsFromDateToDate(now, date) >= kHiddenExpiryYears;
+    const bool hideExpiry = !showsExpiry(quota);
+    // The expiry block at the bottom of the row, which is shorter when lines above are left out: inside it,
+    // never over the next row.
+    const double height = summaryCellHeightForQuota(quota);
+    auto moveTo = [](const std::shared_ptr<platform::View>& view, double y) {
+        if (!view) return;
+        auto frame = view->frame();
+        frame.origin.y = y;
+        view->setFrame(frame);
+    };
+    moveTo(dividerView(), height - kDividerAboveBottom);
     if (auto l = expirationDateLabel()) {
         l->setText(date ? SelfServiceFormatting::selfServiceFormattedStringFromDate(*date) : std::string());
         l->setHidden(hideExpiry);
+        moveTo(l, height - kExpiryAboveBottom);
     }
-    if (auto l = expirationTitleLabel()) l->setHidden(hideExpiry);
+    if (auto l = expirationTitleLabel()) {
+        l->setHidden(hideExpiry);
+        moveTo(l, height - kExpiryAboveBottom);
+    }
     if (auto title = expirationTitleLabel(), date = expirationDateLabel(); title && date) shareLine(*title, *date, 14, 14);
 
     if (allowance != "QUOTA") {

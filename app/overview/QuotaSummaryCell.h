@@ -26,6 +26,12 @@ public:
     // The design sizes of the used line and of the remaining and total lines.
     static constexpr double kUsedFontSize = 20;
     static constexpr double kLineFontSize = 17;
+    // The expiry block (divider, then the expiry line) sits at the bottom of the row, whatever its height: the
+    // divider this far above the bottom, the expiry line this far. A row of another allowance than a quota
+    // grows by the block when it shows the expiry.
+    static constexpr double kDividerAboveBottom = 44;
+    static constexpr double kExpiryAboveBottom = 34;
+    static constexpr double kExpiryBlockHeight = kHeightWithDate - kHeightWithoutDate;
 
     static std::shared_ptr<QuotaSummaryCell> cell();
     static double summaryCellHeightForQuota(const SimpleQuota& quota);
@@ -50,6 +56,8 @@ public:
 
 private:
     void setTotalTopConstraint(double top);
+    // Whether the expiry line shows: a date that reads, less than kHiddenExpiryYears ahead.
+    static bool showsExpiry(const SimpleQuota& quota);
 
     std::shared_ptr<Subscription> subscription_;
     std::weak_ptr<platform::Label> quotaUsedLabel_;

@@ -299,10 +299,13 @@ double QuotaUsageDetailsViewController::heightForHeaderInSection(platform::Table
     return 0;
 }
 
-std::shared_ptr<platform::View> QuotaUsageDetailsViewController::viewForHeaderInSection(platform::TableView&, int section) {
+std::shared_ptr<platform::View> QuotaUsageDetailsViewController::viewForHeaderInSection(platform::TableView& table, int section) {
     if (section == kSummarySection) {
         if (!configurationFlag(kShowTimestampKey)) return nullptr;
         auto header = LastUpdatedHeaderView::create();
+        // The strip stays at the top while the rows scroll up under it: it hides them, in the table's colour.
+        const auto behind = table.backgroundColor();
+        header->setBackgroundColor(behind && behind->alpha >= 1 ? *behind : platform::Color::whiteColor());
         auto subscription = this->subscription();
         auto balance = isLive(subscription) ? subscription->balance() : nullptr;
         if (isLive(balance) && balance->lastUpdated())

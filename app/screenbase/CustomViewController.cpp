@@ -2,9 +2,12 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/graphics/Font.h"
+#include "platform/ui/Appearance.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/View.h"
 
@@ -49,7 +52,18 @@ void CustomViewController::setTitle(const std::string& title) {
 
 void CustomViewController::viewWillAppear(bool animated) {
     QXBaseViewController::viewWillAppear(animated);
+    applyApplicationBarLook();
     applyTitleImageRule();
+}
+
+// One bar look through the application: the bar a screen comes up under takes the look the launch set for every
+// bar (the appearance settings), whichever screen gave the bar its own look before (the overview's picture under
+// the screens pushed from it). A screen with a bar look of its own (the overview, the log-in screen) sets it
+// after this.
+void CustomViewController::applyApplicationBarLook() {
+    auto navigation = navigationController();
+    if (!navigation || navigation->isNavigationBarHidden()) return;
+    platform::Appearance::shared()->applyTo(*navigation->navigationBar());
 }
 
 void CustomViewController::preferredContentSizeChanged(const platform::Notification&) {

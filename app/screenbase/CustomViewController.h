@@ -31,6 +31,8 @@ public:
 private:
     // An empty title shows the title image in the bar; a title hides it.
     void applyTitleImageRule();
+    // The bar this screen comes up under takes the application-wide bar look.
+    void applyApplicationBarLook();
 
     std::shared_ptr<platform::ImageView> titleImage_;
 };

@@ -12,6 +12,7 @@
 #include "framework/navigation/QuarvoCore.h"
 #include "framework/navigation/QXMenuViewController.h"
 #include "framework/navigation/QXPrimeViewController.h"
+#include "framework/ui/QXNotificationView.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
@@ -31,6 +32,7 @@
 #include "platform/ui/CollectionViewCell.h"
 #include "platform/ui/DrawnScreenCheck.h"
 #include "platform/ui/Renderer.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/Window.h"
@@ -347,13 +349,58 @@ bool TourActions::overviewToPage(int index) {
 // ---- The walk
 
 ScreenTour::ScreenTour(std::string userName, std::string password, fs::path folder, std::string brand)
-    : steps_(steps(userName, password)), folder_(std::move(folder)), brand_(std::move(brand)) {}
+    : steps_(steps(userName, password)), user_(std::move(userName)), folder_(std::move(folder)), brand_(std::move(brand)) {}
 
-std::string ScreenTour::pictureName(size_t number, const std::string& screenClass) {
+std::vector<ScreenTour::Step> ScreenTour::stepsOf(const Tourist& tourist, const std::string& password) {
+    std::vector<Step> taken;
+    for (auto& step : steps(tourist.user, password))
+        if (!step.forWhom || step.forWhom(tourist)) taken.push_back(std::move(step));
+    return taken;
+}
+
+std::string ScreenTour::pictureName(size_t number, const std::string& screenClass, int screenful) {
     char prefix[16];
     std::snprintf(prefix, sizeof(prefix), "%02zu-", number);
-    return prefix + screenClass + ".png";
+    return prefix + screenClass + (screenful > 1 ? "-" + std::to_string(screenful) : std::string()) + ".png";
 }
+
+namespace {
+
+// Whether something lies below what the scroll view shows: the rows of a table or collection further down, or
+// in a plain scroll view a shown subview (room kept below the content, for a keyboard, is nothing to see).
+bool moreBelow(const platform::ScrollView& scroll) {
+    const double bottom = scroll.contentOffset().y + scroll.bounds().height();
+    if (scroll.contentOffset().y >= scroll.maximumContentOffset().y - 1) return false;
+    if (dynamic_cast<const platform::TableView*>(&scroll) || dynamic_cast<const platform::CollectionView*>(&scroll)) return true;
+    for (auto& sub : scroll.subviews())
+        if (!sub->isHidden() && sub->alpha() > 0.01 && sub->frame().height() > 0 && sub->frame().maxY() > bottom + 1) return true;
+    return false;
+}
+
+// The view of the top screen that scrolls down through more than the window shows (the largest on screen, when
+// there are several), for the step's further screenfuls; none when everything is in view.
+std::shared_ptr<platform::ScrollView> scrollsFurther(platform::Window& window) {
+    auto top = TourActions::topScreen();
+    if (!top || !top->isViewLoaded()) return nullptr;
+    std::shared_ptr<platform::ScrollView> best;
+    double bestArea = 0;
+    std::function<void(const std::shared_ptr<platform::View>&)> walk = [&](const std::shared_ptr<platform::View>& view) {
+        if (view->isHidden() || view->alpha() <= 0.01) return;
+        if (auto scroll = std::dynamic_pointer_cast<platform::ScrollView>(view); scroll && scroll->isScrollEnabled()) {
+            const auto shown = scroll->convertRectToView(scroll->bounds(), &window).intersection(window.bounds());
+            const double area = shown.isNull() ? 0 : shown.width() * shown.height();
+            if (area > bestArea && moreBelow(*scroll)) {
+                best = scroll;
+                bestArea = area;
+            }
+        }
+        for (auto& sub : view->subviews()) walk(sub);
+    };
+    walk(top->view());
+    return best;
+}
+
+}  // namespace
 
 void ScreenTour::start() {
     std::error_code ec;
@@ -367,7 +414,8 @@ void ScreenTour::tick() {
     // Steps of other brands are left out.
     const std::string brand =
         platform::UserDefaults::standard()->stringForKey(SelfServiceAppDelegate::kBrandNameKey).value_or(brand_);
-    while (index_ < steps_.size() && steps_[index_].forBrand && !steps_[index_].forBrand(brand)) ++index_;
+    const Tourist tourist{brand, user_};
+    while (index_ < steps_.size() && steps_[index_].forWhom && !steps_[index_].forWhom(tourist)) ++index_;
     if (index_ >= steps_.size()) {
         bool sheet = writeContactSheet(pictures_, folder_ / kContactSheet);
         if (!sheet) platform::Log::error("tour: cannot write the contact sheet");
@@ -395,14 +443,19 @@ void ScreenTour::tick() {
              " was not reached; on top: " + TourActions::topScreenClass());
         return;
     }
-    if (!driver.alerts().empty()) {
-        auto alert = driver.topAlert();
+    // An alert is expected by the step (its picture) or by the step before it (the one this step answers).
+    auto alert = driver.topAlert();
+    auto shows = [&](const std::string& texts) {
+        return alert && !texts.empty() && (isOneOf(alert->title(), texts) || isOneOf(alert->message(), texts));
+    };
+    if (alert && !shows(step.alert) && !shows(answeredAlert_)) {
         fail("step " + std::to_string(number_ + 1) + " (" + step.name + "): the application answered with an alert: " +
-             (alert ? alert->title() + " / " + alert->message() : std::string()));
+             alert->title() + " / " + alert->message());
         return;
     }
     const std::string top = TourActions::topScreenClass();
-    const bool onScreen = isOneOf(top, step.screenClass) && (!step.ready || step.ready(actions));
+    const bool alertAsExpected = step.alert.empty() ? !alert : shows(step.alert);
+    const bool onScreen = alertAsExpected && isOneOf(top, step.screenClass) && (!step.ready || step.ready(actions));
     switch (phase_) {
         case Phase::Acting:
             if (step.go && !step.go(actions)) return;
@@ -419,8 +472,10 @@ void ScreenTour::tick() {
                 return;
             }
             if (tourNow() - settleFrom_ < kSettleTime) return;
-            ++number_;
-            auto path = folder_ / pictureName(number_, top);
+            // A toast belongs to the screen as it came; the further screenfuls are pictured once it has gone.
+            if (screenful_ > 1 && driver.find<QXNotificationView>()) return;
+            if (screenful_ == 1) ++number_;
+            auto path = folder_ / pictureName(number_, top, screenful_);
             auto picture = platform::Renderer::imageOfView(*app->keyWindow(), 1);
             if (!picture || !picture->writePng(path)) {
                 fail("step " + std::to_string(number_) + " (" + step.name + "): cannot write " + path.string());
@@ -429,6 +484,27 @@ void ScreenTour::tick() {
             platform::Log::info("tour: step " + std::to_string(number_) + " (" + step.name + "): " + path.string());
             pictures_.push_back(path);
             checkPicture(*app->keyWindow(), *picture, step, path);
+            // A screen taller than the window: the next screenful (a little of this one kept at its top), until the
+            // end has been pictured; then back to where the screen was, for the next step's taps.
+            if (!alert && screenful_ < step.screenfuls) {
+                auto scroll = scrolled_ ? scrolled_ : scrollsFurther(*app->keyWindow());
+                const double maximum = scroll ? scroll->maximumContentOffset().y : 0;
+                if (scroll && moreBelow(*scroll)) {
+                    if (!scrolled_) {
+                        scrolled_ = scroll;
+                        scrolledFrom_ = scroll->contentOffset().y;
+                    }
+                    const double next = scroll->contentOffset().y + std::max(44.0, scroll->bounds().height() - 44);
+                    scroll->setContentOffset(platform::Point{scroll->contentOffset().x, std::min(next, maximum)});
+                    ++screenful_;
+                    settleFrom_ = tourNow();
+                    return;
+                }
+            }
+            if (scrolled_) scrolled_->setContentOffset(platform::Point{scrolled_->contentOffset().x, scrolledFrom_});
+            scrolled_.reset();
+            screenful_ = 1;
+            answeredAlert_ = step.alert;
             ++index_;
             phase_ = Phase::Acting;
             stepStartedAt_ = tourNow();
@@ -438,8 +514,8 @@ void ScreenTour::tick() {
     }
 }
 
-std::string ScreenTour::checkName(size_t number, const std::string& screenClass) {
-    auto name = pictureName(number, screenClass);
+std::string ScreenTour::checkName(size_t number, const std::string& screenClass, int screenful) {
+    auto name = pictureName(number, screenClass, screenful);
     return name.substr(0, name.size() - 4) + ".check.txt";
 }
 

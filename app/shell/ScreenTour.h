@@ -14,6 +14,7 @@ class OverviewCell;
 
 namespace platform {
 class Image;
+class ScrollView;
 class TableView;
 class TableViewCell;
 class View;
@@ -84,16 +85,41 @@ private:
 // ("NN-ScreenClass.check.txt"), and a tour with findings fails once every step's picture is written.
 class ScreenTour {
 public:
+    // The most screenfuls pictured of one screen.
+    static constexpr int kMaxScreenfuls = 8;
+    // Who takes the tour: the brand (its name as the brand list has it, "Varko DK") and the demo user who logs in.
+    struct Tourist {
+        std::string brand;
+        std::string user;
+    };
     struct Step {
         std::string name;         // what the picture shows
         std::string screenClass;  // the class on top once the step is reached
         // The taps and swipes from the previous step's screen; false: not possible yet, try again.
         std::function<bool(TourActions&)> go;
-        // Brands whose users can reach the step (empty: every brand).
-        std::function<bool(const std::string& brand)> forBrand = {};
+        // Whether the brand and the user can reach the step (empty: everyone): the brand decides which menu rows
+        // exist, the user's numbers which pages and rows the overview has.
+        std::function<bool(const Tourist&)> forWhom = {};
         // A further sign that the screen shows what the step is about (a row loaded, a page in view).
         std::function<bool(TourActions&)> ready = {};
+        // A text of the alert that the step shows over its screen (its title or its message; several separated
+        // by "|"); the next step's taps answer it. An alert that no step expects ends the tour.
+        std::string alert = {};
+        // How many screenfuls of a screen taller than the window are pictured (down to its end, at most).
+        int screenfuls = kMaxScreenfuls;
     };
+
+    // The demo users of the sandbox whom the tour knows (sandbox/demo/accounts.json): the owner of three numbers,
+    // a user who shares one of them, a user whose numbers are refused, and the owner of the numbers that stress
+    // the layout (the longest texts and largest figures the back end may send).
+    struct DemoUser {
+        const char* user;
+        const char* password;
+    };
+    static constexpr DemoUser kOwner{"4520000001", "demo-owner-1"};
+    static constexpr DemoUser kSharingUser{"4520000003", "demo-user-2"};
+    static constexpr DemoUser kRefusedUser{"4520000004", "demo-user-3"};
+    static constexpr DemoUser kStressOwner{"4520000010", "demo-stress-4"};
 
     static constexpr double kPollInterval = 0.1;
     static constexpr double kStepTimeLimit = 30;
@@ -102,6 +128,8 @@ public:
 
     // The steps in order (ScreenTourSteps.cpp). `user` and `password` are typed into the log-in screen.
     static std::vector<Step> steps(const std::string& user, const std::string& password);
+    // The steps that `tourist` takes, in order.
+    static std::vector<Step> stepsOf(const Tourist& tourist, const std::string& password);
 
     ScreenTour(std::string userName, std::string password, std::filesystem::path folder, std::string brand);
 
@@ -112,9 +140,11 @@ public:
     const std::vector<std::filesystem::path>& pictures() const { return pictures_; }
 
     // The file name of a step's picture: "07-ServicesViewController.png", and of what the drawn-screen check
-    // found on it: "07-ServicesViewController.check.txt".
-    static std::string pictureName(size_t number, const std::string& screenClass);
-    static std::string checkName(size_t number, const std::string& screenClass);
+    // found on it: "07-ServicesViewController.check.txt". A screen taller than the window is pictured a screenful
+    // at a time down to its end: the further screenfuls are "07-ServicesViewController-2.png" and on.
+    static std::string pictureName(size_t number, const std::string& screenClass, int screenful = 1);
+    static std::string checkName(size_t number, const std::string& screenClass, int screenful = 1);
+
     // Step numbers whose picture failed the drawn-screen check.
     const std::vector<size_t>& checkFailures() const { return checkFailures_; }
     // Draws the contact sheet: every picture as a thumbnail with its file name under it.
@@ -129,8 +159,14 @@ private:
     void finish(bool succeeded);
 
     std::vector<Step> steps_;
+    std::string user_;
     std::filesystem::path folder_;
     std::string brand_;
+    std::string answeredAlert_;  // the alert of the step pictured last, which the step under way answers
+    int screenful_ = 1;          // of the step under way
+    // The view scrolled down for the further screenfuls, and where it was before: put back once the step ends.
+    std::shared_ptr<platform::ScrollView> scrolled_;
+    double scrolledFrom_ = 0;
     std::shared_ptr<platform::Timer> timer_;
     size_t index_ = 0;     // the step under way
     size_t number_ = 0;    // its number among the steps of the brand

@@ -21,6 +21,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/SecretStore.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
 #include "platform/services/CrashReporter.h"
@@ -110,11 +111,13 @@ void SelfServiceAppDelegate::tellOfReplacedStores() {
     auto storage = DataStorage::sharedInstance();
     const bool framework =
         NSManagedObjectContext_QXUtils::quarvoSharedContext()->persistentStoreCoordinator()->replacedFile().has_value();
-    if (!storage->storeWasReplaced() && !framework) return;
+    // A damaged secrets file took the kept passwords and the session with it: the person logs in again.
+    const bool secretsReset = platform::SecretStore::takeReset();
+    if (!storage->storeWasReplaced() && !framework && !secretsReset) return;
     auto user = storage->userToLogInAfterReplacement();
     if (user && !user->password().value_or("").empty()) userToLogInAgain_ = user;
     // Without a kept password the person logs in themselves; the content comes again with the launch load.
-    const bool loadsItself = userToLogInAgain_ || !storage->storeWasReplaced();
+    const bool loadsItself = userToLogInAgain_ || (!storage->storeWasReplaced() && !secretsReset);
     platform::AlertView::create("", platform::localizedString(loadsItself ? "STORE_RESET_RELOADING" : "STORE_RESET_LOG_IN"),
                                 {}, platform::localizedString("OK"))
         ->show();

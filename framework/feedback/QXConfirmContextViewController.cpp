@@ -144,8 +144,8 @@ std::shared_ptr<platform::TableViewCell> QXConfirmContextViewController::cellFor
     return cell;
 }
 
-std::shared_ptr<platform::View> QXConfirmContextViewController::viewForHeaderInSection(platform::TableView&, int) {
-    return headerView("quarvo_context_info");
+std::shared_ptr<platform::View> QXConfirmContextViewController::viewForHeaderInSection(platform::TableView& table, int) {
+    return headerView(table, "quarvo_context_info");
 }
 
 void QXConfirmContextViewController::didSelectRowAtIndexPath(platform::TableView& table, platform::IndexPath indexPath) {

@@ -114,8 +114,8 @@ std::shared_ptr<platform::TableViewCell> QXConfirmCustomerGroupViewController::c
     return cell;
 }
 
-std::shared_ptr<platform::View> QXConfirmCustomerGroupViewController::viewForHeaderInSection(platform::TableView&, int) {
-    return headerView("quarvo_customer_group_info");
+std::shared_ptr<platform::View> QXConfirmCustomerGroupViewController::viewForHeaderInSection(platform::TableView& table, int) {
+    return headerView(table, "quarvo_customer_group_info");
 }
 
 std::shared_ptr<platform::View> QXConfirmCustomerGroupViewController::viewForFooterInSection(platform::TableView&, int) {

@@ -50,9 +50,10 @@ void QXIssueStepViewController::pushStep(const char* className) {
     if (auto navigation = navigationController()) navigation->pushViewController(step, true);
 }
 
-std::shared_ptr<platform::View> QXIssueStepViewController::headerView(const char* key) {
+std::shared_ptr<platform::View> QXIssueStepViewController::headerView(const platform::TableView& table, const char* key) {
     auto header = platform::View::create(platform::Rect::make(0, 0, 320, 60));
-    header->setBackgroundColor(platform::Color::clear());
+    const auto behind = table.backgroundColor();
+    header->setBackgroundColor(behind && behind->alpha >= 1 ? *behind : platform::Color::whiteColor());
     auto label = platform::Label::create(platform::Rect::make(10, 0, 300, 60));
     label->setNumberOfLines(2);
     label->setTextColor(platform::Color::black());

@@ -89,16 +89,20 @@ void NSManagedObjectContext_QXUtils::keepDeviceRecordsOfReplacedStore(ManagedObj
     if (!coordinator.replacedFile()) return;
     // What only this device has: the reports waiting to be sent and the history of the accepted ones.
     std::size_t kept = 0;
-    for (const char* entityName : kDeviceEntityNames) {
-        for (auto& record : coordinator.readRecordsOfReplacedFile(entityName)) {
+    for (std::size_t e = 0; e < std::size(kDeviceEntityNames); ++e) {
+        const char* entityName = kDeviceEntityNames[e];
+        for (auto& record : coordinator.readRecordsOfReplacedFile(entityName, kDeviceRecordLimits[e])) {
             auto object = context.insertNewObject(entityName);
             for (auto& [name, value] : record.items()) object->setValue(name, value);
             ++kept;
         }
     }
     platform::Log::info("Quarvo store: the new store keeps " + std::to_string(kept) + " records of the damaged one");
+    // Saved with the mark that the damaged copy is read out: a start stopped before then reads it again.
+    coordinator.finishReadOutWithNextSave();
     platform::StoreError error;
-    if (!context.save(&error)) platform::Log::error("Quarvo store: the kept records could not be saved: " + error.description());
+    if (!context.save(&error) || !coordinator.finishReadOut())
+        platform::Log::error("Quarvo store: the kept records could not be saved: " + error.description());
 }
 
 void NSManagedObjectContext_QXUtils::clearEntity(ManagedObjectContext& context, const std::string& entityName) {

@@ -35,6 +35,10 @@ public:
     // The entities whose records only this device has: the held network reports and the accepted ones (the
     // speed history). When a damaged store file is replaced, what can still be read of them is kept.
     static constexpr const char* kDeviceEntityNames[] = {"QXHeldIssue", "QXIssue"};
+    // The most of each that a damaged store gives back: a held report is one a person filed by hand, screen by
+    // screen, while the network was away, and an accepted one (a report or a speed test of half a minute) a few
+    // a day at most: more than a device could have written comes from the damage, not from the person.
+    static constexpr std::size_t kDeviceRecordLimits[] = {500, 5000};
 
     // Made on first call under a lock. A damaged store file is moved aside and replaced (see
     // platform::StoreOptions::replaceDamagedFile); a store that cannot be opened at all is logged, said on

@@ -25,6 +25,11 @@ std::map<std::filesystem::path, Value>& knownFiles() {
     return files;
 }
 std::mutex knownFilesMutex;
+// The secrets files found damaged and moved aside in this process, until told (see SecretStore::takeReset).
+std::set<std::filesystem::path>& resetFiles() {
+    static std::set<std::filesystem::path> files;
+    return files;
+}
 
 Value& contents(const std::filesystem::path& file) {
     auto& files = knownFiles();
@@ -42,6 +47,7 @@ Value& contents(const std::filesystem::path& file) {
             auto aside = file;
             aside += ".damaged";
             std::filesystem::rename(file, aside, ec);
+            resetFiles().insert(file);
             Log::error("SecretStore: the secrets file is damaged" +
                        std::string(ec ? " and could not be moved aside: " + ec.message() : "; it was moved aside to " +
                                                                                               aside.filename().string()));
@@ -142,6 +148,13 @@ bool SecretStore::remove(const std::string& service, const std::string& account)
     it->erase(account);
     if (it->empty()) all.erase(service);
     return write(file, all);
+}
+
+bool SecretStore::takeReset() {
+    std::lock_guard lock(knownFilesMutex);
+    // The file is read now, when it was not yet.
+    if (!knownFiles().count(knownSecretsFile())) contents(secretsFile());
+    return resetFiles().erase(secretsFile()) > 0;
 }
 
 }  // namespace platform

@@ -35,6 +35,11 @@ public:
     bool set(const std::string& service, const std::string& account, const std::string& secret);
     bool remove(const std::string& service, const std::string& account);
 
+    // Whether this process found the secrets file damaged and started an empty one (the kept passwords and
+    // tickets are gone), answered once: the next call answers false until it happens again. Reads the file when
+    // it was not read yet.
+    static bool takeReset();
+
     // Waits until every queued write is on disk and forgets the files read (the next look-up reads again).
     static bool synchronize();
 };

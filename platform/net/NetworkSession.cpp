@@ -17,6 +17,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SharedInstance.h"
+#include "platform/net/ReplyHeaderReader.h"
 #include "platform/net/TransportPolicy.h"
 #include "platform/net/URLEscaping.h"
 
@@ -55,10 +56,6 @@ std::string trustedCertificates;
 std::string currentTrustedCertificates() {
     std::lock_guard lock(trustedMutex);
     return trustedCertificates;
-}
-
-bool isFollowedRedirect(int status) {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 HttpError::Kind kindOf(CURLcode code) {
@@ -123,10 +120,7 @@ struct NetworkSession::Transfer {
     NetworkSession::FollowUpRule followUpRule;
 
     // The reply block being read: a redirect or a 1xx reply is followed by another block.
-    int blockStatus = 0;
-    HttpHeaders blockHeaders;
-    std::size_t blockHeaderFields = 0;
-    std::size_t blockHeaderBytes = 0;
+    ReplyHeaderReader block;
     bool announced = false;
     HttpResponse response;
     curl_off_t lastDownloaded = 0;
@@ -196,26 +190,12 @@ struct NetworkSession::Transfer {
         return true;
     }
 
-    void beginBlock(std::string_view statusLine) {
-        blockHeaders = HttpHeaders();
-        blockHeaderFields = 0;
-        blockHeaderBytes = 0;
-        blockStatus = 0;
-        auto space = statusLine.find(' ');
-        if (space != std::string_view::npos) blockStatus = text::intValue(statusLine.substr(space + 1));
-    }
-
-    bool blockIsFinal() const {
-        if (blockStatus / 100 == 1) return false;
-        return !(isFollowedRedirect(blockStatus) && blockHeaders.contains("Location"));
-    }
-
     // A redirect this request must not follow: to another origin while it carries a session or credentials.
     bool refusesRedirect() {
         if (!sameOriginOnly) return false;
         char* effective = nullptr;
         curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
-        auto target = urlescaping::resolvedReference(effective ? effective : url, blockHeaders.value("Location").value_or(""));
+        auto target = urlescaping::resolvedReference(effective ? effective : url, block.headers().value("Location").value_or(""));
         auto targetOrigin = target ? urlescaping::originOf(*target) : std::nullopt;
         return !targetOrigin || *targetOrigin != origin;
     }
@@ -225,15 +205,15 @@ struct NetworkSession::Transfer {
         char* effective = nullptr;
         curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
         const std::string from = effective ? effective : url;
-        auto target = urlescaping::resolvedReference(from, blockHeaders.value("Location").value_or(""));
+        auto target = urlescaping::resolvedReference(from, block.headers().value("Location").value_or(""));
         return target && !transportpolicy::allowsRedirect(from, *target);
     }
 
     void announce() {
         if (announced) return;
         announced = true;
-        response.setStatusCode(blockStatus);
-        response.headers() = blockHeaders;
+        response.setStatusCode(block.status());
+        response.headers() = block.headers();
         char* effective = nullptr;
         curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
         response.setURL(effective ? effective : url);
@@ -244,36 +224,26 @@ struct NetworkSession::Transfer {
         auto* transfer = static_cast<Transfer*>(user);
         size_t length = size * count;
         transfer->touch();
-        std::string_view line(buffer, length);
-        while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
-        if (line.rfind("HTTP/", 0) != 0 && !line.empty()) {
-            transfer->blockHeaderBytes += length;
-            if (++transfer->blockHeaderFields > ReplyLimits::kHeaderFields ||
-                transfer->blockHeaderBytes > ReplyLimits::kHeaderBytes) {
+        switch (transfer->block.take(std::string_view(buffer, length), !transfer->announced)) {
+            case ReplyHeaderReader::Line::TooLarge:
                 transfer->tooLarge = true;
-                transfer->tooLargeWhat = "the reply's header is longer than " +
-                                         std::to_string(ReplyLimits::kHeaderFields) + " fields or " +
-                                         std::to_string(ReplyLimits::kHeaderBytes) + " bytes";
+                transfer->tooLargeWhat = ReplyHeaderReader::tooLargeWhat();
                 return 0;
-            }
+            case ReplyHeaderReader::Line::Taken: return length;
+            case ReplyHeaderReader::Line::BlockEnded: break;
         }
-        if (line.rfind("HTTP/", 0) == 0) {
-            transfer->beginBlock(line);
-        } else if (line.empty()) {
-            if (transfer->announced) return length;
-            if (transfer->blockIsFinal()) {
-                transfer->announce();
-            } else if (transfer->blockStatus / 100 == 3 && transfer->downgradesRedirect()) {
-                transfer->downgradeRefused = true;
-                return 0;
-            } else if (transfer->blockStatus / 100 == 3 && transfer->refusesRedirect()) {
-                // Stopped before libcurl sends anything to the other origin; the redirect is the reply.
-                transfer->redirectRefused = true;
-                transfer->announce();
-                return 0;
-            }
-        } else if (auto colon = line.find(':'); colon != std::string_view::npos && !transfer->announced) {
-            transfer->blockHeaders.add(text::trimmed(line.substr(0, colon)), text::trimmed(line.substr(colon + 1)));
+        if (transfer->announced) return length;
+        const int status = transfer->block.status();
+        if (transfer->block.isFinal()) {
+            transfer->announce();
+        } else if (status / 100 == 3 && transfer->downgradesRedirect()) {
+            transfer->downgradeRefused = true;
+            return 0;
+        } else if (status / 100 == 3 && transfer->refusesRedirect()) {
+            // Stopped before libcurl sends anything to the other origin; the redirect is the reply.
+            transfer->redirectRefused = true;
+            transfer->announce();
+            return 0;
         }
         return length;
     }

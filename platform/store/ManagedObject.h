@@ -36,6 +36,8 @@ public:
 
     const EntityDescription& entity() const { return *entity_; }
     const ObjectID& objectID() const { return objectID_; }
+    // Its place in the order its context registered objects in (ManagedObjectContext::objectsRegisteredAfter).
+    std::uint64_t registrationSequence() const { return sequence_; }
     std::shared_ptr<ManagedObjectContext> managedObjectContext() const { return context_.lock(); }
 
     bool isInserted() const { return inserted_; }

@@ -158,6 +158,23 @@ std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::registeredObje
     return list;
 }
 
+std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::objectsRegisteredAfter(const std::string& entityName,
+                                                                                        std::uint64_t sequence) const {
+    std::vector<std::shared_ptr<ManagedObject>> later;
+    auto entity = managedObjectModel()->entity(entityName);
+    auto found = entity ? byEntity_.find(entity) : byEntity_.end();
+    if (found == byEntity_.end()) return later;
+    // The list is in registration order: from its end back to the first object seen before.
+    const auto& list = found->second.list;
+    for (auto at = list.rbegin(); at != list.rend(); ++at) {
+        if (!*at) continue;
+        if ((*at)->sequence_ <= sequence) break;
+        later.push_back(std::static_pointer_cast<ManagedObject>((*at)->shared_from_this()));
+    }
+    std::reverse(later.begin(), later.end());
+    return later;
+}
+
 ManagedObject* ManagedObjectContext::findRegistered(const ObjectID& id) const {
     auto it = registered_.find(registryKey(id));
     return it != registered_.end() && it->second->objectID() == id ? it->second.get() : nullptr;

@@ -84,6 +84,14 @@ public:
     std::shared_ptr<ManagedObject> existingObjectWithID(const ObjectID& id, StoreError* error = nullptr);
 
     std::vector<std::shared_ptr<ManagedObject>> registeredObjects() const;
+    // The entity's objects (not its subentities') registered after the one numbered `sequence`, deleted ones
+    // included, in registration order, with the highest number given out so far (0 before any): what an index of the entity
+    // kept by a caller has not seen yet. A fetch reads the store first; this answers from what is registered.
+    std::vector<std::shared_ptr<ManagedObject>> objectsRegisteredAfter(const std::string& entityName,
+                                                                       std::uint64_t sequence) const;
+    std::uint64_t lastRegistrationSequence() const { return nextSequence_ - 1; }
+    // Whether the store's graph has been read (since the context was made or reset).
+    bool hasReadStore() const { return loaded_; }
     std::vector<std::shared_ptr<ManagedObject>> insertedObjects() const { return ordered(inserted_); }
     std::vector<std::shared_ptr<ManagedObject>> updatedObjects() const { return ordered(updated_); }
     std::vector<std::shared_ptr<ManagedObject>> deletedObjects() const { return ordered(deleted_); }

@@ -13,6 +13,7 @@
 #include "platform/store/AttributeValues.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/store/SQLiteDatabase.h"
+#include "platform/store/StoreReadOut.h"
 
 namespace platform {
 
@@ -21,6 +22,10 @@ constexpr const char* kMetadataTable = "_metadata";
 constexpr const char* kKeyColumn = "_pk";
 // The file layout: 2 keeps a to-many relationship of a to-one inverse in the members' own rows.
 constexpr const char* kStoreLayout = "2";
+// Set in a file made in place of a damaged one once the damaged copy's records are saved into it.
+constexpr const char* kReadOutMetadataKey = "damagedCopyReadOut";
+// Starts that hand out a damaged copy that is still to be read out, before it is given up.
+constexpr int kReadOutAttempts = 3;
 
 std::string q(const std::string& name) { return SQLiteDatabase::quoteIdentifier(name); }
 
@@ -159,23 +164,75 @@ bool PersistentStoreCoordinator::addSQLiteStore(const std::filesystem::path& pat
 
     std::error_code ec;
     StoreError failure;
+    path_ = path;
+    // A damaged copy whose records an earlier start moved aside but did not finish reading out and saving.
+    const bool unread = std::filesystem::exists(unreadNotePath(path), ec) && std::filesystem::exists(damagedCopyPath(path), ec);
+    // A file of no bytes held a store once (a new one is made whole before anything is written into it): what
+    // emptied it lost the store, and the person is told so like of a damaged one.
+    std::error_code walMissing;
+    const auto size = std::filesystem::file_size(path, ec);
+    const auto logSize = std::filesystem::file_size(path.string() + "-wal", walMissing);
+    const bool emptied = !ec && size == 0 && (walMissing || logSize == 0);
     if (std::filesystem::exists(damageNotePath(path), ec)) {
         failure = StoreError{"Store", SQLITE_CORRUPT, "an earlier operation found the file damaged"};
+    } else if (emptied) {
+        failure = StoreError{"Store", SQLITE_NOTADB, "the file is empty"};
     } else if (openFile(path, true, &failure)) {
-        return true;
+        if (checkRecords(&failure)) {
+            if (unread) resumeReadOut();
+            return true;
+        }
+        database_.reset();
+        tables_.clear();
     } else if (!SQLiteDatabase::isDamage(failure.code)) {
         if (error) *error = failure;
         return false;
     }
-    // The file cannot be used: it goes aside for a bug report, and a new one takes its place.
+    // The file cannot be used: it goes aside, where its records are read out, and a new one takes its place.
     path_ = path;
-    if (!moveAside(error)) return false;
-    Log::error("Store: " + path.filename().string() + " is damaged (" + failure.description() +
-               "); it was moved to " + damagedCopyPath(path).filename().string() + " and a new file made");
+    if (unread) {
+        // This file was made from the copy that is still to be read out: the copy stays and is read again.
+        database_.reset();
+        tables_.clear();
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(path.string() + suffix, ec);
+        std::filesystem::remove(damageNotePath(path), ec);
+        Log::error("Store: " + path.filename().string() + " is damaged (" + failure.description() +
+                   "); the damaged copy before it is still to be read out, and a new file was made");
+    } else {
+        if (!moveAside(error)) return false;
+        Log::error("Store: " + path.filename().string() + " is damaged (" + failure.description() +
+                   "); it was moved to " + damagedCopyPath(path).filename().string() + " and a new file made");
+    }
     if (!openFile(path, false, error)) return false;
-    replacedFile_ = damagedCopyPath(path);
+    if (unread) {
+        resumeReadOut();
+    } else {
+        replacedFile_ = damagedCopyPath(path);
+    }
     replacementReason_ = failure.description();
     return true;
+}
+
+void PersistentStoreCoordinator::resumeReadOut() {
+    std::error_code ec;
+    const auto note = unreadNotePath(path_);
+    const int attempts = static_cast<int>(text::integerValue(readFile(note).value_or("")));
+    if (readOutDone_) {
+        // The records were saved; only the note was left.
+        std::filesystem::remove(note, ec);
+        return;
+    }
+    if (attempts >= kReadOutAttempts) {
+        // A copy whose reading ends the process every time (or is stopped every time) is given up.
+        Log::error("Store: the damaged copy " + damagedCopyPath(path_).filename().string() + " was not read out in " +
+                   std::to_string(attempts) + " starts; it is left as it is");
+        std::filesystem::remove(note, ec);
+        return;
+    }
+    writeFileAtomically(note, std::to_string(attempts + 1) + "\n", 0600);
+    Log::info("Store: reading out " + damagedCopyPath(path_).filename().string() + " again: an earlier start did not finish");
+    replacedFile_ = damagedCopyPath(path_);
+    replacementReason_ = "an earlier start did not finish reading out the damaged copy";
 }
 
 bool PersistentStoreCoordinator::openFile(const std::filesystem::path& path, bool check, StoreError* error) {
@@ -210,6 +267,12 @@ std::filesystem::path PersistentStoreCoordinator::damageNotePath(const std::file
     return note;
 }
 
+std::filesystem::path PersistentStoreCoordinator::unreadNotePath(const std::filesystem::path& storeFile) {
+    auto note = storeFile;
+    note += ".damaged-unread";
+    return note;
+}
+
 bool PersistentStoreCoordinator::moveAside(StoreError* error) {
     database_.reset();
     tables_.clear();
@@ -217,6 +280,9 @@ bool PersistentStoreCoordinator::moveAside(StoreError* error) {
     std::error_code ec;
     // One copy at most: an earlier one (with its companions) goes first.
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(copy.string() + suffix, ec);
+    // The copy is to be read out: a start stopped before that is done reads it again (the note goes first, so
+    // that it never stands beside an earlier copy).
+    writeFileAtomically(unreadNotePath(path_), "1\n", 0600);
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
         const std::filesystem::path from = path_.string() + suffix;
         if (!std::filesystem::exists(from, ec)) continue;
@@ -239,97 +305,34 @@ void PersistentStoreCoordinator::noteDamage(const StoreError& error) const {
     writeFileAtomically(damageNotePath(path_), error.description() + "\n", 0600);
 }
 
-namespace {
-
-// A file cut short still says in its header how many pages it had, and SQLite then refuses all of it. A copy
-// whose header gives the pages that are there reads up to the cut. None when the file is not cut short.
-std::optional<std::filesystem::path> copyWithPagesThatAreThere(const std::filesystem::path& file) {
-    auto bytes = readFile(file);
-    if (!bytes || bytes->size() < 100) return std::nullopt;
-    auto byte = [&](size_t i) { return static_cast<unsigned char>((*bytes)[i]); };
-    unsigned pageSize = (byte(16) << 8) | byte(17);
-    if (pageSize == 1) pageSize = 65536;
-    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0) return std::nullopt;
-    const std::uint32_t stated = (std::uint32_t(byte(28)) << 24) | (byte(29) << 16) | (byte(30) << 8) | byte(31);
-    const auto there = static_cast<std::uint32_t>(bytes->size() / pageSize);
-    if (there == 0 || stated <= there) return std::nullopt;
-    for (int i = 0; i < 4; ++i) (*bytes)[28 + i] = static_cast<char>((there >> (8 * (3 - i))) & 0xff);
-    auto copy = file;
-    copy += ".reading";
-    if (!writeFileAtomically(copy, *bytes, 0600, WriteDurability::Replaceable)) return std::nullopt;
-    return copy;
+std::vector<Value> PersistentStoreCoordinator::readRecordsOfReplacedFile(const std::string& entityName,
+                                                                     std::size_t maximumRecords) const {
+    auto* entity = model_->entity(entityName);
+    if (!replacedFile_ || !entity) return {};
+    if (!readOut_) readOut_ = std::make_unique<StoreReadOut>(*replacedFile_);
+    return readOut_->read(*entity, maximumRecords);
 }
 
-// Rows of one table in key order up to a damaged page, then from the other end back to it, into `read`. False
-// when the table cannot be read at all.
-bool readRows(sqlite3* db, const EntityDescription& entity, std::map<std::int64_t, Value>& read) {
-    bool any = false;
-    for (const char* order : {"ASC", "DESC"}) {
-        sqlite3_stmt* raw = nullptr;
-        const std::string sql = "SELECT * FROM " + q(entity.name()) + " ORDER BY " + q(kKeyColumn) + " " + order;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(raw);
-            return any;
-        }
-        any = true;
-        SQLiteStatement s(db, raw);
-        std::vector<std::pair<int, const AttributeDescription*>> columns;
-        int keyColumn = -1;
-        for (int c = 0; c < s.columnCount(); ++c) {
-            const char* name = sqlite3_column_name(raw, c);
-            if (!name) continue;
-            if (name == std::string(kKeyColumn)) keyColumn = c;
-            else if (auto* a = entity.attribute(name); a && !a->transient) columns.push_back({c, a});
-        }
-        if (keyColumn < 0) return false;
-        while (s.step() == SQLITE_ROW) {
-            const auto key = s.columnInteger(keyColumn);
-            if (read.count(key)) break;  // met the rows read from the other end
-            Value record = Value::object();
-            for (auto& [c, a] : columns) {
-                auto value = readValue(s, c, *a);
-                if (!value.is_null()) record[a->name] = std::move(value);
-            }
-            read.emplace(key, std::move(record));
-        }
+void PersistentStoreCoordinator::finishReadOutWithNextSave() {
+    if (replacedFile_) finishingReadOut_ = true;
+}
+
+bool PersistentStoreCoordinator::finishReadOut() {
+    if (!finishingReadOut_ || !database_) return true;
+    if (!database_->execute("BEGIN IMMEDIATE")) return false;
+    if (!writeMetadata(kReadOutMetadataKey, "1") || !database_->execute("COMMIT")) {
+        database_->execute("ROLLBACK");
+        return false;
     }
+    readOutCommitted();
     return true;
 }
 
-// Opens a damaged copy for reading: read-only where SQLite allows it (a file in log mode needs its companions).
-sqlite3* openForReading(const std::filesystem::path& file) {
-    for (int flags : {SQLITE_OPEN_READONLY, SQLITE_OPEN_READWRITE}) {
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) == SQLITE_OK) return db;
-        sqlite3_close_v2(db);
-    }
-    return nullptr;
-}
-
-}  // namespace
-
-std::vector<Value> PersistentStoreCoordinator::readRecordsOfReplacedFile(const std::string& entityName) const {
-    std::vector<Value> records;
-    auto* entity = model_->entity(entityName);
-    if (!replacedFile_ || !entity) return records;
-    std::map<std::int64_t, Value> read;
-    if (sqlite3* db = openForReading(*replacedFile_)) {
-        const bool readable = readRows(db, *entity, read);
-        sqlite3_close_v2(db);
-        if (!readable) {
-            if (auto copy = copyWithPagesThatAreThere(*replacedFile_)) {
-                if (sqlite3* cut = openForReading(*copy)) {
-                    readRows(cut, *entity, read);
-                    sqlite3_close_v2(cut);
-                }
-                std::error_code ec;
-                for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(copy->string() + suffix, ec);
-            }
-        }
-    }
-    records.reserve(read.size());
-    for (auto& [key, record] : read) records.push_back(std::move(record));
-    return records;
+void PersistentStoreCoordinator::readOutCommitted() {
+    finishingReadOut_ = false;
+    readOut_.reset();
+    std::error_code ec;
+    std::filesystem::remove(unreadNotePath(path_), ec);
 }
 
 void PersistentStoreCoordinator::limitFileGrowth(bool limited) {
@@ -408,6 +411,7 @@ bool PersistentStoreCoordinator::migrate(StoreError* error) {
     std::map<std::string, std::string> metadata;
     if (!readMetadata(metadata)) return fail();
     storeIdentifier_ = metadata["storeIdentifier"];
+    readOutDone_ = metadata[kReadOutMetadataKey] == "1";
     nextKey_ = std::max<std::int64_t>(1, text::integerValue(metadata["nextKey"]));
     auto hash = model_->versionHash();
     std::set<const EntityDescription*> madeEmpty;  // tables made here: their keys start at 1
@@ -514,6 +518,25 @@ bool PersistentStoreCoordinator::moveIntoMembers(const RelationshipDescription& 
     return database_->execute("DROP TABLE " + q(join));
 }
 
+bool PersistentStoreCoordinator::checkRecords(StoreError* error) {
+    // A key is unique across the whole store: a file where two records share one cannot be loaded. Checked with
+    // the quick check, for the files it reads.
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path_, ec);
+    if (ec || size > options_.quickCheckLimitBytes) return true;
+    std::unordered_set<std::int64_t> keys;
+    for (auto& [entity, table] : tables_) {
+        auto s = database_->prepare("SELECT " + q(kKeyColumn) + " FROM " + q(entity->name()));
+        if (!s) continue;
+        while (s->step() == SQLITE_ROW) {
+            if (keys.insert(s->columnInteger(0)).second) continue;
+            if (error) *error = StoreError{"Store", SQLITE_CORRUPT, "two records share the key " + std::to_string(s->columnInteger(0))};
+            return false;
+        }
+    }
+    return true;
+}
+
 // MARK: loading
 
 bool PersistentStoreCoordinator::loadObjects(std::vector<std::shared_ptr<ManagedObject>>& objects, StoreError* error) {
@@ -563,7 +586,14 @@ bool PersistentStoreCoordinator::loadObjects(std::vector<std::shared_ptr<Managed
                 members.push_back({object.get(), table.placed[p], s->columnInteger(ownerColumn),
                                    s->isNull(column) ? std::nullopt : std::optional(s->columnInteger(column))});
             }
-            byKey[key] = object.get();
+            if (!byKey.emplace(key, object.get()).second) {
+                // A key in two records (a damaged file that SQLite finds sound): the file is not loaded.
+                const StoreError failure{"Store", SQLITE_CORRUPT, "two records share the key " + std::to_string(key)};
+                noteDamage(failure);
+                if (error) *error = failure;
+                objects.clear();
+                return false;
+            }
             objects.push_back(std::move(object));
         }
         if (rc != SQLITE_DONE) return fail();
@@ -673,6 +703,8 @@ bool PersistentStoreCoordinator::saveChanges(const SaveChanges& changes, StoreEr
     }
     auto nextKey = nextKey_;
     bool written = writeChanges(changes);
+    // The records read out of a damaged copy are saved together with the mark that they were.
+    if (written && finishingReadOut_) written = writeMetadata(kReadOutMetadataKey, "1");
     const bool failing = written && failingSaveCode_ != 0;
     if (written && !failing) written = statement("COMMIT");
     if (!written || failing) {
@@ -685,6 +717,7 @@ bool PersistentStoreCoordinator::saveChanges(const SaveChanges& changes, StoreEr
         nextKey_ = nextKey;
         return false;
     }
+    if (finishingReadOut_) readOutCommitted();
     return true;
 }
 

@@ -19,6 +19,7 @@ namespace platform {
 class ManagedObject;
 class SQLiteDatabase;
 class SQLiteStatement;
+class StoreReadOut;
 
 struct StoreOptions {
     // How long a save waits for another connection's lock on the file before it fails.
@@ -75,13 +76,25 @@ public:
     // file damaged (the next open with replaceDamagedFile replaces it).
     static std::filesystem::path damagedCopyPath(const std::filesystem::path& storeFile);
     static std::filesystem::path damageNotePath(const std::filesystem::path& storeFile);
+    // The note beside a damaged copy whose records are still to be read out and saved: a start stopped before then
+    // (killed, crashed) hands the copy out again at the next open, up to three times.
+    static std::filesystem::path unreadNotePath(const std::filesystem::path& storeFile);
     // Set when this open replaced a damaged file (replaceDamagedFile): the copy it was moved to, and why.
     const std::optional<std::filesystem::path>& replacedFile() const { return replacedFile_; }
     const std::string& replacementReason() const { return replacementReason_; }
-    // The records of an entity (not of its sub-entities) that can still be read out of the replaced file, in key
-    // order: each a dictionary of the entity's stored attributes by name (relationships are not read). Rows on
-    // a damaged page are skipped: the rows before it and those after it are read. Empty without a replaced file.
-    std::vector<Value> readRecordsOfReplacedFile(const std::string& entityName) const;
+    // The records of an entity (not of its sub-entities) that can still be read out of the replaced file, at most
+    // `maximumRecords`, in key order: each a dictionary of the entity's stored attributes by name (relationships
+    // are not read). The file is read as outside input (see StoreReadOut): all reads of one replaced file share
+    // one budget of work. Rows on a damaged page are skipped: the rows before it and those after it are read.
+    // Empty without a replaced file.
+    std::vector<Value> readRecordsOfReplacedFile(const std::string& entityName,
+                                                 std::size_t maximumRecords = kReadOutRecordLimit) const;
+    static constexpr std::size_t kReadOutRecordLimit = 10000;
+    // The records read out of the replaced file are being saved: the next save that writes changes also marks the
+    // read-out done, in its transaction, and the copy is not handed out again. finishReadOut marks it done at once
+    // when no save did (nothing was read); call it after that save succeeded.
+    void finishReadOutWithNextSave();
+    bool finishReadOut();
     // Caps the store file at its present size: a save that needs more room fails as on a full disk (SQLITE_FULL),
     // until the cap is lifted (false). For tests of a full disk.
     void limitFileGrowth(bool limited);
@@ -117,6 +130,12 @@ private:
     bool openFile(const std::filesystem::path& path, bool check, StoreError* error);
     // Moves the file and its companions to the damaged copy's place; false (with `error`) when it cannot.
     bool moveAside(StoreError* error);
+    // Checks what SQLite does not: every key in one record only. False with `error` (SQLITE_CORRUPT) otherwise.
+    bool checkRecords(StoreError* error);
+    // At an open that found a damaged copy still to be read out: hands it out again (replacedFile) unless its
+    // records were saved, or it was handed out often enough.
+    void resumeReadOut();
+    void readOutCommitted();
     // Leaves the damage note when the error says the file is damaged (see StoreOptions::replaceDamagedFile).
     void noteDamage(const StoreError& error) const;
 
@@ -154,6 +173,9 @@ private:
     std::optional<std::filesystem::path> replacedFile_;
     std::string replacementReason_;
     int failingSaveCode_ = 0;
+    mutable std::unique_ptr<StoreReadOut> readOut_;
+    bool finishingReadOut_ = false;
+    bool readOutDone_ = false;  // the file's mark that a damaged copy's records were saved into it
     std::int64_t nextKey_ = 1;
     long long previousCommits_ = 0;  // commits of connections replaced by a reopen
     std::map<const EntityDescription*, Table> tables_;

@@ -183,8 +183,16 @@ bool OperatorBackEnd::load(const std::filesystem::path& folder) {
 bool OperatorBackEnd::addOwner(const std::string& userName, const std::string& password, const std::string& accountID,
                                long long firstNumber, int count) {
     std::lock_guard lock(mutex_);
+    // The numbers named as models in accounts.json ("modelNumbers"; the household's, not the layout's stress
+    // numbers), else every number.
     std::vector<Value> models;
-    for (auto& [number, record] : numbers_) models.push_back(record);
+    if (const Value* named = values::array(accounts_, "modelNumbers")) {
+        for (auto& number : *named)
+            if (auto it = number.is_string() ? numbers_.find(number.get<std::string>()) : numbers_.end(); it != numbers_.end())
+                models.push_back(it->second);
+    }
+    if (models.empty())
+        for (auto& [number, record] : numbers_) models.push_back(record);
     if (models.empty()) return false;
     Value phones = Value::array();
     for (int i = 0; i < count; ++i) {
@@ -374,7 +382,7 @@ OperatorReply OperatorBackEnd::numberPart(const Session& session, const Operator
                                           const std::string& part) {
     auto msisdn = request.queryValue("msisdn");
     if (!msisdn || !mayReach(session, *msisdn)) return json(404, Value{{"Error", "No such subscription"}});
-    return json(200, numberRecord(*msisdn, part));
+    return json(200, numberRecord(*msisdn, part, request));
 }
 
 OperatorReply OperatorBackEnd::accountPart(const Session& session, const OperatorRequest& request,
@@ -391,7 +399,7 @@ OperatorReply OperatorBackEnd::accountPart(const Session& session, const Operato
     const Value* phones = account ? values::array(*account, "Phone") : nullptr;
     for (auto& phone : phones ? *phones : kEmptyList) {
         if (!phone.is_string()) continue;
-        Value record = numberRecord(phone.get<std::string>(), part);
+        Value record = numberRecord(phone.get<std::string>(), part, request);
         const Value* list = values::find(record, listKey);
         if (!list) continue;
         if (list->is_array())
@@ -405,7 +413,7 @@ OperatorReply OperatorBackEnd::accountPart(const Session& session, const Operato
 OperatorReply OperatorBackEnd::graphData(const Session& session, const OperatorRequest& request) {
     auto msisdn = request.queryValue("msisdn");
     if (!msisdn || !mayReach(session, *msisdn)) return json(404, Value{{"Error", "No such subscription"}});
-    Value graph = graphForServices(numberRecord(*msisdn, "graphData"), request.queryValues("serviceId"));
+    Value graph = graphForServices(numberRecord(*msisdn, "graphData", request), request.queryValues("serviceId"));
     auto unit = request.queryValue("unit");
     if (unit && graph.is_object() && values::string(graph, "Unit") && values::string(graph, "Unit") != unit)
         return json(200, Value::object());
@@ -508,11 +516,19 @@ bool OperatorBackEnd::mayReach(const Session& session, const std::string& msisdn
     return false;
 }
 
-Value OperatorBackEnd::numberRecord(const std::string& msisdn, const std::string& part) const {
+Value OperatorBackEnd::numberRecord(const std::string& msisdn, const std::string& part,
+                                   const OperatorRequest& request) const {
     auto it = numbers_.find(msisdn);
     if (it == numbers_.end()) return Value::object();
     const Value* record = values::find(it->second, part);
-    return record ? withDates(*record, platform::Clock::current()->now()) : Value::object();
+    return record ? filled(*record, platform::Clock::current()->now(), currencyFor(request)) : Value::object();
+}
+
+std::string OperatorBackEnd::currencyFor(const OperatorRequest& request) const {
+    if (auto brand = request.header("X-Brand"))
+        if (const Value* byBrand = values::dictionary(accounts_, "currencies"))
+            if (auto currency = values::string(*byBrand, *brand)) return *currency;
+    return values::string(accounts_, "currency").value_or("DKK");
 }
 
 std::string OperatorBackEnd::newTicket() {
@@ -532,27 +548,34 @@ OperatorReply OperatorBackEnd::json(int status, const Value& value) {
 
 namespace {
 
-// Puts the day of each "{{date:N}}" text of `value` in its place. The record is copied once and changed where
-// it stands, and only texts that begin like a placeholder are matched against its pattern.
-void fillDatesInPlace(Value& value, double now) {
+// Puts the day of each "{{date:N}}" text of `value` in its place, and the currency for each "{{currency}}" in a
+// text. The record is copied once and changed where it stands, and only texts that hold a placeholder's opening
+// are looked at further.
+void fillInPlace(Value& value, double now, const std::string& currency) {
     static const std::regex pattern(R"(\{\{date:([+-]?\d+)\}\})");
     static constexpr std::string_view kOpening = "{{date:";
+    static constexpr std::string_view kCurrency = "{{currency}}";
     if (value.is_string()) {
-        const auto& text = value.get_ref<const std::string&>();
-        if (text.compare(0, kOpening.size(), kOpening) != 0) return;
-        std::smatch match;
-        if (std::regex_match(text, match, pattern)) value = dayText(now, std::stoll(match[1].str()));
+        auto& text = value.get_ref<std::string&>();
+        if (text.find("{{") == std::string::npos) return;
+        if (text.compare(0, kOpening.size(), kOpening) == 0) {
+            std::smatch match;
+            if (std::regex_match(text, match, pattern)) value = dayText(now, std::stoll(match[1].str()));
+            return;
+        }
+        for (size_t at = text.find(kCurrency); at != std::string::npos; at = text.find(kCurrency, at + currency.size()))
+            text.replace(at, kCurrency.size(), currency);
         return;
     }
     if (value.is_array() || value.is_object())
-        for (auto& item : value) fillDatesInPlace(item, now);
+        for (auto& item : value) fillInPlace(item, now, currency);
 }
 
 }  // namespace
 
-Value OperatorBackEnd::withDates(const Value& value, double now) {
+Value OperatorBackEnd::filled(const Value& value, double now, const std::string& currency) {
     Value dated = value;
-    fillDatesInPlace(dated, now);
+    fillInPlace(dated, now, currency);
     return dated;
 }
 

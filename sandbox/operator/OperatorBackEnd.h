@@ -74,7 +74,8 @@ public:
 
     // An owner of `count` numbers, for measurements of large accounts: the log-in `userName` / `password` of the
     // owner account `accountID`, whose numbers are `firstNumber`, the next one and so on (ten digits); each
-    // number's records are those of the demo numbers in turn. What already exists (the log-in, the account, a
+    // number's records are those of the demo numbers in turn (those that accounts.json names in "modelNumbers",
+    // when it does). What already exists (the log-in, the account, a
     // number) is left as it is. False when the demo folder has no numbers to copy.
     bool addOwner(const std::string& userName, const std::string& password, const std::string& accountID,
                   long long firstNumber, int count);
@@ -112,12 +113,17 @@ private:
 
     const Session* sessionFor(const OperatorRequest& request) const;
     bool mayReach(const Session& session, const std::string& msisdn) const;
-    platform::Value numberRecord(const std::string& msisdn, const std::string& part) const;
+    // A number's reply `part` as served to the request's brand (its dates and its currency filled in).
+    platform::Value numberRecord(const std::string& msisdn, const std::string& part, const OperatorRequest& request) const;
+    // The currency code the brand of the request (its "X-Brand" header) is served in: accounts.json's
+    // "currencies" by brand, else its "currency", else "DKK".
+    std::string currencyFor(const OperatorRequest& request) const;
     std::string newTicket();
 
     static OperatorReply json(int status, const platform::Value& value);
-    // Fills the demo files' relative dates ("{{date:+19}}": today plus 19 days, "yyyy-MM-dd+00:00").
-    static platform::Value withDates(const platform::Value& value, double now);
+    // Fills the demo files' relative dates ("{{date:+19}}": today plus 19 days, "yyyy-MM-dd+00:00") and their
+    // currency ("{{currency}}", anywhere in a text: the currency code given).
+    static platform::Value filled(const platform::Value& value, double now, const std::string& currency);
 
     mutable std::mutex mutex_;
     platform::Value accounts_;                       // accounts.json

@@ -223,6 +223,42 @@ TEST_F(EntitiesAggregatorTest, LookUpsByNumberFollowTheRecordsAsTheyChange) {
     EXPECT_EQ(again->managedObjectContext(), fresh);
 }
 
+// A first log-in asks for every number before its record exists, then makes the records one by one: each
+// answer is the store's own (the first record of the number in store order), without the memo going stale.
+TEST_F(EntitiesAggregatorTest, NumbersAskedBeforeTheirRecordsExistAreFoundOnceMadeOrNumbered) {
+    auto storeAnswer = [&](const std::string& number) -> std::shared_ptr<Subscription> {
+        auto found = context()->executeFetchRequest(
+            platform::FetchRequest(Subscription::kEntityName).setPredicate(platform::Predicate::format("msisdn == %@", number)));
+        return found.empty() ? nullptr : std::dynamic_pointer_cast<Subscription>(found.front());
+    };
+    const std::vector<std::string> numbers = {"4529100001", "4529100002", "4529100003", "4529100004"};
+    for (auto& number : numbers) EXPECT_EQ(query->subscriptionWithMSISDN(number), nullptr) << number;
+
+    auto first = subscription(numbers[0], 1);
+    EXPECT_EQ(query->subscriptionWithMSISDN(numbers[0]), first);
+    EXPECT_EQ(query->subscriptionWithMSISDN(numbers[1]), nullptr);
+
+    auto blank = subscription(std::nullopt, 2);  // made first, numbered after a look-up
+    EXPECT_EQ(query->subscriptionWithMSISDN(numbers[1]), nullptr);
+    blank->setMsisdn(numbers[1]);
+    EXPECT_EQ(query->subscriptionWithMSISDN(numbers[1]), blank);
+
+    auto early = subscription(std::nullopt, 3);  // earlier in store order than `late`, numbered after it
+    auto late = subscription(numbers[2], 4);
+    EXPECT_EQ(query->subscriptionWithMSISDN(numbers[2]), late);
+    early->setMsisdn(numbers[2]);
+    EXPECT_EQ(query->subscriptionWithMSISDN(numbers[2]), early);
+
+    ASSERT_TRUE(context()->save());
+    auto fourth = subscription(numbers[3], 5);
+    context()->deleteObject(first);
+    for (auto& number : numbers) EXPECT_EQ(query->subscriptionWithMSISDN(number), storeAnswer(number)) << number;
+    context()->rollback();  // the deletion and the new record undone
+    for (auto& number : numbers) EXPECT_EQ(query->subscriptionWithMSISDN(number), storeAnswer(number)) << number;
+    EXPECT_EQ(query->subscriptionWithMSISDN(numbers[0]), first);
+    EXPECT_EQ(fourth->managedObjectContext(), nullptr);
+}
+
 TEST_F(EntitiesAggregatorTest, DetailRowsComeGroupedByTheFirstServiceThatNamesThem) {
     auto s = subscription("4520000001", 1);
     auto balance = insert<Balance>();

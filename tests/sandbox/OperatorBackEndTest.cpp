@@ -90,6 +90,27 @@ TEST_F(OperatorBackEndTest, DemoDatesAreRelativeToToday) {
     EXPECT_EQ(usage["Balance"][0]["QuotaUsage"]["Quota"][3]["ExpireDate"], "2182-01-01+00:00");
 }
 
+// Each brand is served amounts in its own currency: the euro brands in euros, the others (and a request that
+// names no brand) in kroner, in the quota units, the graphs and the product texts alike.
+TEST_F(OperatorBackEndTest, EachBrandIsServedItsOwnCurrency) {
+    const std::string ticket = logIn("4520000001", "demo-owner-1");
+    for (auto [brand, currency] : {std::pair{"Dalmor", "EUR"}, std::pair{"Ruvesa", "EUR"}, std::pair{"Varko", "DKK"},
+                                   std::pair{"Varko_DK", "DKK"}, std::pair{"", "DKK"}}) {
+        auto get = [&](const std::string& path, std::vector<std::pair<std::string, std::string>> query) {
+            OperatorRequest request{"GET", path, std::move(query), {{"Cookie", "STS_TICKET=" + ticket}}, ""};
+            if (*brand) request.headers.push_back({"X-Brand", brand});
+            return parsed(backEnd->handle(request));
+        };
+        auto usage = get("/b2css/dk/usageinfo", {{"msisdn", "4520000002"}});
+        EXPECT_EQ(usage["Balance"][0]["QuotaUsage"]["Quota"]["Unit"], currency) << brand;
+        auto products = get("/b2css/dk/products/cms", {{"msisdn", "4520000002"}});
+        EXPECT_EQ(products["Product"][1]["Name"], std::string("Top up 100 ") + currency) << brand;
+        auto graph = get("/b2css/dk/usageinfo/graphData", {{"msisdn", "4520000001"}, {"serviceId", "PP_MAX50"}});
+        EXPECT_EQ(graph["Currency"], currency) << brand;
+        EXPECT_EQ(usage.dump().find("{{"), std::string::npos) << "every placeholder filled";
+    }
+}
+
 TEST_F(OperatorBackEndTest, ProductChangesAreKeptAndCheckedAgainstTheProductList) {
     const std::string ticket = logIn("4520000001", "demo-owner-1");
     auto change = [&](const std::string& id, const std::string& active) {

@@ -256,6 +256,7 @@ int HtmlContainer::text_width(const litehtml::tchar_t* text, litehtml::uint_ptr 
 
 void HtmlContainer::draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr hFont,
                               litehtml::web_color color, const litehtml::position& pos) {
+    ++drawOperations_;
     auto* entry = fontOf(hFont);
     if (!entry || !text || !*text) return;
     auto& context = contextOf(hdc);
@@ -278,6 +279,7 @@ void HtmlContainer::draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* t
 int HtmlContainer::pt_to_px(int pt) const { return int(std::lround(pt * 4.0 / 3.0)); }
 
 void HtmlContainer::draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) {
+    ++drawOperations_;
     auto& context = contextOf(hdc);
     const Rect box = rectOf(marker.pos);
     clipped(context, [&] {
@@ -336,6 +338,7 @@ void HtmlContainer::get_image_size(const litehtml::tchar_t* src, const litehtml:
 }
 
 void HtmlContainer::draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& bg) {
+    ++drawOperations_;
     auto& context = contextOf(hdc);
     const Rect clip = rectOf(bg.clip_box);
     const double radius = bg.border_radius.top_left_x;
@@ -369,6 +372,7 @@ void HtmlContainer::draw_background(litehtml::uint_ptr hdc, const litehtml::back
 
 void HtmlContainer::draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders,
                                  const litehtml::position& draw_pos, bool root) {
+    ++drawOperations_;
     auto& context = contextOf(hdc);
     const Rect box = rectOf(draw_pos);
     auto visible = [](const litehtml::border& b) {

@@ -35,6 +35,9 @@ public:
 
     // The link a tap ended on (set while the engine handles the tap).
     void setClickedLink(std::optional<std::string> link) { clicked_ = std::move(link); }
+    // Texts, backgrounds, borders and markers drawn since the count was last reset.
+    size_t drawOperations() const { return drawOperations_; }
+    void resetDrawOperations() { drawOperations_ = 0; }
     const std::optional<std::string>& clickedLink() const { return clicked_; }
 
     litehtml::uint_ptr create_font(const litehtml::tchar_t* faceName, int size, int weight, litehtml::font_style italic,
@@ -96,6 +99,7 @@ private:
     std::unordered_map<std::string, int> widths_;  // measured text widths by font handle and text
     std::vector<Clip> clips_;
     std::optional<std::string> clicked_;
+    size_t drawOperations_ = 0;
 };
 
 // Converts the engine's colour to ours.

@@ -142,7 +142,9 @@ void HtmlDocument::draw(GraphicsContext& context, Point origin, Rect visible) co
     context.translate(origin.x, origin.y);
     const int left = int(std::floor(visible.minX())), top = int(std::floor(visible.minY()));
     litehtml::position clip(left, top, int(std::ceil(visible.maxX())) - left, int(std::ceil(visible.maxY())) - top);
+    container_->resetDrawOperations();
     document_->draw(reinterpret_cast<litehtml::uint_ptr>(&context), 0, 0, &clip);
+    lastDrawOperations_ = container_->drawOperations();
     context.restoreGState();
 }
 

@@ -86,6 +86,8 @@ public:
     // a web view shows the page), and the longest time one call (a read, a layout, a drawing) held it.
     size_t readsAndLayoutsOnMainThread() const { return mainThreadWork_; }
     double longestMainThreadSlice() const { return longestMainSlice_; }
+    // What the last drawing drew (texts, backgrounds, borders, markers): what lies in the visible part only.
+    size_t lastDrawOperations() const { return lastDrawOperations_; }
 
     // Draws the laid-out page with its top-left at `origin` (in the context's user space); only what lies in
     // `visible` (page coordinates) needs to be drawn.
@@ -121,6 +123,7 @@ private:
     size_t picturesAsked_ = 0;
     size_t mainThreadWork_ = 0;
     mutable double longestMainSlice_ = 0;
+    mutable size_t lastDrawOperations_ = 0;
     std::unique_ptr<HtmlContainer> container_;
     std::shared_ptr<litehtml::document> document_;
     std::string baseURL_;

@@ -500,12 +500,14 @@ TEST_F(ContentPagesTest, ANewsItemsTextStaysUnderItsPictureFromThePushOn) {
     for (int visit = 0; visit < 2; ++visit) {  // the picture downloaded, then from the cache
         SCOPED_TRACE(visit);
         ASSERT_TRUE(driver.tapText("Welcome to Varko"));
-        auto news = delegate->newsDetailsViewController();
+        ASSERT_TRUE(runUntil([&] { return std::dynamic_pointer_cast<NewsDetailsViewController>(navigation->topViewController()) != nullptr; }));
+        auto news = std::dynamic_pointer_cast<NewsDetailsViewController>(navigation->topViewController());
         auto picture = news->newsPictureImageView();
         auto text = news->descrText();
         auto animator = PresentationAnimator::shared();
         double lowestGap = 1e9;
         for (int frame = 0; frame < 40; ++frame) {  // 2 s in frames of 50 ms
+            if (frame == 0) runUntil([&] { return picture->image() != nullptr; });  // the download under way
             runUntilIdle();
             if (picture->image() && navigation->topViewController() == news) {
                 const auto p = animator->valuesOf(*picture), t = animator->valuesOf(*text);

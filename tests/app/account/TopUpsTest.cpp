@@ -211,7 +211,9 @@ TEST_F(TopUpsTest, AProductRowOpensWithItsAnimation) {
     EXPECT_LT(secondCentre, second->center().y - 10);
     advance(TopUpsViewController::kExpandDuration);
     runUntilIdle();
-    EXPECT_EQ(PresentationAnimator::shared()->valuesOf(*first).bounds.height(), SelectServiceCell::kExpandedHeight);
+    auto opened = productRow(screen, 0);  // the list has been reloaded meanwhile
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(PresentationAnimator::shared()->valuesOf(*opened).bounds.height(), SelectServiceCell::kExpandedHeight);
     PresentationAnimator::shared()->setEnabled(false);
 }
 

@@ -148,6 +148,8 @@ TEST_F(UsageDetailsViewControllerTest, BillingPeriodDetailsAndTimestampWhenAsked
     EXPECT_EQ(table->rectForHeaderInSection(1).height(), 20);
     auto stamp = std::dynamic_pointer_cast<LastUpdatedHeaderView>(screen->viewForHeaderInSection(*table, 1));
     ASSERT_TRUE(stamp);
+    // It stays at the top as the rows scroll up under it: it hides them.
+    EXPECT_TRUE(stamp->backgroundColor() && stamp->backgroundColor()->alpha == 1);
 }
 
 TEST_F(UsageDetailsViewControllerTest, UnreadableNextInvoiceDateLeavesItEmpty) {

@@ -89,8 +89,10 @@ TEST_F(QuotaDetailRowsTest, SummaryHeightFollowsExpiryLeftAmountLimitAndAllowanc
         {"overspent", "-5", "100", "QUOTA", true, 108},
         {"no limit", "10", "0", "QUOTA", true, 119},
         {"nothing left, no limit, no date", "0", "0", "QUOTA", false, 47},
-        {"unlimited", "0", "0", "UNLIMITED", true, 70},
-        {"pay as you go", "10", "100", "PAY_GO", true, 70},
+        // Another allowance: the used line, and below it the expiry when it shows.
+        {"unlimited", "0", "0", "UNLIMITED", true, 110},
+        {"unlimited without date", "0", "0", "UNLIMITED", false, 70},
+        {"pay as you go", "10", "100", "PAY_GO", true, 110},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,6 +126,41 @@ TEST_F(QuotaDetailRowsTest, SummaryWritesByteAmountsInTheUnitOfTheLargestAndMove
     EXPECT_EQ(cell->quotaTotalLabel()->frame().origin.y, 26);
     EXPECT_TRUE(cell->dividerView()->isHidden());
     EXPECT_FALSE(visible(cell->expirationDateLabel()));
+}
+
+// The expiry block stays inside the row whatever lines are left out above it: a prepaid balance's, an unlimited
+// quota's and a spent quota's expiry line each end within the row's height (none over the next row).
+TEST_F(QuotaDetailRowsTest, TheExpiryLineLiesInsideTheRowOfEveryShape) {
+    struct Case {
+        const char* name;
+        const char* remaining;
+        const char* limit;
+        const char* allowance;
+    };
+    const Case cases[] = {
+        {"quota", "10", "100", "QUOTA"},
+        {"nothing left", "0", "100", "QUOTA"},
+        {"nothing left, no limit", "0", "0", "QUOTA"},
+        {"unlimited", "0", "0", "UNLIMITED"},
+        {"pay as you go", "10", "100", "PAY_GO"},
+    };
+    auto cell = QuotaSummaryCell::cell();
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto q = simple(quota("VOICE", "SECOND", "60", c.remaining, c.limit, c.allowance, inDays(12)));
+        cell->setQuota(*q);
+        const double height = QuotaSummaryCell::summaryCellHeightForQuota(*q);
+        ASSERT_TRUE(visible(cell->expirationDateLabel()));
+        EXPECT_LE(cell->expirationDateLabel()->frame().maxY(), height);
+        EXPECT_LE(cell->expirationTitleLabel()->frame().maxY(), height);
+        EXPECT_LT(cell->dividerView()->frame().maxY(), cell->expirationTitleLabel()->frame().minY());
+        // Below every amount line that shows.
+        for (auto& line : {cell->quotaUsedLabel(), cell->quotaRemainingLabel(), cell->quotaTotalLabel()}) {
+            if (visible(line)) {
+                EXPECT_LE(line->frame().maxY(), cell->dividerView()->frame().minY()) << line->text();
+            }
+        }
+    }
 }
 
 TEST_F(QuotaDetailRowsTest, SummaryOfOtherAllowancesHidesRemainingAndTotal) {

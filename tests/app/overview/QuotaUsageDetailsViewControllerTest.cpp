@@ -112,6 +112,10 @@ TEST_F(QuotaUsageDetailsTest, TheOverviewsDataQuotaOpensTheDetailsWithTheSandbox
         ASSERT_TRUE(details);
         ASSERT_TRUE(settle([&] { return details->dataPoints().size() > 0; }));
         ASSERT_EQ(rows(details, Screen::kSummarySection), 2);
+        // The time stamp stays at the top as the rows scroll up under it: it hides them.
+        auto stamp = details->viewForHeaderInSection(*details->tableView(), Screen::kSummarySection);
+        ASSERT_TRUE(stamp);
+        EXPECT_TRUE(stamp->backgroundColor() && stamp->backgroundColor()->alpha == 1);
 
         // Daily points over more than two months, oldest first; the title is their period.
         const auto& points = details->dataPoints();

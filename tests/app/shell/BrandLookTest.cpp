@@ -7,6 +7,7 @@
 #include <set>
 
 #include "app/look/BrandResources.h"
+#include "app/overview/OverviewViewController.h"
 #include "app/screenbase/CustomViewController.h"
 #include "app/shell/CustomNavigationViewController.h"
 #include "app/shell/SelfServiceAppDelegate.h"
@@ -21,6 +22,7 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/Reachability.h"
+#include "platform/ui/Appearance.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
@@ -138,6 +140,45 @@ TEST_P(BrandLookTest, ApplicationBarsShowTitlesAndBarButtonsReadably) {
                                       menu->size().height);
         EXPECT_GE(testsupport::lowestContrastIn(*picture, place, *ink), kLeastContrast) << name;
     }
+}
+
+// One look per brand: a screen pushed from the overview comes up under the bar the screens opened from the menu
+// have (the application-wide look), and the overview gets its own bar picture back when it shows again.
+TEST_P(BrandLookTest, ScreensPushedFromTheOverviewHaveTheBarOfTheScreensOpenedFromTheMenu) {
+    launch(GetParam());
+    // The bar of a screen opened from the menu: the look the launch set for every bar.
+    auto menuBar = NavigationBar::create();
+    Appearance::shared()->applyTo(*menuBar);
+
+    auto host = delegate->mySubsNC();
+    auto overview = delegate->overviewController();
+    ASSERT_EQ(host->viewControllers().front(), overview);
+    advance(1);  // the overview's own pushes (the log-in screen of an empty store) have settled
+    runUntilIdle();
+    // The intro guide some brands show at the start goes, so that the host navigation is on screen.
+    for (auto shown = Application::shared()->keyWindow()->rootViewController(); shown && shown->presentedViewController();) {
+        shown->dismissViewControllerAnimated(false);
+        runUntilIdle();
+    }
+    auto bar = host->navigationBar();
+    auto screen = CustomViewController::create();
+    screen->setTitle("My bills");
+    host->pushViewController(screen, true);
+    advance(1);
+    runUntilIdle();
+    ASSERT_EQ(host->topViewController(), screen);
+    ASSERT_EQ(screen->appearanceState(), AppearanceState::Appeared);
+    EXPECT_EQ(bar->backgroundImageForBarMetrics(BarMetrics::Default), menuBar->backgroundImageForBarMetrics(BarMetrics::Default));
+    EXPECT_EQ(bar->titleTextAttributes().foregroundColor, menuBar->titleTextAttributes().foregroundColor);
+    EXPECT_EQ(bar->tintColor(), menuBar->tintColor());
+
+    // Back under the screen beneath, which has a bar look of its own: the overview's picture, or the log-in
+    // screen's that an empty store puts over the overview.
+    host->popViewControllerAnimated(true);
+    advance(1);
+    runUntilIdle();
+    const bool logIn = host->topViewController() != overview;
+    EXPECT_EQ(bar->backgroundImageForBarMetrics(BarMetrics::Default), Image::named(logIn ? "Navbar_with_logo" : "Navbar_background"));
 }
 
 TEST_P(BrandLookTest, FrameworkBarsShowTitlesMenuAndBackButtonsReadably) {

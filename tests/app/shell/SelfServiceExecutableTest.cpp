@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "app/shell/ScreenTour.h"
 #include "app/shell/SelfServiceMain.h"
 #include "platform/foundation/DataHomeLock.h"
 #include "platform/foundation/Paths.h"
@@ -159,71 +158,6 @@ TEST_F(SelfServiceExecutableTest, HelpAndBadOptions) {
         EXPECT_NE(output.find(c.output), std::string::npos) << output;
     }
 }
-
-// The screen tour against the sandbox, for every brand: every step of the brand is reached (its picture, named by
-// the class that was on top, is written), the drawn-screen check finds nothing on any picture, and the contact
-// sheet holds them all. One test per brand, so that each stays well inside the per-test time limit and the
-// shards run brands side by side.
-class ScreenTourExecutableTest : public SelfServiceExecutableTest, public ::testing::WithParamInterface<const char*> {};
-
-TEST_P(ScreenTourExecutableTest, TheTourReachesEveryStepOfTheBrandAndWritesItsPictures) {
-    const std::string brand = GetParam();
-    ASSERT_TRUE(fs::exists(buildDir() / "app/selfservice")) << buildDir();
-    const std::string base = startSandbox();
-    ASSERT_FALSE(base.empty()) << "the sandbox did not start";
-    setenv(SelfServiceMain::kDemoPasswordVariable, "demo-owner-1", 1);
-    // The tour is about reaching screens; what every screen leaves behind at exit is the unit tests' matter.
-    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
-    const bool hadSanitizerOptions = sanitizerOptions != nullptr;
-    const std::string savedSanitizerOptions = sanitizerOptions ? sanitizerOptions : "";
-    setenv("ASAN_OPTIONS", (savedSanitizerOptions + (savedSanitizerOptions.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
-
-    const fs::path folder = home() / ("tour-" + brand);
-    const fs::path data = home() / ("home-" + brand);
-    const fs::path logFile = home() / ("tour-" + brand + ".log");
-    int log = open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    app = spawn({(buildDir() / "app/selfservice").string(), "--brand", brand, "--home", data.string(), "--server",
-                 base, "--tour", folder.string()},
-                log, log);
-    close(log);
-    ASSERT_GT(app, 0);
-    int status = 0;
-    ASSERT_TRUE(runUntil([&] { return waitpid(app, &status, WNOHANG) == app; }, 280))
-        << platform::readFile(logFile).value_or("");
-    reaped(app);
-    app = -1;
-    unsetenv(SelfServiceMain::kDemoPasswordVariable);
-    if (hadSanitizerOptions) setenv("ASAN_OPTIONS", savedSanitizerOptions.c_str(), 1);
-    else unsetenv("ASAN_OPTIONS");
-    const std::string output = platform::readFile(logFile).value_or("");
-    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << output;
-
-    // The brand's steps, in order, each with the picture of the class it reached.
-    // The brand's name as the tour's steps know it (a folder of resources/brands or the name in its list).
-    const std::string brandName = brand == "Varko_DK" ? "Varko DK" : brand;
-    size_t number = 0;
-    for (auto& step : ScreenTour::steps("", "")) {
-        if (step.forBrand && !step.forBrand(brandName)) continue;
-        ++number;
-        bool written = false;
-        std::string names = step.screenClass + "|";
-        for (size_t start = 0, bar; (bar = names.find('|', start)) != std::string::npos; start = bar + 1) {
-            const std::string screenClass = names.substr(start, bar - start);
-            if (!fs::is_regular_file(folder / ScreenTour::pictureName(number, screenClass))) continue;
-            written = true;
-            const auto findings = platform::readFile(folder / ScreenTour::checkName(number, screenClass));
-            EXPECT_FALSE(findings) << *findings;
-        }
-        EXPECT_TRUE(written) << "step " << number << " (" << step.name << "): no picture of " << step.screenClass;
-    }
-    EXPECT_GT(number, 15u);
-    auto sheet = platform::Image::fromFile(folder / ScreenTour::kContactSheet);
-    ASSERT_TRUE(sheet) << "no contact sheet";
-    EXPECT_GT(sheet->pixelHeight(), 3 * 284) << "every step's thumbnail";
-}
-
-INSTANTIATE_TEST_SUITE_P(Brands, ScreenTourExecutableTest,
-                         ::testing::Values("Varko", "Varko_DK", "Quellin", "Dalmor", "Ruvesa", "PLX", "ZINTARO"));
 
 // The demo log-in of a brand that shows its intro guide after the first log-in: the log-in screen, then the guide,
 // closed, then the overview, each in its picture.

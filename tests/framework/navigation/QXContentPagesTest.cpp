@@ -35,7 +35,7 @@ TEST_F(QXContentPagesTest, InAppPageLoadsOnlyAWebAddressOfTheExactType) {
     auto application = platform::Application::shared();
     auto shown = page<QXInAppHtmlViewController>("inAppHtml", {{"pageUrl", url("/coverage.html")}});
     EXPECT_EQ(shown->navigationItem()->title(), "Stored title");
-    ASSERT_TRUE(runUntil([&] { return shown->webView()->pageTitle() == "Coverage"; }));
+    ASSERT_TRUE(runUntil([&] { return shown->webView()->pageTitle() == "Coverage" && !shown->webView()->isLoading(); }));
     EXPECT_FALSE(application->isNetworkActivityIndicatorVisible());
 
     struct Case {

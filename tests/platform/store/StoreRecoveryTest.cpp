@@ -81,7 +81,8 @@ TEST_F(StoreRecoveryTest, ADamagedFileIsMovedAsideReplacedAndWhatIsReadableIsRea
         bool firstAndLastKept;
     };
     const Case cases[] = {
-        {"broken header", [](std::string& b) { scramble(b, 0, 100); }, 0, 0, false},
+        // SQLite refuses the whole file: the records come back from their own pages.
+        {"broken header", [](std::string& b) { scramble(b, 0, 100); }, kKeptLinks, kKeptLinks, true},
         {"random bytes", [](std::string& b) { scramble(b, 0, b.size()); }, 0, 0, false},
         {"cut in half", [](std::string& b) { b.resize(b.size() / 2); }, kKeptLinks, kKeptLinks, true},
         {"pages in the middle",
@@ -151,6 +152,8 @@ TEST_F(StoreRecoveryTest, AFileFoundDamagedByAnEarlierOperationIsReplacedAtTheNe
         ASSERT_TRUE(coordinator->replacedFile());
         EXPECT_EQ(coordinator->readRecordsOfReplacedFile("Link").size(), static_cast<size_t>(kKeptLinks));
         EXPECT_FALSE(fs::exists(PersistentStoreCoordinator::damageNotePath(storePath())));
+        coordinator->finishReadOutWithNextSave();
+        EXPECT_TRUE(coordinator->finishReadOut());
     }
     EXPECT_FALSE(reopen()->replacedFile()) << "the new file is used as it is";
 
@@ -159,10 +162,68 @@ TEST_F(StoreRecoveryTest, AFileFoundDamagedByAnEarlierOperationIsReplacedAtTheNe
     auto coordinator = reopen();
     ASSERT_TRUE(coordinator->replacedFile());
     EXPECT_EQ(platform::readFile(*coordinator->replacedFile()).value_or("").substr(0, 14), "not a database");
+    EXPECT_TRUE(fs::exists(PersistentStoreCoordinator::unreadNotePath(storePath())));
     size_t copies = 0;
     for (auto& entry : fs::directory_iterator(storePath().parent_path()))
         copies += entry.path().extension() == ".damaged";
     EXPECT_EQ(copies, 1u);
+}
+
+// A start stopped after the damaged file went aside and before its records were saved into the new one (killed,
+// crashed, stopped by the watchdog) loses nothing: the next open hands the copy out again, until the records are
+// saved with the mark that they were, and a copy whose reading never finishes is given up after three starts.
+TEST_F(StoreRecoveryTest, AReadOutStoppedBeforeItsSaveIsResumedAtTheNextOpen) {
+    writeStore();
+    auto bytes = fileBytes();
+    scramble(bytes, bytes.size() / 2 / pageSize(bytes) * pageSize(bytes), pageSize(bytes));
+    writeBytes(bytes);
+    {
+        auto coordinator = reopen();
+        ASSERT_TRUE(coordinator->replacedFile());
+        // Stopped in the middle: read, inserted, nothing saved.
+        auto context = platform::ManagedObjectContext::create(coordinator);
+        for (auto& record : coordinator->readRecordsOfReplacedFile("Link", 10))
+            context->insertNewObject("Link")->setValue("Title", record["Title"]);
+    }
+    EXPECT_TRUE(fs::exists(PersistentStoreCoordinator::damagedCopyPath(storePath())));
+    {
+        // Stopped again, this time after a save of other records that did not carry the mark.
+        auto coordinator = reopen();
+        ASSERT_TRUE(coordinator->replacedFile()) << "the copy is handed out again";
+        auto context = platform::ManagedObjectContext::create(coordinator);
+        context->insertNewObject("Cache")->setValue("Name", std::string("unrelated"));
+        ASSERT_TRUE(context->save());
+    }
+    {
+        auto coordinator = reopen();
+        ASSERT_TRUE(coordinator->replacedFile());
+        auto context = platform::ManagedObjectContext::create(coordinator);
+        auto records = coordinator->readRecordsOfReplacedFile("Link");
+        EXPECT_EQ(records.size(), static_cast<size_t>(kKeptLinks));
+        for (auto& record : records) context->insertNewObject("Link")->setValue("Title", record["Title"]);
+        coordinator->finishReadOutWithNextSave();
+        ASSERT_TRUE(context->save());
+        EXPECT_TRUE(coordinator->finishReadOut());
+        EXPECT_FALSE(fs::exists(PersistentStoreCoordinator::unreadNotePath(storePath())));
+    }
+    {
+        // Saved once: neither read again nor saved twice.
+        auto coordinator = reopen();
+        EXPECT_FALSE(coordinator->replacedFile());
+        auto context = platform::ManagedObjectContext::create(coordinator);
+        EXPECT_EQ(fetch(*context, "Link").size(), static_cast<size_t>(kKeptLinks));
+    }
+    // The note left beside records that were saved (stopped between the commit and the note's removal).
+    platform::writeFileAtomically(PersistentStoreCoordinator::unreadNotePath(storePath()), "1\n", 0600);
+    EXPECT_FALSE(reopen()->replacedFile());
+    EXPECT_FALSE(fs::exists(PersistentStoreCoordinator::unreadNotePath(storePath())));
+
+    // A copy that is never read out to the end is handed out at three starts, then left.
+    writeBytes("not a database at all, but long enough to be taken for one's header......................");
+    int handedOut = 0;
+    for (int start = 0; start < 6; ++start) handedOut += reopen()->replacedFile().has_value();
+    EXPECT_EQ(handedOut, 3);
+    EXPECT_TRUE(fs::exists(PersistentStoreCoordinator::damagedCopyPath(storePath())));
 }
 
 TEST_F(StoreRecoveryTest, AFileThatIsNoStoreButNoDamageEitherIsLeftAlone) {

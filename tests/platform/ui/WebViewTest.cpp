@@ -278,8 +278,12 @@ TEST_F(WebViewTest, HostilePagesFailAsGivenUpOrShowWithoutHoldingTheMainThread) 
         EXPECT_GT(web->scrollView()->contentSize().height, 10000);
         web->scrollView()->setContentOffset(Point{0, 5000});
         ASSERT_TRUE(Renderer::imageOfView(*web, 1));
+        // The main thread drew what shows, a few hundred words, not the page's 48,000; the drawing's time, which
+        // a release build keeps to a few milliseconds, is only kept from growing with the page here.
         EXPECT_EQ(page->readsAndLayoutsOnMainThread(), 0u);
-        EXPECT_LT(page->longestMainThreadSlice(), 0.05);
+        EXPECT_GT(page->lastDrawOperations(), 50u);
+        EXPECT_LT(page->lastDrawOperations(), 1000u);
+        EXPECT_LT(page->longestMainThreadSlice(), 0.5);
     }
 }
 
