@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/graphics/Font.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/Appearance.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
@@ -63,7 +64,12 @@ void CustomViewController::viewWillAppear(bool animated) {
 void CustomViewController::applyApplicationBarLook() {
     auto navigation = navigationController();
     if (!navigation || navigation->isNavigationBarHidden()) return;
-    platform::Appearance::shared()->applyTo(*navigation->navigationBar());
+    auto bar = navigation->navigationBar();
+    platform::Appearance::shared()->applyTo(*bar);
+    // A screen without a title shows the brand's title picture, drawn light for the dark bar of the application's
+    // own screens: it keeps that bar under its picture.
+    if (title().empty() && titleImage_)
+        bar->setBackgroundImage(platform::Image::named(kTitlePictureBarImage), platform::BarMetrics::Default);
 }
 
 void CustomViewController::preferredContentSizeChanged(const platform::Notification&) {

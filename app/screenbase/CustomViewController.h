@@ -14,6 +14,8 @@ public:
     static constexpr const char* kTitleFontName = "HelveticaNeue-Medium";
     static constexpr double kTitleFontSize = 17;
     static constexpr double kTitleGrey = 0.4;
+    // The bar picture under a screen that shows the title picture instead of a title.
+    static constexpr const char* kTitlePictureBarImage = "Navbar_background";
 
     static std::shared_ptr<CustomViewController> create() { return std::make_shared<CustomViewController>(); }
     CustomViewController();
