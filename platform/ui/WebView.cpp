@@ -11,6 +11,7 @@
 #include "platform/foundation/URL.h"
 #include "platform/foundation/WorkQueue.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/ImageDecoder.h"
 #include "platform/graphics/html/HtmlDocument.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Application.h"
@@ -187,7 +188,7 @@ void WebView::showPage(const std::string& url, const std::string& body, bool rec
     decoding_ = false;
     layoutScheduled_ = false;
     layoutWanted_ = false;
-    picturesOnTheirWay_ = picturesArrived_ = picturesInLayout_ = 0;
+    picturesOnTheirWay_ = picturesArrived_ = picturesInLayout_ = decodedBytes_ = 0;
     document_.reset();
     const unsigned long long page = ++pageGeneration_;
     const unsigned long long load = loadGeneration_;
@@ -323,7 +324,11 @@ void WebView::decodeNextImage() {
     imagesToDecode_.pop_front();
     const unsigned long long page = pageGeneration_;
     std::weak_ptr<WebView> weak = self<WebView>();
-    if (!bytes || !document_ || (!pageWork_ && document_->pictureBytes() >= HtmlDocument::kPictureBytes)) {
+    // The page's pictures so far and this one's declared size against the page's decoded bytes.
+    const size_t room = HtmlDocument::kPictureBytes - std::min(HtmlDocument::kPictureBytes, decodedBytes_);
+    int width = 0, height = 0;
+    const bool tooBig = bytes && ImageDecoder::pngHeaderSize(*bytes, width, height) && size_t(width) * size_t(height) * 4 > room;
+    if (!bytes || !document_ || room == 0 || tooBig) {
         // Nothing to decode, or no room left for it: it shows as missing.
         dispatchAfter(0, [weak, url, page] {
             if (auto me = weak.lock()) me->imageArrived(url, nullptr, page);
@@ -343,6 +348,7 @@ void WebView::imageArrived(const std::string& url, std::shared_ptr<Image> image,
     if (page != pageGeneration_ || !document_) return;
     decoding_ = false;
     ++picturesArrived_;
+    if (image) decodedBytes_ += size_t(image->pixelWidth()) * size_t(image->pixelHeight()) * 4;
     std::erase_if(imageTasks_, [](const std::shared_ptr<HttpTask>& task) { return task->isFinished(); });
     if (pageWork_) imagesForPage_.emplace_back(url, std::move(image));  // the worker has the page: handed in after
     else document_->setImage(url, std::move(image));

@@ -149,6 +149,7 @@ private:
     size_t picturesOnTheirWay_ = 0;  // asked for, not yet laid out
     size_t picturesArrived_ = 0;     // came since the last layout began
     size_t picturesInLayout_ = 0;    // came before the layout under way began
+    size_t decodedBytes_ = 0;        // of the pictures decoded for the page
 };
 
 }  // namespace platform

@@ -298,7 +298,7 @@ TEST_F(WebViewTest, APagesPicturesAreCappedAndFetchedAFewAtATime) {
         html += "<img src='" + name.substr(1) + "'>";
     }
     web->loadHTMLString(html, url("/pictures.html"));
-    ASSERT_TRUE(runUntil([&] { return journal->ended(); }));
+    ASSERT_TRUE(runUntil([&] { return journal->ended(); }, 30));
     ASSERT_TRUE(runUntil([&] { return web->document() && web->pendingImageCount() == 0; }, 30));
     size_t fetched = 0;
     for (int i = 0; i < 120; ++i) fetched += server().requestsTo("GET", "/p" + std::to_string(i) + ".png").size();
@@ -307,4 +307,21 @@ TEST_F(WebViewTest, APagesPicturesAreCappedAndFetchedAFewAtATime) {
     EXPECT_GE(web->mostPictureFetchesAtOnce(), 2u);
     EXPECT_EQ(web->document()->readsAndLayoutsOnMainThread(), 0u);
     EXPECT_EQ(web->document()->pictureBytes(), HtmlDocument::kMaxPictures * 4 * 4 * 4);
+}
+
+// Sixty pictures of 4096 x 4096 (small on the wire, 64 MB each decoded): the page keeps what its pictures' cap
+// holds, the rest show as missing and are not even decoded once the cap is full.
+TEST_F(WebViewTest, HugePicturesStopAtThePagesDecodedBytes) {
+    const std::string png = Image::create(4096, 4096, 1, Color::rgba(0, 0.5, 0))->pngData();
+    std::string html;
+    for (int i = 0; i < 60; ++i) {
+        const std::string name = "/big" + std::to_string(i) + ".png";
+        server().script("GET", name, sandbox::SandboxReply{200, {}, png, "image/png"});
+        html += "<img src='" + name.substr(1) + "' width=100 height=100>";
+    }
+    web->loadHTMLString(html, url("/big.html"));
+    ASSERT_TRUE(runUntil([&] { return journal->ended(); }, 30));
+    ASSERT_TRUE(runUntil([&] { return web->document() && web->pendingImageCount() == 0; }, 60));
+    EXPECT_LE(web->document()->pictureBytes(), HtmlDocument::kPictureBytes);
+    EXPECT_EQ(web->document()->pictureBytes(), size_t(4096) * 4096 * 4);
 }
