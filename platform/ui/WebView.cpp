@@ -320,8 +320,12 @@ void WebView::startImageFetch(const std::string& url) {
 
 void WebView::decodeNextImage() {
     if (decoding_ || imagesToDecode_.empty()) return;
-    auto [url, bytes] = std::move(imagesToDecode_.front());
+    auto next = std::move(imagesToDecode_.front());
     imagesToDecode_.pop_front();
+    // Named copies rather than a structured binding: lambdas below capture them, which not every compiler allows
+    // of a binding.
+    std::string url = std::move(next.first);
+    auto bytes = std::move(next.second);
     const unsigned long long page = pageGeneration_;
     std::weak_ptr<WebView> weak = self<WebView>();
     // The page's pictures so far and this one's declared size against the page's decoded bytes.
