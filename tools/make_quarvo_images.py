@@ -91,8 +91,9 @@ def main():
         write(folder, "general.png", 40, 44, filled(PURPLE))
         write(folder, "general-active.png", 40, 44, filled(DARK_PURPLE))
         write(folder, "icon_phone.png", 32, 32, phone(PURPLE))
-    # An unchosen star still reads on white (3:1 or more).
-    write(newer, "icon_star_grey.png", 30, 30, star((128, 128, 128, 255)))
+    # An unchosen star still reads on white (3:1 or more), in both looks.
+    for folder in (bundle, newer):
+        write(folder, "icon_star_grey.png", 30, 30, star((128, 128, 128, 255)))
     write(newer, "icon_star_w-orange.png", 30, 30, star((235, 98, 39, 255)))
     write(bundle, "back_default.png", 30, 30, back_button(WHITE))
     write(bundle, "back_push.png", 30, 30, back_button((200, 200, 200, 255)))

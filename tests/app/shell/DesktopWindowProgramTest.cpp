@@ -356,6 +356,7 @@ protected:
         const int width = int(frame[2].get<double>() * kScale), height = int(frame[3].get<double>() * kScale);
         std::vector<uint32_t> first;
         int from = -1, to = -1;
+        runUntil([] { return false; }, 0.5);  // what was typed is drawn before the first sample
         for (int sample = 0; sample < 16; ++sample) {
             XSync(display_, False);
             XImage* image = XGetImage(display_, window_, x0, y0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
