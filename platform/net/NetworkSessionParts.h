@@ -32,6 +32,7 @@ inline double steadySeconds() {
 // system's.
 std::string currentTrustedCertificates();
 
+// One request on a lane: its libcurl handle, what the server may send, the reply read so far and its follow-up.
 struct NetworkSession::Transfer {
     TransferId id = 0;
     CURL* easy = nullptr;
