@@ -15,6 +15,7 @@
 #include "framework/ui/QXNotificationView.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/OutsideWork.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Font.h"
@@ -32,6 +33,7 @@
 #include "platform/ui/CollectionViewCell.h"
 #include "platform/ui/DrawnScreenCheck.h"
 #include "platform/ui/Renderer.h"
+#include "platform/ui/WebView.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
@@ -377,6 +379,16 @@ bool moreBelow(const platform::ScrollView& scroll) {
     return false;
 }
 
+// Whether a page of the top screen is still on its way: fetched, or read and laid out on its worker (a picture
+// taken then shows an empty page).
+bool pageUnderWay(const platform::View& view) {
+    if (view.isHidden()) return false;
+    if (auto* web = dynamic_cast<const platform::WebView*>(&view); web && web->isLoading()) return true;
+    for (auto& sub : view.subviews())
+        if (pageUnderWay(*sub)) return true;
+    return false;
+}
+
 // The view of the top screen that scrolls down through more than the window shows (the largest on screen, when
 // there are several), for the step's further screenfuls; none when everything is in view.
 std::shared_ptr<platform::ScrollView> scrollsFurther(platform::Window& window) {
@@ -472,6 +484,13 @@ void ScreenTour::tick() {
                 return;
             }
             if (tourNow() - settleFrom_ < kSettleTime) return;
+            // The quiet time counts from when the work for the screen's pages is done.
+            if (platform::outsidework::underWay() > 0 ||
+                (TourActions::topScreen() && TourActions::topScreen()->isViewLoaded() &&
+                 pageUnderWay(*TourActions::topScreen()->view()))) {
+                settleFrom_ = tourNow();
+                return;
+            }
             // A toast belongs to the screen as it came; the further screenfuls are pictured once it has gone.
             if (screenful_ > 1 && driver.find<QXNotificationView>()) return;
             if (screenful_ == 1) ++number_;
