@@ -1,7 +1,8 @@
 #pragma once
 // The in-app page's shapes for R6: a page grown in bytes (long paragraphs), in nesting, in elements and in
 // pictures, each read, laid out at the phone's width and its first screen drawn. A page's memory goal is ten
-// times the most a page may be plus its pictures' cap, whatever its own size (memoryAllowance).
+// times the most a page may be plus its pictures' cap, whatever its own size (memoryAllowance), beyond what a
+// program that has shown a page holds (growth_bench shows a small page before it measures).
 #include <cmath>
 #include <cstddef>
 #include <string>

@@ -52,6 +52,9 @@ Measure measureInChild(const growthshapes::Shape& shape, std::size_t size) {
     if (child == 0) {
         close(channel[0]);
         std::string text = shape.make(size);
+        // What the program has set up long before it reads such a text (the fonts and the drawing of a page) is
+        // set up here first, so that its one-time cost is not counted as the read's.
+        pagegrowth::showPage("<p>A small page, <b>set</b> in <i>each</i> style.</p>");
         alarm(kGiveUpSeconds);
         // The peak from here on: the text is made, its growing copies are gone.
         std::ofstream("/proc/self/clear_refs") << "5";
