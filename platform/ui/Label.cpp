@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/graphics/GraphicsContext.h"
+
 namespace platform {
 
 std::shared_ptr<Label> Label::create(Rect frame) { return std::make_shared<Label>(frame); }
@@ -34,7 +36,10 @@ void Label::setFont(Font font) {
     setNeedsDisplay();
 }
 
-void Label::setNumberOfLines(int lines) { numberOfLines_ = lines < 0 ? 0 : lines; }
+void Label::setNumberOfLines(int lines) {
+    numberOfLines_ = lines < 0 ? 0 : lines;
+    setNeedsDisplay();
+}
 
 Size Label::sizeThatFits(Size size) const {
     if (text_.empty()) return Size{0, 0};
@@ -65,6 +70,22 @@ std::vector<TextPlacement> Label::textPlacements() const {
     const double shown = std::min(layout.size().height, height);
     text.rect = Rect::make(0, (height - shown) / 2, width, shown);
     return {text};
+}
+
+void Label::draw(GraphicsContext& context, Rect shown) {
+    View::draw(context, shown);
+    for (const TextPlacement& text : textPlacements()) {
+        if (shadowColor_) {
+            TextPlacement shadow = text;
+            shadow.color = *shadowColor_;
+            shadow.ranges.clear();
+            context.saveGState();
+            context.translate(shadowOffset_.width, shadowOffset_.height);
+            context.drawText(shadow);
+            context.restoreGState();
+        }
+        context.drawText(text);
+    }
 }
 
 }  // namespace platform
