@@ -51,11 +51,24 @@ std::vector<TextPlacement> Label::textPlacements() const {
     if (text_.empty()) return {};
     const double width = bounds().width(), height = bounds().height();
     Font font = font_;
+    const double minimum = font.pointSize * (minimumScaleFactor_ > 0 ? minimumScaleFactor_ : 0.5);
     if (adjustsFontSize_ && numberOfLines_ == 1 && width > 0) {
         // Shrinks the font (down to the minimum scale) until the one line fits.
-        double minimum = font.pointSize * (minimumScaleFactor_ > 0 ? minimumScaleFactor_ : 0.5);
         double natural = TextLayout(text_, font).size().width;
         if (natural > width) font = font.withSize(std::max(minimum, font.pointSize * width / natural));
+    } else if (adjustsFontSize_ && width > 0 && height > 0) {
+        // Over more lines: the largest size, by half points down to the minimum scale, at which the text wraps into
+        // the lines it may take within the label's height.
+        const LineBreakMode wrap = lineBreakMode_ == LineBreakMode::CharWrap ? LineBreakMode::CharWrap : LineBreakMode::WordWrap;
+        auto fits = [&](const Font& candidate) {
+            TextLayout whole(text_, candidate, width, 0, wrap, alignment_);
+            return (numberOfLines_ == 0 || whole.lineCount() <= numberOfLines_) && whole.size().height <= height + 0.5;
+        };
+        if (!fits(font)) {
+            double size = font.pointSize - 0.5;
+            while (size > minimum && !fits(font.withSize(size))) size -= 0.5;
+            font = font.withSize(std::max(minimum, size));
+        }
     }
     TextPlacement text;
     text.text = text_;
