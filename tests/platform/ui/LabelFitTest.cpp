@@ -48,7 +48,9 @@ TEST_F(LabelFitTest, ALabelOfMoreLinesShrinksUntilTheTextFitsItsLinesAndHeight) 
         EXPECT_EQ(placed.front().font.pointSize == 32, c.keepsItsSize) << placed.front().font.pointSize;
         EXPECT_GE(placed.front().font.pointSize, 16);
         TextLayout whole(c.text, placed.front().font, 248, 0, LineBreakMode::WordWrap);
-        if (!c.cutShort) EXPECT_LE(whole.lineCount(), 2);
+        if (!c.cutShort) {
+            EXPECT_LE(whole.lineCount(), 2);
+        }
         auto picture = Renderer::imageOfView(*window, 1);
         bool cutShort = false;
         for (const auto& finding : DrawnScreenCheck::check(*window, *picture))
