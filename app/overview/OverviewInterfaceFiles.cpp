@@ -206,6 +206,9 @@ void buildFullStatusCell(InterfaceBuilder& file) {
     header->setAccessibilityIdentifier("pageHeader");
     auto title = label(file, Rect::make(36, 8, 248, 40), "HelveticaNeue-Thin", 32, SelfServiceColors::selfServicePurpleColor());
     title->setTextAlignment(platform::TextAlignment::Center);
+    // A long name takes two lines in a smaller size rather than losing its end.
+    title->setNumberOfLines(2);
+    title->setAdjustsFontSizeToFitWidth(true);
     auto subtitle = label(file, Rect::make(36, 50, 248, 20), "HelveticaNeue", 14);
     subtitle->setTextAlignment(platform::TextAlignment::Center);
     auto days = label(file, Rect::make(36, 72, 248, 20), "HelveticaNeue-Medium", 13, SelfServiceColors::selfServiceGreyCellLabels());

@@ -22,7 +22,10 @@ public:
     std::shared_ptr<platform::Label> textLabel() const { return textLabel_; }
     void setTextLabel(std::shared_ptr<platform::Label> label) { textLabel_ = std::move(label); }
     platform::Color color() const { return color_; }
-    void setColor(platform::Color color) { color_ = color; }
+    void setColor(platform::Color color) {
+        color_ = color;
+        setNeedsDisplay();
+    }
     platform::Point basePoint() const { return basePoint_; }
     double baseWidth() const { return baseWidth_; }
 

@@ -145,13 +145,9 @@ void DesktopWindow::close() {
 void DesktopWindow::perform(bool ranWork) {
     if (closed_) return;
     auto keep = self<DesktopWindow>();
-    // Work that changed no view leaves the picture as it is (a timer that only checked something); as a change
-    // may bypass the views' notes, such work is looked at again a few times a second.
-    if (ranWork) {
-        if (PresentationAnimator::changeCount() != changesDrawn_) markDirty();
-        else workSinceFrame_ = true;
-    }
-    if (workSinceFrame_ && Clock::current()->now() - lastFrameAt_ >= kIdleRecheckInterval) markDirty();
+    // Work that changed no view leaves the picture as it is (a timer that only checked something): every change to
+    // what a view draws marks it (View::setNeedsDisplay), as do moves, the tree's changes and layout requests.
+    if (ranWork && PresentationAnimator::changeCount() != changesDrawn_) markDirty();
     // A view that draws a change at a time of its own (a text cursor's blink) has its frame then.
     if (Clock::current()->now() >= PresentationAnimator::shared()->nextDrawingChange()) markDirty();
     DisplayEvent event;
@@ -176,8 +172,6 @@ void DesktopWindow::perform(bool ranWork) {
     if (!dirty_ && now < nextFrameAt_) return;
     if (dirty_ && RunLoop::main().pendingTaskCount() > 0 && now - dirtySince_ < frameInterval_) return;
     dirty_ = false;
-    workSinceFrame_ = false;
-    lastFrameAt_ = now;
     // The beat goes on from the frame before while frames follow each other, else it starts now.
     if (now >= nextFrameAt_)
         nextFrameAt_ = now - nextFrameAt_ < frameInterval_ ? nextFrameAt_ + frameInterval_ : now + frameInterval_;
@@ -197,7 +191,6 @@ void DesktopWindow::markDirty() {
 void DesktopWindow::waitForEvents(double seconds) {
     if (closed_) return;
     if (dirty_) seconds = std::min(seconds, frameInterval_);
-    else if (workSinceFrame_) seconds = std::min(seconds, std::max(0.0, lastFrameAt_ + kIdleRecheckInterval - Clock::current()->now()));
     if (PresentationAnimator::shared()->isAnimating())
         seconds = std::min(seconds, std::max(0.0, nextFrameAt_ - Clock::current()->now()));
     seconds = std::min(seconds, std::max(0.0, PresentationAnimator::shared()->nextDrawingChange() - Clock::current()->now()));

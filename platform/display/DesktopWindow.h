@@ -25,8 +25,7 @@ class ViewController;
 // - One loop: it installs itself as the main run loop's event source, so the loop waits on the desktop's
 //   event queue and on its own work at once, and handles the window's events between its tasks.
 // - Drawing: the view tree changes only when work runs on the main loop, so a frame is drawn only after input,
-//   after work that changed a view (or, for changes that bypass the views' count, within kIdleRecheckInterval),
-//   or while an animation runs, on the display's beat (frameInterval), the move's end on the first beat after it,
+//   after work that changed what a view draws (View::setNeedsDisplay, moves, the tree's changes), or while an animation runs, on the display's beat (frameInterval), the move's end on the first beat after it,
 //   or when a view's drawing changes by the clock alone (a text cursor's blink: noteDrawingChangesAt); only the rows that differ from the frame shown are sent. Animations run in real time along their timing curves (PresentationAnimator is switched on).
 // - Input: the left button pressed, dragged and released is one touch (TouchTracker: taps, pans, swipes,
 //   scroll-view drags; a few points of jitter in a click are not a move); a wheel turn is a short drag of the
@@ -42,7 +41,6 @@ class ViewController;
 // headless run never links or starts a desktop's video system. Main thread only.
 class DesktopWindow : public Object, public RunLoopSource {
 public:
-    static constexpr double kIdleRecheckInterval = 0.25;  // seconds: see perform
     static constexpr double kClickSlop = 4;         // points a click may wander before it is a drag
     static constexpr double kWheelStep = 40;        // points one wheel notch scrolls
     static constexpr const char* kModuleName = "selfservice-display-sdl.so";
@@ -111,9 +109,7 @@ private:
     bool dirty_ = true;
     double dirtySince_ = 0;    // clock seconds: when the tree changed after the frame shown
     double nextFrameAt_ = -1e9;  // clock seconds: the next frame's beat while something moves
-    double lastFrameAt_ = -1e9;  // clock seconds: when the last frame was drawn
     unsigned long long changesDrawn_ = 0;  // PresentationAnimator::changeCount() when the last frame was drawn
-    bool workSinceFrame_ = false;          // work ran since that frame that changed no view
     bool moving_ = false;                  // something moved when the last frame was drawn
     bool closed_ = false;
     bool closedByUser_ = false;

@@ -55,6 +55,7 @@ MapView::~MapView() { NotificationCenter::defaultCenter().removeObserver(this); 
 void MapView::setRegion(CoordinateRegion region, bool) {
     region_ = regionThatFits(region);
     placeAnnotationViews();
+    setNeedsDisplay();
 }
 
 CoordinateRegion MapView::regionThatFits(CoordinateRegion region) const {
@@ -72,6 +73,7 @@ CoordinateRegion MapView::regionThatFits(CoordinateRegion region) const {
 void MapView::setCenterCoordinate(Coordinate center, bool) {
     region_.center = center;
     placeAnnotationViews();
+    setNeedsDisplay();
 }
 
 void MapView::setFrame(Rect frame) {

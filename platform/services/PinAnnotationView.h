@@ -20,7 +20,10 @@ public:
     bool animatesDrop() const { return animatesDrop_; }
     void setAnimatesDrop(bool animates) { animatesDrop_ = animates; }
     PinAnnotationColor pinColor() const { return pinColor_; }
-    void setPinColor(PinAnnotationColor color) { pinColor_ = color; }
+    void setPinColor(PinAnnotationColor color) {
+        pinColor_ = color;
+        setNeedsDisplay();
+    }
 
     bool drawsContent() const override { return true; }
     void drawRect(GraphicsContext& context, Rect rect) override;

@@ -17,7 +17,10 @@ public:
     ActivityIndicatorStyle style() const { return style_; }
     void setStyle(ActivityIndicatorStyle style);
     std::optional<Color> color() const { return color_; }
-    void setColor(std::optional<Color> color) { color_ = color; }
+    void setColor(std::optional<Color> color) {
+        color_ = color;
+        setNeedsDisplay();
+    }
     bool hidesWhenStopped() const { return hidesWhenStopped_; }
     void setHidesWhenStopped(bool hides);
     void startAnimating();
@@ -25,6 +28,7 @@ public:
     bool isAnimating() const { return animating_; }
 
     Size sizeThatFits(Size) const override;
+    void draw(GraphicsContext& context, Rect shown) override;
 
 private:
     ActivityIndicatorStyle style_;

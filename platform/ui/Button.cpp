@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/ui/ViewDrawing.h"
 
 namespace platform {
 
@@ -193,6 +194,11 @@ std::vector<ImagePlacement> Button::imagePlacements() const {
     auto image = currentBackgroundImage();
     if (!image) return {};
     return {ImagePlacement{image, Rect::make(0, 0, bounds().width(), bounds().height()), true}};
+}
+
+void Button::draw(GraphicsContext& context, Rect shown) {
+    Control::draw(context, shown);
+    drawing::drawImagePlacements(*this, context);
 }
 
 }  // namespace platform

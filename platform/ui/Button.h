@@ -64,6 +64,8 @@ public:
     std::string displayedText() const override { return currentTitle(); }
     // The current background image over the bounds (the image and the title are subviews).
     std::vector<ImagePlacement> imagePlacements() const override;
+    // Its background picture (its title and image are its subviews).
+    void draw(GraphicsContext& context, Rect shown) override;
 
 private:
     template <class T>

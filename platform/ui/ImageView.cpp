@@ -1,6 +1,7 @@
 #include "platform/ui/ImageView.h"
 
 #include "platform/ui/Renderer.h"
+#include "platform/ui/ViewDrawing.h"
 
 namespace platform {
 
@@ -35,6 +36,11 @@ std::vector<ImagePlacement> ImageView::imagePlacements() const {
     if (!image) return {};
     const Rect b = Rect::make(0, 0, bounds().width(), bounds().height());
     return {ImagePlacement{image, Renderer::imageRect(image->size(), b, contentMode())}};
+}
+
+void ImageView::draw(GraphicsContext& context, Rect shown) {
+    View::draw(context, shown);
+    drawing::drawImagePlacements(*this, context);
 }
 
 }  // namespace platform

@@ -17,9 +17,15 @@ public:
     std::shared_ptr<Image> image() const { return image_; }
     virtual void setImage(std::shared_ptr<Image> image);
     std::shared_ptr<Image> highlightedImage() const { return highlightedImage_; }
-    void setHighlightedImage(std::shared_ptr<Image> image) { highlightedImage_ = std::move(image); }
+    void setHighlightedImage(std::shared_ptr<Image> image) {
+        highlightedImage_ = std::move(image);
+        setNeedsDisplay();
+    }
     bool isHighlighted() const { return highlighted_; }
-    void setHighlighted(bool highlighted) { highlighted_ = highlighted; }
+    void setHighlighted(bool highlighted) {
+        highlighted_ = highlighted;
+        setNeedsDisplay();
+    }
     // The image shown now (the highlighted one while highlighted, when there is one).
     std::shared_ptr<Image> currentImage() const;
 
@@ -34,6 +40,7 @@ public:
     Size sizeThatFits(Size size) const override;
     // The current image where its content mode puts it in the bounds (Renderer::imageRect).
     std::vector<ImagePlacement> imagePlacements() const override;
+    void draw(GraphicsContext& context, Rect shown) override;
 
 private:
     std::shared_ptr<Image> image_;

@@ -26,28 +26,58 @@ public:
     const Font& font() const { return font_; }
     void setFont(Font font);
     Color textColor() const { return textColor_; }
-    void setTextColor(Color color) { textColor_ = color; }
+    void setTextColor(Color color) {
+        textColor_ = color;
+        setNeedsDisplay();
+    }
     std::optional<Color> highlightedTextColor() const { return highlightedTextColor_; }
-    void setHighlightedTextColor(std::optional<Color> color) { highlightedTextColor_ = color; }
+    void setHighlightedTextColor(std::optional<Color> color) {
+        highlightedTextColor_ = color;
+        setNeedsDisplay();
+    }
     bool isHighlighted() const { return highlighted_; }
-    void setHighlighted(bool highlighted) { highlighted_ = highlighted; }
+    void setHighlighted(bool highlighted) {
+        highlighted_ = highlighted;
+        setNeedsDisplay();
+    }
     bool isEnabled() const { return enabled_; }
-    void setEnabled(bool enabled) { enabled_ = enabled; }
+    void setEnabled(bool enabled) {
+        enabled_ = enabled;
+        setNeedsDisplay();
+    }
     TextAlignment textAlignment() const { return alignment_; }
-    void setTextAlignment(TextAlignment alignment) { alignment_ = alignment; }
+    void setTextAlignment(TextAlignment alignment) {
+        alignment_ = alignment;
+        setNeedsDisplay();
+    }
     // 0: as many lines as needed.
     int numberOfLines() const { return numberOfLines_; }
     void setNumberOfLines(int lines);
     LineBreakMode lineBreakMode() const { return lineBreakMode_; }
-    void setLineBreakMode(LineBreakMode mode) { lineBreakMode_ = mode; }
+    void setLineBreakMode(LineBreakMode mode) {
+        lineBreakMode_ = mode;
+        setNeedsDisplay();
+    }
     bool adjustsFontSizeToFitWidth() const { return adjustsFontSize_; }
-    void setAdjustsFontSizeToFitWidth(bool adjusts) { adjustsFontSize_ = adjusts; }
+    void setAdjustsFontSizeToFitWidth(bool adjusts) {
+        adjustsFontSize_ = adjusts;
+        setNeedsDisplay();
+    }
     double minimumScaleFactor() const { return minimumScaleFactor_; }
-    void setMinimumScaleFactor(double factor) { minimumScaleFactor_ = factor; }
+    void setMinimumScaleFactor(double factor) {
+        minimumScaleFactor_ = factor;
+        setNeedsDisplay();
+    }
     std::optional<Color> shadowColor() const { return shadowColor_; }
-    void setShadowColor(std::optional<Color> color) { shadowColor_ = color; }
+    void setShadowColor(std::optional<Color> color) {
+        shadowColor_ = color;
+        setNeedsDisplay();
+    }
     Size shadowOffset() const { return shadowOffset_; }
-    void setShadowOffset(Size offset) { shadowOffset_ = offset; }
+    void setShadowOffset(Size offset) {
+        shadowOffset_ = offset;
+        setNeedsDisplay();
+    }
 
     // With one line: the text's one-line size. Otherwise the text wrapped to `size.width` (no width: one
     // line per paragraph), limited to numberOfLines lines.
@@ -57,6 +87,8 @@ public:
     // vertically in the lines that fit its height. Its shadow, when it has one, is the same placement moved by
     // shadowOffset in shadowColor, without the text's coloured ranges.
     std::vector<TextPlacement> textPlacements() const override;
+    // Its texts where textPlacements puts them, each over its shadow when the label casts one.
+    void draw(GraphicsContext& context, Rect shown) override;
 
 private:
     std::string text_;

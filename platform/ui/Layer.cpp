@@ -9,6 +9,7 @@ namespace platform {
 
 double Layer::opacity() const { return view_.alpha(); }
 void Layer::setOpacity(double opacity) { view_.setAlpha(opacity); }
+void Layer::changed() { view_.setNeedsDisplay(); }
 
 void Layer::addAnimation(LayerAnimation animation, const std::string& key) {
     removeAnimationForKey(key);

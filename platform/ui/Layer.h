@@ -35,32 +35,62 @@ public:
     explicit Layer(View& view) : view_(view) {}
 
     double cornerRadius() const { return cornerRadius_; }
-    void setCornerRadius(double radius) { cornerRadius_ = radius; }
+    void setCornerRadius(double radius) {
+        cornerRadius_ = radius;
+        changed();
+    }
     bool masksToBounds() const { return masksToBounds_; }
-    void setMasksToBounds(bool masks) { masksToBounds_ = masks; }
+    void setMasksToBounds(bool masks) {
+        masksToBounds_ = masks;
+        changed();
+    }
 
     double borderWidth() const { return borderWidth_; }
-    void setBorderWidth(double width) { borderWidth_ = width; }
+    void setBorderWidth(double width) {
+        borderWidth_ = width;
+        changed();
+    }
     Color borderColor() const { return borderColor_; }
-    void setBorderColor(Color color) { borderColor_ = color; }
+    void setBorderColor(Color color) {
+        borderColor_ = color;
+        changed();
+    }
 
     std::optional<Color> shadowColor() const { return shadowColor_; }
-    void setShadowColor(std::optional<Color> color) { shadowColor_ = color; }
+    void setShadowColor(std::optional<Color> color) {
+        shadowColor_ = color;
+        changed();
+    }
     Size shadowOffset() const { return shadowOffset_; }
-    void setShadowOffset(Size offset) { shadowOffset_ = offset; }
+    void setShadowOffset(Size offset) {
+        shadowOffset_ = offset;
+        changed();
+    }
     double shadowRadius() const { return shadowRadius_; }
-    void setShadowRadius(double radius) { shadowRadius_ = radius; }
+    void setShadowRadius(double radius) {
+        shadowRadius_ = radius;
+        changed();
+    }
     double shadowOpacity() const { return shadowOpacity_; }
-    void setShadowOpacity(double opacity) { shadowOpacity_ = opacity; }
+    void setShadowOpacity(double opacity) {
+        shadowOpacity_ = opacity;
+        changed();
+    }
     const std::optional<Path>& shadowPath() const { return shadowPath_; }
-    void setShadowPath(std::optional<Path> path) { shadowPath_ = std::move(path); }
+    void setShadowPath(std::optional<Path> path) {
+        shadowPath_ = std::move(path);
+        changed();
+    }
 
     double opacity() const;
     void setOpacity(double opacity);
 
     // A mask: only what lies inside the path shows (a renderer clips to it).
     const std::optional<Path>& maskPath() const { return maskPath_; }
-    void setMaskPath(std::optional<Path> path) { maskPath_ = std::move(path); }
+    void setMaskPath(std::optional<Path> path) {
+        maskPath_ = std::move(path);
+        changed();
+    }
 
     bool shouldRasterize() const { return shouldRasterize_; }
     void setShouldRasterize(bool rasterize) { shouldRasterize_ = rasterize; }
@@ -78,6 +108,8 @@ public:
     View& view() const { return view_; }
 
 private:
+    // A property that changes the picture changed: the view is marked (View::setNeedsDisplay).
+    void changed();
     void animationEnded(const std::string& key, unsigned long long generation);
 
     View& view_;

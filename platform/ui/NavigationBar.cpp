@@ -4,6 +4,7 @@
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ViewDrawing.h"
 
 namespace platform {
 
@@ -50,6 +51,7 @@ void NavigationBar::setTitleTextAttributes(TextAttributes attributes) {
 
 void NavigationBar::setBackgroundImage(std::shared_ptr<Image> image, BarMetrics metrics) {
     backgroundImages_[metrics] = std::move(image);
+    setNeedsDisplay();
 }
 
 std::shared_ptr<Image> NavigationBar::backgroundImageForBarMetrics(BarMetrics metrics) const {
@@ -166,6 +168,22 @@ std::vector<ImagePlacement> NavigationBar::imagePlacements() const {
     if (auto shadow = shadowImage())
         placed.push_back({shadow, Rect::make(0, bounds().height(), bounds().width(), shadow->size().height), true});
     return placed;
+}
+
+void NavigationBar::draw(GraphicsContext& context, Rect shown) {
+    View::draw(context, shown);
+    const Rect b = drawing::localBounds(*this);
+    // Without a background image, the bar's tint fills where the image would go.
+    if (!backgroundImageForBarMetrics(BarMetrics::Default) && !backgroundColor()) {
+        Color fill = barTintColor().value_or(barStyle() == BarStyle::Black ? Color::white(0.1) : Color::white(0.97));
+        context.setFillColor(fill);
+        context.fillRect(backgroundRect());
+    }
+    drawing::drawImagePlacements(*this, context);
+    if (!shadowImage()) {
+        context.setFillColor(Color::white(0.7));
+        context.fillRect(Rect::make(0, b.height() - drawing::kHairline, b.width(), drawing::kHairline));
+    }
 }
 
 }  // namespace platform

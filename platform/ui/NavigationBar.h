@@ -31,19 +31,34 @@ public:
     std::shared_ptr<NavigationItem> backItem() const;
 
     BarStyle barStyle() const { return barStyle_; }
-    void setBarStyle(BarStyle style) { barStyle_ = style; }
+    void setBarStyle(BarStyle style) {
+        barStyle_ = style;
+        setNeedsDisplay();
+    }
     BarPosition barPosition() const { return barPosition_; }
-    void setBarPosition(BarPosition position) { barPosition_ = position; }
+    void setBarPosition(BarPosition position) {
+        barPosition_ = position;
+        setNeedsDisplay();
+    }
     bool isTranslucent() const { return translucent_; }
-    void setTranslucent(bool translucent) { translucent_ = translucent; }
+    void setTranslucent(bool translucent) {
+        translucent_ = translucent;
+        setNeedsDisplay();
+    }
     std::optional<Color> barTintColor() const { return barTintColor_; }
-    void setBarTintColor(std::optional<Color> color) { barTintColor_ = color; }
+    void setBarTintColor(std::optional<Color> color) {
+        barTintColor_ = color;
+        setNeedsDisplay();
+    }
     const TextAttributes& titleTextAttributes() const { return titleTextAttributes_; }
     void setTitleTextAttributes(TextAttributes attributes);
     void setBackgroundImage(std::shared_ptr<Image> image, BarMetrics metrics);
     std::shared_ptr<Image> backgroundImageForBarMetrics(BarMetrics metrics) const;
     std::shared_ptr<Image> shadowImage() const { return shadowImage_; }
-    void setShadowImage(std::shared_ptr<Image> image) { shadowImage_ = std::move(image); }
+    void setShadowImage(std::shared_ptr<Image> image) {
+        shadowImage_ = std::move(image);
+        setNeedsDisplay();
+    }
     void setTintColor(std::optional<Color> color) override;
 
     // Run when the back button is tapped (the navigation controller pops).
@@ -56,6 +71,8 @@ public:
     // The background image over the bar, and up through what lies above a bar attached to the top (the status
     // strip); the shadow image under the bar, the bar's width and its own height.
     std::vector<ImagePlacement> imagePlacements() const override;
+    // Its background (the picture, else the tint filling where it would go) and the line under it.
+    void draw(GraphicsContext& context, Rect shown) override;
     // Where the background is drawn: the bar, and above it as far as the top for a bar attached to the top.
     Rect backgroundRect() const;
 

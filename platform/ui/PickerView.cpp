@@ -5,7 +5,6 @@
 
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/TextLayout.h"
-#include "platform/ui/PresentationAnimator.h"
 
 namespace platform {
 
@@ -17,10 +16,7 @@ const Color kPickerIndicator = Color::white(0.75);
 constexpr double kPickerFontSize = 20;
 constexpr double kPickerSidePadding = 8;
 
-void pickerChanged(View& view) {
-    view.setNeedsDisplay();
-    PresentationAnimator::noteChange();
-}
+void pickerChanged(View& view) { view.setNeedsDisplay(); }
 }  // namespace
 
 std::shared_ptr<PickerView> PickerView::create(Rect frame) { return std::make_shared<PickerView>(frame); }
@@ -118,35 +114,46 @@ Rect PickerView::selectionRect(int component) {
 }
 
 void PickerView::drawRect(GraphicsContext& context, Rect) {
-    const Rect b = bounds();
-    context.setFillColor(kPickerFace);
-    context.fillRect(b);
     auto d = delegate();
     const int components = numberOfComponents();
+    std::vector<Wheel> wheels;
+    for (int c = 0; c < components; ++c) {
+        const int rows = rowCounts_[size_t(c)], selected = selected_[size_t(c)];
+        auto title = [this, d, c, rows, selected](int offset) -> std::string {
+            const int row = selected + offset;
+            if (!d || row < 0 || row >= rows) return "";
+            return d->titleForRow(*this, row, c);
+        };
+        wheels.push_back(Wheel{selectionRect(c), title});
+    }
+    drawWheels(context, bounds(), wheels, showsSelectionIndicator_);
+}
+
+void PickerView::drawWheels(GraphicsContext& context, Rect b, const std::vector<Wheel>& wheels, bool indicator) {
+    context.setFillColor(kPickerFace);
+    context.fillRect(b);
     const Font font = Font::systemFont(kPickerFontSize);
     context.saveGState();
     context.clipToRect(b);
-    for (int c = 0; c < components; ++c) {
-        const Rect middle = selectionRect(c);
-        const int rows = rowCounts_[size_t(c)];
-        if (showsSelectionIndicator_) {
+    for (const Wheel& wheel : wheels) {
+        const Rect middle = wheel.middle;
+        if (indicator) {
             context.setFillColor(kPickerIndicator);
             context.fillRect(Rect::make(middle.minX(), middle.minY(), middle.width(), 0.5));
             context.fillRect(Rect::make(middle.minX(), middle.maxY() - 0.5, middle.width(), 0.5));
         }
-        if (!d || rows == 0) continue;
+        if (!wheel.title) continue;
         // The rows that show, from the top edge to the bottom edge around the selected one.
-        const int selected = selected_[size_t(c)];
         const int above = int(std::ceil((middle.minY() - b.minY()) / middle.height()));
         const int below = int(std::ceil((b.maxY() - middle.maxY()) / middle.height()));
-        for (int row = std::max(0, selected - above); row <= std::min(rows - 1, selected + below); ++row) {
-            const std::string title = d->titleForRow(*this, row, c);
+        for (int offset = -above; offset <= below; ++offset) {
+            const std::string title = wheel.title(offset);
             if (title.empty()) continue;
-            const Rect rowRect = middle.offsetBy(0, (row - selected) * middle.height());
+            const Rect rowRect = middle.offsetBy(0, offset * middle.height());
             const double width = rowRect.width() - 2 * kPickerSidePadding;
             const double textHeight = TextLayout(title, font, width, 1, LineBreakMode::TruncateTail).size().height;
             context.drawText(title, Rect::make(rowRect.minX() + kPickerSidePadding, rowRect.midY() - textHeight / 2, width, textHeight),
-                             font, row == selected ? kPickerSelectedText : kPickerOtherText, TextAlignment::Center,
+                             font, offset == 0 ? kPickerSelectedText : kPickerOtherText, TextAlignment::Center,
                              LineBreakMode::TruncateTail, 1);
         }
     }

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +59,17 @@ public:
     Rect selectionRect(int component);
     bool drawsContent() const override { return true; }
     void drawRect(GraphicsContext& context, Rect rect) override;
+
+    // One wheel as a picker draws it: where its middle row (the selection) lies, and the title of the row
+    // `offset` rows from the selected one ("" where there is none).
+    struct Wheel {
+        Rect middle;
+        std::function<std::string(int offset)> title;
+    };
+    // Draws wheels at rest within `bounds`: the white face, each wheel's selected row across its middle in black
+    // and the rows around it in grey, with lines above and below the middle row when `indicator` is set. A date
+    // picker's columns are drawn so too.
+    static void drawWheels(GraphicsContext& context, Rect bounds, const std::vector<Wheel>& wheels, bool indicator);
 
 private:
     void ensureCounts();

@@ -90,8 +90,8 @@ public:
     // Called by a view before one of its animatable properties changes.
     static void willChange(const View& view);
     // Counts the view changes that can change a picture (geometry, alpha, background colour, the tree, layout
-    // requests): a shown window draws after work only when it moved. A hint: a change that bypasses these (a
-    // label's text alone) shows within a moment (DesktopWindow::kIdleRecheckInterval).
+    // requests, and every property a view draws: View::setNeedsDisplay): a shown window draws after work only
+    // when it moved.
     static unsigned long long changeCount() { return changes_; }
     static void noteChange() { ++changes_; }
     static PresentationValues modelValues(const View& view);

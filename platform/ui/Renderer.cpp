@@ -6,267 +6,18 @@
 
 #include <cairo.h>
 
-#include "platform/foundation/Clock.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/ImageDecoder.h"
-#include "platform/graphics/TextLayout.h"
-#include "platform/graphics/TextMeasure.h"
-#include "platform/graphics/html/HtmlDocument.h"
-#include "platform/ui/ActivityIndicatorView.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/NavigationBar.h"
 #include "platform/ui/PresentationAnimator.h"
 #include "platform/ui/Screen.h"
-#include "platform/ui/Switch.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/TableViewCell.h"
-#include "platform/ui/TextField.h"
-#include "platform/ui/TextView.h"
 #include "platform/ui/View.h"
-#include "platform/ui/WebView.h"
+#include "platform/ui/ViewDrawing.h"
 
 namespace platform {
 
 namespace {
 
-constexpr double kHairline = 0.5;
-
-void addRoundedRect(GraphicsContext& context, Rect rect, double radius) {
-    radius = std::min({radius, rect.width() / 2, rect.height() / 2});
-    if (radius <= 0) context.addRect(rect);
-    else context.addPath(Path::roundedRect(rect, radius));
-}
-
-Rect localBounds(const View& view) { return Rect::make(0, 0, view.bounds().width(), view.bounds().height()); }
-
-void drawLabel(const Label& label, GraphicsContext& context) {
-    for (const TextPlacement& text : label.textPlacements()) {
-        if (label.shadowColor()) {
-            TextPlacement shadow = text;
-            shadow.color = *label.shadowColor();
-            shadow.ranges.clear();
-            context.saveGState();
-            context.translate(label.shadowOffset().width, label.shadowOffset().height);
-            context.drawText(shadow);
-            context.restoreGState();
-        }
-        context.drawText(text);
-    }
-}
-
-// The pictures a view's kind draws, where it places them.
-void drawImages(const View& view, GraphicsContext& context) {
-    for (const ImagePlacement& picture : view.imagePlacements()) context.drawImage(*picture.image, picture.rect);
-}
-
-void drawNavigationBar(const NavigationBar& bar, GraphicsContext& context) {
-    Rect b = localBounds(bar);
-    // Without a background image, the bar's tint fills where the image would go.
-    if (!bar.backgroundImageForBarMetrics(BarMetrics::Default) && !bar.backgroundColor()) {
-        Color fill = bar.barTintColor().value_or(bar.barStyle() == BarStyle::Black ? Color::white(0.1) : Color::white(0.97));
-        context.setFillColor(fill);
-        context.fillRect(bar.backgroundRect());
-    }
-    drawImages(bar, context);
-    if (!bar.shadowImage()) {
-        context.setFillColor(Color::white(0.7));
-        context.fillRect(Rect::make(0, b.height() - kHairline, b.width(), kHairline));
-    }
-}
-
-// The text cursor of a field being edited: a bar of the text's colour and the font's line height at the end of the
-// selection, where the text drawn has its glyph after it (the placeholder is not the text: at its start). In a
-// picture it shows; in a shown window it blinks, half a second on and half off from the field's last change.
-void drawCaret(const TextField& field, Rect area, GraphicsContext& context) {
-    constexpr double kWidth = 2, kHalfPeriod = 0.5;
-    if (auto animator = PresentationAnimator::shared(); animator->isEnabled()) {
-        const double elapsed = std::max(0.0, Clock::current()->now() - field.caretSince());
-        const double phase = std::floor(elapsed / kHalfPeriod);
-        animator->noteDrawingChangesAt(field.caretSince() + (phase + 1) * kHalfPeriod);
-        if (std::fmod(phase, 2.0) != 0) return;
-    }
-    // The text before the cursor as it is drawn (bullets for a secure field).
-    const std::string& text = field.text();
-    const size_t end = std::min(text.size(), field.selectionStart() + field.selectionLength());
-    std::string before = text.substr(0, end), shown = field.displayedText();
-    if (field.isSecureTextEntry()) {
-        const size_t count = utf8Characters(before).size();
-        before.clear();
-        for (size_t i = 0; i < count; ++i) before += "\u2022";
-    }
-    const double prefix = before.empty() ? 0 : singleLineWidth(before, field.font());
-    const double whole = shown.empty() ? 0 : singleLineWidth(shown, field.font());
-    double x = area.minX() + prefix;
-    if (field.textAlignment() == TextAlignment::Center) x = area.midX() - std::min(whole, area.width()) / 2 + prefix;
-    else if (field.textAlignment() == TextAlignment::Right) x = area.maxX() - std::min(whole, area.width()) + prefix;
-    x = std::clamp(x, area.minX(), std::max(area.minX(), area.maxX() - kWidth));
-    const double height = std::min(field.font().lineHeight(), area.height());
-    context.setFillColor(field.textColor());
-    context.fillRect(Rect::make(std::round(x), area.minY() + (area.height() - height) / 2, kWidth, height));
-}
-
-// A text field's text (a secure field's as one bullet per character), else its placeholder in grey, on one line
-// centred vertically in the field's text rectangle; a rounded-rect or line border when the style asks for one.
-void drawTextField(const TextField& field, GraphicsContext& context) {
-    Rect b = localBounds(field);
-    switch (field.borderStyle()) {
-    case TextBorderStyle::RoundedRect:
-        if (!field.backgroundColor()) {
-            context.setFillColor(Color::white(1));
-            addRoundedRect(context, b, 5);
-            context.fillPath();
-        }
-        context.setStrokeColor(Color::white(0.8));
-        context.setLineWidth(1);
-        addRoundedRect(context, Rect::make(0.5, 0.5, b.width() - 1, b.height() - 1), 5);
-        context.strokePath();
-        break;
-    case TextBorderStyle::Line:
-    case TextBorderStyle::Bezel:
-        context.setStrokeColor(Color::white(0.3));
-        context.setLineWidth(1);
-        context.strokeRect(Rect::make(0.5, 0.5, b.width() - 1, b.height() - 1));
-        break;
-    case TextBorderStyle::None: break;
-    }
-    for (const TextPlacement& text : field.textPlacements()) context.drawText(text);
-    if (field.isEditing()) {
-        // The caret stands in the editing area, with the borders' inset, whether or not a text is drawn yet.
-        Rect area = field.editingRectForBounds(b);
-        if (field.borderStyle() != TextBorderStyle::None)
-            area = Rect::make(area.minX() + 7, area.minY(), area.width() - 14, area.height());
-        drawCaret(field, area, context);
-    }
-}
-
-// A text view's text where it places it (TextView::textPlacements).
-void drawTextView(const TextView& view, GraphicsContext& context) {
-    for (const TextPlacement& text : view.textPlacements()) context.drawText(text);
-}
-
-// A web view's page at its scroll view's offset, clipped to the view.
-void drawWebView(const WebView& view, GraphicsContext& context) {
-    auto page = view.document();
-    if (!page) return;
-    const Rect b = localBounds(view);
-    const Point offset = view.scrollView()->contentOffset();
-    context.saveGState();
-    context.clipToRect(b);
-    page->draw(context, Point{-offset.x, -offset.y}, Rect::make(offset.x, offset.y, b.width(), b.height()));
-    context.restoreGState();
-}
-
-// The switch's face: a rounded track (the on tint when on, a light grey outline when off) and a white thumb at
-// the side of its state.
-void drawSwitch(const Switch& control, GraphicsContext& context) {
-    Rect b = localBounds(control);
-    Size face{std::min(51.0, b.width()), std::min(31.0, b.height())};
-    Rect track = Rect::make(0, (b.height() - face.height) / 2, face.width, face.height);
-    const double radius = face.height / 2;
-    if (control.isOn()) {
-        context.setFillColor(control.onTintColor().value_or(Color::rgba(0.3, 0.85, 0.39, 1)));
-        addRoundedRect(context, track, radius);
-        context.fillPath();
-    } else {
-        context.setFillColor(Color::white(1));
-        addRoundedRect(context, track, radius);
-        context.fillPath();
-        context.setStrokeColor(Color::white(0.85));
-        context.setLineWidth(1.5);
-        addRoundedRect(context, Rect::make(track.minX() + 0.75, track.minY() + 0.75, track.width() - 1.5, track.height() - 1.5), radius - 0.75);
-        context.strokePath();
-    }
-    const double thumb = face.height - 4;
-    const double x = control.isOn() ? track.maxX() - 2 - thumb : track.minX() + 2;
-    Rect knob = Rect::make(x, track.minY() + 2, thumb, thumb);
-    context.saveGState();
-    context.setShadow(Size{0, 1}, 2, Color::white(0, 0.3));
-    context.setFillColor(control.thumbTintColor().value_or(Color::white(1)));
-    context.fillEllipseInRect(knob);
-    context.restoreGState();
-}
-
-// Twelve spokes around the centre. In a picture: fading from the top spoke clockwise. In a shown window, while
-// the spinner animates, the brightest spoke steps on clockwise by one spoke every twelfth of a second, the
-// others fading behind it.
-void drawActivityIndicator(const ActivityIndicatorView& spinner, GraphicsContext& context) {
-    Rect b = localBounds(spinner);
-    const double size = std::min(b.width(), b.height());
-    if (size <= 0) return;
-    int step = 0;
-    bool turning = false;
-    if (auto animator = PresentationAnimator::shared(); animator->isEnabled() && spinner.isAnimating()) {
-        constexpr double kStepsPerSecond = 12;
-        const double steps = Clock::current()->now() * kStepsPerSecond;
-        step = static_cast<int>(std::fmod(std::floor(steps), 12.0));
-        turning = true;
-        // The next step changes the picture: frames go on past it (the frame that shows it asks again).
-        animator->noteDrawingChangesUntil((std::floor(steps) + 1.5) / kStepsPerSecond);
-    }
-    Color color = spinner.color().value_or(spinner.style() == ActivityIndicatorStyle::Gray ? Color::white(0.45)
-                                                                                         : Color::white(1));
-    const Point centre{b.midX(), b.midY()};
-    const double outer = size / 2, inner = size * 0.22;
-    context.saveGState();
-    context.setLineCap(LineCap::Round);
-    context.setLineWidth(std::max(1.5, size * 0.085));
-    for (int spoke = 0; spoke < 12; ++spoke) {
-        const double angle = (spoke + step) * M_PI / 6 - M_PI / 2;
-        Color c = color;
-        c.alpha *= 1.0 - (turning ? (12 - spoke) % 12 : spoke) * 0.07;
-        context.setStrokeColor(c);
-        context.beginPath();
-        context.moveTo(Point{centre.x + inner * std::cos(angle), centre.y + inner * std::sin(angle)});
-        context.lineTo(Point{centre.x + (outer - 1) * std::cos(angle), centre.y + (outer - 1) * std::sin(angle)});
-        context.strokePath();
-    }
-    context.restoreGState();
-}
-
-// Separators under the rows in view (drawn with the table, before the cells, as the platform does).
-void drawSeparators(TableView& table, GraphicsContext& context) {
-    if (table.separatorStyle() == TableViewCellSeparatorStyle::None) return;
-    context.setFillColor(table.separatorColor().value_or(Color::white(0.78)));
-    for (auto& cell : table.visibleCells()) {
-        if (cell->isHidden()) continue;
-        Rect f = cell->frame();
-        double left = f.minX() + table.separatorInset().left;
-        context.fillRect(Rect::make(left, f.maxY() - kHairline, f.maxX() - left - table.separatorInset().right, kHairline));
-    }
-}
-
-// The view's own drawing first (a label subclass draws behind its text), then what its kind shows.
-void drawContent(View& view, GraphicsContext& context) {
-    if (view.drawsContent()) {
-        // The hook draws in the view's own coordinates (its bounds origin at the origin of its bounds).
-        context.saveGState();
-        Rect b = view.bounds();
-        context.translate(-b.origin.x, -b.origin.y);
-        GraphicsContext::pushContext(context.self<GraphicsContext>());
-        view.drawRect(context, b);
-        GraphicsContext::popContext();
-        context.restoreGState();
-    }
-    if (auto* label = dynamic_cast<Label*>(&view)) {
-        drawLabel(*label, context);
-    } else if (dynamic_cast<ImageView*>(&view) || dynamic_cast<Button*>(&view)) {
-        drawImages(view, context);
-    } else if (auto* bar = dynamic_cast<NavigationBar*>(&view)) {
-        drawNavigationBar(*bar, context);
-    } else if (auto* field = dynamic_cast<TextField*>(&view)) {
-        drawTextField(*field, context);
-    } else if (auto* control = dynamic_cast<Switch*>(&view)) {
-        drawSwitch(*control, context);
-    } else if (auto* spinner = dynamic_cast<ActivityIndicatorView*>(&view)) {
-        drawActivityIndicator(*spinner, context);
-    } else if (auto* textView = dynamic_cast<TextView*>(&view)) {
-        drawTextView(*textView, context);
-    } else if (auto* web = dynamic_cast<WebView*>(&view)) {
-        drawWebView(*web, context);
-    }
-}
+using drawing::addRoundedRect;
 
 void drawTree(View& view, const PresentationValues& shown, GraphicsContext& context);
 
@@ -347,7 +98,6 @@ void drawSubviews(View& view, const PresentationValues& shown, GraphicsContext& 
     Rect b = shown.bounds;
     context.saveGState();
     context.translate(-b.origin.x, -b.origin.y);
-    if (auto* table = dynamic_cast<TableView*>(&view)) drawSeparators(*table, context);
     // Views that left this one but still move away on a shown window's screen go beneath the subview they name.
     auto animator = PresentationAnimator::shared();
     auto departures = animator->isEnabled() ? animator->departuresOf(view) : std::vector<PresentationAnimator::Departure>{};
@@ -412,7 +162,7 @@ void drawLayerContents(View& view, const PresentationValues& shown, GraphicsCont
         addRoundedRect(context, b, radius);
         context.fillPath();
     }
-    drawContent(view, context);
+    view.draw(context, shown.bounds);
     drawSubviews(view, shown, context);
     context.restoreGState();
 

@@ -12,13 +12,10 @@ class View;
 
 // Draws a view tree into a bitmap, as the platform's compositor would show it: per view, in tree order, its
 // transform and alpha (a view and its subviews fade as one picture), its layer shadow, background colour,
-// corner radius, clipping and mask path, its content (images per content mode, label texts in their fonts,
-// button background images, navigation-bar backgrounds, table-row separators, text-field texts (secure ones as
-// bullets, the placeholder in grey while empty), switch faces, activity spinners, text views' word-wrapped
-// texts at their scroll offset, web views' pages (HtmlDocument) at theirs, and whatever a view draws in
-// its drawRect hook), then its subviews, then its border. Hidden and fully transparent views are skipped. The
-// tree is laid out first (layoutIfNeeded). Text goes through the same pango layout that measures it, so what
-// is drawn sits where the view tree says.
+// corner radius, clipping and mask path, its content (each view kind draws its own: View::draw), then its
+// subviews, then its border. Hidden and fully transparent views are skipped. The tree is laid out first
+// (layoutIfNeeded). Text goes through the same pango layout that measures it, so what is drawn sits where the
+// view tree says.
 class Renderer {
 public:
     // A picture of `view` the size of its bounds at `scale` pixels per point (0: the main screen's scale). Its

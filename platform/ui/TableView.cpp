@@ -6,6 +6,7 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/InterfaceFile.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ViewDrawing.h"
 
 namespace platform {
 
@@ -893,6 +894,23 @@ void TableView::applyUpdate(const Update& u) {
     if (selected_) selected_ = mapIndexPath(*selected_, u);
     dropHeadersAndFooters();
     invalidateGeometry();
+}
+
+// Drawn with the table, before the cells, as the platform does; in the content's coordinates (the bounds as
+// shown at the origin).
+void TableView::draw(GraphicsContext& context, Rect shown) {
+    ScrollView::draw(context, shown);
+    if (separatorStyle() == TableViewCellSeparatorStyle::None) return;
+    context.saveGState();
+    context.translate(-shown.origin.x, -shown.origin.y);
+    context.setFillColor(separatorColor().value_or(Color::white(0.78)));
+    for (auto& cell : visibleCells()) {
+        if (cell->isHidden()) continue;
+        Rect f = cell->frame();
+        double left = f.minX() + separatorInset().left;
+        context.fillRect(Rect::make(left, f.maxY() - drawing::kHairline, f.maxX() - left - separatorInset().right, drawing::kHairline));
+    }
+    context.restoreGState();
 }
 
 }  // namespace platform

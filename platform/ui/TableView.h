@@ -102,11 +102,20 @@ public:
     std::shared_ptr<View> backgroundView() const { return backgroundView_; }
     void setBackgroundView(std::shared_ptr<View> view);
     TableViewCellSeparatorStyle separatorStyle() const { return separatorStyle_; }
-    void setSeparatorStyle(TableViewCellSeparatorStyle style) { separatorStyle_ = style; }
+    void setSeparatorStyle(TableViewCellSeparatorStyle style) {
+        separatorStyle_ = style;
+        setNeedsDisplay();
+    }
     std::optional<Color> separatorColor() const { return separatorColor_; }
-    void setSeparatorColor(std::optional<Color> color) { separatorColor_ = color; }
+    void setSeparatorColor(std::optional<Color> color) {
+        separatorColor_ = color;
+        setNeedsDisplay();
+    }
     EdgeInsets separatorInset() const { return separatorInset_; }
-    void setSeparatorInset(EdgeInsets insets) { separatorInset_ = insets; }
+    void setSeparatorInset(EdgeInsets insets) {
+        separatorInset_ = insets;
+        setNeedsDisplay();
+    }
     bool allowsSelection() const { return allowsSelection_; }
     void setAllowsSelection(bool allows) { allowsSelection_ = allows; }
     bool allowsSelectionDuringEditing() const { return allowsSelectionDuringEditing_; }
@@ -178,6 +187,8 @@ public:
     void userMoveRow(IndexPath from, IndexPath to);
 
     void layoutSubviews() override;
+    // The separators under the rows in view, beneath the cells.
+    void draw(GraphicsContext& context, Rect shown) override;
     void touchesBegan(const Touches& touches, const Event* event) override;
     void touchesEnded(const Touches& touches, const Event* event) override;
     void touchesCancelled(const Touches& touches, const Event* event) override;

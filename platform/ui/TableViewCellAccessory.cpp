@@ -1,7 +1,6 @@
 #include "platform/ui/TableViewCellAccessory.h"
 
 #include "platform/graphics/GraphicsContext.h"
-#include "platform/ui/PresentationAnimator.h"
 
 namespace platform {
 
@@ -24,14 +23,12 @@ void TableViewCellAccessory::setType(TableViewCellAccessoryType type) {
     if (type == type_) return;
     type_ = type;
     setNeedsDisplay();
-    PresentationAnimator::noteChange();
 }
 
 void TableViewCellAccessory::setColor(Color color) {
     if (color == color_) return;
     color_ = color;
     setNeedsDisplay();
-    PresentationAnimator::noteChange();
 }
 
 Rect TableViewCellAccessory::markRect() const {

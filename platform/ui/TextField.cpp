@@ -1,11 +1,15 @@
 #include "platform/ui/TextField.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/TextMeasure.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/PresentationAnimator.h"
+#include "platform/ui/ViewDrawing.h"
 
 namespace platform {
 
@@ -38,7 +42,6 @@ void TextField::setText(std::string text) {
 void TextField::textChanged() {
     caretSince_ = Clock::current()->now();
     setNeedsDisplay();
-    PresentationAnimator::noteChange();
 }
 
 void TextField::setLeftView(std::shared_ptr<View> view) {
@@ -84,7 +87,6 @@ bool TextField::resignFirstResponder() {
     editing_ = false;
     selectionLength_ = 0;
     setNeedsDisplay();
-    PresentationAnimator::noteChange();
     Keyboard::shared()->inputDidEnd();
     if (auto d = delegate()) d->textFieldDidEndEditing(*this);
     sendActionsForControlEvents(ControlEventEditingDidEnd);
@@ -185,6 +187,76 @@ std::vector<TextPlacement> TextField::textPlacements() const {
     placed.maxLines = 1;
     placed.clip = area;
     return {placed};
+}
+
+namespace {
+
+// The text cursor of a field being edited: a bar of the text's colour and the font's line height at the end of the
+// selection, where the text drawn has its glyph after it (the placeholder is not the text: at its start). In a
+// picture it shows; in a shown window it blinks, half a second on and half off from the field's last change.
+void drawCaret(const TextField& field, Rect area, GraphicsContext& context) {
+    constexpr double kWidth = 2, kHalfPeriod = 0.5;
+    if (auto animator = PresentationAnimator::shared(); animator->isEnabled()) {
+        const double elapsed = std::max(0.0, Clock::current()->now() - field.caretSince());
+        const double phase = std::floor(elapsed / kHalfPeriod);
+        animator->noteDrawingChangesAt(field.caretSince() + (phase + 1) * kHalfPeriod);
+        if (std::fmod(phase, 2.0) != 0) return;
+    }
+    // The text before the cursor as it is drawn (bullets for a secure field).
+    const std::string& text = field.text();
+    const size_t end = std::min(text.size(), field.selectionStart() + field.selectionLength());
+    std::string before = text.substr(0, end), shown = field.displayedText();
+    if (field.isSecureTextEntry()) {
+        const size_t count = utf8Characters(before).size();
+        before.clear();
+        for (size_t i = 0; i < count; ++i) before += "\u2022";
+    }
+    const double prefix = before.empty() ? 0 : singleLineWidth(before, field.font());
+    const double whole = shown.empty() ? 0 : singleLineWidth(shown, field.font());
+    double x = area.minX() + prefix;
+    if (field.textAlignment() == TextAlignment::Center) x = area.midX() - std::min(whole, area.width()) / 2 + prefix;
+    else if (field.textAlignment() == TextAlignment::Right) x = area.maxX() - std::min(whole, area.width()) + prefix;
+    x = std::clamp(x, area.minX(), std::max(area.minX(), area.maxX() - kWidth));
+    const double height = std::min(field.font().lineHeight(), area.height());
+    context.setFillColor(field.textColor());
+    context.fillRect(Rect::make(std::round(x), area.minY() + (area.height() - height) / 2, kWidth, height));
+}
+
+}  // namespace
+
+// Its text (a secure field's as one bullet per character), else its placeholder in grey, on one line centred
+// vertically in its text rectangle.
+void TextField::draw(GraphicsContext& context, Rect shown) {
+    Control::draw(context, shown);
+    const Rect b = drawing::localBounds(*this);
+    switch (borderStyle()) {
+    case TextBorderStyle::RoundedRect:
+        if (!backgroundColor()) {
+            context.setFillColor(Color::white(1));
+            drawing::addRoundedRect(context, b, 5);
+            context.fillPath();
+        }
+        context.setStrokeColor(Color::white(0.8));
+        context.setLineWidth(1);
+        drawing::addRoundedRect(context, Rect::make(0.5, 0.5, b.width() - 1, b.height() - 1), 5);
+        context.strokePath();
+        break;
+    case TextBorderStyle::Line:
+    case TextBorderStyle::Bezel:
+        context.setStrokeColor(Color::white(0.3));
+        context.setLineWidth(1);
+        context.strokeRect(Rect::make(0.5, 0.5, b.width() - 1, b.height() - 1));
+        break;
+    case TextBorderStyle::None: break;
+    }
+    for (const TextPlacement& text : textPlacements()) context.drawText(text);
+    if (isEditing()) {
+        // The caret stands in the editing area, with the borders' inset, whether or not a text is drawn yet.
+        Rect area = editingRectForBounds(b);
+        if (borderStyle() != TextBorderStyle::None)
+            area = Rect::make(area.minX() + 7, area.minY(), area.width() - 14, area.height());
+        drawCaret(*this, area, context);
+    }
 }
 
 }  // namespace platform

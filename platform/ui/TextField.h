@@ -48,17 +48,35 @@ public:
     const std::string& text() const { return text_; }
     void setText(std::string text);
     const std::string& placeholder() const { return placeholder_; }
-    void setPlaceholder(std::string placeholder) { placeholder_ = std::move(placeholder); }
+    void setPlaceholder(std::string placeholder) {
+        placeholder_ = std::move(placeholder);
+        setNeedsDisplay();
+    }
     const Font& font() const { return font_; }
-    void setFont(Font font) { font_ = std::move(font); }
+    void setFont(Font font) {
+        font_ = std::move(font);
+        setNeedsDisplay();
+    }
     Color textColor() const { return textColor_; }
-    void setTextColor(Color color) { textColor_ = color; }
+    void setTextColor(Color color) {
+        textColor_ = color;
+        setNeedsDisplay();
+    }
     TextAlignment textAlignment() const { return alignment_; }
-    void setTextAlignment(TextAlignment alignment) { alignment_ = alignment; }
+    void setTextAlignment(TextAlignment alignment) {
+        alignment_ = alignment;
+        setNeedsDisplay();
+    }
     bool isSecureTextEntry() const { return secure_; }
-    void setSecureTextEntry(bool secure) { secure_ = secure; }
+    void setSecureTextEntry(bool secure) {
+        secure_ = secure;
+        setNeedsDisplay();
+    }
     TextBorderStyle borderStyle() const { return borderStyle_; }
-    void setBorderStyle(TextBorderStyle style) { borderStyle_ = style; }
+    void setBorderStyle(TextBorderStyle style) {
+        borderStyle_ = style;
+        setNeedsDisplay();
+    }
     TextFieldViewMode clearButtonMode() const { return clearButtonMode_; }
     void setClearButtonMode(TextFieldViewMode mode) { clearButtonMode_ = mode; }
     bool clearsOnBeginEditing() const { return clearsOnBeginEditing_; }
@@ -114,6 +132,8 @@ public:
     // The text (a secure field's as bullets), else the placeholder in grey, on one line centred vertically in the
     // text rectangle (inset 7 pt at either side inside a border) and clipped to it.
     std::vector<TextPlacement> textPlacements() const override;
+    // The border its style asks for, its text (or placeholder), and while it is edited the text cursor.
+    void draw(GraphicsContext& context, Rect shown) override;
 
 private:
     void replaceSelection(const std::string& replacement);

@@ -1,6 +1,7 @@
 #include "platform/ui/TextView.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/TextField.h"
 
@@ -132,6 +133,11 @@ std::vector<TextPlacement> TextView::textPlacements() const {
     placed.mode = LineBreakMode::WordWrap;
     placed.clip = b;
     return {placed};
+}
+
+void TextView::draw(GraphicsContext& context, Rect shown) {
+    ScrollView::draw(context, shown);
+    for (const TextPlacement& text : textPlacements()) context.drawText(text);
 }
 
 }  // namespace platform

@@ -51,9 +51,15 @@ public:
     const Font& font() const { return font_; }
     void setFont(Font font);
     Color textColor() const { return textColor_; }
-    void setTextColor(Color color) { textColor_ = color; }
+    void setTextColor(Color color) {
+        textColor_ = color;
+        setNeedsDisplay();
+    }
     TextAlignment textAlignment() const { return alignment_; }
-    void setTextAlignment(TextAlignment alignment) { alignment_ = alignment; }
+    void setTextAlignment(TextAlignment alignment) {
+        alignment_ = alignment;
+        setNeedsDisplay();
+    }
     bool isEditable() const { return editable_; }
     void setEditable(bool editable) { editable_ = editable; }
     bool isSelectable() const { return selectable_; }
@@ -78,6 +84,7 @@ public:
     // The text (an attributed text's colours, and its first run's font), word-wrapped inside the text container
     // insets and the line padding, as sizeThatFits measures it, moved by the content offset and clipped to the view.
     std::vector<TextPlacement> textPlacements() const override;
+    void draw(GraphicsContext& context, Rect shown) override;
 
 private:
     void replace(size_t location, size_t length, const std::string& replacement);

@@ -5,6 +5,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SharedInstance.h"
+#include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/Appearance.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -322,10 +323,46 @@ std::shared_ptr<Window> View::window() const {
     return const_cast<Window*>(window)->self<Window>();
 }
 
+void View::setHidden(bool hidden) {
+    if (hidden == hidden_) return;
+    hidden_ = hidden;
+    setNeedsDisplay();
+}
+
+void View::setContentMode(ContentMode mode) {
+    if (mode == contentMode_) return;
+    contentMode_ = mode;
+    setNeedsDisplay();
+}
+
+void View::setTintColor(std::optional<Color> color) {
+    tintColor_ = color;
+    setNeedsDisplay();
+}
+
 std::optional<Color> View::tintColor() const {
     for (const View* v = this; v; v = v->superview_)
         if (v->tintColor_) return v->tintColor_;
     return std::nullopt;
+}
+
+// MARK: drawing
+
+void View::setNeedsDisplay() {
+    ++displayGeneration_;
+    PresentationAnimator::noteChange();
+}
+
+void View::draw(GraphicsContext& context, Rect) {
+    if (!drawsContent()) return;
+    // The hook draws in the view's own coordinates (its bounds origin at the origin of its bounds).
+    context.saveGState();
+    const Rect b = bounds();
+    context.translate(-b.origin.x, -b.origin.y);
+    GraphicsContext::pushContext(context.self<GraphicsContext>());
+    drawRect(context, b);
+    GraphicsContext::popContext();
+    context.restoreGState();
 }
 
 // MARK: layout

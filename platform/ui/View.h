@@ -56,9 +56,8 @@ enum AnimationOptions : unsigned {
     AnimationOptionTransitionCrossDissolve = 5 << 20,
 };
 
-// A rectangle of the headless view tree: geometry, subviews in order, look and state. Nothing is drawn
-// here; a renderer reads the tree (frame, background, layer, texts, images) and calls drawRect for views
-// that draw themselves.
+// A rectangle of the headless view tree: geometry, subviews in order, look and state. A renderer walks the
+// tree (frame, transform, alpha, background, layer) and has each view draw its own content (draw).
 //
 // Ownership: a view owns its subviews; the back pointer to the superview is a plain pointer that the
 // superview clears when it lets a subview go or is destroyed. So views may build subviews in their
@@ -97,7 +96,7 @@ public:
 
     // Look and state.
     bool isHidden() const { return hidden_; }
-    virtual void setHidden(bool hidden) { hidden_ = hidden; }
+    virtual void setHidden(bool hidden);
     double alpha() const { return alpha_; }
     void setAlpha(double alpha);
     std::optional<Color> backgroundColor() const { return backgroundColor_; }
@@ -113,11 +112,11 @@ public:
     bool autoresizesSubviews() const { return autoresizesSubviews_; }
     void setAutoresizesSubviews(bool autoresizes) { autoresizesSubviews_ = autoresizes; }
     ContentMode contentMode() const { return contentMode_; }
-    void setContentMode(ContentMode mode) { contentMode_ = mode; }
+    void setContentMode(ContentMode mode);
     bool clipsToBounds() const { return layer_.masksToBounds(); }
-    void setClipsToBounds(bool clips) { layer_.setMasksToBounds(clips); }
+    void setClipsToBounds(bool clips) { layer_.setMasksToBounds(clips); }  // marks the view (Layer)
     std::optional<Color> tintColor() const;  // inherited from the superview chain when not set
-    virtual void setTintColor(std::optional<Color> color) { tintColor_ = color; }
+    virtual void setTintColor(std::optional<Color> color);
     bool isExclusiveTouch() const { return exclusiveTouch_; }
     void setExclusiveTouch(bool exclusive) { exclusiveTouch_ = exclusive; }
 
@@ -141,11 +140,18 @@ public:
     virtual Size sizeThatFits(Size size) const { return bounds_.size; }
     void sizeToFit();
 
-    // Drawing: views that draw themselves override drawRect; a renderer calls it with a context whose
-    // origin is the view's bounds origin.
+    // Drawing. The renderer walks the tree and has each view draw what its kind shows (draw) over its
+    // background and beneath its subviews. Views that draw themselves override drawRect (and drawsContent),
+    // which the base draw calls with a context whose origin is the view's bounds origin; a kind's draw calls its
+    // base's first (a label subclass draws behind its text).
     virtual bool drawsContent() const { return false; }
     virtual void drawRect(GraphicsContext& context, Rect rect) {}
-    void setNeedsDisplay() { ++displayGeneration_; }
+    // Draws the view's content in its drawing coordinates (its top-left at the origin). `shown` is its bounds as
+    // they are drawn: while a shown window animates a scroll, their origin is the presentation's, not the model's.
+    virtual void draw(GraphicsContext& context, Rect shown);
+    // Every change to what a view draws marks it: a shown window draws a frame after work that marked a view (or
+    // moved, added, removed or laid out one), and after no other work.
+    void setNeedsDisplay();
     // The texts and pictures the view's kind draws, and where, in its drawing coordinates (its top-left at the
     // origin): the renderer draws them from here, and the drawn-screen check reads them from here. None for a
     // plain view (what drawRect draws is its own).

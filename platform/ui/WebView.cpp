@@ -15,6 +15,7 @@
 #include "platform/graphics/html/HtmlDocument.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ViewDrawing.h"
 
 namespace platform {
 
@@ -409,6 +410,18 @@ std::string WebView::pageTitle() const {
     title.erase(title.begin(), std::find_if(title.begin(), title.end(), notSpace));
     title.erase(std::find_if(title.rbegin(), title.rend(), notSpace).base(), title.end());
     return title;
+}
+
+void WebView::draw(GraphicsContext& context, Rect shown) {
+    View::draw(context, shown);
+    auto page = document();
+    if (!page) return;
+    const Rect b = drawing::localBounds(*this);
+    const Point offset = scrollView()->contentOffset();
+    context.saveGState();
+    context.clipToRect(b);
+    page->draw(context, Point{-offset.x, -offset.y}, Rect::make(offset.x, offset.y, b.width(), b.height()));
+    context.restoreGState();
 }
 
 }  // namespace platform

@@ -96,6 +96,8 @@ public:
 
     std::string displayedText() const override { return pageTitle(); }
     void layoutSubviews() override;
+    // Its page at its scroll view's offset, clipped to the view.
+    void draw(GraphicsContext& context, Rect shown) override;
     void touchesEnded(const Touches& touches, const Event* event) override;
 
 private:

@@ -26,19 +26,40 @@ public:
     bool isAnimating() const { return animation_.has_value(); }
 
     double startDegree() const { return startDegree_; }
-    void setStartDegree(double degrees) { startDegree_ = degrees; }
+    void setStartDegree(double degrees) {
+        startDegree_ = degrees;
+        setNeedsDisplay();
+    }
     double endDegree() const { return endDegree_; }
-    void setEndDegree(double degrees) { endDegree_ = degrees; }
+    void setEndDegree(double degrees) {
+        endDegree_ = degrees;
+        setNeedsDisplay();
+    }
     double trackWidth() const { return trackWidth_; }
-    void setTrackWidth(double width) { trackWidth_ = width; }
+    void setTrackWidth(double width) {
+        trackWidth_ = width;
+        setNeedsDisplay();
+    }
     double progressWidth() const { return progressWidth_; }
-    void setProgressWidth(double width) { progressWidth_ = width; }
+    void setProgressWidth(double width) {
+        progressWidth_ = width;
+        setNeedsDisplay();
+    }
     Color trackColor() const { return trackColor_; }
-    void setTrackColor(Color color) { trackColor_ = color; }
+    void setTrackColor(Color color) {
+        trackColor_ = color;
+        setNeedsDisplay();
+    }
     Color progressColor() const { return progressColor_; }
-    void setProgressColor(Color color) { progressColor_ = color; }
+    void setProgressColor(Color color) {
+        progressColor_ = color;
+        setNeedsDisplay();
+    }
     bool roundedCorners() const { return roundedCorners_; }
-    void setRoundedCorners(bool rounded) { roundedCorners_ = rounded; }
+    void setRoundedCorners(bool rounded) {
+        roundedCorners_ = rounded;
+        setNeedsDisplay();
+    }
 
     // The degree the progress arc reaches now.
     double progressEndDegree() const;

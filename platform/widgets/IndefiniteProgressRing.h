@@ -23,13 +23,25 @@ public:
     IndefiniteProgressRing(Rect frame, double radius);
 
     double radius() const { return radius_; }
-    void setRadius(double radius) { radius_ = radius; }
+    void setRadius(double radius) {
+        radius_ = radius;
+        setNeedsDisplay();
+    }
     double thickness() const { return thickness_; }
-    void setThickness(double thickness) { thickness_ = thickness; }
+    void setThickness(double thickness) {
+        thickness_ = thickness;
+        setNeedsDisplay();
+    }
     Color ringBackgroundColor() const { return ringBackground_; }
-    void setRingBackgroundColor(Color color) { ringBackground_ = color; }
+    void setRingBackgroundColor(Color color) {
+        ringBackground_ = color;
+        setNeedsDisplay();
+    }
     Color foregroundColor() const { return foreground_; }
-    void setForegroundColor(Color color) { foreground_ = color; }
+    void setForegroundColor(Color color) {
+        foreground_ = color;
+        setNeedsDisplay();
+    }
 
     bool isAnimating() const { return animationStart_.has_value(); }
     void startAnimating();

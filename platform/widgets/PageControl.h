@@ -20,17 +20,32 @@ public:
     int currentPage() const { return currentPage_; }
     void setCurrentPage(int page);  // kept within the pages
     bool hidesForSinglePage() const { return hidesForSinglePage_; }
-    void setHidesForSinglePage(bool hides) { hidesForSinglePage_ = hides; }
+    void setHidesForSinglePage(bool hides) {
+        hidesForSinglePage_ = hides;
+        setNeedsDisplay();
+    }
 
     Color pageIndicatorTintColor() const { return pageIndicatorColor_; }
-    void setPageIndicatorTintColor(Color color) { pageIndicatorColor_ = color; }
+    void setPageIndicatorTintColor(Color color) {
+        pageIndicatorColor_ = color;
+        setNeedsDisplay();
+    }
     Color currentPageIndicatorTintColor() const { return currentPageIndicatorColor_; }
-    void setCurrentPageIndicatorTintColor(Color color) { currentPageIndicatorColor_ = color; }
+    void setCurrentPageIndicatorTintColor(Color color) {
+        currentPageIndicatorColor_ = color;
+        setNeedsDisplay();
+    }
     double dotDiameter() const { return dotDiameter_; }
-    void setDotDiameter(double diameter) { dotDiameter_ = diameter; }
+    void setDotDiameter(double diameter) {
+        dotDiameter_ = diameter;
+        setNeedsDisplay();
+    }
     // The gap between two dots.
     double dotSpacing() const { return dotSpacing_; }
-    void setDotSpacing(double spacing) { dotSpacing_ = spacing; }
+    void setDotSpacing(double spacing) {
+        dotSpacing_ = spacing;
+        setNeedsDisplay();
+    }
 
     // The size the dots of `pages` pages need.
     Size sizeForNumberOfPages(int pages) const;

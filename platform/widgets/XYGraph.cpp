@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/ui/PresentationAnimator.h"
 #include "platform/widgets/Plot.h"
 #include "platform/widgets/XYAxis.h"
 #include "platform/widgets/XYPlotSpace.h"
@@ -40,6 +41,8 @@ void XYGraph::reloadData() {
     // A copy: a data source may change the graph's plots while it answers.
     auto plots = plots_;
     for (const auto& plot : plots) plot->reloadData();
+    // The graph is drawn by the view that hosts it, which it does not know: a shown window draws anew.
+    PresentationAnimator::noteChange();
 }
 
 Rect XYGraph::plotAreaFrameRect() const {

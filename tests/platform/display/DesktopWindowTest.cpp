@@ -4,11 +4,13 @@
 
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <thread>
 
 #include "platform/display/DesktopWindow.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/TextMeasure.h"
 #include "platform/ui/ActionSheet.h"
@@ -16,10 +18,14 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/PresentationAnimator.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/Switch.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TableViewCellAccessory.h"
 #include "platform/ui/TextField.h"
@@ -356,12 +362,75 @@ TEST_F(DesktopWindowTest, ASpinnerTurnsFromFrameToFrameWhileItAnimatesAndOnlyIts
     spinner->stopAnimating();
     spinner->setHidesWhenStopped(false);
     spinner->setHidden(false);
-    advance(DesktopWindow::kIdleRecheckInterval);
+    advance(window->frameInterval());
     window->perform(true);
     const int still = display->presents;
     advance(1.0 / 12);
     window->perform(true);
     EXPECT_EQ(display->presents, still);
+}
+
+class TwentyRows : public TableViewDataSource {
+public:
+    int numberOfRowsInSection(TableView&, int) override { return 20; }
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView&, IndexPath indexPath) override {
+        auto cell = TableViewCell::create();
+        cell->textLabel()->setText("Row " + std::to_string(indexPath.row));
+        return cell;
+    }
+};
+
+// Each property that changes what a view draws marks the view: the work that changed it alone is drawn at once,
+// and nothing else (no look again after a while) would show it.
+TEST_F(DesktopWindowTest, AChangeToAnyPropertyAViewDrawsIsShownAfterTheWorkThatMadeIt) {
+    auto view = navigation->topViewController()->view();
+    auto label = Label::create(Rect::make(20, 170, 280, 24));
+    label->setText("Before");
+    auto picture = ImageView::create(Rect::make(20, 506, 40, 40));
+    auto box = View::create(Rect::make(70, 506, 40, 40));
+    box->setBackgroundColor(Color::rgba(0, 0.5, 0));
+    auto toggle = Switch::create(Rect::make(120, 510, 51, 31));
+    auto rows = std::make_shared<TwentyRows>();
+    auto table = TableView::create(Rect::make(180, 504, 140, 60));
+    table->setDataSource(rows);
+    for (auto& v : std::vector<std::shared_ptr<View>>{label, picture, box, toggle, table}) view->addSubview(v);
+    auto canvas = GraphicsContext::create(Size{8, 8});
+    canvas->setFillColor(Color::rgba(0.8, 0, 0.8));
+    canvas->fillRect(Rect::make(0, 0, 8, 8));
+    auto purple = canvas->takeImage();
+
+    const std::vector<std::pair<std::string, std::function<void()>>> changes{
+        {"a label's text", [&] { label->setText("After"); }},
+        {"a label's colour", [&] { label->setTextColor(Color::rgba(1, 0, 0)); }},
+        {"an image view's picture", [&] { picture->setImage(purple); }},
+        {"a view hidden", [&] { box->setHidden(true); }},
+        {"a view shown again at another frame", [&] {
+             box->setHidden(false);
+             box->setFrame(Rect::make(70, 520, 40, 40));
+         }},
+        {"a layer's border", [&] { box->layer().setBorderWidth(4); }},
+        {"a switch turned on", [&] { toggle->setOn(true); }},
+        {"a table's scroll", [&] { table->setContentOffset(Point{0, 44}); }},
+        {"a table's separators", [&] { table->setSeparatorColor(Color::rgba(0, 0, 1)); }},
+    };
+    runUntilIdle();
+    window->perform(true);
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        advance(1);
+        window->perform(true);  // whatever was owed is shown
+        const int presents = display->presents;
+        const auto before = display->pixels;
+        change();
+        runUntilIdle();  // with the layout it asked for, as the loop runs it
+        window->perform(true);
+        ASSERT_EQ(display->presents, presents + 1);
+        EXPECT_NE(display->pixels, before);
+        // And no frame after it while nothing changes.
+        advance(1);
+        window->perform(true);
+        EXPECT_EQ(display->presents, presents + 1);
+    }
 }
 
 TEST_F(DesktopWindowTest, AMoveIsShownOnEveryBeatAndItsEndOnTheFirstBeatAfterIt) {

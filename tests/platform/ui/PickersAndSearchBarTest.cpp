@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
+#include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/PickerView.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/TextField.h"
@@ -66,6 +70,58 @@ TEST_F(PickersAndSearchBarTest, DatePickerClampsRoundsAndReportsUserChanges) {
     EXPECT_EQ(changes, 2);
     picker->setMinuteInterval(7);  // not a divisor of 60
     EXPECT_EQ(picker->minuteInterval(), 1);
+}
+
+// The picture's pixels in a band of rows (points at scale 1) whose green channel is within [low, high].
+int pixelsBetween(Image& picture, double top, double bottom, int low, int high) {
+    cairo_surface_t* surface = picture.surface();
+    cairo_surface_flush(surface);
+    const int stride = cairo_image_surface_get_stride(surface), width = cairo_image_surface_get_width(surface);
+    int count = 0;
+    for (int y = int(top); y < int(bottom); ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint32_t pixel = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface) + y * stride)[x];
+            const int green = int((pixel >> 8) & 0xff);
+            if (green >= low && green <= high) ++count;
+        }
+    return count;
+}
+
+std::vector<uint32_t> pixelsOf(Image& picture) {
+    cairo_surface_t* surface = picture.surface();
+    cairo_surface_flush(surface);
+    auto* data = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface));
+    return {data, data + size_t(cairo_image_surface_get_stride(surface) / 4) * size_t(cairo_image_surface_get_height(surface))};
+}
+
+TEST_F(PickersAndSearchBarTest, DatePickerDrawsItsColumnsAsWheelsInEveryMode) {
+    auto picker = DatePicker::create(Rect::make(0, 0, 320, 216));
+    picker->setDate(1781531100);  // mid-June, in the afternoon
+    picker->setCountDownDuration(95 * 60);
+    const double middleTop = 108 - 16, middleBottom = 108 + 16;
+    std::vector<std::vector<uint32_t>> pictures;
+    for (auto mode : {DatePickerMode::Date, DatePickerMode::Time, DatePickerMode::DateAndTime, DatePickerMode::CountDownTimer}) {
+        SCOPED_TRACE(int(mode));
+        const unsigned marked = picker->displayGeneration();
+        picker->setDatePickerMode(mode);
+        EXPECT_GT(picker->displayGeneration(), marked);
+        auto picture = Renderer::imageOfView(*picker, 1);
+        ASSERT_TRUE(picture);
+        // The selection across the middle in black, the rows around it in grey on the white face.
+        EXPECT_GT(pixelsBetween(*picture, middleTop, middleBottom, 0, 60), 60);
+        EXPECT_EQ(pixelsBetween(*picture, 0, middleTop - 1, 0, 60), 0);
+        EXPECT_EQ(pixelsBetween(*picture, middleBottom + 1, 216, 0, 60), 0);
+        EXPECT_GT(pixelsBetween(*picture, 0, middleTop, 90, 150), 60);
+        EXPECT_GT(pixelsBetween(*picture, middleBottom, 216, 90, 150), 60);
+        EXPECT_EQ(pixelsBetween(*picture, 0, 2, 255, 255), 320 * 2);
+        pictures.push_back(pixelsOf(*picture));
+    }
+    // Each mode its own columns; another day, another picture.
+    for (size_t i = 1; i < pictures.size(); ++i) EXPECT_NE(pictures[i], pictures[i - 1]);
+    picker->setDatePickerMode(DatePickerMode::Date);
+    const auto before = pixelsOf(*Renderer::imageOfView(*picker, 1));
+    picker->setDate(1781531100 + 86400);
+    EXPECT_NE(pixelsOf(*Renderer::imageOfView(*picker, 1)), before);
 }
 
 class SearchJournal : public SearchBarDelegate {
