@@ -541,6 +541,13 @@ int SelfServiceMain::run(int argc, char** argv) {
         if (window) window->close();
         return 1;
     }
+    // Both stores are opened before anything uses them: without them the application has nothing to show.
+    if (platform::StoreError storeError; !SelfServiceAppDelegate::openStores(&storeError)) {
+        platform::Log::error("selfservice: the stores cannot be opened: " + storeError.description());
+        std::fprintf(stderr, "%s\n", platform::localizedString("STORE_CANNOT_OPEN").c_str());
+        if (window) window->close();
+        return 1;
+    }
 
     // The main loop stops at the first stop signal. Should the main thread be held by one long piece of work, the
     // signal is still served: after kStopGrace the process ends at once, as a kill would end it (the store's
