@@ -623,6 +623,17 @@ std::optional<int> checkRoomForStores(const std::string& program, const Prepared
     return std::nullopt;
 }
 
+// Both stores are opened before anything uses them: without them the application has nothing to show, and the
+// program says so and does not start.
+std::optional<int> openStores(const Prepared& prepared) {
+    platform::StoreError error;
+    if (SelfServiceAppDelegate::openStores(&error)) return std::nullopt;
+    platform::Log::error("selfservice: the stores cannot be opened: " + error.description());
+    std::fprintf(stderr, "%s\n", platform::localizedString("STORE_CANNOT_OPEN").c_str());
+    if (prepared.window) prepared.window->close();
+    return 1;
+}
+
 // What the run does once the application has launched, by its options: the screen tour, the demo log-in,
 // snapshots, the first idle moment's report for start-up measurements; and for tests of the window, its report.
 class ModeLaunchers {
@@ -707,117 +718,10 @@ int SelfServiceMain::run(int argc, char** argv) {
     if (auto status = readEnvironment(*options, program, prepared)) return *status;
     if (auto status = openWindow(*options, program, prepared)) return *status;
     if (auto status = checkRoomForStores(program, prepared)) return *status;
+    if (auto status = openStores(prepared)) return *status;
 
-<<<<<<< HEAD
-    auto bundle = platform::Bundle::mainBundle();
-    // What an earlier run left in the middle of an atomic write goes (a secrets file's copy may hold secrets).
-    if (auto removed = platform::Paths::removeLeftoverTemporaryFiles(platform::Paths::home()))
-        platform::Log::info("selfservice: removed " + std::to_string(removed) + " files left by unfinished writes");
-    auto brandList = brandPropertyList(bundle->bundlePath(), options->brand);
-    if (!brandList) {
-        std::fprintf(stderr, "%s: unknown brand \"%s\" (see %s)\n", program.c_str(), options->brand.c_str(),
-                     (bundle->bundlePath() / "brands/README.md").c_str());
-        return 2;
-    }
-    bundle->setResourcePath(SelfServiceAppDelegate::kBrandResource, "plist", *brandList);
-    BrandResources::layIn(*bundle, brandList->parent_path());  // the brand's own bar pictures
-    if (options->server && !redirectServerAddresses(*brandList, kDefaultServerBase, *options->server)) {
-        std::fprintf(stderr, "%s: cannot write the redirected settings into the data home\n", program.c_str());
-        return 1;
-    }
-    std::string demoPassword;
-    if (options->demoUser || options->tourFolder) {
-        const char* password = std::getenv(kDemoPasswordVariable);
-        if (!password || !*password) {
-            std::fprintf(stderr, "%s: %s needs the password in $%s\n", program.c_str(),
-                         options->tourFolder ? "--tour" : "--demo-login", kDemoPasswordVariable);
-            return 2;
-        }
-        demoPassword = password;
-    }
-
-    // The device's position: the one given, else the desktop's location service, else the setting's.
-    platform::LocationSource::Options locationOptions;
-    locationOptions.given = options->location;
-    if (const char* fallback = std::getenv(platform::LocationSource::kEnvironmentVariable); fallback && *fallback) {
-        std::string why;
-        locationOptions.fallback = platform::LocationSource::parseCoordinate(fallback, &why);
-        if (!locationOptions.fallback) {
-            std::fprintf(stderr, "%s: $%s needs LAT,LON in decimal degrees: %s\n", program.c_str(),
-                         platform::LocationSource::kEnvironmentVariable, why.c_str());
-            return 2;
-        }
-    }
-
-    // The window opens before the application launches: without a display nothing is started at all.
-    std::shared_ptr<platform::DesktopWindow> window;
-    if (options->window) {
-        platform::DesktopWindow::Options windowOptions;
-        windowOptions.scale = options->scale;
-        windowOptions.title = options->brand;
-        const std::string brand = options->brand;
-        windowOptions.status = [brand] { return brand + " \u2014 " + TourActions::topScreenClass(); };
-        windowOptions.topScreen = [] { return TourActions::topScreen(); };
-        window = platform::DesktopWindow::open(std::move(windowOptions), error);
-        if (!window) {
-            std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
-            return 1;
-        }
-    }
-
-    // The stores need room in the documents folder: without it the program says so and does not start.
-    if (auto room = platform::Paths::roomFor(platform::Paths::documents(), kStartRoomBytes);
-        room != platform::Paths::Room::Enough) {
-        const std::string why = platform::localizedString(room == platform::Paths::Room::NoSpace ? "STORE_NO_SPACE"
-                                                                                                   : "STORE_NOT_WRITABLE");
-        platform::Log::error("selfservice: " + why + " (" + platform::Paths::documents().string() + ")");
-        std::fprintf(stderr, "%s: %s\n", program.c_str(), why.c_str());
-        if (window) window->close();
-        return 1;
-    }
-    // Both stores are opened before anything uses them: without them the application has nothing to show.
-    if (platform::StoreError storeError; !SelfServiceAppDelegate::openStores(&storeError)) {
-        platform::Log::error("selfservice: the stores cannot be opened: " + storeError.description());
-        std::fprintf(stderr, "%s\n", platform::localizedString("STORE_CANNOT_OPEN").c_str());
-        if (window) window->close();
-        return 1;
-    }
-
-    // The main loop stops at the first stop signal. Should the main thread be held by one long piece of work, the
-    // signal is still served: after kStopGrace the process ends at once, as a kill would end it (the store's
-    // transactions and the atomic file writes keep what was saved whole).
-    static constexpr auto kStopGrace = std::chrono::seconds(5);
-    struct LoopEnd {
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool ended = false;
-    };
-    auto loopEnd = std::make_shared<LoopEnd>();
-    std::thread signalWaiter([stopSignals, loopEnd] {
-        int received = 0;
-        sigwait(&stopSignals, &received);
-        {
-            std::lock_guard lock(loopEnd->mutex);
-            if (loopEnd->ended) return;
-        }
-        platform::dispatchMain([] {
-            if (auto app = platform::Application::sharedIfExists()) app->terminate();
-            platform::RunLoop::main().stop();
-        });
-        std::unique_lock lock(loopEnd->mutex);
-        if (!loopEnd->changed.wait_for(lock, kStopGrace, [&] { return loopEnd->ended; })) {
-            static const char kNote[] = "selfservice: the main thread did not stop in time; ending now\n";
-            ssize_t written = write(STDERR_FILENO, kNote, sizeof kNote - 1);
-            (void)written;
-            _exit(128 + received);
-        }
-    });
-
-    auto location = platform::LocationSource::start(std::move(locationOptions));
-=======
     StopSignalWatcher stopSignalWatcher(stopSignals);
     auto location = platform::LocationSource::start(std::move(prepared.location));
->>>>>>> main
 
     SelfServiceAppDelegate::setupLanguage();
     auto app = platform::Application::shared();
