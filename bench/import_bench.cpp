@@ -9,6 +9,8 @@
 // warm: the store open and read, without content, the links imported and saved;
 // replacing: the store holds the 5,000 links of the previous import; the new ones replace them.
 // Each figure is the median of N runs (default 7), subject and baseline interleaved.
+#include <cstdlib>
+
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <sqlite3.h>
@@ -71,9 +73,11 @@ struct FrameworkStore {
         platform::SharedInstances::resetAll();
         fs::remove_all(home);
     }
-    // Opens the store (creating it) and reads it, as the first use in a process does.
+    // Opens the store (creating it) as the program's launch does, and reads it.
     std::shared_ptr<platform::ManagedObjectContext> context() {
-        auto context = NSManagedObjectContext_QXUtils::quarvoSharedContext();
+        auto opened = NSManagedObjectContext_QXUtils::openQuarvoSharedContext(nullptr);
+        if (!opened) std::abort();
+        auto context = opened->context;
         context->countForFetchRequest(platform::FetchRequest(QXLocation::kEntityName));
         return context;
     }

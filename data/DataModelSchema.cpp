@@ -22,6 +22,7 @@ RelationshipSpec ownsMany(const char* name, const char* destination, const char*
     return {name, destination, true, inverse, true};
 }
 
+// The entities marked personal (true after their relationships) hold a person's data: see EntitySpec::personal.
 std::vector<EntitySpec> makeEntities() {
     return {
         {"AppData",
@@ -53,38 +54,38 @@ std::vector<EntitySpec> makeEntities() {
           ownsMany("invoices", "Invoice", "subscription"), ownsMany("products", "Product", "subscription"),
           ownsMany("payments", "Payment", "subscription"),
           ownsMany("graphDataGroups", "GraphDataGroup", "subscription"),
-          one("RelatedAppData", "AppData", "")}},
+          one("RelatedAppData", "AppData", "")}, true},
         {"Info",
          {text("Name"), text("ExtName"), text("Reference"), text("AddressLine1"), text("PostCode"), text("City"),
           text("Phone"), text("Email")},
          {one("UserRelatedSubscription", "Subscription", "User"),
           one("LegalResponsibleRelatedSubscription", "Subscription", "LegalResponsible"),
-          one("InvoiceReciverRelatedSubscription", "Subscription", "InvoiceReceviver")}},
+          one("InvoiceReciverRelatedSubscription", "Subscription", "InvoiceReceviver")}, true},
         {"User",
          {text("userName"), secret("password"), {"isPasswordSaved", T::Boolean}, text("accountID"), text("role"),
           secret("token"), text("tokenName"), {"expirationDate", T::Date}, text("ownerName"), text("loginType"),
           text("subscriptionName")},
          {many("subscriptions", "Subscription", "userAccounts"), one("balance", "Balance", "user"),
-          many("invoices", "Invoice", "user"), many("payments", "Payment", "user")}},
+          many("invoices", "Invoice", "user"), many("payments", "Payment", "user")}, true},
         {"Balance",
          {text("Amount"), text("Bonus"), text("Type"), text("LastInvoiceDate"), text("NextInvoiceDate"),
           {"lastUpdated", T::Date}, {"showBillingPeriodDetails", T::Boolean}},
          {ownsMany("Quotas", "Quota", "RelatedBalance"), ownsMany("BalanceDetails", "BalanceDetail", "RelatedBalance"),
           one("subscription", "Subscription", "balance"), one("user", "User", "balance"),
-          one("RelatedAppData", "AppData", "")}},
+          one("RelatedAppData", "AppData", "")}, true},
         {"BalanceDetail",
          {text("Description"), text("Category"), text("Amount"), {"orderNumber", T::Integer}},
          {ownsMany("balanceDetailRows", "BalanceDetailRow", "relatedBalanceDetail"),
-          one("RelatedBalance", "Balance", "BalanceDetails")}},
+          one("RelatedBalance", "Balance", "BalanceDetails")}, true},
         {"BalanceDetailRow",
          {text("amount"), text("rowDescription"), {"serviceIDs", T::Transformable}},
-         {one("relatedBalanceDetail", "BalanceDetail", "balanceDetailRows")}},
+         {one("relatedBalanceDetail", "BalanceDetail", "balanceDetailRows")}, true},
         {"Quota",
          {text("Category"), text("CategoryDetail"), text("Description"), text("Unit"), text("Used"),
           text("Remaining"), text("Limit"), text("topupLimit"), text("chargedAmount"), text("ExpireDate"),
           text("allowanceType"), {"sortIndex", T::Integer}, {"serviceIDs", T::Transformable},
           {"Aggregated", T::Double}},
-         {one("RelatedBalance", "Balance", "Quotas"), one("RelatedProduct", "Product", "RelatedQuota")}},
+         {one("RelatedBalance", "Balance", "Quotas"), one("RelatedProduct", "Product", "RelatedQuota")}, true},
         {"Product",
          {text("ID"), text("name"), text("type"), text("active"), text("hide"), text("orderable"),
           text("mandatory"), text("shortDescr"), text("longDescr"), text("price"), text("pictureURL"),
@@ -92,24 +93,24 @@ std::vector<EntitySpec> makeEntities() {
           text("subscribeSuccess"), text("unsubscribeSuccess"), text("quotaType"),
           text("subscriptionNameOverride"), {"sortIndex", T::Integer}},
          {ownsMany("productQuotas", "ProductQuota", "relatedProduct"), one("subscription", "Subscription", "products"),
-          one("RelatedQuota", "Quota", "RelatedProduct")}},
+          one("RelatedQuota", "Quota", "RelatedProduct")}, true},
         {"ProductQuota",
          {text("category"), text("unit"), text("limit"), text("allowanceType")},
-         {one("relatedProduct", "Product", "productQuotas")}},
+         {one("relatedProduct", "Product", "productQuotas")}, true},
         {"Invoice",
          {text("InvoiceDate"), text("DueDate"), text("Total"), text("SubTotal"), text("Vat"), text("Payed"),
           text("CustomerID"), text("ID")},
-         {one("subscription", "Subscription", "invoices"), one("user", "User", "invoices")}},
+         {one("subscription", "Subscription", "invoices"), one("user", "User", "invoices")}, true},
         {"Payment",
          {text("ammount"), {"date", T::Date}},
-         {one("subscription", "Subscription", "payments"), one("user", "User", "payments")}},
+         {one("subscription", "Subscription", "payments"), one("user", "User", "payments")}, true},
         {"GraphDataGroup",
          {text("name"), text("unit"), text("currency"), text("msisdn")},
          {ownsMany("dataPoints", "DataPoint", "graphDataGroup"),
-          one("subscription", "Subscription", "graphDataGroups")}},
+          one("subscription", "Subscription", "graphDataGroups")}, true},
         {"DataPoint",
          {{"date", T::Date}, {"usage", T::Float}, {"amount", T::Float}},
-         {one("graphDataGroup", "GraphDataGroup", "dataPoints")}},
+         {one("graphDataGroup", "GraphDataGroup", "dataPoints")}, true},
     };
 }
 
@@ -118,6 +119,13 @@ std::vector<EntitySpec> makeEntities() {
 const std::vector<EntitySpec>& entities() {
     static const std::vector<EntitySpec> table = makeEntities();
     return table;
+}
+
+std::vector<std::string> personalEntityNames() {
+    std::vector<std::string> names;
+    for (auto& spec : entities())
+        if (spec.personal) names.push_back(spec.name);
+    return names;
 }
 
 const EntitySpec* entity(const std::string& name) {

@@ -29,9 +29,14 @@ struct EntitySpec {
     std::string name;
     std::vector<AttributeSpec> attributes;
     std::vector<RelationshipSpec> relationships;
+    // Its records come from a person's log-in and loads (not from the configuration, the content, the read marks or
+    // the picture cache, which belong to the device): none stays once the last person has logged out.
+    bool personal = false;
 };
 
 const std::vector<EntitySpec>& entities();
 const EntitySpec* entity(const std::string& name);
+// The names of the entities marked personal, in the table's order.
+std::vector<std::string> personalEntityNames();
 
 }  // namespace datamodel

@@ -1,9 +1,6 @@
 #include "data/DataStorage.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <system_error>
 
 #include "data/AppData.h"
 #include "data/DataLayerHost.h"
@@ -14,90 +11,82 @@
 #include "data/User.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Exception.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SharedInstance.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/NetworkSession.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
+#include "platform/store/StoreOpener.h"
 
 namespace fs = std::filesystem;
 
-std::shared_ptr<DataStorage> DataStorage::sharedInstance() {
+namespace {
+platform::SharedInstance<DataStorage>& sharedStorage() {
     static platform::SharedInstance<DataStorage> instance;
-    auto storage = instance.get([] {
-        std::shared_ptr<DataStorage> storage(new DataStorage());
-        storage->setUpRootRecord();
-        storage->removeOrphanedRecords();
-        storage->setUpSession();
-        return storage;
-    });
-    // Once the instance is in place: the save it makes may ask for it.
-    if (!storage->deviceRecordsKept_) {
-        storage->deviceRecordsKept_ = true;
-        storage->keepDeviceRecordsOfReplacedStore();
-    }
-    return storage;
+    return instance;
 }
+}  // namespace
+
+std::optional<platform::OpenedStore> DataStorage::openSharedInstance(platform::StoreError* error) {
+    SELFSERVICE_MAIN_THREAD_ONLY("DataStorage::openSharedInstance");
+    if (auto open = sharedStorage().current()) return open->opened_;
+    platform::StoreOpener::Request request;
+    request.model = DataModel::create();
+    request.path = applicationDocumentsDirectory() / kStoreFileName;
+    // A first start may begin from the seed store that the bundle carries.
+    request.seed = platform::Bundle::mainBundle()->pathForResource(kSeedResourceName, kSeedResourceType);
+    auto opened = platform::StoreOpener::open(request, error);
+    if (!opened) {
+        platform::Log::error("DataStorage: the application store cannot be opened: " +
+                             (error ? error->description() : std::string("unknown error")));
+        return std::nullopt;
+    }
+    std::shared_ptr<DataStorage> storage(new DataStorage());
+    storage->managedObjectModel_ = request.model;
+    storage->persistentStoreCoordinator_ = opened->coordinator;
+    storage->managedObjectContext_ = opened->context;
+    storage->setUpRootRecord();
+    storage->removeOrphanedRecords();
+    storage->setUpSession();
+    sharedStorage().get([&] { return storage; });
+    // Once the instance is in place: the save it makes may ask for it. A failed save leaves the records pending.
+    platform::StoreOpener::keepRecordsOfReplacedFile(
+        *opened, [&](platform::ManagedObjectContext&, const platform::PersistentStoreCoordinator&) {
+            return storage->keepDeviceRecordsOfReplacedStore();
+        },
+        nullptr);
+    storage->opened_ = *opened;
+    return opened;
+}
+
+std::shared_ptr<DataStorage> DataStorage::sharedInstance() {
+    SELFSERVICE_MAIN_THREAD_ONLY("DataStorage::sharedInstance");
+    if (auto storage = sharedStorage().current()) return storage;
+    // Tests and tools without the program's launch open the store here, the launch's way.
+    if (!platform::StoreOpener::opensOnFirstUse())
+        platform::raise("DataStorageNotOpen", "The application store is opened at the launch, before it is used");
+    platform::StoreError error;
+    if (!openSharedInstance(&error)) platform::raise("DataStorageNotOpen", error.description());
+    return sharedStorage().current();
+}
+
+std::shared_ptr<DataStorage> DataStorage::sharedInstanceIfOpen() { return sharedStorage().current(); }
 
 // MARK: - Store stack
 
-std::shared_ptr<platform::ManagedObjectModel> DataStorage::managedObjectModel() {
-    if (!managedObjectModel_) managedObjectModel_ = DataModel::create();
-    return managedObjectModel_;
-}
+bool DataStorage::storeWasReplaced() { return persistentStoreCoordinator_->replacedFile().has_value(); }
 
-std::shared_ptr<platform::PersistentStoreCoordinator> DataStorage::persistentStoreCoordinator() {
-    if (persistentStoreCoordinator_) return persistentStoreCoordinator_;
-    const fs::path storePath = applicationDocumentsDirectory() / kStoreFileName;
-
-    // A first start may begin from the seed store that the bundle carries; a failed copy is ignored.
-    std::error_code ec;
-    if (!fs::exists(storePath, ec)) {
-        if (auto seed = platform::Bundle::mainBundle()->pathForResource(kSeedResourceName, kSeedResourceType)) {
-            platform::Paths::ensurePrivateFolder(storePath.parent_path());
-            // A write-ahead log left without its database belongs to no file: it must not be replayed into the seed.
-            for (const char* suffix : {"-wal", "-shm"}) fs::remove(fs::path(storePath.string() + suffix), ec);
-            fs::copy_file(*seed, storePath, ec);
-            if (ec) platform::Log::error("DataStorage: the seed store could not be copied: " + ec.message());
-        }
-    }
-
-    auto coordinator = platform::PersistentStoreCoordinator::create(managedObjectModel());
-    platform::StoreError error;
-    // Opening migrates an older file in place (added entities and attributes); a damaged file is replaced.
-    platform::StoreOptions options;
-    options.replaceDamagedFile = true;
-    if (!coordinator->addSQLiteStore(storePath, &error, options)) storeCannotOpen(error.description());
-    persistentStoreCoordinator_ = coordinator;
-    return persistentStoreCoordinator_;
-}
-
-std::shared_ptr<platform::ManagedObjectContext> DataStorage::managedObjectContext() {
-    if (!managedObjectContext_) managedObjectContext_ = platform::ManagedObjectContext::create(persistentStoreCoordinator());
-    return managedObjectContext_;
-}
-
-void DataStorage::storeCannotOpen(const std::string& reason) {
-    // Without its store the application has nothing to show; it stops before any screen uses the data. (The
-    // program checks the documents folder's room before it starts, so this is the rare failure after it.)
-    platform::Log::error("DataStorage: the application store cannot be opened: " + reason);
-    std::fprintf(stderr, "%s\n", platform::localizedString("STORE_CANNOT_OPEN").c_str());
-    std::exit(1);
-}
-
-bool DataStorage::storeWasReplaced() { return persistentStoreCoordinator()->replacedFile().has_value(); }
-
-void DataStorage::keepDeviceRecordsOfReplacedStore() {
-    auto coordinator = persistentStoreCoordinator();
-    if (!coordinator->replacedFile()) return;
+std::size_t DataStorage::keepDeviceRecordsOfReplacedStore() {
     auto context = managedObjectContext();
     // The read marks: only this device knows them.
     std::size_t marks = 0;
-    for (auto& record : coordinator->readRecordsOfReplacedFile(News::kEntityName, kReadMarkLimit)) {
+    for (auto& record : persistentStoreCoordinator_->readRecordsOfReplacedFile(News::kEntityName, kReadMarkLimit)) {
         auto hash = platform::values::integer(record, "newsHash");
         if (!hash) continue;
         auto mark = context->insertNewObject<News>(News::kEntityName);
@@ -107,16 +96,16 @@ void DataStorage::keepDeviceRecordsOfReplacedStore() {
     }
     // The person last logged in is stored again (without the new-log-in notice): their kept password, which
     // the secret store holds by name, logs them in again, and the read marks stay theirs.
+    std::size_t users = 0;
     const auto login = platform::UserDefaults::standard()->stringForKey(kLoginKey).value_or("");
     if (!login.empty()) {
         auto user = context->insertNewObject<User>(User::kEntityName);
         user->setUserName(login);
         user->setIsPasswordSaved(!user->password().value_or("").empty());
+        ++users;
     }
     platform::Log::info("DataStorage: the new store keeps " + std::to_string(marks) + " read marks of the damaged one");
-    // Saved with the mark that the damaged copy is read out: a start stopped before then reads it again.
-    coordinator->finishReadOutWithNextSave();
-    if (commitNow(nullptr)) coordinator->finishReadOut();
+    return marks + users;
 }
 
 std::shared_ptr<User> DataStorage::userToLogInAfterReplacement() {
@@ -129,11 +118,13 @@ std::shared_ptr<User> DataStorage::userToLogInAfterReplacement() {
 }
 
 bool DataStorage::saveContext(platform::StoreError* error) {
+    SELFSERVICE_MAIN_THREAD_ONLY("DataStorage::saveContext");
     // What a grouped commit pending for this turn would write goes now; the turn's commit then finds nothing new.
     return commitNow(error);
 }
 
 DataStorage::SaveOutcome DataStorage::scheduleSave(SaveFailure ifFails) {
+    SELFSERVICE_MAIN_THREAD_ONLY("DataStorage::scheduleSave");
     auto& loop = platform::RunLoop::main();
     auto atOnce = [this] { return commitNow(nullptr) ? SaveOutcome::Kept : SaveOutcome::Failed; };
     if (!groupsSaves_ || lastGroupFailed_ || !loop.isRunningPostedTasks()) return atOnce();
@@ -166,11 +157,11 @@ bool DataStorage::saveChainStep(bool inBackground, bool now, const std::string& 
     auto notKept = [weak, inBackground, msisdn](const platform::StoreError&) {
         auto self = weak.lock();
         if (!self) return;
-        if (!msisdn.empty()) self->chainsNotKept_.insert(msisdn);
+        if (!msisdn.empty()) self->session_.chainsNotKept.insert(msisdn);
         self->chainStepNotKept(inBackground);
     };
     if (scheduleSave(notKept) != SaveOutcome::Failed) return true;
-    if (!msisdn.empty()) chainsNotKept_.insert(msisdn);
+    if (!msisdn.empty()) session_.chainsNotKept.insert(msisdn);
     return chainStepNotKept(inBackground);
 }
 
@@ -246,9 +237,9 @@ void DataStorage::setUpRootRecord() {
 }
 
 void DataStorage::removeSubscriptionFromDownloading(const std::string& msisdn) {
-    allSubscriptionsToDownload_.erase(
-        std::remove(allSubscriptionsToDownload_.begin(), allSubscriptionsToDownload_.end(), msisdn),
-        allSubscriptionsToDownload_.end());
+    session_.subscriptionsToDownload.erase(
+        std::remove(session_.subscriptionsToDownload.begin(), session_.subscriptionsToDownload.end(), msisdn),
+        session_.subscriptionsToDownload.end());
 }
 
 // MARK: - Records without their owner

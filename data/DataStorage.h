@@ -11,6 +11,7 @@
 
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Value.h"
+#include "platform/store/StoreOpener.h"
 
 namespace platform {
 struct StoreError;
@@ -31,8 +32,8 @@ class Subscription;
 class User;
 
 // The application's data facade, one per process. It owns the store stack (the model "DataModel", the coordinator
-// over "AppDB.sqlite" in the documents folder, the one main-thread context and the AppData root; made lazily, once;
-// a store file that cannot be opened ends the process with status -1), runs the log-in and load chains with their
+// over "AppDB.sqlite" in the documents folder, the one main-thread context and the AppData root; opened once, at the
+// launch, by openSharedInstance), runs the log-in and load chains with their
 // failure routing, loads the configuration and content files, and serves the content, quota, picture and product
 // requests of the screens. Its parts are implemented in the DataStorage*.cpp files named in each group below.
 class DataStorage : public platform::Object {
@@ -42,15 +43,24 @@ public:
     static constexpr const char* kSeedResourceName = "AppDB";
     static constexpr const char* kSeedResourceType = "sqlite";
 
+    // Opens the application's store (see platform::StoreOpener: created or migrated, a damaged file replaced and the
+    // device's records of it kept) and makes the one DataStorage over it. Answers what the opening gave, or none
+    // with `error` when the store cannot be opened at all: the program's launch then says so and stops. Once open,
+    // answers what the opening gave. Main thread only.
+    static std::optional<platform::OpenedStore> openSharedInstance(platform::StoreError* error);
+    // The one opened by openSharedInstance. Without it: opened here when the store opener opens on first use (tests
+    // and tools), else a programming error (raises). Main thread only.
     static std::shared_ptr<DataStorage> sharedInstance();
+    // The one opened, or none.
+    static std::shared_ptr<DataStorage> sharedInstanceIfOpen();
 
-    // The store stack, made on first use.
-    std::shared_ptr<platform::ManagedObjectModel> managedObjectModel();
-    std::shared_ptr<platform::PersistentStoreCoordinator> persistentStoreCoordinator();
-    std::shared_ptr<platform::ManagedObjectContext> managedObjectContext();
-    void setManagedObjectModel(std::shared_ptr<platform::ManagedObjectModel> model) { managedObjectModel_ = std::move(model); }
-    void setPersistentStoreCoordinator(std::shared_ptr<platform::PersistentStoreCoordinator> coordinator) {
-        persistentStoreCoordinator_ = std::move(coordinator);
+    // The store stack, made by openSharedInstance.
+    const std::shared_ptr<platform::ManagedObjectModel>& managedObjectModel() const { return managedObjectModel_; }
+    const std::shared_ptr<platform::PersistentStoreCoordinator>& persistentStoreCoordinator() const {
+        return persistentStoreCoordinator_;
+    }
+    const std::shared_ptr<platform::ManagedObjectContext>& managedObjectContext() const {
+        return managedObjectContext_;
     }
     void setManagedObjectContext(std::shared_ptr<platform::ManagedObjectContext> context) {
         managedObjectContext_ = std::move(context);
@@ -81,7 +91,7 @@ public:
     // their replies, send nothing and report neither a failure nor the chain's end (see chainEnded).
     bool saveChainStep(bool inBackground, bool now = false, const std::string& msisdn = "");
     // The number's chain has ended on a step that could not be kept (until its next chain starts).
-    bool chainEnded(const std::string& msisdn) const { return chainsNotKept_.count(msisdn) > 0; }
+    bool chainEnded(const std::string& msisdn) const { return session_.chainsNotKept.count(msisdn) > 0; }
     // The same for a step whose data could not be kept otherwise (a secret's write); answers false.
     bool chainStepNotKept(bool inBackground);
     // A chain step whose next request does not depend on what its reply holds: the next request goes out first and
@@ -112,7 +122,7 @@ public:
     static std::filesystem::path applicationDocumentsDirectory();
 
     // Numbers waiting for a load.
-    const std::vector<std::string>& allSubscriptionsToDownload() const { return allSubscriptionsToDownload_; }
+    const std::vector<std::string>& allSubscriptionsToDownload() const { return session_.subscriptionsToDownload; }
     void removeSubscriptionFromDownloading(const std::string& msisdn);
 
     // ---- Log-in, receiver and load chains (DataStorageLogin.cpp)
@@ -202,14 +212,14 @@ public:
     // None (null) for none or null, the value itself for a list, else a list holding the value.
     static platform::Value convertToArray(const platform::Value& value);
 
-    bool auth() const { return auth_; }
-    void setAuth(bool auth) { auth_ = auth; }
+    bool auth() const { return session_.auth; }
+    void setAuth(bool auth) { session_.auth = auth; }
     bool shouldSaveData() const { return shouldSaveData_; }
     // Off: the replies of the chains under way are dropped, and nothing is sent ahead after them any more.
     void setShouldSaveData(bool save);
     // The latest usage step of the number has brought its usage in (kept per number: the chains of several
     // numbers run side by side).
-    bool balanceLoaded(const std::string& msisdn) const { return balanceLoaded_.count(msisdn) > 0; }
+    bool balanceLoaded(const std::string& msisdn) const { return session_.balanceLoaded.count(msisdn) > 0; }
     // A background log-in of the user is under way.
     bool isRenewingSession(const std::string& userName) const;
 
@@ -326,10 +336,10 @@ private:
     // Stores of earlier versions kept the records a refresh replaced (quotas, detail lines, person blocks, product
     // quotas, payments ...) without their owner; they go when the store is opened. Written with the next save.
     void removeOrphanedRecords();
-    [[noreturn]] static void storeCannotOpen(const std::string& reason);
-    // After the store file was replaced: the read marks read out of the damaged file, and the last user.
-    void keepDeviceRecordsOfReplacedStore();
-    bool deviceRecordsKept_ = false;
+    // After the store file was replaced: the read marks read out of the damaged file, and the last user, inserted;
+    // answers how many records.
+    std::size_t keepDeviceRecordsOfReplacedStore();
+    platform::OpenedStore opened_;  // what the opening gave
     bool commitNow(platform::StoreError* error);
     // The end of a turn with grouped saves: their commit, and its failure reported.
     void commitGroup();
@@ -375,24 +385,30 @@ private:
     void reportFailure(const SimpleDM& downloader, const platform::Value& statuses);
 
     // ---- State
+    // What a session knows besides the store: forgotten at once when it ends (see endSessionWhenNoUserIsLeft).
+    struct Session {
+        bool auth = false;
+        std::vector<std::string> subscriptionsToDownload;  // numbers waiting for a load
+        std::set<std::string> balanceLoaded;     // numbers whose latest usage step has brought usage in
+        std::set<std::string> backgroundLogins;  // user names with a background log-in under way
+        std::optional<double> lastSkipReport;    // when a skipped step was last told, none since a step went out
+        std::map<std::string, double> lastLoginReply;              // user name -> time of its latest log-in reply
+        std::map<std::string, std::int64_t> pendingOrderNumbers;  // number not stored yet -> its place
+        std::set<std::string> chainsNotKept;  // numbers whose chain ended on a step that could not be kept
+        std::optional<std::set<std::string>> loginNumbersLeft;  // of the log-in under way, not stored yet
+    };
+    Session session_;
     std::shared_ptr<platform::ManagedObjectModel> managedObjectModel_;
     std::shared_ptr<platform::PersistentStoreCoordinator> persistentStoreCoordinator_;
     std::shared_ptr<platform::ManagedObjectContext> managedObjectContext_;
     std::shared_ptr<AppData> cachedData_;
-    std::vector<std::string> allSubscriptionsToDownload_;
     std::weak_ptr<const void> eventObject_;
     ReceiverMethod eventSelector_;
-    bool auth_ = false;
     bool shouldSaveData_ = true;
-    std::set<std::string> balanceLoaded_;  // numbers whose latest usage step has brought usage in
     bool requestTypesForSuppressShowingError_[10] = {false, false, false, true, true, false, false, false, false, false};
-    std::set<std::string> backgroundLogins_;        // user names with a background log-in under way
     std::optional<double> lastSaveFailureReport_;   // when a chain step that could not be saved was last told
-    std::optional<double> lastSkipReport_;          // when a skipped step was last told, none since a step went out
-    std::map<std::string, double> lastLoginReply_;  // user name -> time of its latest log-in reply
     std::uint64_t ticketsReceived_ = 0;             // session tickets set by log-in replies so far
     std::uint64_t refusedTicketTold_ = 0;           // the ticket whose refusal right after it was last told
-    std::map<std::string, std::int64_t> pendingOrderNumbers_;  // number not stored yet -> its place
     bool configLoaded_ = false;
     bool contentLoaded_ = false;
     std::shared_ptr<platform::AlertViewDelegate> upgradeAlertDelegate_;  // answers the forced-upgrade alert
@@ -402,6 +418,4 @@ private:
     bool lastGroupFailed_ = false;          // saves commit at once until one succeeds
     std::vector<SaveFailure> groupAskers_;  // the grouped saves' own failure reports (empty ones included)
     std::vector<std::function<void()>> groupKeptFollowUps_;  // what waits for this turn's commit to succeed
-    std::set<std::string> chainsNotKept_;  // numbers whose chain ended on a step that could not be kept
-    std::optional<std::set<std::string>> loginNumbersLeft_;  // of the log-in under way, not stored yet
 };

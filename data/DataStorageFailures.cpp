@@ -27,7 +27,7 @@ void DataStorage::didFailWithError(const std::string& text, const std::optional<
         auto user = msisdn ? aggregator->userWithUserName(*msisdn) : nullptr;
         // A first log-in with a wrong name or password holds no session: the one in force, and the chains
         // that run on it, stay as they are.
-        if (user || requestNumber != kLoginRequest) auth_ = false;
+        if (user || requestNumber != kLoginRequest) session_.auth = false;
         if (user) {
             // The kept password is wrong now: forget it and ask the user.
             user->setPassword(std::nullopt);
@@ -51,7 +51,7 @@ void DataStorage::didFailWithError(const std::string& text, const std::optional<
             // refusal of the fresh ticket itself ends the session (nothing goes out with that ticket any more)
             // and is told once, so that nobody is left waiting.
             if (ticketsAtSend == ticketsReceived_) {
-                auth_ = false;
+                session_.auth = false;
                 platform::NetworkSession::moveSessionGenerationOn();
                 platform::Log::info("DataStorage: the fresh session was refused at once; not renewed again");
                 if (refusedTicketTold_ != ticketsReceived_ || screensOwn) {
@@ -63,7 +63,7 @@ void DataStorage::didFailWithError(const std::string& text, const std::optional<
                 if (screensOwn) report(text, failureCall(requestNumber));
             }
         } else {
-            auth_ = false;
+            session_.auth = false;
             platform::NetworkSession::moveSessionGenerationOn();
             if (auto timer = user ? user->expirationTimer() : nullptr) timer->updateSession();
             // A log-in, the list of subscriptions or a number not stored yet: no stored session to renew, so
@@ -113,8 +113,8 @@ DataStorage::ReceiverCall DataStorage::failureCall(int requestNumber) {
 bool DataStorage::renewedMomentsAgo(User& user) const {
     auto password = user.password();
     if (!password || password->empty()) return false;  // nothing would be renewed: the user is asked
-    auto last = lastLoginReply_.find(user.userName().value_or(""));
-    return last != lastLoginReply_.end() &&
+    auto last = session_.lastLoginReply.find(user.userName().value_or(""));
+    return last != session_.lastLoginReply.end() &&
            platform::Clock::current()->now() - last->second < kMinimumRenewalInterval;
 }
 

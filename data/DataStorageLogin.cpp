@@ -119,9 +119,9 @@ void dropped(const std::string& what) {
 // MARK: - Session
 
 void DataStorage::setUpSession() {
-    auth_ = false;
+    session_.auth = false;
     shouldSaveData_ = true;
-    balanceLoaded_.clear();
+    session_.balanceLoaded.clear();
     auto d = defaults();
     // Secrets never stay in the defaults file: a ticket or password written there in clear is moved out
     // (the ticket into the secret store) or blanked.
@@ -146,14 +146,14 @@ void DataStorage::setUpSession() {
     }
     if (!ticket.empty()) factory->setSts_tiket(ticket);
     if (!ticketName.empty()) factory->setSts_tiket_name(ticketName);
-    auth_ = !ticket.empty() && !ticketName.empty();
+    session_.auth = !ticket.empty() && !ticketName.empty();
     // A log-in cut short before all its numbers were stored: they are loaded again, in the background.
     const auto cutShort = d->stringForKey(kLoginCutShortKey).value_or("");
     if (cutShort.empty()) return;
     std::shared_ptr<User> user;
     for (auto& stored : users)
         if (stored->userName() == cutShort) user = stored;
-    if (!auth_ || !user) {
+    if (!session_.auth || !user) {
         d->removeObjectForKey(kLoginCutShortKey);
         return;
     }
@@ -161,16 +161,16 @@ void DataStorage::setUpSession() {
     std::weak_ptr<User> weakUser = user;
     platform::dispatchMain([weakUser] {
         auto self = DataStorage::sharedInstance();
-        if (auto user = weakUser.lock(); user && self->auth_) self->loadAllSubscriptionsForUser(user, true);
+        if (auto user = weakUser.lock(); user && self->session_.auth) self->loadAllSubscriptionsForUser(user, true);
     });
 }
 
 // A number counts once its chain has stored its last step, or once it was refused.
 void DataStorage::numberOfLogInStored(const std::string& msisdn) {
-    if (!loginNumbersLeft_) return;
-    loginNumbersLeft_->erase(msisdn);
-    if (!loginNumbersLeft_->empty()) return;
-    loginNumbersLeft_.reset();
+    if (!session_.loginNumbersLeft) return;
+    session_.loginNumbersLeft->erase(msisdn);
+    if (!session_.loginNumbersLeft->empty()) return;
+    session_.loginNumbersLeft.reset();
     // Written with the defaults' next write (a chain end's): a start before that loads the numbers once more.
     defaults()->removeObjectForKey(kLoginCutShortKey);
 }
@@ -184,9 +184,9 @@ void DataStorage::setShouldSaveData(bool save) {
     shouldSaveData_ = save;
 }
 
-bool DataStorage::isRenewingSession(const std::string& userName) const { return backgroundLogins_.count(userName) > 0; }
+bool DataStorage::isRenewingSession(const std::string& userName) const { return session_.backgroundLogins.count(userName) > 0; }
 
-void DataStorage::endBackgroundLogin(const std::string& userName) { backgroundLogins_.erase(userName); }
+void DataStorage::endBackgroundLogin(const std::string& userName) { session_.backgroundLogins.erase(userName); }
 
 // MARK: - Receiver
 
@@ -216,8 +216,8 @@ Value DataStorage::convertToArray(const Value& value) {
 }
 
 bool DataStorage::canLoad() {
-    if (!auth_ || !RequestFactory::internetConnectionStatus()) return false;
-    lastSkipReport_.reset();  // a step goes out: a later skip is news again
+    if (!session_.auth || !RequestFactory::internetConnectionStatus()) return false;
+    session_.lastSkipReport.reset();  // a step goes out: a later skip is news again
     return true;
 }
 
@@ -230,11 +230,11 @@ void DataStorage::skipStep(bool inBackground) {
     std::string reason;
     if (!RequestFactory::internetConnectionStatus())
         reason = localized("CONNECTION_CHECK");
-    else if (backgroundLogins_.empty())
+    else if (session_.backgroundLogins.empty())
         reason = localized(SSErrorClassifier::kSessionExpired);
-    const bool told = lastSkipReport_ && now() - *lastSkipReport_ < kSkipReportInterval;
+    const bool told = session_.lastSkipReport && now() - *session_.lastSkipReport < kSkipReportInterval;
     if (reason.empty() || told) return callReceiver(Value(), ReceiverCall::NotLoaded);
-    lastSkipReport_ = now();
+    session_.lastSkipReport = now();
     if (hasReceiver())
         callReceiver(Value{{"errorMessage", reason}}, ReceiverCall::NotLoaded);
     else
@@ -278,7 +278,7 @@ void DataStorage::authenticateUser(const std::string& userName, const std::strin
     std::weak_ptr<User> stored;
     if (inBackground) stored = aggregator()->userWithUserName(userName);
     const bool wasStored = !stored.expired();
-    if (inBackground) backgroundLogins_.insert(userName);
+    if (inBackground) session_.backgroundLogins.insert(userName);
 
     std::weak_ptr<DataStorage> weak = weakSelf<DataStorage>();
     factory->authorizeWith(
@@ -321,12 +321,12 @@ void DataStorage::applyLoginReply(const Value& reply, const std::string& userNam
     platform::NetworkSession::moveSessionGenerationOn();
     // What a log-in that cannot be kept gives back: the session in force before it.
     const std::string ticketBefore = factory->sts_tiket(), ticketNameBefore = factory->sts_tiket_name();
-    const bool authBefore = auth_;
+    const bool authBefore = session_.auth;
     const bool newcomer = aggregator()->userWithUserName(userName) == nullptr;
     factory->setSts_tiket(*ticket);
     factory->setSts_tiket_name(*ticketName);
     ++ticketsReceived_;
-    auth_ = true;
+    session_.auth = true;
     // The user's secrets and the session are written once, while the list of numbers is on its way.
     platform::SecretStore::WriteGroup secrets;
 
@@ -343,7 +343,7 @@ void DataStorage::applyLoginReply(const Value& reply, const std::string& userNam
     user->setToken(ticket);
     user->setTokenName(ticketName);
     user->setupTimer();
-    lastLoginReply_[userName] = now();
+    session_.lastLoginReply[userName] = now();
 
     for (const Value* element : SafeValues::listOrOne(SafeValues::safeValueForKey(reply, "Accounts"))) {
         user->setAccountID(SafeValues::safeTextForKey(*element, "AccountId"));
@@ -358,7 +358,7 @@ void DataStorage::applyLoginReply(const Value& reply, const std::string& userNam
         }
         factory->setSts_tiket(ticketBefore);
         factory->setSts_tiket_name(ticketNameBefore);
-        auth_ = authBefore;
+        session_.auth = authBefore;
         if (!inBackground) DataLayerHost::current()->hideWaitView();
         report(localized(kSaveFailedKey), ReceiverCall::LogInFailed);
         return;
@@ -366,7 +366,7 @@ void DataStorage::applyLoginReply(const Value& reply, const std::string& userNam
     loadAllSubscriptionsForUser(user, inBackground);
     // Until every number of this log-in is stored, the log-in counts as cut short: a start that finds it so loads
     // the numbers again (setUpSession). Marked before the ticket is on disk.
-    loginNumbersLeft_.reset();
+    session_.loginNumbersLeft.reset();
     d->setString(kLoginCutShortKey, userName);
     // Each chain's end then finds the session kept, and the last reply is not followed by a wait for the disk. A
     // failure here is told at the chain's end, which writes again.
@@ -408,11 +408,11 @@ void DataStorage::applyAllSubscriptions(const Value& reply, const std::shared_pt
     // depend on which subscription reply comes first. As with one number mapped on its own, they follow every
     // stored place: the first ever is 1.
     auto place = Subscription::nextOrderNumber(*managedObjectContext()) - 1;
-    for (auto& [number, given] : pendingOrderNumbers_) place = std::max(place, given);
+    for (auto& [number, given] : session_.pendingOrderNumbers) place = std::max(place, given);
     for (const Value* element : SafeValues::listOrOne(SafeValues::safeValueForKey(reply, "Account")))
         for (auto& number : phonesOf(*element))
-            if (!aggregator()->subscriptionWithMSISDN(number) && !pendingOrderNumbers_.count(number))
-                pendingOrderNumbers_[number] = ++place;
+            if (!aggregator()->subscriptionWithMSISDN(number) && !session_.pendingOrderNumbers.count(number))
+                session_.pendingOrderNumbers[number] = ++place;
     for (const Value* element : SafeValues::listOrOne(SafeValues::safeValueForKey(reply, "Account"))) {
         const auto role = roleOf(*element);
         const auto accountID = SafeValues::safeTextForKey(*element, "AccountId");
@@ -439,10 +439,10 @@ void DataStorage::applyAllSubscriptions(const Value& reply, const std::shared_pt
     }
     if (!saveChainStep(inBackground)) return;
     // The numbers a cut-short log-in still waits for.
-    if (!loginNumbersLeft_ && defaults()->stringForKey(kLoginCutShortKey) == user->userName()) {
-        loginNumbersLeft_.emplace();
+    if (!session_.loginNumbersLeft && defaults()->stringForKey(kLoginCutShortKey) == user->userName()) {
+        session_.loginNumbersLeft.emplace();
         for (const Value* element : SafeValues::listOrOne(SafeValues::safeValueForKey(reply, "Account")))
-            for (auto& number : phonesOf(*element)) loginNumbersLeft_->insert(number);
+            for (auto& number : phonesOf(*element)) session_.loginNumbersLeft->insert(number);
         whenSavesKept([weak = weakSelf<DataStorage>()] {
             if (auto self = weak.lock()) self->numberOfLogInStored("");
         });
@@ -476,7 +476,7 @@ void DataStorage::loadAccountWithID(const std::string& accountID, const std::str
 
 void DataStorage::loadSubscriptionWithMSISDN(const std::string& msisdn, const std::shared_ptr<User>& user,
                                              bool inBackground, bool noCache) {
-    chainsNotKept_.erase(msisdn);  // a new chain of the number
+    session_.chainsNotKept.erase(msisdn);  // a new chain of the number
     if (!canLoad()) return skipStep(inBackground);
     showWaitViewWithText(localized("LOAD_WAIT"), inBackground);
     std::weak_ptr<DataStorage> weak = weakSelf<DataStorage>();
@@ -521,10 +521,10 @@ void DataStorage::applySubscription(const Value& reply, const std::string& msisd
     if (!subscription) {
         subscription = managedObjectContext()->insertNewObject<Subscription>(Subscription::kEntityName);
         // The place given at the list of subscriptions; without one the mapping gives the next place.
-        if (auto pending = pendingOrderNumbers_.find(msisdn); pending != pendingOrderNumbers_.end())
+        if (auto pending = session_.pendingOrderNumbers.find(msisdn); pending != session_.pendingOrderNumbers.end())
             subscription->setOrderNumber(pending->second);
     }
-    pendingOrderNumbers_.erase(msisdn);
+    session_.pendingOrderNumbers.erase(msisdn);
     if (user) subscription->addUserAccountsObject(user);
     subscription->mapSubscriptionWithData(reply);
     subscription->setMsisdn(msisdn);
@@ -554,10 +554,10 @@ void DataStorage::applySubscription(const Value& reply, const std::string& msisd
 void DataStorage::loadUsageInfoWithMSISDN(const std::string& msisdn, bool inBackground, bool noCache,
                                           const RequestFactory::FollowUp& sentAhead) {
     if (!canLoad()) {
-        balanceLoaded_.insert(msisdn);
+        session_.balanceLoaded.insert(msisdn);
         return skipStep(inBackground);
     }
-    balanceLoaded_.erase(msisdn);
+    session_.balanceLoaded.erase(msisdn);
     showWaitViewWithText(localized("LOAD_WAIT"), inBackground);
     std::weak_ptr<DataStorage> weak = weakSelf<DataStorage>();
     auto next = nextAfterUsage(lastGroupFailed_, msisdn, noCache);
@@ -612,7 +612,7 @@ bool DataStorage::applyUsage(const Value& reply, const std::string& msisdn, bool
         if (prepaid && SafeValues::plainTextForKey(*record, "@type") == "POST") continue;
         balance->mapBalanceWithData(*record);
     }
-    if (reply.is_object() && !reply.empty()) balanceLoaded_.insert(msisdn);
+    if (reply.is_object() && !reply.empty()) session_.balanceLoaded.insert(msisdn);
     if (subscription->productsLoaded().value_or(false)) connectQuotasWithServicesWithMSISDN(msisdn);
     return saveChainStep(inBackground, false, msisdn);
 }

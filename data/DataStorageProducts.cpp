@@ -38,7 +38,7 @@ void removeGraphDataGroupsLike(platform::ManagedObjectContext& context, const Gr
 
 void DataStorage::updateProduct(const std::string& productID, bool active,
                                 const std::shared_ptr<Subscription>& subscription) {
-    if (!auth_ || !RequestFactory::internetConnectionStatus()) {
+    if (!session_.auth || !RequestFactory::internetConnectionStatus()) {
         callReceiver(Value{{"errorMessage", localized("CONNECTION_CHECK")}}, ReceiverCall::Failure);
         return;
     }

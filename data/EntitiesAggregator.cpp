@@ -14,6 +14,7 @@
 #include "data/User.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/SharedInstance.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/NetworkSession.h"
 #include "platform/store/FetchRequest.h"
@@ -57,6 +58,7 @@ void save() { DataStorage::sharedInstance()->scheduleSave(); }
 }  // namespace
 
 std::shared_ptr<EntitiesAggregator> EntitiesAggregator::shared() {
+    SELFSERVICE_MAIN_THREAD_ONLY("EntitiesAggregator::shared");
     static platform::SharedInstance<EntitiesAggregator> instance;
     return instance.get([] { return std::shared_ptr<EntitiesAggregator>(new EntitiesAggregator()); });
 }

@@ -10,6 +10,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/SharedInstance.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/net/HttpRequest.h"
 
 using platform::Value;
@@ -62,6 +63,7 @@ std::optional<std::filesystem::path> SimpleDM::cachePathForFileName(const std::s
 }
 
 void SimpleDM::download() {
+    SELFSERVICE_MAIN_THREAD_ONLY("SimpleDM::download");
     auto self = this->self<SimpleDM>();
     if (!isOnline()) {
         finishWithError("CONNECTION_CHECK");
@@ -126,6 +128,7 @@ void SimpleDM::didReceiveResponse(platform::URLConnection& connection, const pla
 void SimpleDM::didReceiveData(platform::URLConnection&, const std::string& data) { responseData_ += data; }
 
 void SimpleDM::connectionDidFinishLoading(platform::URLConnection&) {
+    SELFSERVICE_MAIN_THREAD_ONLY("SimpleDM::connectionDidFinishLoading");
     auto self = this->self<SimpleDM>();
     connection_.reset();
     switch (statusCode_) {

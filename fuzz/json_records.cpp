@@ -1,5 +1,7 @@
 // JSON replies: the reader with its nesting limit, then every record mapping over the value and over each of its
 // members (replies hold their records one level down), and the value written back.
+#include <cstdlib>
+
 #include "data/Balance.h"
 #include "data/BalanceDetail.h"
 #include "data/DataPoint.h"
@@ -45,6 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)value.dump();
     Value copy = value;
 
+    // The store is opened once, as the program's launch opens it.
+    static const bool opened = DataStorage::openSharedInstance(nullptr).has_value();
+    if (!opened) std::abort();
     auto context = DataStorage::sharedInstance()->managedObjectContext();
     mapEveryRecord(*context, copy);
     if (copy.is_structured())

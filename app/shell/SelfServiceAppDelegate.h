@@ -85,6 +85,10 @@ public:
     // Process entry, before the loop: "AppleLanguages" becomes the one-element list of the bundle's
     // development region.
     static void setupLanguage();
+    // Process entry, before the launch: opens the application's store and the framework's (DataStorage,
+    // NSManagedObjectContext_QXUtils), each through the store opener. False, with `error`, when either cannot be
+    // opened at all; the caller decides what then (the program says so and stops).
+    static bool openStores(platform::StoreError* error);
 
     // Launch and the application's events.
     bool didFinishLaunchingWithOptions(platform::Application& application, const platform::Value& options) override;

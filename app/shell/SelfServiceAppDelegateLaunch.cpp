@@ -107,6 +107,10 @@ bool SelfServiceAppDelegate::didFinishLaunchingWithOptions(platform::Application
     return true;
 }
 
+bool SelfServiceAppDelegate::openStores(platform::StoreError* error) {
+    return DataStorage::openSharedInstance(error) && NSManagedObjectContext_QXUtils::openQuarvoSharedContext(error);
+}
+
 void SelfServiceAppDelegate::tellOfReplacedStores() {
     auto storage = DataStorage::sharedInstance();
     const bool framework =

@@ -623,6 +623,17 @@ std::optional<int> checkRoomForStores(const std::string& program, const Prepared
     return std::nullopt;
 }
 
+// Both stores are opened before anything uses them: without them the application has nothing to show, and the
+// program says so and does not start.
+std::optional<int> openStores(const Prepared& prepared) {
+    platform::StoreError error;
+    if (SelfServiceAppDelegate::openStores(&error)) return std::nullopt;
+    platform::Log::error("selfservice: the stores cannot be opened: " + error.description());
+    std::fprintf(stderr, "%s\n", platform::localizedString("STORE_CANNOT_OPEN").c_str());
+    if (prepared.window) prepared.window->close();
+    return 1;
+}
+
 // What the run does once the application has launched, by its options: the screen tour, the demo log-in,
 // snapshots, the first idle moment's report for start-up measurements; and for tests of the window, its report.
 class ModeLaunchers {
@@ -707,6 +718,7 @@ int SelfServiceMain::run(int argc, char** argv) {
     if (auto status = readEnvironment(*options, program, prepared)) return *status;
     if (auto status = openWindow(*options, program, prepared)) return *status;
     if (auto status = checkRoomForStores(program, prepared)) return *status;
+    if (auto status = openStores(prepared)) return *status;
 
     StopSignalWatcher stopSignalWatcher(stopSignals);
     auto location = platform::LocationSource::start(std::move(prepared.location));

@@ -1,9 +1,6 @@
 #include "framework/store/NSManagedObjectContext_QXUtils.h"
 
 #include <charconv>
-#include <cstdio>
-#include <mutex>
-#include <cstdlib>
 #include <type_traits>
 
 #include "framework/store/QXBaseEntity.h"
@@ -14,8 +11,10 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/SharedInstance.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/PersistentStoreCoordinator.h"
+#include "platform/store/StoreOpener.h"
 
 using platform::ManagedObjectContext;
 using platform::Value;
@@ -47,18 +46,44 @@ bool isBookkeeping(const platform::AttributeDescription& attribute) {
 
 }  // namespace
 
-NSManagedObjectContext_QXUtils::ContextPtr NSManagedObjectContext_QXUtils::quarvoSharedContext() {
+namespace {
+platform::SharedInstance<ManagedObjectContext>& sharedContext() {
     static platform::SharedInstance<ManagedObjectContext> shared;
-    auto context = shared.get([] { return getManagedObjectContextWithModel(QuarvoDataModel::kModelName, kStoreName); });
-    // Once the context is in place (the save it makes may ask for it), and again for a context made anew.
-    static std::recursive_mutex keeping;
-    static std::weak_ptr<ManagedObjectContext> kept;
-    std::lock_guard lock(keeping);
-    if (kept.lock() != context) {
-        kept = context;
-        keepDeviceRecordsOfReplacedStore(*context);
+    return shared;
+}
+}  // namespace
+
+std::optional<platform::OpenedStore> NSManagedObjectContext_QXUtils::openQuarvoSharedContext(
+    platform::StoreError* error) {
+    SELFSERVICE_MAIN_THREAD_ONLY("NSManagedObjectContext_QXUtils::openQuarvoSharedContext");
+    if (auto open = sharedContext().current()) {
+        platform::OpenedStore store;
+        store.coordinator = open->persistentStoreCoordinator();
+        store.context = open;
+        store.replacedFile = store.coordinator->replacedFile();
+        return store;
     }
-    return context;
+    auto opened = platform::StoreOpener::open({sharedModel(), storePath(kStoreName), std::nullopt}, error);
+    if (!opened) {
+        platform::Log::error("Quarvo store: " + storePath(kStoreName) + " cannot be opened: " +
+                             (error ? error->description() : std::string("unknown error")));
+        return std::nullopt;
+    }
+    sharedContext().get([&] { return opened->context; });
+    // Once the context is in place: the save it makes may ask for it. A failed save leaves the records pending.
+    platform::StoreOpener::keepRecordsOfReplacedFile(*opened, keepDeviceRecordsOfReplacedStore, nullptr);
+    return opened;
+}
+
+NSManagedObjectContext_QXUtils::ContextPtr NSManagedObjectContext_QXUtils::quarvoSharedContext() {
+    SELFSERVICE_MAIN_THREAD_ONLY("NSManagedObjectContext_QXUtils::quarvoSharedContext");
+    if (auto context = sharedContext().current()) return context;
+    // Tests and tools without the program's launch open the store here, the launch's way.
+    if (!platform::StoreOpener::opensOnFirstUse())
+        platform::raise(kExceptionName, "The framework store is opened at the launch, before it is used");
+    platform::StoreError error;
+    if (!openQuarvoSharedContext(&error)) platform::raise(kExceptionName, error.description());
+    return sharedContext().current();
 }
 
 std::string NSManagedObjectContext_QXUtils::storePath(const std::string& storeName) {
@@ -66,27 +91,18 @@ std::string NSManagedObjectContext_QXUtils::storePath(const std::string& storeNa
 }
 
 NSManagedObjectContext_QXUtils::ContextPtr NSManagedObjectContext_QXUtils::getManagedObjectContextWithModel(
-    const std::string& modelName, const std::string& storeName) {
+    const std::string& modelName, const std::string& storeName, platform::StoreError* error) {
     if (modelName != QuarvoDataModel::kModelName) {
-        platform::Log::error("Unresolved error: no data model named " + modelName);
-        std::exit(-1);
+        platform::Log::error("Quarvo store: no data model named " + modelName);
+        if (error) *error = platform::StoreError{"Store", 5, "no data model named " + modelName};
+        return nullptr;
     }
-    auto coordinator = platform::PersistentStoreCoordinator::create(sharedModel());
-    platform::StoreError error;
-    // Opening migrates an older file in place (added entities and attributes); a damaged file is replaced.
-    platform::StoreOptions options;
-    options.replaceDamagedFile = true;
-    if (!coordinator->addSQLiteStore(storePath(storeName), &error, options)) {
-        platform::Log::error("Unresolved error " + error.description() + ", " + error.domain);
-        std::fprintf(stderr, "%s\n", platform::localizedString("STORE_CANNOT_OPEN").c_str());
-        std::exit(1);
-    }
-    return ManagedObjectContext::create(coordinator);
+    auto opened = platform::StoreOpener::open({sharedModel(), storePath(storeName), std::nullopt}, error);
+    return opened ? opened->context : nullptr;
 }
 
-void NSManagedObjectContext_QXUtils::keepDeviceRecordsOfReplacedStore(ManagedObjectContext& context) {
-    auto& coordinator = *context.persistentStoreCoordinator();
-    if (!coordinator.replacedFile()) return;
+std::size_t NSManagedObjectContext_QXUtils::keepDeviceRecordsOfReplacedStore(
+    ManagedObjectContext& context, const platform::PersistentStoreCoordinator& coordinator) {
     // What only this device has: the reports waiting to be sent and the history of the accepted ones.
     std::size_t kept = 0;
     for (std::size_t e = 0; e < std::size(kDeviceEntityNames); ++e) {
@@ -98,11 +114,7 @@ void NSManagedObjectContext_QXUtils::keepDeviceRecordsOfReplacedStore(ManagedObj
         }
     }
     platform::Log::info("Quarvo store: the new store keeps " + std::to_string(kept) + " records of the damaged one");
-    // Saved with the mark that the damaged copy is read out: a start stopped before then reads it again.
-    coordinator.finishReadOutWithNextSave();
-    platform::StoreError error;
-    if (!context.save(&error) || !coordinator.finishReadOut())
-        platform::Log::error("Quarvo store: the kept records could not be saved: " + error.description());
+    return kept;
 }
 
 void NSManagedObjectContext_QXUtils::clearEntity(ManagedObjectContext& context, const std::string& entityName) {

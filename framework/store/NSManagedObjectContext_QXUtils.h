@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,10 +10,11 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/Predicate.h"
 #include "platform/store/SortDescriptor.h"
+#include "platform/store/StoreOpener.h"
 
 // The framework store's context operations: the one shared main-thread context over "QuarvoDB.sqlite" in
-// the documents folder, fetch and count helpers, clearing, and the importer that turns the dictionary form of
-// the framework's XML (see QXBaseWebserviceRequest::objectFromXMLData) into entity objects.
+// the documents folder (opened at the launch), fetch and count helpers, clearing, and the importer that turns the
+// dictionary form of the framework's XML (see QXBaseWebserviceRequest::objectFromXMLData) into entity objects.
 class NSManagedObjectContext_QXUtils {
 public:
     using ObjectPtr = std::shared_ptr<platform::ManagedObject>;
@@ -40,17 +42,24 @@ public:
     // a day at most: more than a device could have written comes from the damage, not from the person.
     static constexpr std::size_t kDeviceRecordLimits[] = {500, 5000};
 
-    // Made on first call under a lock. A damaged store file is moved aside and replaced (see
-    // platform::StoreOptions::replaceDamagedFile); a store that cannot be opened at all is logged, said on
-    // standard error and ends the process with exit status 1.
+    // Opens the framework store (see platform::StoreOpener: created or migrated, a damaged file replaced and the
+    // records of kDeviceEntityNames kept) and makes the one shared context over it. Answers what the opening gave,
+    // or none with `error` when the store cannot be opened at all: the program's launch then says so and stops.
+    // Once open, answers that store again. Main thread only.
+    static std::optional<platform::OpenedStore> openQuarvoSharedContext(platform::StoreError* error);
+    // The context opened by openQuarvoSharedContext. Without it: opened here when the store opener opens on first
+    // use (tests and tools), else a programming error (raises). Main thread only.
     static ContextPtr quarvoSharedContext();
-    // Opens the named model's store file; used once, by quarvoSharedContext.
-    static ContextPtr getManagedObjectContextWithModel(const std::string& modelName, const std::string& storeName);
+    // A new context over the named model's store file (a second one over the shared store's file, for a reader that
+    // wants the file's own contents); none, with `error`, when it cannot be opened.
+    static ContextPtr getManagedObjectContextWithModel(const std::string& modelName, const std::string& storeName,
+                                                       platform::StoreError* error = nullptr);
     // The store file: "<documents>/QuarvoDB.sqlite".
     static std::string storePath(const std::string& storeName = kStoreName);
     // After the context's store file was replaced: the records of kDeviceEntityNames read out of the damaged file
-    // go into the new one.
-    static void keepDeviceRecordsOfReplacedStore(platform::ManagedObjectContext& context);
+    // inserted into the new one; answers how many.
+    static std::size_t keepDeviceRecordsOfReplacedStore(platform::ManagedObjectContext& context,
+                                                        const platform::PersistentStoreCoordinator& coordinator);
 
     // Deletes every object of the entity, then saves (errors are ignored).
     static void clearEntity(platform::ManagedObjectContext& context, const std::string& entityName);

@@ -6,6 +6,7 @@
 #include "platform/foundation/Exception.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadCheck.h"
 
 namespace platform {
 
@@ -196,6 +197,7 @@ std::shared_ptr<ManagedObject> ManagedObjectContext::existingObjectWithID(const 
 // MARK: inserting and deleting
 
 std::shared_ptr<ManagedObject> ManagedObjectContext::insertNewObject(const std::string& entityName) {
+    SELFSERVICE_MAIN_THREAD_ONLY("ManagedObjectContext::insertNewObject");
     auto& model = managedObjectModel();
     auto entity = model->entity(entityName);
     if (!entity || entity->isAbstract())
@@ -210,6 +212,7 @@ std::shared_ptr<ManagedObject> ManagedObjectContext::insertNewObject(const std::
 }
 
 void ManagedObjectContext::insertObject(const std::shared_ptr<ManagedObject>& object) {
+    SELFSERVICE_MAIN_THREAD_ONLY("ManagedObjectContext::insertObject");
     if (!object || !object->entity_) raise("InvalidArgumentException", "Only objects made for an entity can be inserted");
     auto current = object->context_.lock();
     if (current.get() == this) return;
@@ -268,6 +271,7 @@ bool ManagedObjectContext::denied(const std::vector<std::shared_ptr<ManagedObjec
 }
 
 bool ManagedObjectContext::deleteObject(const std::shared_ptr<ManagedObject>& object, StoreError* error) {
+    SELFSERVICE_MAIN_THREAD_ONLY("ManagedObjectContext::deleteObject");
     if (!object || object->owner_ != this || object->deleted_) return true;
     // The objects that go: this one and, by the Cascade rule, its destinations.
     ObjectSet inDoomed;
@@ -278,6 +282,7 @@ bool ManagedObjectContext::deleteObject(const std::shared_ptr<ManagedObject>& ob
 }
 
 bool ManagedObjectContext::deleteObjects(const std::vector<std::shared_ptr<ManagedObject>>& objects, StoreError* error) {
+    SELFSERVICE_MAIN_THREAD_ONLY("ManagedObjectContext::deleteObjects");
     ObjectSet inDoomed;
     inDoomed.reserve(objects.size());
     auto doomed = doomedBy(objects, inDoomed);
@@ -417,10 +422,12 @@ std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::matching(const
 
 std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::executeFetchRequest(const FetchRequest& request,
                                                                                       StoreError* error) {
+    SELFSERVICE_MAIN_THREAD_ONLY("ManagedObjectContext::executeFetchRequest");
     return matching(request, true, error);
 }
 
 std::size_t ManagedObjectContext::countForFetchRequest(const FetchRequest& request, StoreError* error) {
+    SELFSERVICE_MAIN_THREAD_ONLY("ManagedObjectContext::countForFetchRequest");
     return matching(request, false, error).size();
 }
 
@@ -451,6 +458,7 @@ void ManagedObjectContext::callWillSave() {
 }
 
 bool ManagedObjectContext::save(StoreError* error) {
+    SELFSERVICE_MAIN_THREAD_ONLY("ManagedObjectContext::save");
     if (!coordinator_->hasStore()) {
         if (error) *error = storeError(134020, "The context's coordinator has no store");
         return false;
@@ -515,6 +523,7 @@ bool ManagedObjectContext::save(StoreError* error) {
 }
 
 void ManagedObjectContext::rollback() {
+    SELFSERVICE_MAIN_THREAD_ONLY("ManagedObjectContext::rollback");
     if (hasChanges()) scheduleChangeNotice();
     for (auto& o : insertedObjects()) {
         for (auto r : o->entity().relationships()) o->rawClear(*r);
@@ -535,6 +544,7 @@ void ManagedObjectContext::rollback() {
 }
 
 void ManagedObjectContext::reset() {
+    SELFSERVICE_MAIN_THREAD_ONLY("ManagedObjectContext::reset");
     for (auto& object : registeredObjects()) unregisterObject(*object);
     byEntity_.clear();
     loaded_ = false;

@@ -19,7 +19,7 @@ namespace platform {
 // The scratch pad of records on the main thread. The whole object graph of the store is read into memory
 // on first use (one object per record: an identity map), fetches evaluate in memory and see unsaved inserts
 // and changes but not unsaved deletions, and save writes every change in one transaction. A save that fails
-// keeps every change pending, so a later save can write them.
+// keeps every change pending, so a later save can write them. Main thread only (checked in debug builds).
 class ManagedObjectContext : public Object {
 public:
     // Posted after each successful save that wrote something; the object is the context, the user info

@@ -35,7 +35,8 @@ struct StoreOptions {
     std::uintmax_t quickCheckLimitBytes = 8u << 20;
 };
 
-// Connects a model to one SQLite file.
+// Connects a model to one SQLite file. Its contexts' loads and saves run on the main thread only (checked in debug
+// builds), as its contexts do.
 //
 // File layout: one table per (non-abstract) entity, named like the entity, holding the entity's stored
 // attributes and inherited ones as columns named like the attributes, each to-one relationship as a column
@@ -128,8 +129,10 @@ private:
 
     // Opens the file, checks it when asked, and migrates it; on failure the coordinator is left without a store.
     bool openFile(const std::filesystem::path& path, bool check, StoreError* error);
-    // Moves the file and its companions to the damaged copy's place; false (with `error`) when it cannot.
-    bool moveAside(StoreError* error);
+    void closeFile();
+    // The file at path_ cannot be used (`failure`): it goes aside (or, made from a copy still to be read out, it
+    // goes) and a new file takes its place. See StoreRecovery.
+    bool replaceDamagedFile(const StoreError& failure, bool unread, StoreError* error);
     // Checks what SQLite does not: every key in one record only. False with `error` (SQLITE_CORRUPT) otherwise.
     bool checkRecords(StoreError* error);
     // At an open that found a damaged copy still to be read out: hands it out again (replacedFile) unless its
@@ -151,6 +154,15 @@ private:
 
     // Every record of the file as a new object (not yet registered in a context), in key order.
     bool loadObjects(std::vector<std::shared_ptr<ManagedObject>>& objects, StoreError* error);
+    // The steps of a load (PersistentStoreCoordinatorLoading.cpp): the tables' rows into objects, with the
+    // relationships kept in the rows linked; the lists kept in tables of their own; the inverse sides the file lacks.
+    struct Loading;
+    bool readRecords(Loading& loading);
+    bool readRecord(const EntityDescription& entity, const Table& table, const SQLiteStatement& row, Loading& loading);
+    void linkToOnes(Loading& loading);
+    void linkMembers(Loading& loading);
+    bool readJoinTables(Loading& loading);
+    static void completeInverses(const std::vector<std::shared_ptr<ManagedObject>>& objects);
     // Writes the changes in one transaction. On success each inserted object's `newKey_` holds the key it was given.
     bool saveChanges(const SaveChanges& changes, StoreError* error);
     bool writeChanges(const SaveChanges& changes);

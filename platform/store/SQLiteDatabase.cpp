@@ -27,7 +27,7 @@ void makePrivate(const std::filesystem::path& path) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) ::close(fd);
     narrowToOwner(path);
-    for (const char* suffix : {"-journal", "-wal", "-shm"}) narrowToOwner(path.string() + suffix);
+    for (auto& companion : SQLiteDatabase::companionFiles(path)) narrowToOwner(companion);
 }
 }  // namespace
 
@@ -89,6 +89,12 @@ void SQLiteDatabase::endCreation() {
     execute("PRAGMA synchronous = NORMAL");
 }
 
+std::vector<std::filesystem::path> SQLiteDatabase::companionFiles(const std::filesystem::path& file) {
+    std::vector<std::filesystem::path> companions;
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) companions.emplace_back(file.string() + suffix);
+    return companions;
+}
+
 std::string SQLiteDatabase::quoteIdentifier(const std::string& name) {
     std::string quoted = "\"";
     for (char c : name) {
@@ -128,6 +134,12 @@ bool SQLiteDatabase::isDamage(int code) {
     const int primary = code & 0xff;
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
+
+StoreError SQLiteDatabase::engineError(int code) { return StoreError{"SQLite", code, sqlite3_errstr(code)}; }
+
+StoreError SQLiteDatabase::damagedFile(const std::string& message) { return StoreError{"Store", SQLITE_CORRUPT, message}; }
+
+StoreError SQLiteDatabase::noDatabase(const std::string& message) { return StoreError{"Store", SQLITE_NOTADB, message}; }
 
 bool SQLiteDatabase::quickCheck(StoreError* error) {
     auto check = prepare("PRAGMA quick_check(1)");

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/store/SQLiteStatement.h"
 #include "platform/store/StoreError.h"
@@ -31,6 +32,10 @@ public:
     // The file's set-up is written: from now on every commit has the store's usual durability.
     void endCreation();
 
+    // The files SQLite keeps beside a store file while it is in use (its write-ahead log, the log's index and the
+    // rollback journal): they belong to the file and move, go and are protected with it.
+    static std::vector<std::filesystem::path> companionFiles(const std::filesystem::path& file);
+
     // "name" with inner quotes doubled.
     static std::string quoteIdentifier(const std::string& name);
 
@@ -46,6 +51,12 @@ public:
     StoreError lastError() const;
     // Whether an engine result code (extended or primary) says that the file is damaged or is no database.
     static bool isDamage(int code);
+    // The error an engine result code stands for (domain "SQLite", the engine's own text).
+    static StoreError engineError(int code);
+    // The store's own finding that a file is damaged (domain "Store", SQLITE_CORRUPT), and that it is no database
+    // (SQLITE_NOTADB): the codes isDamage answers true for.
+    static StoreError damagedFile(const std::string& message);
+    static StoreError noDatabase(const std::string& message);
     // SQLite's quick check of the whole file (every page of every table read once; indexes not compared with
     // their tables). False with `error` filled (SQLITE_CORRUPT and the first finding) when the file is damaged.
     bool quickCheck(StoreError* error);

@@ -4,6 +4,8 @@
 
 namespace platform {
 
+static_assert(SQLiteStatement::kRow == SQLITE_ROW && SQLiteStatement::kDone == SQLITE_DONE);
+
 SQLiteStatement::~SQLiteStatement() { sqlite3_finalize(statement_); }
 
 void SQLiteStatement::bindNull(int index) { sqlite3_bind_null(statement_, index); }

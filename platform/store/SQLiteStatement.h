@@ -24,7 +24,10 @@ public:
     void bindTextKept(int index, std::string_view text);
     void bindBlob(int index, const void* bytes, std::size_t size);
 
-    // SQLITE_ROW, SQLITE_DONE or an error code.
+    // What step answers for a row, and at the end (SQLITE_ROW, SQLITE_DONE).
+    static constexpr int kRow = 100;
+    static constexpr int kDone = 101;
+    // kRow, kDone or an error code.
     int step();
     // Steps a statement that returns no rows; false on error.
     bool run();

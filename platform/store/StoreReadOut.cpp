@@ -15,6 +15,7 @@
 #include "platform/store/PageTable.h"
 #include "platform/store/SQLiteDatabase.h"
 #include "platform/store/SQLiteStatement.h"
+#include "platform/store/StoreRecovery.h"
 #include "sqlite3recover.h"
 
 namespace platform {
@@ -119,11 +120,6 @@ std::optional<std::filesystem::path> copyWithPagesThatAreThere(const std::filesy
     unsigned char count[4];
     for (int i = 0; i < 4; ++i) count[i] = static_cast<unsigned char>((there >> (8 * (3 - i))) & 0xff);
     return patchedCopy(file, ".reading", 28, count, sizeof count);
-}
-
-void removeWithCompanions(const std::filesystem::path& file) {
-    std::error_code ec;
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(file.string() + suffix, ec);
 }
 
 // What the recovery extension hands over while it reads a file's pages: the statements that make the table asked
@@ -314,7 +310,7 @@ std::vector<Value> StoreReadOut::read(const EntityDescription& entity, std::size
                 outcome = readTable(cut, entity, maximumRecords, read);
                 sqlite3_close_v2(cut);
             }
-            removeWithCompanions(*copy);
+            StoreRecovery::removeFileAndCompanions(*copy);
         }
     }
     if (outcome == TableRead::Unreadable && !work.over()) {
@@ -348,7 +344,7 @@ sqlite3* StoreReadOut::recoverFromPages(const std::string& table, std::size_t ma
     if (!copy) return nullptr;
     struct RemoveCopy {
         std::filesystem::path file;
-        ~RemoveCopy() { removeWithCompanions(file); }
+        ~RemoveCopy() { StoreRecovery::removeFileAndCompanions(file); }
     } removeCopy{*copy};
     sqlite3* input = nullptr;
     if (sqlite3_open_v2(copy->c_str(), &input, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||

@@ -14,10 +14,12 @@
 #include "data/Subscription.h"
 #include "data/User.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Exception.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/SecretStore.h"
 #include "platform/foundation/SharedInstance.h"
 #include "platform/store/FetchRequest.h"
+#include "platform/store/StoreOpener.h"
 #include "tests/data/DataLayerTest.h"
 
 namespace fs = std::filesystem;
@@ -32,6 +34,32 @@ protected:
 
     size_t count(const std::string& entity) { return context()->executeFetchRequest(platform::FetchRequest(entity)).size(); }
 };
+
+// The program opens the store once, at its launch; the getter answers what was opened and opens nothing itself, and a
+// store that cannot be opened is answered to the launch, which decides what then.
+TEST_F(DataStorageTest, TheStoreIsOpenedAtTheLaunchAndTheGetterAnswersWhatWasOpened) {
+    platform::StoreOpener::setOpensOnFirstUse(false);  // as in the program
+    EXPECT_THROW(DataStorage::sharedInstance(), platform::Exception);
+    EXPECT_FALSE(DataStorage::sharedInstanceIfOpen());
+    platform::StoreError error;
+    auto opened = DataStorage::openSharedInstance(&error);
+    ASSERT_TRUE(opened) << error.description();
+    EXPECT_FALSE(opened->replacedFile);
+    EXPECT_EQ(DataStorage::sharedInstance()->persistentStoreCoordinator(), opened->coordinator);
+    EXPECT_EQ(DataStorage::sharedInstance()->managedObjectContext(), opened->context);
+    EXPECT_EQ(DataStorage::openSharedInstance(&error)->coordinator, opened->coordinator) << "opened once";
+
+    // A folder where the file should be: answered, and nothing is open.
+    restart();
+    fs::remove_all(Paths::documents());
+    fs::create_directories(Paths::documents() / DataStorage::kStoreFileName);
+    error = {};
+    EXPECT_FALSE(DataStorage::openSharedInstance(&error));
+    EXPECT_NE(error.code, 0);
+    EXPECT_FALSE(DataStorage::sharedInstanceIfOpen());
+    EXPECT_TRUE(fs::is_directory(Paths::documents() / DataStorage::kStoreFileName))
+        << "what is no damaged store is not moved aside";
+}
 
 TEST_F(DataStorageTest, TheStoreModelHasEveryEntityOfTheTable) {
     auto model = DataModel::create();
@@ -132,17 +160,6 @@ TEST_F(DataStorageTest, ASeedStoreInTheBundleIsCopiedOnFirstStart) {
     EXPECT_TRUE(fs::exists(Paths::documents() / "AppDB.sqlite"));
     EXPECT_EQ(Paths::documents().parent_path(), otherHome);
     platform::Bundle::setMainBundlePath(originalBundle);
-}
-
-class UnopenableStoreTest : public testsupport::PlatformTest {};
-
-TEST_F(UnopenableStoreTest, SaysSoAndEndsTheProcessWithStatus1) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const fs::path file = Paths::documents() / "AppDB.sqlite";
-    fs::create_directories(file / "not-a-file");
-    EXPECT_EXIT(DataStorage::sharedInstance()->managedObjectContext(), ::testing::ExitedWithCode(1),
-                "cannot open its stored data");
-    EXPECT_TRUE(fs::is_directory(file / "not-a-file")) << "what is no damaged store is not moved aside";
 }
 
 TEST_F(DataStorageTest, NoFileOfTheDataHomeHoldsAPasswordOrTicketInClear) {

@@ -8,6 +8,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SharedInstance.h"
+#include "platform/store/StoreOpener.h"
 
 namespace testsupport {
 
@@ -33,6 +34,8 @@ void addFixtureReset(std::function<void()> reset) { extraResets().push_back(std:
 
 void PlatformTest::SetUp() {
     resetProcessState();
+    // Tests use the stores without the program's launch: a store is opened, the launch's way, when first asked for.
+    platform::StoreOpener::setOpensOnFirstUse(true);
     clock_ = std::make_shared<platform::ManualClock>();
     platform::Clock::setCurrent(clock_);
 

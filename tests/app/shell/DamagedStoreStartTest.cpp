@@ -109,6 +109,9 @@ protected:
     void launch() {
         Bundle::mainBundle()->setResourcePath("brand", "plist", sourceDir() / "resources/brands/Varko/brand.plist");
         SelfServiceAppDelegate::setupLanguage();
+        // As the program starts: the stores are opened first, then the application launches.
+        StoreError error;
+        ASSERT_TRUE(SelfServiceAppDelegate::openStores(&error)) << error.description();
         delegate = SelfServiceAppDelegate::create();
         delegate->setEventTracker([](const std::string&, const Value&, const std::string&) {});
         auto app = Application::shared();

@@ -1,5 +1,5 @@
-// A start whose documents folder cannot take the stores says so in a sentence and exits with 1, without starting;
-// files left by unfinished atomic writes are removed first.
+// A start whose documents folder cannot take the stores, or whose stores cannot be opened, says so in a sentence and
+// exits with 1, without starting; files left by unfinished atomic writes are removed first.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -46,6 +46,22 @@ TEST_F(StartWithoutRoomTest, ADocumentsFolderThatCannotBeWrittenIsSaidAndTheProg
     EXPECT_NE(output.find(platform::localizedString("STORE_NOT_WRITABLE")), std::string::npos) << output;
     EXPECT_FALSE(fs::exists(leftover)) << "removed at start";
     EXPECT_EQ(platform::readFile(data / "Documents"), "in the way");
+}
+
+// A store that cannot be opened at all (a folder where its file should be, which is no damaged store to replace): the
+// program says so and ends with status 1, leaving the folder as it is.
+TEST_F(StartWithoutRoomTest, AStoreThatCannotBeOpenedIsSaidAndTheProgramEnds) {
+    const fs::path data = home() / "data";
+    for (const char* store : {"AppDB.sqlite", "QuarvoDB.sqlite"}) {
+        SCOPED_TRACE(store);
+        fs::remove_all(data);
+        fs::create_directories(data / "Documents" / store / "not-a-file");
+        std::string output;
+        EXPECT_EQ(runToEnd({program(), "--home", data.string(), "--server", "http://127.0.0.1:9"}, output), 1)
+            << output;
+        EXPECT_NE(output.find(platform::localizedString("STORE_CANNOT_OPEN")), std::string::npos) << output;
+        EXPECT_TRUE(fs::is_directory(data / "Documents" / store / "not-a-file"));
+    }
 }
 
 // A file system of 16 KB as the data home, mounted in a namespace of the program's own (where the system allows

@@ -1,6 +1,9 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <functional>
+#include <thread>
+
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/Exception.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -653,5 +656,32 @@ TEST_F(ContextTest, SavingTenThousandInsertsIsOneTransaction) {
     EXPECT_EQ(reopened->countForFetchRequest(FetchRequest("Link")), 10000u);
     EXPECT_EQ(fetch(*reopened, "Location")[0]->toManyCount("Links"), 10000u);
 }
+
+#ifndef NDEBUG
+// The context is the main thread's: a fetch, an insert or a save from another thread stops the program at once,
+// naming the member, instead of racing the main thread over the graph.
+TEST_F(ContextTest, TouchedFromAnotherThreadStopsTheProgramNamingTheMember) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto context = openContext();
+    const struct {
+        const char* member;
+        std::function<void()> touch;
+    } cases[] = {
+        {"ManagedObjectContext::executeFetchRequest", [&] { context->executeFetchRequest(FetchRequest("Location")); }},
+        {"ManagedObjectContext::insertNewObject", [&] { context->insertNewObject("Location"); }},
+        {"ManagedObjectContext::save", [&] { context->save(); }},
+    };
+    for (auto& c : cases) {
+        EXPECT_DEATH(
+            {
+                std::thread other(c.touch);
+                other.join();
+            },
+            std::string(c.member) + " is main thread only")
+            << c.member;
+        c.touch();  // on the main thread it is allowed
+    }
+}
+#endif
 
 }  // namespace

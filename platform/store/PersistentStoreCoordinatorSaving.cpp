@@ -1,0 +1,267 @@
+// PersistentStoreCoordinator: writing a save's changes into the file in one transaction.
+#include <algorithm>
+#include <atomic>
+
+#include "platform/foundation/ThreadCheck.h"
+#include "platform/store/ManagedObject.h"
+#include "platform/store/PersistentStoreCoordinator.h"
+#include "platform/store/SQLiteDatabase.h"
+#include "platform/store/SQLiteStatement.h"
+#include "platform/store/StoreFileLayout.h"
+
+namespace platform {
+
+using namespace storefile;
+
+namespace {
+
+// Whether two to-many lists hold the same members in the same order.
+bool sameMembers(const std::vector<std::weak_ptr<ManagedObject>>& a, const std::vector<std::weak_ptr<ManagedObject>>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].lock() != b[i].lock()) return false;
+    return true;
+}
+
+}  // namespace
+
+SQLiteStatement* PersistentStoreCoordinator::rowStatement(SQLiteStatement*& statement, const std::string& sql,
+                                                          bool clearBindings) {
+    if (!statement) return statement = database_->cached(sql, clearBindings);
+    if (clearBindings) statement->reset();
+    else statement->resetKeepingBindings();
+    return statement;
+}
+
+bool PersistentStoreCoordinator::saveChanges(const SaveChanges& changes, StoreError* error) {
+    SELFSERVICE_MAIN_THREAD_ONLY("PersistentStoreCoordinator::saveChanges");
+    if (!database_) {
+        if (error) *error = StoreError{"Store", 2, "The coordinator has no store"};
+        return false;
+    }
+    ensureWritable();
+    // Prepared once: a save's own statements are not parsed again for every save.
+    auto statement = [this](const char* sql) {
+        auto s = database_->cached(sql);
+        return s && s->run();
+    };
+    if (!statement("BEGIN IMMEDIATE")) {
+        const auto failure = database_->lastError();
+        noteDamage(failure);
+        if (error) *error = failure;
+        return false;
+    }
+    auto nextKey = nextKey_;
+    bool written = writeChanges(changes);
+    // The records read out of a damaged copy are saved together with the mark that they were.
+    if (written && finishingReadOut_) written = writeMetadata(kReadOutMetadataKey, "1");
+    const bool failing = written && failingSaveCode_ != 0;
+    if (written && !failing) written = statement("COMMIT");
+    if (!written || failing) {
+        const auto failure = failing ? SQLiteDatabase::engineError(failingSaveCode_)
+                                     : database_->lastError();
+        noteDamage(failure);
+        if (error) *error = failure;
+        database_->execute("ROLLBACK");
+        writeMark_ = 0;  // the keys given by the failed write are no one's
+        nextKey_ = nextKey;
+        return false;
+    }
+    if (finishingReadOut_) readOutCommitted();
+    return true;
+}
+
+bool PersistentStoreCoordinator::writeChanges(const SaveChanges& changes) {
+    static std::atomic<std::uint64_t> writes{0};
+    writeMark_ = ++writes;
+    places_.clear();
+    struct ClearPlaces {
+        decltype(places_)& places;
+        ~ClearPlaces() { places.clear(); }
+    } clearPlaces{places_};
+    // Each inserted object carries the key it is given, marked with this write.
+    for (auto object : changes.inserted) {
+        object->newKey_ = nextKey_++;
+        object->newKeyMark_ = writeMark_;
+    }
+    auto tableOf = [&](const ManagedObject& o) -> const Table* {
+        auto it = tables_.find(&o.entity());
+        return it == tables_.end() ? nullptr : &it->second;
+    };
+    if (!deleteRows(changes)) return false;
+    for (auto object : changes.inserted) {
+        auto table = tableOf(*object);
+        if (!table || !writeRow(*table, *object, object->newKey_, true)) return false;
+    }
+    for (auto object : changes.updated) {
+        auto table = tableOf(*object);
+        if (!table || !writeRow(*table, *object, object->objectID().key(), false)) return false;
+    }
+    for (auto object : changes.inserted)
+        for (auto r : object->entity().relationships())
+            if (r->toMany && !isKeptByInverse(*r) && !writeToMany(*object, *r, object->newKey_, false))
+                return false;
+    std::unordered_set<const ManagedObject*> written;
+    for (auto object : changes.updated) {
+        for (auto r : object->entity().relationships()) {
+            if (!r->toMany) continue;
+            auto& snapshot = object->snapshot_;
+            if (snapshot && sameMembers(snapshot->relations[r->index].list(), object->relations_[r->index].list()))
+                continue;
+            if (isKeptByInverse(*r)) {
+                // Members whose rows this save writes carry their places already; the others get theirs here.
+                if (written.empty()) {
+                    written.insert(changes.inserted.begin(), changes.inserted.end());
+                    written.insert(changes.updated.begin(), changes.updated.end());
+                }
+                if (!writePositions(*object, *r, written)) return false;
+                continue;
+            }
+            if (!writeToMany(*object, *r, object->objectID().key(), true)) return false;
+        }
+    }
+    // The next key is kept only when this save used keys (a key of a deleted record is not given again).
+    return changes.inserted.empty() || writeMetadata("nextKey", std::to_string(nextKey_));
+}
+
+bool PersistentStoreCoordinator::deleteRows(const SaveChanges& changes) {
+    // Before any row is written: a table that loses every row it holds is emptied in one statement, which
+    // costs far less than removing the rows one by one (a content replacement deletes all of its records).
+    std::unordered_map<const Table*, std::size_t> perTable;
+    for (auto object : changes.deleted) {
+        auto table = tables_.find(&object->entity());
+        if (table == tables_.end()) return false;
+        ++perTable[&table->second];
+    }
+    std::unordered_set<const Table*> emptied;
+    for (auto [table, count] : perTable) {
+        if (count < 2) continue;
+        auto rows = database_->cached("SELECT count(*) FROM " + q(table->entity->name()));
+        if (!rows || rows->step() != SQLiteStatement::kRow) return false;
+        const bool all = rows->columnInteger(0) == static_cast<std::int64_t>(count);
+        rows->reset();
+        if (!all) continue;
+        if (!database_->execute("DELETE FROM " + q(table->entity->name()))) return false;
+        emptied.insert(table);
+    }
+    for (auto object : changes.deleted) {
+        auto& table = tables_.find(&object->entity())->second;
+        auto key = object->objectID().key();
+        if (!emptied.count(&table)) {
+            auto s = rowStatement(table.deleteStatement, table.deleteSQL, true);
+            if (!s) return false;
+            s->bindInteger(1, key);
+            if (!s->run()) return false;
+        }
+        for (auto r : object->entity().relationships()) {
+            if (!r->toMany || isKeptByInverse(*r)) continue;
+            auto clear = database_->cached("DELETE FROM " + q(joinTableName(*r)) + " WHERE \"owner\" = ?");
+            if (!clear) return false;
+            clear->bindInteger(1, key);
+            if (!clear->run()) return false;
+        }
+    }
+    return true;
+}
+
+std::optional<std::int64_t> PersistentStoreCoordinator::keyOf(const ManagedObject* o) const {
+    if (!o) return std::nullopt;
+    if (writeMark_ && o->newKeyMark_ == writeMark_) return o->newKey_;
+    if (o->objectID().isTemporaryID() || o->isDeleted()) return std::nullopt;
+    return o->objectID().key();
+}
+
+bool PersistentStoreCoordinator::writeRow(const Table& table, const ManagedObject& object, std::int64_t key,
+                                          bool insert) {
+    if (!insert && table.updateSQL.empty()) return true;
+    // Every parameter is bound below: what the previous row left needs no clearing.
+    auto s = insert ? rowStatement(table.insertStatement, table.insertSQL, false)
+                    : rowStatement(table.updateStatement, table.updateSQL, false);
+    if (!s) return false;
+    int index = 1;
+    if (insert) s->bindInteger(index++, key);
+    // The object's values stay as they are until the row is written below.
+    for (auto a : table.attributes) bindValue(*s, index++, *a, object.values_[a->index], true);
+    for (auto r : table.toOnes) {
+        auto target = object.relations_[r->index].one.lock();
+        if (auto k = keyOf(target.get())) s->bindInteger(index, *k);
+        else s->bindNull(index);
+        ++index;
+    }
+    for (auto r : table.placed) {
+        if (auto position = positionOf(object, *r)) s->bindInteger(index, *position);
+        else s->bindNull(index);
+        ++index;
+    }
+    if (!insert) s->bindInteger(index, key);
+    return s->run();
+}
+
+std::optional<std::int64_t> PersistentStoreCoordinator::positionOf(const ManagedObject& member,
+                                                                   const RelationshipDescription& placed) {
+    auto& slot = member.relations_[placed.index];
+    auto owner = slot.one.lock();
+    if (!owner) return std::nullopt;
+    if (places_[placed.inverse].insert(owner.get()).second) {
+        // Each owner's list is read once per save, whatever the number of its members written: each member keeps
+        // its place in its slot of `placed`, marked with this write.
+        std::int64_t position = 0;
+        for (auto& weak : owner->relations_[placed.inverse->index].list()) {
+            if (auto m = weak.lock()) {
+                auto& memberSlot = m->relations_[placed.index];
+                memberSlot.position = position++;
+                memberSlot.positionMark = writeMark_;
+            }
+        }
+    }
+    // A member missing from its owner's list has no place.
+    return slot.positionMark == writeMark_ ? std::optional(slot.position) : std::nullopt;
+}
+
+bool PersistentStoreCoordinator::writePositions(const ManagedObject& owner, const RelationshipDescription& r,
+                                                const std::unordered_set<const ManagedObject*>& written) {
+    for (auto& weak : owner.relations_[r.index].list()) {
+        auto member = weak.lock();
+        if (!member || written.count(member.get()) || member->isDeleted() || member->objectID().isTemporaryID())
+            continue;
+        auto table = tables_.find(&member->entity());
+        if (table == tables_.end()) continue;
+        auto placed = std::find(table->second.placed.begin(), table->second.placed.end(), r.inverse);
+        if (placed == table->second.placed.end()) continue;
+        auto position = positionOf(*member, *r.inverse);
+        auto s = database_->cached(table->second.positionSQL[placed - table->second.placed.begin()]);
+        if (!s) return false;
+        if (position) s->bindInteger(1, *position);
+        else s->bindNull(1);
+        s->bindInteger(2, member->objectID().key());
+        if (!s->run()) return false;
+    }
+    return true;
+}
+
+bool PersistentStoreCoordinator::writeToMany(const ManagedObject& object, const RelationshipDescription& r,
+                                             std::int64_t key, bool clearFirst) {
+    auto table = q(joinTableName(r));
+    if (clearFirst) {
+        auto clear = database_->cached("DELETE FROM " + table + " WHERE \"owner\" = ?");
+        if (!clear) return false;
+        clear->bindInteger(1, key);
+        if (!clear->run()) return false;
+    }
+    std::int64_t position = 0;
+    const std::string insert = "INSERT INTO " + table + " (\"owner\", \"position\", \"target\") VALUES (?, ?, ?)";
+    for (auto& weak : object.relations_[r.index].list()) {
+        auto target = weak.lock();
+        auto targetKey = keyOf(target.get());
+        if (!targetKey) continue;
+        auto s = database_->cached(insert);
+        if (!s) return false;
+        s->bindInteger(1, key);
+        s->bindInteger(2, position++);
+        s->bindInteger(3, *targetKey);
+        if (!s->run()) return false;
+    }
+    return true;
+}
+
+}  // namespace platform
