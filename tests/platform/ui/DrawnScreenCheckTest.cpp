@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <sstream>
+#include <thread>
 
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/Button.h"
@@ -628,5 +629,34 @@ TEST_F(DrawnScreenCheckTest, HiddenAndCoveredViewsAreNotQuestioned) {
     }});
     EXPECT_TRUE(findings.empty()) << describe(findings);
 }
+
+#ifndef NDEBUG
+// The marks a screen sets on its views, like the views themselves, are the main thread's: a mark set from another
+// thread stops the program at once and names the member.
+TEST_F(DrawnScreenCheckTest, MarksAreSetOnTheMainThreadOnly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto marked = label("A long title shortened on purpose", Rect::make(20, 100, 80, 24));
+    struct Mark {
+        const char* member;
+        std::function<void()> set;
+    };
+    const Mark marks[] = {
+        {"DrawnScreenCheck::allowTruncation", [&] { DrawnScreenCheck::allowTruncation(marked); }},
+        {"DrawnScreenCheck::allowOverlap", [&] { DrawnScreenCheck::allowOverlap(marked); }},
+        {"DrawnScreenCheck::markDecoration", [&] { DrawnScreenCheck::markDecoration(marked); }},
+    };
+    for (const Mark& mark : marks) {
+        SCOPED_TRACE(mark.member);
+        EXPECT_DEATH(
+            {
+                std::thread other(mark.set);
+                other.join();
+            },
+            std::string(mark.member) + " is main thread only");
+        mark.set();  // on the main thread it is allowed
+    }
+    EXPECT_TRUE(DrawnScreenCheck::truncationAllowed(*marked));
+}
+#endif
 
 }  // namespace
