@@ -184,12 +184,12 @@ bool speedHistory(Actions& a) {
     return false;
 }
 
-}  // namespace
+// The steps, in parts: each part returns its rows in order.
 
-std::vector<ScreenTour::Step> ScreenTour::steps(const std::string& user, const std::string& password) {
-    std::vector<Step> start = {
-        // Start: the intro guide over the log-in screen, then the log-in; brand Dalmor shows its intro guide
-        // after the first log-in instead.
+// Start: the intro guide over the log-in screen, then the log-in; brand Dalmor shows its intro guide after the
+// first log-in instead.
+std::vector<ScreenTour::Step> startSteps(const std::string& user, const std::string& password) {
+    return {
         {"intro guide", "IntroViewController", nullptr, allBut({kIntroAfterLogIn})},
         {"log-in screen", "LoginViewController", closeGuide, allBut({kIntroAfterLogIn}), guideClosed},
         {"log-in screen", "LoginViewController", nullptr, only({kIntroAfterLogIn})},
@@ -215,19 +215,24 @@ std::vector<ScreenTour::Step> ScreenTour::steps(const std::string& user, const s
              return guideClosed(a) && (sharing ? overviewWithoutToast(a) : overviewShown(a));
          }},
     };
+}
 
-    // A user whose every number is refused: each refusal in its alert.
+// A user whose every number is refused: each refusal in its alert.
+std::vector<ScreenTour::Step> refusedSteps() {
     const std::string closed = text("SUBSCRIPTION_CLOSED"), unsupported = text("UNSUPPORTED_SUBSCRIPTION");
     const std::string refusals = closed + "|" + unsupported;
-    std::vector<Step> refusedNumbers = {
+    return {
         {"a number refused", "LoginViewController|OverviewViewController|IntroViewController", logIn, isRefused, {}, refusals},
         {"another number refused", "LoginViewController|OverviewViewController|IntroViewController",
          [](Actions& a) { return a.driver().tapAlertButton(text("OK")); }, isRefused, {}, refusals},
         {"log-in screen, after the refusals", "LoginViewController",
          [](Actions& a) { return a.driver().tapAlertButton(text("OK")); }, isRefused},
     };
+}
 
-    std::vector<Step> overview = {
+// The overview: its pages and the screens its rows open.
+std::vector<ScreenTour::Step> overviewSteps() {
+    return {
         // The overview's pages, one per number, by swipes.
         {"overview, second number", "OverviewViewController", [](Actions& a) { return a.overviewToPage(1); }, isOwner},
         {"overview, third number", "OverviewViewController", [](Actions& a) { return a.overviewToPage(2); }, isOwner},
@@ -260,8 +265,12 @@ std::vector<ScreenTour::Step> ScreenTour::steps(const std::string& user, const s
              return screen && screen->selectedIndex() == 0;
          }},
         {"subscription details", "SubscriptionDetailsViewController", overviewRow(5, 0)},
+    };
+}
 
-        // The side menu and what it opens.
+// The side menu and what it opens.
+std::vector<ScreenTour::Step> menuSteps() {
+    return {
         {"side menu", "QXMenuViewController",
          [](Actions& a) { return Actions::menuIsOpen() || (a.backTo("OverviewViewController") && a.openMenu()); }},
         {"subscription list", "SubscriptionsViewController", menu(text("SUBSCRIPTIONS_TITLE")), allBut({"Quellin"})},
@@ -312,6 +321,12 @@ std::vector<ScreenTour::Step> ScreenTour::steps(const std::string& user, const s
          allBut({"Varko DK"})},
         {"a support line", "QXPhoneDetailsViewController", firstRow(""), allBut({"Varko DK"})},
         {"app feedback", "QXSupportFeedbackViewController", menu(frameworkText("quarvo_app_feedback"))},
+    };
+}
+
+// The network-problem report and the speed test (in the brands that have them).
+std::vector<ScreenTour::Step> reportSteps() {
+    return {
         {"network-problem report", "QXNetworkFeedbackViewController", menu(frameworkText("quarvo_network_feedback")),
          only({"Ruvesa"})},
         {"report, the problem's summary", "QXFeedbackSubmitViewController", firstRow(""), only({"Ruvesa"})},
@@ -348,15 +363,23 @@ std::vector<ScreenTour::Step> ScreenTour::steps(const std::string& user, const s
         {"speed test, report sent", "OverviewViewController",
          tapOn<QXFeedbackSubmitViewController>([](auto& s) { return s.submitButton(); }), only({"Ruvesa"})},
         {"speed history", "QXDataSpeedHistoryViewController", speedHistory, only({"Ruvesa"})},
-
-        // Home again.
-        {"overview again", "OverviewViewController", toOverview},
     };
-    for (auto& step : overview) step.forWhom = seesOverview(step.forWhom);
+}
 
-    std::vector<Step> all;
-    for (auto* part : {&start, &refusedNumbers, &overview})
-        for (auto& step : *part) all.push_back(std::move(step));
+}  // namespace
+
+std::vector<ScreenTour::Step> ScreenTour::steps(const std::string& user, const std::string& password) {
+    std::vector<Step> all = startSteps(user, password);
+    for (auto& step : refusedSteps()) all.push_back(std::move(step));
+    std::vector<Step> overview;
+    for (auto* part : {overviewSteps, menuSteps, reportSteps})
+        for (auto& step : part()) overview.push_back(std::move(step));
+    // Home again.
+    overview.push_back({"overview again", "OverviewViewController", toOverview});
+    for (auto& step : overview) {
+        step.forWhom = seesOverview(step.forWhom);
+        all.push_back(std::move(step));
+    }
     // The overview's pages below their first screenful are left for now: there the text-messages row's texts are
     // cut short and, on a page without an invoice date, the collapsed header's subtitle runs across the rows.
     // Nor the side menu's: scrolled, its header runs into the status strip.
