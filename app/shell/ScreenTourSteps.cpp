@@ -5,11 +5,15 @@
 
 #include "app/account/InvoicesViewController.h"
 #include "app/account/SupportMailViewController.h"
+#include "app/account/ServiceDescriptionViewController.h"
 #include "app/account/TopUpsViewController.h"
 #include "app/overview/BaseQuotaCell.h"
 #include "app/overview/OverviewCell.h"
+#include "app/look/TTAlertView.h"
 #include "app/overview/SubscriptionHeaderView.h"
 #include "app/shell/ScreenTour.h"
+#include "app/shell/WaitView.h"
+#include "data/RequestFactory.h"
 #include "framework/core/QuarvoBundle.h"
 #include "framework/feedback/QXAdditionalCommentsViewController.h"
 #include "framework/feedback/QXConfirmContextViewController.h"
@@ -20,6 +24,8 @@
 #include "framework/speedtest/QXDataSpeedViewController.h"
 #include "framework/ui/QXNotificationView.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/Reachability.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Button.h"
@@ -59,6 +65,9 @@ bool isSharing(const Tourist& t) { return t.user == ScreenTour::kSharingUser.use
 Whom seesOverview(Whom whom) {
     return [whom](const Tourist& t) { return !isRefused(t) && (!whom || whom(t)); };
 }
+
+// How long the back end holds a request that a step pictures under way (the wait overlay, a measurement).
+constexpr double kHeldSeconds = 4;
 
 // The brand whose intro guide comes after the first log-in rather than over the log-in screen.
 constexpr const char* kIntroAfterLogIn = "Dalmor";
@@ -184,6 +193,75 @@ bool speedHistory(Actions& a) {
     return false;
 }
 
+// The wait overlay is up.
+bool waiting(Actions& a) {
+    auto wait = a.driver().find<WaitView>();
+    return wait && wait->window();
+}
+
+// The application's own alert (a confirmation, a failure) on screen, when its message is `message` (any when
+// empty).
+std::shared_ptr<TTAlertView> ownAlert(Actions& a, const std::string& message = "") {
+    return a.driver().find<TTAlertView>([&](TTAlertView& alert) {
+        return alert.isVisible() && alert.window() && (message.empty() || alert.message() == message);
+    });
+}
+
+// Answers the application's own alert on screen with its button `title`; false when none is up.
+bool answerOwnAlert(Actions& a, const std::string& title) {
+    auto alert = ownAlert(a);
+    if (!alert) return false;
+    for (int i = 0; i < alert->numberOfButtons(); ++i)
+        if (alert->buttonTitleAtIndex(i) == title) return a.tapView(alert->buttonAtIndex(i));
+    return false;
+}
+
+// A fault of the sandbox back end for one path of the operator's interface (README, "Faults per path"), set
+// through the address the application talks to, so that a step can show how a screen meets a slow or failing
+// server. `set` sends it once and answers true once the sandbox has taken it.
+class SandboxFault {
+public:
+    // `path`: as the requests name it ("b2css/%@/products"); `fault`: the fault's fields besides the path.
+    SandboxFault(std::string path, platform::Value fault) : path_(std::move(path)), fault_(std::move(fault)) {}
+
+    bool set() {
+        if (state_->sent) return state_->taken;
+        state_->sent = true;
+        const std::string url = RequestFactory::shared()->requestUrlForPath(path_);
+        const size_t scheme = url.find("://");
+        const size_t slash = scheme == std::string::npos ? std::string::npos : url.find('/', scheme + 3);
+        if (slash == std::string::npos) return false;
+        platform::Value fault = fault_;
+        fault["path"] = url.substr(slash, url.find('?') == std::string::npos ? std::string::npos : url.find('?') - slash);
+        platform::HttpRequest request(url.substr(0, slash) + "/_sandbox/faults", "POST");
+        request.setHeader("Content-Type", "application/json");
+        request.setBody(fault.dump());
+        std::weak_ptr<State> state = state_;
+        platform::HttpClient::shared()->send(request, [state](const platform::HttpResponse& reply, const std::optional<platform::HttpError>& error) {
+            if (auto s = state.lock()) s->taken = !error && reply.statusCode() / 100 == 2;
+        });
+        return false;
+    }
+
+private:
+    struct State {
+        bool sent = false;
+        bool taken = false;
+    };
+    std::string path_;
+    platform::Value fault_;
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+// Sets `fault`, then acts.
+std::function<bool(Actions&)> withFault(SandboxFault fault, std::function<bool(Actions&)> then) {
+    return [fault, then](Actions& a) mutable { return fault.set() && then(a); };
+}
+
+// The device loses and regains its connection (the connection watcher's override).
+void goOffline() { platform::Reachability::shared()->setOnline(false); }
+void goOnline() { platform::Reachability::shared()->setOverride(std::nullopt); }
+
 // The steps, in parts: each part returns its rows in order.
 
 // Start: the intro guide over the log-in screen, then the log-in; brand Dalmor shows its intro guide after the
@@ -207,9 +285,13 @@ std::vector<ScreenTour::Step> startSteps(const std::string& user, const std::str
          }},
         // The owner's first overview shows the toast that the new account was stored; the sharing user's is
         // pictured once it has gone (on the single page it lies over the quota's figure).
-        {"overview", "OverviewViewController", logIn, seesOverview(allBut({kIntroAfterLogIn})),
+        // The log-in held up by the back end: the wait overlay over the log-in screen. The steps after it only wait
+        // for the log-in to go through.
+        {"logging in, the wait overlay", "LoginViewController",
+         withFault(SandboxFault("sts/%@/msisdn/authenticate", {{"delay", kHeldSeconds}, {"once", true}}), logIn), {}, waiting},
+        {"overview", "OverviewViewController", nullptr, seesOverview(allBut({kIntroAfterLogIn})),
          user == ScreenTour::kSharingUser.user ? overviewWithoutToast : overviewShown},
-        {"intro guide, after the log-in", "IntroViewController", logIn, seesOverview(only({kIntroAfterLogIn}))},
+        {"intro guide, after the log-in", "IntroViewController", nullptr, seesOverview(only({kIntroAfterLogIn}))},
         {"overview", "OverviewViewController", closeGuide, seesOverview(only({kIntroAfterLogIn})),
          [sharing = user == ScreenTour::kSharingUser.user](Actions& a) {
              return guideClosed(a) && (sharing ? overviewWithoutToast(a) : overviewShown(a));
@@ -222,7 +304,7 @@ std::vector<ScreenTour::Step> refusedSteps() {
     const std::string closed = text("SUBSCRIPTION_CLOSED"), unsupported = text("UNSUPPORTED_SUBSCRIPTION");
     const std::string refusals = closed + "|" + unsupported;
     return {
-        {"a number refused", "LoginViewController|OverviewViewController|IntroViewController", logIn, isRefused, {}, refusals},
+        {"a number refused", "LoginViewController|OverviewViewController|IntroViewController", nullptr, isRefused, {}, refusals},
         {"another number refused", "LoginViewController|OverviewViewController|IntroViewController",
          [](Actions& a) { return a.driver().tapAlertButton(text("OK")); }, isRefused, {}, refusals},
         {"log-in screen, after the refusals", "LoginViewController",
@@ -251,8 +333,19 @@ std::vector<ScreenTour::Step> overviewSteps() {
         {"invoice details", "InvoiceDetailsViewController", firstRow("", InvoicesViewController::Bills)},
         {"services", "ServicesViewController", overviewRow(2, 2)},
         {"a service page", "ServiceDescriptionViewController", firstRow("", 1), isOwner},  // the shared number has none on
+        // A change to confirm, and the change failing at the server (which leaves the number as it was).
+        {"a service page, the change to confirm", "ServiceDescriptionViewController",
+         tapOn<ServiceDescriptionViewController>([](auto& s) { return s.subsButton(); }), isOwner,
+         [](Actions& a) { return ownAlert(a) != nullptr; }},
+        {"a service page, the server's failure", "ServiceDescriptionViewController",
+         withFault(SandboxFault("b2css/%@/products", {{"status", 500}, {"once", true}}),
+                   [](Actions& a) { return answerOwnAlert(a, text("CONFIRM")); }),
+         isOwner, [](Actions& a) { return ownAlert(a, text("SUBSCRIPTION_FAILURE_NETWORK")) != nullptr; }},
         {"add-service list", "AddServiceViewController",
-         [](Actions& a) { return a.backTo("ServicesViewController") && a.tapIdentifier("addButton"); }},
+         [](Actions& a) {
+             if (answerOwnAlert(a, text("OK"))) return false;
+             return a.backTo("ServicesViewController") && a.tapIdentifier("addButton");
+         }},
         // The shared number has neither upgrades nor top-ups.
         {"package upgrades", "UpgradePackagesViewController", overviewRow(3, 0), isOwner},
         {"a package page", "ServiceDescriptionViewController", rowOfClass("UpgradePackageCell"), isOwner},
@@ -287,8 +380,22 @@ std::vector<ScreenTour::Step> menuSteps() {
         {"a news item", "NewsDetailsViewController", firstRow("newsTable", 1), allBut({"Ruvesa"})},
         {"a feed", "RssFeedItemsViewController",
          [](Actions& a) { return a.backTo("NewsViewController") && a.rowWithText("Operator news"); }, allBut({"Ruvesa"})},
+        // The feed opened without a connection: the alert that says so.
+        {"a feed, offline", "RssFeedItemsViewController",
+         [](Actions& a) {
+             goOffline();
+             return a.backTo("NewsViewController") && a.rowWithText("Operator news");
+         },
+         allBut({"Ruvesa"}), {}, text("CONNECTION_CHECK")},
         {"an in-app page", "InAppHtmlViewController",
-         [](Actions& a) { return a.backTo("NewsViewController") && a.rowWithText("Questions and answers"); },
+         [](Actions& a) {
+             goOnline();
+             if (a.driver().topAlert()) {
+                 a.driver().tapAlertButton(text("OK"));
+                 return false;
+             }
+             return a.backTo("NewsViewController") && a.rowWithText("Questions and answers");
+         },
          allBut({"Ruvesa"})},
         {"support screen", "SupportViewController", menu(text("SUPPORT_TITLE")), only({"Varko DK"})},
         {"support contacts", "SupportContactsViewController", firstRow("supportTable", 1), only({"Varko DK"})},

@@ -68,7 +68,9 @@ struct DrawnScreenFinding {
 //     view of its own for it has pixels in the room at its right that it keeps for it that differ from the
 //     row's own colour there: the accessory is drawn.
 // Visible: not hidden, alpha above 0.01 up the chain, inside the tree's bounds and every clipping ancestor, and
-// not wholly covered by an opaque view drawn later. Views that draw their own texts (drawRect) and web pages are
+// not wholly covered by an opaque view drawn later. A dialog's dimming backdrop (a see-through dark fill over the
+// whole tree: an alert's, a confirmation's, the wait overlay's) counts as opaque: what it dims is no content, only
+// what the dialog's panel stands on. Views that draw their own texts (drawRect) and web pages are
 // read as pixels only (rules 4 and 5 and the covering), not as texts: a page's <title> is not drawn on it.
 // Where each text and picture is drawn comes from the view (View::textPlacements, View::imagePlacements), the
 // same placements the renderer draws.

@@ -73,6 +73,11 @@ private:
             View& view = *node.view;
             if (auto bg = view.backgroundColor(); bg && bg->alpha > 0.01) {
                 const double alpha = bg->alpha * node.alpha;
+                if (isDimmingBackdrop(node, *bg, alpha)) {
+                    // What a dialog dims is only what its panel stands on: the backdrop hides it as an opaque view.
+                    covers_.push_back(Cover{i, node.visible, *bg, 1});
+                    continue;
+                }
                 double radius = view.layer().cornerRadius();
                 Rect rect = radius > 0 ? node.visible.insetBy(radius * 0.3, radius * 0.3) : node.visible;
                 if (!rect.isNull() && !rect.isEmpty()) covers_.push_back(Cover{i, rect, *bg, alpha >= 0.99 ? 1 : alpha});
@@ -92,6 +97,15 @@ private:
                 if (!rect.isNull()) covers_.push_back(Cover{i, rect, Color::white(1), 1});
             }
         }
+    }
+
+    // A dialog's backdrop (an alert's, a confirmation's, the wait overlay's): a see-through dark fill over the
+    // whole root, at least kDimmingAlpha opaque. What lies under it is not read as content.
+    bool isDimmingBackdrop(const Node& node, const Color& fill, double alpha) const {
+        constexpr double kDimmingAlpha = 0.25, kDarkLuminance = 0.05;
+        return node.parent >= 0 && alpha >= kDimmingAlpha && alpha < 0.99 &&
+               DrawnScreenCheck::relativeLuminance(fill.withAlpha(1)) <= kDarkLuminance &&
+               node.visible.insetBy(-0.5, -0.5).containsRect(rootRect_);
     }
 
     // Whether cover `c` lies over node `index`: drawn later, opaque, and not inside the node itself.
