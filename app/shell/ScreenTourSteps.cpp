@@ -487,10 +487,8 @@ std::vector<ScreenTour::Step> ScreenTour::steps(const std::string& user, const s
         step.forWhom = seesOverview(step.forWhom);
         all.push_back(std::move(step));
     }
-    // The overview's pages below their first screenful are left for now: there the text-messages row's texts are
-    // cut short and, on a page without an invoice date, the collapsed header's subtitle runs across the rows.
-    // Nor the side menu's: scrolled, its header runs into the status strip.
+    // The side menu's further screenfuls are left for now: scrolled, its header runs into the status strip.
     for (auto& step : all)
-        if (step.screenClass == "OverviewViewController" || step.screenClass == "QXMenuViewController") step.screenfuls = 1;
+        if (step.screenClass == "QXMenuViewController") step.screenfuls = 1;
     return all;
 }
