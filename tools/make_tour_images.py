@@ -232,8 +232,9 @@ def main():
             write(folder, name + ".png", 32, 32, icon(kind, colour, 32) if folder == bundle else badge(kind, PURPLE))
         write(folder, "drop_call.png", 40, 40, icon("drop_call", PURPLE, 40))
         write(folder, "no_cov.png", 40, 40, icon("no_cov", PURPLE, 40))
-        write(folder, "g_drop_call.png", 24, 24, icon("drop_call", WHITE, 24))
-        write(folder, "g_no_cov.png", 24, 24, icon("no_cov", WHITE, 24))
+        # The report history's marks, drawn inside its time-line circle's white middle.
+        write(folder, "g_drop_call.png", 24, 24, icon("drop_call", PURPLE, 24))
+        write(folder, "g_no_cov.png", 24, 24, icon("no_cov", PURPLE, 24))
         # The history rows' time-line circles are drawn by make_speedtest_images.py, which both histories share;
         # the report steps' check marks and map by make_feedback_images.py.
 

@@ -20,7 +20,9 @@
 #include "framework/feedback/QXConfirmCustomerGroupViewController.h"
 #include "framework/feedback/QXConfirmLocationViewController.h"
 #include "framework/feedback/QXFeedbackSubmitViewController.h"
+#include "framework/feedback/QXFeedbackSummaryViewController.h"
 #include "framework/feedback/QXGooglePlacesAutocompleteViewController.h"
+#include "framework/feedback/QXNetworkFeedbackViewController.h"
 #include "framework/speedtest/QXDataSpeedViewController.h"
 #include "framework/ui/QXNotificationView.h"
 #include "platform/foundation/Bundle.h"
@@ -221,7 +223,8 @@ bool answerOwnAlert(Actions& a, const std::string& title) {
 // server. `set` sends it once and answers true once the sandbox has taken it.
 class SandboxFault {
 public:
-    // `path`: as the requests name it ("b2css/%@/products"); `fault`: the fault's fields besides the path.
+    // `path`: as the operator's requests name it ("b2css/%@/products"), or a path of the same server from its root
+    // ("/quarvo/speedtest/upload"); `fault`: the fault's fields besides the path.
     SandboxFault(std::string path, platform::Value fault) : path_(std::move(path)), fault_(std::move(fault)) {}
 
     bool set() {
@@ -232,7 +235,8 @@ public:
         const size_t slash = scheme == std::string::npos ? std::string::npos : url.find('/', scheme + 3);
         if (slash == std::string::npos) return false;
         platform::Value fault = fault_;
-        fault["path"] = url.substr(slash, url.find('?') == std::string::npos ? std::string::npos : url.find('?') - slash);
+        const size_t query = url.find('?');
+        fault["path"] = path_.starts_with("/") ? path_ : url.substr(slash, query == std::string::npos ? query : query - slash);
         platform::HttpRequest request(url.substr(0, slash) + "/_sandbox/faults", "POST");
         request.setHeader("Content-Type", "application/json");
         request.setBody(fault.dump());
@@ -461,9 +465,31 @@ std::vector<ScreenTour::Step> reportSteps() {
          tapOn<QXConfirmCustomerGroupViewController>([](auto& s) { return s.proceedButton(); }), only({"Ruvesa"})},
         {"report, summary", "QXFeedbackSummaryViewController",
          tapOn<QXAdditionalCommentsViewController>([](auto& s) { return s.proceedButton(); }), only({"Ruvesa"})},
+        // The report sent: it then heads the network-problem report's history of reports.
+        {"report, sent", "QXFeedbackSummaryViewController|OverviewViewController|QXNetworkFeedbackViewController",
+         tapOn<QXFeedbackSummaryViewController>([](auto& s) { return s.submitButton(); }), only({"Ruvesa"}),
+         [](Actions&) {
+             auto summary = top<QXFeedbackSummaryViewController>();
+             return !summary || (summary->submitButton() && !summary->submitButton()->isEnabled());
+         }},
+        // The report sent heads the network-problem report's history of reports.
+        {"report history", "QXNetworkFeedbackViewController", menu(frameworkText("quarvo_network_feedback")), only({"Ruvesa"}),
+         [](Actions&) {
+             auto report = top<QXNetworkFeedbackViewController>();
+             auto table = report ? report->tableView() : nullptr;
+             return table && report->numberOfRowsInSection(*table, 1) > 0;
+         }},
         {"speed test", "QXDataSpeedViewController", menu(frameworkText("quarvo_speed_test")), only({"Ruvesa"})},
-        {"speed test, measured", "QXDataSpeedViewController",
-         tapOn<QXDataSpeedViewController>([](auto& s) { return s.mainButton(); }), only({"Ruvesa"}), measured},
+        // The measurement under way, its upload held up by the back end; then its result (the step before started it).
+        {"speed test, measuring", "QXDataSpeedViewController",
+         withFault(SandboxFault("/quarvo/speedtest/upload", {{"delay", kHeldSeconds}, {"once", true}}),
+                   tapOn<QXDataSpeedViewController>([](auto& s) { return s.mainButton(); })),
+         only({"Ruvesa"}),
+         [](Actions&) {
+             auto speed = top<QXDataSpeedViewController>();
+             return speed && speed->speedtestState() == QXDataSpeedViewController::Running;
+         }},
+        {"speed test, measured", "QXDataSpeedViewController", nullptr, only({"Ruvesa"}), measured},
         {"speed test, its report", "QXFeedbackSubmitViewController",
          tapOn<QXDataSpeedViewController>([](auto& s) { return s.mainButton(); }), only({"Ruvesa"})},
         // A sent report closes the module: the application's own front screen comes back.
