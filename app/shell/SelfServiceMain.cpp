@@ -419,20 +419,273 @@ std::optional<fs::path> SelfServiceMain::brandPropertyList(const fs::path& resou
     return path;
 }
 
-int SelfServiceMain::run(int argc, char** argv) {
-    // The allocator's settings for a program of this shape (one main loop, a few worker threads, pictures of
-    // megabytes drawn now and then): blocks from 128 KiB up are mapped on their own, so that a picture's bitmap
-    // goes back to the system once drawn (by default the limit grows with the first freed block, and later ones
-    // stay in the heap), and the threads keep up to eight arenas: the main thread frees every reply the network
-    // threads read, and with fewer arenas than threads it waits on their locks (with a single one, also while the
-    // start-up preparation thread sets up the fonts). Freed room at the top of a
-    // heap is given back only past a few megabytes, and a heap grows by a megabyte more than it needs: each reply of
-    // a log-in is read into a tree that goes once the reply is applied, and giving that room back to the system
-    // after every reply made the next one fault every page of it in again.
+namespace {
+
+// The allocator's settings for a program of this shape (one main loop, a few worker threads, pictures of
+// megabytes drawn now and then): blocks from 128 KiB up are mapped on their own, so that a picture's bitmap
+// goes back to the system once drawn (by default the limit grows with the first freed block, and later ones
+// stay in the heap), and the threads keep up to eight arenas: the main thread frees every reply the network
+// threads read, and with fewer arenas than threads it waits on their locks (with a single one, also while the
+// start-up preparation thread sets up the fonts). Freed room at the top of a
+// heap is given back only past a few megabytes, and a heap grows by a megabyte more than it needs: each reply of
+// a log-in is read into a tree that goes once the reply is applied, and giving that room back to the system
+// after every reply made the next one fault every page of it in again.
+void setUpAllocator() {
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     mallopt(M_ARENA_MAX, 8);
     mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
     mallopt(M_TOP_PAD, 1024 * 1024);
+}
+
+// SIGTERM and SIGINT are taken by a thread of their own (every later thread inherits the blocked mask),
+// which asks the main loop to terminate the application: blocked here, before any thread starts.
+sigset_t blockStopSignals() {
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    return stopSignals;
+}
+
+// The thread that waits for the stop signals. The main loop stops at the first one. Should the main thread be
+// held by one long piece of work, the signal is still served: after kStopGrace the process ends at once, as a
+// kill would end it (the store's transactions and the atomic file writes keep what was saved whole).
+class StopSignalWatcher {
+public:
+    static constexpr auto kStopGrace = std::chrono::seconds(5);
+
+    explicit StopSignalWatcher(sigset_t stopSignals) : loopEnd_(std::make_shared<LoopEnd>()) {
+        thread_ = std::thread([stopSignals, loopEnd = loopEnd_] {
+            int received = 0;
+            sigwait(&stopSignals, &received);
+            {
+                std::lock_guard lock(loopEnd->mutex);
+                if (loopEnd->ended) return;
+            }
+            platform::dispatchMain([] {
+                if (auto app = platform::Application::sharedIfExists()) app->terminate();
+                platform::RunLoop::main().stop();
+            });
+            std::unique_lock lock(loopEnd->mutex);
+            if (!loopEnd->changed.wait_for(lock, kStopGrace, [&] { return loopEnd->ended; })) {
+                static const char kNote[] = "selfservice: the main thread did not stop in time; ending now\n";
+                ssize_t written = write(STDERR_FILENO, kNote, sizeof kNote - 1);
+                (void)written;
+                _exit(128 + received);
+            }
+        });
+    }
+    StopSignalWatcher(const StopSignalWatcher&) = delete;
+    StopSignalWatcher& operator=(const StopSignalWatcher&) = delete;
+
+    // The main loop has ended: a signal that comes now ends nothing more.
+    void loopEnded() {
+        {
+            std::lock_guard lock(loopEnd_->mutex);
+            loopEnd_->ended = true;
+        }
+        loopEnd_->changed.notify_all();
+    }
+    // Ends the thread. `stoppedFromInside`: the loop was stopped by the program itself, so no signal may come;
+    // the thread, which waits for one, is released.
+    void join(bool stoppedFromInside) {
+        if (stoppedFromInside) pthread_kill(thread_.native_handle(), SIGTERM);
+        thread_.join();
+    }
+
+private:
+    struct LoopEnd {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool ended = false;
+    };
+    std::shared_ptr<LoopEnd> loopEnd_;
+    std::thread thread_;
+};
+
+// What the start prepares before the application launches.
+struct Prepared {
+    std::unique_ptr<platform::DataHomeLock> homeLock;
+    std::string demoPassword;
+    platform::LocationSource::Options location;
+    std::shared_ptr<platform::DesktopWindow> window;
+};
+
+// The steps of the start. Each answers the exit status when the program cannot go on, having said why.
+
+// https servers verified against the certificates given instead of the system's.
+std::optional<int> trustCertificates(const SelfServiceMain::Options& options, const std::string& program) {
+    if (!options.trustedCertificates) return std::nullopt;
+    std::error_code error;
+    if (!fs::is_regular_file(*options.trustedCertificates, error)) {
+        std::fprintf(stderr, "%s: cannot read the certificates %s\n", program.c_str(),
+                     options.trustedCertificates->c_str());
+        return 2;
+    }
+    platform::NetworkSession::setTrustedCertificates(options.trustedCertificates->string());
+    return std::nullopt;
+}
+
+// The data home, taken for this instance, cleared of what unfinished writes left; the brand's resources laid in
+// the bundle, and its addresses moved to the server given.
+std::optional<int> prepareHomeAndBrand(const SelfServiceMain::Options& options, int argc, char** argv,
+                                       const std::string& program, Prepared& prepared) {
+    if (options.home) platform::Paths::setHome(*options.home);
+    else platform::Paths::configure(argc, argv);
+    // One instance per data home, taken before anything in it is read or written: a second start leaves the
+    // first one's store, settings and secrets alone.
+    std::string lockError;
+    prepared.homeLock = platform::DataHomeLock::acquire(platform::Paths::home(), &lockError);
+    if (!prepared.homeLock) {
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), lockError.c_str());
+        return 1;
+    }
+
+    auto bundle = platform::Bundle::mainBundle();
+    // What an earlier run left in the middle of an atomic write goes (a secrets file's copy may hold secrets).
+    if (auto removed = platform::Paths::removeLeftoverTemporaryFiles(platform::Paths::home()))
+        platform::Log::info("selfservice: removed " + std::to_string(removed) + " files left by unfinished writes");
+    auto brandList = SelfServiceMain::brandPropertyList(bundle->bundlePath(), options.brand);
+    if (!brandList) {
+        std::fprintf(stderr, "%s: unknown brand \"%s\" (see %s)\n", program.c_str(), options.brand.c_str(),
+                     (bundle->bundlePath() / "brands/README.md").c_str());
+        return 2;
+    }
+    bundle->setResourcePath(SelfServiceAppDelegate::kBrandResource, "plist", *brandList);
+    BrandResources::layIn(*bundle, brandList->parent_path());  // the brand's own bar pictures
+    if (options.server &&
+        !redirectServerAddresses(*brandList, SelfServiceMain::kDefaultServerBase, *options.server)) {
+        std::fprintf(stderr, "%s: cannot write the redirected settings into the data home\n", program.c_str());
+        return 1;
+    }
+    return std::nullopt;
+}
+
+// What the environment gives: the demo password for a log-in or a tour, and the device's position when the
+// desktop's location service has none.
+std::optional<int> readEnvironment(const SelfServiceMain::Options& options, const std::string& program,
+                                   Prepared& prepared) {
+    if (options.demoUser || options.tourFolder) {
+        const char* password = std::getenv(SelfServiceMain::kDemoPasswordVariable);
+        if (!password || !*password) {
+            std::fprintf(stderr, "%s: %s needs the password in $%s\n", program.c_str(),
+                         options.tourFolder ? "--tour" : "--demo-login", SelfServiceMain::kDemoPasswordVariable);
+            return 2;
+        }
+        prepared.demoPassword = password;
+    }
+
+    // The device's position: the one given, else the desktop's location service, else the setting's.
+    prepared.location.given = options.location;
+    if (const char* fallback = std::getenv(platform::LocationSource::kEnvironmentVariable); fallback && *fallback) {
+        std::string why;
+        prepared.location.fallback = platform::LocationSource::parseCoordinate(fallback, &why);
+        if (!prepared.location.fallback) {
+            std::fprintf(stderr, "%s: $%s needs LAT,LON in decimal degrees: %s\n", program.c_str(),
+                         platform::LocationSource::kEnvironmentVariable, why.c_str());
+            return 2;
+        }
+    }
+    return std::nullopt;
+}
+
+// The window opens before the application launches: without a display nothing is started at all.
+std::optional<int> openWindow(const SelfServiceMain::Options& options, const std::string& program,
+                              Prepared& prepared) {
+    if (!options.window) return std::nullopt;
+    platform::DesktopWindow::Options windowOptions;
+    windowOptions.scale = options.scale;
+    windowOptions.title = options.brand;
+    const std::string brand = options.brand;
+    windowOptions.status = [brand] { return brand + " \u2014 " + TourActions::topScreenClass(); };
+    windowOptions.topScreen = [] { return TourActions::topScreen(); };
+    std::string error;
+    prepared.window = platform::DesktopWindow::open(std::move(windowOptions), error);
+    if (!prepared.window) {
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
+        return 1;
+    }
+    return std::nullopt;
+}
+
+// The stores need room in the documents folder: without it the program says so and does not start.
+std::optional<int> checkRoomForStores(const std::string& program, const Prepared& prepared) {
+    if (auto room = platform::Paths::roomFor(platform::Paths::documents(), SelfServiceMain::kStartRoomBytes);
+        room != platform::Paths::Room::Enough) {
+        const std::string why = platform::localizedString(room == platform::Paths::Room::NoSpace ? "STORE_NO_SPACE"
+                                                                                                   : "STORE_NOT_WRITABLE");
+        platform::Log::error("selfservice: " + why + " (" + platform::Paths::documents().string() + ")");
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), why.c_str());
+        if (prepared.window) prepared.window->close();
+        return 1;
+    }
+    return std::nullopt;
+}
+
+// What the run does once the application has launched, by its options: the screen tour, the demo log-in,
+// snapshots, the first idle moment's report for start-up measurements; and for tests of the window, its report.
+class ModeLaunchers {
+public:
+    void start(const SelfServiceMain::Options& options, const Prepared& prepared) {
+        if (prepared.window && options.windowReport) {
+            report_.emplace(*options.windowReport, prepared.window);
+            report_->start();
+        }
+        if (options.tourFolder) {
+            tour_.emplace(options.demoUser.value_or(SelfServiceMain::kDemoOwner), prepared.demoPassword,
+                          *options.tourFolder, options.brand);
+            tour_->start();
+        } else if (options.demoUser) {
+            demo_.emplace(*options.demoUser, prepared.demoPassword, *options.snapshotFolder);
+            if (options.loginTiming) demo_->setTimingFile(*options.loginTiming);
+            demo_->start();
+        } else if (options.snapshotFolder) {
+            snapshots_.emplace(*options.snapshotFolder);
+            snapshots_->start();
+        } else if (options.exitWhenIdle) {
+            platform::RunLoop::main().setIdleObserver([] {
+                auto app = platform::Application::sharedIfExists();
+                if (!app || !app->keyWindow()) return;
+                std::fputs("idle\n", stdout);
+                std::fflush(stdout);
+                platform::RunLoop::main().setIdleObserver(nullptr);
+                platform::RunLoop::main().stop();
+            });
+        }
+    }
+    // The main loop has ended: the snapshots and the window's report stop.
+    void stop() {
+        if (snapshots_) snapshots_->stop();
+        if (report_) report_->stop();
+    }
+    // Whether the run ends by itself (a log-in or a tour done) rather than by a stop signal.
+    bool endsByItself() const { return demo_ || tour_; }
+    // The exit status once everything has gone: the tour's and the demo log-in's outcome.
+    int exitStatus(const SelfServiceMain::Options& options, const std::string& program) {
+        if (tour_) {
+            if (!tour_->succeeded()) {
+                std::fprintf(stderr, "%s: tour failed: %s\n", program.c_str(), tour_->failure().c_str());
+                return 1;
+            }
+            std::printf("%s: tour of %zu steps in %s (contact sheet %s)\n", program.c_str(), tour_->pictures().size(),
+                        options.tourFolder->c_str(), (*options.tourFolder / ScreenTour::kContactSheet).c_str());
+            return 0;
+        }
+        return demo_ && !demo_->succeeded() ? 1 : 0;
+    }
+
+private:
+    std::optional<SnapshotWriter> snapshots_;
+    std::optional<DemoLogin> demo_;
+    std::optional<ScreenTour> tour_;
+    std::optional<WindowReport> report_;
+};
+
+}  // namespace
+
+int SelfServiceMain::run(int argc, char** argv) {
+    setUpAllocator();
     const std::string program = argc > 0 ? fs::path(argv[0]).filename().string() : "selfservice";
     std::string error;
     auto options = parse(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), &error);
@@ -444,135 +697,19 @@ int SelfServiceMain::run(int argc, char** argv) {
         std::fputs(usage(program).c_str(), stdout);
         return 0;
     }
-
-    // SIGTERM and SIGINT are taken by a thread of their own (every later thread inherits the blocked mask),
-    // which asks the main loop to terminate the application.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGTERM);
-    sigaddset(&stopSignals, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    const sigset_t stopSignals = blockStopSignals();
 
     platform::RunLoop::main().adoptCurrentThreadAsMain();
-    if (options->trustedCertificates) {
-        std::error_code error;
-        if (!fs::is_regular_file(*options->trustedCertificates, error)) {
-            std::fprintf(stderr, "%s: cannot read the certificates %s\n", program.c_str(),
-                         options->trustedCertificates->c_str());
-            return 2;
-        }
-        platform::NetworkSession::setTrustedCertificates(options->trustedCertificates->string());
-    }
+    if (auto status = trustCertificates(*options, program)) return *status;
     StartUpPreparation preparation;
-    if (options->home) platform::Paths::setHome(*options->home);
-    else platform::Paths::configure(argc, argv);
-    // One instance per data home, taken before anything in it is read or written: a second start leaves the
-    // first one's store, settings and secrets alone.
-    std::string lockError;
-    auto homeLock = platform::DataHomeLock::acquire(platform::Paths::home(), &lockError);
-    if (!homeLock) {
-        std::fprintf(stderr, "%s: %s\n", program.c_str(), lockError.c_str());
-        return 1;
-    }
+    Prepared prepared;
+    if (auto status = prepareHomeAndBrand(*options, argc, argv, program, prepared)) return *status;
+    if (auto status = readEnvironment(*options, program, prepared)) return *status;
+    if (auto status = openWindow(*options, program, prepared)) return *status;
+    if (auto status = checkRoomForStores(program, prepared)) return *status;
 
-    auto bundle = platform::Bundle::mainBundle();
-    // What an earlier run left in the middle of an atomic write goes (a secrets file's copy may hold secrets).
-    if (auto removed = platform::Paths::removeLeftoverTemporaryFiles(platform::Paths::home()))
-        platform::Log::info("selfservice: removed " + std::to_string(removed) + " files left by unfinished writes");
-    auto brandList = brandPropertyList(bundle->bundlePath(), options->brand);
-    if (!brandList) {
-        std::fprintf(stderr, "%s: unknown brand \"%s\" (see %s)\n", program.c_str(), options->brand.c_str(),
-                     (bundle->bundlePath() / "brands/README.md").c_str());
-        return 2;
-    }
-    bundle->setResourcePath(SelfServiceAppDelegate::kBrandResource, "plist", *brandList);
-    BrandResources::layIn(*bundle, brandList->parent_path());  // the brand's own bar pictures
-    if (options->server && !redirectServerAddresses(*brandList, kDefaultServerBase, *options->server)) {
-        std::fprintf(stderr, "%s: cannot write the redirected settings into the data home\n", program.c_str());
-        return 1;
-    }
-    std::string demoPassword;
-    if (options->demoUser || options->tourFolder) {
-        const char* password = std::getenv(kDemoPasswordVariable);
-        if (!password || !*password) {
-            std::fprintf(stderr, "%s: %s needs the password in $%s\n", program.c_str(),
-                         options->tourFolder ? "--tour" : "--demo-login", kDemoPasswordVariable);
-            return 2;
-        }
-        demoPassword = password;
-    }
-
-    // The device's position: the one given, else the desktop's location service, else the setting's.
-    platform::LocationSource::Options locationOptions;
-    locationOptions.given = options->location;
-    if (const char* fallback = std::getenv(platform::LocationSource::kEnvironmentVariable); fallback && *fallback) {
-        std::string why;
-        locationOptions.fallback = platform::LocationSource::parseCoordinate(fallback, &why);
-        if (!locationOptions.fallback) {
-            std::fprintf(stderr, "%s: $%s needs LAT,LON in decimal degrees: %s\n", program.c_str(),
-                         platform::LocationSource::kEnvironmentVariable, why.c_str());
-            return 2;
-        }
-    }
-
-    // The window opens before the application launches: without a display nothing is started at all.
-    std::shared_ptr<platform::DesktopWindow> window;
-    if (options->window) {
-        platform::DesktopWindow::Options windowOptions;
-        windowOptions.scale = options->scale;
-        windowOptions.title = options->brand;
-        const std::string brand = options->brand;
-        windowOptions.status = [brand] { return brand + " \u2014 " + TourActions::topScreenClass(); };
-        windowOptions.topScreen = [] { return TourActions::topScreen(); };
-        window = platform::DesktopWindow::open(std::move(windowOptions), error);
-        if (!window) {
-            std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
-            return 1;
-        }
-    }
-
-    // The stores need room in the documents folder: without it the program says so and does not start.
-    if (auto room = platform::Paths::roomFor(platform::Paths::documents(), kStartRoomBytes);
-        room != platform::Paths::Room::Enough) {
-        const std::string why = platform::localizedString(room == platform::Paths::Room::NoSpace ? "STORE_NO_SPACE"
-                                                                                                   : "STORE_NOT_WRITABLE");
-        platform::Log::error("selfservice: " + why + " (" + platform::Paths::documents().string() + ")");
-        std::fprintf(stderr, "%s: %s\n", program.c_str(), why.c_str());
-        if (window) window->close();
-        return 1;
-    }
-
-    // The main loop stops at the first stop signal. Should the main thread be held by one long piece of work, the
-    // signal is still served: after kStopGrace the process ends at once, as a kill would end it (the store's
-    // transactions and the atomic file writes keep what was saved whole).
-    static constexpr auto kStopGrace = std::chrono::seconds(5);
-    struct LoopEnd {
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool ended = false;
-    };
-    auto loopEnd = std::make_shared<LoopEnd>();
-    std::thread signalWaiter([stopSignals, loopEnd] {
-        int received = 0;
-        sigwait(&stopSignals, &received);
-        {
-            std::lock_guard lock(loopEnd->mutex);
-            if (loopEnd->ended) return;
-        }
-        platform::dispatchMain([] {
-            if (auto app = platform::Application::sharedIfExists()) app->terminate();
-            platform::RunLoop::main().stop();
-        });
-        std::unique_lock lock(loopEnd->mutex);
-        if (!loopEnd->changed.wait_for(lock, kStopGrace, [&] { return loopEnd->ended; })) {
-            static const char kNote[] = "selfservice: the main thread did not stop in time; ending now\n";
-            ssize_t written = write(STDERR_FILENO, kNote, sizeof kNote - 1);
-            (void)written;
-            _exit(128 + received);
-        }
-    });
-
-    auto location = platform::LocationSource::start(std::move(locationOptions));
+    StopSignalWatcher stopSignalWatcher(stopSignals);
+    auto location = platform::LocationSource::start(std::move(prepared.location));
 
     SelfServiceAppDelegate::setupLanguage();
     auto app = platform::Application::shared();
@@ -580,49 +717,15 @@ int SelfServiceMain::run(int argc, char** argv) {
     app->setDelegate(SelfServiceAppDelegate::create());
     app->launch();
 
-    std::optional<SnapshotWriter> snapshots;
-    std::optional<DemoLogin> demo;
-    std::optional<ScreenTour> tour;
-    std::optional<WindowReport> report;
-    if (window && options->windowReport) {
-        report.emplace(*options->windowReport, window);
-        report->start();
-    }
-    if (options->tourFolder) {
-        tour.emplace(options->demoUser.value_or(kDemoOwner), demoPassword, *options->tourFolder, options->brand);
-        tour->start();
-    } else if (options->demoUser) {
-        demo.emplace(*options->demoUser, demoPassword, *options->snapshotFolder);
-        if (options->loginTiming) demo->setTimingFile(*options->loginTiming);
-        demo->start();
-    } else if (options->snapshotFolder) {
-        snapshots.emplace(*options->snapshotFolder);
-        snapshots->start();
-    } else if (options->exitWhenIdle) {
-        platform::RunLoop::main().setIdleObserver([] {
-            auto app = platform::Application::sharedIfExists();
-            if (!app || !app->keyWindow()) return;
-            std::fputs("idle\n", stdout);
-            std::fflush(stdout);
-            platform::RunLoop::main().setIdleObserver(nullptr);
-            platform::RunLoop::main().stop();
-        });
-    }
+    ModeLaunchers modes;
+    modes.start(*options, prepared);
     platform::RunLoop::main().run();
-    {
-        std::lock_guard lock(loopEnd->mutex);
-        loopEnd->ended = true;
-    }
-    loopEnd->changed.notify_all();
-    if (snapshots) snapshots->stop();
-    if (report) report->stop();
-    const bool closedByUser = window && window->wasClosedByUser();
-    if (window) window->close();
-    if (demo || tour || closedByUser || options->exitWhenIdle) {
-        // The loop was stopped from inside: release the signal thread, which waits for a stop signal.
-        pthread_kill(signalWaiter.native_handle(), SIGTERM);
-    }
-    signalWaiter.join();
+    stopSignalWatcher.loopEnded();
+    modes.stop();
+    const bool closedByUser = prepared.window && prepared.window->wasClosedByUser();
+    if (prepared.window) prepared.window->close();
+    // The loop was stopped from inside: the signal thread, which waits for a stop signal, is released.
+    stopSignalWatcher.join(modes.endsByItself() || closedByUser || options->exitWhenIdle);
     location.reset();  // ends the location service's thread
     // Timers and tasks the loop still holds keep screens alive; they go now, while every shared object their
     // destructors use exists, rather than among the program's static objects at exit, where the notification
@@ -630,14 +733,5 @@ int SelfServiceMain::run(int argc, char** argv) {
     platform::RunLoop::main().reset();
     platform::SharedInstances::resetAll();
     platform::RunLoop::main().reset();
-    if (tour) {
-        if (!tour->succeeded()) {
-            std::fprintf(stderr, "%s: tour failed: %s\n", program.c_str(), tour->failure().c_str());
-            return 1;
-        }
-        std::printf("%s: tour of %zu steps in %s (contact sheet %s)\n", program.c_str(), tour->pictures().size(),
-                    options->tourFolder->c_str(), (*options->tourFolder / ScreenTour::kContactSheet).c_str());
-        return 0;
-    }
-    return demo && !demo->succeeded() ? 1 : 0;
+    return modes.exitStatus(*options, program);
 }

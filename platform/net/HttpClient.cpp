@@ -7,6 +7,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SharedInstance.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/net/NetworkSession.h"
 
 namespace platform {
@@ -31,6 +32,7 @@ namespace {
 // The follow-ups a send() may take now: those sent ahead after a request whose completion is running. Main thread
 // only.
 std::vector<std::shared_ptr<HttpFollowUp>>& takeableFollowUps() {
+    SELFSERVICE_MAIN_THREAD_ONLY("HttpClient's follow-up list");
     static std::vector<std::shared_ptr<HttpFollowUp>> followUps;
     return followUps;
 }
@@ -102,7 +104,9 @@ HttpTask::Completion HttpClient::offering(std::shared_ptr<HttpFollowUp> next, Ht
 
 // `next` when it may still go ahead: a follow-up is offered to one request only.
 std::shared_ptr<HttpFollowUp> HttpClient::offerable(const std::shared_ptr<HttpFollowUp>& next) {
-    if (!next || next->offered_) return nullptr;
+    if (!next) return nullptr;
+    SELFSERVICE_MAIN_THREAD_ONLY("HttpFollowUp::offered_");
+    if (next->offered_) return nullptr;
     next->offered_ = true;
     return next;
 }

@@ -116,6 +116,8 @@ private:
     // The follow-up's transfer on lane `lane`, with its id; null when the request cannot be sent.
     std::unique_ptr<Transfer> makeFollowUp(FollowUp& followUp, size_t lane);
     static std::optional<HttpError> checkAllButAddress(const HttpRequest& request);
+    // The lane a transfer to `origin` starts on.
+    size_t laneFor(const std::string& origin) const;
 
     std::unique_ptr<Shared> shared_;
     std::vector<std::unique_ptr<Lane>> lanes_;

@@ -285,10 +285,32 @@ std::shared_ptr<View> TableView::makeDefaultHeaderFooter(const std::string& titl
     return view;
 }
 
+namespace {
+
+// Whether a strip of content from `y`, `h` high, shows between `top` and `bottom`.
+bool stripShows(double y, double h, double top, double bottom) { return h > 0 && y < bottom && y + h > top; }
+
+}  // namespace
+
 void TableView::layoutSubviews() {
     auto keep = self<TableView>();
     ensureGeometry();
     double width = bounds().width();
+    placeBackgroundHeaderAndFooter(width);
+    double top = contentOffset().y, bottom = top + bounds().height();
+    // Cells that left the view go back to their queues first, so that new rows can reuse them.
+    recycleHidden(top, bottom);
+    auto ds = dataSource();
+    for (int s = 0; s < int(sections_.size()); ++s) {
+        auto& section = sections_[size_t(s)];
+        if (section.y >= bottom || section.y + section.height <= top) continue;
+        placeRows(s, ds, top, bottom, width);
+        placeSupplement(s, true, ds, top, bottom, width);
+        placeSupplement(s, false, ds, top, bottom, width);
+    }
+}
+
+void TableView::placeBackgroundHeaderAndFooter(double width) {
     if (backgroundView_) backgroundView_->setFrame(Rect::make(0, contentOffset().y, width, bounds().height()));
     if (tableHeaderView_) {
         Rect f = tableHeaderView_->frame();
@@ -298,10 +320,10 @@ void TableView::layoutSubviews() {
         Rect f = tableFooterView_->frame();
         tableFooterView_->setFrame(Rect::make(0, computedContentSize_.height - f.height(), width, f.height()));
     }
-    double top = contentOffset().y, bottom = top + bounds().height();
-    auto inView = [&](double y, double h) { return h > 0 && y < bottom && y + h > top; };
+}
 
-    // Cells that left the view go back to their queues first, so that new rows can reuse them.
+void TableView::recycleHidden(double top, double bottom) {
+    auto inView = [&](double y, double h) { return stripShows(y, h, top, bottom); };
     for (auto it = visible_.begin(); it != visible_.end();) {
         IndexPath ip = it->first;
         bool keepIt = (reordering_ && reordering_->from == ip) ||
@@ -333,58 +355,59 @@ void TableView::layoutSubviews() {
             }
         }
     }
+}
 
-    auto ds = dataSource();
-    for (int s = 0; s < int(sections_.size()); ++s) {
-        auto& section = sections_[size_t(s)];
-        if (section.y >= bottom || section.y + section.height <= top) continue;
-        for (int r = 0; r < int(section.rowHeights.size()); ++r) {
-            double y = section.rowY[size_t(r)], h = section.rowHeights[size_t(r)];
-            if (!inView(y, h)) continue;
-            IndexPath ip{s, r};
-            Rect frame = Rect::make(0, y + reorderShift(ip), width, h);
-            auto found = visible_.find(ip);
-            if (found != visible_.end()) {
-                // (A row that the finger moves stays where the finger has it.)
-                if (!reordering_ || reordering_->from != ip) found->second->setFrame(frame);
-                continue;
-            }
-            if (!ds) continue;
-            auto cell = ds->cellForRowAtIndexPath(*this, ip);
-            if (!cell)
-                raise("InternalInconsistencyException",
-                      "The table's data source returned no cell for row " + ip.description());
-            cell->setFrame(frame);
-            if (selected_ && *selected_ == ip) cell->setSelected(true, false);
-            insertSubviewAtIndex(cell, backgroundView_ ? 1 : 0);
-            visible_[ip] = cell;
-            configureEditing(*cell, ip, false, false);
-            if (auto d = delegate()) d->willDisplayCell(*this, *cell, ip);
+void TableView::placeRows(int s, const std::shared_ptr<TableViewDataSource>& ds, double top, double bottom,
+                          double width) {
+    auto& section = sections_[size_t(s)];
+    for (int r = 0; r < int(section.rowHeights.size()); ++r) {
+        double y = section.rowY[size_t(r)], h = section.rowHeights[size_t(r)];
+        if (!stripShows(y, h, top, bottom)) continue;
+        IndexPath ip{s, r};
+        Rect frame = Rect::make(0, y + reorderShift(ip), width, h);
+        auto found = visible_.find(ip);
+        if (found != visible_.end()) {
+            // (A row that the finger moves stays where the finger has it.)
+            if (!reordering_ || reordering_->from != ip) found->second->setFrame(frame);
+            continue;
         }
-        auto placeSupplement = [&](std::map<int, std::shared_ptr<View>>& map, bool header) {
-            double h = header ? section.headerHeight : section.footerHeight;
-            double y = header ? shownHeaderY(section) : section.y + section.height - section.footerHeight;
-            if (!inView(y, h)) return;
-            auto it = map.find(s);
-            std::shared_ptr<View> view;
-            if (it != map.end()) {
-                view = it->second;
-            } else {
-                auto d = delegate();
-                view = d ? (header ? d->viewForHeaderInSection(*this, s) : d->viewForFooterInSection(*this, s)) : nullptr;
-                if (!view && ds) {
-                    std::string title = header ? ds->titleForHeaderInSection(*this, s) : ds->titleForFooterInSection(*this, s);
-                    if (!title.empty()) view = makeDefaultHeaderFooter(title);
-                }
-                if (!view) return;
-                map[s] = view;
-                addSubview(view);
-            }
-            view->setFrame(Rect::make(0, y, width, h));
-        };
-        placeSupplement(headers_, true);
-        placeSupplement(footers_, false);
+        if (!ds) continue;
+        auto cell = ds->cellForRowAtIndexPath(*this, ip);
+        if (!cell)
+            raise("InternalInconsistencyException",
+                  "The table's data source returned no cell for row " + ip.description());
+        cell->setFrame(frame);
+        if (selected_ && *selected_ == ip) cell->setSelected(true, false);
+        insertSubviewAtIndex(cell, backgroundView_ ? 1 : 0);
+        visible_[ip] = cell;
+        configureEditing(*cell, ip, false, false);
+        if (auto d = delegate()) d->willDisplayCell(*this, *cell, ip);
     }
+}
+
+void TableView::placeSupplement(int s, bool header, const std::shared_ptr<TableViewDataSource>& ds, double top,
+                                double bottom, double width) {
+    auto& section = sections_[size_t(s)];
+    auto& map = header ? headers_ : footers_;
+    double h = header ? section.headerHeight : section.footerHeight;
+    double y = header ? shownHeaderY(section) : section.y + section.height - section.footerHeight;
+    if (!stripShows(y, h, top, bottom)) return;
+    auto it = map.find(s);
+    std::shared_ptr<View> view;
+    if (it != map.end()) {
+        view = it->second;
+    } else {
+        auto d = delegate();
+        view = d ? (header ? d->viewForHeaderInSection(*this, s) : d->viewForFooterInSection(*this, s)) : nullptr;
+        if (!view && ds) {
+            std::string title = header ? ds->titleForHeaderInSection(*this, s) : ds->titleForFooterInSection(*this, s);
+            if (!title.empty()) view = makeDefaultHeaderFooter(title);
+        }
+        if (!view) return;
+        map[s] = view;
+        addSubview(view);
+    }
+    view->setFrame(Rect::make(0, y, width, h));
 }
 
 // MARK: what is shown

@@ -197,6 +197,14 @@ private:
     };
 
     void ensureGeometry();
+    // The steps of layoutSubviews: the background, table header and footer views; rows, section headers and
+    // footers that left the content between `top` and `bottom` taken away (cells back to their queues); the rows
+    // of section `s` and its header or footer that show there, placed (made when new).
+    void placeBackgroundHeaderAndFooter(double width);
+    void recycleHidden(double top, double bottom);
+    void placeRows(int s, const std::shared_ptr<TableViewDataSource>& ds, double top, double bottom, double width);
+    void placeSupplement(int s, bool header, const std::shared_ptr<TableViewDataSource>& ds, double top, double bottom,
+                         double width);
     // Where a section's header is shown (content coordinates): a plain table's floats at the top.
     double shownHeaderY(const Section& section) const;
     void recomputePositions();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <limits>
+#include <type_traits>
 
 #include <glib.h>
 #include <litehtml/el_anchor.h>
@@ -157,35 +159,279 @@ bool sameColor(const litehtml::web_color& a, const litehtml::web_color& b) {
 
 GraphicsContext& contextOf(litehtml::uint_ptr hdc) { return *reinterpret_cast<GraphicsContext*>(hdc); }
 
+// The vertical reach of what an element draws, itself and everything drawn beneath it, in the coordinates of the
+// origin it is drawn at (its parent's box). Empty: top above bottom.
+struct Reach {
+    int top = std::numeric_limits<int>::max();
+    int bottom = std::numeric_limits<int>::min();
+
+    static Reach everywhere() { return {std::numeric_limits<int>::min() / 4, std::numeric_limits<int>::max() / 4}; }
+    void add(const Reach& other, int shift) {
+        if (other.top > other.bottom) return;
+        top = std::min(top, clampedSum(other.top, shift));
+        bottom = std::max(bottom, clampedSum(other.bottom, shift));
+    }
+    void add(int from, int to) { add(Reach{from, to}, 0); }
+    bool meets(int from, int to) const { return top <= to && bottom >= from; }
+
+private:
+    static int clampedSum(int a, int b) {
+        const long long sum = (long long)a + b;
+        return int(std::clamp<long long>(sum, std::numeric_limits<int>::min() / 4, std::numeric_limits<int>::max() / 4));
+    }
+};
+
+// An element of ours that keeps, after each layout, where what its children draw reaches, so that a drawing walks
+// only the children that reach into what shows (see Budgeted::draw_children).
+class IndexedElement {
+public:
+    virtual ~IndexedElement() = default;
+    // Rebuilds the element's index for the container's current layout; answers the element's own reach.
+    virtual Reach index() = 0;
+};
+
+// What `element` draws reaches, in the coordinates it is drawn at. Follows the engine's drawing: an element's
+// children are drawn at its box's corner, a fixed one at the window's, a table's cells and captions at the
+// table's corner. The box counts with its padding, border, margin and a line of its font above and below, for
+// markers, inline boxes and glyphs that reach past the box.
+Reach reachOf(litehtml::element& element) {
+    if (auto* indexed = dynamic_cast<IndexedElement*>(&element)) return indexed->index();
+    const litehtml::position& box = element.get_position();
+    const int around = element.get_font_size();
+    Reach reach;
+    reach.add(box.y - element.content_margins_top() - element.margin_top() - around,
+              box.y + box.height + element.content_margins_bottom() + element.margin_bottom() + around);
+    Reach children;
+    for (size_t i = 0; i < element.get_children_count(); ++i) children.add(reachOf(*element.get_child(int(i))), box.y);
+    if (children.top <= children.bottom)
+        reach.add(children.top - element.content_margins_top() - around,
+                  children.bottom + element.content_margins_bottom() + around);
+    // A fixed element is drawn at the window's corner; a table's cells at its corner, which only the table's own
+    // index knows: one of the engine's own elements with either is taken to reach everywhere.
+    const auto display = element.get_display();
+    if (element.get_element_position() == litehtml::element_position_fixed || element.is_body() ||
+        display == litehtml::display_table || display == litehtml::display_inline_table)
+        return Reach::everywhere();
+    return reach;
+}
+
 // One of the engine's elements that asks the work budget before each selector match and each layout of itself.
 template <class Base>
-class Budgeted final : public Base {
+class Budgeted : public Base {
 public:
-    Budgeted(const std::shared_ptr<litehtml::document>& doc, HtmlWorkBudget& budget) : Base(doc), budget_(budget) {}
+    Budgeted(const std::shared_ptr<litehtml::document>& doc, HtmlContainer& container)
+        : Base(doc), container_(container) {}
 
     using Base::select;
     int select(const litehtml::css_selector& selector, bool apply_pseudo = true) override {
-        return budget_.step() ? Base::select(selector, apply_pseudo) : litehtml::select_no_match;
+        return container_.budget().step() ? Base::select(selector, apply_pseudo) : litehtml::select_no_match;
     }
     int render(int x, int y, int max_width, bool second_pass = false) override {
-        return budget_.step() ? Base::render(x, y, max_width, second_pass) : 0;
+        return container_.budget().step() ? Base::render(x, y, max_width, second_pass) : 0;
+    }
+
+protected:
+    HtmlContainer& container_;
+};
+
+// A budgeted box (any of the engine's tags) that draws only the children (or a table's rows) whose drawing
+// reaches into the part that shows: after each layout it keeps its children's reaches, the running highest
+// bottom from the first child and the running lowest top from the last, so a drawing finds by bisection the run
+// of children that can reach the visible band and walks only those (exact for any order of boxes; for a page in
+// normal flow, about the children that show).
+template <class Base>
+class Indexed final : public Budgeted<Base>, public IndexedElement {
+public:
+    using Budgeted<Base>::Budgeted;
+    using Budgeted<Base>::container_;
+
+    Reach index() override {
+        indexedLayout_ = container_.layoutGeneration();
+        reaches_.clear();
+        const litehtml::position& box = this->m_pos;
+        const int around = this->get_font_size();
+        Reach reach;
+        if (this->get_element_position() == litehtml::element_position_fixed || this->is_body()) reach = Reach::everywhere();
+        reach.add(box.y - this->content_margins_top() - this->margin_top() - around,
+                  box.y + box.height + this->content_margins_bottom() + this->margin_bottom() + around);
+        Reach children;
+        if (isTable()) {
+            if (!this->m_grid) return reach;
+            for (auto& caption : this->m_grid->captions()) children.add(reachOf(*caption), 0);
+            for (int row = 0; row < this->m_grid->rows_count(); ++row) {
+                Reach rowReach;
+                // A row's background is drawn over its inline boxes, those of its cells.
+                if (auto& element = this->m_grid->row(row).el_row) {
+                    litehtml::position::vector boxes;
+                    element->get_inline_boxes(boxes);
+                    for (const auto& rowBox : boxes) rowReach.add(rowBox.y - around, rowBox.y + rowBox.height + around);
+                }
+                for (int col = 0; col < this->m_grid->cols_count(); ++col)
+                    if (auto* cell = this->m_grid->cell(col, row); cell && cell->el) rowReach.add(reachOf(*cell->el), 0);
+                reaches_.push_back(rowReach);
+                children.add(rowReach, 0);
+            }
+        } else {
+            for (auto& child : this->m_children) {
+                Reach childReach = reachOf(*child);
+                reaches_.push_back(childReach);
+                children.add(childReach, 0);
+            }
+        }
+        highestBottom_.resize(reaches_.size());
+        lowestTop_.resize(reaches_.size());
+        int bottom = std::numeric_limits<int>::min(), top = std::numeric_limits<int>::max();
+        for (size_t i = 0; i < reaches_.size(); ++i) highestBottom_[i] = bottom = std::max(bottom, reaches_[i].bottom);
+        for (size_t i = reaches_.size(); i-- > 0;) lowestTop_[i] = top = std::min(top, reaches_[i].top);
+        if (children.top <= children.bottom)
+            reach.add(Reach{children.top - this->content_margins_top() - around,
+                            children.bottom + this->content_margins_bottom() + around},
+                      box.y);
+        return reach;
+    }
+
+    void draw_children(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip, litehtml::draw_flag flag,
+                       int zindex) override {
+        const size_t count = isTable() ? (this->m_grid ? size_t(this->m_grid->rows_count()) : 0) : this->m_children.size();
+        if (!clip || indexedLayout_ != container_.layoutGeneration() || reaches_.size() != count) {
+            container_.countDrawVisits(count);
+            Base::draw_children(hdc, x, y, clip, flag, zindex);
+            return;
+        }
+        // The visible band in the coordinates the children are drawn at (this box's corner).
+        const int originY = this->m_pos.y + y;
+        const int from = clip->y - originY, to = clip->y + clip->height - originY;
+        const size_t first = size_t(std::lower_bound(highestBottom_.begin(), highestBottom_.end(), from) - highestBottom_.begin());
+        const size_t last = size_t(std::upper_bound(lowestTop_.begin(), lowestTop_.end(), to) - lowestTop_.begin());
+        if (isTable())
+            drawRows(hdc, x, y, clip, flag, zindex, first, last, from, to);
+        else
+            drawChildren(hdc, x, y, clip, flag, zindex, first, last, from, to);
     }
 
 private:
-    HtmlWorkBudget& budget_;
+    bool isTable() const {
+        return this->m_display == litehtml::display_table || this->m_display == litehtml::display_inline_table;
+    }
+
+    // The engine's drawing of a box's children, for the children in [first, last) that reach [from, to].
+    void drawChildren(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip, litehtml::draw_flag flag,
+                      int zindex, size_t first, size_t last, int from, int to) {
+        using namespace litehtml;
+        position pos = this->m_pos;
+        pos.x += x;
+        pos.y += y;
+        document::ptr doc = this->get_document();
+        if (this->m_overflow > overflow_visible) {
+            position border_box = pos;
+            border_box += this->m_padding;
+            border_box += this->m_borders;
+            border_radiuses radius = this->m_css_borders.radius.calc_percents(border_box.width, border_box.height);
+            radius -= this->m_borders;
+            radius -= this->m_padding;
+            doc->container()->set_clip(pos, radius, true, true);
+        }
+        for (size_t i = first; i < last; ++i) {
+            container_.countDrawVisits(1);
+            if (!reaches_[i].meets(from, to)) continue;
+            element::ptr el = this->m_children[i];
+            if (!el->is_visible()) continue;
+            switch (flag) {
+            case draw_positioned:
+                if (el->is_positioned() && el->get_zindex() == zindex) {
+                    if (el->get_element_position() == element_position_fixed) {
+                        position window;
+                        doc->container()->get_client_rect(window);
+                        el->draw(hdc, window.x, window.y, clip);
+                        el->draw_stacking_context(hdc, window.x, window.y, clip, true);
+                    } else {
+                        el->draw(hdc, pos.x, pos.y, clip);
+                        el->draw_stacking_context(hdc, pos.x, pos.y, clip, true);
+                    }
+                    el = nullptr;
+                }
+                break;
+            case draw_block:
+                if (!el->is_inline_box() && el->get_float() == float_none && !el->is_positioned())
+                    el->draw(hdc, pos.x, pos.y, clip);
+                break;
+            case draw_floats:
+                if (el->get_float() != float_none && !el->is_positioned()) {
+                    el->draw(hdc, pos.x, pos.y, clip);
+                    el->draw_stacking_context(hdc, pos.x, pos.y, clip, false);
+                    el = nullptr;
+                }
+                break;
+            case draw_inlines:
+                if (el->is_inline_box() && el->get_float() == float_none && !el->is_positioned()) {
+                    el->draw(hdc, pos.x, pos.y, clip);
+                    if (el->get_display() == display_inline_block) {
+                        el->draw_stacking_context(hdc, pos.x, pos.y, clip, false);
+                        el = nullptr;
+                    }
+                }
+                break;
+            default: break;
+            }
+            if (!el) continue;
+            if (flag == draw_positioned) {
+                if (!el->is_positioned()) el->draw_children(hdc, pos.x, pos.y, clip, flag, zindex);
+            } else if (el->get_float() == float_none && el->get_display() != display_inline_block && !el->is_positioned()) {
+                el->draw_children(hdc, pos.x, pos.y, clip, flag, zindex);
+            }
+        }
+        if (this->m_overflow > overflow_visible) doc->container()->del_clip();
+    }
+
+    // The engine's drawing of a table's captions and cells, for the rows in [first, last) that reach [from, to].
+    void drawRows(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip, litehtml::draw_flag flag,
+                  int zindex, size_t first, size_t last, int from, int to) {
+        using namespace litehtml;
+        position pos = this->m_pos;
+        pos.x += x;
+        pos.y += y;
+        for (auto& caption : this->m_grid->captions()) {
+            if (flag == draw_block) caption->draw(hdc, pos.x, pos.y, clip);
+            caption->draw_children(hdc, pos.x, pos.y, clip, flag, zindex);
+        }
+        for (size_t row = first; row < last; ++row) {
+            container_.countDrawVisits(1);
+            if (!reaches_[row].meets(from, to)) continue;
+            if (flag == draw_block) this->m_grid->row(int(row)).el_row->draw_background(hdc, pos.x, pos.y, clip);
+            for (int col = 0; col < this->m_grid->cols_count(); ++col) {
+                table_cell* cell = this->m_grid->cell(col, int(row));
+                if (!cell->el) continue;
+                if (flag == draw_block) cell->el->draw(hdc, pos.x, pos.y, clip);
+                cell->el->draw_children(hdc, pos.x, pos.y, clip, flag, zindex);
+            }
+        }
+    }
+
+    unsigned indexedLayout_ = 0;
+    std::vector<Reach> reaches_;     // each child's (a table: each row's), in the children's coordinates
+    std::vector<int> highestBottom_;  // the highest bottom of reaches_[0..i]
+    std::vector<int> lowestTop_;      // the lowest top of reaches_[i..]
 };
 
 template <class Element>
-std::shared_ptr<litehtml::element> budgeted(const std::shared_ptr<litehtml::document>& doc, HtmlWorkBudget& budget) {
-    return std::make_shared<Budgeted<Element>>(doc, budget);
+std::shared_ptr<litehtml::element> budgeted(const std::shared_ptr<litehtml::document>& doc, HtmlContainer& container) {
+    if constexpr (std::is_base_of_v<litehtml::html_tag, Element>)
+        return std::make_shared<Indexed<Element>>(doc, container);
+    else
+        return std::make_shared<Budgeted<Element>>(doc, container);
 }
 
 }  // namespace
 
+void HtmlContainer::indexLayout(litehtml::element& root) {
+    ++layoutGeneration_;
+    reachOf(root);
+}
+
 std::shared_ptr<litehtml::element> HtmlContainer::create_element(const litehtml::tchar_t* tag_name,
                                                                  const litehtml::string_map&,
                                                                  const std::shared_ptr<litehtml::document>& doc) {
-    using Make = std::shared_ptr<litehtml::element> (*)(const std::shared_ptr<litehtml::document>&, HtmlWorkBudget&);
+    using Make = std::shared_ptr<litehtml::element> (*)(const std::shared_ptr<litehtml::document>&, HtmlContainer&);
     // The engine's element kinds by tag, as it would choose them; a list item keeps the engine's own kind.
     static const std::unordered_map<std::string, Make> kinds = {
         {"br", budgeted<litehtml::el_break>},   {"p", budgeted<litehtml::el_para>},
@@ -200,7 +446,7 @@ std::shared_ptr<litehtml::element> HtmlContainer::create_element(const litehtml:
     const std::string tag = tag_name ? tag_name : "";
     if (tag == "li") return nullptr;
     auto found = kinds.find(tag);
-    return found != kinds.end() ? found->second(doc, budget_) : budgeted<litehtml::html_tag>(doc, budget_);
+    return found != kinds.end() ? found->second(doc, *this) : budgeted<litehtml::html_tag>(doc, *this);
 }
 
 Color colorOf(const litehtml::web_color& color) {

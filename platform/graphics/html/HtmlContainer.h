@@ -37,7 +37,15 @@ public:
     void setClickedLink(std::optional<std::string> link) { clicked_ = std::move(link); }
     // Texts, backgrounds, borders and markers drawn since the count was last reset.
     size_t drawOperations() const { return drawOperations_; }
-    void resetDrawOperations() { drawOperations_ = 0; }
+    void resetDrawOperations() { drawOperations_ = 0; drawVisits_ = 0; }
+    // Elements (and table rows) the drawings since the reset walked.
+    size_t drawVisits() const { return drawVisits_; }
+    void countDrawVisits(size_t count) { drawVisits_ += count; }
+    // After a layout: each element of ours keeps where its children's drawing reaches, so that a drawing walks
+    // only the children that reach into the part that shows. A drawing before the index is built walks them all.
+    void indexLayout(litehtml::element& root);
+    unsigned layoutGeneration() const { return layoutGeneration_; }
+    HtmlWorkBudget& budget() { return budget_; }
     const std::optional<std::string>& clickedLink() const { return clicked_; }
 
     litehtml::uint_ptr create_font(const litehtml::tchar_t* faceName, int size, int weight, litehtml::font_style italic,
@@ -100,6 +108,8 @@ private:
     std::vector<Clip> clips_;
     std::optional<std::string> clicked_;
     size_t drawOperations_ = 0;
+    size_t drawVisits_ = 0;
+    unsigned layoutGeneration_ = 1;
 };
 
 // Converts the engine's colour to ours.

@@ -129,6 +129,7 @@ Size HtmlDocument::layout(double width) {
         giveUp("its layout took more than its work budget");
         return {};
     }
+    container_->indexLayout(*document_->root());
     layoutWidth_ = width;
     needsLayout_ = false;
     contentSize_ = Size{std::max(width, double(document_->width())), double(document_->height())};
@@ -145,6 +146,7 @@ void HtmlDocument::draw(GraphicsContext& context, Point origin, Rect visible) co
     container_->resetDrawOperations();
     document_->draw(reinterpret_cast<litehtml::uint_ptr>(&context), 0, 0, &clip);
     lastDrawOperations_ = container_->drawOperations();
+    lastDrawVisits_ = container_->drawVisits();
     context.restoreGState();
 }
 

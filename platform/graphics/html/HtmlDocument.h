@@ -88,6 +88,8 @@ public:
     double longestMainThreadSlice() const { return longestMainSlice_; }
     // What the last drawing drew (texts, backgrounds, borders, markers): what lies in the visible part only.
     size_t lastDrawOperations() const { return lastDrawOperations_; }
+    // The elements (and table rows) the last drawing walked: about those that show, however tall the page.
+    size_t lastDrawVisits() const { return lastDrawVisits_; }
 
     // Draws the laid-out page with its top-left at `origin` (in the context's user space); only what lies in
     // `visible` (page coordinates) needs to be drawn.
@@ -124,6 +126,7 @@ private:
     size_t mainThreadWork_ = 0;
     mutable double longestMainSlice_ = 0;
     mutable size_t lastDrawOperations_ = 0;
+    mutable size_t lastDrawVisits_ = 0;
     std::unique_ptr<HtmlContainer> container_;
     std::shared_ptr<litehtml::document> document_;
     std::string baseURL_;

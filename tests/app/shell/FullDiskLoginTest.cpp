@@ -23,7 +23,7 @@
 #include "platform/ui/TestDriver.h"
 #include "sandbox/operator/OperatorBackEnd.h"
 #include "sandbox/server/SandboxServer.h"
-#include "tests/platform/ui/UITestSupport.h"
+#include "tests/support/SandboxLoginTest.h"
 
 using namespace platform;
 
@@ -36,45 +36,20 @@ public:
     int overviewUpdates = 0;
 };
 
-class FullDiskLoginTest : public testsupport::PlatformTest {
+class FullDiskLoginTest : public testsupport::SandboxLoginTest<FullDiskDelegate> {
 protected:
     void SetUp() override {
-        PlatformTest::SetUp();
-        backEnd = sandbox::OperatorBackEnd::create(sourceDir() / "sandbox" / "demo");
-        ASSERT_TRUE(backEnd);
-        backEnd->installOn(server);
-        ASSERT_TRUE(server.start());
-        UserDefaults::standard()->registerDefaults(Value{{"MAIN_URL", server.baseURL() + "/"}, {"COUNTRY_CODE", "dk"}});
-        Reachability::shared()->setOnline(true);
-        delegate = FullDiskDelegate::create();
-        Application::shared()->setDelegate(delegate);
-        delegate->installServices();
+        SandboxLoginTest::SetUp();
+        if (HasFatalFailure()) return;
         delegate->setEventTracker([](const std::string&, const Value&, const std::string&) {});
-        host = NavigationController::create(ViewController::create());
-        QuarvoCore::instance()->setHostAppViewController(host);
-        window = showInKeyWindow(host);
 
         // What was stored before: the configuration that allows log-ins and a number of an earlier log-in.
+        allowLogon();
         auto storage = DataStorage::sharedInstance();
-        auto configuration = storage->managedObjectContext()->insertNewObject<Configuration>(Configuration::kEntityName);
-        configuration->setConfigurations(Value{{"allowLogon_iOS", true}});
-        storage->cachedData()->setConfiguration(configuration);
         storage->managedObjectContext()->insertNewObject<Subscription>(Subscription::kEntityName)->setMsisdn(std::string(kEarlier));
         ASSERT_TRUE(storage->saveContext());
     }
-    void TearDown() override {
-        server.stop();
-        PlatformTest::TearDown();
-    }
-
-    void logIn(TestDriver& driver) {
-        auto login = LoginViewController::create();
-        host->pushViewController(login, false);
-        runUntilIdle();
-        driver.type(login->usernameTextField(), "4520000001");
-        driver.type(login->passwordTextField(), "demo-owner-1");
-        driver.tap(login->loginButton());
-    }
+    void logInOwner(TestDriver& driver) { logIn(driver, *pushLogin(), "4520000001", "demo-owner-1"); }
 
     // The store file as a new process would read it.
     std::vector<std::string> storedNumbers(std::size_t* users = nullptr) {
@@ -89,18 +64,13 @@ protected:
     }
 
     static constexpr const char* kEarlier = "4599999999";
-    sandbox::SandboxServer server;
-    std::shared_ptr<sandbox::OperatorBackEnd> backEnd;
-    std::shared_ptr<FullDiskDelegate> delegate;
-    std::shared_ptr<NavigationController> host;
-    std::shared_ptr<Window> window;
 };
 
 TEST_F(FullDiskLoginTest, ALogInThatCannotBeSavedIsNotDoneAndTheNextOneWithRoomIs) {
     auto coordinator = DataStorage::sharedInstance()->persistentStoreCoordinator();
     coordinator->failSavesWith(SQLITE_FULL);
     TestDriver driver;
-    logIn(driver);
+    logInOwner(driver);
     ASSERT_TRUE(runUntil([&] { return !driver.alerts().empty(); }, 30));
     EXPECT_EQ(driver.topAlert()->message(), localizedString("SAVE_FAILED"));
     EXPECT_TRUE(runUntil([] { return RunLoop::main().pendingTaskCount() == 0; }, 30));
@@ -115,7 +85,7 @@ TEST_F(FullDiskLoginTest, ALogInThatCannotBeSavedIsNotDoneAndTheNextOneWithRoomI
     coordinator->failSavesWith(0);
     driver.tapAlertButton(localizedString("OK"));
     host->popToRootViewControllerAnimated(false);
-    logIn(driver);
+    logInOwner(driver);
     ASSERT_TRUE(runUntil([&] { return host->viewControllers().size() == 1; }, 60))
         << "alerts " << driver.alerts().size() << " " << (driver.alerts().empty() ? "" : driver.topAlert()->message())
         << " top " << host->topViewController()->className() << " vcs " << host->viewControllers().size();

@@ -33,7 +33,7 @@
 #include "platform/ui/TestDriver.h"
 #include "sandbox/operator/OperatorBackEnd.h"
 #include "sandbox/server/SandboxServer.h"
-#include "tests/platform/ui/UITestSupport.h"
+#include "tests/support/SandboxLoginTest.h"
 
 using namespace platform;
 
@@ -50,60 +50,34 @@ struct Hostile {
     Value route;  // a routes-file entry without method and path
 };
 
-class HostileReplyTest : public testsupport::PlatformTest {
+class HostileReplyTest : public testsupport::SandboxLoginTest<> {
 protected:
     void SetUp() override {
-        PlatformTest::SetUp();
-        backEnd = sandbox::OperatorBackEnd::create(sourceDir() / "sandbox" / "demo");
-        ASSERT_TRUE(backEnd);
-        backEnd->installOn(server);
-        server.serveFiles(sourceDir() / "sandbox/demo/files");
-        ASSERT_TRUE(server.start());
+        SandboxLoginTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(elsewhere.start());
         elsewhere.script("*", "/landing", sandbox::SandboxReply::json(Value{{"Value", "T"}, {"Name", "N"}}));
-        UserDefaults::standard()->registerDefaults(Value{{"MAIN_URL", server.baseURL() + "/"}, {"COUNTRY_CODE", "dk"}});
-        Reachability::shared()->setOnline(true);
-        delegate = SelfServiceAppDelegate::create();
-        Application::shared()->setDelegate(delegate);
-        delegate->installServices();
-        root = ViewController::create();
-        host = NavigationController::create(root);
-        QuarvoCore::instance()->setHostAppViewController(host);
-        window = showInKeyWindow(host);
         NetworkSession::setTimeScale(kTimeScale);
         logInOwnerAndRemember();
     }
+    void prepareServer() override { server.serveFiles(sourceDir() / "sandbox/demo/files"); }
     void TearDown() override {
         NetworkSession::setTimeScale(1);
         settle();
-        server.stop();
         elsewhere.stop();
-        PlatformTest::TearDown();
+        SandboxLoginTest::TearDown();
     }
 
     // The owner logs in through the log-in screen: the store then holds three numbers and the settings.
     void logInOwnerAndRemember() {
-        auto storage = DataStorage::sharedInstance();
-        auto configuration = storage->managedObjectContext()->insertNewObject<Configuration>(Configuration::kEntityName);
-        configuration->setConfigurations(Value{{"allowLogon_iOS", true}});
-        storage->cachedData()->setConfiguration(configuration);
-        auto login = pushLogin();
+        allowLogon();
         TestDriver driver;
-        driver.type(login->usernameTextField(), "4520000001");
-        driver.type(login->passwordTextField(), "demo-owner-1");
-        driver.tap(login->loginButton());
+        logIn(driver, *pushLogin(), "4520000001", "demo-owner-1");
         ASSERT_TRUE(runUntil([&] { return host->viewControllers().size() == 1; }, 30));
         settle();
         for (auto& subscription : EntitiesAggregator::shared()->subscriptions())
             storedNames.emplace_back(subscription->msisdn().value_or(""), subscription->Name().value_or(""));
         ASSERT_EQ(storedNames.size(), 3u);
-    }
-
-    std::shared_ptr<LoginViewController> pushLogin() {
-        auto login = LoginViewController::create();
-        host->pushViewController(login, false);
-        runUntilIdle();
-        return login;
     }
 
     // Until no transfer runs and every download has delivered (a finished transfer posts its outcome to the
@@ -195,13 +169,7 @@ protected:
         return count;
     }
 
-    sandbox::SandboxServer server;
     sandbox::SandboxServer elsewhere;  // another origin
-    std::shared_ptr<sandbox::OperatorBackEnd> backEnd;
-    std::shared_ptr<SelfServiceAppDelegate> delegate;
-    std::shared_ptr<ViewController> root;
-    std::shared_ptr<NavigationController> host;
-    std::shared_ptr<Window> window;
     std::vector<std::pair<std::string, std::string>> storedNames;
 };
 
@@ -221,9 +189,7 @@ TEST_F(HostileReplyTest, RestRepliesEndTheLogInWithAnAlertAndTheFormStaysUp) {
             elsewhere.clearRequests();
             auto login = pushLogin();
             TestDriver driver;
-            driver.type(login->usernameTextField(), "4520000001");
-            driver.type(login->passwordTextField(), "demo-owner-1");
-            driver.tap(login->loginButton());
+            logIn(driver, *login, "4520000001", "demo-owner-1");
             ASSERT_TRUE(runUntil([&] { return !driver.alerts().empty(); }, 30)) << what << ": nobody was told";
             EXPECT_EQ(driver.topAlert()->title(), localizedString("ERROR")) << what;
             // The reply could not be used; a list of subscriptions of the wrong shape names no number.

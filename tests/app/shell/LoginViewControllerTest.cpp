@@ -22,6 +22,7 @@
 #include "sandbox/operator/OperatorBackEnd.h"
 #include "sandbox/server/SandboxServer.h"
 #include "tests/platform/ui/UITestSupport.h"
+#include "tests/support/SandboxLoginTest.h"
 #include "tests/support/WholeText.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
@@ -44,52 +45,14 @@ public:
 
 // The log-in screen pushed over a root screen in the host navigation controller, against the sandbox's
 // operator back end.
-class LoginViewControllerTest : public testsupport::PlatformTest {
+class LoginViewControllerTest : public testsupport::SandboxLoginTest<Delegate> {
 protected:
     void SetUp() override {
-        PlatformTest::SetUp();
-        backEnd = sandbox::OperatorBackEnd::create(sourceDir() / "sandbox" / "demo");
-        ASSERT_TRUE(backEnd);
-        backEnd->installOn(server);
-        ASSERT_TRUE(server.start());
-        UserDefaults::standard()->registerDefaults(Value{{"MAIN_URL", server.baseURL() + "/"}, {"COUNTRY_CODE", "dk"}});
-        Reachability::shared()->setOnline(true);
-
-        delegate = Delegate::create();
-        Application::shared()->setDelegate(delegate);
-        delegate->installServices();
+        SandboxLoginTest::SetUp();
+        if (HasFatalFailure()) return;
         delegate->setEventTracker([this](const std::string& event, const Value& properties, const std::string&) {
             events.push_back(event + " " + properties.dump());
         });
-        root = ViewController::create();
-        host = NavigationController::create(root);
-        QuarvoCore::instance()->setHostAppViewController(host);
-        window = showInKeyWindow(host);
-    }
-    void TearDown() override {
-        server.stop();
-        PlatformTest::TearDown();
-    }
-
-    void allowLogon(Value settings = Value::object()) {
-        settings["allowLogon_iOS"] = true;
-        auto storage = DataStorage::sharedInstance();
-        auto configuration = storage->managedObjectContext()->insertNewObject<Configuration>(Configuration::kEntityName);
-        configuration->setConfigurations(settings);
-        storage->cachedData()->setConfiguration(configuration);
-    }
-
-    std::shared_ptr<LoginViewController> push() {
-        auto login = LoginViewController::create();
-        host->pushViewController(login, false);
-        runUntilIdle();
-        return login;
-    }
-
-    void logIn(TestDriver& driver, LoginViewController& login, const std::string& user, const std::string& password) {
-        if (!user.empty()) driver.type(login.usernameTextField(), user);
-        if (!password.empty()) driver.type(login.passwordTextField(), password);
-        driver.tap(login.loginButton());
     }
 
     std::string toastText(LoginViewController& login) {
@@ -98,17 +61,11 @@ protected:
         return "";
     }
 
-    sandbox::SandboxServer server;
-    std::shared_ptr<sandbox::OperatorBackEnd> backEnd;
-    std::shared_ptr<Delegate> delegate;
-    std::shared_ptr<ViewController> root;
-    std::shared_ptr<NavigationController> host;
-    std::shared_ptr<Window> window;
     std::vector<std::string> events;
 };
 
 TEST_F(LoginViewControllerTest, FieldChecksShowAToastAndSendNothing) {
-    auto login = push();
+    auto login = pushLogin();
     TestDriver driver;
     EXPECT_EQ(login->loginButton()->currentTitle(), "Log in");
     EXPECT_FALSE(login->savePasswordCheckBox()->check());
@@ -140,7 +97,7 @@ TEST_F(LoginViewControllerTest, FieldChecksShowAToastAndSendNothing) {
 
 TEST_F(LoginViewControllerTest, ALogInThroughTheFormPopsTheScreenAndRefreshesTheOverview) {
     allowLogon();
-    auto login = push();
+    auto login = pushLogin();
     TestDriver driver;
     driver.tap(login->savePasswordCheckBox());
     EXPECT_TRUE(login->savePasswordCheckBox()->check());
@@ -175,7 +132,7 @@ TEST_F(LoginViewControllerTest, AFeedServerThatNeverAnswersDoesNotHoldUpTheLogIn
     DataStorage::sharedInstance()->importContent(reader->result()["content"]);
     allowLogon();
     const auto before = std::chrono::steady_clock::now();
-    auto login = push();  // shows the feed row, whose unread count asks the silent server
+    auto login = pushLogin();  // shows the feed row, whose unread count asks the silent server
     TestDriver driver;
     logIn(driver, *login, "4520000001", "demo-owner-1");
     // The main loop never stands still for long while the count waits (the screen's disappearance counts again).
@@ -194,7 +151,7 @@ TEST_F(LoginViewControllerTest, AFeedServerThatNeverAnswersDoesNotHoldUpTheLogIn
 
 TEST_F(LoginViewControllerTest, AWrongPasswordGoesToTheAlertQueueAndTheScreenStays) {
     allowLogon();
-    auto login = push();
+    auto login = pushLogin();
     TestDriver driver;
     logIn(driver, *login, "4520000001", "wrong");
     ASSERT_TRUE(runUntil([&] { return !TestDriver().alerts().empty(); }, 20));
@@ -213,7 +170,7 @@ TEST_F(LoginViewControllerTest, OneNumbersFailureIsShownOnceAndTheLogInStillEnds
     fault.status = 500;
     fault.once = true;
     backEnd->injectFault("/b2css/dk/invoices", fault);
-    auto login = push();
+    auto login = pushLogin();
     TestDriver driver;
     logIn(driver, *login, "4520000001", "demo-owner-1");
     ASSERT_TRUE(runUntil([&] { return host->viewControllers().size() == 1; }, 20));
@@ -228,7 +185,7 @@ TEST_F(LoginViewControllerTest, OneNumbersFailureIsShownOnceAndTheLogInStillEnds
 }
 
 TEST_F(LoginViewControllerTest, AFailedLogInEndsTheWait) {
-    auto login = push();
+    auto login = pushLogin();
     login->usernameTextField()->setText("4520000001");
     login->passwordTextField()->setText("x");
     login->loginPressed();  // no configuration yet: log-on is not allowed
@@ -243,7 +200,7 @@ TEST_F(LoginViewControllerTest, AFailedLogInEndsTheWait) {
 }
 
 TEST_F(LoginViewControllerTest, OnlyItsOwnFinishedLogInDismissesTheScreen) {
-    auto login = push();
+    auto login = pushLogin();
     login->usernameTextField()->setText("4520000001");
     login->passwordTextField()->setText("x");
     // No session or no network, and the file loads: nothing to dismiss.
@@ -260,7 +217,7 @@ TEST_F(LoginViewControllerTest, UpdateDataPlacesTheFormBetweenTheContentTables) 
         <link><title>One</title><priority>normal</priority></link><link><title>Two</title><priority>normal</priority></link>
         </location></locations></content>)");
     DataStorage::sharedInstance()->importContent(reader->result()["content"]);
-    auto login = push();
+    auto login = pushLogin();
     runUntilIdle();
     auto top = login->topTableView();
     auto bottom = login->bottonTableView();
@@ -282,7 +239,7 @@ TEST_F(LoginViewControllerTest, UpdateDataPlacesTheFormBetweenTheContentTables) 
         SCOPED_TRACE(translucent);
         host->popToRootViewControllerAnimated(false);
         host->navigationBar()->setTranslucent(translucent);
-        auto screen = push();
+        auto screen = pushLogin();
         auto first = screen->topTableView()->cellForRowAtIndexPath(IndexPath::make(0, 0));
         ASSERT_TRUE(first);
         const double barBottom = host->navigationBar()->convertRectToView(host->navigationBar()->bounds(), window.get()).maxY();
@@ -310,7 +267,7 @@ TEST_F(LoginViewControllerTest, TheIntroGuideShowsOnAFirstStartAndAfterAnUpdateO
         allowLogon(Value{{"showIntroGuide", c.showIntroGuide}, {"introUpdated", c.introUpdated}});
         if (!c.stored) defaults->removeObjectForKey("buildNumber");
         else defaults->setString("buildNumber", *c.stored == "current" ? IntroViewController::bundleVersion() : *c.stored);
-        auto login = push();
+        auto login = pushLogin();
         NotificationCenter::defaultCenter().post(LoginViewController::kContentReceivedNotification);
         runUntilIdle();
         auto intro = std::dynamic_pointer_cast<IntroViewController>(host->presentedViewController());
@@ -393,7 +350,7 @@ bool showsText(const Image& picture, Rect area, const std::string& text, const F
 // Every text of the form has room for itself at its place: the save-password box's title stands off the box
 // without losing its end, as do the captions and the two buttons' titles.
 TEST_F(LoginViewControllerTest, TheFormsTextsAreShownWhole) {
-    auto login = push();
+    auto login = pushLogin();
     login->view()->layoutIfNeeded();
     std::vector<std::shared_ptr<Label>> labels = {login->phoneLabel(), login->passLabel(),
                                                   login->savePasswordCheckBox()->titleLabel(),
@@ -413,7 +370,7 @@ TEST_F(LoginViewControllerTest, TheFormsTextsAreShownWhole) {
 TEST_F(LoginViewControllerTest, TheDrawnScreenShowsTheTypedNumberAndBulletsForThePassword) {
     allowLogon();
     host->navigationBar()->setTranslucent(false);  // as the application's host navigation has it
-    auto login = push();
+    auto login = pushLogin();
     TestDriver driver(window);
     auto user = login->usernameTextField();
     auto password = login->passwordTextField();

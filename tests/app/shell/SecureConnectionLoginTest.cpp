@@ -1,64 +1,22 @@
 // What the log-in screen says when the connection to the back end is not secure or the server's identity
 // cannot be verified: a sentence of its own, and nothing of the log-in sent.
-#include "app/shell/LoginViewController.h"
-#include "app/shell/SelfServiceAppDelegate.h"
-#include "data/AppData.h"
-#include "data/Configuration.h"
-#include "data/DataStorage.h"
 #include "data/SSErrorClassifier.h"
-#include "framework/navigation/QuarvoCore.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/net/Reachability.h"
-#include "platform/store/ManagedObjectContext.h"
-#include "platform/ui/NavigationController.h"
 #include "platform/ui/TestDriver.h"
-#include "sandbox/operator/OperatorBackEnd.h"
-#include "sandbox/server/SandboxServer.h"
-#include "tests/platform/ui/UITestSupport.h"
+#include "tests/support/SandboxLoginTest.h"
 
 using namespace platform;
 
 namespace {
 
-class SecureConnectionLoginTest : public testsupport::PlatformTest {
+class SecureConnectionLoginTest : public testsupport::SandboxLoginTest<> {
 protected:
-    void SetUp() override {
-        PlatformTest::SetUp();
-        backEnd = sandbox::OperatorBackEnd::create(sourceDir() / "sandbox" / "demo");
-        ASSERT_TRUE(backEnd);
-        backEnd->installOn(server);
-        ASSERT_TRUE(server.start());
-        UserDefaults::standard()->registerDefaults(Value{{"MAIN_URL", server.baseURL() + "/"}, {"COUNTRY_CODE", "dk"}});
-        Reachability::shared()->setOnline(true);
-        delegate = SelfServiceAppDelegate::create();
-        Application::shared()->setDelegate(delegate);
-        delegate->installServices();
-        host = NavigationController::create(ViewController::create());
-        QuarvoCore::instance()->setHostAppViewController(host);
-        window = showInKeyWindow(host);
-    }
-    void TearDown() override {
-        server.stop();
-        PlatformTest::TearDown();
-    }
-
-    void allowLogon() {
-        auto storage = DataStorage::sharedInstance();
-        auto configuration = storage->managedObjectContext()->insertNewObject<Configuration>(Configuration::kEntityName);
-        configuration->setConfigurations(Value{{"allowLogon_iOS", true}});
-        storage->cachedData()->setConfiguration(configuration);
-    }
-
     // The demo owner logs in through the form; answers the alert's message, or "" when none came.
     std::string logInAndReadTheAlert() {
-        auto login = LoginViewController::create();
-        host->pushViewController(login, false);
-        runUntilIdle();
+        auto login = pushLogin();
         TestDriver driver;
-        driver.type(login->usernameTextField(), "4520000001");
-        driver.type(login->passwordTextField(), "demo-owner-1");
-        driver.tap(login->loginButton());
+        logIn(driver, *login, "4520000001", "demo-owner-1");
         if (!runUntil([&] { return !TestDriver().alerts().empty(); }, 20)) return "";
         EXPECT_EQ(host->topViewController(), login);
         return TestDriver().topAlert()->message();
@@ -69,12 +27,6 @@ protected:
         std::string base = server.baseURL();
         return "https" + base.substr(base.find(':')) + path;
     }
-
-    sandbox::SandboxServer server;
-    std::shared_ptr<sandbox::OperatorBackEnd> backEnd;
-    std::shared_ptr<SelfServiceAppDelegate> delegate;
-    std::shared_ptr<NavigationController> host;
-    std::shared_ptr<Window> window;
 };
 
 // The password goes over https only, or to this machine (the sandbox): a back end at another host over plain

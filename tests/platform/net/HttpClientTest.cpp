@@ -532,6 +532,25 @@ TEST_F(FollowUpTest, ACancelledRequestTakesItsNextWithIt) {
     EXPECT_EQ(platform::NetworkSession::shared()->activeTransferCount(), 0u);
 }
 
+#ifndef NDEBUG
+// The follow-up list is the main thread's: a follow-up sent from another thread stops the program, naming the list.
+TEST_F(FollowUpTest, AFollowUpSentFromAnotherThreadStopsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            std::thread other([this] { HttpClient::create()->send(second(), nullptr); });
+            other.join();
+        },
+        "HttpClient's follow-up list is main thread only");
+    EXPECT_DEATH(
+        {
+            std::thread other([this] { HttpClient::create()->send(HttpRequest(url("/first")), nullptr, second()); });
+            other.join();
+        },
+        "HttpFollowUp::offered_ is main thread only");
+}
+#endif
+
 TEST_F(HttpClientTest, SynchronousSendWorksFromAWorkerThread) {
     server().script("POST", "/sync", SandboxReply::text("done", 201));
     platform::HttpResult result;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/TextLayout.h"
@@ -142,6 +143,89 @@ TEST_F(HtmlDocumentTest, LinksAnswerTheirAddressResolvedAgainstThePage) {
         EXPECT_EQ(page->linkAt(Point{10, 8}).value_or("none"), c.expected);
         EXPECT_EQ(page->linkAt(Point{10, 28}).value_or("none"), "none");   // the plain line below
         EXPECT_EQ(page->linkAt(Point{250, 8}).value_or("none"), "none");   // beside the link
+    }
+}
+
+// A screenful of a tall page: the drawing walks about the elements that show, however many the page holds.
+TEST_F(HtmlDocumentTest, DrawingATallPageWalksWhatShows) {
+    auto repeated = [](const std::string& part, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i) text += part;
+        return text;
+    };
+    struct Shape {
+        const char* name;
+        std::function<std::string(int)> html;
+    };
+    const Shape shapes[] = {
+        {"paragraphs", [&](int n) { return repeated("<p>A line of the operator's news.</p>", n); }},
+        {"sections of paragraphs", [&](int n) { return repeated("<div>" + repeated("<p>A line of news.</p>", 10) + "</div>", n / 10); }},
+        {"list items", [&](int n) { return "<ul>" + repeated("<li>An <b>item</b> of the list</li>", n) + "</ul>"; }},
+        {"table rows", [&](int n) { return "<table>" + repeated("<tr><td>Data</td><td>5 GB</td></tr>", n) + "</table>"; }},
+    };
+    const Size window{320, 480};
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        size_t visits[2] = {};
+        for (int size = 0; size < 2; ++size) {
+            const int elements = size == 0 ? 1000 : 5000;
+            // (A budget for this build's slower layout.)
+            auto page = HtmlDocument::create("<body style='margin:0'>" + shape.html(elements) + "</body>", "", window,
+                                             {}, HtmlWorkBudget(60));
+            ASSERT_FALSE(page->failure());
+            const Size content = page->layout(window.width);
+            ASSERT_GT(content.height, 10000);
+            // The same band at the same depth in both pages.
+            const double top = 5000;
+            auto context = GraphicsContext::create(window, true, 1);
+            page->draw(*context, Point{0, -top}, Rect::make(0, top, window.width, window.height));
+            EXPECT_GT(page->lastDrawOperations(), 10u);
+            visits[size] = page->lastDrawVisits();
+            EXPECT_GT(testsupport::countInk(*context->takeImage(), Rect::make(0, 0, window.width, window.height)).rows, 100);
+        }
+        EXPECT_LT(visits[0], 1500u);  // a few passes over the thirty or so boxes that show, and their words
+        EXPECT_LE(visits[1], visits[0] + 10);  // five times the page, the same walk
+    }
+}
+
+// Drawing only what reaches the visible band draws what drawing the whole page would, in the band: boxes out of
+// the flow, moved, floated, spanning rows, drawn past their boxes or clipped by them.
+TEST_F(HtmlDocumentTest, DrawingWhatShowsDrawsWhatTheWholePageWould) {
+    const std::string filler = [] {
+        std::string text;
+        for (int i = 0; i < 60; ++i) text += "<p>Filler line " + std::to_string(i) + "</p>";
+        return text;
+    }();
+    const char* const pages[] = {
+        // An absolute box early in the page drawn far below it; a fixed one at the window's corner.
+        "<div style='position:relative'><div style='position:absolute;top:1800px;left:20px;width:80px;height:80px;"
+        "background:#f00'></div></div><div style='position:fixed;top:10px;right:10px;width:30px;height:30px;"
+        "background:#00f'></div>",
+        // A box pulled far up by a negative margin, one moved down relatively, a float taller than its parent.
+        "<div style='height:40px'></div><div style='margin-top:-2000px;height:2100px;background:#0a0'></div>"
+        "<div style='position:relative;top:900px;height:50px;background:#f0f'></div>"
+        "<div><div style='float:left;width:60px;height:1500px;background:#ff0'></div>x</div>",
+        // Rows spanned by a tall cell, inline boxes with large padding, list markers, a clipped box.
+        "<table><tr><td rowspan='40' style='background:#0ff;height:1200px'>tall</td><td>a</td></tr>"
+        "<tr><td>b</td></tr></table><p><span style='padding:300px 0;background:#f80'>padded</span></p>"
+        "<ol><li>one</li><li>two</li></ol><div style='overflow:hidden;height:100px'><div style='height:900px;"
+        "background:#808'></div></div>",
+    };
+    const Size window{320, 400};
+    for (const char* shape : pages) {
+        SCOPED_TRACE(shape);
+        auto page = HtmlDocument::create(std::string("<body style='margin:0'>") + filler + shape + filler + shape + filler +
+                                             "</body>",
+                                         "", window);
+        const Size content = page->layout(window.width);
+        for (double top = 0; top + window.height <= content.height; top += 350) {
+            auto band = GraphicsContext::create(window, true, 1), whole = GraphicsContext::create(window, true, 1);
+            page->draw(*band, Point{0, -top}, Rect::make(0, top, window.width, window.height));
+            const size_t bandVisits = page->lastDrawVisits();
+            page->draw(*whole, Point{0, -top}, Rect::make(0, 0, content.width, content.height));
+            ASSERT_TRUE(band->takeImage()->pngData() == whole->takeImage()->pngData()) << "differs at " << top;
+            EXPECT_LT(bandVisits, page->lastDrawVisits());
+        }
     }
 }
 

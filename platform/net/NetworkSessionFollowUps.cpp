@@ -1,0 +1,81 @@
+#include "platform/net/NetworkSession.h"
+
+#include <curl/curl.h>
+
+#include <utility>
+
+#include "platform/net/NetworkSessionParts.h"
+#include "platform/net/URLEscaping.h"
+
+// Follow-ups: a request kept with the transfer before it and sent on that transfer's lane, on the connection it
+// used, once it has ended with a reply the follow-up's rule accepts.
+
+namespace platform {
+
+// On the lane of the transfer before it, where the connection that one used is free first.
+std::unique_ptr<NetworkSession::Transfer> NetworkSession::makeFollowUp(FollowUp& followUp, size_t lane) {
+    // Only a request that changes nothing on the server is sent ahead of the main thread.
+    if (followUp.request.method() != "GET") return nullptr;
+    auto url = urlescaping::normalizedHTTPURL(followUp.request.url());
+    if (!url || checkAllButAddress(followUp.request)) return nullptr;
+    auto transfer = makeTransfer(followUp.request, std::move(*url), std::move(followUp.callbacks));
+    transfer->id = followUp.id = nextSerial_.fetch_add(1) * kMostLanes + lane;
+    return transfer;
+}
+
+void NetworkSession::follow(TransferId id, FollowUp& followUp) {
+    const size_t lane = id % kMostLanes;
+    if (lane >= lanes_.size()) return;
+    auto transfer = makeFollowUp(followUp, lane);
+    if (!transfer) return;
+    lanes_[lane]->follow(id, std::move(transfer), std::move(followUp.rule));
+}
+
+void NetworkSession::Lane::follow(TransferId id, std::unique_ptr<Transfer> followUp, FollowUpRule rule) {
+    bool wake = false;
+    {
+        std::lock_guard lock(mutex_);
+        following_.push_back({id, std::move(followUp), std::move(rule)});
+        wake = !std::exchange(wakeQueued_, true);
+    }
+    if (wake) this->wake();
+}
+
+// A follow-up for a transfer that has ended meanwhile is dropped unsent.
+void NetworkSession::Lane::attachFollowUps(std::vector<Following>& following) {
+    for (auto& [id, followUp, rule] : following) {
+        auto found = active_.find(id);
+        if (found == active_.end() || found->second->followUp) continue;
+        found->second->followUp = std::move(followUp);
+        found->second->followUpRule = std::move(rule);
+    }
+}
+
+void NetworkSession::Lane::dropUnsentFollowUp(TransferId id) {
+    for (auto& [runningId, running] : active_) {
+        if (!running->followUp || running->followUp->id != id) continue;
+        running->followUp.reset();
+        running->followUpRule = FollowUpRule();
+        break;
+    }
+}
+
+void NetworkSession::Lane::sendFollowUpIfDue(Transfer& done, const std::optional<HttpError>& error) {
+    // The follow-up goes only after a success reply that its rule accepts, and only while the session it was asked
+    // for is still the one in force: this is the last moment before it leaves.
+    if (done.followUp && !error && done.response.statusCode() / 100 == 2 &&
+        (!done.followUpRule.accepts || done.followUpRule.accepts(done.response)) &&
+        done.followUpRule.generation == NetworkSession::sessionGeneration()) {
+        // Taken at the loop's next turn, before its wait: the connection `done` used is back in the pool already.
+        done.followUp->touch();
+        done.followUp->started = done.followUp->lastActivity;
+        {
+            std::lock_guard lock(mutex_);
+            pending_.push_back(std::move(done.followUp));
+            ++activeCount_;
+        }
+        if (done.followUpRule.sent) done.followUpRule.sent();
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,302 @@
+#include "platform/net/NetworkSession.h"
+
+#include <curl/curl.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/net/NetworkSessionParts.h"
+
+// A lane: its thread's loop over the libcurl multi handle (sockets and timer through epoll), the transfers
+// handed to it, and their ends (completions, errors, time-outs, handles kept for the next ones).
+
+namespace platform {
+
+namespace {
+
+constexpr int kPollMilliseconds = 50;
+
+HttpError::Kind kindOf(CURLcode code) {
+    switch (code) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY: return HttpError::Kind::HostNotFound;
+        case CURLE_COULDNT_CONNECT: return HttpError::Kind::CannotConnect;
+        case CURLE_OPERATION_TIMEDOUT: return HttpError::Kind::TimedOut;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+        case CURLE_USE_SSL_FAILED: return HttpError::Kind::SecureConnectionFailed;
+        case CURLE_GOT_NOTHING:
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_PARTIAL_FILE:
+        case CURLE_HTTP2:
+        case CURLE_HTTP2_STREAM: return HttpError::Kind::NetworkConnectionLost;
+        case CURLE_TOO_MANY_REDIRECTS: return HttpError::Kind::TooManyRedirects;
+        case CURLE_UNSUPPORTED_PROTOCOL:
+        case CURLE_URL_MALFORMAT: return HttpError::Kind::BadURL;
+        case CURLE_WEIRD_SERVER_REPLY: return HttpError::Kind::BadServerResponse;
+        case CURLE_ABORTED_BY_CALLBACK: return HttpError::Kind::Cancelled;
+        default: return HttpError::Kind::Other;
+    }
+}
+
+}  // namespace
+
+NetworkSession::Lane::Lane(size_t index, size_t mostIdleHandles, Shared& shared)
+    : mostIdleHandles_(mostIdleHandles), laneIndex_(index), shared_(shared) {
+    multi_ = curl_multi_init();
+    epoll_ = epoll_create1(EPOLL_CLOEXEC);
+    wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    epoll_event wake{};
+    wake.events = EPOLLIN;
+    wake.data.fd = wakeFd_;
+    epoll_ctl(epoll_, EPOLL_CTL_ADD, wakeFd_, &wake);
+    auto* multi = static_cast<CURLM*>(multi_);
+    curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &Lane::onSocket);
+    curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &Lane::onTimer);
+    curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
+    curl_multi_setopt(multi, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
+    thread_ = std::thread([this] { run(); });
+}
+
+NetworkSession::Lane::~Lane() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake();
+    thread_.join();
+    for (auto& [id, transfer] : active_) curl_multi_remove_handle(static_cast<CURLM*>(multi_), transfer->easy);
+    for (auto& [id, transfer] : active_)
+        if (transfer->callbacks.abandoned) transfer->callbacks.abandoned();
+    for (auto& transfer : pending_)
+        if (transfer->callbacks.abandoned) transfer->callbacks.abandoned();
+    active_.clear();
+    pending_.clear();
+    for (void* handle : idleHandles_) curl_easy_cleanup(static_cast<CURL*>(handle));
+    curl_multi_cleanup(static_cast<CURLM*>(multi_));
+    ::close(wakeFd_);
+    ::close(epoll_);
+}
+
+void NetworkSession::Lane::wake() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] auto written = ::write(wakeFd_, &one, sizeof one);  // a full counter wakes the thread too
+}
+
+int NetworkSession::Lane::onSocket(void*, int socket, int what, void* user, void*) {
+    auto* session = static_cast<Lane*>(user);
+    if (what == CURL_POLL_REMOVE) {
+        epoll_ctl(session->epoll_, EPOLL_CTL_DEL, socket, nullptr);  // fails harmlessly for a socket closed already
+        return 0;
+    }
+    epoll_event event{};
+    event.events = ((what & CURL_POLL_IN) ? EPOLLIN : 0u) | ((what & CURL_POLL_OUT) ? EPOLLOUT : 0u);
+    event.data.fd = socket;
+    // A number libcurl gives again after closing a socket may still be listed, or no longer.
+    if (epoll_ctl(session->epoll_, EPOLL_CTL_MOD, socket, &event) != 0)
+        epoll_ctl(session->epoll_, EPOLL_CTL_ADD, socket, &event);
+    return 0;
+}
+
+int NetworkSession::Lane::onTimer(void*, long milliseconds, void* user) {
+    auto* session = static_cast<Lane*>(user);
+    session->timerDue_ = milliseconds < 0 ? -1 : steadySeconds() + static_cast<double>(milliseconds) / 1000.0;
+    return 0;
+}
+
+void NetworkSession::Lane::enqueue(std::unique_ptr<Transfer> transfer) {
+    bool wake = false;
+    {
+        std::lock_guard lock(mutex_);
+        pending_.push_back(std::move(transfer));
+        ++activeCount_;
+        wake = !std::exchange(wakeQueued_, true);
+    }
+    if (wake) this->wake();
+}
+
+void NetworkSession::Lane::cancel(TransferId id) {
+    bool wake = false;
+    {
+        std::lock_guard lock(mutex_);
+        cancelled_.push_back(id);
+        wake = !std::exchange(wakeQueued_, true);
+    }
+    if (wake) this->wake();
+}
+
+size_t NetworkSession::Lane::activeCount() const {
+    std::lock_guard lock(mutex_);
+    return activeCount_;
+}
+
+void NetworkSession::Lane::addPending() {
+    std::vector<std::unique_ptr<Transfer>> added;
+    std::vector<TransferId> cancelled;
+    std::vector<Following> following;
+    {
+        std::lock_guard lock(mutex_);
+        added.swap(pending_);
+        cancelled.swap(cancelled_);
+        following.swap(following_);
+        wakeQueued_ = false;  // what is started from now on wakes the thread again
+    }
+    auto* multi = static_cast<CURLM*>(multi_);
+    const std::string trusted = added.empty() ? std::string() : currentTrustedCertificates();
+    for (auto& transfer : added) {
+        CURL* reused = nullptr;
+        if (!idleHandles_.empty()) {
+            reused = static_cast<CURL*>(idleHandles_.back());
+            idleHandles_.pop_back();
+        }
+        if (!transfer->makeHandle(reused, shared_.share(), shared_.multiplexes(transfer->origin), trusted)) {
+            if (transfer->callbacks.complete)
+                transfer->callbacks.complete(HttpResponse(), HttpError(HttpError::Kind::Other, "no transfer handle"));
+            std::lock_guard lock(mutex_);
+            --activeCount_;
+            continue;
+        }
+        curl_multi_add_handle(multi, transfer->easy);
+        auto id = transfer->id;
+        active_[id] = std::move(transfer);
+    }
+    attachFollowUps(following);
+    for (auto id : cancelled) {
+        auto found = active_.find(id);
+        if (found == active_.end()) {
+            dropUnsentFollowUp(id);  // a follow-up not sent yet goes with the cancellation
+            continue;
+        }
+        curl_multi_remove_handle(multi, found->second->easy);
+        active_.erase(found);
+        std::lock_guard lock(mutex_);
+        --activeCount_;
+    }
+}
+
+void NetworkSession::Lane::finish(Transfer* transfer, int curlCode) {
+    auto found = active_.find(transfer->id);
+    if (found == active_.end()) return;
+    std::unique_ptr<Transfer> done = std::move(found->second);
+    active_.erase(found);
+    curl_multi_remove_handle(static_cast<CURLM*>(multi_), done->easy);
+
+    auto code = static_cast<CURLcode>(curlCode);
+    std::optional<HttpError> error;
+    if (done->redirectRefused && code == CURLE_WRITE_ERROR) code = CURLE_OK;
+    if (done->downgradeRefused) {
+        error = HttpError(HttpError::Kind::InsecureTransport, "an https request was redirected to plain http; not followed");
+        done->response = HttpResponse();
+    } else if (done->tooLarge) {
+        error = HttpError(HttpError::Kind::ReplyTooLarge,
+                          !done->tooLargeWhat.empty()
+                              ? done->tooLargeWhat
+                              : "the reply is larger than " + std::to_string(done->maximumBody) + " bytes");
+        done->response.body().clear();
+        if (!done->announced) done->response.setStatusCode(0);
+    } else if (code == CURLE_OK) {
+        if (!done->announced) done->announce();
+        long version = 0, redirects = 0;
+        curl_easy_getinfo(done->easy, CURLINFO_HTTP_VERSION, &version);
+        curl_easy_getinfo(done->easy, CURLINFO_REDIRECT_COUNT, &redirects);
+        if (version != 0 && redirects == 0) {
+            // Left open unless the server closes it or the follow-up takes it at once.
+            const bool takenByFollowUp = done->followUp && done->response.statusCode() / 100 == 2;
+            const bool closes = text::equalsIgnoringCase(done->response.header("Connection").value_or(""), "close");
+            shared_.noteReply(done->origin, laneIndex_, version >= CURL_HTTP_VERSION_2_0, !takenByFollowUp && !closes);
+        }
+    } else {
+        shared_.noteFailure(done->origin, laneIndex_);
+        std::string detail = done->errorText[0] ? done->errorText : curl_easy_strerror(code);
+        error = HttpError(kindOf(code), detail);
+        if (!done->announced) done->response.setStatusCode(0);
+    }
+    sendFollowUpIfDue(*done, error);
+    if (done->callbacks.complete) done->callbacks.complete(std::move(done->response), std::move(error));
+    {
+        // Counted under way until its completion is handed on (posted to the main loop by the HTTP client), so
+        // that a transfer is never seen neither running nor answered.
+        std::lock_guard lock(mutex_);
+        --activeCount_;
+    }
+    // Kept for a later transfer, reset while what its options point at (the header list, the body, the error
+    // text) still exists.
+    if (idleHandles_.size() < mostIdleHandles_) {
+        curl_easy_reset(done->easy);
+        idleHandles_.push_back(std::exchange(done->easy, nullptr));
+    }
+}
+
+void NetworkSession::Lane::expireIdleTransfers() {
+    double now = steadySeconds();
+    std::vector<Transfer*> expired;
+    for (auto& [id, transfer] : active_) {
+        if (now - transfer->lastActivity > transfer->timeout) {
+            snprintf(transfer->errorText, sizeof transfer->errorText, "no progress for %s s",
+                     text::formatShortest(transfer->timeout).c_str());
+            expired.push_back(transfer.get());
+        } else if (now - transfer->started > transfer->deadline) {
+            // Progress alone does not keep a request alive: a server trickling bytes still meets the deadline.
+            snprintf(transfer->errorText, sizeof transfer->errorText, "no whole reply within %s s",
+                     text::formatShortest(transfer->deadline).c_str());
+            expired.push_back(transfer.get());
+        }
+    }
+    for (auto* transfer : expired) finish(transfer, CURLE_OPERATION_TIMEDOUT);
+}
+
+// libcurl is told of each socket's readiness (and of its timer), so that a turn of the loop costs what the
+// sockets that changed cost, however many transfers wait for their replies.
+void NetworkSession::Lane::run() {
+    auto* multi = static_cast<CURLM*>(multi_);
+    constexpr int kEventsPerWait = 64;
+    epoll_event events[kEventsPerWait];
+    for (;;) {
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) break;
+        }
+        addPending();
+        int wait = kPollMilliseconds;
+        if (timerDue_ >= 0) wait = std::clamp(static_cast<int>((timerDue_ - steadySeconds()) * 1000.0 + 0.999), 0, wait);
+        int ready = epoll_wait(epoll_, events, kEventsPerWait, wait);
+        int running = 0;
+        for (int i = 0; i < ready; ++i) {
+            if (events[i].data.fd == wakeFd_) {
+                std::uint64_t count = 0;
+                [[maybe_unused]] auto read = ::read(wakeFd_, &count, sizeof count);
+                continue;
+            }
+            int mask = 0;
+            if (events[i].events & EPOLLIN) mask |= CURL_CSELECT_IN;
+            if (events[i].events & EPOLLOUT) mask |= CURL_CSELECT_OUT;
+            if (events[i].events & (EPOLLERR | EPOLLHUP)) mask |= CURL_CSELECT_ERR;
+            curl_multi_socket_action(multi, events[i].data.fd, mask, &running);
+        }
+        if (timerDue_ >= 0 && steadySeconds() >= timerDue_) {
+            timerDue_ = -1;
+            curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running);
+        }
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            if (message->msg != CURLMSG_DONE) continue;
+            Transfer* transfer = nullptr;
+            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+            if (transfer) finish(transfer, message->data.result);
+        }
+        expireIdleTransfers();
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,196 @@
+#pragma once
+// The network session's parts (NetworkSession*.cpp) and what they share: a transfer, what the lanes share and a
+// lane. Not for use outside platform/net.
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/net/NetworkSession.h"
+#include "platform/net/ReplyHeaderReader.h"
+#include "platform/net/ReplyLimits.h"
+
+namespace platform {
+
+// The most lanes a session has; a transfer's id carries its lane (the id modulo this).
+inline constexpr unsigned kMostLanes = 4;
+
+inline double steadySeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The certificates trusted for https instead of the system's (NetworkSession::setTrustedCertificates); empty: the
+// system's.
+std::string currentTrustedCertificates();
+
+// One request on a lane: its libcurl handle, what the server may send, the reply read so far and its follow-up.
+struct NetworkSession::Transfer {
+    TransferId id = 0;
+    CURL* easy = nullptr;
+    curl_slist* headerList = nullptr;
+    std::string url;
+    std::string method;                    // upper case
+    std::vector<std::string> headerLines;  // as libcurl takes them
+    std::string body;
+    TransferCallbacks callbacks;
+    double timeout = HttpRequest::kDefaultTimeoutInterval;
+    double deadline = HttpRequest::kDefaultDeadlineInterval;
+    double started = 0;
+    double lastActivity = 0;
+    char errorText[CURL_ERROR_SIZE] = {};
+
+    // Limits on what the server may send.
+    std::size_t maximumBody = ReplyLimits::kDefault;  // 0: none
+    std::size_t received = 0;
+    bool tooLarge = false;
+    std::string tooLargeWhat;  // what went past its limit, when not the body
+    bool sameOriginOnly = false;
+    std::string origin;           // of the address asked for
+    bool redirectRefused = false;  // a redirect elsewhere was answered as the reply itself
+    bool downgradeRefused = false;  // a redirect from https to plain http ended the transfer
+    bool discardBody = false;       // the body is counted and dropped
+    // Sent on this transfer's lane once it ends with a success reply (NetworkSession::FollowUp).
+    std::unique_ptr<Transfer> followUp;
+    NetworkSession::FollowUpRule followUpRule;
+
+    // The reply block being read: a redirect or a 1xx reply is followed by another block.
+    ReplyHeaderReader block;
+    bool announced = false;
+    HttpResponse response;
+    curl_off_t lastDownloaded = 0;
+    curl_off_t lastUploaded = 0;
+
+    ~Transfer();
+
+    void touch() { lastActivity = steadySeconds(); }
+
+    // Makes the libcurl handle for the transfer, or sets up `reused` (a handle of an ended transfer, reset to the
+    // defaults) for it. On its lane's thread, so that the thread that starts many requests at once (the main
+    // thread, between replies) does not pay for their set-up.
+    bool makeHandle(CURL* reused, CURLSH* share, bool waitToMultiplex, const std::string& trusted);
+
+    // A redirect this request must not follow: to another origin while it carries a session or credentials.
+    bool refusesRedirect();
+    // A redirect from https to plain http: refused for every request, before libcurl follows it.
+    bool downgradesRedirect();
+
+    // Hands the reply's status and headers on, once.
+    void announce();
+
+    // What libcurl calls as the reply comes: each header line, each piece of the body, and the progress.
+    static size_t onHeader(char* buffer, size_t size, size_t count, void* user);
+    static size_t onBody(char* buffer, size_t size, size_t count, void* user);
+    static int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t uploadTotal, curl_off_t uploaded);
+};
+
+// What the lanes share: libcurl's TLS session and name caches (a connection a lane opens to a server another lane
+// has spoken with resumes that TLS session instead of a full handshake), and which origins multiplex their
+// requests over one connection (HTTP/2). libcurl does not share connections themselves between threads: each lane
+// keeps its own.
+class NetworkSession::Shared {
+public:
+    Shared();
+    ~Shared();
+    Shared(const Shared&) = delete;
+    Shared& operator=(const Shared&) = delete;
+
+    CURLSH* share() const { return share_; }
+
+    // Whether the origin's last reply came over HTTP/2: its requests then wait for a connection being set up to
+    // it, to share that one, rather than each opening its own.
+    bool multiplexes(const std::string& origin) const;
+
+    // The lane for a request to `origin` that has a connection to it left open and free (for an origin that
+    // multiplexes, one it shares), the least busy of them by `active`; none when no lane has one, or when those
+    // that have one carry a connection's worth of requests already. A free connection taken is counted off.
+    std::optional<size_t> laneWithConnection(const std::string& origin, const std::vector<size_t>& active);
+
+    // A reply came from `origin` on `lane`: over HTTP/2 or not, on a connection left open for the next request
+    // or not (closed, or taken by the follow-up at once).
+    void noteReply(const std::string& origin, size_t lane, bool multiplexed, bool leftOpen);
+    // A transfer to `origin` on `lane` failed: what was counted open there may be gone.
+    void noteFailure(const std::string& origin, size_t lane);
+
+private:
+    static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user);
+    static void unlock(CURL*, curl_lock_data data, void* user) { static_cast<Shared*>(user)->locks_[index(data)].unlock(); }
+    static size_t index(curl_lock_data data) {
+        return std::min(static_cast<size_t>(data), static_cast<size_t>(CURL_LOCK_DATA_LAST));
+    }
+
+    // The requests one HTTP/2 connection carries at once (libcurl's and most servers' limit).
+    static constexpr size_t kStreamsPerConnection = 100;
+    static constexpr size_t kMostOpenCounted = 64;
+    struct OriginState {
+        bool multiplexes = false;
+        std::array<size_t, kMostLanes> open{};  // connections left open per lane (an estimate: a server may close one)
+    };
+
+    CURLSH* share_ = nullptr;
+    std::mutex locks_[CURL_LOCK_DATA_LAST + 1];
+    mutable std::mutex originsMutex_;
+    std::map<std::string, OriginState> origins_;
+};
+
+
+// One network thread and the libcurl multi handle it drives, with the transfers started on it.
+class NetworkSession::Lane {
+public:
+    Lane(size_t index, size_t mostIdleHandles, Shared& shared);
+    ~Lane();  // stops the thread; transfers still running end without a callback, their owners told
+
+    void enqueue(std::unique_ptr<Transfer> transfer);
+    void cancel(TransferId id);
+    void follow(TransferId id, std::unique_ptr<Transfer> followUp, FollowUpRule rule);
+    size_t activeCount() const;
+
+private:
+    void run();
+    void wake();
+    static int onSocket(void* easy, int socket, int what, void* lane, void* socketData);
+    static int onTimer(void* multi, long milliseconds, void* lane);
+    void addPending();
+    void finish(Transfer* transfer, int curlCode);
+    void expireIdleTransfers();
+
+    void* multi_ = nullptr;  // CURLM
+    int epoll_ = -1;         // the sockets libcurl waits on, and wakeFd_
+    int wakeFd_ = -1;        // an eventfd: enqueue() and cancel() wake the thread
+    double timerDue_ = -1;   // when libcurl asks to be called without a socket event (steady seconds); lane thread
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    bool stopping_ = false;
+    std::vector<std::unique_ptr<Transfer>> pending_;
+    std::vector<TransferId> cancelled_;
+    struct Following {
+        TransferId id;
+        std::unique_ptr<Transfer> followUp;
+        FollowUpRule rule;
+    };
+    // Follow-ups (lane thread): those asked for while their transfer runs, given to it; the unsent follow-up
+    // `id`, dropped with its cancellation; the follow-up of `done`, sent when due.
+    void attachFollowUps(std::vector<Following>& following);
+    void dropUnsentFollowUp(TransferId id);
+    void sendFollowUpIfDue(Transfer& done, const std::optional<HttpError>& error);
+    std::vector<Following> following_;
+    bool wakeQueued_ = false;  // the thread has been woken and has not yet taken pending_ and cancelled_
+    std::map<TransferId, std::unique_ptr<Transfer>> active_;  // lane thread only
+    // Handles of ended transfers, reset for the next ones (libcurl keeps their buffers): a burst of requests does
+    // not make and free a handle each. Lane thread only.
+    std::vector<void*> idleHandles_;  // CURL
+    const size_t mostIdleHandles_;
+    size_t activeCount_ = 0;
+    const size_t laneIndex_;  // its place among the session's lanes
+    Shared& shared_;
+};
+
+}  // namespace platform

@@ -1,0 +1,85 @@
+#include "platform/net/NetworkSession.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+
+#include "platform/net/NetworkSessionParts.h"
+
+// Connection routing: which lane a transfer starts on, from what the lanes share about the origins' connections.
+
+namespace platform {
+
+// Where a connection to the origin waits, else the lane with the fewest under way (the first of those tied).
+size_t NetworkSession::laneFor(const std::string& origin) const {
+    std::vector<size_t> active(lanes_.size());
+    for (size_t i = 0; i < lanes_.size(); ++i) active[i] = lanes_[i]->activeCount();
+    size_t chosen = 0;
+    if (auto lane = shared_->laneWithConnection(origin, active)) {
+        chosen = *lane;
+    } else {
+        for (size_t i = 1; i < lanes_.size(); ++i)
+            if (active[i] < active[chosen]) chosen = i;
+    }
+    return chosen;
+}
+
+NetworkSession::Shared::Shared() {
+    share_ = curl_share_init();
+    if (!share_) return;
+    curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &Shared::lock);
+    curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &Shared::unlock);
+    curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+}
+
+NetworkSession::Shared::~Shared() {
+    if (share_) curl_share_cleanup(share_);  // after every lane's handles are gone
+}
+
+bool NetworkSession::Shared::multiplexes(const std::string& origin) const {
+    std::lock_guard lock(originsMutex_);
+    auto found = origins_.find(origin);
+    return found != origins_.end() && found->second.multiplexes;
+}
+
+std::optional<size_t> NetworkSession::Shared::laneWithConnection(const std::string& origin,
+                                                                 const std::vector<size_t>& active) {
+    std::lock_guard lock(originsMutex_);
+    auto found = origins_.find(origin);
+    if (found == origins_.end()) return std::nullopt;
+    auto& state = found->second;
+    std::optional<size_t> best;
+    for (size_t lane = 0; lane < active.size() && lane < state.open.size(); ++lane)
+        if (state.open[lane] > 0 && (!best || active[lane] < active[*best])) best = lane;
+    if (!best) return std::nullopt;
+    if (state.multiplexes) {
+        if (active[*best] >= kStreamsPerConnection) return std::nullopt;
+    } else {
+        --state.open[*best];
+    }
+    return best;
+}
+
+void NetworkSession::Shared::noteReply(const std::string& origin, size_t lane, bool multiplexed, bool leftOpen) {
+    if (origin.empty() || lane >= kMostLanes) return;
+    std::lock_guard lock(originsMutex_);
+    auto& state = origins_[origin];
+    state.multiplexes = multiplexed;
+    if (multiplexed)
+        state.open[lane] = 1;
+    else if (leftOpen && state.open[lane] < kMostOpenCounted)
+        ++state.open[lane];
+}
+
+void NetworkSession::Shared::noteFailure(const std::string& origin, size_t lane) {
+    std::lock_guard lock(originsMutex_);
+    if (auto found = origins_.find(origin); found != origins_.end() && lane < kMostLanes) found->second.open[lane] = 0;
+}
+
+void NetworkSession::Shared::lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+    static_cast<Shared*>(user)->locks_[index(data)].lock();
+}
+
+}  // namespace platform

@@ -1,0 +1,165 @@
+#include "platform/net/NetworkSession.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/net/NetworkSessionParts.h"
+#include "platform/net/TransportPolicy.h"
+#include "platform/net/URLEscaping.h"
+
+// A transfer's libcurl handle and the reading of its reply: the header blocks (redirects refused or followed),
+// the body within its limit, and the progress that keeps it alive.
+
+namespace platform {
+
+NetworkSession::Transfer::~Transfer() {
+    if (easy) curl_easy_cleanup(easy);
+    if (headerList) curl_slist_free_all(headerList);
+    // Whatever the callbacks hold is let go of on the main thread.
+    if (callbacks.owner) dispatchMain([owner = std::move(callbacks.owner)] {});
+}
+
+bool NetworkSession::Transfer::makeHandle(CURL* reused, CURLSH* share, bool waitToMultiplex, const std::string& trusted) {
+    easy = reused ? reused : curl_easy_init();
+    if (!easy) return false;
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    // Once on https, a transfer stays there (checked per hop in onHeader; libcurl holds the line too).
+    const bool secure = text::lowercased(url).rfind("https:", 0) == 0;
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(HttpRequest::kMaximumRedirects));
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!trusted.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, trusted.c_str());
+    if (share) curl_easy_setopt(easy, CURLOPT_SHARE, share);
+    // HTTP/2 where the server offers it over TLS (one connection carries many requests at once), else 1.1.
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+    if (waitToMultiplex) curl_easy_setopt(easy, CURLOPT_PIPEWAIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+
+    bool sendsBody = !body.empty() || method == "POST" || method == "PUT" || method == "PATCH";
+    if (method == "HEAD") {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    } else if (method == "GET" && !sendsBody) {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    } else {
+        if (sendsBody) {
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.c_str());
+        }
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+    }
+    for (auto& line : headerLines) {
+        curl_slist* longer = curl_slist_append(headerList, line.c_str());
+        if (!longer) return false;
+        headerList = longer;
+    }
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList);
+    return true;
+}
+
+bool NetworkSession::Transfer::refusesRedirect() {
+    if (!sameOriginOnly) return false;
+    char* effective = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
+    auto target = urlescaping::resolvedReference(effective ? effective : url, block.headers().value("Location").value_or(""));
+    auto targetOrigin = target ? urlescaping::originOf(*target) : std::nullopt;
+    return !targetOrigin || *targetOrigin != origin;
+}
+
+bool NetworkSession::Transfer::downgradesRedirect() {
+    char* effective = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
+    const std::string from = effective ? effective : url;
+    auto target = urlescaping::resolvedReference(from, block.headers().value("Location").value_or(""));
+    return target && !transportpolicy::allowsRedirect(from, *target);
+}
+
+void NetworkSession::Transfer::announce() {
+    if (announced) return;
+    announced = true;
+    response.setStatusCode(block.status());
+    response.headers() = block.headers();
+    char* effective = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
+    response.setURL(effective ? effective : url);
+    if (callbacks.response) callbacks.response(response);
+}
+
+size_t NetworkSession::Transfer::onHeader(char* buffer, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    size_t length = size * count;
+    transfer->touch();
+    switch (transfer->block.take(std::string_view(buffer, length), !transfer->announced)) {
+        case ReplyHeaderReader::Line::TooLarge:
+            transfer->tooLarge = true;
+            transfer->tooLargeWhat = ReplyHeaderReader::tooLargeWhat();
+            return 0;
+        case ReplyHeaderReader::Line::Taken: return length;
+        case ReplyHeaderReader::Line::BlockEnded: break;
+    }
+    if (transfer->announced) return length;
+    const int status = transfer->block.status();
+    if (transfer->block.isFinal()) {
+        transfer->announce();
+    } else if (status / 100 == 3 && transfer->downgradesRedirect()) {
+        transfer->downgradeRefused = true;
+        return 0;
+    } else if (status / 100 == 3 && transfer->refusesRedirect()) {
+        // Stopped before libcurl sends anything to the other origin; the redirect is the reply.
+        transfer->redirectRefused = true;
+        transfer->announce();
+        return 0;
+    }
+    return length;
+}
+
+size_t NetworkSession::Transfer::onBody(char* buffer, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    size_t length = size * count;
+    transfer->touch();
+    if (!transfer->announced) return length;  // the body of a reply that is followed elsewhere
+    // Counted after decompression: a compressed bomb stops here, one inflated piece past the limit.
+    if (transfer->maximumBody != 0 && length > transfer->maximumBody - std::min(transfer->received, transfer->maximumBody)) {
+        transfer->tooLarge = true;
+        return 0;
+    }
+    transfer->received += length;
+    if (transfer->discardBody) {
+        if (transfer->callbacks.discarded) transfer->callbacks.discarded(length);
+        return length;
+    }
+    if (transfer->callbacks.data)
+        transfer->callbacks.data(std::string(buffer, length));
+    else
+        transfer->response.body().append(buffer, length);
+    return length;
+}
+
+int NetworkSession::Transfer::onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t uploadTotal, curl_off_t uploaded) {
+    auto* transfer = static_cast<Transfer*>(user);
+    if (downloaded != transfer->lastDownloaded || uploaded != transfer->lastUploaded) transfer->touch();
+    transfer->lastDownloaded = downloaded;
+    if (uploaded > transfer->lastUploaded) {
+        transfer->lastUploaded = uploaded;
+        if (transfer->callbacks.uploadProgress) transfer->callbacks.uploadProgress(uploaded, uploadTotal);
+    }
+    return 0;
+}
+
+}  // namespace platform
