@@ -49,8 +49,9 @@ struct DrawnScreenFinding {
 //  4. no text, control, picture or web page (from its top down, while it rests at its top) of the screen lies
 //     under a navigation bar or in the status strip (unless a scroll view was scrolled to put it there), and,
 //     when the screen on top is named, no view of another screen is drawn outside it;
-//  5. every visible control (buttons, segmented controls, switches, fields) has pixels that differ from those
-//     around it;
+//  5. every visible control (buttons, segmented controls, switches, fields) wholly in sight has pixels that differ
+//     from those around it (one partly out of sight, slid off the screen or scrolled partly away, is not judged
+//     by the part left);
 //  6. every visible picture that carries meaning stands out from what lies behind it: the colour of its ink
 //     (where the image itself is opaque; of its colours, each of a twentieth of its ink or more, the one that
 //     stands out most) has a contrast of kMinimumContrast with the most common colour behind it (where the image

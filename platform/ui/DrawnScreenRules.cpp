@@ -479,6 +479,9 @@ private:
             bool nested = false;
             for (int p = node.parent; p >= 0 && !nested; p = nodes_[p].parent) nested = dynamic_cast<Control*>(nodes_[p].view);
             if (nested) continue;
+            // A control partly out of sight (slid off the screen with its screen beside an open menu, scrolled
+            // partly out of its view) is not judged by the part left: its title or image may lie in the rest.
+            if (!node.visible.insetBy(-0.5, -0.5).containsRect(node.frame)) continue;
             Rect shown = uncovered(i, node.visible);
             if (shown.isNull() || shown.width() * shown.height() < 4) continue;
             // What lies around it: a ring three points wide outside its frame, inside the root.

@@ -466,7 +466,18 @@ TEST_F(DrawnScreenCheckTest, ControlsMustBeDrawnVisibly) {
             root.addSubview(s);
         }};
     };
+    // A text button drawn white on white at `x`: wholly in sight it is invisible; slid almost out of the screen (the
+    // front screen beside an open menu) its title lies out of sight and the sliver left is no measure of it.
+    auto slid = [](double x) {
+        return Screen{[x](View& root) {
+            auto b = Button::create(Rect::make(x, 300, 200, 40));
+            b->setTitle("Problems logging in?");
+            b->setTitleColor(Color::whiteColor());
+            root.addSubview(b);
+        }};
+    };
     std::vector<Case> cases = {
+        {"a control wholly in sight drawn invisibly, not one slid out of sight", Rule::Invisible, slid(60), slid(315)},
         {"a menu button drawn in the bar's own purple", Rule::Invisible, menuButton(kPurple), menuButton(Color::whiteColor())},
         {"an empty field without a border", Rule::Invisible, field(false), field(true)},
         {"a switch faded to nearly nothing", Rule::Invisible, toggle(true), toggle(false)},
