@@ -152,7 +152,13 @@ int main(int argc, char** argv) {
     }
     // The framework's module routes: issue reports, geocoding, the speed-test files and upload receiver.
     sandbox::FeedbackBackEnd::installOn(server);
-    sandbox::SpeedTestRoutes{}.installOn(server);
+    // A fault's delay set for a speed-test file or the upload holds that answer (a measurement under way).
+    sandbox::SpeedTestRoutes speedTest;
+    speedTest.delayFor = [backEnd](const std::string& path) {
+        auto fault = backEnd->takeFault(path);
+        return fault ? fault->delaySeconds : 0.0;
+    };
+    speedTest.installOn(server);
     backEnd->installOn(server);
     // The brands' configuration and content files live beside the demo accounts.
     if (std::filesystem::is_directory(demo / "files")) server.serveFiles(demo / "files");

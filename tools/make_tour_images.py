@@ -184,16 +184,9 @@ def menu_header(width, height):
 
 
 def loading_background(width, height):
-    """The wait overlay's ground: a dim purple veil with a lighter rounded panel in the middle."""
-    veil = (30, 0, 45, 170)
-    panel = (77, 21, 112, 230)
-    px0, py0, px1, py1 = width / 2 - 70, height / 2 - 50, width / 2 + 70, height / 2 + 50
-
-    def pixel(x, y):
-        dx = max(px0 + 10 - x, 0, x - (px1 - 10))
-        dy = max(py0 + 10 - y, 0, y - (py1 - 10))
-        return panel if dx * dx + dy * dy <= 100 and px0 <= x < px1 and py0 <= y < py1 else veil
-    return pixel
+    """The wait overlay's ground: a pale lavender that the greeting in the brand's purple, the wait's text in black
+    and the purple ring read on."""
+    return vertical_gradient((250, 247, 252, 255), (232, 224, 240, 255), height)
 
 
 def banner(width, height, title_colour=WHITE):
@@ -239,8 +232,9 @@ def main():
             write(folder, name + ".png", 32, 32, icon(kind, colour, 32) if folder == bundle else badge(kind, PURPLE))
         write(folder, "drop_call.png", 40, 40, icon("drop_call", PURPLE, 40))
         write(folder, "no_cov.png", 40, 40, icon("no_cov", PURPLE, 40))
-        write(folder, "g_drop_call.png", 24, 24, icon("drop_call", WHITE, 24))
-        write(folder, "g_no_cov.png", 24, 24, icon("no_cov", WHITE, 24))
+        # The report history's marks, drawn inside its time-line circle's white middle.
+        write(folder, "g_drop_call.png", 24, 24, icon("drop_call", PURPLE, 24))
+        write(folder, "g_no_cov.png", 24, 24, icon("no_cov", PURPLE, 24))
         # The history rows' time-line circles are drawn by make_speedtest_images.py, which both histories share;
         # the report steps' check marks and map by make_feedback_images.py.
 

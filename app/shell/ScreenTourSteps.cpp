@@ -5,21 +5,29 @@
 
 #include "app/account/InvoicesViewController.h"
 #include "app/account/SupportMailViewController.h"
+#include "app/account/ServiceDescriptionViewController.h"
 #include "app/account/TopUpsViewController.h"
 #include "app/overview/BaseQuotaCell.h"
 #include "app/overview/OverviewCell.h"
+#include "app/look/TTAlertView.h"
 #include "app/overview/SubscriptionHeaderView.h"
 #include "app/shell/ScreenTour.h"
+#include "app/shell/WaitView.h"
+#include "data/RequestFactory.h"
 #include "framework/core/QuarvoBundle.h"
 #include "framework/feedback/QXAdditionalCommentsViewController.h"
 #include "framework/feedback/QXConfirmContextViewController.h"
 #include "framework/feedback/QXConfirmCustomerGroupViewController.h"
 #include "framework/feedback/QXConfirmLocationViewController.h"
 #include "framework/feedback/QXFeedbackSubmitViewController.h"
+#include "framework/feedback/QXFeedbackSummaryViewController.h"
 #include "framework/feedback/QXGooglePlacesAutocompleteViewController.h"
+#include "framework/feedback/QXNetworkFeedbackViewController.h"
 #include "framework/speedtest/QXDataSpeedViewController.h"
 #include "framework/ui/QXNotificationView.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/Reachability.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Button.h"
@@ -59,6 +67,9 @@ bool isSharing(const Tourist& t) { return t.user == ScreenTour::kSharingUser.use
 Whom seesOverview(Whom whom) {
     return [whom](const Tourist& t) { return !isRefused(t) && (!whom || whom(t)); };
 }
+
+// How long the back end holds a request that a step pictures under way (the wait overlay, a measurement).
+constexpr double kHeldSeconds = 4;
 
 // The brand whose intro guide comes after the first log-in rather than over the log-in screen.
 constexpr const char* kIntroAfterLogIn = "Dalmor";
@@ -184,12 +195,83 @@ bool speedHistory(Actions& a) {
     return false;
 }
 
-}  // namespace
+// The wait overlay is up.
+bool waiting(Actions& a) {
+    auto wait = a.driver().find<WaitView>();
+    return wait && wait->window();
+}
 
-std::vector<ScreenTour::Step> ScreenTour::steps(const std::string& user, const std::string& password) {
-    std::vector<Step> start = {
-        // Start: the intro guide over the log-in screen, then the log-in; brand Dalmor shows its intro guide
-        // after the first log-in instead.
+// The application's own alert (a confirmation, a failure) on screen, when its message is `message` (any when
+// empty).
+std::shared_ptr<TTAlertView> ownAlert(Actions& a, const std::string& message = "") {
+    return a.driver().find<TTAlertView>([&](TTAlertView& alert) {
+        return alert.isVisible() && alert.window() && (message.empty() || alert.message() == message);
+    });
+}
+
+// Answers the application's own alert on screen with its button `title`; false when none is up.
+bool answerOwnAlert(Actions& a, const std::string& title) {
+    auto alert = ownAlert(a);
+    if (!alert) return false;
+    for (int i = 0; i < alert->numberOfButtons(); ++i)
+        if (alert->buttonTitleAtIndex(i) == title) return a.tapView(alert->buttonAtIndex(i));
+    return false;
+}
+
+// A fault of the sandbox back end for one path of the operator's interface (README, "Faults per path"), set
+// through the address the application talks to, so that a step can show how a screen meets a slow or failing
+// server. `set` sends it once and answers true once the sandbox has taken it.
+class SandboxFault {
+public:
+    // `path`: as the operator's requests name it ("b2css/%@/products"), or a path of the same server from its root
+    // ("/quarvo/speedtest/upload"); `fault`: the fault's fields besides the path.
+    SandboxFault(std::string path, platform::Value fault) : path_(std::move(path)), fault_(std::move(fault)) {}
+
+    bool set() {
+        if (state_->sent) return state_->taken;
+        state_->sent = true;
+        const std::string url = RequestFactory::shared()->requestUrlForPath(path_);
+        const size_t scheme = url.find("://");
+        const size_t slash = scheme == std::string::npos ? std::string::npos : url.find('/', scheme + 3);
+        if (slash == std::string::npos) return false;
+        platform::Value fault = fault_;
+        const size_t query = url.find('?');
+        fault["path"] = path_.starts_with("/") ? path_ : url.substr(slash, query == std::string::npos ? query : query - slash);
+        platform::HttpRequest request(url.substr(0, slash) + "/_sandbox/faults", "POST");
+        request.setHeader("Content-Type", "application/json");
+        request.setBody(fault.dump());
+        std::weak_ptr<State> state = state_;
+        platform::HttpClient::shared()->send(request, [state](const platform::HttpResponse& reply, const std::optional<platform::HttpError>& error) {
+            if (auto s = state.lock()) s->taken = !error && reply.statusCode() / 100 == 2;
+        });
+        return false;
+    }
+
+private:
+    struct State {
+        bool sent = false;
+        bool taken = false;
+    };
+    std::string path_;
+    platform::Value fault_;
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+// Sets `fault`, then acts.
+std::function<bool(Actions&)> withFault(SandboxFault fault, std::function<bool(Actions&)> then) {
+    return [fault, then](Actions& a) mutable { return fault.set() && then(a); };
+}
+
+// The device loses and regains its connection (the connection watcher's override).
+void goOffline() { platform::Reachability::shared()->setOnline(false); }
+void goOnline() { platform::Reachability::shared()->setOverride(std::nullopt); }
+
+// The steps, in parts: each part returns its rows in order.
+
+// Start: the intro guide over the log-in screen, then the log-in; brand Dalmor shows its intro guide after the
+// first log-in instead.
+std::vector<ScreenTour::Step> startSteps(const std::string& user, const std::string& password) {
+    return {
         {"intro guide", "IntroViewController", nullptr, allBut({kIntroAfterLogIn})},
         {"log-in screen", "LoginViewController", closeGuide, allBut({kIntroAfterLogIn}), guideClosed},
         {"log-in screen", "LoginViewController", nullptr, only({kIntroAfterLogIn})},
@@ -207,27 +289,36 @@ std::vector<ScreenTour::Step> ScreenTour::steps(const std::string& user, const s
          }},
         // The owner's first overview shows the toast that the new account was stored; the sharing user's is
         // pictured once it has gone (on the single page it lies over the quota's figure).
-        {"overview", "OverviewViewController", logIn, seesOverview(allBut({kIntroAfterLogIn})),
+        // The log-in held up by the back end: the wait overlay over the log-in screen. The steps after it only wait
+        // for the log-in to go through.
+        {"logging in, the wait overlay", "LoginViewController",
+         withFault(SandboxFault("sts/%@/msisdn/authenticate", {{"delay", kHeldSeconds}, {"once", true}}), logIn), {}, waiting},
+        {"overview", "OverviewViewController", nullptr, seesOverview(allBut({kIntroAfterLogIn})),
          user == ScreenTour::kSharingUser.user ? overviewWithoutToast : overviewShown},
-        {"intro guide, after the log-in", "IntroViewController", logIn, seesOverview(only({kIntroAfterLogIn}))},
+        {"intro guide, after the log-in", "IntroViewController", nullptr, seesOverview(only({kIntroAfterLogIn}))},
         {"overview", "OverviewViewController", closeGuide, seesOverview(only({kIntroAfterLogIn})),
          [sharing = user == ScreenTour::kSharingUser.user](Actions& a) {
              return guideClosed(a) && (sharing ? overviewWithoutToast(a) : overviewShown(a));
          }},
     };
+}
 
-    // A user whose every number is refused: each refusal in its alert.
+// A user whose every number is refused: each refusal in its alert.
+std::vector<ScreenTour::Step> refusedSteps() {
     const std::string closed = text("SUBSCRIPTION_CLOSED"), unsupported = text("UNSUPPORTED_SUBSCRIPTION");
     const std::string refusals = closed + "|" + unsupported;
-    std::vector<Step> refusedNumbers = {
-        {"a number refused", "LoginViewController|OverviewViewController|IntroViewController", logIn, isRefused, {}, refusals},
+    return {
+        {"a number refused", "LoginViewController|OverviewViewController|IntroViewController", nullptr, isRefused, {}, refusals},
         {"another number refused", "LoginViewController|OverviewViewController|IntroViewController",
          [](Actions& a) { return a.driver().tapAlertButton(text("OK")); }, isRefused, {}, refusals},
         {"log-in screen, after the refusals", "LoginViewController",
          [](Actions& a) { return a.driver().tapAlertButton(text("OK")); }, isRefused},
     };
+}
 
-    std::vector<Step> overview = {
+// The overview: its pages and the screens its rows open.
+std::vector<ScreenTour::Step> overviewSteps() {
+    return {
         // The overview's pages, one per number, by swipes.
         {"overview, second number", "OverviewViewController", [](Actions& a) { return a.overviewToPage(1); }, isOwner},
         {"overview, third number", "OverviewViewController", [](Actions& a) { return a.overviewToPage(2); }, isOwner},
@@ -246,8 +337,19 @@ std::vector<ScreenTour::Step> ScreenTour::steps(const std::string& user, const s
         {"invoice details", "InvoiceDetailsViewController", firstRow("", InvoicesViewController::Bills)},
         {"services", "ServicesViewController", overviewRow(2, 2)},
         {"a service page", "ServiceDescriptionViewController", firstRow("", 1), isOwner},  // the shared number has none on
+        // A change to confirm, and the change failing at the server (which leaves the number as it was).
+        {"a service page, the change to confirm", "ServiceDescriptionViewController",
+         tapOn<ServiceDescriptionViewController>([](auto& s) { return s.subsButton(); }), isOwner,
+         [](Actions& a) { return ownAlert(a) != nullptr; }},
+        {"a service page, the server's failure", "ServiceDescriptionViewController",
+         withFault(SandboxFault("b2css/%@/products", {{"status", 500}, {"once", true}}),
+                   [](Actions& a) { return answerOwnAlert(a, text("CONFIRM")); }),
+         isOwner, [](Actions& a) { return ownAlert(a, text("SUBSCRIPTION_FAILURE_NETWORK")) != nullptr; }},
         {"add-service list", "AddServiceViewController",
-         [](Actions& a) { return a.backTo("ServicesViewController") && a.tapIdentifier("addButton"); }},
+         [](Actions& a) {
+             if (answerOwnAlert(a, text("OK"))) return false;
+             return a.backTo("ServicesViewController") && a.tapIdentifier("addButton");
+         }},
         // The shared number has neither upgrades nor top-ups.
         {"package upgrades", "UpgradePackagesViewController", overviewRow(3, 0), isOwner},
         {"a package page", "ServiceDescriptionViewController", rowOfClass("UpgradePackageCell"), isOwner},
@@ -260,8 +362,12 @@ std::vector<ScreenTour::Step> ScreenTour::steps(const std::string& user, const s
              return screen && screen->selectedIndex() == 0;
          }},
         {"subscription details", "SubscriptionDetailsViewController", overviewRow(5, 0)},
+    };
+}
 
-        // The side menu and what it opens.
+// The side menu and what it opens.
+std::vector<ScreenTour::Step> menuSteps() {
+    return {
         {"side menu", "QXMenuViewController",
          [](Actions& a) { return Actions::menuIsOpen() || (a.backTo("OverviewViewController") && a.openMenu()); }},
         {"subscription list", "SubscriptionsViewController", menu(text("SUBSCRIPTIONS_TITLE")), allBut({"Quellin"})},
@@ -278,8 +384,22 @@ std::vector<ScreenTour::Step> ScreenTour::steps(const std::string& user, const s
         {"a news item", "NewsDetailsViewController", firstRow("newsTable", 1), allBut({"Ruvesa"})},
         {"a feed", "RssFeedItemsViewController",
          [](Actions& a) { return a.backTo("NewsViewController") && a.rowWithText("Operator news"); }, allBut({"Ruvesa"})},
+        // The feed opened without a connection: the alert that says so.
+        {"a feed, offline", "RssFeedItemsViewController",
+         [](Actions& a) {
+             goOffline();
+             return a.backTo("NewsViewController") && a.rowWithText("Operator news");
+         },
+         allBut({"Ruvesa"}), {}, text("CONNECTION_CHECK")},
         {"an in-app page", "InAppHtmlViewController",
-         [](Actions& a) { return a.backTo("NewsViewController") && a.rowWithText("Questions and answers"); },
+         [](Actions& a) {
+             goOnline();
+             if (a.driver().topAlert()) {
+                 a.driver().tapAlertButton(text("OK"));
+                 return false;
+             }
+             return a.backTo("NewsViewController") && a.rowWithText("Questions and answers");
+         },
          allBut({"Ruvesa"})},
         {"support screen", "SupportViewController", menu(text("SUPPORT_TITLE")), only({"Varko DK"})},
         {"support contacts", "SupportContactsViewController", firstRow("supportTable", 1), only({"Varko DK"})},
@@ -312,6 +432,12 @@ std::vector<ScreenTour::Step> ScreenTour::steps(const std::string& user, const s
          allBut({"Varko DK"})},
         {"a support line", "QXPhoneDetailsViewController", firstRow(""), allBut({"Varko DK"})},
         {"app feedback", "QXSupportFeedbackViewController", menu(frameworkText("quarvo_app_feedback"))},
+    };
+}
+
+// The network-problem report and the speed test (in the brands that have them).
+std::vector<ScreenTour::Step> reportSteps() {
+    return {
         {"network-problem report", "QXNetworkFeedbackViewController", menu(frameworkText("quarvo_network_feedback")),
          only({"Ruvesa"})},
         {"report, the problem's summary", "QXFeedbackSubmitViewController", firstRow(""), only({"Ruvesa"})},
@@ -339,24 +465,54 @@ std::vector<ScreenTour::Step> ScreenTour::steps(const std::string& user, const s
          tapOn<QXConfirmCustomerGroupViewController>([](auto& s) { return s.proceedButton(); }), only({"Ruvesa"})},
         {"report, summary", "QXFeedbackSummaryViewController",
          tapOn<QXAdditionalCommentsViewController>([](auto& s) { return s.proceedButton(); }), only({"Ruvesa"})},
+        // The report sent: it then heads the network-problem report's history of reports.
+        {"report, sent", "QXFeedbackSummaryViewController|OverviewViewController|QXNetworkFeedbackViewController",
+         tapOn<QXFeedbackSummaryViewController>([](auto& s) { return s.submitButton(); }), only({"Ruvesa"}),
+         [](Actions&) {
+             auto summary = top<QXFeedbackSummaryViewController>();
+             return !summary || (summary->submitButton() && !summary->submitButton()->isEnabled());
+         }},
+        // The report sent heads the network-problem report's history of reports.
+        {"report history", "QXNetworkFeedbackViewController", menu(frameworkText("quarvo_network_feedback")), only({"Ruvesa"}),
+         [](Actions&) {
+             auto report = top<QXNetworkFeedbackViewController>();
+             auto table = report ? report->tableView() : nullptr;
+             return table && report->numberOfRowsInSection(*table, 1) > 0;
+         }},
         {"speed test", "QXDataSpeedViewController", menu(frameworkText("quarvo_speed_test")), only({"Ruvesa"})},
-        {"speed test, measured", "QXDataSpeedViewController",
-         tapOn<QXDataSpeedViewController>([](auto& s) { return s.mainButton(); }), only({"Ruvesa"}), measured},
+        // The measurement under way, its upload held up by the back end; then its result (the step before started it).
+        {"speed test, measuring", "QXDataSpeedViewController",
+         withFault(SandboxFault("/quarvo/speedtest/upload", {{"delay", kHeldSeconds}, {"once", true}}),
+                   tapOn<QXDataSpeedViewController>([](auto& s) { return s.mainButton(); })),
+         only({"Ruvesa"}),
+         [](Actions&) {
+             auto speed = top<QXDataSpeedViewController>();
+             return speed && speed->speedtestState() == QXDataSpeedViewController::Running;
+         }},
+        {"speed test, measured", "QXDataSpeedViewController", nullptr, only({"Ruvesa"}), measured},
         {"speed test, its report", "QXFeedbackSubmitViewController",
          tapOn<QXDataSpeedViewController>([](auto& s) { return s.mainButton(); }), only({"Ruvesa"})},
         // A sent report closes the module: the application's own front screen comes back.
         {"speed test, report sent", "OverviewViewController",
          tapOn<QXFeedbackSubmitViewController>([](auto& s) { return s.submitButton(); }), only({"Ruvesa"})},
         {"speed history", "QXDataSpeedHistoryViewController", speedHistory, only({"Ruvesa"})},
-
-        // Home again.
-        {"overview again", "OverviewViewController", toOverview},
     };
-    for (auto& step : overview) step.forWhom = seesOverview(step.forWhom);
+}
 
-    std::vector<Step> all;
-    for (auto* part : {&start, &refusedNumbers, &overview})
-        for (auto& step : *part) all.push_back(std::move(step));
+}  // namespace
+
+std::vector<ScreenTour::Step> ScreenTour::steps(const std::string& user, const std::string& password) {
+    std::vector<Step> all = startSteps(user, password);
+    for (auto& step : refusedSteps()) all.push_back(std::move(step));
+    std::vector<Step> overview;
+    for (auto* part : {overviewSteps, menuSteps, reportSteps})
+        for (auto& step : part()) overview.push_back(std::move(step));
+    // Home again.
+    overview.push_back({"overview again", "OverviewViewController", toOverview});
+    for (auto& step : overview) {
+        step.forWhom = seesOverview(step.forWhom);
+        all.push_back(std::move(step));
+    }
     // The side menu's further screenfuls are left for now: scrolled, its header runs into the status strip.
     for (auto& step : all)
         if (step.screenClass == "QXMenuViewController") step.screenfuls = 1;

@@ -3,6 +3,7 @@
 #include "framework/core/QuarvoBundle.h"
 #include "framework/feedback/QXNetworkFeedbackViewController.h"
 #include "framework/ui/QuarvoColors.h"
+#include "platform/graphics/Font.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/InterfaceFile.h"
 
@@ -38,11 +39,14 @@ void buildQXIssueHistoryCell(platform::InterfaceBuilder& file) {
     cell->setFrame(Rect::make(0, 0, 320, 83));
     auto background = file.make<platform::ImageView>(Rect::make(14, 0, 44, 83));
     auto typeImage = file.make<platform::ImageView>(Rect::make(20, 20, 32, 32));
-    auto typeLabel = file.make<platform::Label>(Rect::make(70, 8, 160, 22));
-    auto date = file.make<platform::Label>(Rect::make(230, 8, 80, 22));
+    // The date takes the width a whole "16.12.2026" needs; the place, often a long street address and the
+    // setting, three lines in a smaller font inside the row.
+    auto typeLabel = file.make<platform::Label>(Rect::make(70, 8, 132, 22));
+    auto date = file.make<platform::Label>(Rect::make(204, 8, 106, 22));
     auto icon = file.make<platform::ImageView>(Rect::make(70, 38, 12, 16));
-    auto location = file.make<platform::Label>(Rect::make(88, 32, 222, 44));
-    location->setNumberOfLines(2);
+    auto location = file.make<platform::Label>(Rect::make(88, 31, 222, 51));
+    location->setFont(platform::Font::systemFont(14));
+    location->setNumberOfLines(3);
     for (auto& view : std::vector<std::shared_ptr<platform::View>>{background, typeImage, typeLabel, date, icon, location})
         cell->contentView()->addSubview(view);
     file.connect(cell, "issueTypeLabel", typeLabel);

@@ -49,8 +49,9 @@ struct DrawnScreenFinding {
 //  4. no text, control, picture or web page (from its top down, while it rests at its top) of the screen lies
 //     under a navigation bar or in the status strip (unless a scroll view was scrolled to put it there), and,
 //     when the screen on top is named, no view of another screen is drawn outside it;
-//  5. every visible control (buttons, segmented controls, switches, fields) has pixels that differ from those
-//     around it;
+//  5. every visible control (buttons, segmented controls, switches, fields) wholly in sight has pixels that differ
+//     from those around it (one partly out of sight, slid off the screen or scrolled partly away, is not judged
+//     by the part left);
 //  6. every visible picture that carries meaning stands out from what lies behind it: the colour of its ink
 //     (where the image itself is opaque; of its colours, each of a twentieth of its ink or more, the one that
 //     stands out most) has a contrast of kMinimumContrast with the most common colour behind it (where the image
@@ -68,7 +69,9 @@ struct DrawnScreenFinding {
 //     view of its own for it has pixels in the room at its right that it keeps for it that differ from the
 //     row's own colour there: the accessory is drawn.
 // Visible: not hidden, alpha above 0.01 up the chain, inside the tree's bounds and every clipping ancestor, and
-// not wholly covered by an opaque view drawn later. Views that draw their own texts (drawRect) and web pages are
+// not wholly covered by an opaque view drawn later. A dialog's dimming backdrop (a see-through dark fill over the
+// whole tree: an alert's, a confirmation's, the wait overlay's) counts as opaque: what it dims is no content, only
+// what the dialog's panel stands on. Views that draw their own texts (drawRect) and web pages are
 // read as pixels only (rules 4 and 5 and the covering), not as texts: a page's <title> is not drawn on it.
 // Where each text and picture is drawn comes from the view (View::textPlacements, View::imagePlacements), the
 // same placements the renderer draws.

@@ -238,17 +238,19 @@ void OperatorBackEnd::clearFaults() {
     faults_.clear();
 }
 
+std::optional<OperatorFault> OperatorBackEnd::takeFault(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    auto it = faults_.find(path);
+    if (it == faults_.end()) return std::nullopt;
+    OperatorFault fault = it->second;
+    if (fault.once) faults_.erase(it);
+    return fault;
+}
+
 OperatorReply OperatorBackEnd::handle(const OperatorRequest& request) {
     if (request.path == kFaultsPath) return controlFaults(request);
 
-    std::optional<OperatorFault> fault;
-    {
-        std::lock_guard lock(mutex_);
-        if (auto it = faults_.find(request.path); it != faults_.end()) {
-            fault = it->second;
-            if (fault->once) faults_.erase(it);
-        }
-    }
+    std::optional<OperatorFault> fault = takeFault(request.path);
     if (fault && fault->status && !fault->malformedBody) {
         OperatorReply reply = json(*fault->status, Value{{"Error", "Injected fault"}});
         reply.delaySeconds = fault->delaySeconds;

@@ -81,6 +81,8 @@ public:
                   long long firstNumber, int count);
 
     void injectFault(const std::string& path, OperatorFault fault);
+    // The fault set for `path`, if any; a `once` fault is used up by this.
+    std::optional<OperatorFault> takeFault(const std::string& path);
     void clearFaults();
 
     std::string countryCode() const;

@@ -23,17 +23,21 @@ std::string SpeedTestRoutes::fileContent(size_t size) {
 
 void SpeedTestRoutes::installOn(SandboxServer& server) const {
     auto sizes = sizeForFile;
-    server.addRoute("POST", uploadPath, [](const SandboxRequest& request) {
+    auto delay = delayFor;
+    server.addRoute("POST", uploadPath, [delay](const SandboxRequest& request) {
         size_t received = 0;
         for (const auto& part : request.parts) received += part.content.size();
         if (request.parts.empty()) return SandboxReply::text("no file\n", 400);
-        return SandboxReply::text("received " + std::to_string(received) + "\n");
+        SandboxReply reply = SandboxReply::text("received " + std::to_string(received) + "\n");
+        if (delay) reply.withDelay(delay(request.path));
+        return reply;
     });
-    server.addRoute("GET", downloadPrefix + "/([^/]+)", [sizes](const SandboxRequest& request) {
+    server.addRoute("GET", downloadPrefix + "/([^/]+)", [sizes, delay](const SandboxRequest& request) {
         auto size = request.pathMatches.size() > 1 && sizes ? sizes(request.pathMatches[1]) : std::nullopt;
         if (!size) return SandboxReply::ofStatus(404);
         SandboxReply reply = SandboxReply::text(fileContent(*size));
         reply.withHeader("Cache-Control", "no-store");
+        if (delay) reply.withDelay(delay(request.path));
         return reply;
     });
 }

@@ -144,6 +144,14 @@ TEST_F(OperatorBackEndTest, InjectedFaultsReplaceStatusBodyAndDelay) {
 
     EXPECT_EQ(send("DELETE", OperatorBackEnd::kFaultsPath).status, 200);
     EXPECT_FALSE(parsed(send("GET", "/b2css/dk/products/cms", query, "", ticket)).is_discarded());
+
+    // A fault for a path the operator does not serve (the speed test's upload) is taken by the route serving it.
+    Value hold{{"path", "/quarvo/speedtest/upload"}, {"delay", 4}, {"once", true}};
+    EXPECT_EQ(send("POST", OperatorBackEnd::kFaultsPath, {}, hold.dump()).status, 200);
+    auto held = backEnd->takeFault("/quarvo/speedtest/upload");
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->delaySeconds, 4);
+    EXPECT_FALSE(backEnd->takeFault("/quarvo/speedtest/upload"));  // it was a one-off
 }
 
 TEST_F(OperatorBackEndTest, SupportTicketsNeedNoSession) {

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <sstream>
+#include <thread>
 
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/Button.h"
@@ -405,6 +406,41 @@ TEST_F(DrawnScreenCheckTest, NothingOfAnotherScreenShowsAroundTheScreenOnTop) {
     }
 }
 
+// What a dialog dims behind it is not content: the check reads the dialog's panel on the backdrop, not the dimmed
+// screen under it; a fill that dims only a band of the screen, or too faintly, is no backdrop.
+TEST_F(DrawnScreenCheckTest, WhatADimmingBackdropLiesOnIsNotContent) {
+    // A screen with a pale text (itself short of 3:1) and a button, then a dark fill over `dimmed` of the window
+    // at `alpha` with a panel on it, the panel's message in `message`.
+    auto dialog = [](Rect dimmed, double alpha, Color message) {
+        return Screen{[=](View& root) {
+            root.addSubview(label("Balance 120 kr.", Rect::make(20, 100, 250, 24), Color::white(0.75)));
+            auto change = Button::create(Rect::make(20, 140, 200, 40));
+            change->setTitle("Subscribe");
+            change->setTitleColor(Color::white(0.3));
+            change->setBackgroundColor(Color::white(0.9));
+            root.addSubview(change);
+            auto backdrop = View::create(dimmed);
+            backdrop->setBackgroundColor(Color::black().withAlpha(alpha));
+            auto panel = View::create(Rect::make(25, 200, 270, 120));
+            panel->setBackgroundColor(Color::white(0.97));
+            panel->addSubview(label("Add this service?", Rect::make(10, 40, 250, 24), message, 15));
+            backdrop->addSubview(panel);
+            root.window()->addSubview(backdrop);
+        }};
+    };
+    const Rect window = Rect::make(0, 0, 320, 568);
+    const Color dark = Color::black(), pale = Color::white(0.85);
+    std::vector<Case> cases = {
+        {"a dark fill over a band of the screen dims content that must still be read", Rule::Contrast,
+         dialog(Rect::make(0, 80, 320, 300), 0.6, dark), dialog(window, 0.6, dark)},
+        {"a fill too faint to dim leaves the screen's texts to be read", Rule::Contrast,
+         dialog(window, 0.1, dark), dialog(window, 0.4, dark)},
+        {"the dialog's own message on its panel is read", Rule::Contrast, dialog(window, 0.6, pale),
+         dialog(window, 0.6, dark)},
+    };
+    expectCases(cases);
+}
+
 TEST_F(DrawnScreenCheckTest, ControlsMustBeDrawnVisibly) {
     auto menuButton = [](Color image) {
         return Screen{[image](View& root) {
@@ -430,7 +466,18 @@ TEST_F(DrawnScreenCheckTest, ControlsMustBeDrawnVisibly) {
             root.addSubview(s);
         }};
     };
+    // A text button drawn white on white at `x`: wholly in sight it is invisible; slid almost out of the screen (the
+    // front screen beside an open menu) its title lies out of sight and the sliver left is no measure of it.
+    auto slid = [](double x) {
+        return Screen{[x](View& root) {
+            auto b = Button::create(Rect::make(x, 300, 200, 40));
+            b->setTitle("Problems logging in?");
+            b->setTitleColor(Color::whiteColor());
+            root.addSubview(b);
+        }};
+    };
     std::vector<Case> cases = {
+        {"a control wholly in sight drawn invisibly, not one slid out of sight", Rule::Invisible, slid(60), slid(315)},
         {"a menu button drawn in the bar's own purple", Rule::Invisible, menuButton(kPurple), menuButton(Color::whiteColor())},
         {"an empty field without a border", Rule::Invisible, field(false), field(true)},
         {"a switch faded to nearly nothing", Rule::Invisible, toggle(true), toggle(false)},
@@ -628,5 +675,34 @@ TEST_F(DrawnScreenCheckTest, HiddenAndCoveredViewsAreNotQuestioned) {
     }});
     EXPECT_TRUE(findings.empty()) << describe(findings);
 }
+
+#ifndef NDEBUG
+// The marks a screen sets on its views, like the views themselves, are the main thread's: a mark set from another
+// thread stops the program at once and names the member.
+TEST_F(DrawnScreenCheckTest, MarksAreSetOnTheMainThreadOnly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto marked = label("A long title shortened on purpose", Rect::make(20, 100, 80, 24));
+    struct Mark {
+        const char* member;
+        std::function<void()> set;
+    };
+    const Mark marks[] = {
+        {"DrawnScreenCheck::allowTruncation", [&] { DrawnScreenCheck::allowTruncation(marked); }},
+        {"DrawnScreenCheck::allowOverlap", [&] { DrawnScreenCheck::allowOverlap(marked); }},
+        {"DrawnScreenCheck::markDecoration", [&] { DrawnScreenCheck::markDecoration(marked); }},
+    };
+    for (const Mark& mark : marks) {
+        SCOPED_TRACE(mark.member);
+        EXPECT_DEATH(
+            {
+                std::thread other(mark.set);
+                other.join();
+            },
+            std::string(mark.member) + " is main thread only");
+        mark.set();  // on the main thread it is allowed
+    }
+    EXPECT_TRUE(DrawnScreenCheck::truncationAllowed(*marked));
+}
+#endif
 
 }  // namespace
