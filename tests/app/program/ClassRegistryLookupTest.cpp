@@ -145,7 +145,11 @@ std::vector<std::string> idiomFaults(const fs::path& root) {
         std::istringstream lines(source.text);
         for (std::string line; std::getline(lines, line);) {
             std::smatch match;
-            if (line.find("Registration") == std::string::npos || !std::regex_search(line, match, registration)) continue;
+            if (line.find("Registration") == std::string::npos) continue;
+            // A registration wrapped over lines is read as one line, up to its end.
+            for (std::string next; line.find(';') == std::string::npos && std::getline(lines, next);)
+                line += " " + next.substr(std::min(next.find_first_not_of(' '), next.size()));
+            if (!std::regex_search(line, match, registration)) continue;
             if (source.path.extension() != ".cpp") {
                 faults.push_back(where + ": a registration in a header");
                 continue;
