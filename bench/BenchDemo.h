@@ -41,9 +41,11 @@ inline std::filesystem::path ownerDemo(int count) {
         fs::copy_file(demo / "numbers" / ("452000000" + std::to_string(1 + (i - 1) % 5) + ".json"),
                       folder / "numbers" / (numberOf(i) + ".json"));
     }
-    accounts["logins"].push_back({{"userName", kOwner}, {"password", kPassword},
+    accounts["logins"].push_back({{"userName", kOwner},
+                                  {"password", kPassword},
                                   {"accounts", Value::array({{{"AccountId", "B-1"}, {"Role", "OWNER"}}})}});
-    accounts["accounts"]["B-1"] = {{"Role", "OWNER"}, {"Phone", phones},
+    accounts["accounts"]["B-1"] = {{"Role", "OWNER"},
+                                   {"Phone", phones},
                                    {"record", {{"accountId", "B-1"}, {"Name", "Bench household"}}}};
     std::ofstream(folder / "accounts.json") << accounts.dump(2);
     std::error_code ec;

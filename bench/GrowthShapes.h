@@ -26,8 +26,8 @@ constexpr std::size_t kHeaderFields = 256;
 
 struct Shape {
     const char* name;
-    std::size_t limit;                              // the largest text of the format accepted
-    std::function<std::string(std::size_t)> make;   // a text of about that many bytes, never more
+    std::size_t limit;                             // the largest text of the format accepted
+    std::function<std::string(std::size_t)> make;  // a text of about that many bytes, never more
     // Reads the text; answers whether it was read (false: refused as too large or past a limit). What was read is
     // let go of before it answers, so that the memory it took shows as the peak.
     std::function<bool(const std::string&)> read;
@@ -122,31 +122,41 @@ inline std::vector<Shape> all() {
     return {
         // JSON replies.
         {"json: many members", json,
-         [](std::size_t n) { return repeated(n, "{", "}", [](std::size_t i) { return "\"m" + numbered(i) + "\":0"; }, ","); },
+         [](std::size_t n) {
+             return repeated(
+                 n, "{", "}", [](std::size_t i) { return "\"m" + numbered(i) + "\":0"; }, ",");
+         },
          readJSON},
         {"json: many tiny items", json,
-         [](std::size_t n) { return repeated(n, "[", "]", [](std::size_t) { return std::string("0"); }, ","); },
+         [](std::size_t n) {
+             return repeated(
+                 n, "[", "]", [](std::size_t) { return std::string("0"); }, ",");
+         },
          readJSON},
         {"json: many small objects", json,
-         [](std::size_t n) { return repeated(n, "[", "]", [](std::size_t) { return std::string("{}"); }, ","); },
+         [](std::size_t n) {
+             return repeated(
+                 n, "[", "]", [](std::size_t) { return std::string("{}"); }, ",");
+         },
          readJSON},
         {"json: many usage records", json,
          [](std::size_t n) {
-             return repeated(n, "{\"Balance\":{\"QuotaUsage\":{\"Quota\":[", "]}}}", [](std::size_t i) {
-                 return "{\"Name\":\"q" + numbered(i) + "\",\"Used\":\"1\",\"Max\":\"2\"}";
-             }, ",");
+             return repeated(
+                 n, "{\"Balance\":{\"QuotaUsage\":{\"Quota\":[", "]}}}",
+                 [](std::size_t i) { return "{\"Name\":\"q" + numbered(i) + "\",\"Used\":\"1\",\"Max\":\"2\"}"; }, ",");
          },
          readJSON},
         {"json: long texts", json,
          [](std::size_t n) {
-             return repeated(n, "[", "]", [](std::size_t) { return "\"" + std::string(200, 'x') + "\\u00e9\\n\""; }, ",");
+             return repeated(
+                 n, "[", "]", [](std::size_t) { return "\"" + std::string(200, 'x') + "\\u00e9\\n\""; }, ",");
          },
          readJSON},
         {"json: deep nesting", json,
          [](std::size_t n) {
-             return repeated(n, "[", "]", [](std::size_t) {
-                 return nested(platform::kMaxJSONDepth - 1, "{\"k\":", "1", "}");
-             }, ",");
+             return repeated(
+                 n, "[", "]", [](std::size_t) { return nested(platform::kMaxJSONDepth - 1, "{\"k\":", "1", "}"); },
+                 ",");
          },
          readJSON},
         // Configuration and content files, through the data layer's reader.
@@ -167,9 +177,8 @@ inline std::vector<Shape> all() {
          readWithXMLReader},
         {"xml reader: one element of all attributes", xml,
          [](std::size_t n) {
-             return repeated(n, "<configuration><application", "/></configuration>", [](std::size_t i) {
-                 return " a" + numbered(i) + "=\"\"";
-             });
+             return repeated(n, "<configuration><application", "/></configuration>",
+                             [](std::size_t i) { return " a" + numbered(i) + "=\"\""; });
          },
          readWithXMLReader},
         {"xml reader: one name again and again", xml,
@@ -179,9 +188,8 @@ inline std::vector<Shape> all() {
          readWithXMLReader},
         {"xml reader: deep nesting", xml,
          [configHead, configTail](std::size_t n) {
-             return repeated(n, configHead, configTail, [](std::size_t) {
-                 return nested(platform::kMaxXMLDepth - 4, "<d>", "x", "</d>");
-             });
+             return repeated(n, configHead, configTail,
+                             [](std::size_t) { return nested(platform::kMaxXMLDepth - 4, "<d>", "x", "</d>"); });
          },
          readWithXMLReader},
         {"xml reader: long texts", xml,
@@ -223,9 +231,8 @@ inline std::vector<Shape> all() {
         // A feed through the event parser, in pieces.
         {"xml parser: many attributes", feed,
          [](std::size_t n) {
-             return repeated(n, "<rss>", "</rss>", [](std::size_t) {
-                 return "<item" + attributes(kAttributesPerElement) + "/>";
-             });
+             return repeated(n, "<rss>", "</rss>",
+                             [](std::size_t) { return "<item" + attributes(kAttributesPerElement) + "/>"; });
          },
          readWithXMLParser},
         // Header lines of distinct names: as many as the fields allow with long values, and tiny ones.
@@ -237,9 +244,7 @@ inline std::vector<Shape> all() {
          },
          readHeaderLines},
         {"headers: tiny fields", kHeaderBytes,
-         [](std::size_t n) {
-             return repeated(n, "", "", [](std::size_t i) { return "X-" + numbered(i) + ": v\n"; });
-         },
+         [](std::size_t n) { return repeated(n, "", "", [](std::size_t i) { return "X-" + numbered(i) + ": v\n"; }); },
          readHeaderLines},
     };
 }

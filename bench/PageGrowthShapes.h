@@ -38,7 +38,10 @@ inline std::vector<growthshapes::Shape> all() {
     using growthshapes::repeated;
     const platform::HtmlPageLimits limits;
     // A paragraph of long words: the page's bytes grow while its elements and words stay well within theirs.
-    const std::string paragraph = "<p>" + repeated(1000, "", "", [](std::size_t) { return std::string(40, 'w'); }, " ") + "</p>\n";
+    const std::string paragraph = "<p>" +
+                                  repeated(
+                                      1000, "", "", [](std::size_t) { return std::string(40, 'w'); }, " ") +
+                                  "</p>\n";
     const std::string level = "<div style='margin-left:1px'>";
     const std::string element = "<span>x</span>";
     const std::string picture = "<img src='p0000000.png'>";
@@ -46,10 +49,13 @@ inline std::vector<growthshapes::Shape> all() {
         return repeated(n, "", "", [](std::size_t i) { return "<img src='p" + growthshapes::numbered(i) + ".png'>"; });
     };
     // Each picture its share of the pictures' cap.
-    const int side = int(std::sqrt(double(platform::HtmlDocument::kPictureBytes / platform::HtmlDocument::kMaxPictures) / 4));
+    const int side =
+        int(std::sqrt(double(platform::HtmlDocument::kPictureBytes / platform::HtmlDocument::kMaxPictures) / 4));
     return {
         {"page: bytes (long paragraphs)", limits.bytes - 64,
-         [paragraph](std::size_t n) { return repeated(n, "<body>", "</body>", [&](std::size_t) { return paragraph; }); },
+         [paragraph](std::size_t n) {
+             return repeated(n, "<body>", "</body>", [&](std::size_t) { return paragraph; });
+         },
          [](const std::string& html) { return showPage(html); }, kPageMemory},
         {"page: nesting", limits.depth * (level.size() + 6) + 1,
          [level](std::size_t n) {

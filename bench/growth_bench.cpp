@@ -97,7 +97,8 @@ std::string damagedStore(std::size_t size) {
     // Rows of about 1 kB up to the size, less the room the records above take.
     const long long rows = size > 200 * 1024 ? static_cast<long long>((size - 200 * 1024) / 1100) : 0;
     const std::string fill = "WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r LIMIT " +
-                             std::to_string(rows) + ") INSERT INTO Cache SELECT 1000 + x, 'cached', zeroblob(1000) FROM r; COMMIT;";
+                             std::to_string(rows) +
+                             ") INSERT INTO Cache SELECT 1000 + x, 'cached', zeroblob(1000) FROM r; COMMIT;";
     sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr);
     sqlite3_close(db);
     std::ifstream in(file, std::ios::binary);
@@ -144,8 +145,9 @@ int main(int argc, char** argv) {
     constexpr double kCPUBudgetMilliseconds = 2000;
     constexpr double kMemoryBudget = 10;  // times the text's size
     bool allMet = true;
-    std::printf("R6  cost against size: each shape from 1/16 of its limit to the limit (CPU ms, ratio to the step "
-                "before, peak memory / text size)\n");
+    std::printf(
+        "R6  cost against size: each shape from 1/16 of its limit to the limit (CPU ms, ratio to the step "
+        "before, peak memory / text size)\n");
     auto shapes = growthshapes::all();
     for (auto& shape : pagegrowth::all()) shapes.push_back(std::move(shape));
     for (auto& shape : storeShapes()) shapes.push_back(std::move(shape));
@@ -160,12 +162,12 @@ int main(int argc, char** argv) {
             Measure m = measureInChild(shape, size);
             if (!m.ok) {
                 if (m.timedOut) std::printf(" | > %u s at %zu KB", kGiveUpSeconds, size / 1024);
-                else std::printf(" | failed");
+                else
+                    std::printf(" | failed");
                 atLimit = m;
                 break;
             }
-            if (previous > 0.05)
-                std::printf(" | %7.1f (%4.1fx)", m.cpuMilliseconds, m.cpuMilliseconds / previous);
+            if (previous > 0.05) std::printf(" | %7.1f (%4.1fx)", m.cpuMilliseconds, m.cpuMilliseconds / previous);
             else
                 std::printf(" | %7.1f (  -  )", m.cpuMilliseconds);
             previous = m.cpuMilliseconds;
@@ -173,10 +175,14 @@ int main(int argc, char** argv) {
             limitSize = size;
         }
         double memory = limitSize ? atLimit.peakBytes / static_cast<double>(limitSize) : 0;
-        bool met = atLimit.ok && atLimit.cpuMilliseconds <= kCPUBudgetMilliseconds &&
-                   (!atLimit.read || atLimit.peakBytes <= kMemoryBudget * double(limitSize) + double(shape.memoryAllowance));
+        bool met =
+            atLimit.ok && atLimit.cpuMilliseconds <= kCPUBudgetMilliseconds &&
+            (!atLimit.read || atLimit.peakBytes <= kMemoryBudget * double(limitSize) + double(shape.memoryAllowance));
         allMet = allMet && met;
-        const char* outcome = atLimit.timedOut ? "too long" : !atLimit.ok ? "failed" : atLimit.read ? "read" : "refused";
+        const char* outcome = atLimit.timedOut ? "too long"
+                              : !atLimit.ok    ? "failed"
+                              : atLimit.read   ? "read"
+                                               : "refused";
         std::printf(" | mem %5.1fx %-8s  %s\n", memory, outcome, met ? "PASS" : "MISS");
         std::fflush(stdout);
     }

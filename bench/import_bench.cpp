@@ -48,8 +48,9 @@ std::string contentXML(int generation) {
         for (int k = 0; k < kLinksPerLocation; ++k) {
             auto n = std::to_string(generation) + "-" + std::to_string(l) + "-" + std::to_string(k);
             xml += "<link><type>web</type><title>Link " + n + "</title><shortDescription>About link " + n +
-                   "</shortDescription><iconUrl>http://127.0.0.1/icons/" + n + ".png</iconUrl><pageUrl>http://127.0.0.1/pages/" +
-                   n + ".html</pageUrl><priority>" + std::to_string(k % 10) + "</priority></link>\n";
+                   "</shortDescription><iconUrl>http://127.0.0.1/icons/" + n +
+                   ".png</iconUrl><pageUrl>http://127.0.0.1/pages/" + n + ".html</pageUrl><priority>" +
+                   std::to_string(k % 10) + "</priority></link>\n";
         }
         xml += "</location>\n";
     }
@@ -92,9 +93,7 @@ struct FrameworkStore {
         NSManagedObjectContext_QXUtils::insertObjectsWithStructure(*context, std::move(locations),
                                                                    QXLocation::kEntityName);
     }
-    std::size_t links() {
-        return context()->countForFetchRequest(platform::FetchRequest(QXLink::kEntityName));
-    }
+    std::size_t links() { return context()->countForFetchRequest(platform::FetchRequest(QXLink::kEntityName)); }
 };
 
 // MARK: the raw baseline
@@ -109,11 +108,12 @@ struct RawStore {
     void open() {
         sqlite3_open_v2((folder / "Raw.sqlite").c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;", nullptr, nullptr, nullptr);
-        sqlite3_exec(db,
-                     "CREATE TABLE IF NOT EXISTS Location (_pk INTEGER PRIMARY KEY, page TEXT, position TEXT, title TEXT);"
-                     "CREATE TABLE IF NOT EXISTS Link (_pk INTEGER PRIMARY KEY, type TEXT, title TEXT, "
-                     "shortDescription TEXT, iconUrl TEXT, pageUrl TEXT, priority TEXT, RelatedLocation INTEGER);",
-                     nullptr, nullptr, nullptr);
+        sqlite3_exec(
+            db,
+            "CREATE TABLE IF NOT EXISTS Location (_pk INTEGER PRIMARY KEY, page TEXT, position TEXT, title TEXT);"
+            "CREATE TABLE IF NOT EXISTS Link (_pk INTEGER PRIMARY KEY, type TEXT, title TEXT, "
+            "shortDescription TEXT, iconUrl TEXT, pageUrl TEXT, priority TEXT, RelatedLocation INTEGER);",
+            nullptr, nullptr, nullptr);
         sqlite3_prepare_v2(db, "INSERT INTO Location VALUES (?, ?, ?, ?)", -1, &insertLocation, nullptr);
         sqlite3_prepare_v2(db, "INSERT INTO Link VALUES (?, ?, ?, ?, ?, ?, ?, ?)", -1, &insertLink, nullptr);
     }
@@ -158,7 +158,8 @@ struct RawStore {
             bind(insertLocation, 4, location, "title");
             sqlite3_step(insertLocation);
             for (xmlNode* link = location->children; link; link = link->next) {
-                if (link->type != XML_ELEMENT_NODE || std::strcmp(reinterpret_cast<const char*>(link->name), "link")) continue;
+                if (link->type != XML_ELEMENT_NODE || std::strcmp(reinterpret_cast<const char*>(link->name), "link"))
+                    continue;
                 sqlite3_reset(insertLink);
                 sqlite3_bind_int64(insertLink, 1, nextKey++);
                 int index = 2;
@@ -210,7 +211,8 @@ int main(int argc, char** argv) {
             replacingRaw.push_back(timed([&] { raw.import(second); }));
         };
         if (subjectFirst) subject(), baseline();
-        else baseline(), subject();
+        else
+            baseline(), subject();
     }
     std::printf("R2  content import of %d links (%zu stored), median of %d runs\n", kLocations * kLinksPerLocation,
                 stored, runs);

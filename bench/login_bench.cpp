@@ -1,4 +1,5 @@
-// R1: a person's log-in, through the real program. For each size of account (an owner of 5 to 800 numbers) the sandbox back end runs as its own process with a fixed delay before every answer
+// R1: a person's log-in, through the real program. For each size of account (an owner of 5 to 800 numbers) the sandbox
+// back end runs as its own process with a fixed delay before every answer
 // (`selfservice-sandbox --delay-ms D --owner-numbers N`), and every run is a fresh `selfservice` process that logs
 // in through its log-in screen (`--demo-login`, timed by `--login-timing`): from the tap on "log in" to the
 // overview filled for every number, the first log-in of the process. The baseline is the network's critical path,
@@ -79,8 +80,9 @@ public:
             close(out[0]);
             close(out[1]);
             const std::string count = std::to_string(numbers), ms = std::to_string(delay);
-            std::vector<std::string> arguments = {SANDBOX_PROGRAM, "--port", "0", "--delay-ms", ms, "--owner-numbers",
-                                                  count, "--request-log", requestLog.string()};
+            std::vector<std::string> arguments = {
+                SANDBOX_PROGRAM, "--port",           "0", "--delay-ms", ms, "--owner-numbers", count,
+                "--request-log", requestLog.string()};
             arguments.insert(arguments.end(), more.begin(), more.end());
             std::vector<char*> argv;
             for (auto& argument : arguments) argv.push_back(argument.data());
@@ -143,7 +145,8 @@ int listeningSocket(int* port) {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
     if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(listener, SOMAXCONN) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        listen(listener, SOMAXCONN) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         if (listener >= 0) close(listener);
         return -1;
     }
@@ -306,7 +309,8 @@ struct Certificates {
                                                 "basicConstraints=CA:FALSE\n";
         const std::string commands[] = {
             "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj /CN=bench-ca"
-            " -keyout '" + f + "/ca.key' -out '" + f + "/ca.pem'" + quiet,
+            " -keyout '" +
+                f + "/ca.key' -out '" + f + "/ca.pem'" + quiet,
             "openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj /CN=127.0.0.1 -keyout '" + f +
                 "/server.key' -out '" + f + "/server.csr'" + quiet,
             "openssl x509 -req -days 2 -in '" + f + "/server.csr' -CA '" + f + "/ca.pem' -CAkey '" + f +
@@ -326,15 +330,15 @@ struct Network {
     std::unique_ptr<ConnectionCost> cost;
     std::unique_ptr<Sandbox> sandbox;
     std::unique_ptr<Child> proxy;
-    std::string base;      // what the program is told
-    fs::path trusted;      // the certificates it is told to trust
-    std::string problem;   // why it could not be set up
+    std::string base;     // what the program is told
+    fs::path trusted;     // the certificates it is told to trust
+    std::string problem;  // why it could not be set up
 };
 
 enum class Transport { Plain, Https1, Https2 };
 
-std::unique_ptr<Network> setUp(Transport transport, int numbers, double delay, double connectCost,
-                               const fs::path& log, const Certificates* certificates) {
+std::unique_ptr<Network> setUp(Transport transport, int numbers, double delay, double connectCost, const fs::path& log,
+                               const Certificates* certificates) {
     auto network = std::make_unique<Network>();
     if (transport == Transport::Plain) {
         network->sandbox = std::make_unique<Sandbox>(numbers, delay, log);
@@ -351,10 +355,11 @@ std::unique_ptr<Network> setUp(Transport transport, int numbers, double delay, d
     network->base = base;
     network->trusted = certificates->authority;
     if (transport == Transport::Https1) {
-        network->sandbox = std::make_unique<Sandbox>(
-            numbers, delay, log,
-            std::vector<std::string>{"--certificate", certificates->certificate.string(), "--key",
-                                     certificates->key.string(), "--public-base", base});
+        network->sandbox =
+            std::make_unique<Sandbox>(numbers, delay, log,
+                                      std::vector<std::string>{"--certificate", certificates->certificate.string(),
+                                                               "--key", certificates->key.string(), "--public-base",
+                                                               base});
         if (network->sandbox->base().empty()) {
             network->problem = "the sandbox did not start";
             return network;
@@ -375,11 +380,12 @@ std::unique_ptr<Network> setUp(Transport transport, int numbers, double delay, d
     int probe = listeningSocket(&proxyPort);
     if (probe >= 0) close(probe);
     const std::string connections = std::to_string(std::max(64, 2 * numbers + 16));
-    network->proxy = std::make_unique<Child>(std::vector<std::string>{
-        "nghttpx", "--frontend=127.0.0.1," + std::to_string(proxyPort),
-        "--backend=127.0.0.1," + std::to_string(network->sandbox->port()), "--workers=1", "--no-ocsp",
-        "--backend-connections-per-host=" + connections, "--errorlog-file=/dev/null",
-        certificates->key.string(), certificates->certificate.string()});
+    network->proxy = std::make_unique<Child>(
+        std::vector<std::string>{"nghttpx", "--frontend=127.0.0.1," + std::to_string(proxyPort),
+                                 "--backend=127.0.0.1," + std::to_string(network->sandbox->port()), "--workers=1",
+                                 "--no-ocsp", "--backend-connections-per-host=" + connections,
+                                 "--errorlog-file=/dev/null", certificates->key.string(),
+                                 certificates->certificate.string()});
     if (!waitForPort(proxyPort)) {
         network->problem = "nghttpx did not start";
         return network;
@@ -395,7 +401,7 @@ struct Run {
     int replies = 0;        // the back end's answers within the log-in
     int numbersFilled = 0;
     long peakKilobytes = 0;
-    int connections = 0;  // opened to the server (https rows)
+    int connections = 0;                                 // opened to the server (https rows)
     std::vector<std::pair<double, int>> clientInFlight;  // ms since the tap, requests under way
     std::vector<std::pair<double, int>> serverInFlight;  // ms since the log-in request came, requests being answered
     std::string errors;
@@ -427,8 +433,9 @@ Run logIn(const Network& network, int numbers) {
         if (errors >= 0) dup2(errors, STDERR_FILENO);
         setenv("SELFSERVICE_DEMO_PASSWORD", kPassword, 1);
         if (trusted.empty())
-            execl(app.c_str(), app.c_str(), "--home", homeText.c_str(), "--server", base.c_str(), "--demo-login", kOwner,
-                  "--snapshot", shots.c_str(), "--login-timing", timingText.c_str(), static_cast<char*>(nullptr));
+            execl(app.c_str(), app.c_str(), "--home", homeText.c_str(), "--server", base.c_str(), "--demo-login",
+                  kOwner, "--snapshot", shots.c_str(), "--login-timing", timingText.c_str(),
+                  static_cast<char*>(nullptr));
         else
             execl(app.c_str(), app.c_str(), "--home", homeText.c_str(), "--server", base.c_str(),
                   "--trust-certificates", trusted.c_str(), "--demo-login", kOwner, "--snapshot", shots.c_str(),
@@ -488,7 +495,8 @@ int peakOf(const std::vector<std::pair<double, int>>& timeline) {
     return peak;
 }
 
-// The timeline as the most in flight in each `step` ms (what was in flight at a step's start counts): "0:1 20:1 40:20 ...".
+// The timeline as the most in flight in each `step` ms (what was in flight at a step's start counts): "0:1 20:1 40:20
+// ...".
 std::string timelineText(const std::vector<std::pair<double, int>>& timeline, double step) {
     if (timeline.empty()) return "";
     const int last = static_cast<int>(timeline.back().first / step);
@@ -548,7 +556,8 @@ SizeResult measure(Transport transport, int numbers, const Options& options, con
     const std::string size = std::to_string(numbers) + " numbers";
     const std::string label = std::string(transportName(transport)) + size;
     auto network = setUp(transport, numbers, delay, options.connectCost,
-                         logs / ("requests-" + std::to_string(static_cast<int>(transport)) + "-" + std::to_string(numbers) + ".log"),
+                         logs / ("requests-" + std::to_string(static_cast<int>(transport)) + "-" +
+                                 std::to_string(numbers) + ".log"),
                          certificates);
     if (!network->problem.empty()) {
         std::printf("R1  log-in, %s: not measured: %s  MISS\n", label.c_str(), network->problem.c_str());
@@ -583,8 +592,8 @@ SizeResult measure(Transport transport, int numbers, const Options& options, con
     }
     if (walls.empty()) return result;
     result.measured = true;
-    std::string what = "log-in through the log-in screen, " + label + ", " + std::to_string(static_cast<int>(delay)) +
-                       " ms/request";
+    std::string what =
+        "log-in through the log-in screen, " + label + ", " + std::to_string(static_cast<int>(delay)) + " ms/request";
     if (https) what += " + " + std::to_string(static_cast<int>(options.connectCost)) + " ms/connection";
     if (transport == Transport::Https1) {
         // A connection per request under way is what HTTP/1.1 allows: shown beside the HTTP/2 rows, which carry
@@ -614,10 +623,11 @@ SizeResult measure(Transport transport, int numbers, const Options& options, con
     }
     std::sort(clientPeaks.begin(), clientPeaks.end());
     std::sort(serverPeaks.begin(), serverPeaks.end());
-    std::printf("    in flight, peak (median): program %d, sandbox %d; a run's timeline, most in flight per %d ms:\n"
-                "      program [%s]\n      sandbox [%s]\n",
-                clientPeaks[clientPeaks.size() / 2], serverPeaks[serverPeaks.size() / 2], static_cast<int>(delay),
-                timelineText(middle.clientInFlight, delay).c_str(), timelineText(middle.serverInFlight, delay).c_str());
+    std::printf(
+        "    in flight, peak (median): program %d, sandbox %d; a run's timeline, most in flight per %d ms:\n"
+        "      program [%s]\n      sandbox [%s]\n",
+        clientPeaks[clientPeaks.size() / 2], serverPeaks[serverPeaks.size() / 2], static_cast<int>(delay),
+        timelineText(middle.clientInFlight, delay).c_str(), timelineText(middle.serverInFlight, delay).c_str());
     if (!https && numbers == 400)
         result.met = benchtiming::reportLimit("R1", "peak memory after a " + size + " log-in",
                                               static_cast<double>(peakKilobytes) / 1024.0, kMemoryGoalMB, "MB") &&
@@ -660,10 +670,12 @@ int main(int argc, char** argv) {
     }
     if (perReply.count(5) && perReply.count(100))
         met = benchtiming::reportLimit("R1", "work per reply at 100 numbers over that at 5",
-                                       perReply[5] > 0 ? perReply[100] / perReply[5] : 0, 1.5, "x") && met;
+                                       perReply[5] > 0 ? perReply[100] / perReply[5] : 0, 1.5, "x") &&
+              met;
     if (perReply.count(400) && perReply.count(800))
         met = benchtiming::reportLimit("R1", "work per reply at 800 numbers over that at 400",
-                                       perReply[400] > 0 ? perReply[800] / perReply[400] : 0, 1.2, "x") && met;
+                                       perReply[400] > 0 ? perReply[800] / perReply[400] : 0, 1.2, "x") &&
+              met;
     if (!httpsSizes.empty()) {
         const Certificates certificates(logs);
         for (Transport transport : {Transport::Https1, Transport::Https2})

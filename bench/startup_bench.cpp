@@ -124,7 +124,8 @@ int main(int argc, char** argv) {
         peaks.push_back(static_cast<double>(outcome.peakKilobytes) / 1024.0);
         fs::remove_all(home);
     }
-    met = benchtiming::reportLimit("R3", "peak RSS after a 20-number log-in", benchtiming::median(peaks), 45, "MB") && met;
+    met = benchtiming::reportLimit("R3", "peak RSS after a 20-number log-in", benchtiming::median(peaks), 45, "MB") &&
+          met;
     if (!complete) std::printf("R3  some runs of the application failed\n");
     return met && complete ? 0 : 1;
 }

@@ -46,7 +46,7 @@ using platform::Value;
 namespace {
 
 constexpr double kScale = 2;
-constexpr double kStillMilliseconds = 300;   // no new frame for this long: the window stands still
+constexpr double kStillMilliseconds = 300;    // no new frame for this long: the window stands still
 constexpr double kAnswerMilliseconds = 3000;  // an input with no visible answer by then counts as missed
 bool verbose = false;
 int xErrors = 0;
@@ -57,7 +57,8 @@ int countError(Display*, XErrorEvent*) {
     return 0;
 }
 
-pid_t spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& environment, int out, int keepFd = -1) {
+pid_t spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& environment, int out,
+            int keepFd = -1) {
     pid_t child = fork();
     if (child == 0) {
         if (out >= 0) {
@@ -98,7 +99,8 @@ struct VirtualDisplay {
     bool start() {
         int pipeFds[2];
         if (pipe(pipeFds) != 0) return false;
-        pid = spawn({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", "1024x1280x24", "-nolisten", "tcp"},
+        pid = spawn({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", "1024x1280x24", "-nolisten",
+                     "tcp"},
                     {}, open("/dev/null", O_WRONLY), pipeFds[1]);
         close(pipeFds[1]);
         std::string number;
@@ -137,8 +139,8 @@ public:
     bool start(const std::string& base) {
         log_ = home_ / "app.log";
         int out = open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        app_ = spawn({SELFSERVICE_APP_PROGRAM, "--brand", "Varko", "--home", (home_ / "data").string(), "--server", base,
-                      "--window", "--scale", "2", "--window-report", report().string()},
+        app_ = spawn({SELFSERVICE_APP_PROGRAM, "--brand", "Varko", "--home", (home_ / "data").string(), "--server",
+                      base, "--window", "--scale", "2", "--window-report", report().string()},
                      {"DISPLAY=" + displayName_}, out);
         close(out);
         display_ = XOpenDisplay(displayName_.c_str());
@@ -179,7 +181,8 @@ public:
         out << "P6\n" << width_ << " " << height_ << "\n255\n";
         for (int y = 0; y < height_; ++y)
             for (int x = 0; x < width_; ++x) {
-                const unsigned char* p = reinterpret_cast<const unsigned char*>(pixels.data()) + size_t(y) * size_t(image_->bytes_per_line) + size_t(x) * 4;
+                const unsigned char* p = reinterpret_cast<const unsigned char*>(pixels.data()) +
+                                         size_t(y) * size_t(image_->bytes_per_line) + size_t(x) * 4;
                 out << p[2] << p[1] << p[0];
             }
     }
@@ -189,7 +192,9 @@ public:
         if (failure_.empty()) {
             std::ifstream in(log_);
             std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            failure_ = why + (text.empty() ? "" : "\n--- application log (end) ---\n" + text.substr(text.size() > 3000 ? text.size() - 3000 : 0));
+            failure_ = why + (text.empty() ? ""
+                                           : "\n--- application log (end) ---\n" +
+                                                 text.substr(text.size() > 3000 ? text.size() - 3000 : 0));
         }
         return false;
     }
@@ -206,7 +211,8 @@ public:
         return std::nullopt;
     }
     std::optional<Value> waitForScreen(const std::string& screen, double seconds = 30) {
-        return waitForReport([&](const Value& r) { return r.value("screen", "") == screen && r["alerts"].empty(); }, seconds);
+        return waitForReport([&](const Value& r) { return r.value("screen", "") == screen && r["alerts"].empty(); },
+                             seconds);
     }
 
     // Where a view of the report is, in the window's pixels (its middle); none when it is not on screen.
@@ -233,8 +239,8 @@ public:
     }
 
     struct Answer {
-        double latency = -1;          // ms from the input to the first changed frame; -1: none came
-        std::vector<double> frames;   // ms at which each distinct frame was seen, from the first changed one on
+        double latency = -1;         // ms from the input to the first changed frame; -1: none came
+        std::vector<double> frames;  // ms at which each distinct frame was seen, from the first changed one on
     };
 
     // Gives an input and watches the window: the first changed frame, then (when `follow`) every frame until it
@@ -302,7 +308,9 @@ public:
         XTranslateCoordinates(display_, window_, DefaultRootWindow(display_), 0, 0, &rootX, &rootY, &child);
         XTestFakeMotionEvent(display_, -1, rootX + x, rootY + y, CurrentTime);
     }
-    void button(unsigned number, bool down) { XTestFakeButtonEvent(display_, number, down ? True : False, CurrentTime); }
+    void button(unsigned number, bool down) {
+        XTestFakeButtonEvent(display_, number, down ? True : False, CurrentTime);
+    }
     void click(std::pair<int, int> at) {
         moveTo(at.first, at.second);
         button(1, true);
@@ -333,8 +341,8 @@ private:
             char* name = nullptr;
             if (XFetchName(display_, children[i], &name) && name) {
                 XWindowAttributes attributes;
-                if (std::string(name).rfind("Varko", 0) == 0 && XGetWindowAttributes(display_, children[i], &attributes) &&
-                    attributes.map_state == IsViewable)
+                if (std::string(name).rfind("Varko", 0) == 0 &&
+                    XGetWindowAttributes(display_, children[i], &attributes) && attributes.map_state == IsViewable)
                     window_ = children[i];
                 XFree(name);
             }
@@ -363,9 +371,9 @@ private:
 
 // What one run of the path measured.
 struct Figures {
-    std::vector<double> latencies;                          // ms, every input
-    std::vector<std::pair<std::string, double>> moves;      // frames a second of each move
-    std::vector<std::string> missed;                        // inputs that showed nothing
+    std::vector<double> latencies;                      // ms, every input
+    std::vector<std::pair<std::string, double>> moves;  // frames a second of each move
+    std::vector<std::string> missed;                    // inputs that showed nothing
 };
 
 void note(Figures& figures, const std::string& what, const Session::Answer& answer, bool isMove) {
@@ -385,7 +393,8 @@ void note(Figures& figures, const std::string& what, const Session::Answer& answ
         size_t first = 0;
         fps = -1;
         for (size_t i = 1; i <= answer.frames.size(); ++i) {
-            if (i < answer.frames.size() && answer.frames[i] - answer.frames[i - 1] <= kStillSpellMilliseconds) continue;
+            if (i < answer.frames.size() && answer.frames[i] - answer.frames[i - 1] <= kStillSpellMilliseconds)
+                continue;
             const double span = answer.frames[i - 1] - answer.frames[first];
             if (i - first >= 3 && span > 0) {
                 const double rate = double(i - first - 1) * 1000 / span;
@@ -394,11 +403,15 @@ void note(Figures& figures, const std::string& what, const Session::Answer& answ
             first = i;
         }
         if (fps >= 0) figures.moves.emplace_back(what, fps);
-        else fps = 0;
+        else
+            fps = 0;
     }
     if (verbose)
         std::printf("    %-28s %7.1f ms%s\n", what.c_str(), answer.latency,
-                    isMove ? ("  " + std::to_string(answer.frames.size()) + " frames, " + std::to_string(int(fps)) + " fps").c_str() : "");
+                    isMove ? ("  " + std::to_string(answer.frames.size()) + " frames, " + std::to_string(int(fps)) +
+                              " fps")
+                                 .c_str()
+                           : "");
 }
 
 // One pass along the path, from a fresh data home to the wheel on the overview.
@@ -417,16 +430,20 @@ bool runPath(const std::string& displayName, const std::string& base, Figures& f
     if (!session.start(base)) return fail("");
 
     // The intro guide, closed by a click (a click while the window is still being mapped may go nowhere).
-    auto login = session.waitForReport([](const Value& r) {
-        return r["views"].contains("closeGuide") || (r["views"].contains("username") && r["alerts"].empty());
-    }, 60);
+    auto login = session.waitForReport(
+        [](const Value& r) {
+            return r["views"].contains("closeGuide") || (r["views"].contains("username") && r["alerts"].empty());
+        },
+        60);
     if (!login) return fail("no log-in screen");
     for (int attempt = 0; attempt < 3 && login->at("views").contains("closeGuide"); ++attempt) {
         auto at = Session::middleOf((*login)["views"]["closeGuide"]);
         note(figures, "close the intro guide", session.measure([&] { session.click(*at); }, true), true);
-        auto next = session.waitForReport([](const Value& r) {
-            return !r["views"].contains("closeGuide") && r["views"].contains("username") && r["alerts"].empty();
-        }, 10);
+        auto next = session.waitForReport(
+            [](const Value& r) {
+                return !r["views"].contains("closeGuide") && r["views"].contains("username") && r["alerts"].empty();
+            },
+            10);
         if (next) login = next;
     }
     if (verbose) session.dump("/tmp/window-bench-login.ppm");
@@ -443,19 +460,24 @@ bool runPath(const std::string& displayName, const std::string& base, Figures& f
         }
         return true;
     };
-    if (!type("username", benchdemo::kOwner) || !type("password", benchdemo::kPassword)) return fail("no user name or password field");
+    if (!type("username", benchdemo::kOwner) || !type("password", benchdemo::kPassword))
+        return fail("no user name or password field");
     auto loginButton = Session::middleOf((*login)["views"]["login"]);
     if (!loginButton) return fail("no log-in button");
     note(figures, "log in", session.measure([&] { session.click(*loginButton); }, false), false);
-    auto overview = session.waitForReport([](const Value& r) {
-        return r.value("screen", "") == "OverviewViewController" && r["alerts"].empty() && !r.value("animating", true);
-    }, 90);
+    auto overview = session.waitForReport(
+        [](const Value& r) {
+            return r.value("screen", "") == "OverviewViewController" && r["alerts"].empty() &&
+                   !r.value("animating", true);
+        },
+        90);
     if (!overview) {
         auto last = session.waitForReport([](const Value&) { return true; }, 1);
         return fail("the overview did not come (last report: " +
                     (last ? last->value("screen", "?") + ", alerts " + (*last)["alerts"].dump() + ", animating " +
                                 (last->value("animating", false) ? "yes" : "no")
-                          : std::string("none")) + ")");
+                          : std::string("none")) +
+                    ")");
     }
 
     // The overview's pages: by the header's arrows, then by a drag that follows the pointer.
@@ -463,7 +485,8 @@ bool runPath(const std::string& displayName, const std::string& base, Figures& f
         note(figures, "next page (arrow)", session.measure([&] { session.click(*next); }, true), true);
         session.waitForReport([](const Value& r) { return !r.value("animating", true); });
     }
-    if (auto previous = session.waitForReport([](const Value& r) { return r["views"].contains("previousPage") && !r.value("animating", true); }, 5)) {
+    if (auto previous = session.waitForReport(
+            [](const Value& r) { return r["views"].contains("previousPage") && !r.value("animating", true); }, 5)) {
         auto at = Session::middleOf((*previous)["views"]["previousPage"]);
         note(figures, "previous page (arrow)", session.measure([&] { session.click(*at); }, true), true);
         session.waitForReport([](const Value& r) { return !r.value("animating", true); });
@@ -474,41 +497,48 @@ bool runPath(const std::string& displayName, const std::string& base, Figures& f
         const int y = session.height() / 2, from = session.width() * 3 / 4;
         session.measure([&] { session.moveTo(from, y); }, false);
         std::vector<Session::Step> drag{{0, [&] { session.button(1, true); }}};
-        for (int step = 1; step <= 30; ++step) drag.push_back({step * 8.0, [&, step] { session.moveTo(from - step * 12, y); }});
+        for (int step = 1; step <= 30; ++step)
+            drag.push_back({step * 8.0, [&, step] { session.moveTo(from - step * 12, y); }});
         drag.push_back({31 * 8.0, [&] { session.button(1, false); }});
         auto answer = session.measure(drag, true, 1);
         // The latency of a drag counts from its first move.
         note(figures, "drag the pages", answer, true);
         session.waitForReport([](const Value& r) { return !r.value("animating", true); });
     }
-    overview = session.waitForReport([](const Value& r) { return !r.value("animating", true) && r["views"].contains("previousPage"); }, 5);
+    overview = session.waitForReport(
+        [](const Value& r) { return !r.value("animating", true) && r["views"].contains("previousPage"); }, 5);
     if (overview) {
         auto at = Session::middleOf((*overview)["views"]["previousPage"]);
         note(figures, "back to the first page", session.measure([&] { session.click(*at); }, true), true);
     }
 
     // The side menu, opened and closed by the bar's menu button.
-    overview = session.waitForReport([](const Value& r) {
-        return r.value("screen", "") == "OverviewViewController" && !r.value("animating", true) && r["views"].contains("navigationLeft");
-    }, 10);
+    overview = session.waitForReport(
+        [](const Value& r) {
+            return r.value("screen", "") == "OverviewViewController" && !r.value("animating", true) &&
+                   r["views"].contains("navigationLeft");
+        },
+        10);
     if (!overview) return fail("no menu button on the overview");
     auto menuButton = Session::middleOf((*overview)["views"]["navigationLeft"]);
     note(figures, "open the menu", session.measure([&] { session.click(*menuButton); }, true), true);
     // The menu button moved aside with the front screen.
-    auto open = session.waitForReport([](const Value& r) { return !r.value("animating", true) && r["views"].contains("navigationLeft"); });
+    auto open = session.waitForReport(
+        [](const Value& r) { return !r.value("animating", true) && r["views"].contains("navigationLeft"); });
     if (open) menuButton = Session::middleOf((*open)["views"]["navigationLeft"]);
     note(figures, "close the menu", session.measure([&] { session.click(*menuButton); }, true), true);
     session.waitForReport([](const Value& r) { return !r.value("animating", true); });
 
     // A push from an overview row on screen (the first that leads to another screen) and the pop back.
-    overview = session.waitForReport([](const Value& r) {
-        return r.value("screen", "") == "OverviewViewController" && !r.value("animating", true);
-    }, 10);
+    overview = session.waitForReport(
+        [](const Value& r) { return r.value("screen", "") == "OverviewViewController" && !r.value("animating", true); },
+        10);
     if (!overview) return fail("the overview did not come back");
     bool pushed = false;
     for (const auto& row : (*overview)["rows"]) {
         auto at = Session::middleOf(row["frame"]);
-        if (!at || at->first <= 0 || at->first >= session.width() || at->second <= 130 || at->second >= session.height() - 40)
+        if (!at || at->first <= 0 || at->first >= session.width() || at->second <= 130 ||
+            at->second >= session.height() - 40)
             continue;
         auto answer = session.measure([&] { session.click(*at); }, true);
         auto top = session.waitForReport([](const Value& r) { return !r.value("animating", true); }, 10);
@@ -529,10 +559,14 @@ bool runPath(const std::string& displayName, const std::string& base, Figures& f
     const std::pair<int, int> middle{session.width() / 2, session.height() * 2 / 3};
     session.measure([&] { session.moveTo(middle.first, middle.second); }, false);
     for (unsigned wheel : {5u, 5u, 5u, 4u, 4u, 4u})
-        note(figures, wheel == 5 ? "wheel down" : "wheel up", session.measure([&] {
-                 session.button(wheel, true);
-                 session.button(wheel, false);
-             }, true), false);
+        note(figures, wheel == 5 ? "wheel down" : "wheel up",
+             session.measure(
+                 [&] {
+                     session.button(wheel, true);
+                     session.button(wheel, false);
+                 },
+                 true),
+             false);
     return true;
 }
 
@@ -542,7 +576,8 @@ int main(int argc, char** argv) {
     int runs = 3;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
-        else if (std::string(argv[i]) == "--verbose") verbose = true;
+        else if (std::string(argv[i]) == "--verbose")
+            verbose = true;
     }
     setvbuf(stdout, nullptr, _IOLBF, 0);
     XSetErrorHandler(countError);
@@ -565,8 +600,8 @@ int main(int argc, char** argv) {
         }
     }
     const double median = benchtiming::median(figures.latencies), p95 = percentile(figures.latencies, 95);
-    std::printf("R5  %zu inputs, %zu moves, %zu inputs that showed nothing\n", figures.latencies.size(), figures.moves.size(),
-                figures.missed.size());
+    std::printf("R5  %zu inputs, %zu moves, %zu inputs that showed nothing\n", figures.latencies.size(),
+                figures.moves.size(), figures.missed.size());
     for (auto& missed : figures.missed) std::printf("    showed nothing: %s\n", missed.c_str());
     bool met = benchtiming::reportLimit("R5", "input to changed frame, median", median, 33, "ms");
     met = benchtiming::reportLimit("R5", "input to changed frame, 95th percentile", p95, 67, "ms") && met;
@@ -579,8 +614,8 @@ int main(int argc, char** argv) {
     for (auto& [what, fps] : figures.moves) std::printf("%s %.0f; ", what.c_str(), fps);
     std::printf("\n");
     const bool fast = slowest >= 50;
-    std::printf("R5  %-44s %8.1f fps (median %.1f)  goal >= 50 fps  %s\n", "frames a second of the slowest move", slowest,
-                benchtiming::median(rates), fast ? "PASS" : "MISS");
+    std::printf("R5  %-44s %8.1f fps (median %.1f)  goal >= 50 fps  %s\n", "frames a second of the slowest move",
+                slowest, benchtiming::median(rates), fast ? "PASS" : "MISS");
     met = met && fast;
     if (!complete) std::printf("R5  some runs did not go through the whole path\n");
     return met && complete && figures.missed.empty() ? 0 : 1;

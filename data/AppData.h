@@ -14,12 +14,12 @@ class Location;
 class News;
 class Subscription;
 
-// The root record: exactly one in the store. The configuration, the content file's locations, the data cache and the read-news marks hang from it.
+// The root record: exactly one in the store. The configuration, the content file's locations, the data cache and the
+// read-news marks hang from it.
 class AppData : public platform::ManagedObject {
 public:
     static constexpr const char* kEntityName = "AppData";
     static std::shared_ptr<AppData> create();
-
 
     std::shared_ptr<Configuration> configuration() const;
     void setConfiguration(const std::shared_ptr<Configuration>& object);

@@ -18,14 +18,21 @@ void Balance::removeQuotas(const std::vector<std::shared_ptr<Quota>>& objects) {
     removeFromMany("Quotas", std::vector<std::shared_ptr<platform::ManagedObject>>(objects.begin(), objects.end()));
 }
 
-std::vector<std::shared_ptr<BalanceDetail>> Balance::BalanceDetails() const { return toMany<BalanceDetail>("BalanceDetails"); }
-void Balance::addBalanceDetailsObject(const std::shared_ptr<BalanceDetail>& object) { addToMany("BalanceDetails", object); }
-void Balance::removeBalanceDetailsObject(const std::shared_ptr<BalanceDetail>& object) { removeFromMany("BalanceDetails", object); }
+std::vector<std::shared_ptr<BalanceDetail>> Balance::BalanceDetails() const {
+    return toMany<BalanceDetail>("BalanceDetails");
+}
+void Balance::addBalanceDetailsObject(const std::shared_ptr<BalanceDetail>& object) {
+    addToMany("BalanceDetails", object);
+}
+void Balance::removeBalanceDetailsObject(const std::shared_ptr<BalanceDetail>& object) {
+    removeFromMany("BalanceDetails", object);
+}
 void Balance::addBalanceDetails(const std::vector<std::shared_ptr<BalanceDetail>>& objects) {
     addToMany("BalanceDetails", std::vector<std::shared_ptr<platform::ManagedObject>>(objects.begin(), objects.end()));
 }
 void Balance::removeBalanceDetails(const std::vector<std::shared_ptr<BalanceDetail>>& objects) {
-    removeFromMany("BalanceDetails", std::vector<std::shared_ptr<platform::ManagedObject>>(objects.begin(), objects.end()));
+    removeFromMany("BalanceDetails",
+                   std::vector<std::shared_ptr<platform::ManagedObject>>(objects.begin(), objects.end()));
 }
 
 std::shared_ptr<Subscription> Balance::subscription() const { return toOne<Subscription>("subscription"); }

@@ -27,14 +27,20 @@ public:
     std::optional<std::string> Type() const { return stringValue("Type"); }
     void setType(const std::optional<std::string>& value) { record::setText(*this, "Type", value); }
     std::optional<std::string> LastInvoiceDate() const { return stringValue("LastInvoiceDate"); }
-    void setLastInvoiceDate(const std::optional<std::string>& value) { record::setText(*this, "LastInvoiceDate", value); }
+    void setLastInvoiceDate(const std::optional<std::string>& value) {
+        record::setText(*this, "LastInvoiceDate", value);
+    }
     std::optional<std::string> NextInvoiceDate() const { return stringValue("NextInvoiceDate"); }
-    void setNextInvoiceDate(const std::optional<std::string>& value) { record::setText(*this, "NextInvoiceDate", value); }
+    void setNextInvoiceDate(const std::optional<std::string>& value) {
+        record::setText(*this, "NextInvoiceDate", value);
+    }
     // Seconds since 1970.
     std::optional<double> lastUpdated() const { return dateValue("lastUpdated"); }
     void setLastUpdated(std::optional<double> value) { platform::ManagedObject::setDate("lastUpdated", value); }
     std::optional<bool> showBillingPeriodDetails() const { return boolValue("showBillingPeriodDetails"); }
-    void setShowBillingPeriodDetails(std::optional<bool> value) { record::setNumber(*this, "showBillingPeriodDetails", value); }
+    void setShowBillingPeriodDetails(std::optional<bool> value) {
+        record::setNumber(*this, "showBillingPeriodDetails", value);
+    }
 
     std::vector<std::shared_ptr<Quota>> Quotas() const;
     void addQuotasObject(const std::shared_ptr<Quota>& object);

@@ -34,10 +34,8 @@ public:
     // dictionary counts as empty).
     static platform::Value configurationsFromData(const platform::Value& data);
     // One boolean entry, default false / default true.
-    static void booleanForKey(const std::string& key, const platform::Value& from,
-                                                            platform::Value& to);
-    static void setDefaultBooleanForKey(const std::string& key,
-                                                                      const platform::Value& from, platform::Value& to);
+    static void booleanForKey(const std::string& key, const platform::Value& from, platform::Value& to);
+    static void setDefaultBooleanForKey(const std::string& key, const platform::Value& from, platform::Value& to);
     // "unlimitedQuotas": category to the list of product identifiers.
     static platform::Value saveUnlimitedQuotasIDsFromData(const platform::Value& application);
 };

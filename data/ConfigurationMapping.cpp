@@ -23,8 +23,7 @@ void Configuration::booleanForKey(const std::string& key, const Value& from, Val
     to[key] = text ? platform::text::boolValue(*text) : false;
 }
 
-void Configuration::setDefaultBooleanForKey(const std::string& key, const Value& from,
-                                                                         Value& to) {
+void Configuration::setDefaultBooleanForKey(const std::string& key, const Value& from, Value& to) {
     auto text = entryText(from, key, true);
     to[key] = text ? platform::text::boolValue(*text) : true;
 }

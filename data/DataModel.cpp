@@ -94,7 +94,8 @@ std::shared_ptr<platform::ManagedObjectModel> DataModel::create() {
                 entity.addToOne(relationship.name, relationship.destination, relationship.inverse, options);
         }
         auto recordClass = recordClasses().find(spec.name);
-        if (recordClass == recordClasses().end()) platform::raise("InternalInconsistencyException", "No record class for entity " + spec.name);
+        if (recordClass == recordClasses().end())
+            platform::raise("InternalInconsistencyException", "No record class for entity " + spec.name);
         entity.setFactory(recordClass->second);
     }
     model->finalize();

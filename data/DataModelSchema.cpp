@@ -24,6 +24,8 @@ RelationshipSpec ownsMany(const char* name, const char* destination, const char*
 
 // The entities marked personal (true after their relationships) hold a person's data: see EntitySpec::personal.
 std::vector<EntitySpec> makeEntities() {
+    // A table, kept one entity to a few lines.
+    // clang-format off
     return {
         {"AppData",
          {},
@@ -112,6 +114,7 @@ std::vector<EntitySpec> makeEntities() {
          {{"date", T::Date}, {"usage", T::Float}, {"amount", T::Float}},
          {one("graphDataGroup", "GraphDataGroup", "dataPoints")}, true},
     };
+    // clang-format on
 }
 
 }  // namespace

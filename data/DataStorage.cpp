@@ -57,7 +57,8 @@ std::optional<platform::OpenedStore> DataStorage::openSharedInstance(platform::S
     sharedStorage().get([&] { return storage; });
     // Once the instance is in place: the save it makes may ask for it. A failed save leaves the records pending.
     platform::StoreOpener::keepRecordsOfReplacedFile(
-        *opened, [&](platform::ManagedObjectContext&, const platform::PersistentStoreCoordinator&) {
+        *opened,
+        [&](platform::ManagedObjectContext&, const platform::PersistentStoreCoordinator&) {
             return storage->keepDeviceRecordsOfReplacedStore();
         },
         nullptr);
@@ -215,8 +216,7 @@ void DataStorage::commitGroup() {
     // What was sent ahead of the main thread assumed this turn kept: none of it goes out any more.
     platform::NetworkSession::moveSessionGenerationOn();
     for (auto& asker : askers) {
-        if (asker)
-            asker(failure);
+        if (asker) asker(failure);
         else
             reportSaveFailed();  // the screen waiting for the load learns it
     }
@@ -237,9 +237,9 @@ void DataStorage::setUpRootRecord() {
 }
 
 void DataStorage::removeSubscriptionFromDownloading(const std::string& msisdn) {
-    session_.subscriptionsToDownload.erase(
-        std::remove(session_.subscriptionsToDownload.begin(), session_.subscriptionsToDownload.end(), msisdn),
-        session_.subscriptionsToDownload.end());
+    session_.subscriptionsToDownload.erase(std::remove(session_.subscriptionsToDownload.begin(),
+                                                       session_.subscriptionsToDownload.end(), msisdn),
+                                           session_.subscriptionsToDownload.end());
 }
 
 // MARK: - Records without their owner
@@ -258,6 +258,7 @@ void DataStorage::removeOrphanedRecords() {
             if (std::all_of(links.begin(), links.end(), [&](const std::string& link) { return !record->toOne(link); }))
                 orphans.push_back(record);
     if (orphans.empty()) return;
-    platform::Log::info("DataStorage: removing " + std::to_string(orphans.size()) + " records left without their owner");
+    platform::Log::info("DataStorage: removing " + std::to_string(orphans.size()) +
+                        " records left without their owner");
     context->deleteObjects(orphans);
 }

@@ -162,8 +162,15 @@ public:
 
     // Request numbers: failure routing and analytics judge a failure by them.
     enum RequestNumber : int {
-        kLoginRequest = 0, kSubscriptionRequest = 1, kInvoicesRequest = 2, kUsageRequest = 3, kProductsRequest = 4,
-        kProductUpdateRequest = 5, kSupportTicketRequest = 6, kAllSubscriptionsRequest = 8, kNoRequestNumber = -1
+        kLoginRequest = 0,
+        kSubscriptionRequest = 1,
+        kInvoicesRequest = 2,
+        kUsageRequest = 3,
+        kProductsRequest = 4,
+        kProductUpdateRequest = 5,
+        kSupportTicketRequest = 6,
+        kAllSubscriptionsRequest = 8,
+        kNoRequestNumber = -1
     };
 
     // Why the receiver is called. Callers that only look at the value keep the plain convention (null:
@@ -347,7 +354,6 @@ private:
     // come together.
     void reportSaveFailed();
 
-
     // ---- Log-in and load chains (DataStorageLogin.cpp)
     // Start-up: resumes the session stored at the previous chain end.
     void setUpSession();
@@ -365,7 +371,6 @@ private:
     // the log-in was cut short.
     void numberOfLogInStored(const std::string& msisdn);
     void endBackgroundLogin(const std::string& userName);
-
 
     // ---- Content file (DataStorageContent.cpp)
     void carryReadMarkOfEarlierIdentity(const Link& link);
@@ -389,10 +394,10 @@ private:
     struct Session {
         bool auth = false;
         std::vector<std::string> subscriptionsToDownload;  // numbers waiting for a load
-        std::set<std::string> balanceLoaded;     // numbers whose latest usage step has brought usage in
-        std::set<std::string> backgroundLogins;  // user names with a background log-in under way
-        std::optional<double> lastSkipReport;    // when a skipped step was last told, none since a step went out
-        std::map<std::string, double> lastLoginReply;              // user name -> time of its latest log-in reply
+        std::set<std::string> balanceLoaded;               // numbers whose latest usage step has brought usage in
+        std::set<std::string> backgroundLogins;            // user names with a background log-in under way
+        std::optional<double> lastSkipReport;          // when a skipped step was last told, none since a step went out
+        std::map<std::string, double> lastLoginReply;  // user name -> time of its latest log-in reply
         std::map<std::string, std::int64_t> pendingOrderNumbers;  // number not stored yet -> its place
         std::set<std::string> chainsNotKept;  // numbers whose chain ended on a step that could not be kept
         std::optional<std::set<std::string>> loginNumbersLeft;  // of the log-in under way, not stored yet
@@ -405,10 +410,11 @@ private:
     std::weak_ptr<const void> eventObject_;
     ReceiverMethod eventSelector_;
     bool shouldSaveData_ = true;
-    bool requestTypesForSuppressShowingError_[10] = {false, false, false, true, true, false, false, false, false, false};
-    std::optional<double> lastSaveFailureReport_;   // when a chain step that could not be saved was last told
-    std::uint64_t ticketsReceived_ = 0;             // session tickets set by log-in replies so far
-    std::uint64_t refusedTicketTold_ = 0;           // the ticket whose refusal right after it was last told
+    bool requestTypesForSuppressShowingError_[10] = {false, false, false, true,  true,
+                                                     false, false, false, false, false};
+    std::optional<double> lastSaveFailureReport_;  // when a chain step that could not be saved was last told
+    std::uint64_t ticketsReceived_ = 0;            // session tickets set by log-in replies so far
+    std::uint64_t refusedTicketTold_ = 0;          // the ticket whose refusal right after it was last told
     bool configLoaded_ = false;
     bool contentLoaded_ = false;
     std::shared_ptr<platform::AlertViewDelegate> upgradeAlertDelegate_;  // answers the forced-upgrade alert

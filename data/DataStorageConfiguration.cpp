@@ -139,7 +139,8 @@ void DataStorage::configurationFileRecived(SimpleDM& downloader) {
     if (hasUpgradeURL && compareVersions(platform::Bundle::mainBundle()->version(), minimum) < 0) {
         configLoaded_ = false;
         // The platform's alert, with the facade answering its one button.
-        if (!upgradeAlertDelegate_) upgradeAlertDelegate_ = std::make_shared<UpgradeAlertDelegate>(weakSelf<DataStorage>());
+        if (!upgradeAlertDelegate_)
+            upgradeAlertDelegate_ = std::make_shared<UpgradeAlertDelegate>(weakSelf<DataStorage>());
         platform::AlertView::create("", localized("UPGRADE_FORCE"), upgradeAlertDelegate_, localized("OK"))->show();
         return;
     }
@@ -190,8 +191,8 @@ void DataStorage::alertViewClickedButtonAtIndex(int) {
 std::string DataStorage::logOnRefusalText() const {
     auto data = cachedData();
     auto configuration = data ? data->configuration() : nullptr;
-    const bool noneStored = !configuration || !configuration->configurations().is_object() ||
-                            configuration->configurations().empty();
+    const bool noneStored =
+        !configuration || !configuration->configurations().is_object() || configuration->configurations().empty();
     if (noneStored && configurationServerNotVerified_) return localized(SSErrorClassifier::kServerNotVerified);
     return localized("NOT_ALLOWED");
 }
@@ -223,7 +224,8 @@ void DataStorage::setConfigurationForKey(const std::optional<Value>& value, cons
     if (!configuration || !configuration->configurations().is_object()) return;
     Value dictionary = configuration->configurations();
     if (value) dictionary[key] = *value;
-    else dictionary.erase(key);
+    else
+        dictionary.erase(key);
     configuration->setConfigurations(std::move(dictionary));
 }
 

@@ -98,7 +98,8 @@ void DataStorage::importContent(const Value& content) {
     }
     // A "locations" or "location" that is no dictionary or list (empty or text only) gives no locations.
     const Value* locations = platform::values::dictionary(content, "locations");
-    auto locationRecords = SafeValues::listOrOne(locations ? SafeValues::plainValueForKey(*locations, "location") : nullptr);
+    auto locationRecords =
+        SafeValues::listOrOne(locations ? SafeValues::plainValueForKey(*locations, "location") : nullptr);
     for (const Value* record : locationRecords) {
         auto location = context->insertNewObject<Location>(Location::kEntityName);
         auto page = entryText(*record, "page"), position = entryText(*record, "position");

@@ -14,8 +14,8 @@
 
 using platform::Value;
 
-void DataStorage::didFailWithError(const std::string& text, const std::optional<std::string>& msisdn,
-                                   bool inBackground, int requestNumber, std::optional<std::uint64_t> ticketsAtSend) {
+void DataStorage::didFailWithError(const std::string& text, const std::optional<std::string>& msisdn, bool inBackground,
+                                   int requestNumber, std::optional<std::uint64_t> ticketsAtSend) {
     auto host = DataLayerHost::current();
     host->hideWaitView();
     trackServerError(text, requestNumber);
@@ -84,8 +84,7 @@ void DataStorage::didFailWithError(const std::string& text, const std::optional<
 }
 
 void DataStorage::report(const std::string& text, ReceiverCall why) {
-    if (hasReceiver())
-        callReceiver(Value{{"errorMessage", text}}, why);
+    if (hasReceiver()) callReceiver(Value{{"errorMessage", text}}, why);
     else
         DataLayerHost::current()->showErrorMessage(text);
 }

@@ -106,7 +106,8 @@ std::optional<std::pair<std::string, std::string>> ticketOf(const Value& reply) 
     const Value* value = SafeValues::safeValueForKey(reply, "Value");
     const Value* name = SafeValues::safeValueForKey(reply, "Name");
     if (!value || !value->is_string() || !name || !name->is_string()) return std::nullopt;
-    if (value->get_ref<const std::string&>().empty() || name->get_ref<const std::string&>().empty()) return std::nullopt;
+    if (value->get_ref<const std::string&>().empty() || name->get_ref<const std::string&>().empty())
+        return std::nullopt;
     return std::make_pair(value->get<std::string>(), name->get<std::string>());
 }
 
@@ -184,7 +185,9 @@ void DataStorage::setShouldSaveData(bool save) {
     shouldSaveData_ = save;
 }
 
-bool DataStorage::isRenewingSession(const std::string& userName) const { return session_.backgroundLogins.count(userName) > 0; }
+bool DataStorage::isRenewingSession(const std::string& userName) const {
+    return session_.backgroundLogins.count(userName) > 0;
+}
 
 void DataStorage::endBackgroundLogin(const std::string& userName) { session_.backgroundLogins.erase(userName); }
 
@@ -228,15 +231,13 @@ void DataStorage::skipStep(bool inBackground) {
     // session being renewed in the background needs no word.
     DataLayerHost::current()->hideWaitView();
     std::string reason;
-    if (!RequestFactory::internetConnectionStatus())
-        reason = localized("CONNECTION_CHECK");
+    if (!RequestFactory::internetConnectionStatus()) reason = localized("CONNECTION_CHECK");
     else if (session_.backgroundLogins.empty())
         reason = localized(SSErrorClassifier::kSessionExpired);
     const bool told = session_.lastSkipReport && now() - *session_.lastSkipReport < kSkipReportInterval;
     if (reason.empty() || told) return callReceiver(Value(), ReceiverCall::NotLoaded);
     session_.lastSkipReport = now();
-    if (hasReceiver())
-        callReceiver(Value{{"errorMessage", reason}}, ReceiverCall::NotLoaded);
+    if (hasReceiver()) callReceiver(Value{{"errorMessage", reason}}, ReceiverCall::NotLoaded);
     else
         DataLayerHost::current()->showErrorMessage(reason);
 }
@@ -253,10 +254,12 @@ void DataStorage::authenticateUser(const std::string& userName, const std::strin
     // The session in force stays until a log-in reply replaces it: a log-in that is refused, or that fails,
     // must not stop the chains that run on it nor tell their screen that the session has expired.
     if (!configurationFlag("allowLogon_iOS")) {
-        auto start = SelfServiceFormatting::dateFromSelfServiceString(configurationText("CustomDisabledLoginMessageStartDate"));
-        auto end = SelfServiceFormatting::dateFromSelfServiceString(configurationText("CustomDisabledLoginMessageEndDate"));
+        auto start =
+            SelfServiceFormatting::dateFromSelfServiceString(configurationText("CustomDisabledLoginMessageStartDate"));
+        auto end =
+            SelfServiceFormatting::dateFromSelfServiceString(configurationText("CustomDisabledLoginMessageEndDate"));
         const double current = now();
-        if (start && end && *start < current && *end > current) {
+        if (start && end && *start<current&& * end> current) {
             DataLayerHost::current()->showPlainAlert(configurationText("CustomDisabledLoginMessageHeader").value_or(""),
                                                      configurationText("CustomDisabledLoginMessageText").value_or(""),
                                                      localized("OK"));
@@ -507,8 +510,8 @@ void DataStorage::loadSubscriptionWithMSISDN(const std::string& msisdn, const st
             auto self = weak.lock();
             if (!self) return;
             if (gone(weakUser, hadUser) || gone(stored, wasStored)) return dropped("subscription");
-            self->didFailWithError(chainStepFailureText(status), msisdn, inBackground,
-                                   kSubscriptionRequest, ticketsAtSend);
+            self->didFailWithError(chainStepFailureText(status), msisdn, inBackground, kSubscriptionRequest,
+                                   ticketsAtSend);
         },
         usage);
 }
@@ -586,8 +589,8 @@ void DataStorage::loadUsageInfoWithMSISDN(const std::string& msisdn, bool inBack
         },
         [weak, msisdn, inBackground, ticketsAtSend = ticketsReceived_](long status, const platform::HttpError&) {
             if (auto self = weak.lock(); self && !self->chainEnded(msisdn))
-                self->didFailWithError(chainStepFailureText(status), msisdn, inBackground,
-                                       kUsageRequest, ticketsAtSend);
+                self->didFailWithError(chainStepFailureText(status), msisdn, inBackground, kUsageRequest,
+                                       ticketsAtSend);
         },
         next, sentAhead);
 }
@@ -622,8 +625,9 @@ void DataStorage::loadInvoicesForMSISDN(const std::string& msisdn, bool inBackgr
     if (!canLoad()) return skipStep(inBackground);
     showWaitViewWithText(localized("LOAD_WAIT"), inBackground);
     std::weak_ptr<DataStorage> weak = weakSelf<DataStorage>();
-    auto next = nextStep(lastGroupFailed_, RequestFactory::shared()->productsRequestWithMSISDN(
-                                               msisdn, RequestFactory::tokenForMSISDN(msisdn)));
+    auto next =
+        nextStep(lastGroupFailed_,
+                 RequestFactory::shared()->productsRequestWithMSISDN(msisdn, RequestFactory::tokenForMSISDN(msisdn)));
     RequestFactory::shared()->getInvoicesWithMSISDN(
         msisdn,
         [weak, msisdn, inBackground, next](Value&& reply) {
@@ -643,8 +647,8 @@ void DataStorage::loadInvoicesForMSISDN(const std::string& msisdn, bool inBackgr
         },
         [weak, msisdn, inBackground, ticketsAtSend = ticketsReceived_](long status, const platform::HttpError&) {
             if (auto self = weak.lock(); self && !self->chainEnded(msisdn))
-                self->didFailWithError(chainStepFailureText(status), msisdn, inBackground,
-                                       kInvoicesRequest, ticketsAtSend);
+                self->didFailWithError(chainStepFailureText(status), msisdn, inBackground, kInvoicesRequest,
+                                       ticketsAtSend);
         },
         next, sentAhead);
 }
@@ -721,8 +725,8 @@ void DataStorage::loadAllProductsWithMSISDN(const std::string& msisdn, bool inBa
         },
         [weak, msisdn, inBackground, ticketsAtSend = ticketsReceived_](long status, const platform::HttpError&) {
             if (auto self = weak.lock(); self && !self->chainEnded(msisdn))
-                self->didFailWithError(chainStepFailureText(status), msisdn, inBackground,
-                                       kProductsRequest, ticketsAtSend);
+                self->didFailWithError(chainStepFailureText(status), msisdn, inBackground, kProductsRequest,
+                                       ticketsAtSend);
         },
         sentAhead);
 }

@@ -68,7 +68,8 @@ void DataStorage::connectQuotasWithServicesWithMSISDN(const std::string& msisdn)
             if (!id || !listed || std::find(listed->begin(), listed->end(), Value(*id)) == listed->end()) continue;
             auto quotas = quotasOf(name);
             for (auto& quota : quotas) quota->setAllowanceType(std::string(kUnlimited));
-            if (quotas.empty() && std::find(staticQuotas.begin(), staticQuotas.end(), Value(name)) == staticQuotas.end())
+            if (quotas.empty() &&
+                std::find(staticQuotas.begin(), staticQuotas.end(), Value(name)) == staticQuotas.end())
                 staticQuotas.push_back(name);
         }
     }

@@ -25,7 +25,9 @@ using platform::Predicate;
 
 namespace {
 
-std::shared_ptr<platform::ManagedObjectContext> context() { return DataStorage::sharedInstance()->managedObjectContext(); }
+std::shared_ptr<platform::ManagedObjectContext> context() {
+    return DataStorage::sharedInstance()->managedObjectContext();
+}
 
 // A fetch that fails counts as an empty result.
 template <class T>
@@ -41,7 +43,8 @@ std::vector<std::shared_ptr<T>> fetch(const std::string& entity, Predicate::Ptr 
 }
 
 template <class T>
-std::vector<std::shared_ptr<T>> filtered(const std::vector<std::shared_ptr<T>>& objects, const Predicate::Ptr& predicate) {
+std::vector<std::shared_ptr<T>> filtered(const std::vector<std::shared_ptr<T>>& objects,
+                                         const Predicate::Ptr& predicate) {
     std::vector<std::shared_ptr<T>> kept;
     for (auto& object : objects)
         if (predicate->evaluate(*object)) kept.push_back(object);
@@ -223,8 +226,8 @@ std::shared_ptr<Product> EntitiesAggregator::findProductWithPredicate(const Pred
 std::vector<std::shared_ptr<Product>> EntitiesAggregator::loadProductsForScreen(
     const std::string& page, const std::optional<std::string>& quotaType, const std::optional<std::string>& msisdn) {
     std::vector<std::shared_ptr<Product>> offered;
-    auto location = first(
-        fetch<Location>(Location::kEntityName, Predicate::format("Page == %@ AND Position == \"topup\"", page), "Position"));
+    auto location = first(fetch<Location>(Location::kEntityName,
+                                          Predicate::format("Page == %@ AND Position == \"topup\"", page), "Position"));
     if (!location || !msisdn) return offered;
     auto links = location->toMany("Links");
     platform::SortDescriptor::sort(links, {platform::SortDescriptor("NativeSortOrder", true)});
@@ -260,7 +263,8 @@ std::vector<std::shared_ptr<BalanceDetailRow>> EntitiesAggregator::balanceDetail
         for (auto& detail : balance->BalanceDetails()) {
             for (auto& row : detail->balanceDetailRows()) {
                 const auto& ids = row->serviceIDs();
-                const bool concerns = ids.is_array() && std::find(ids.begin(), ids.end(), platform::Value(id)) != ids.end();
+                const bool concerns =
+                    ids.is_array() && std::find(ids.begin(), ids.end(), platform::Value(id)) != ids.end();
                 if (concerns && std::find(rows.begin(), rows.end(), row) == rows.end()) rows.push_back(row);
             }
         }

@@ -61,7 +61,8 @@ public:
                                                                 const std::optional<std::string>& quotaType,
                                                                 const std::optional<std::string>& msisdn);
     // The subscription's products whose ID equals its SubscriptionType.
-    std::vector<std::shared_ptr<Product>> currentPackagesForSubscription(const std::shared_ptr<Subscription>& subscription);
+    std::vector<std::shared_ptr<Product>> currentPackagesForSubscription(
+        const std::shared_ptr<Subscription>& subscription);
     std::vector<std::shared_ptr<BalanceDetailRow>> balanceDetailRowsInSubscription(
         const std::shared_ptr<Subscription>& subscription, const std::vector<std::string>& serviceIDs);
 

@@ -23,7 +23,9 @@ public:
     std::optional<std::string> Title() const { return stringValue("Title"); }
     void setTitle(const std::optional<std::string>& value) { record::setText(*this, "Title", value); }
     std::optional<std::string> ShortDescription() const { return stringValue("ShortDescription"); }
-    void setShortDescription(const std::optional<std::string>& value) { record::setText(*this, "ShortDescription", value); }
+    void setShortDescription(const std::optional<std::string>& value) {
+        record::setText(*this, "ShortDescription", value);
+    }
     std::optional<std::string> PageURL() const { return stringValue("PageURL"); }
     void setPageURL(const std::optional<std::string>& value) { record::setText(*this, "PageURL", value); }
     std::optional<std::string> ApplicationURL() const { return stringValue("ApplicationURL"); }
@@ -41,9 +43,13 @@ public:
     std::optional<std::string> IconURL() const { return stringValue("IconURL"); }
     void setIconURL(const std::optional<std::string>& value) { record::setText(*this, "IconURL", value); }
     std::optional<std::string> NewsDescription() const { return stringValue("NewsDescription"); }
-    void setNewsDescription(const std::optional<std::string>& value) { record::setText(*this, "NewsDescription", value); }
+    void setNewsDescription(const std::optional<std::string>& value) {
+        record::setText(*this, "NewsDescription", value);
+    }
     std::optional<std::string> ExcludeFromSubscription() const { return stringValue("ExcludeFromSubscription"); }
-    void setExcludeFromSubscription(const std::optional<std::string>& value) { record::setText(*this, "ExcludeFromSubscription", value); }
+    void setExcludeFromSubscription(const std::optional<std::string>& value) {
+        record::setText(*this, "ExcludeFromSubscription", value);
+    }
     std::optional<std::int64_t> NativeSortOrder() const { return integerValue("NativeSortOrder"); }
     void setNativeSortOrder(std::optional<std::int64_t> value) { record::setNumber(*this, "NativeSortOrder", value); }
 

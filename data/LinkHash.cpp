@@ -9,11 +9,22 @@ std::int32_t linkHash(const Link& link) { return linkHashWithShortDescription(li
 std::int32_t linkHashWithShortDescription(const Link& link, const std::optional<std::string>& shortDescription) {
     auto location = link.RelatedLocation();
     const std::optional<std::string> texts[] = {
-        link.PageURL(),     shortDescription, link.ApplicationURL(), link.ExcludeFromSubscription(),
-        link.NewsDescription(), link.IconURL(),      link.NewsURL(),        link.FeedURL(),
-        link.ServiceURL(),  link.ApplicationURL(),   link.Title(),          link.Type(),
-        link.NewsPictureUrl(), link.Priority(),
-        location ? location->Page() : std::nullopt, location ? location->Position() : std::nullopt,
+        link.PageURL(),
+        shortDescription,
+        link.ApplicationURL(),
+        link.ExcludeFromSubscription(),
+        link.NewsDescription(),
+        link.IconURL(),
+        link.NewsURL(),
+        link.FeedURL(),
+        link.ServiceURL(),
+        link.ApplicationURL(),
+        link.Title(),
+        link.Type(),
+        link.NewsPictureUrl(),
+        link.Priority(),
+        location ? location->Page() : std::nullopt,
+        location ? location->Position() : std::nullopt,
         location ? location->Title() : std::nullopt,
     };
     std::uint32_t sum = 0;

@@ -45,17 +45,27 @@ public:
     std::optional<std::string> category() const { return stringValue("category"); }
     void setCategory(const std::optional<std::string>& value) { record::setText(*this, "category", value); }
     std::optional<std::string> subscribeConfirm() const { return stringValue("subscribeConfirm"); }
-    void setSubscribeConfirm(const std::optional<std::string>& value) { record::setText(*this, "subscribeConfirm", value); }
+    void setSubscribeConfirm(const std::optional<std::string>& value) {
+        record::setText(*this, "subscribeConfirm", value);
+    }
     std::optional<std::string> unsubscribeConfirm() const { return stringValue("unsubscribeConfirm"); }
-    void setUnsubscribeConfirm(const std::optional<std::string>& value) { record::setText(*this, "unsubscribeConfirm", value); }
+    void setUnsubscribeConfirm(const std::optional<std::string>& value) {
+        record::setText(*this, "unsubscribeConfirm", value);
+    }
     std::optional<std::string> subscribeSuccess() const { return stringValue("subscribeSuccess"); }
-    void setSubscribeSuccess(const std::optional<std::string>& value) { record::setText(*this, "subscribeSuccess", value); }
+    void setSubscribeSuccess(const std::optional<std::string>& value) {
+        record::setText(*this, "subscribeSuccess", value);
+    }
     std::optional<std::string> unsubscribeSuccess() const { return stringValue("unsubscribeSuccess"); }
-    void setUnsubscribeSuccess(const std::optional<std::string>& value) { record::setText(*this, "unsubscribeSuccess", value); }
+    void setUnsubscribeSuccess(const std::optional<std::string>& value) {
+        record::setText(*this, "unsubscribeSuccess", value);
+    }
     std::optional<std::string> quotaType() const { return stringValue("quotaType"); }
     void setQuotaType(const std::optional<std::string>& value) { record::setText(*this, "quotaType", value); }
     std::optional<std::string> subscriptionNameOverride() const { return stringValue("subscriptionNameOverride"); }
-    void setSubscriptionNameOverride(const std::optional<std::string>& value) { record::setText(*this, "subscriptionNameOverride", value); }
+    void setSubscriptionNameOverride(const std::optional<std::string>& value) {
+        record::setText(*this, "subscriptionNameOverride", value);
+    }
     std::optional<std::int64_t> sortIndex() const { return integerValue("sortIndex"); }
     void setSortIndex(std::optional<std::int64_t> value) { record::setNumber(*this, "sortIndex", value); }
 

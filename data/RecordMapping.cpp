@@ -82,10 +82,12 @@ std::vector<const Value*> pointsInGraphPeriod(std::vector<const Value*> points) 
 // MARK: - Subscription and user
 
 void Subscription::mapSubscriptionWithData(const Value& data) {
-    if (const Value* commitment = SafeValues::plainValueForKey(data, "Commitment"); commitment && commitment->is_object()) {
+    if (const Value* commitment = SafeValues::plainValueForKey(data, "Commitment");
+        commitment && commitment->is_object()) {
         setCommitmentStart(plain(*commitment, "CommitmentStart"));
         setCommitmentEnd(plain(*commitment, "CommitmentEnd"));
-        if (const Value* next = SafeValues::plainValueForKey(*commitment, "NextCommitment"); next && next->is_object()) {
+        if (const Value* next = SafeValues::plainValueForKey(*commitment, "NextCommitment");
+            next && next->is_object()) {
             setNextCommitmentStart(plain(*next, "CommitmentStart"));
             setNextCommitmentEnd(plain(*next, "CommitmentEnd"));
         }
@@ -101,7 +103,8 @@ void Subscription::mapSubscriptionWithData(const Value& data) {
     auto block = [&](const char* key, std::initializer_list<const char*> fields) {
         auto info = insertInto<Info>(*this);
         const Value& source = nested(data, key);
-        for (const char* field : fields) info->setValue(field, safe(source, field) ? Value(*safe(source, field)) : Value());
+        for (const char* field : fields)
+            info->setValue(field, safe(source, field) ? Value(*safe(source, field)) : Value());
         return info;
     };
     // The new blocks replace the earlier ones, which go: nothing else holds them.
@@ -208,14 +211,22 @@ void BalanceDetail::mapBalanceDetailWithData(const Value& data) {
 
 void Product::mapProductFormAPIWithData(const Value& data) {
     static const std::pair<const char*, const char*> kKeys[] = {
-        {"Name", "name"},           {"Type", "type"},
-        {"Active", "active"},       {"IsHidden", "hide"},
-        {"Orderable", "orderable"}, {"Mandatory", "mandatory"},
-        {"ShortDescription", "shortDescr"}, {"LongDescription", "longDescr"},
-        {"Price", "price"},         {"subscribeConfirm", "subscribeConfirm"},
-        {"unsubscribeConfirm", "unsubscribeConfirm"}, {"subscribeSuccess", "subscribeSuccess"},
-        {"unsubscribeSuccess", "unsubscribeSuccess"}, {"pictureURL", "pictureURL"},
-        {"IconURL", "iconURL"},     {"Category", "category"},
+        {"Name", "name"},
+        {"Type", "type"},
+        {"Active", "active"},
+        {"IsHidden", "hide"},
+        {"Orderable", "orderable"},
+        {"Mandatory", "mandatory"},
+        {"ShortDescription", "shortDescr"},
+        {"LongDescription", "longDescr"},
+        {"Price", "price"},
+        {"subscribeConfirm", "subscribeConfirm"},
+        {"unsubscribeConfirm", "unsubscribeConfirm"},
+        {"subscribeSuccess", "subscribeSuccess"},
+        {"unsubscribeSuccess", "unsubscribeSuccess"},
+        {"pictureURL", "pictureURL"},
+        {"IconURL", "iconURL"},
+        {"Category", "category"},
     };
     for (const auto& [field, attribute] : kKeys)
         if (auto value = safe(data, field)) setValue(attribute, *value);
@@ -304,7 +315,8 @@ void GraphDataGroup::mapGraphDataGroupWithData(const Value& data) {
     std::optional<double> day = first;
     if (first) {
         int leading = SelfServiceDate::daysFromMonthBeginingToDate(first);
-        if (leading >= 1) fillEmptyDataFromMonthBeginingWithNumbers(*SelfServiceDate::lastDayPreviousMonthDate(first), leading);
+        if (leading >= 1)
+            fillEmptyDataFromMonthBeginingWithNumbers(*SelfServiceDate::lastDayPreviousMonthDate(first), leading);
     }
     for (const Value* record : points) {
         auto point = insertInto<DataPoint>(*this);

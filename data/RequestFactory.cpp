@@ -112,8 +112,8 @@ HttpRequest RequestFactory::numberRequest(const std::string& path, const std::st
     return baseURLRequestWithURL(requestUrlForPath(path, query), token, msisdn);
 }
 
-void RequestFactory::getUsageinfoWithAccountID(const std::string& accountID, const std::string& token,
-                                               Success success, Failure error) {
+void RequestFactory::getUsageinfoWithAccountID(const std::string& accountID, const std::string& token, Success success,
+                                               Failure error) {
     msisdn_.clear();
     send("GET", "b2css/%@/usageinfo", queryString({{"account", accountID}}), token, nullptr, std::move(success),
          std::move(error));
@@ -126,8 +126,8 @@ void RequestFactory::getInvoicesWithMSISDN(const std::string& msisdn, Success su
                               std::move(error), next, sentAhead);
 }
 
-void RequestFactory::getInvoicesWithAccountID(const std::string& accountID, const std::string& token,
-                                              Success success, Failure error) {
+void RequestFactory::getInvoicesWithAccountID(const std::string& accountID, const std::string& token, Success success,
+                                              Failure error) {
     msisdn_.clear();
     send("GET", "b2css/%@/invoices", queryString({{"account", accountID}}), token, nullptr, std::move(success),
          std::move(error));
@@ -171,8 +171,8 @@ void RequestFactory::getGraphDataWithMSISDN(const std::string& msisdn, const std
     msisdn_ = msisdn;
     std::vector<std::pair<std::string, std::string>> pairs{{"msisdn", msisdn}, {"unit", unit}};
     for (auto& id : serviceIDs) pairs.emplace_back("serviceId", id);
-    send("GET", "b2css/%@/usageinfo/graphData", queryString(pairs), tokenForMSISDN(msisdn), nullptr,
-         std::move(success), std::move(error));
+    send("GET", "b2css/%@/usageinfo/graphData", queryString(pairs), tokenForMSISDN(msisdn), nullptr, std::move(success),
+         std::move(error));
 }
 
 void RequestFactory::send(const std::string& method, const std::string& path, const std::string& query,
@@ -191,9 +191,9 @@ void RequestFactory::send(const std::string& method, const std::string& path, co
 
 std::string RequestFactory::requestUrlForPath(const std::string& path, const std::string& query) const {
     // Only the template's own placeholder is filled; values come after it, already escaped.
-    std::string url = stringDefault(kMainURLKey) +
-                      platform::text::fillPlaceholder(path, platform::urlescaping::escapePathSegment(
-                                                                stringDefault(kCountryCodeKey)));
+    std::string url =
+        stringDefault(kMainURLKey) +
+        platform::text::fillPlaceholder(path, platform::urlescaping::escapePathSegment(stringDefault(kCountryCodeKey)));
     if (!query.empty()) url += "?" + query;
     return url;
 }
@@ -241,15 +241,14 @@ std::string RequestFactory::queryString(const std::vector<std::pair<std::string,
 }
 
 void RequestFactory::startOperationWithRequest(const HttpRequest& request, Success success, Failure error,
-                                              const FollowUp& next, const FollowUp& sentAhead) {
-    platform::HttpTask::Completion completion = [success = std::move(success), error = std::move(error)](
-                                                    const platform::HttpResponse& response,
-                                                    const std::optional<HttpError>& failure) {
+                                               const FollowUp& next, const FollowUp& sentAhead) {
+    platform::HttpTask::Completion completion = [success = std::move(success),
+                                                 error = std::move(error)](const platform::HttpResponse& response,
+                                                                           const std::optional<HttpError>& failure) {
         handleResponse(response, failure, success, error);
     };
     auto client = platform::HttpClient::create();
-    if (sentAhead && sentAhead->request() == request)
-        client->send(sentAhead, std::move(completion), next);
+    if (sentAhead && sentAhead->request() == request) client->send(sentAhead, std::move(completion), next);
     else
         client->send(request, std::move(completion), next);
 }
@@ -291,7 +290,7 @@ void RequestFactory::handleResponse(const platform::HttpResponse& response, cons
     Value& parsed = read.value;
     if (parsed.is_discarded())
         return fail(HttpError(read.refusal == platform::JSONRefusal::TooLarge ? HttpError::Kind::ReplyTooLarge
-                                                                               : HttpError::Kind::BadServerResponse,
+                                                                              : HttpError::Kind::BadServerResponse,
                               "the reply is " + read.error));
     if (read.objects > kMaxReplyRecords)
         return fail(HttpError(HttpError::Kind::ReplyTooLarge,

@@ -59,8 +59,8 @@ public:
     // A number's steps may name the step after them (`next`), and take the one sent ahead for them (`sentAhead`),
     // see startOperationWithRequest.
     using FollowUp = std::shared_ptr<platform::HttpFollowUp>;
-    void getSubscriptionWithMSISDN(const std::string& msisdn, const std::string& token, Success success,
-                                   Failure error, const FollowUp& next = nullptr);
+    void getSubscriptionWithMSISDN(const std::string& msisdn, const std::string& token, Success success, Failure error,
+                                   const FollowUp& next = nullptr);
     void getUsageinfoWithMSISDN(const std::string& msisdn, bool noCache, Success success, Failure error,
                                 const FollowUp& next = nullptr, const FollowUp& sentAhead = nullptr);
     void getUsageinfoWithAccountID(const std::string& accountID, const std::string& token, Success success,

@@ -26,8 +26,9 @@ struct BackEndShape {
     char needs;    // 0: none
     char refuses;  // 0: none
 };
-constexpr BackEndShape kBackEndShapes[] = {
-    {"yyyy-MM-dd+HH:mm", '+', 'T'}, {"yyyy-MM-dd", 0, 'T'}, {"yyyy-MM-dd'T'HH:mm:ssZ", 'T', 0}};
+constexpr BackEndShape kBackEndShapes[] = {{"yyyy-MM-dd+HH:mm", '+', 'T'},
+                                           {"yyyy-MM-dd", 0, 'T'},
+                                           {"yyyy-MM-dd'T'HH:mm:ssZ", 'T', 0}};
 constexpr std::size_t kBackEndShapeCount = sizeof kBackEndShapes / sizeof kBackEndShapes[0];
 
 // This thread's formatters, made once for each pattern and remade when the time zone or the locale they were made

@@ -160,8 +160,7 @@ std::string SelfServiceFormatting::unitStringForBytes(float bytes) { return loca
 // MARK: - Units and values
 
 std::string SelfServiceFormatting::unitForSubscription(const std::shared_ptr<Subscription>& subscription,
-                                                       const std::string& type, const std::string& title,
-                                                       float value) {
+                                                       const std::string& type, const std::string& title, float value) {
     if (type == "NUMBER") {
         const std::string category = text::lowercased(title);
         const auto& units = countUnits();
@@ -212,13 +211,13 @@ std::string SelfServiceFormatting::usedValueForSubscription(const std::shared_pt
                    localized(isPostpaidVarko(subscription) ? "QUOTA_USED_POST" : "QUOTA_USED")});
 }
 
-std::string SelfServiceFormatting::remainValueForType(const std::string& type, float remaining,
-                                                      const std::string& unit, const std::string& category) {
+std::string SelfServiceFormatting::remainValueForType(const std::string& type, float remaining, const std::string& unit,
+                                                      const std::string& category) {
     if (type == "NUMBER") return stringForRemainValue(remaining, 10000, unit, category);
     if (type == "SECOND") return stringForRemainValue(remaining / 60, 2000, unit, category);
     if (type == "BYTE")
-        return joined({formattedValueStringForBytes(remaining, true), unitStringForBytes(remaining),
-                       localized("QUOTA_LEFT")});
+        return joined(
+            {formattedValueStringForBytes(remaining, true), unitStringForBytes(remaining), localized("QUOTA_LEFT")});
     return joined({stringToCurrencyString(printf1("%.2f", remaining), unit, false, true), localized("QUOTA_LEFT")});
 }
 
@@ -299,15 +298,15 @@ void SelfServiceFormatting::userNameFromSubscription(const std::shared_ptr<Subsc
         return;
     }
     const std::string phone = formatPhoneNumber(subscription->msisdn().value_or(""));
-    DataLayerHost::current()->contactNameForPhoneNumber(
-        phone, [subscription, completion = std::move(completion)](const std::string& contactName) {
-            if (!contactName.empty()) return completion(contactName);
-            auto user = subscription->User();
-            const std::string userName = user ? user->Name().value_or("") : "";
-            if (!userName.empty()) return completion(userName);
-            auto responsible = subscription->LegalResponsible();
-            completion(responsible ? responsible->Name().value_or("") : "");
-        });
+    DataLayerHost::current()->contactNameForPhoneNumber(phone, [subscription, completion = std::move(completion)](
+                                                                   const std::string& contactName) {
+        if (!contactName.empty()) return completion(contactName);
+        auto user = subscription->User();
+        const std::string userName = user ? user->Name().value_or("") : "";
+        if (!userName.empty()) return completion(userName);
+        auto responsible = subscription->LegalResponsible();
+        completion(responsible ? responsible->Name().value_or("") : "");
+    });
 }
 
 std::string SelfServiceFormatting::formatUsername(const std::string& text) {
@@ -349,9 +348,8 @@ std::string SelfServiceFormatting::allCurrentPackagesStringForSubscription(
 
     for (const auto& package : EntitiesAggregator::shared()->currentPackagesForSubscription(subscription)) {
         auto quotas = package->productQuotas();
-        std::stable_sort(quotas.begin(), quotas.end(), [](const auto& a, const auto& b) {
-            return a->unit().value_or("") < b->unit().value_or("");
-        });
+        std::stable_sort(quotas.begin(), quotas.end(),
+                         [](const auto& a, const auto& b) { return a->unit().value_or("") < b->unit().value_or(""); });
         for (const auto& quota : quotas) {
             const std::string unitType = quota->unit().value_or("");
             const std::string category = quota->category().value_or("");
@@ -361,20 +359,17 @@ std::string SelfServiceFormatting::allCurrentPackagesStringForSubscription(
             if (unitType != "NUMBER" && !unitType.empty())
                 unitText = unitForSubscription(subscription, unitType, category, limit);
             std::string name;
-            if (category == "PRICE")
-                name = text::lowercased(localized("PRICE_QUOTAS"));
+            if (category == "PRICE") name = text::lowercased(localized("PRICE_QUOTAS"));
             else if (!category.empty())
                 name = text::lowercased(localized(category));
-            if (inOneLine)
-                result += value + " " + unitText + " " + name + " " + separator + " ";
+            if (inOneLine) result += value + " " + unitText + " " + name + " " + separator + " ";
             else
                 result += value + " " + unitText + " " + name + "\n";
         }
         if (inOneLine) {
             const std::string price = package->price().value_or("");
             const std::string trailer = separator + " ";
-            if (!price.empty())
-                result += price;
+            if (!price.empty()) result += price;
             else if (result.size() >= trailer.size() &&
                      result.compare(result.size() - trailer.size(), trailer.size(), trailer) == 0)
                 result.erase(result.size() - trailer.size());  // the final separator and its blank, whole

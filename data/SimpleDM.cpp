@@ -106,7 +106,8 @@ bool SimpleDM::storedCopyIsCurrent(const platform::HttpResponse& response, std::
     const Value* storedLength = platform::values::findCaseInsensitive(*storedHeaders.value, "Content-Length");
     if (!storedLength) return false;
     auto length = platform::values::textOf(*storedLength);
-    return length && !length->empty() && platform::text::integerValue(*length) == static_cast<long long>(storedBody.size());
+    return length && !length->empty() &&
+           platform::text::integerValue(*length) == static_cast<long long>(storedBody.size());
 }
 
 void SimpleDM::didReceiveResponse(platform::URLConnection& connection, const platform::HttpResponse& response) {

@@ -22,12 +22,15 @@ void Subscription::setInvoiceReceviver(const std::shared_ptr<Info>& object) { se
 
 std::vector<std::shared_ptr<::User>> Subscription::userAccounts() const { return toMany<::User>("userAccounts"); }
 void Subscription::addUserAccountsObject(const std::shared_ptr<::User>& object) { addToMany("userAccounts", object); }
-void Subscription::removeUserAccountsObject(const std::shared_ptr<::User>& object) { removeFromMany("userAccounts", object); }
+void Subscription::removeUserAccountsObject(const std::shared_ptr<::User>& object) {
+    removeFromMany("userAccounts", object);
+}
 void Subscription::addUserAccounts(const std::vector<std::shared_ptr<::User>>& objects) {
     addToMany("userAccounts", std::vector<std::shared_ptr<platform::ManagedObject>>(objects.begin(), objects.end()));
 }
 void Subscription::removeUserAccounts(const std::vector<std::shared_ptr<::User>>& objects) {
-    removeFromMany("userAccounts", std::vector<std::shared_ptr<platform::ManagedObject>>(objects.begin(), objects.end()));
+    removeFromMany("userAccounts",
+                   std::vector<std::shared_ptr<platform::ManagedObject>>(objects.begin(), objects.end()));
 }
 
 std::shared_ptr<Balance> Subscription::balance() const { return toOne<Balance>("balance"); }
@@ -55,7 +58,9 @@ void Subscription::removeProducts(const std::vector<std::shared_ptr<Product>>& o
 
 std::vector<std::shared_ptr<::Payment>> Subscription::payments() const { return toMany<::Payment>("payments"); }
 void Subscription::addPaymentsObject(const std::shared_ptr<::Payment>& object) { addToMany("payments", object); }
-void Subscription::removePaymentsObject(const std::shared_ptr<::Payment>& object) { removeFromMany("payments", object); }
+void Subscription::removePaymentsObject(const std::shared_ptr<::Payment>& object) {
+    removeFromMany("payments", object);
+}
 void Subscription::addPayments(const std::vector<std::shared_ptr<::Payment>>& objects) {
     addToMany("payments", std::vector<std::shared_ptr<platform::ManagedObject>>(objects.begin(), objects.end()));
 }
@@ -63,14 +68,21 @@ void Subscription::removePayments(const std::vector<std::shared_ptr<::Payment>>&
     removeFromMany("payments", std::vector<std::shared_ptr<platform::ManagedObject>>(objects.begin(), objects.end()));
 }
 
-std::vector<std::shared_ptr<GraphDataGroup>> Subscription::graphDataGroups() const { return toMany<GraphDataGroup>("graphDataGroups"); }
-void Subscription::addGraphDataGroupsObject(const std::shared_ptr<GraphDataGroup>& object) { addToMany("graphDataGroups", object); }
-void Subscription::removeGraphDataGroupsObject(const std::shared_ptr<GraphDataGroup>& object) { removeFromMany("graphDataGroups", object); }
+std::vector<std::shared_ptr<GraphDataGroup>> Subscription::graphDataGroups() const {
+    return toMany<GraphDataGroup>("graphDataGroups");
+}
+void Subscription::addGraphDataGroupsObject(const std::shared_ptr<GraphDataGroup>& object) {
+    addToMany("graphDataGroups", object);
+}
+void Subscription::removeGraphDataGroupsObject(const std::shared_ptr<GraphDataGroup>& object) {
+    removeFromMany("graphDataGroups", object);
+}
 void Subscription::addGraphDataGroups(const std::vector<std::shared_ptr<GraphDataGroup>>& objects) {
     addToMany("graphDataGroups", std::vector<std::shared_ptr<platform::ManagedObject>>(objects.begin(), objects.end()));
 }
 void Subscription::removeGraphDataGroups(const std::vector<std::shared_ptr<GraphDataGroup>>& objects) {
-    removeFromMany("graphDataGroups", std::vector<std::shared_ptr<platform::ManagedObject>>(objects.begin(), objects.end()));
+    removeFromMany("graphDataGroups",
+                   std::vector<std::shared_ptr<platform::ManagedObject>>(objects.begin(), objects.end()));
 }
 
 std::shared_ptr<AppData> Subscription::RelatedAppData() const { return toOne<AppData>("RelatedAppData"); }

@@ -34,9 +34,13 @@ public:
     std::optional<std::string> nickname() const { return stringValue("nickname"); }
     void setNickname(const std::optional<std::string>& value) { record::setText(*this, "nickname", value); }
     std::optional<std::string> SubscriptionType() const { return stringValue("SubscriptionType"); }
-    void setSubscriptionType(const std::optional<std::string>& value) { record::setText(*this, "SubscriptionType", value); }
+    void setSubscriptionType(const std::optional<std::string>& value) {
+        record::setText(*this, "SubscriptionType", value);
+    }
     std::optional<std::string> TrafficStatusCode() const { return stringValue("TrafficStatusCode"); }
-    void setTrafficStatusCode(const std::optional<std::string>& value) { record::setText(*this, "TrafficStatusCode", value); }
+    void setTrafficStatusCode(const std::optional<std::string>& value) {
+        record::setText(*this, "TrafficStatusCode", value);
+    }
     std::optional<std::string> Payment() const { return stringValue("Payment"); }
     void setPayment(const std::optional<std::string>& value) { record::setText(*this, "Payment", value); }
     std::optional<std::string> CustomerType() const { return stringValue("CustomerType"); }
@@ -44,13 +48,19 @@ public:
     std::optional<std::string> CustomerID() const { return stringValue("CustomerID"); }
     void setCustomerID(const std::optional<std::string>& value) { record::setText(*this, "CustomerID", value); }
     std::optional<std::string> CommitmentStart() const { return stringValue("CommitmentStart"); }
-    void setCommitmentStart(const std::optional<std::string>& value) { record::setText(*this, "CommitmentStart", value); }
+    void setCommitmentStart(const std::optional<std::string>& value) {
+        record::setText(*this, "CommitmentStart", value);
+    }
     std::optional<std::string> CommitmentEnd() const { return stringValue("CommitmentEnd"); }
     void setCommitmentEnd(const std::optional<std::string>& value) { record::setText(*this, "CommitmentEnd", value); }
     std::optional<std::string> NextCommitmentStart() const { return stringValue("NextCommitmentStart"); }
-    void setNextCommitmentStart(const std::optional<std::string>& value) { record::setText(*this, "NextCommitmentStart", value); }
+    void setNextCommitmentStart(const std::optional<std::string>& value) {
+        record::setText(*this, "NextCommitmentStart", value);
+    }
     std::optional<std::string> NextCommitmentEnd() const { return stringValue("NextCommitmentEnd"); }
-    void setNextCommitmentEnd(const std::optional<std::string>& value) { record::setText(*this, "NextCommitmentEnd", value); }
+    void setNextCommitmentEnd(const std::optional<std::string>& value) {
+        record::setText(*this, "NextCommitmentEnd", value);
+    }
     std::optional<std::string> simCardPuk() const { return stringValue("simCardPuk"); }
     void setSimCardPuk(const std::optional<std::string>& value) { record::setText(*this, "simCardPuk", value); }
     std::optional<std::int64_t> orderNumber() const { return integerValue("orderNumber"); }
@@ -116,4 +126,3 @@ public:
     // stay, and a deleted subscription's place is never handed out twice.
     static std::int64_t nextOrderNumber(platform::ManagedObjectContext& context);
 };
-

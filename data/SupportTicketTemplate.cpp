@@ -12,7 +12,8 @@ std::optional<std::string> SupportTicketTemplate::ticketWithValues(const std::ve
     return fill(*format, values);
 }
 
-std::optional<std::string> SupportTicketTemplate::fill(const std::string& format, const std::vector<std::string>& values) {
+std::optional<std::string> SupportTicketTemplate::fill(const std::string& format,
+                                                       const std::vector<std::string>& values) {
     std::string result;
     size_t next = 0, start = 0;
     while (true) {

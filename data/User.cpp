@@ -40,20 +40,22 @@ void User::setSecret(const char* service, const char* memoryKey, const std::opti
         return;
     }
     record::setText(*this, memoryKey, std::nullopt);
-    if (value)
-        platform::SecretStore::shared().set(service, *name, *value);
+    if (value) platform::SecretStore::shared().set(service, *name, *value);
     else
         platform::SecretStore::shared().remove(service, *name);
 }
 
 std::vector<std::shared_ptr<Subscription>> User::subscriptions() const { return toMany<Subscription>("subscriptions"); }
 void User::addSubscriptionsObject(const std::shared_ptr<Subscription>& object) { addToMany("subscriptions", object); }
-void User::removeSubscriptionsObject(const std::shared_ptr<Subscription>& object) { removeFromMany("subscriptions", object); }
+void User::removeSubscriptionsObject(const std::shared_ptr<Subscription>& object) {
+    removeFromMany("subscriptions", object);
+}
 void User::addSubscriptions(const std::vector<std::shared_ptr<Subscription>>& objects) {
     addToMany("subscriptions", std::vector<std::shared_ptr<platform::ManagedObject>>(objects.begin(), objects.end()));
 }
 void User::removeSubscriptions(const std::vector<std::shared_ptr<Subscription>>& objects) {
-    removeFromMany("subscriptions", std::vector<std::shared_ptr<platform::ManagedObject>>(objects.begin(), objects.end()));
+    removeFromMany("subscriptions",
+                   std::vector<std::shared_ptr<platform::ManagedObject>>(objects.begin(), objects.end()));
 }
 
 std::shared_ptr<Balance> User::balance() const { return toOne<Balance>("balance"); }

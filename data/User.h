@@ -51,7 +51,9 @@ public:
     std::optional<std::string> loginType() const { return stringValue("loginType"); }
     void setLoginType(const std::optional<std::string>& value) { record::setText(*this, "loginType", value); }
     std::optional<std::string> subscriptionName() const { return stringValue("subscriptionName"); }
-    void setSubscriptionName(const std::optional<std::string>& value) { record::setText(*this, "subscriptionName", value); }
+    void setSubscriptionName(const std::optional<std::string>& value) {
+        record::setText(*this, "subscriptionName", value);
+    }
 
     std::vector<std::shared_ptr<Subscription>> subscriptions() const;
     void addSubscriptionsObject(const std::shared_ptr<Subscription>& object);
@@ -94,4 +96,3 @@ private:
 public:
     void mapUserWithData(const platform::Value& data);
 };
-

@@ -42,7 +42,8 @@ void merge(Value& entries, const std::string& name, Value value) {
     Value& existing = *it;
     if (value.is_string()) {
         if (existing.is_string()) existing.get_ref<std::string&>() += value.get_ref<const std::string&>();
-        else existing = std::move(value);
+        else
+            existing = std::move(value);
         return;
     }
     if (existing.is_object()) {
@@ -103,7 +104,9 @@ struct ParseState {
 // keeps the parser from looking entities up in its own table: only the predefined ones ever resolve.
 ParseState& stateOf(void* userData) { return *static_cast<ParseState*>(userData); }
 
-void onStart(void* context, const xmlChar* name, const xmlChar** attributes) { stateOf(context).start(name, attributes); }
+void onStart(void* context, const xmlChar* name, const xmlChar** attributes) {
+    stateOf(context).start(name, attributes);
+}
 void onEnd(void* context, const xmlChar*) { stateOf(context).end(); }
 void onCharacters(void* context, const xmlChar* text, int length) { stateOf(context).characters(text, length); }
 xmlEntityPtr noEntity(void*, const xmlChar*) { return nullptr; }
@@ -126,7 +129,8 @@ void XMLReader::parse() {
     // A text past the limits (libxml2's cost grows with the square of an element's attributes; many tiny elements
     // take far more room read than written) is refused before it is read.
     int line = 0;
-    if (auto exceeded = platform::XMLTextLimits::check(xmlString_, &line); exceeded != platform::XMLTextLimits::Exceeded::None) {
+    if (auto exceeded = platform::XMLTextLimits::check(xmlString_, &line);
+        exceeded != platform::XMLTextLimits::Exceeded::None) {
         error_ = platform::XMLError::pastLimit(exceeded, line);
         platform::Log::error("XMLReader: not read: " + error_->message);
         return;

@@ -16,9 +16,7 @@
 // clock, a fresh data home in the temporary folder (removed at exit) and a quiet log.
 namespace fuzzsupport {
 
-inline std::string_view text(const uint8_t* data, size_t size) {
-    return {reinterpret_cast<const char*>(data), size};
-}
+inline std::string_view text(const uint8_t* data, size_t size) { return {reinterpret_cast<const char*>(data), size}; }
 
 inline void setUpProcess() {
     static bool done = false;

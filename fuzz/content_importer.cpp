@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (auto locations = at(*tree, {"content", "locations", "location"}))
         NSManagedObjectContext_QXUtils::insertObjectsWithStructure(*context, *locations, QXLocation::kEntityName);
     if (auto application = at(*tree, {"configuration", "application"}))
-        NSManagedObjectContext_QXUtils::insertObjectsWithStructure(*context, *application, QXConfiguration::kEntityName);
+        NSManagedObjectContext_QXUtils::insertObjectsWithStructure(*context, *application,
+                                                                   QXConfiguration::kEntityName);
     NSManagedObjectContext_QXUtils::clearAllEntities(*context);
     return 0;
 }

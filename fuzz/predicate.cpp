@@ -14,8 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const Value list = Value::array({object, Value::object(), Value("text"), Value(7)});
     platform::Predicate::Ptr predicate;
     try {
-        predicate = platform::Predicate::formatWithArguments(
-            format, {Value("4520000001"), Value(3), Value::array({"P1", 2}), Value(true), Value(), Value(2.5), Value("ID")});
+        predicate =
+            platform::Predicate::formatWithArguments(format, {Value("4520000001"), Value(3), Value::array({"P1", 2}),
+                                                              Value(true), Value(), Value(2.5), Value("ID")});
     } catch (const platform::Exception&) {
         return 0;  // a malformed format is refused: formats are written in code
     }

@@ -11,14 +11,17 @@ class Counter : public platform::XMLParserDelegate {
 public:
     size_t events = 0;
     size_t abortAt = 0;
-    void didStartElement(platform::XMLParser& parser, const std::string& name, const platform::XMLAttributes& attributes) override {
+    void didStartElement(platform::XMLParser& parser, const std::string& name,
+                         const platform::XMLAttributes& attributes) override {
         events += 1 + name.size() + attributes.size();
         if (abortAt && events >= abortAt) parser.abortParsing();
     }
     void foundCharacters(platform::XMLParser&, const std::string& text) override { events += text.size(); }
     void didEndElement(platform::XMLParser&, const std::string&) override { ++events; }
     void foundCDATA(platform::XMLParser&, const std::string& bytes) override { events += bytes.size(); }
-    void parseErrorOccurred(platform::XMLParser&, const platform::XMLError& error) override { events += error.message.size(); }
+    void parseErrorOccurred(platform::XMLParser&, const platform::XMLError& error) override {
+        events += error.message.size();
+    }
 };
 
 void walk(const platform::XMLElement& element, int depth) {

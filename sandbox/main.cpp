@@ -86,7 +86,8 @@ bool parse(int argc, char** argv, Options& options) {
             options.key = value;
         } else if (argument == "--public-base" && (value = next())) {
             options.publicBase = value;
-            if (options.publicBase.rfind("http://", 0) != 0 && options.publicBase.rfind("https://", 0) != 0) return false;
+            if (options.publicBase.rfind("http://", 0) != 0 && options.publicBase.rfind("https://", 0) != 0)
+                return false;
         } else {
             return false;
         }
@@ -186,7 +187,8 @@ int main(int argc, char** argv) {
     }
     // Its own address, where a proxy in front of it forwards to.
     const std::string host = options.host.find(':') != std::string::npos ? "[" + options.host + "]" : options.host;
-    std::printf("listening on %s://%s:%d\n", options.certificate.empty() ? "http" : "https", host.c_str(), server.port());
+    std::printf("listening on %s://%s:%d\n", options.certificate.empty() ? "http" : "https", host.c_str(),
+                server.port());
     std::fflush(stdout);
 
     std::signal(SIGINT, onSignal);

@@ -30,7 +30,8 @@ void buildBalanceFooterView(platform::InterfaceBuilder& file) {
     fees->setFont(platform::Font::named("HelveticaNeue", 12));
     fees->setNumberOfLines(0);
     fees->setTextColor(platform::Color::white(0.4));
-    for (auto& v : std::vector<std::shared_ptr<platform::View>>{nameTitle, name, planTitle, plan, fees}) footer->addSubview(v);
+    for (auto& v : std::vector<std::shared_ptr<platform::View>>{nameTitle, name, planTitle, plan, fees})
+        footer->addSubview(v);
     file.connect(footer, "subscriptionTitle", nameTitle);
     file.connect(footer, "subscriptionNameLabel", name);
     file.connect(footer, "pricePlanTitle", planTitle);
@@ -41,7 +42,8 @@ void buildBalanceFooterView(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration balanceFooterViewInterfaceFile("", BalanceFooterView::kNibName, buildBalanceFooterView);
+const platform::InterfaceFileRegistration balanceFooterViewInterfaceFile("", BalanceFooterView::kNibName,
+                                                                         buildBalanceFooterView);
 
 std::shared_ptr<BalanceFooterView> BalanceFooterView::view() {
     return platform::InterfaceFile::loadFirst<BalanceFooterView>(kNibName);

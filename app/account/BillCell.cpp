@@ -94,9 +94,7 @@ bool isEmpty(const std::optional<std::string>& text) { return !text || text->emp
 
 const platform::InterfaceFileRegistration billCellInterfaceFile("", BillCell::kNibName, buildBillCell);
 
-std::shared_ptr<BillCell> BillCell::cell() {
-    return platform::InterfaceFile::loadFirst<BillCell>(kNibName);
-}
+std::shared_ptr<BillCell> BillCell::cell() { return platform::InterfaceFile::loadFirst<BillCell>(kNibName); }
 
 BillCell::BillCell() {
     outletCollection("titleLabels", titleLabels_);
@@ -122,10 +120,11 @@ BillCell::BillCell() {
 }
 
 void BillCell::layoutSubviews() {
-    const std::shared_ptr<platform::Label> titles[] = {nameTitleLabel(),   numberTitleLabel(), subscriptionLabel(),
-                                                       invCreationLabel_,  invExpirationLabel_, invStatusLabel_,
-                                                       totalWithoutTaxesLabel_, taxesLabel_,   totalLabel()};
-    for (size_t i = 0; i < std::size(kPairs); ++i) setText(titles[i], platform::localizedString(kPairs[i].titleKey, ""));
+    const std::shared_ptr<platform::Label> titles[] = {
+        nameTitleLabel(), numberTitleLabel(),      subscriptionLabel(), invCreationLabel_, invExpirationLabel_,
+        invStatusLabel_,  totalWithoutTaxesLabel_, taxesLabel_,         totalLabel()};
+    for (size_t i = 0; i < std::size(kPairs); ++i)
+        setText(titles[i], platform::localizedString(kPairs[i].titleKey, ""));
 }
 
 void BillCell::showPair(const std::shared_ptr<platform::Label>& title, const std::shared_ptr<platform::Label>& value,
@@ -142,7 +141,8 @@ void BillCell::setInvoice(const std::shared_ptr<Invoice>& invoice) {
         updateViewHeight();
         return;
     }
-    for (size_t i = 0; i < titleLabels_.size() && i < valueLabels_.size(); ++i) showPair(titleLabels_[i], valueLabels_[i], true);
+    for (size_t i = 0; i < titleLabels_.size() && i < valueLabels_.size(); ++i)
+        showPair(titleLabels_[i], valueLabels_[i], true);
     fillSubscriptionValues(*invoice);
     fillDates(*invoice);
     fillAmounts(*invoice);
@@ -153,7 +153,8 @@ void BillCell::fillSubscriptionValues(const Invoice& invoice) {
     auto subscription = invoice.subscription();
     auto user = subscription ? subscription->User() : nullptr;
     setText(nameLabel(), user ? user->Name().value_or("") : "");
-    setText(numberLabel_, subscription ? SelfServiceFormatting::formatPhoneNumber(subscription->msisdn().value_or("")) : "");
+    setText(numberLabel_,
+            subscription ? SelfServiceFormatting::formatPhoneNumber(subscription->msisdn().value_or("")) : "");
     setText(varkoLabel_, SelfServiceFormatting::packageNameForSubscription(subscription));
 }
 

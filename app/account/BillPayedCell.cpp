@@ -32,7 +32,8 @@ void buildBillPayedCell(platform::InterfaceBuilder& file) {
     auto arrow = file.make<platform::ImageView>(Rect::make(298, 23, 8, 14));
     auto divider = file.make<platform::View>(Rect::make(0, 59, 320, 0.5));
     divider->setBackgroundColor(platform::Color::rgba255(200, 200, 200));
-    for (auto& v : std::vector<std::shared_ptr<platform::View>>{date, payed, total, arrow, divider}) content->addSubview(v);
+    for (auto& v : std::vector<std::shared_ptr<platform::View>>{date, payed, total, arrow, divider})
+        content->addSubview(v);
     file.connect(cell, "billDateValueLabel", date);
     file.connect(cell, "payedValueLabel", payed);
     file.connect(cell, "totalValueLabel", total);
@@ -83,7 +84,8 @@ void BillPayedCell::setInvoice(const std::shared_ptr<Invoice>& invoice) {
     if (!invoice) return;
     // A row handed out again shows nothing of the invoice it showed before: empty values clear their labels.
     const std::string date = invoice->InvoiceDate().value_or("");
-    if (billDateValueLabel_) billDateValueLabel_->setText(date.empty() ? std::string() : displayDate(date).value_or(""));
+    if (billDateValueLabel_)
+        billDateValueLabel_->setText(date.empty() ? std::string() : displayDate(date).value_or(""));
 
     if (payedValueLabel_) {
         const auto state = InvoicePaymentState::stateOfInvoice(*invoice);
@@ -94,7 +96,9 @@ void BillPayedCell::setInvoice(const std::shared_ptr<Invoice>& invoice) {
 
     const std::string total = invoice->Total().value_or("");
     if (totalValueLabel_)
-        totalValueLabel_->setText(total.empty() ? std::string()
-                                                : platform::text::fillPlaceholder(platform::localizedString("STATUS_", ""),
-                                                                                  SelfServiceFormatting::stringToCurrencyString(total, true)));
+        totalValueLabel_->setText(
+            total.empty()
+                ? std::string()
+                : platform::text::fillPlaceholder(platform::localizedString("STATUS_", ""),
+                                                  SelfServiceFormatting::stringToCurrencyString(total, true)));
 }

@@ -19,7 +19,9 @@ const platform::ClassRegistration<BuyMoreSurfViewController> buyMoreSurfViewCont
 
 }  // namespace
 
-const platform::InterfaceFileRegistration buyMoreSurfViewControllerInterfaceFile("", BuyMoreSurfViewController::kNibName, buildTableScreenInterface);
+const platform::InterfaceFileRegistration buyMoreSurfViewControllerInterfaceFile("",
+                                                                                 BuyMoreSurfViewController::kNibName,
+                                                                                 buildTableScreenInterface);
 
 std::shared_ptr<BuyMoreSurfViewController> BuyMoreSurfViewController::create() {
     return std::make_shared<BuyMoreSurfViewController>();
@@ -27,7 +29,8 @@ std::shared_ptr<BuyMoreSurfViewController> BuyMoreSurfViewController::create() {
 
 BuyMoreSurfViewController::BuyMoreSurfViewController() {
     outlet("tableView", [this](const std::shared_ptr<platform::Object>& o) {
-        setTableView(Replacement::checkAndReplaceTableViewWithCorrectStyle(std::dynamic_pointer_cast<platform::TableView>(o)));
+        setTableView(
+            Replacement::checkAndReplaceTableViewWithCorrectStyle(std::dynamic_pointer_cast<platform::TableView>(o)));
     });
 }
 
@@ -43,9 +46,8 @@ std::vector<std::shared_ptr<Product>> BuyMoreSurfViewController::linkedProducts(
         if (id.empty()) id = "-1";
         // The product of this page's own subscription: numbers often share product identifiers.
         auto owner = subscription();
-        auto product = owner && owner->msisdn()
-                           ? EntitiesAggregator::shared()->productWithID(id, *owner->msisdn())
-                           : EntitiesAggregator::shared()->productWithID(id);
+        auto product = owner && owner->msisdn() ? EntitiesAggregator::shared()->productWithID(id, *owner->msisdn())
+                                                : EntitiesAggregator::shared()->productWithID(id);
         if (product) products.push_back(product);
     }
     return products;
@@ -91,14 +93,16 @@ int BuyMoreSurfViewController::numberOfRowsInSection(platform::TableView& table,
     return DynamicContentHolder::numberOfRowsInSection(table, kBottomProvider);
 }
 
-std::shared_ptr<platform::TableViewCell> BuyMoreSurfViewController::cellForRowAtIndexPath(platform::TableView& table,
-                                                                                         platform::IndexPath indexPath) {
-    if (indexPath.section == 0 && serviceSelectionProvider_) return serviceSelectionProvider_->cellForIndex(indexPath.row);
+std::shared_ptr<platform::TableViewCell> BuyMoreSurfViewController::cellForRowAtIndexPath(
+    platform::TableView& table, platform::IndexPath indexPath) {
+    if (indexPath.section == 0 && serviceSelectionProvider_)
+        return serviceSelectionProvider_->cellForIndex(indexPath.row);
     return DynamicContentHolder::cellForRowAtIndexPath(table, {kBottomProvider, indexPath.row});
 }
 
 double BuyMoreSurfViewController::heightForRowAtIndexPath(platform::TableView&, platform::IndexPath indexPath) {
-    if (indexPath.section == 0) return serviceSelectionProvider_ ? serviceSelectionProvider_->heightForRowAtIndex(indexPath.row) : 0;
+    if (indexPath.section == 0)
+        return serviceSelectionProvider_ ? serviceSelectionProvider_->heightForRowAtIndex(indexPath.row) : 0;
     return kContentRowHeight;
 }
 

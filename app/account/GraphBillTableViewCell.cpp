@@ -22,7 +22,8 @@ void buildGraphBillTableViewCell(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration graphBillTableViewCellInterfaceFile("", GraphBillTableViewCell::kNibName, buildGraphBillTableViewCell);
+const platform::InterfaceFileRegistration graphBillTableViewCellInterfaceFile("", GraphBillTableViewCell::kNibName,
+                                                                              buildGraphBillTableViewCell);
 
 std::shared_ptr<GraphBillTableViewCell> GraphBillTableViewCell::cell() {
     return platform::InterfaceFile::loadFirst<GraphBillTableViewCell>(kNibName);

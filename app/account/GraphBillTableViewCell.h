@@ -19,8 +19,7 @@ class XYGraph;
 // The invoice list's graph row: the subscriber's name and number over a bar graph of the newest invoices (at
 // most six, oldest first). Record 0 is an empty bar at x 0; record i stands at x i in colour step i of the
 // class's colour table, so the oldest bar is the lightest. Loaded from the interface file "GraphBillTableViewCell".
-class GraphBillTableViewCell : public platform::TableViewCell,
-                               public platform::BarPlotDataSource {
+class GraphBillTableViewCell : public platform::TableViewCell, public platform::BarPlotDataSource {
 public:
     static constexpr const char* kNibName = "GraphBillTableViewCell";
     static constexpr const char* kReuseIdentifier = "GraphBillCell";

@@ -7,12 +7,12 @@
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/ui/InterfaceFile.h"
 
-namespace {
+namespace {}  // namespace
 
-}  // namespace
-
-const platform::InterfaceFileRegistration invoiceDetailsViewControllerInterfaceFile("", InvoiceDetailsViewController::kNibName, buildTableScreenInterface);
-const platform::ClassRegistration<InvoiceDetailsViewController> invoiceDetailsViewControllerRegistration(InvoiceDetailsViewController::kClassName);
+const platform::InterfaceFileRegistration invoiceDetailsViewControllerInterfaceFile(
+    "", InvoiceDetailsViewController::kNibName, buildTableScreenInterface);
+const platform::ClassRegistration<InvoiceDetailsViewController> invoiceDetailsViewControllerRegistration(
+    InvoiceDetailsViewController::kClassName);
 
 std::shared_ptr<InvoiceDetailsViewController> InvoiceDetailsViewController::create() {
     return std::make_shared<InvoiceDetailsViewController>();
@@ -20,7 +20,8 @@ std::shared_ptr<InvoiceDetailsViewController> InvoiceDetailsViewController::crea
 
 InvoiceDetailsViewController::InvoiceDetailsViewController() {
     outlet("tableView", [this](const std::shared_ptr<platform::Object>& o) {
-        setTableView(Replacement::checkAndReplaceTableViewWithCorrectStyle(std::dynamic_pointer_cast<platform::TableView>(o)));
+        setTableView(
+            Replacement::checkAndReplaceTableViewWithCorrectStyle(std::dynamic_pointer_cast<platform::TableView>(o)));
     });
 }
 
@@ -56,7 +57,7 @@ int InvoiceDetailsViewController::numberOfRowsInSection(platform::TableView& tab
 }
 
 std::shared_ptr<platform::TableViewCell> InvoiceDetailsViewController::cellForRowAtIndexPath(platform::TableView& table,
-                                                                                              platform::IndexPath path) {
+                                                                                             platform::IndexPath path) {
     if (path.section == Block) return billCell_;
     return DynamicContentHolder::cellForRowAtIndexPath(table, path);
 }

@@ -50,8 +50,10 @@ bool newerFirst(const std::shared_ptr<Invoice>& a, const std::shared_ptr<Invoice
 
 }  // namespace
 
-const platform::InterfaceFileRegistration invoicesViewControllerInterfaceFile("", InvoicesViewController::kNibName, buildInvoicesViewController);
-const platform::ClassRegistration<InvoicesViewController> invoicesViewControllerRegistration(InvoicesViewController::kClassName);
+const platform::InterfaceFileRegistration invoicesViewControllerInterfaceFile("", InvoicesViewController::kNibName,
+                                                                              buildInvoicesViewController);
+const platform::ClassRegistration<InvoicesViewController> invoicesViewControllerRegistration(
+    InvoicesViewController::kClassName);
 
 std::shared_ptr<InvoicesViewController> InvoicesViewController::create() {
     return std::make_shared<InvoicesViewController>();
@@ -63,7 +65,8 @@ InvoicesViewController::InvoicesViewController() {
         detailsViewController_ = std::dynamic_pointer_cast<InvoiceDetailsViewController>(o);
     });
     outlet("tableView", [this](const std::shared_ptr<platform::Object>& o) {
-        setTableView(Replacement::checkAndReplaceTableViewWithCorrectStyle(std::dynamic_pointer_cast<platform::TableView>(o)));
+        setTableView(
+            Replacement::checkAndReplaceTableViewWithCorrectStyle(std::dynamic_pointer_cast<platform::TableView>(o)));
     });
 }
 
@@ -116,7 +119,8 @@ void InvoicesViewController::loadInvoices() {
     std::stable_sort(invoicesArray_.begin(), invoicesArray_.end(), newerFirst);
 
     lastInvicesArray_.assign(invoicesArray_.begin(),
-                             invoicesArray_.begin() + static_cast<long>(std::min(kGraphInvoices, invoicesArray_.size())));
+                             invoicesArray_.begin() +
+                                 static_cast<long>(std::min(kGraphInvoices, invoicesArray_.size())));
     std::reverse(lastInvicesArray_.begin(), lastInvicesArray_.end());
     if (auto page = noInvoicesWebView()) page->setHidden(!invoicesArray_.empty());
     numOldBills_ = static_cast<int>(invoicesArray_.size());
@@ -131,7 +135,7 @@ int InvoicesViewController::numberOfRowsInSection(platform::TableView& table, in
 }
 
 std::shared_ptr<platform::TableViewCell> InvoicesViewController::cellForRowAtIndexPath(platform::TableView& table,
-                                                                                        platform::IndexPath path) {
+                                                                                       platform::IndexPath path) {
     if (path.section == Graph) {
         auto cell = std::dynamic_pointer_cast<GraphBillTableViewCell>(
             table.dequeueReusableCellWithIdentifier(GraphBillTableViewCell::kReuseIdentifier));
@@ -145,7 +149,8 @@ std::shared_ptr<platform::TableViewCell> InvoicesViewController::cellForRowAtInd
         auto cell = std::dynamic_pointer_cast<BillPayedCell>(
             table.dequeueReusableCellWithIdentifier(BillPayedCell::kReuseIdentifier));
         if (!cell) cell = BillPayedCell::cell();
-        if (path.row >= 0 && static_cast<size_t>(path.row) < invoicesArray_.size()) cell->setInvoice(invoicesArray_[path.row]);
+        if (path.row >= 0 && static_cast<size_t>(path.row) < invoicesArray_.size())
+            cell->setInvoice(invoicesArray_[path.row]);
         return cell;
     }
     return DynamicContentHolder::cellForRowAtIndexPath(table, path);
@@ -164,7 +169,8 @@ void InvoicesViewController::didSelectRowAtIndexPath(platform::TableView& table,
     auto keep = self<InvoicesViewController>();
     const auto& shown = invoicesArray_[path.row];
     auto context = DataStorage::sharedInstance()->managedObjectContext();
-    auto current = std::dynamic_pointer_cast<Invoice>(context ? context->objectRegisteredForID(shown->objectID()) : nullptr);
+    auto current =
+        std::dynamic_pointer_cast<Invoice>(context ? context->objectRegisteredForID(shown->objectID()) : nullptr);
     if (!current || current->isDeleted()) {
         // A refresh replaced the invoices since the list was built: show the list as it stands now.
         loadInvoices();
@@ -181,7 +187,8 @@ double InvoicesViewController::heightForFooterInSection(platform::TableView&, in
     return section == Graph ? kGraphFooterHeight : 0;
 }
 
-std::shared_ptr<platform::View> InvoicesViewController::viewForFooterInSection(platform::TableView& table, int section) {
+std::shared_ptr<platform::View> InvoicesViewController::viewForFooterInSection(platform::TableView& table,
+                                                                               int section) {
     if (section != Graph) return DynamicContentHolder::viewForFooterInSection(table, section);
     return HeaderView::headerViewForText(std::nullopt);
 }

@@ -23,12 +23,11 @@ void buildNewsViewController(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration newsViewControllerInterfaceFile("", NewsViewController::kNibName, buildNewsViewController);
+const platform::InterfaceFileRegistration newsViewControllerInterfaceFile("", NewsViewController::kNibName,
+                                                                          buildNewsViewController);
 const platform::ClassRegistration<NewsViewController> newsViewControllerRegistration(NewsViewController::kClassName);
 
-std::shared_ptr<NewsViewController> NewsViewController::create() {
-    return std::make_shared<NewsViewController>();
-}
+std::shared_ptr<NewsViewController> NewsViewController::create() { return std::make_shared<NewsViewController>(); }
 
 void NewsViewController::viewDidLoad() {
     DynamicContentHolder::viewDidLoad();
@@ -67,7 +66,7 @@ int NewsViewController::numberOfRowsInSection(platform::TableView& table, int se
 }
 
 std::shared_ptr<platform::TableViewCell> NewsViewController::cellForRowAtIndexPath(platform::TableView& table,
-                                                                                platform::IndexPath indexPath) {
+                                                                                   platform::IndexPath indexPath) {
     return DynamicContentHolder::cellForRowAtIndexPath(table, indexPath);
 }
 

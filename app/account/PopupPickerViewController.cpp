@@ -33,7 +33,9 @@ void buildPopupPicker(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration popupPickerViewControllerInterfaceFile("", PopupPickerViewController::kNibName, buildPopupPicker);
+const platform::InterfaceFileRegistration popupPickerViewControllerInterfaceFile("",
+                                                                                 PopupPickerViewController::kNibName,
+                                                                                 buildPopupPicker);
 
 std::shared_ptr<PopupPickerViewController> PopupPickerViewController::create() {
     return std::make_shared<PopupPickerViewController>();
@@ -54,9 +56,12 @@ void PopupPickerViewController::viewDidLoad() {
     }
     if (doneButton_) {
         std::weak_ptr<PopupPickerViewController> weak = self;
-        doneButton_->addTarget(weak, [weak](platform::Control&) {
-            if (auto picker = weak.lock()) picker->doneClicked();
-        }, platform::ControlEventTouchUpInside);
+        doneButton_->addTarget(
+            weak,
+            [weak](platform::Control&) {
+                if (auto picker = weak.lock()) picker->doneClicked();
+            },
+            platform::ControlEventTouchUpInside);
     }
     // The toolbar skin: the brand's tint and its background picture, when the build ships the picture.
     auto image = platform::Image::named(kToolbarImage);

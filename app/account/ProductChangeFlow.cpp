@@ -27,7 +27,9 @@ void ProductChangeFlow::returnToOverview(const std::shared_ptr<platform::Navigat
     auto top = navigation->topViewController();
     if (!top || top->className() != kOverviewClassName) return;
     // The overview rebuilds its pages when the chain ends; the application host forwards that to it.
-    const bool accepted = DataStorage::sharedInstance()->setReciver(
-        top, [](const platform::Value&, DataStorage::ReceiverCall) { DataLayerHost::current()->updateOverview(); });
+    const bool accepted =
+        DataStorage::sharedInstance()->setReciver(top, [](const platform::Value&, DataStorage::ReceiverCall) {
+            DataLayerHost::current()->updateOverview();
+        });
     if (accepted && reload) reload();
 }

@@ -57,8 +57,9 @@ void buildSelectServiceCell(platform::InterfaceBuilder& file) {
     for (auto& view : std::vector<std::shared_ptr<platform::View>>{title, subtitle, price, arrow, divider})
         band->addSubview(view);
 
-    auto details = file.make<platform::View>(
-        Rect::make(0, SelectServiceCell::kCollapsedHeight, 320, SelectServiceCell::kExpandedHeight - SelectServiceCell::kCollapsedHeight));
+    auto details =
+        file.make<platform::View>(Rect::make(0, SelectServiceCell::kCollapsedHeight, 320,
+                                             SelectServiceCell::kExpandedHeight - SelectServiceCell::kCollapsedHeight));
     details->setHidden(true);
     auto description = file.make<platform::Label>(Rect::make(12, 8, 296, 90));
     description->setFont(platform::Font::named("HelveticaNeue", 14));
@@ -87,13 +88,15 @@ void buildSelectServiceCell(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration selectServiceCellInterfaceFile("", SelectServiceCell::kNibName, buildSelectServiceCell);
+const platform::InterfaceFileRegistration selectServiceCellInterfaceFile("", SelectServiceCell::kNibName,
+                                                                         buildSelectServiceCell);
 
 std::shared_ptr<SelectServiceCell> SelectServiceCell::cell() {
     return platform::InterfaceFile::loadFirst<SelectServiceCell>(kNibName);
 }
 
-SelectServiceCell::SelectServiceCell() : platform::TableViewCell(platform::TableViewCellStyle::Default, kReuseIdentifier) {
+SelectServiceCell::SelectServiceCell()
+    : platform::TableViewCell(platform::TableViewCellStyle::Default, kReuseIdentifier) {
     outlet("titleView", titleView_);
     outlet("titleLabel", titleLabel_);
     outlet("subtitleLabel", subtitleLabel_);
@@ -114,9 +117,12 @@ void SelectServiceCell::awakeFromNib() {
     if (arrowImage_) collapsed_.arrow = arrowImage_->image();
     if (moreDetailsButton_) {
         std::weak_ptr<SelectServiceCell> weak = self<SelectServiceCell>();
-        moreDetailsButton_->addTarget(weak, [weak](platform::Control&) {
-            if (auto row = weak.lock()) row->upgradeButtonPressed();
-        }, platform::ControlEventTouchUpInside);
+        moreDetailsButton_->addTarget(
+            weak,
+            [weak](platform::Control&) {
+                if (auto row = weak.lock()) row->upgradeButtonPressed();
+            },
+            platform::ControlEventTouchUpInside);
     }
 }
 
@@ -166,17 +172,20 @@ void SelectServiceCell::alertViewDidSelectActionButton(SSAlertView&) {
     if (!product_) return;
     auto storage = DataStorage::sharedInstance();
     std::weak_ptr<SelectServiceCell> weak = self<SelectServiceCell>();
-    const bool accepted = storage->setReciver(weak, [weak](const platform::Value& result, DataStorage::ReceiverCall why) {
-        if (DataStorage::passOnOthersFailure(result, why)) return;  // not the purchase's answer
-        auto row = weak.lock();
-        if (!row || !row->purchaseUnderWay_ || !ProductChangeFlow::answersTheChange(why)) return;
-        row->purchaseUnderWay_ = false;
-        row->requestComplete(result);
-    });
+    const bool accepted =
+        storage->setReciver(weak, [weak](const platform::Value& result, DataStorage::ReceiverCall why) {
+            if (DataStorage::passOnOthersFailure(result, why)) return;  // not the purchase's answer
+            auto row = weak.lock();
+            if (!row || !row->purchaseUnderWay_ || !ProductChangeFlow::answersTheChange(why)) return;
+            row->purchaseUnderWay_ = false;
+            row->requestComplete(result);
+        });
     purchaseUnderWay_ = accepted;
     if (accepted) storage->updateProduct(product_->ID().value_or(""), true, product_->subscription());
-    else requestComplete(platform::Value{{"errorMessage", ""}});
-    DataLayerHost::current()->addStatisticEvent(kChangeEvent, platform::Value{{"Service Name", product_->name().value_or("")}});
+    else
+        requestComplete(platform::Value{{"errorMessage", ""}});
+    DataLayerHost::current()->addStatisticEvent(kChangeEvent,
+                                                platform::Value{{"Service Name", product_->name().value_or("")}});
 }
 
 void SelectServiceCell::requestComplete(const platform::Value& result) {
@@ -185,8 +194,10 @@ void SelectServiceCell::requestComplete(const platform::Value& result) {
         SSAlertView::shared()->showSimpleAlertWithTitle("", ProductChangeFlow::failureText(*failure));
         return;
     }
-    SSAlertView::shared()->showSimpleAlertWithTitle(
-        "", product_ ? ProductChangeFlow::textOr(product_->subscribeSuccess(), "SUBSCRIBE_SUCCESS") : localized("SUBSCRIBE_SUCCESS"));
+    SSAlertView::shared()->showSimpleAlertWithTitle("", product_
+                                                            ? ProductChangeFlow::textOr(product_->subscribeSuccess(),
+                                                                                        "SUBSCRIBE_SUCCESS")
+                                                            : localized("SUBSCRIBE_SUCCESS"));
     auto owner = product_ ? product_->subscription() : nullptr;
     ProductChangeFlow::returnToOverview(navigationController(), [owner] {
         if (owner) DataStorage::sharedInstance()->loadUsageInfoWithMSISDN(owner->msisdn().value_or(""), false, true);

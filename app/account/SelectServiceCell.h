@@ -36,7 +36,9 @@ public:
     void setProduct(const std::shared_ptr<Product>& product);
     bool serviceSelected() const { return serviceSelected_; }
     void setServiceSelected(bool selected);
-    std::shared_ptr<platform::NavigationController> navigationController() const { return navigationController_.lock(); }
+    std::shared_ptr<platform::NavigationController> navigationController() const {
+        return navigationController_.lock();
+    }
     void setNavigationController(std::weak_ptr<platform::NavigationController> navigation) {
         navigationController_ = std::move(navigation);
     }

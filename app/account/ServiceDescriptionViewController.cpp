@@ -80,16 +80,20 @@ void buildServicePage(platform::InterfaceBuilder& file) {
 }  // namespace
 
 // The content rows create the service page by class name.
-const platform::ClassRegistration<ServiceDescriptionViewController> serviceDescriptionViewControllerRegistration(ServiceDescriptionPage::kClassName);
+const platform::ClassRegistration<ServiceDescriptionViewController> serviceDescriptionViewControllerRegistration(
+    ServiceDescriptionPage::kClassName);
 // One layout under both file names.
-const platform::InterfaceFileRegistration serviceFile("", ServiceDescriptionViewController::kServiceNibName, buildServicePage);
-const platform::InterfaceFileRegistration packageFile("", ServiceDescriptionViewController::kPackageNibName, buildServicePage);
+const platform::InterfaceFileRegistration serviceFile("", ServiceDescriptionViewController::kServiceNibName,
+                                                      buildServicePage);
+const platform::InterfaceFileRegistration packageFile("", ServiceDescriptionViewController::kPackageNibName,
+                                                      buildServicePage);
 
 std::shared_ptr<ServiceDescriptionViewController> ServiceDescriptionViewController::create() {
     return createWithNib(kServiceNibName);
 }
 
-std::shared_ptr<ServiceDescriptionViewController> ServiceDescriptionViewController::createWithNib(const std::string& nibName) {
+std::shared_ptr<ServiceDescriptionViewController> ServiceDescriptionViewController::createWithNib(
+    const std::string& nibName) {
     return std::make_shared<ServiceDescriptionViewController>(nibName);
 }
 
@@ -156,7 +160,8 @@ void ServiceDescriptionViewController::configureWithProduct(const std::shared_pt
         }
     } else if (button) {
         if (active) button->setHidden(true);
-        else button->setTitle(localized("UPGRADE PACKAGES DETAILS"));
+        else
+            button->setTitle(localized("UPGRADE PACKAGES DETAILS"));
     }
 }
 
@@ -172,9 +177,12 @@ void ServiceDescriptionViewController::viewDidLoad() {
     if (descrText_) descrText_->setBackgroundColor(platform::Color::clear());
     if (auto scroll = scrollView()) scroll->setContentSize(view()->bounds().size);
     if (auto button = subsButton())
-        button->addTarget(weak, [weak](platform::Control&) {
-            if (auto page = weak.lock()) page->subsButtonPressed();
-        }, platform::ControlEventTouchUpInside);
+        button->addTarget(
+            weak,
+            [weak](platform::Control&) {
+                if (auto page = weak.lock()) page->subsButtonPressed();
+            },
+            platform::ControlEventTouchUpInside);
 
     // The file's layout values.
     if (nameLabel_) {
@@ -209,7 +217,8 @@ void ServiceDescriptionViewController::viewWillAppear(bool animated) {
     descrText_->setText(product.longDescr().value_or(""));
     auto shortLabel = shortDescriptionLabel();
     if (shortLabel) shortLabel->setText(product.shortDescr().value_or(""));
-    if (auto background = backgroundView()) background->setBackgroundColor(SelfServiceColors::colorWithCategory(product.category()));
+    if (auto background = backgroundView())
+        background->setBackgroundColor(SelfServiceColors::colorWithCategory(product.category()));
 
     // Picture: only the newest download counts.
     lastImageLoader_.reset();
@@ -219,7 +228,8 @@ void ServiceDescriptionViewController::viewWillAppear(bool animated) {
     imageView_->layer().setCornerRadius(4);
     if (hasText(product.iconURL())) {
         if (auto cached = storage->getCacheData(*product.iconURL())) showPicture(*cached);
-        else loadImage(*product.iconURL());
+        else
+            loadImage(*product.iconURL());
     } else {
         titleHeight_ = nameLabel_->sizeThatFits({descrText_->frame().width(), 10000}).height;
         titleXConstraint_ = 12;  // the name takes the picture's place at the left edge
@@ -329,7 +339,7 @@ void ServiceDescriptionViewController::requestComplete(const platform::Value& re
         SSAlertView::shared()->showSimpleAlertWithTitle("", ProductChangeFlow::failureText(*failure));
     } else {
         const std::string success =
-            !product_ ? localized("SUBSCRIBE_SUCCESS")
+            !product_            ? localized("SUBSCRIBE_SUCCESS")
             : isUnsubscription() ? ProductChangeFlow::textOr(product_->unsubscribeSuccess(), "UNSUBSCRIBE_SUCCESS")
                                  : ProductChangeFlow::textOr(product_->subscribeSuccess(), "SUBSCRIBE_SUCCESS");
         SSAlertView::shared()->showSimpleAlertWithTitle("", success);

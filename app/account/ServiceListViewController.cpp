@@ -24,10 +24,11 @@ void ServiceListViewController::loadProducts() {
     platform::FetchRequest request(Product::kEntityName);
     // Stored texts compared exactly, the number bound as a value.
     request.setPredicate(onlyOrderable()
-        ? platform::Predicate::format("active == %@ AND orderable == %@ AND subscription.msisdn == %@ AND type == %@",
-                                      activeValue(), std::string("true"), msisdn, std::string("SERVICE"))
-        : platform::Predicate::format("active == %@ AND subscription.msisdn == %@ AND type == %@", activeValue(),
-                                      msisdn, std::string("SERVICE")));
+                             ? platform::Predicate::format(
+                                   "active == %@ AND orderable == %@ AND subscription.msisdn == %@ AND type == %@",
+                                   activeValue(), std::string("true"), msisdn, std::string("SERVICE"))
+                             : platform::Predicate::format("active == %@ AND subscription.msisdn == %@ AND type == %@",
+                                                           activeValue(), msisdn, std::string("SERVICE")));
     std::vector<std::shared_ptr<Product>> products;
     for (auto& object : DataStorage::sharedInstance()->managedObjectContext()->executeFetchRequest(request))
         if (auto product = std::dynamic_pointer_cast<Product>(object)) products.push_back(product);
@@ -53,8 +54,8 @@ int ServiceListViewController::numberOfRowsInSection(platform::TableView& table,
     return DynamicContentHolder::numberOfRowsInSection(table, section);
 }
 
-std::shared_ptr<platform::TableViewCell> ServiceListViewController::cellForRowAtIndexPath(platform::TableView& table,
-                                                                                         platform::IndexPath indexPath) {
+std::shared_ptr<platform::TableViewCell> ServiceListViewController::cellForRowAtIndexPath(
+    platform::TableView& table, platform::IndexPath indexPath) {
     if (indexPath.section != kServiceSection) return DynamicContentHolder::cellForRowAtIndexPath(table, indexPath);
     auto cell = std::dynamic_pointer_cast<ContentCell>(table.dequeueReusableCellWithIdentifier(rowIdentifier()));
     if (!cell) cell = ContentCell::create(platform::TableViewCellStyle::Subtitle, rowIdentifier());
@@ -81,8 +82,10 @@ double ServiceListViewController::heightForRowAtIndexPath(platform::TableView&, 
     return indexPath.section == kServiceSection ? kServiceRowHeight : kContentRowHeight;
 }
 
-std::shared_ptr<platform::View> ServiceListViewController::viewForHeaderInSection(platform::TableView& table, int section) {
-    if (section == kServiceSection) return HeaderView::headerViewForText(platform::localizedString(sectionTitleKey(), ""));
+std::shared_ptr<platform::View> ServiceListViewController::viewForHeaderInSection(platform::TableView& table,
+                                                                                  int section) {
+    if (section == kServiceSection)
+        return HeaderView::headerViewForText(platform::localizedString(sectionTitleKey(), ""));
     return DynamicContentHolder::viewForHeaderInSection(table, section);
 }
 

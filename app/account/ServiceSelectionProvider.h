@@ -17,13 +17,16 @@ public:
     static constexpr const char* kEmptyRowIdentifier = "EmptyCell";
     static constexpr double kEmptyRowHeight = 60;
 
-    static std::shared_ptr<ServiceSelectionProvider> initWithContent(const std::vector<std::shared_ptr<Product>>& products);
+    static std::shared_ptr<ServiceSelectionProvider> initWithContent(
+        const std::vector<std::shared_ptr<Product>>& products);
     ServiceSelectionProvider() = default;
 
     const std::vector<std::shared_ptr<Product>>& services() const { return services_; }
     std::shared_ptr<platform::TableView> tableView() const { return tableView_.lock(); }
     void setTableView(std::weak_ptr<platform::TableView> table) { tableView_ = std::move(table); }
-    std::shared_ptr<platform::NavigationController> navigationController() const { return navigationController_.lock(); }
+    std::shared_ptr<platform::NavigationController> navigationController() const {
+        return navigationController_.lock();
+    }
     void setNavigationController(std::weak_ptr<platform::NavigationController> navigation) {
         navigationController_ = std::move(navigation);
     }

@@ -41,7 +41,8 @@ const platform::ClassRegistration<ServicesViewController> servicesViewController
 
 }  // namespace
 
-const platform::InterfaceFileRegistration servicesViewControllerInterfaceFile("", ServicesViewController::kNibName, buildServicesViewController);
+const platform::InterfaceFileRegistration servicesViewControllerInterfaceFile("", ServicesViewController::kNibName,
+                                                                              buildServicesViewController);
 
 std::shared_ptr<ServicesViewController> ServicesViewController::create() {
     return std::make_shared<ServicesViewController>();
@@ -52,7 +53,8 @@ ServicesViewController::ServicesViewController() {
     outlet("servicesNotAvailableLabel", servicesNotAvailableLabel_);
     outlet("addButton", addButton_);
     outlet("tableView", [this](const std::shared_ptr<platform::Object>& o) {
-        setTableView(Replacement::checkAndReplaceTableViewWithCorrectStyle(std::dynamic_pointer_cast<platform::TableView>(o)));
+        setTableView(
+            Replacement::checkAndReplaceTableViewWithCorrectStyle(std::dynamic_pointer_cast<platform::TableView>(o)));
     });
 }
 
@@ -67,9 +69,12 @@ void ServicesViewController::viewDidLoad() {
     if (servicesNotAvailableLabel_) servicesNotAvailableLabel_->setHidden(true);
     if (auto button = addButton()) {
         button->setTitle(platform::localizedString("ADD_SERVICE", ""));
-        button->addTarget(weak, [weak](platform::Control&) {
-            if (auto screen = weak.lock()) screen->addButtonAction();
-        }, platform::ControlEventTouchUpInside);
+        button->addTarget(
+            weak,
+            [weak](platform::Control&) {
+                if (auto screen = weak.lock()) screen->addButtonAction();
+            },
+            platform::ControlEventTouchUpInside);
     }
 }
 
@@ -88,7 +93,8 @@ double ServicesViewController::heightForFooterInSection(platform::TableView&, in
     return section == 2 ? kFooterHeight : 0;
 }
 
-std::shared_ptr<platform::View> ServicesViewController::viewForFooterInSection(platform::TableView& table, int section) {
+std::shared_ptr<platform::View> ServicesViewController::viewForFooterInSection(platform::TableView& table,
+                                                                               int section) {
     const double height = std::floor(heightForFooterInSection(table, section));
     auto footer = platform::View::create(Rect::make(0, 0, table.frame().width(), height));
     footer->setBackgroundColor(platform::Color::clear());

@@ -36,7 +36,8 @@ std::string contactType(const Value& contact) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration supportContactsViewControllerInterfaceFile("", SupportContactsViewController::kNibName, buildSupportContactsViewController);
+const platform::InterfaceFileRegistration supportContactsViewControllerInterfaceFile(
+    "", SupportContactsViewController::kNibName, buildSupportContactsViewController);
 
 std::shared_ptr<SupportContactsViewController> SupportContactsViewController::create() {
     return std::make_shared<SupportContactsViewController>();
@@ -45,7 +46,8 @@ std::shared_ptr<SupportContactsViewController> SupportContactsViewController::cr
 SupportContactsViewController::SupportContactsViewController() {
     outlet("supportMailViewController", supportMailViewController_);
     outlet("tableView", [this](const std::shared_ptr<platform::Object>& o) {
-        setTableView(Replacement::checkAndReplaceTableViewWithCorrectStyle(std::dynamic_pointer_cast<platform::TableView>(o)));
+        setTableView(
+            Replacement::checkAndReplaceTableViewWithCorrectStyle(std::dynamic_pointer_cast<platform::TableView>(o)));
     });
 }
 
@@ -94,15 +96,16 @@ int SupportContactsViewController::numberOfRowsInSection(platform::TableView& ta
     return section == 1 ? contactCount() + content : content;
 }
 
-std::shared_ptr<platform::TableViewCell> SupportContactsViewController::cellForRowAtIndexPath(platform::TableView& table,
-                                                                                           platform::IndexPath indexPath) {
+std::shared_ptr<platform::TableViewCell> SupportContactsViewController::cellForRowAtIndexPath(
+    platform::TableView& table, platform::IndexPath indexPath) {
     if (indexPath.section != 1) return DynamicContentHolder::cellForRowAtIndexPath(table, indexPath);
     if (indexPath.row < contactCount()) return contactCell(table, supArray_[size_t(indexPath.row)]);
-    return DynamicContentHolder::cellForRowAtIndexPath(table, platform::IndexPath::make(indexPath.row - contactCount(), 1));
+    return DynamicContentHolder::cellForRowAtIndexPath(table,
+                                                       platform::IndexPath::make(indexPath.row - contactCount(), 1));
 }
 
 std::shared_ptr<platform::TableViewCell> SupportContactsViewController::contactCell(platform::TableView& table,
-                                                                                 const Value& contact) {
+                                                                                    const Value& contact) {
     auto cell = std::dynamic_pointer_cast<ContentCell>(table.dequeueReusableCellWithIdentifier(kItemReuseIdentifier));
     if (!cell) cell = ContentCell::create(platform::TableViewCellStyle::Subtitle, kItemReuseIdentifier);
     cell->setConfig(nullptr);

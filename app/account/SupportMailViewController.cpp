@@ -75,8 +75,9 @@ void buildSupportMailViewController(platform::InterfaceBuilder& file) {
     submit->titleLabel()->setFont(platform::Font::named("HelveticaNeue-Medium", 17));
     submit->layer().setCornerRadius(4);
     submit->setAccessibilityIdentifier("submitButton");
-    for (auto& view : std::vector<std::shared_ptr<platform::View>>{title, area, subArea, nameLabel, name, emailLabel, email,
-                                                                   phoneLabel, phone, messageLabel, message, submit})
+    for (auto& view :
+         std::vector<std::shared_ptr<platform::View>>{title, area, subArea, nameLabel, name, emailLabel, email,
+                                                      phoneLabel, phone, messageLabel, message, submit})
         root->addSubview(view);
     auto picker = file.make<PopupPickerViewController>();
     auto owner = file.ownerAs<SupportMailViewController>();
@@ -111,12 +112,16 @@ std::optional<size_t> positionOf(const std::vector<std::string>& list, const std
 
 // Display title of a topic or sub-topic: the text of the key "ID_<ID>".
 std::string displayTitle(const Value& entry) {
-    return localized(platform::text::fillPlaceholder("ID_%@", platform::values::textOf(entry.is_object() && entry.contains("ID") ? entry["ID"] : Value()).value_or("")));
+    return localized(platform::text::fillPlaceholder(
+        "ID_%@",
+        platform::values::textOf(entry.is_object() && entry.contains("ID") ? entry["ID"] : Value()).value_or("")));
 }
 
 }  // namespace
 
-const platform::InterfaceFileRegistration supportMailViewControllerInterfaceFile("", SupportMailViewController::kNibName, buildSupportMailViewController);
+const platform::InterfaceFileRegistration supportMailViewControllerInterfaceFile("",
+                                                                                 SupportMailViewController::kNibName,
+                                                                                 buildSupportMailViewController);
 
 std::shared_ptr<SupportMailViewController> SupportMailViewController::create() {
     return std::make_shared<SupportMailViewController>();
@@ -172,7 +177,8 @@ void SupportMailViewController::viewDidLoad() {
     });
 
     setTitle(localized("MAIL_SUPPORT"));
-    if (titleLabel_) titleLabel_->setText(platform::text::fillPlaceholder(localized("CONTACT_BRANDNAME_VIA_EPOST"), brandName()));
+    if (titleLabel_)
+        titleLabel_->setText(platform::text::fillPlaceholder(localized("CONTACT_BRANDNAME_VIA_EPOST"), brandName()));
     if (nameLabel_) nameLabel_->setText(localized("NAME"));
     if (emailLabel_) emailLabel_->setText(localized("EMAIL_ADDRESS"));
     if (contactPhoneLabel_) contactPhoneLabel_->setText(localized("CONTACT_PHONE"));
@@ -189,16 +195,21 @@ void SupportMailViewController::viewDidLoad() {
         if (auto basic = data->BasicInfo()) user = basic->User();
     if (user && emailTextField_) emailTextField_->setText(user->Email().value_or(""));
     if (user && nameTextField_) nameTextField_->setText(user->Name().value_or(""));
-    if (phoneTextField_) phoneTextField_->setText(platform::UserDefaults::standard()->stringForKey("phoneNumber").value_or(""));
+    if (phoneTextField_)
+        phoneTextField_->setText(platform::UserDefaults::standard()->stringForKey("phoneNumber").value_or(""));
 
     buildTitleLists();
     resetSelectors();
 
-    auto connect = [weak](const std::shared_ptr<platform::Button>& button, void (SupportMailViewController::*action)()) {
+    auto connect = [weak](const std::shared_ptr<platform::Button>& button,
+                          void (SupportMailViewController::*action)()) {
         if (!button) return;
-        button->addTarget(weak, [weak, action](platform::Control&) {
-            if (auto form = weak.lock()) ((*form).*action)();
-        }, platform::ControlEventTouchUpInside);
+        button->addTarget(
+            weak,
+            [weak, action](platform::Control&) {
+                if (auto form = weak.lock()) ((*form).*action)();
+            },
+            platform::ControlEventTouchUpInside);
     };
     connect(supportAreaComboButton_, &SupportMailViewController::supportAreaComboButtonClicked);
     connect(supportSubAreaComboButton_, &SupportMailViewController::supportSubAreaComboButtonClicked);
@@ -262,7 +273,8 @@ void SupportMailViewController::supportSubAreaComboButtonClicked() {
     showPicker(button, titles);
 }
 
-void SupportMailViewController::showPicker(const std::shared_ptr<platform::Button>& combo, std::vector<std::string> items) {
+void SupportMailViewController::showPicker(const std::shared_ptr<platform::Button>& combo,
+                                           std::vector<std::string> items) {
     activeCombo_ = combo;
     if (pickerView_) {
         pickerView_->loadViewIfNeeded();
@@ -389,8 +401,8 @@ void SupportMailViewController::keyboardWasShown(const platform::Notification& n
     if (keyboardShown_) return;
     auto scroll = scrollView();
     if (scroll && submitButton_)
-        scroll->setContentSize({scroll->frame().size.width,
-                                platform::Keyboard::frameEnd(notification).size.height + submitButton_->frame().maxY()});
+        scroll->setContentSize({scroll->frame().size.width, platform::Keyboard::frameEnd(notification).size.height +
+                                                                submitButton_->frame().maxY()});
     keyboardShown_ = true;
     scrollToActiveTextBox();
 }
@@ -413,7 +425,8 @@ void SupportMailViewController::scrollToActiveTextBox() {
     if (!box || !scroll) return;
     const Rect f = box->frame();
     const double viewHeight = scroll->frame().size.height;
-    scroll->scrollRectToVisible(Rect::make(f.origin.x, f.origin.y - (viewHeight - f.size.height) / 2, f.size.width, viewHeight),
+    scroll->scrollRectToVisible(Rect::make(f.origin.x, f.origin.y - (viewHeight - f.size.height) / 2, f.size.width,
+                                           viewHeight),
                                 true);
 }
 

@@ -30,8 +30,10 @@ void buildSupportViewController(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration supportViewControllerInterfaceFile("", SupportViewController::kNibName, buildSupportViewController);
-const platform::ClassRegistration<SupportViewController> supportViewControllerRegistration(SupportViewController::kClassName);
+const platform::InterfaceFileRegistration supportViewControllerInterfaceFile("", SupportViewController::kNibName,
+                                                                             buildSupportViewController);
+const platform::ClassRegistration<SupportViewController> supportViewControllerRegistration(
+    SupportViewController::kClassName);
 
 std::shared_ptr<SupportViewController> SupportViewController::create() {
     return std::make_shared<SupportViewController>();
@@ -40,7 +42,8 @@ std::shared_ptr<SupportViewController> SupportViewController::create() {
 SupportViewController::SupportViewController() {
     outlet("supportContactsViewController", supportContactsViewController_);
     outlet("tableView", [this](const std::shared_ptr<platform::Object>& o) {
-        setTableView(Replacement::checkAndReplaceTableViewWithCorrectStyle(std::dynamic_pointer_cast<platform::TableView>(o)));
+        setTableView(
+            Replacement::checkAndReplaceTableViewWithCorrectStyle(std::dynamic_pointer_cast<platform::TableView>(o)));
     });
 }
 
@@ -88,9 +91,10 @@ int SupportViewController::numberOfRowsInSection(platform::TableView& table, int
 }
 
 std::shared_ptr<platform::TableViewCell> SupportViewController::cellForRowAtIndexPath(platform::TableView& table,
-                                                                                   platform::IndexPath indexPath) {
+                                                                                      platform::IndexPath indexPath) {
     if (indexPath.section != 1) return DynamicContentHolder::cellForRowAtIndexPath(table, indexPath);
-    auto cell = std::dynamic_pointer_cast<ContentCell>(table.dequeueReusableCellWithIdentifier(kContactsReuseIdentifier));
+    auto cell =
+        std::dynamic_pointer_cast<ContentCell>(table.dequeueReusableCellWithIdentifier(kContactsReuseIdentifier));
     if (!cell) cell = ContentCell::create(platform::TableViewCellStyle::Subtitle, kContactsReuseIdentifier);
     cell->textLabel()->setText(platform::localizedString("SUPPORT_CONTACTS"));
     cell->setAccessoryView(nullptr);

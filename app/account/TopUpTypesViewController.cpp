@@ -23,7 +23,8 @@ void addChoice(platform::InterfaceBuilder& file, const std::shared_ptr<platform:
     auto button = file.make<platform::Button>(Rect::make(12, y, 296, 64));
     button->setTag(tag);
     button->setBackgroundColor(SelfServiceColors::selfServicePurpleColor());
-    button->setAccessibilityIdentifier(tag == TopUpTypesViewController::kMobileDataTag ? "mobileDataButton" : "roamingDataButton");
+    button->setAccessibilityIdentifier(tag == TopUpTypesViewController::kMobileDataTag ? "mobileDataButton"
+                                                                                       : "roamingDataButton");
     auto title = file.make<platform::Label>(Rect::make(24, y + 10, 272, 22));
     title->setFont(platform::Font::named("HelveticaNeue-Medium", 17));
     title->setTextColor(platform::Color::whiteColor());
@@ -62,7 +63,8 @@ const platform::ClassRegistration<TopUpTypesViewController> topUpTypesViewContro
 
 }  // namespace
 
-const platform::InterfaceFileRegistration topUpTypesViewControllerInterfaceFile("", TopUpTypesViewController::kNibName, buildTopUpTypesViewController);
+const platform::InterfaceFileRegistration topUpTypesViewControllerInterfaceFile("", TopUpTypesViewController::kNibName,
+                                                                                buildTopUpTypesViewController);
 
 std::shared_ptr<TopUpTypesViewController> TopUpTypesViewController::create() {
     return std::make_shared<TopUpTypesViewController>();
@@ -99,11 +101,14 @@ void TopUpTypesViewController::viewDidLoad() {
     // The choice buttons send the one action, told apart by their tags.
     for (auto& button : {mobileDataButton_.lock(), roamingDataButton_.lock()})
         if (button)
-            button->addTarget(weak, [weak](platform::Control& sender) {
-                auto screen = weak.lock();
-                if (auto pressed = dynamic_cast<platform::Button*>(&sender); screen && pressed)
-                    screen->typeDataButtonSelected(*pressed);
-            }, platform::ControlEventTouchUpInside);
+            button->addTarget(
+                weak,
+                [weak](platform::Control& sender) {
+                    auto screen = weak.lock();
+                    if (auto pressed = dynamic_cast<platform::Button*>(&sender); screen && pressed)
+                        screen->typeDataButtonSelected(*pressed);
+                },
+                platform::ControlEventTouchUpInside);
     setTitle(localized("DATA_TYPES"));
     if (auto label = buyRoamingLabel()) label->setText(localized("BUY_ROAMING_DATA"));
     if (auto label = buyMobileLabel()) label->setText(localized("BUY_MOBILE_DATA"));
@@ -152,7 +157,8 @@ void TopUpTypesViewController::typeDataButtonSelected(platform::Button& sender) 
 
 // MARK: - Tables
 
-std::shared_ptr<DynamicContentProvider> TopUpTypesViewController::providerForTable(const platform::TableView& table) const {
+std::shared_ptr<DynamicContentProvider> TopUpTypesViewController::providerForTable(
+    const platform::TableView& table) const {
     for (size_t i = 0; i < dynamicTables_.size(); ++i)
         if (dynamicTables_[i].get() == &table) return providerForSection(static_cast<int>(i));
     return nullptr;
@@ -168,24 +174,28 @@ int TopUpTypesViewController::numberOfRowsInSection(platform::TableView& table, 
     return provider ? provider->amount() : 0;
 }
 
-std::shared_ptr<platform::TableViewCell> TopUpTypesViewController::cellForRowAtIndexPath(platform::TableView& table,
-                                                                                        platform::IndexPath indexPath) {
+std::shared_ptr<platform::TableViewCell> TopUpTypesViewController::cellForRowAtIndexPath(
+    platform::TableView& table, platform::IndexPath indexPath) {
     auto provider = providerForTable(table);
-    if (!provider) return ContentCell::create(platform::TableViewCellStyle::Subtitle, DynamicContentProvider::kReuseIdentifier);
+    if (!provider)
+        return ContentCell::create(platform::TableViewCellStyle::Subtitle, DynamicContentProvider::kReuseIdentifier);
     auto cell = provider->cellForRowAtIndexPath(indexPath);
-    if (auto content = std::dynamic_pointer_cast<ContentCell>(cell)) content->setNavigationController(navigationController());
+    if (auto content = std::dynamic_pointer_cast<ContentCell>(cell))
+        content->setNavigationController(navigationController());
     return cell;
 }
 
 // Each table shows its own provider's header: titled, untitled, or none for an empty provider.
 std::shared_ptr<platform::View> TopUpTypesViewController::viewForHeaderInSection(platform::TableView& table, int) {
     for (size_t i = 0; i < dynamicTables_.size(); ++i)
-        if (dynamicTables_[i].get() == &table) return DynamicContentHolder::viewForHeaderInSection(table, static_cast<int>(i));
+        if (dynamicTables_[i].get() == &table)
+            return DynamicContentHolder::viewForHeaderInSection(table, static_cast<int>(i));
     return nullptr;
 }
 
 double TopUpTypesViewController::heightForHeaderInSection(platform::TableView& table, int) {
     for (size_t i = 0; i < dynamicTables_.size(); ++i)
-        if (dynamicTables_[i].get() == &table) return DynamicContentHolder::heightForHeaderInSection(table, static_cast<int>(i));
+        if (dynamicTables_[i].get() == &table)
+            return DynamicContentHolder::heightForHeaderInSection(table, static_cast<int>(i));
     return 0;
 }

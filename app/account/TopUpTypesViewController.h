@@ -32,7 +32,9 @@ public:
         DynamicContentHolder::setSubscription(std::move(subscription));
     }
     // Kept for the openers; the screen does not read them.
-    void setLocalProducts(std::vector<std::shared_ptr<Product>> products) override { localProducts_ = std::move(products); }
+    void setLocalProducts(std::vector<std::shared_ptr<Product>> products) override {
+        localProducts_ = std::move(products);
+    }
     void setRoamingProducts(std::vector<std::shared_ptr<Product>> products) override {
         roamingProducts_ = std::move(products);
     }

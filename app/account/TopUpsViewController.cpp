@@ -22,7 +22,8 @@ const platform::ClassRegistration<TopUpsViewController> topUpsViewControllerRegi
 
 }  // namespace
 
-const platform::InterfaceFileRegistration topUpsViewControllerInterfaceFile("", TopUpsViewController::kNibName, buildTableScreenInterface);
+const platform::InterfaceFileRegistration topUpsViewControllerInterfaceFile("", TopUpsViewController::kNibName,
+                                                                            buildTableScreenInterface);
 
 std::shared_ptr<TopUpsViewController> TopUpsViewController::create() {
     return std::make_shared<TopUpsViewController>();
@@ -30,7 +31,8 @@ std::shared_ptr<TopUpsViewController> TopUpsViewController::create() {
 
 TopUpsViewController::TopUpsViewController() {
     outlet("tableView", [this](const std::shared_ptr<platform::Object>& o) {
-        setTableView(Replacement::checkAndReplaceTableViewWithCorrectStyle(std::dynamic_pointer_cast<platform::TableView>(o)));
+        setTableView(
+            Replacement::checkAndReplaceTableViewWithCorrectStyle(std::dynamic_pointer_cast<platform::TableView>(o)));
     });
 }
 
@@ -63,9 +65,10 @@ int TopUpsViewController::numberOfRowsInSection(platform::TableView& table, int 
 }
 
 std::shared_ptr<platform::TableViewCell> TopUpsViewController::cellForRowAtIndexPath(platform::TableView& table,
-                                                                                    platform::IndexPath indexPath) {
+                                                                                     platform::IndexPath indexPath) {
     if (indexPath.section == 1) {
-        auto cell = std::dynamic_pointer_cast<PackageCell>(table.dequeueReusableCellWithIdentifier(kPackageRowIdentifier));
+        auto cell =
+            std::dynamic_pointer_cast<PackageCell>(table.dequeueReusableCellWithIdentifier(kPackageRowIdentifier));
         if (!cell) {
             cell = PackageCell::cell();
             cell->titleLabel()->setTextColor(SelfServiceColors::selfServiceGreyCellLabels());
@@ -94,7 +97,8 @@ std::shared_ptr<platform::TableViewCell> TopUpsViewController::cellForRowAtIndex
 double TopUpsViewController::heightForRowAtIndexPath(platform::TableView&, platform::IndexPath indexPath) {
     if (indexPath.section == 1) return PackageCell::heightWithContentString(currentPackagesText());
     if (indexPath.section == kProductSection)
-        return indexPath.row == selectedIndex_ ? SelectServiceCell::kExpandedHeight : SelectServiceCell::kCollapsedHeight;
+        return indexPath.row == selectedIndex_ ? SelectServiceCell::kExpandedHeight
+                                               : SelectServiceCell::kCollapsedHeight;
     return kContentRowHeight;
 }
 

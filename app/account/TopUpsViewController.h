@@ -34,7 +34,9 @@ public:
     void setIsLocalData(bool local) override { isLocalData_ = local; }
     void setScreenTitle(std::string title) override { screenTitle_ = std::move(title); }
     // Replaced by the page's products when the view loads.
-    void setSectionsData(std::vector<std::shared_ptr<Product>> products) override { sectionsData_ = std::move(products); }
+    void setSectionsData(std::vector<std::shared_ptr<Product>> products) override {
+        sectionsData_ = std::move(products);
+    }
 
     using DynamicContentHolder::subscription;
     bool isLocalData() const { return isLocalData_; }

@@ -32,13 +32,15 @@ void buildUpgradePackageCell(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration upgradePackageCellInterfaceFile("", UpgradePackageCell::kNibName, buildUpgradePackageCell);
+const platform::InterfaceFileRegistration upgradePackageCellInterfaceFile("", UpgradePackageCell::kNibName,
+                                                                          buildUpgradePackageCell);
 
 std::shared_ptr<UpgradePackageCell> UpgradePackageCell::cell() {
     return platform::InterfaceFile::loadFirst<UpgradePackageCell>(kNibName);
 }
 
-UpgradePackageCell::UpgradePackageCell() : platform::TableViewCell(platform::TableViewCellStyle::Default, kReuseIdentifier) {
+UpgradePackageCell::UpgradePackageCell()
+    : platform::TableViewCell(platform::TableViewCellStyle::Default, kReuseIdentifier) {
     outlet("titleLabel", titleLabel_);
     outlet("descriptionLabel", descriptionLabel_);
     outlet("priceLabel", priceLabel_);

@@ -20,7 +20,8 @@ constexpr int kNoProvider = -1;
 
 }  // namespace
 
-const platform::InterfaceFileRegistration upgradePackagesViewControllerInterfaceFile("", UpgradePackagesViewController::kNibName, buildTableScreenInterface);
+const platform::InterfaceFileRegistration upgradePackagesViewControllerInterfaceFile(
+    "", UpgradePackagesViewController::kNibName, buildTableScreenInterface);
 
 std::shared_ptr<UpgradePackagesViewController> UpgradePackagesViewController::create() {
     return std::make_shared<UpgradePackagesViewController>();
@@ -28,7 +29,8 @@ std::shared_ptr<UpgradePackagesViewController> UpgradePackagesViewController::cr
 
 UpgradePackagesViewController::UpgradePackagesViewController() {
     outlet("tableView", [this](const std::shared_ptr<platform::Object>& o) {
-        setTableView(Replacement::checkAndReplaceTableViewWithCorrectStyle(std::dynamic_pointer_cast<platform::TableView>(o)));
+        setTableView(
+            Replacement::checkAndReplaceTableViewWithCorrectStyle(std::dynamic_pointer_cast<platform::TableView>(o)));
     });
 }
 
@@ -79,10 +81,11 @@ int UpgradePackagesViewController::numberOfRowsInSection(platform::TableView& ta
     return key == kNoProvider ? 0 : DynamicContentHolder::numberOfRowsInSection(table, key);
 }
 
-std::shared_ptr<platform::TableViewCell> UpgradePackagesViewController::cellForRowAtIndexPath(platform::TableView& table,
-                                                                                             platform::IndexPath indexPath) {
+std::shared_ptr<platform::TableViewCell> UpgradePackagesViewController::cellForRowAtIndexPath(
+    platform::TableView& table, platform::IndexPath indexPath) {
     if (indexPath.section == infoSectionNumber_) {
-        auto cell = std::dynamic_pointer_cast<PackageCell>(table.dequeueReusableCellWithIdentifier(kPackageRowIdentifier));
+        auto cell =
+            std::dynamic_pointer_cast<PackageCell>(table.dequeueReusableCellWithIdentifier(kPackageRowIdentifier));
         if (!cell) {
             cell = PackageCell::cell();
             cell->titleLabel()->setTextColor(SelfServiceColors::selfServiceGreyCellLabels());
@@ -94,7 +97,8 @@ std::shared_ptr<platform::TableViewCell> UpgradePackagesViewController::cellForR
     }
     if (indexPath.section == packagesSection() && serviceSelectionProvider_)
         return serviceSelectionProvider_->cellForIndex(indexPath.row);
-    return DynamicContentHolder::cellForRowAtIndexPath(table, {providerKeyForSection(indexPath.section), indexPath.row});
+    return DynamicContentHolder::cellForRowAtIndexPath(table,
+                                                       {providerKeyForSection(indexPath.section), indexPath.row});
 }
 
 double UpgradePackagesViewController::heightForRowAtIndexPath(platform::TableView&, platform::IndexPath indexPath) {
@@ -104,7 +108,8 @@ double UpgradePackagesViewController::heightForRowAtIndexPath(platform::TableVie
     return kContentRowHeight;
 }
 
-std::shared_ptr<platform::View> UpgradePackagesViewController::viewForHeaderInSection(platform::TableView& table, int section) {
+std::shared_ptr<platform::View> UpgradePackagesViewController::viewForHeaderInSection(platform::TableView& table,
+                                                                                      int section) {
     const int key = providerKeyForSection(section);
     return key == kNoProvider ? nullptr : DynamicContentHolder::viewForHeaderInSection(table, key);
 }

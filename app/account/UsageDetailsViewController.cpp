@@ -35,8 +35,11 @@ void buildUsageDetailsViewController(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration usageDetailsViewControllerInterfaceFile("", UsageDetailsViewController::kNibName, buildUsageDetailsViewController);
-const platform::ClassRegistration<UsageDetailsViewController> usageDetailsViewControllerRegistration(UsageDetailsViewController::kClassName);
+const platform::InterfaceFileRegistration usageDetailsViewControllerInterfaceFile("",
+                                                                                  UsageDetailsViewController::kNibName,
+                                                                                  buildUsageDetailsViewController);
+const platform::ClassRegistration<UsageDetailsViewController> usageDetailsViewControllerRegistration(
+    UsageDetailsViewController::kClassName);
 
 std::shared_ptr<UsageDetailsViewController> UsageDetailsViewController::create() {
     return std::make_shared<UsageDetailsViewController>();
@@ -48,7 +51,8 @@ std::string UsageDetailsViewController::money(double amount) {
     return SelfServiceFormatting::stringToCurrencyString(platform::text::formatFixed(amount, 2), false);
 }
 
-UsageDetailsViewController::BalanceFacts UsageDetailsViewController::balanceFacts(const std::shared_ptr<Subscription>& subscription) {
+UsageDetailsViewController::BalanceFacts UsageDetailsViewController::balanceFacts(
+    const std::shared_ptr<Subscription>& subscription) {
     BalanceFacts facts;
     auto balance = subscription ? subscription->balance() : nullptr;
     if (!balance) return facts;
@@ -60,7 +64,8 @@ UsageDetailsViewController::BalanceFacts UsageDetailsViewController::balanceFact
     return facts;
 }
 
-std::vector<std::shared_ptr<BalanceDetail>> UsageDetailsViewController::sortedDetails(const std::shared_ptr<Subscription>& subscription) {
+std::vector<std::shared_ptr<BalanceDetail>> UsageDetailsViewController::sortedDetails(
+    const std::shared_ptr<Subscription>& subscription) {
     std::vector<std::shared_ptr<BalanceDetail>> details;
     auto balance = subscription ? subscription->balance() : nullptr;
     if (balance)
@@ -142,7 +147,7 @@ std::shared_ptr<platform::TableViewCell> UsageDetailsViewController::totalCell(p
 }
 
 std::shared_ptr<platform::TableViewCell> UsageDetailsViewController::cellForRowAtIndexPath(platform::TableView& table,
-                                                                                            platform::IndexPath path) {
+                                                                                           platform::IndexPath path) {
     if (path.section == kTotalSection) return totalCell(table);
     if (!isDetailSection(path.section)) return DynamicContentHolder::cellForRowAtIndexPath(table, path);
     auto cell = std::dynamic_pointer_cast<PackageCell>(table.dequeueReusableCellWithIdentifier(kRowIdentifier));
@@ -166,10 +171,12 @@ double UsageDetailsViewController::heightForRowAtIndexPath(platform::TableView&,
 double UsageDetailsViewController::heightForHeaderInSection(platform::TableView& table, int section) {
     if (section == kTotalSection) return showsTimestamp() ? LastUpdatedHeaderView::viewHeight() : 0;
     if (isDetailSection(section)) return kDetailHeaderHeight;
-    return numberOfRowsInSection(table, section) > 0 ? DynamicContentHolder::heightForHeaderInSection(table, section) : 0;
+    return numberOfRowsInSection(table, section) > 0 ? DynamicContentHolder::heightForHeaderInSection(table, section)
+                                                     : 0;
 }
 
-std::shared_ptr<platform::View> UsageDetailsViewController::viewForHeaderInSection(platform::TableView& table, int section) {
+std::shared_ptr<platform::View> UsageDetailsViewController::viewForHeaderInSection(platform::TableView& table,
+                                                                                   int section) {
     if (section == kTotalSection) {
         if (!showsTimestamp()) return nullptr;
         auto header = LastUpdatedHeaderView::create();
@@ -178,7 +185,8 @@ std::shared_ptr<platform::View> UsageDetailsViewController::viewForHeaderInSecti
         header->setBackgroundColor(behind && behind->alpha >= 1 ? *behind : platform::Color::whiteColor());
         auto balance = subscription() ? subscription()->balance() : nullptr;
         if (balance && balance->lastUpdated())
-            header->setLastUpdatedString(SelfServiceFormatting::selfServiceFormattedForLastUpdatedFromDate(*balance->lastUpdated()));
+            header->setLastUpdatedString(
+                SelfServiceFormatting::selfServiceFormattedForLastUpdatedFromDate(*balance->lastUpdated()));
         return header;
     }
     if (isDetailSection(section))

@@ -37,9 +37,10 @@ void buildUsagesViewController(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration usagesViewControllerInterfaceFile("", UsagesViewController::kNibName, buildUsagesViewController);
-const platform::ClassRegistration<UsagesViewController> usagesViewControllerRegistration(UsagesViewController::kClassName,
-                                                                [] { return UsagesViewController::fromInterfaceFile(); });
+const platform::InterfaceFileRegistration usagesViewControllerInterfaceFile("", UsagesViewController::kNibName,
+                                                                            buildUsagesViewController);
+const platform::ClassRegistration<UsagesViewController> usagesViewControllerRegistration(
+    UsagesViewController::kClassName, [] { return UsagesViewController::fromInterfaceFile(); });
 
 std::shared_ptr<UsagesViewController> UsagesViewController::fromInterfaceFile() {
     return platform::InterfaceFile::loadFirst<UsagesViewController>(kNibName);
@@ -47,7 +48,8 @@ std::shared_ptr<UsagesViewController> UsagesViewController::fromInterfaceFile() 
 
 UsagesViewController::UsagesViewController() {
     outlet("tableView", [this](const std::shared_ptr<platform::Object>& o) {
-        setTableView(Replacement::checkAndReplaceTableViewWithCorrectStyle(std::dynamic_pointer_cast<platform::TableView>(o)));
+        setTableView(
+            Replacement::checkAndReplaceTableViewWithCorrectStyle(std::dynamic_pointer_cast<platform::TableView>(o)));
     });
 }
 
@@ -128,7 +130,7 @@ std::shared_ptr<platform::TableViewCell> UsagesViewController::totalCell(platfor
 }
 
 std::shared_ptr<platform::TableViewCell> UsagesViewController::cellForRowAtIndexPath(platform::TableView& table,
-                                                                                      platform::IndexPath path) {
+                                                                                     platform::IndexPath path) {
     if (path.section == kSummarySection) return isSummaryRow(path) ? summaryCell(table, path.row) : totalCell(table);
     if (!isDetailSection(path.section)) return DynamicContentHolder::cellForRowAtIndexPath(table, path);
     auto cell = std::dynamic_pointer_cast<PackageCell>(table.dequeueReusableCellWithIdentifier(kRowIdentifier));
@@ -168,7 +170,8 @@ void UsagesViewController::didSelectRowAtIndexPath(platform::TableView& table, p
 double UsagesViewController::heightForHeaderInSection(platform::TableView& table, int section) {
     if (section == kSummarySection) return 0;
     if (isDetailSection(section)) return kDetailHeaderHeight;
-    return numberOfRowsInSection(table, section) > 0 ? DynamicContentHolder::heightForHeaderInSection(table, section) : 0;
+    return numberOfRowsInSection(table, section) > 0 ? DynamicContentHolder::heightForHeaderInSection(table, section)
+                                                     : 0;
 }
 
 std::shared_ptr<platform::View> UsagesViewController::viewForHeaderInSection(platform::TableView& table, int section) {

@@ -40,6 +40,6 @@ std::shared_ptr<platform::Image> Additions::imageNamedForDevice(const std::strin
 }
 
 std::shared_ptr<platform::Image> Additions::resizableImagePortableWithCapSize(const platform::Image& image,
-                                                                             platform::Size capSize) {
+                                                                              platform::Size capSize) {
     return image.resizableImage({capSize.height, capSize.width, capSize.height, capSize.width});
 }

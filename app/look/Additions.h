@@ -17,5 +17,5 @@ public:
     static std::string tallScreenVariantName(const std::string& name);
     // A stretchable copy with caps of `capSize` on both sides of each axis.
     static std::shared_ptr<platform::Image> resizableImagePortableWithCapSize(const platform::Image& image,
-                                                                             platform::Size capSize);
+                                                                              platform::Size capSize);
 };

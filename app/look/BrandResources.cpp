@@ -9,7 +9,8 @@ namespace {
 
 bool isSubBundleFolder(const std::string& part) {
     static const std::string extension = ".bundle";
-    return part.size() > extension.size() && part.compare(part.size() - extension.size(), extension.size(), extension) == 0;
+    return part.size() > extension.size() &&
+           part.compare(part.size() - extension.size(), extension.size(), extension) == 0;
 }
 
 }  // namespace

@@ -119,9 +119,9 @@ ImageGen::ImageRef ImageGen::addContactImage(double s, const Color& color) {
         c.addArc(lowerCentre, discRadius, radians(210), radians(330), true);
         c.closePath();
         c.clip();
-        Gradient g = Gradient::make({Color::white(1, alphas[0]), Color::white(1, alphas[1]),
-                                     Color::white(1, alphas[2])},
-                                    {0, 0.5, 1});
+        Gradient g =
+            Gradient::make({Color::white(1, alphas[0]), Color::white(1, alphas[1]), Color::white(1, alphas[2])},
+                           {0, 0.5, 1});
         c.drawLinearGradient(g, Point{0, s}, Point{0, 0});
         c.restoreGState();
     };
@@ -340,7 +340,7 @@ ImageGen::ImageRef ImageGen::drawBarSubview(const platform::View& view, const Co
     const double textWidth = platform::singleLineWidth(text, font);
     if (textWidth > available) font.pointSize = std::max(8.0, font.pointSize * available / textWidth);
     const double lineHeight = font.lineHeight();
-    c.drawText(text, Rect::make(arrow, std::max(0.0, (h - lineHeight) / 2), available + 2, lineHeight),
-               font, Color::whiteColor(), platform::TextAlignment::Center, platform::LineBreakMode::TruncateTail, 1);
+    c.drawText(text, Rect::make(arrow, std::max(0.0, (h - lineHeight) / 2), available + 2, lineHeight), font,
+               Color::whiteColor(), platform::TextAlignment::Center, platform::LineBreakMode::TruncateTail, 1);
     return c.makeImage();
 }

@@ -47,5 +47,6 @@ std::shared_ptr<platform::Image> ResizingUIImage::aspectToFill(const platform::I
     if (ratio <= 0) return nullptr;
     const Size drawn{image.size().width / ratio, image.size().height / ratio};
     return draw(image, size,
-                Rect::make((size.width - drawn.width) / 2, (size.height - drawn.height) / 2, drawn.width, drawn.height));
+                Rect::make((size.width - drawn.width) / 2, (size.height - drawn.height) / 2, drawn.width,
+                           drawn.height));
 }

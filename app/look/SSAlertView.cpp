@@ -14,7 +14,8 @@ std::shared_ptr<TTAlertView> SSAlertView::showAlertWithTitle(const std::string& 
     return present(TTAlertView::create(title, message, weakSelf<SSAlertView>(), cancelTitle, {actionButtonTitle}));
 }
 
-std::shared_ptr<TTAlertView> SSAlertView::showSimpleAlertWithTitle(const std::string& title, const std::string& message) {
+std::shared_ptr<TTAlertView> SSAlertView::showSimpleAlertWithTitle(const std::string& title,
+                                                                   const std::string& message) {
     return present(TTAlertView::create(title, message, weakSelf<SSAlertView>(), std::string(kSimpleAlertButtonTitle)));
 }
 
@@ -38,8 +39,7 @@ void SSAlertView::clickedButtonAtIndex(TTAlertView& alert, int buttonIndex) {
     auto delegate = it != shownWith_.end() ? it->second.lock() : nullptr;
     if (!delegate) return;
     auto keep = self<SSAlertView>();
-    if (buttonIndex == kActionButtonIndex)
-        delegate->alertViewDidSelectActionButton(*this);
+    if (buttonIndex == kActionButtonIndex) delegate->alertViewDidSelectActionButton(*this);
     else
         delegate->alertViewDidSelectCancelButton(*this);
 }

@@ -36,7 +36,8 @@ public:
 
     // Both answer the alert on screen.
     std::shared_ptr<TTAlertView> showAlertWithTitle(const std::string& title, const std::string& message,
-                                                    const std::string& actionButtonTitle, const std::string& cancelTitle);
+                                                    const std::string& actionButtonTitle,
+                                                    const std::string& cancelTitle);
     std::shared_ptr<TTAlertView> showSimpleAlertWithTitle(const std::string& title, const std::string& message);
 
     // The custom alert's reports.

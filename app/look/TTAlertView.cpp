@@ -98,13 +98,15 @@ std::shared_ptr<platform::Button> TTAlertView::makeButton(const std::string& tit
     button->setTitleColor(kButtonTitleColor);
     // The alert is not owned by a shared_ptr yet while it is being built: the action finds it through the
     // button's place in the tree when it runs.
-    button->addAction([](platform::Control& sender) {
-        for (platform::View* view = sender.superviewPointer(); view; view = view->superviewPointer())
-            if (auto* alert = dynamic_cast<TTAlertView*>(view)) {
-                alert->buttonTapped(static_cast<platform::Button&>(sender));
-                return;
-            }
-    }, platform::ControlEventTouchUpInside);
+    button->addAction(
+        [](platform::Control& sender) {
+            for (platform::View* view = sender.superviewPointer(); view; view = view->superviewPointer())
+                if (auto* alert = dynamic_cast<TTAlertView*>(view)) {
+                    alert->buttonTapped(static_cast<platform::Button&>(sender));
+                    return;
+                }
+        },
+        platform::ControlEventTouchUpInside);
     return button;
 }
 
@@ -154,12 +156,14 @@ void TTAlertView::show() {
     layer().setRasterizationScale(platform::Screen::mainScreen()->scale());
     layer().setShouldRasterize(true);
     auto self = this->self<TTAlertView>();  // the completion holds the alert until it has run
-    View::animate(kFadeDuration, [self] { self->setAlpha(1); }, [self](bool) {
-        self->layer().setShouldRasterize(false);
-        if (self->dismissing_) return;
-        self->visible_ = true;
-        if (auto d = self->delegate()) d->didPresentAlertView(*self);
-    });
+    View::animate(
+        kFadeDuration, [self] { self->setAlpha(1); },
+        [self](bool) {
+            self->layer().setShouldRasterize(false);
+            if (self->dismissing_) return;
+            self->visible_ = true;
+            if (auto d = self->delegate()) d->didPresentAlertView(*self);
+        });
 
     platform::LayerAnimation popup;
     popup.keyPath = "transform";
@@ -179,13 +183,15 @@ void TTAlertView::dismissWithClickedButtonIndex(int buttonIndex, bool) {
     if (auto d = delegate()) d->willDismissWithButtonIndex(*this, buttonIndex);
     layer().setRasterizationScale(platform::Screen::mainScreen()->scale());
     layer().setShouldRasterize(true);
-    View::animate(kFadeDuration, [self] { self->setAlpha(0); }, [self, buttonIndex](bool) {
-        self->layer().setShouldRasterize(false);
-        self->removeFromSuperview();
-        self->visible_ = false;
-        self->dismissing_ = false;
-        if (auto d = self->delegate()) d->didDismissWithButtonIndex(*self, buttonIndex);
-    });
+    View::animate(
+        kFadeDuration, [self] { self->setAlpha(0); },
+        [self, buttonIndex](bool) {
+            self->layer().setShouldRasterize(false);
+            self->removeFromSuperview();
+            self->visible_ = false;
+            self->dismissing_ = false;
+            if (auto d = self->delegate()) d->didDismissWithButtonIndex(*self, buttonIndex);
+        });
 }
 
 void TTAlertView::layoutSubviews() {
@@ -218,8 +224,8 @@ void TTAlertView::layoutInWindow(const platform::Window* window) {
     setFrame(windowBounds);
     backgroundView_->setFrame(bounds());
 
-    const double cw = std::max(0.0, W - contentInsets_.left - contentInsets_.right - containerLeftInset_ -
-                                         containerRightInset_);
+    const double cw =
+        std::max(0.0, W - contentInsets_.left - contentInsets_.right - containerLeftInset_ - containerRightInset_);
     const double th = std::max(0.0, titleLabel_->sizeThatFits({cw, 0}).height);
     titleLabel_->setFrame(Rect::make(contentInsets_.left, contentInsets_.top, cw, th));
 
@@ -236,16 +242,17 @@ void TTAlertView::layoutInWindow(const platform::Window* window) {
         Rect::make(contentInsets_.left, contentInsets_.top + th + contentTitleMessageSpacer_, cw, mh));
     messageScrollView_->setContentSize(fitted);
 
-    const double yb = contentInsets_.top + th + contentTitleMessageSpacer_ + mh + contentInsets_.bottom + buttonInsets_.top;
-    const double rw = std::max(0.0, W - containerLeftInset_ - containerRightInset_ - buttonInsets_.left -
-                                        buttonInsets_.right);
+    const double yb =
+        contentInsets_.top + th + contentTitleMessageSpacer_ + mh + contentInsets_.bottom + buttonInsets_.top;
+    const double rw =
+        std::max(0.0, W - containerLeftInset_ - containerRightInset_ - buttonInsets_.left - buttonInsets_.right);
     layOutButtons(yb, rw, B);
 
     const double ch = yb + B + buttonInsets_.bottom;
     const double panelWidth = std::max(0.0, W - containerLeftInset_ - containerRightInset_);
     const double centred = H / 2 - ch / 2;
-    const double y = (containerMinVerticalInset_ > centred ? containerMinVerticalInset_ : centred) +
-                     containerVerticalOffset_;
+    const double y =
+        (containerMinVerticalInset_ > centred ? containerMinVerticalInset_ : centred) + containerVerticalOffset_;
     containerView_->setFrame(Rect::make(containerLeftInset_, y, panelWidth, ch));
 
     horisontalDividerView_->setFrame(Rect::make(0, yb, panelWidth, 1));
@@ -282,7 +289,8 @@ void TTAlertView::layOutButtons(double top, double rowWidth, double blockHeight)
     for (int i = 0; i < n; ++i) {
         if (i > 0) bottom -= (i == 1 ? buttonVerticalSpacerFirst_ : buttonVerticalSpacer_);
         const Size size = buttonSize(i, rowWidth, kButtonHeight);
-        buttons_[i]->setFrame(Rect::make(left + (rowWidth - size.width) / 2, bottom - size.height, size.width, size.height));
+        buttons_[i]->setFrame(
+            Rect::make(left + (rowWidth - size.width) / 2, bottom - size.height, size.width, size.height));
         bottom -= size.height;
     }
 }
@@ -331,7 +339,8 @@ void TTAlertView::registerButtonSize(int index, Size size) {
     relayoutIfVisible();
 }
 
-void TTAlertView::setButtonBackgroundImage(std::shared_ptr<platform::Image> image, unsigned state, Size size, int index) {
+void TTAlertView::setButtonBackgroundImage(std::shared_ptr<platform::Image> image, unsigned state, Size size,
+                                           int index) {
     auto button = buttonAtIndex(index);
     if (!button) return;
     button->setBackgroundImage(std::move(image), state);

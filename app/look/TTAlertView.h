@@ -91,7 +91,8 @@ public:
     std::optional<std::string> buttonTitleAtIndex(int index) const;
     const std::vector<std::shared_ptr<platform::Button>>& buttons() const { return buttons_; }
     // A background image (or image) with a size of its own for the button; a bad index changes nothing.
-    void setButtonBackgroundImage(std::shared_ptr<platform::Image> image, unsigned state, platform::Size size, int index);
+    void setButtonBackgroundImage(std::shared_ptr<platform::Image> image, unsigned state, platform::Size size,
+                                  int index);
     void setButtonImage(std::shared_ptr<platform::Image> image, unsigned state, platform::Size size, int index);
     // A background image, dropping the button's own size.
     void setButtonBackgroundImage(std::shared_ptr<platform::Image> image, unsigned state, int index);

@@ -45,7 +45,7 @@ void BaseQuotaCell::configureWithQuota(const std::shared_ptr<SimpleQuota>& quota
     if (!charged.empty()) {
         cost->setHidden(false);
         cost->setText(platform::text::fillPlaceholder(platform::localizedString("QUOTA_COST", ""),
-                                                SelfServiceFormatting::stringToCurrencyString(charged, false)));
+                                                      SelfServiceFormatting::stringToCurrencyString(charged, false)));
     } else {
         cost->setHidden(true);
     }
@@ -86,8 +86,10 @@ std::string BaseQuotaCell::imageNameForColor(const platform::Color& color, int c
         {"chevron_heading_orange", "Orange_buyData_arrow", "orange_circle", "Donut_orange"}};
     int row = 3;
     if (color == SelfServiceColors::selfServiceGreenColor()) row = 0;
-    else if (color == SelfServiceColors::selfServiceBlueColor()) row = 1;
-    else if (color == SelfServiceColors::selfServiceTurquoiseColor()) row = 2;
+    else if (color == SelfServiceColors::selfServiceBlueColor())
+        row = 1;
+    else if (color == SelfServiceColors::selfServiceTurquoiseColor())
+        row = 2;
     return names[row][column];
 }
 
@@ -111,7 +113,8 @@ void BaseQuotaCell::setupArrowWithColor(platform::Color color) {
 void BaseQuotaCell::placeArrow() {
     auto arrow = arrowImage();
     if (!arrow || !titleLabel_) return;
-    const double width = titleWidth_ > 0 ? titleLabel_->frame().width() : titleLabel_->sizeThatFits({kTitleFitWidth, 1e7}).width;
+    const double width =
+        titleWidth_ > 0 ? titleLabel_->frame().width() : titleLabel_->sizeThatFits({kTitleFitWidth, 1e7}).width;
     auto frame = arrow->frame();
     frame.origin.x = titleLabel_->frame().origin.x + width + kArrowGap;
     arrow->setFrame(frame);
@@ -153,7 +156,8 @@ void BaseQuotaCell::keepBelowTitleBlock(const platform::Rect& block) {
     // The first part under the block decides how far both move; a figure moved into the ring stays there.
     double push = 0;
     if (figureBelow) push = std::max(0.0, block.maxY() - *figureTop_);
-    else if (button && buttonTop_) push = std::max(0.0, block.maxY() - *buttonTop_);
+    else if (button && buttonTop_)
+        push = std::max(0.0, block.maxY() - *buttonTop_);
     if (figureBelow) {
         auto f = curLabel_->frame();
         f.origin.y = *figureTop_ + push;
@@ -169,8 +173,10 @@ void BaseQuotaCell::keepBelowTitleBlock(const platform::Rect& block) {
 std::string BaseQuotaCell::stringForValue(float value, const std::string& unit) {
     std::string text;
     if (unit == "MB") text = printf1("%.2f", value);
-    else if (unit == "GB") text = printf1(value < 1 ? "%.2f" : "%.1f", value);
-    else text = printf1("%.0f", value);
+    else if (unit == "GB")
+        text = printf1(value < 1 ? "%.2f" : "%.1f", value);
+    else
+        text = printf1("%.0f", value);
     return printf1("%g", platform::text::floatValue(text));
 }
 

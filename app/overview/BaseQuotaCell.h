@@ -68,10 +68,17 @@ public:
     double titleHeight() const { return titleHeight_; }
     double titleWidth() const { return titleWidth_; }
 
-    std::shared_ptr<platform::NavigationController> navigationController() const { return navigationController_.lock(); }
-    void setNavigationController(std::shared_ptr<platform::NavigationController> n) { navigationController_ = std::move(n); }
+    std::shared_ptr<platform::NavigationController> navigationController() const {
+        return navigationController_.lock();
+    }
+    void setNavigationController(std::shared_ptr<platform::NavigationController> n) {
+        navigationController_ = std::move(n);
+    }
     double prefWidth() const { return prefWidth_; }
-    void setPrefWidth(double width) { prefWidth_ = width; setNeedsLayout(); }
+    void setPrefWidth(double width) {
+        prefWidth_ = width;
+        setNeedsLayout();
+    }
     std::optional<platform::Color> cellColor() const { return cellColor_; }
     void setCellColor(platform::Color color) { cellColor_ = color; }
     const std::string& quotaTitle() const { return quotaTitle_; }

@@ -24,8 +24,8 @@ namespace {
 
 constexpr double kAxisGrey = 0.933;  // 238/255
 constexpr double kMajorTickLength = 12;
-constexpr double kUsageXLabelShift = 5;   // day labels sit a little lower than the axis's own offset
-constexpr double kYLabelShift = -50;      // y labels go to the right of the axis, into the right padding
+constexpr double kUsageXLabelShift = 5;  // day labels sit a little lower than the axis's own offset
+constexpr double kYLabelShift = -50;     // y labels go to the right of the axis, into the right padding
 constexpr int kYTickCount = 5;
 // Larger values are not meaningful amounts; keeps the whole-number arithmetic below from overflowing.
 constexpr double kLargestWholeNumber = 1e15;
@@ -67,9 +67,7 @@ void BillGraphView::setHostedGraph(std::shared_ptr<platform::XYGraph> graph) {
     setupAxis();
 }
 
-void BillGraphView::setupPlotSpace() {
-    plotSpace_ = hostedGraph() ? hostedGraph()->defaultPlotSpace() : nullptr;
-}
+void BillGraphView::setupPlotSpace() { plotSpace_ = hostedGraph() ? hostedGraph()->defaultPlotSpace() : nullptr; }
 
 void BillGraphView::setupAxis() {
     if (!hostedGraph()) return;

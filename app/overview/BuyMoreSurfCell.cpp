@@ -26,7 +26,8 @@ void buildBuyMoreSurfCell(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration buyMoreSurfCellInterfaceFile("", BuyMoreSurfCell::kNibName, buildBuyMoreSurfCell);
+const platform::InterfaceFileRegistration buyMoreSurfCellInterfaceFile("", BuyMoreSurfCell::kNibName,
+                                                                       buildBuyMoreSurfCell);
 
 std::shared_ptr<BuyMoreSurfCell> BuyMoreSurfCell::cell() {
     return platform::InterfaceFile::loadFirst<BuyMoreSurfCell>(kNibName);

@@ -6,7 +6,8 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/InterfaceFile.h"
 
-const platform::InterfaceFileRegistration expiredSubscriptionViewInterfaceFile("", ExpiredSubscriptionView::kNibName, OverviewInterfaceFiles::buildExpiredSubscriptionView);
+const platform::InterfaceFileRegistration expiredSubscriptionViewInterfaceFile(
+    "", ExpiredSubscriptionView::kNibName, OverviewInterfaceFiles::buildExpiredSubscriptionView);
 
 std::shared_ptr<ExpiredSubscriptionView> ExpiredSubscriptionView::view() {
     return platform::InterfaceFile::loadFirst<ExpiredSubscriptionView>(kNibName);
@@ -25,9 +26,12 @@ void ExpiredSubscriptionView::awakeFromNib() {
     if (!loginButton_) return;
     loginButton_->setTitle(platform::localizedString("LOGIN_AGAIN", ""));
     std::weak_ptr<ExpiredSubscriptionView> weak = self<ExpiredSubscriptionView>();
-    loginButton_->addTarget(weak, [weak](platform::Control&) {
-        if (auto view = weak.lock()) view->loginButtonPressed();
-    }, platform::ControlEventTouchUpInside);
+    loginButton_->addTarget(
+        weak,
+        [weak](platform::Control&) {
+            if (auto view = weak.lock()) view->loginButtonPressed();
+        },
+        platform::ControlEventTouchUpInside);
 }
 
 void ExpiredSubscriptionView::loginButtonPressed() {

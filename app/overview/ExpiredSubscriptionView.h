@@ -12,7 +12,8 @@ class User;
 class ExpiredSubscriptionViewDelegate {
 public:
     virtual ~ExpiredSubscriptionViewDelegate() = default;
-    virtual void expiredViewDidSelectLoginWithUser(ExpiredSubscriptionView& view, const std::shared_ptr<User>& user) = 0;
+    virtual void expiredViewDidSelectLoginWithUser(ExpiredSubscriptionView& view,
+                                                   const std::shared_ptr<User>& user) = 0;
 };
 
 // The footer of a page whose session has expired: LOGIN_EXPIRED, its explanation and a LOGIN_AGAIN button

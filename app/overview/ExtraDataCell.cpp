@@ -17,7 +17,8 @@ void buildExtraDataCell(platform::InterfaceBuilder& file) {
     for (const char* outlet : outlets) {
         auto l = file.make<platform::Label>(Rect::make(15, y, 290, 22));
         l->setFont(platform::Font::named(y < 10 ? "HelveticaNeue-Medium" : "HelveticaNeue", y < 10 ? 16 : 13));
-        l->setTextColor(y < 10 ? SelfServiceColors::selfServicePurpleColor() : SelfServiceColors::selfServiceGreyCellLabels());
+        l->setTextColor(y < 10 ? SelfServiceColors::selfServicePurpleColor()
+                               : SelfServiceColors::selfServiceGreyCellLabels());
         cell->contentView()->addSubview(l);
         file.connect(cell, outlet, l);
         y += 24;

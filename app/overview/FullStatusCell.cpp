@@ -12,7 +12,8 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/InterfaceFile.h"
 
-const platform::InterfaceFileRegistration fullStatusCellInterfaceFile("", FullStatusCell::kNibName, OverviewInterfaceFiles::buildFullStatusCell);
+const platform::InterfaceFileRegistration fullStatusCellInterfaceFile("", FullStatusCell::kNibName,
+                                                                      OverviewInterfaceFiles::buildFullStatusCell);
 
 std::shared_ptr<FullStatusCell> FullStatusCell::cell() {
     return platform::InterfaceFile::loadFirst<FullStatusCell>(kNibName);
@@ -33,18 +34,25 @@ FullStatusCell::~FullStatusCell() { platform::NotificationCenter::defaultCenter(
 void FullStatusCell::awakeFromNib() {
     platform::View::awakeFromNib();
     std::weak_ptr<FullStatusCell> weak = self<FullStatusCell>();
-    platform::NotificationCenter::defaultCenter().addObserver(
-        weak, platform::Application::didBecomeActiveNotification, [weak](const platform::Notification&) {
-            if (auto header = weak.lock()) header->nameSource_.reset();
-        });
+    platform::NotificationCenter::defaultCenter().addObserver(weak, platform::Application::didBecomeActiveNotification,
+                                                              [weak](const platform::Notification&) {
+                                                                  if (auto header = weak.lock())
+                                                                      header->nameSource_.reset();
+                                                              });
     if (leftButton_)
-        leftButton_->addTarget(weak, [weak](platform::Control&) {
-            if (auto header = weak.lock()) header->previousButtonAction();
-        }, platform::ControlEventTouchUpInside);
+        leftButton_->addTarget(
+            weak,
+            [weak](platform::Control&) {
+                if (auto header = weak.lock()) header->previousButtonAction();
+            },
+            platform::ControlEventTouchUpInside);
     if (rightButton_)
-        rightButton_->addTarget(weak, [weak](platform::Control&) {
-            if (auto header = weak.lock()) header->nextButtonAction();
-        }, platform::ControlEventTouchUpInside);
+        rightButton_->addTarget(
+            weak,
+            [weak](platform::Control&) {
+                if (auto header = weak.lock()) header->nextButtonAction();
+            },
+            platform::ControlEventTouchUpInside);
 }
 
 void FullStatusCell::setSubscription(std::shared_ptr<Subscription> subscription) {
@@ -67,7 +75,8 @@ void FullStatusCell::fillAllFields() {
                                 SelfServiceFormatting::packageNameForSubscription(subscription_));
     auto balance = subscription_->balance();
     if (datePeriodLabel_) {
-        auto date = balance ? SelfServiceFormatting::dateFromSelfServiceString(balance->NextInvoiceDate()) : std::nullopt;
+        auto date =
+            balance ? SelfServiceFormatting::dateFromSelfServiceString(balance->NextInvoiceDate()) : std::nullopt;
         datePeriodLabel_->setText(date ? std::to_string(SelfServiceFormatting::daysLeftToDate(*date)) + " " +
                                              platform::localizedString("DAYS_REMAINING", "")
                                        : "");
@@ -84,7 +93,8 @@ void FullStatusCell::fillAllFields() {
 }
 
 void FullStatusCell::fillTitle() {
-    const NameSource source{subscription_.get(), subscription_->msisdn().value_or(""), subscription_->nickname().value_or("")};
+    const NameSource source{subscription_.get(), subscription_->msisdn().value_or(""),
+                            subscription_->nickname().value_or("")};
     if (nameSource_ == source) {
         // Kept, or its look-up is still under way and fills the title when it answers.
         if (displayName_ && titleLabel_) titleLabel_->setText(*displayName_);
@@ -107,7 +117,8 @@ void FullStatusCell::setDividerPosition(double position) {
     // The page hands the header out at its present height, which may already be its least (a page too short to
     // scroll): the subtitle shows only where that height holds it above the divider.
     if (subtitleLable_)
-        subtitleLable_->setHidden(subtitleLable_->frame().maxY() > position - 2 || (maxHeight_ > 0 && maxHeight_ - position > 50));
+        subtitleLable_->setHidden(subtitleLable_->frame().maxY() > position - 2 ||
+                                  (maxHeight_ > 0 && maxHeight_ - position > 50));
     if (divider_) {
         auto frame = divider_->frame();
         frame.origin.y = position - 2;
@@ -138,7 +149,8 @@ void FullStatusCell::collapseViewWithDelta(double delta) {
     }
     const double span = maxHeight_ - minHeight_;
     if (titleLabel_)
-        titleLabel_->setFont(platform::Font::named("HelveticaNeue-Thin", kTitleSize - (span > 0 ? kTitleShrink * delta / span : 0)));
+        titleLabel_->setFont(
+            platform::Font::named("HelveticaNeue-Thin", kTitleSize - (span > 0 ? kTitleShrink * delta / span : 0)));
     const bool invoiceDate = hasNextInvoiceDate();
     auto strip = lastUpdatedView_ ? lastUpdatedView_->container() : nullptr;
     // The subtitle goes once the header no longer holds it above the divider: past 50 points of a header with the
@@ -170,5 +182,6 @@ void FullStatusCell::subscriptionDetailsControllerDidChangeSubscriptionName(cons
     ++fillGeneration_;
     displayName_ = name;
     if (subscription_)
-        nameSource_ = NameSource{subscription_.get(), subscription_->msisdn().value_or(""), subscription_->nickname().value_or("")};
+        nameSource_ = NameSource{subscription_.get(), subscription_->msisdn().value_or(""),
+                                 subscription_->nickname().value_or("")};
 }

@@ -49,7 +49,7 @@ public:
     // The subscription details screen renamed the subscription.
     void subscriptionDetailsControllerDidChangeSubscriptionName(const std::string& name);
     void subscriptionDetailsControllerDidChangeSubscriptionName(SubscriptionDetailsViewController&,
-                                                               const std::string& name) override {
+                                                                const std::string& name) override {
         subscriptionDetailsControllerDidChangeSubscriptionName(name);
     }
 
@@ -97,7 +97,7 @@ private:
     };
     void fillTitle();
 
-    int fillGeneration_ = 0;  // the display name of the latest look-up wins
-    std::optional<NameSource> nameSource_;     // none: the next fill looks the name up
-    std::optional<std::string> displayName_;   // none while its look-up is under way
+    int fillGeneration_ = 0;                  // the display name of the latest look-up wins
+    std::optional<NameSource> nameSource_;    // none: the next fill looks the name up
+    std::optional<std::string> displayName_;  // none while its look-up is under way
 };

@@ -4,7 +4,8 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/InterfaceFile.h"
 
-const platform::InterfaceFileRegistration lastUpdatedHeaderViewInterfaceFile("", LastUpdatedHeaderView::kNibName, OverviewInterfaceFiles::buildLastUpdatedHeaderView);
+const platform::InterfaceFileRegistration lastUpdatedHeaderViewInterfaceFile(
+    "", LastUpdatedHeaderView::kNibName, OverviewInterfaceFiles::buildLastUpdatedHeaderView);
 
 std::shared_ptr<LastUpdatedHeaderView> LastUpdatedHeaderView::create(platform::Rect frame) {
     auto view = std::make_shared<LastUpdatedHeaderView>(frame);

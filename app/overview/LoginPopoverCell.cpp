@@ -42,13 +42,15 @@ void buildLoginPopoverCell(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration loginPopoverCellInterfaceFile("", LoginPopoverCell::kNibName, buildLoginPopoverCell);
+const platform::InterfaceFileRegistration loginPopoverCellInterfaceFile("", LoginPopoverCell::kNibName,
+                                                                        buildLoginPopoverCell);
 
 std::shared_ptr<LoginPopoverCell> LoginPopoverCell::cell() {
     return platform::InterfaceFile::loadFirst<LoginPopoverCell>(kNibName);
 }
 
-LoginPopoverCell::LoginPopoverCell() : platform::TableViewCell(platform::TableViewCellStyle::Default, kReuseIdentifier) {
+LoginPopoverCell::LoginPopoverCell()
+    : platform::TableViewCell(platform::TableViewCellStyle::Default, kReuseIdentifier) {
     outlet("accountLabel", accountLabel_);
     outlet("loggedInLabel", loggedInLabel_);
     outlet("logoutButton", logoutButton_);
@@ -60,9 +62,12 @@ void LoginPopoverCell::awakeFromNib() {
     if (!button) return;
     button->setTitle(platform::localizedString("LOGOUT", ""));
     std::weak_ptr<LoginPopoverCell> weak = self<LoginPopoverCell>();
-    button->addTarget(weak, [weak](platform::Control&) {
-        if (auto row = weak.lock()) row->logout();
-    }, platform::ControlEventTouchUpInside);
+    button->addTarget(
+        weak,
+        [weak](platform::Control&) {
+            if (auto row = weak.lock()) row->logout();
+        },
+        platform::ControlEventTouchUpInside);
 }
 
 void LoginPopoverCell::setUserAccount(std::shared_ptr<User> user) {

@@ -42,7 +42,7 @@ public:
 
 private:
     std::shared_ptr<User> userAccount_;
-    std::shared_ptr<User> userToLogOut_;  // the account the open confirmation is about
+    std::shared_ptr<User> userToLogOut_;                // the account the open confirmation is about
     std::weak_ptr<LoginPopoverCellDelegate> delegate_;  // not owned
     std::weak_ptr<platform::Label> accountLabel_;
     std::weak_ptr<platform::Label> loggedInLabel_;

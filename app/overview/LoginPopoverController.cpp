@@ -11,9 +11,11 @@ using platform::Rect;
 namespace {
 
 void buildLoginPopoverController(platform::InterfaceBuilder& file) {
-    auto root = file.make<platform::View>(Rect::make(0, 0, LoginPopoverController::kWidth, LoginPopoverController::kRowHeight));
+    auto root =
+        file.make<platform::View>(Rect::make(0, 0, LoginPopoverController::kWidth, LoginPopoverController::kRowHeight));
     root->setBackgroundColor(platform::Color::whiteColor());
-    auto table = file.make<platform::TableView>(Rect::make(0, 0, LoginPopoverController::kWidth, LoginPopoverController::kRowHeight));
+    auto table = file.make<platform::TableView>(
+        Rect::make(0, 0, LoginPopoverController::kWidth, LoginPopoverController::kRowHeight));
     table->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
     table->setAccessibilityIdentifier("loginPopoverTable");
     root->addSubview(table);
@@ -24,7 +26,8 @@ void buildLoginPopoverController(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration loginPopoverControllerInterfaceFile("", LoginPopoverController::kNibName, buildLoginPopoverController);
+const platform::InterfaceFileRegistration loginPopoverControllerInterfaceFile("", LoginPopoverController::kNibName,
+                                                                              buildLoginPopoverController);
 
 std::shared_ptr<LoginPopoverController> LoginPopoverController::create() {
     return std::make_shared<LoginPopoverController>();
@@ -77,8 +80,9 @@ platform::Value LoginPopoverController::logoutEventProperties(const User& user) 
 int LoginPopoverController::numberOfRowsInSection(platform::TableView&, int) { return static_cast<int>(users_.size()); }
 
 std::shared_ptr<platform::TableViewCell> LoginPopoverController::cellForRowAtIndexPath(platform::TableView& table,
-                                                                                     platform::IndexPath path) {
-    auto cell = std::dynamic_pointer_cast<LoginPopoverCell>(table.dequeueReusableCellWithIdentifier(LoginPopoverCell::kReuseIdentifier));
+                                                                                       platform::IndexPath path) {
+    auto cell = std::dynamic_pointer_cast<LoginPopoverCell>(
+        table.dequeueReusableCellWithIdentifier(LoginPopoverCell::kReuseIdentifier));
     if (!cell) cell = LoginPopoverCell::cell();
     if (!cell) return platform::TableViewCell::create();
     if (path.row >= 0 && path.row < static_cast<int>(users_.size())) cell->setUserAccount(users_[path.row]);

@@ -29,13 +29,15 @@ void buildNoSubscriptionsCell(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration noSubscriptionsCellInterfaceFile("", NoSubscriptionsCell::kNibName, buildNoSubscriptionsCell);
+const platform::InterfaceFileRegistration noSubscriptionsCellInterfaceFile("", NoSubscriptionsCell::kNibName,
+                                                                           buildNoSubscriptionsCell);
 
 std::shared_ptr<NoSubscriptionsCell> NoSubscriptionsCell::cell() {
     return platform::InterfaceFile::loadFirst<NoSubscriptionsCell>(kNibName);
 }
 
-NoSubscriptionsCell::NoSubscriptionsCell() : platform::TableViewCell(platform::TableViewCellStyle::Default, kReuseIdentifier) {
+NoSubscriptionsCell::NoSubscriptionsCell()
+    : platform::TableViewCell(platform::TableViewCellStyle::Default, kReuseIdentifier) {
     outlet("noSubscriptiosLabel", noSubscriptiosLabel_);
     outlet("addSubscriptionLabel", addSubscriptionLabel_);
 }
@@ -44,5 +46,6 @@ void NoSubscriptionsCell::awakeFromNib() {
     platform::TableViewCell::awakeFromNib();
     setSelectionStyle(platform::TableViewCellSelectionStyle::None);
     if (auto label = noSubscriptiosLabel()) label->setText(platform::localizedString("NO_SUBSCRIPTIONS_TITLE", ""));
-    if (auto label = addSubscriptionLabel()) label->setText(platform::localizedString("NO_SUBSCRIPTIONS_DESCRIPTION", ""));
+    if (auto label = addSubscriptionLabel())
+        label->setText(platform::localizedString("NO_SUBSCRIPTIONS_DESCRIPTION", ""));
 }

@@ -26,7 +26,8 @@
 #include "platform/foundation/Value.h"
 #include "platform/ui/InterfaceFile.h"
 
-const platform::InterfaceFileRegistration overviewCellInterfaceFile("", OverviewCell::kNibName, OverviewInterfaceFiles::buildOverviewCell);
+const platform::InterfaceFileRegistration overviewCellInterfaceFile("", OverviewCell::kNibName,
+                                                                    OverviewInterfaceFiles::buildOverviewCell);
 
 namespace {
 
@@ -97,7 +98,8 @@ void OverviewCell::setupQuotaProviderWithSubscription(const std::shared_ptr<Subs
 
 void OverviewCell::setupTouUpProducts() {
     additionalCellsTitles_.clear();
-    for (auto key : {"CURRENT BILL", "INVOICE", "SERVICES_TITLE", "UPGRADE PACKAGES", "BUY_DATA", "SUBSCRIPTION_DETAILS"})
+    for (auto key :
+         {"CURRENT BILL", "INVOICE", "SERVICES_TITLE", "UPGRADE PACKAGES", "BUY_DATA", "SUBSCRIPTION_DETAILS"})
         additionalCellsTitles_.push_back(platform::localizedString(key, ""));
     auto aggregator = EntitiesAggregator::shared();
     const auto msisdn = currentSubscription_ ? currentSubscription_->msisdn() : std::nullopt;
@@ -128,7 +130,8 @@ void OverviewCell::loadComplete(const platform::Value& result) {
     if (quotasProvider_) quotasProvider_->loadForSubscription(currentSubscription_);
     auto message = result.is_object() ? platform::values::string(result, "errorMessage") : std::nullopt;
     if (message) DataLayerHost::current()->showErrorMessage(*message);
-    else if (tableView_) tableView_->reloadData();
+    else if (tableView_)
+        tableView_->reloadData();
 }
 
 void OverviewCell::collapseHeaderWithDelta(double delta) {
@@ -157,7 +160,8 @@ int OverviewCell::topContentCount() const {
 }
 
 bool OverviewCell::showsBalanceNotAvailable() const {
-    return currentSubscription_ && !currentSubscription_->balance() && (!quotasProvider_ || quotasProvider_->amount() == 0);
+    return currentSubscription_ && !currentSubscription_->balance() &&
+           (!quotasProvider_ || quotasProvider_->amount() == 0);
 }
 
 int OverviewCell::numberOfRowsInSection(platform::TableView&, int section) {
@@ -182,7 +186,8 @@ int OverviewCell::numberOfRowsInSection(platform::TableView&, int section) {
     }
 }
 
-std::shared_ptr<platform::TableViewCell> OverviewCell::cellForRowAtIndexPath(platform::TableView& table, platform::IndexPath path) {
+std::shared_ptr<platform::TableViewCell> OverviewCell::cellForRowAtIndexPath(platform::TableView& table,
+                                                                             platform::IndexPath path) {
     const int top = topContentCount();
     if (path.section == 0 && showsBalanceNotAvailable()) {
         auto cell = std::dynamic_pointer_cast<PackageCell>(table.dequeueReusableCellWithIdentifier("packageCell"));
@@ -198,7 +203,8 @@ std::shared_ptr<platform::TableViewCell> OverviewCell::cellForRowAtIndexPath(pla
     if ((path.section == 0 && path.row < top) || path.section == 4) {
         auto holder = dynamicContentHolder();
         auto cell = holder ? holder->cellForRowAtIndexPath(table, path) : nullptr;
-        if (auto content = std::dynamic_pointer_cast<ContentCell>(cell); content && path.section == 0) content->setIsCustom(true);
+        if (auto content = std::dynamic_pointer_cast<ContentCell>(cell); content && path.section == 0)
+            content->setIsCustom(true);
         return cell ? cell : platform::TableViewCell::create();
     }
     if (path.section == 0) {
@@ -208,17 +214,20 @@ std::shared_ptr<platform::TableViewCell> OverviewCell::cellForRowAtIndexPath(pla
         return cell;
     }
     if (path.section == 1) {
-        auto cell = std::dynamic_pointer_cast<StaticQuotaCell>(table.dequeueReusableCellWithIdentifier(StaticQuotaCell::kIdentifier));
+        auto cell = std::dynamic_pointer_cast<StaticQuotaCell>(
+            table.dequeueReusableCellWithIdentifier(StaticQuotaCell::kIdentifier));
         if (!cell) cell = platform::InterfaceFile::loadFirst<StaticQuotaCell>(StaticQuotaCell::kIdentifier);
         const auto& list = currentSubscription_->staticQuotas();
-        if (auto entry = platform::values::at(list, path.row)) cell->setQuotaType(platform::values::textOf(*entry).value_or(""));
+        if (auto entry = platform::values::at(list, path.row))
+            cell->setQuotaType(platform::values::textOf(*entry).value_or(""));
         return cell;
     }
     return simpleRow(path.section, path.row);
 }
 
 std::shared_ptr<platform::TableViewCell> OverviewCell::simpleRow(int section, int row) {
-    auto cell = std::dynamic_pointer_cast<PackageCell>(tableView_ ? tableView_->dequeueReusableCellWithIdentifier("UsageCell") : nullptr);
+    auto cell = std::dynamic_pointer_cast<PackageCell>(
+        tableView_ ? tableView_->dequeueReusableCellWithIdentifier("UsageCell") : nullptr);
     if (!cell) cell = PackageCell::simpleCell();
     cell->setBackgroundColor(SelfServiceColors::selfServiceGreyCellColor());
     cell->contentView()->setBackgroundColor(SelfServiceColors::selfServiceGreyCellColor());
@@ -241,9 +250,9 @@ std::shared_ptr<platform::TableViewCell> OverviewCell::simpleRow(int section, in
                 const double bonus = balance ? platform::text::doubleValue(balance->Bonus().value_or("")) : 0;
                 const bool post = upper(*payment) == "POST";
                 const double shown = (post ? amount : amount + bonus) + 0.0;  // no negative zero
-                const std::string text = platform::localizedString(post ? "CURRENT BILL" : "CURRENT_BALANCE_PREPAID", "") +
-                                         " | " +
-                                         SelfServiceFormatting::stringWithoutDecimalToCurrencyString(platform::text::formatFixed(shown, 6));
+                const std::string text =
+                    platform::localizedString(post ? "CURRENT BILL" : "CURRENT_BALANCE_PREPAID", "") + " | " +
+                    SelfServiceFormatting::stringWithoutDecimalToCurrencyString(platform::text::formatFixed(shown, 6));
                 platform::AttributedString attributed(text);
                 attributed.addForegroundColor(SelfServiceColors::selfServiceGreyColor(), text.find('|'), 1);
                 cell->titleLabel()->setText(text);
@@ -263,13 +272,16 @@ double OverviewCell::heightForRowAtIndexPath(platform::TableView&, platform::Ind
     switch (path.section) {
         case 0:
             if (showsBalanceNotAvailable())
-                return PackageCell::heightWithContentString(platform::localizedString("BALANCE_IS_NOT_AVAILABLE_MESSAGE", ""));
+                return PackageCell::heightWithContentString(
+                    platform::localizedString("BALANCE_IS_NOT_AVAILABLE_MESSAGE", ""));
             if (path.row < topContentCount()) return kContentRowHeight;
-            return quotasProvider_ ? quotasProvider_->heightForQuotaAtIndex(path.row - topContentCount(), kQuotaCellHeight)
-                                   : kQuotaCellHeight;
+            return quotasProvider_
+                       ? quotasProvider_->heightForQuotaAtIndex(path.row - topContentCount(), kQuotaCellHeight)
+                       : kQuotaCellHeight;
         case 1: return kQuotaCellHeight;
         case 2:
-            if (path.row == 1 && DataStorage::sharedInstance()->excludeInvoicesFromSubscription(currentSubscription_)) return 0;
+            if (path.row == 1 && DataStorage::sharedInstance()->excludeInvoicesFromSubscription(currentSubscription_))
+                return 0;
             return kOverviewRowHeight;
         case 4: return kBottomContentRowHeight;
         default: return kOverviewRowHeight;
@@ -309,7 +321,8 @@ void OverviewCell::didSelectRowAtIndexPath(platform::TableView& table, platform:
         // The details screen reports a new name to the page's header.
         std::weak_ptr<FullStatusCell> header = fullStatusCell_;
         pushScreen("SubscriptionDetailsViewController", [&](const std::shared_ptr<platform::Object>& screen) {
-            if (auto details = std::dynamic_pointer_cast<SubscriptionDetailsViewController>(screen)) details->setDelegate(header);
+            if (auto details = std::dynamic_pointer_cast<SubscriptionDetailsViewController>(screen))
+                details->setDelegate(header);
         });
     }
     table.deselectRowAtIndexPath(path, false);

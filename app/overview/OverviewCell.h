@@ -50,7 +50,9 @@ public:
     void setDynamicContentHolder(std::shared_ptr<DynamicContentHolder> holder);
     std::shared_ptr<DynamicContentHolder> dynamicContentHolder() const { return dynamicContentHolder_.lock(); }
     void setNavigationController(std::weak_ptr<platform::NavigationController> controller);
-    std::shared_ptr<platform::NavigationController> navigationController() const { return navigationController_.lock(); }
+    std::shared_ptr<platform::NavigationController> navigationController() const {
+        return navigationController_.lock();
+    }
     void setAllSubscriptionCount(int count) { allSubscriptionCount_ = count; }
     void setCurrentIndex(int index) { currentIndex_ = index; }
     int currentIndex() const { return currentIndex_; }
@@ -97,7 +99,8 @@ private:
     int topContentCount() const;
     bool showsBalanceNotAvailable() const;
     std::shared_ptr<platform::TableViewCell> simpleRow(int section, int row);
-    void pushScreen(const std::string& className, const std::function<void(const std::shared_ptr<platform::Object>&)>& give);
+    void pushScreen(const std::string& className,
+                    const std::function<void(const std::shared_ptr<platform::Object>&)>& give);
 
     std::weak_ptr<DynamicContentHolder> dynamicContentHolder_;  // not owned: the screen owns its pages
     std::weak_ptr<platform::NavigationController> navigationController_;

@@ -50,7 +50,8 @@ inline void shrinkFontToFit(platform::Label& label, double size, double smallest
 // its text needs, as far as the title's text leaves it, and the title the rest; where both texts together are
 // wider than the line, each keeps a share in the measure of its text, and their fonts shrink to fit. A hidden
 // label needs no room.
-inline void shareLine(platform::Label& title, platform::Label& value, double titleSize, double valueSize, double gap = 8) {
+inline void shareLine(platform::Label& title, platform::Label& value, double titleSize, double valueSize,
+                      double gap = 8) {
     const double left = title.frame().minX(), right = value.frame().maxX();
     const double room = right - left - gap;
     const double titleNeeds =

@@ -42,14 +42,16 @@ void buildPackageRow(InterfaceBuilder& file, const std::string& identifier, doub
     auto cell = file.make<PackageCell>(identifier);
     cell->setFrame(Rect::make(0, 0, 320, height));
     auto content = cell->contentView();
-    auto title = label(file, Rect::make(12, 0, titleWidth, height), "HelveticaNeue", 16, SelfServiceColors::selfServicePurpleColor());
+    auto title = label(file, Rect::make(12, 0, titleWidth, height), "HelveticaNeue", 16,
+                       SelfServiceColors::selfServicePurpleColor());
     auto amount = label(file, Rect::make(180, 0, 110, height), "HelveticaNeue", 16);
     amount->setTextAlignment(platform::TextAlignment::Right);
     auto top = line(file, Rect::make(0, 0, 320, 1));
     auto bottom = line(file, Rect::make(0, height - 1, 320, 1));
     auto arrow = file.make<platform::ImageView>(Rect::make(296, height / 2 - 7, 8, 14));
     arrow->setHidden(true);
-    for (auto& v : std::vector<std::shared_ptr<platform::View>>{title, amount, top, bottom, arrow}) content->addSubview(v);
+    for (auto& v : std::vector<std::shared_ptr<platform::View>>{title, amount, top, bottom, arrow})
+        content->addSubview(v);
     file.connect(cell, "titleLabel", title);
     file.connect(cell, "amountLabel", amount);
     file.connect(cell, "topDivider", top);
@@ -64,7 +66,8 @@ void buildPackageRow(InterfaceBuilder& file, const std::string& identifier, doub
         auto daysValue = label(file, Rect::make(190, 56, 118, 18), "HelveticaNeue-Medium", 13);
         nextValue->setTextAlignment(platform::TextAlignment::Right);
         daysValue->setTextAlignment(platform::TextAlignment::Right);
-        for (auto& v : std::vector<std::shared_ptr<platform::View>>{next, nextValue, days, daysValue}) content->addSubview(v);
+        for (auto& v : std::vector<std::shared_ptr<platform::View>>{next, nextValue, days, daysValue})
+            content->addSubview(v);
         file.connect(cell, "nextInvoiceLabel", next);
         file.connect(cell, "nextInvoiceValueLabel", nextValue);
         file.connect(cell, "daysLeftLabel", days);
@@ -78,7 +81,8 @@ void buildLastUpdated(InterfaceBuilder& file) {
     container->setBackgroundColor(platform::Color::clear());
     auto image = file.make<platform::ImageView>(Rect::make(12, 4, 12, 12));
     image->setImage(platform::Image::named("time_stamp"));
-    auto text = label(file, Rect::make(30, 0, 280, 20), "HelveticaNeue", 11, SelfServiceColors::selfServiceGreyCellLabels());
+    auto text =
+        label(file, Rect::make(30, 0, 280, 20), "HelveticaNeue", 11, SelfServiceColors::selfServiceGreyCellLabels());
     container->addSubview(image);
     container->addSubview(text);
     file.connect("container", container);
@@ -89,7 +93,8 @@ void buildLastUpdated(InterfaceBuilder& file) {
 
 // The parts every quota row has: title block with chevron, ring, figure, caption and cost, 320 x 139.
 template <class Cell>
-std::shared_ptr<Cell> quotaRow(InterfaceBuilder& file, Rect figureFrame = Rect::make(16, 84, 160, 36), double figureSize = 30,
+std::shared_ptr<Cell> quotaRow(InterfaceBuilder& file, Rect figureFrame = Rect::make(16, 84, 160, 36),
+                               double figureSize = 30,
                                platform::TextAlignment figureAlignment = platform::TextAlignment::Left) {
     auto cell = file.make<Cell>();
     cell->setFrame(Rect::make(0, 0, 320, 139));
@@ -139,7 +144,8 @@ void buildQuotaCell(InterfaceBuilder& file) {
     auto overImage = file.make<platform::ImageView>(Rect::make(196, 12, 112, 112));
     overImage->setBackgroundColor(SelfServiceColors::selfServicePurpleColor());
     overImage->layer().setCornerRadius(56);
-    auto overLabel = label(file, Rect::make(212, 44, 80, 20), "HelveticaNeue-Medium", 14, platform::Color::whiteColor());
+    auto overLabel =
+        label(file, Rect::make(212, 44, 80, 20), "HelveticaNeue-Medium", 14, platform::Color::whiteColor());
     overLabel->setTextAlignment(platform::TextAlignment::Center);
     auto circle = file.make<platform::ImageView>(Rect::make(196, 12, 112, 112));
     auto info = label(file, Rect::make(212, 58, 80, 20), "HelveticaNeue-Medium", 13, platform::Color::whiteColor());
@@ -148,8 +154,8 @@ void buildQuotaCell(InterfaceBuilder& file) {
     button->setTitleColor(platform::Color::whiteColor());
     button->titleLabel()->setFont(Font::named("HelveticaNeue-Medium", 13));
     button->setAccessibilityIdentifier("buyData");
-    for (auto& v : std::vector<std::shared_ptr<platform::View>>{overImage, overLabel, minLabel, maxLabel, middle, remaining,
-                                                                circle, info, button})
+    for (auto& v : std::vector<std::shared_ptr<platform::View>>{overImage, overLabel, minLabel, maxLabel, middle,
+                                                                remaining, circle, info, button})
         content->addSubview(v);
     file.connect(cell, "minLabel", minLabel);
     file.connect(cell, "maxLabel", maxLabel);
@@ -171,7 +177,8 @@ void buildWithoutLimit(InterfaceBuilder& file) {
     auto circle = file.make<platform::ImageView>(Rect::make(196, 12, 112, 112));
     auto info = label(file, Rect::make(212, 84, 80, 18), "HelveticaNeue", 12, platform::Color::whiteColor());
     info->setTextAlignment(platform::TextAlignment::Center);
-    for (auto& v : std::vector<std::shared_ptr<platform::View>>{circle, unlimited, divider, info}) content->addSubview(v);
+    for (auto& v : std::vector<std::shared_ptr<platform::View>>{circle, unlimited, divider, info})
+        content->addSubview(v);
     file.connect(cell, "unlimitedLabel", unlimited);
     file.connect(cell, "dividerView", divider);
     file.connect(cell, "circleImageView", circle);
@@ -204,14 +211,16 @@ void buildFullStatusCell(InterfaceBuilder& file) {
     auto header = file.make<FullStatusCell>(Rect::make(0, 0, 320, 134));
     header->setBackgroundColor(platform::Color::whiteColor());
     header->setAccessibilityIdentifier("pageHeader");
-    auto title = label(file, Rect::make(36, 8, 248, 40), "HelveticaNeue-Thin", 32, SelfServiceColors::selfServicePurpleColor());
+    auto title =
+        label(file, Rect::make(36, 8, 248, 40), "HelveticaNeue-Thin", 32, SelfServiceColors::selfServicePurpleColor());
     title->setTextAlignment(platform::TextAlignment::Center);
     // A long name takes two lines in a smaller size rather than losing its end.
     title->setNumberOfLines(2);
     title->setAdjustsFontSizeToFitWidth(true);
     auto subtitle = label(file, Rect::make(36, 50, 248, 20), "HelveticaNeue", 14);
     subtitle->setTextAlignment(platform::TextAlignment::Center);
-    auto days = label(file, Rect::make(36, 72, 248, 20), "HelveticaNeue-Medium", 13, SelfServiceColors::selfServiceGreyCellLabels());
+    auto days = label(file, Rect::make(36, 72, 248, 20), "HelveticaNeue-Medium", 13,
+                      SelfServiceColors::selfServiceGreyCellLabels());
     days->setTextAlignment(platform::TextAlignment::Center);
     auto left = file.make<platform::Button>(Rect::make(0, 14, 36, 36));
     left->setImage(platform::Image::named("left_page_arrow"));
@@ -221,7 +230,8 @@ void buildFullStatusCell(InterfaceBuilder& file) {
     right->setAccessibilityIdentifier("nextPage");
     auto divider = line(file, Rect::make(0, 132, 320, 2));
     auto stamp = file.make<LastUpdatedHeaderView>(Rect::make(0, 112, 320, LastUpdatedHeaderView::kViewHeight));
-    for (auto& v : std::vector<std::shared_ptr<platform::View>>{title, subtitle, days, left, right, stamp, divider}) header->addSubview(v);
+    for (auto& v : std::vector<std::shared_ptr<platform::View>>{title, subtitle, days, left, right, stamp, divider})
+        header->addSubview(v);
     file.connect(header, "titleLabel", title);
     file.connect(header, "subtitleLable", subtitle);
     file.connect(header, "datePeriodLabel", days);
@@ -234,7 +244,8 @@ void buildFullStatusCell(InterfaceBuilder& file) {
 
 void buildExpired(InterfaceBuilder& file) {
     auto footer = file.make<ExpiredSubscriptionView>(Rect::make(0, 0, 320, ExpiredSubscriptionView::kViewHeight));
-    auto title = label(file, Rect::make(20, 30, 280, 28), "HelveticaNeue-Medium", 22, SelfServiceColors::selfServicePurpleColor());
+    auto title = label(file, Rect::make(20, 30, 280, 28), "HelveticaNeue-Medium", 22,
+                       SelfServiceColors::selfServicePurpleColor());
     title->setTextAlignment(platform::TextAlignment::Center);
     auto text = label(file, Rect::make(20, 66, 280, 90), "HelveticaNeue", 14);
     text->setNumberOfLines(0);
@@ -290,8 +301,12 @@ void buildOverviewViewController(InterfaceBuilder& file) {
 }  // namespace
 
 void OverviewInterfaceFiles::buildSimpleCell(InterfaceBuilder& file) { buildPackageRow(file, "UsageCell", 49, false); }
-void OverviewInterfaceFiles::buildPackageCell(InterfaceBuilder& file) { buildPackageRow(file, "packageCell", 49, false, PackageCell::kContentWidth); }
-void OverviewInterfaceFiles::buildPackageWithDetails(InterfaceBuilder& file) { buildPackageRow(file, "UsageCell", 80, true); }
+void OverviewInterfaceFiles::buildPackageCell(InterfaceBuilder& file) {
+    buildPackageRow(file, "packageCell", 49, false, PackageCell::kContentWidth);
+}
+void OverviewInterfaceFiles::buildPackageWithDetails(InterfaceBuilder& file) {
+    buildPackageRow(file, "UsageCell", 80, true);
+}
 void OverviewInterfaceFiles::buildLastUpdatedHeaderView(InterfaceBuilder& file) { buildLastUpdated(file); }
 void OverviewInterfaceFiles::buildQuotaCell(InterfaceBuilder& file) { ::buildQuotaCell(file); }
 void OverviewInterfaceFiles::buildQuotaWithoutLimitCell(InterfaceBuilder& file) { buildWithoutLimit(file); }
@@ -300,4 +315,6 @@ void OverviewInterfaceFiles::buildStaticQuotaCell(InterfaceBuilder& file) { buil
 void OverviewInterfaceFiles::buildFullStatusCell(InterfaceBuilder& file) { ::buildFullStatusCell(file); }
 void OverviewInterfaceFiles::buildExpiredSubscriptionView(InterfaceBuilder& file) { buildExpired(file); }
 void OverviewInterfaceFiles::buildOverviewCell(InterfaceBuilder& file) { ::buildOverviewCell(file); }
-void OverviewInterfaceFiles::buildOverviewViewController(InterfaceBuilder& file) { ::buildOverviewViewController(file); }
+void OverviewInterfaceFiles::buildOverviewViewController(InterfaceBuilder& file) {
+    ::buildOverviewViewController(file);
+}

@@ -28,8 +28,8 @@
 #include "platform/ui/NavigationController.h"
 
 const platform::ClassRegistration<OverviewViewController> overviewViewControllerRegistration("OverviewViewController");
-const platform::InterfaceFileRegistration overviewViewControllerInterfaceFile("", OverviewViewController::kNibName,
-                                                      OverviewInterfaceFiles::buildOverviewViewController);
+const platform::InterfaceFileRegistration overviewViewControllerInterfaceFile(
+    "", OverviewViewController::kNibName, OverviewInterfaceFiles::buildOverviewViewController);
 
 std::shared_ptr<OverviewViewController> OverviewViewController::create() {
     return std::make_shared<OverviewViewController>();
@@ -44,7 +44,9 @@ OverviewViewController::OverviewViewController() {
     });
 }
 
-OverviewViewController::~OverviewViewController() { platform::NotificationCenter::defaultCenter().removeObserver(this); }
+OverviewViewController::~OverviewViewController() {
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
 
 void OverviewViewController::applyBarBackground() {
     auto navigation = navigationController();
@@ -57,7 +59,8 @@ void OverviewViewController::applyBarBackground() {
     // The opaque bar picture makes the bar opaque: the pages start below it, so the header is never covered.
     if (bar->isTranslucent()) {
         bar->setTranslucent(false);
-        if (isViewLoaded() && navigation->topViewController().get() == this) view()->setFrame(navigation->contentFrame());
+        if (isViewLoaded() && navigation->topViewController().get() == this)
+            view()->setFrame(navigation->contentFrame());
     }
 }
 
@@ -108,7 +111,8 @@ void OverviewViewController::prepareFirstPages() {
     // The quota rows' pictures of each colour (purple stands for the colours without a row of their own).
     for (auto& color : {SelfServiceColors::selfServiceGreenColor(), SelfServiceColors::selfServiceBlueColor(),
                         SelfServiceColors::selfServiceTurquoiseColor(), SelfServiceColors::selfServicePurpleColor()})
-        for (int column = 0; column < 4; ++column) platform::Image::named(BaseQuotaCell::imageNameForColor(color, column));
+        for (int column = 0; column < 4; ++column)
+            platform::Image::named(BaseQuotaCell::imageNameForColor(color, column));
     for (const char* name : {"time_stamp", "left_page_arrow", "right_page_arrow", "Grey_arrow_right", "default_icon",
                              "Purple_arrow_button", "Owner_icon", "cart"})
         platform::Image::named(name);
@@ -189,8 +193,7 @@ void OverviewViewController::updateCollectionView() {
 void OverviewViewController::updatePageOfNumber(const std::string& msisdn) {
     auto found = pageOfNumber_.find(msisdn);
     if (found == pageOfNumber_.end()) {
-        if (isViewLoaded() && view()->window())
-            updateCollectionView();
+        if (isViewLoaded() && view()->window()) updateCollectionView();
         else
             pagesOutOfDate_ = true;
         return;
@@ -216,7 +219,8 @@ std::shared_ptr<OverviewCell> OverviewViewController::firstVisibleCell() const {
     if (!collection) return nullptr;
     auto paths = collection->indexPathsForVisibleItems();
     if (paths.empty()) return nullptr;
-    return std::dynamic_pointer_cast<OverviewCell>(collection->cellForItemAtIndexPath(*std::min_element(paths.begin(), paths.end())));
+    return std::dynamic_pointer_cast<OverviewCell>(
+        collection->cellForItemAtIndexPath(*std::min_element(paths.begin(), paths.end())));
 }
 
 void OverviewViewController::resetCurrentCell() {
@@ -228,16 +232,18 @@ void OverviewViewController::moveCollectionViewToIndex(int index) {
     if (!collection || index < 0 || index >= static_cast<int>(allSubscriptions_.size())) return;
     previousCell_ = firstVisibleCell();
     collection->scrollToItemAtIndexPath({0, index}, platform::CollectionViewScrollPosition::None, true);
-    if (auto cell = std::dynamic_pointer_cast<OverviewCell>(collection->cellForItemAtIndexPath({0, index}))) cell->resetScrollVew();
+    if (auto cell = std::dynamic_pointer_cast<OverviewCell>(collection->cellForItemAtIndexPath({0, index})))
+        cell->resetScrollVew();
 }
 
 int OverviewViewController::numberOfItemsInSection(platform::CollectionView&, int) {
     return static_cast<int>(allSubscriptions_.size());
 }
 
-std::shared_ptr<platform::CollectionViewCell> OverviewViewController::cellForItemAtIndexPath(platform::CollectionView& collection,
-                                                                                            platform::IndexPath path) {
-    auto cell = std::dynamic_pointer_cast<OverviewCell>(collection.dequeueReusableCellWithReuseIdentifier(kCellIdentifier, path));
+std::shared_ptr<platform::CollectionViewCell> OverviewViewController::cellForItemAtIndexPath(
+    platform::CollectionView& collection, platform::IndexPath path) {
+    auto cell = std::dynamic_pointer_cast<OverviewCell>(
+        collection.dequeueReusableCellWithReuseIdentifier(kCellIdentifier, path));
     if (!cell) return platform::CollectionViewCell::create();
     configurePage(*cell, collection, path.row);
     return cell;
@@ -254,7 +260,8 @@ void OverviewViewController::configurePage(OverviewCell& cell, platform::Collect
 }
 
 std::optional<platform::Size> OverviewViewController::sizeForItemAtIndexPath(platform::CollectionView& collection,
-                                                                             platform::CollectionViewFlowLayout&, platform::IndexPath) {
+                                                                             platform::CollectionViewFlowLayout&,
+                                                                             platform::IndexPath) {
     return collection.frame().size;
 }
 
@@ -314,7 +321,8 @@ void OverviewViewController::updateUser(const std::shared_ptr<User>& user) {
         return;
     }
     for (auto& subscription : user->subscriptions()) {
-        const auto updating = platform::UserDefaults::standard()->stringForKey(DataStorage::kUpdatingNumberKey).value_or("");
+        const auto updating =
+            platform::UserDefaults::standard()->stringForKey(DataStorage::kUpdatingNumberKey).value_or("");
         auto primary = subscription->primaryUser();
         if (primary && subscription->msisdn().value_or("") != updating) renew(*primary);
     }

@@ -66,7 +66,8 @@ public:
     static void prepareFirstPages();
 
     int numberOfItemsInSection(platform::CollectionView&, int section) override;
-    std::shared_ptr<platform::CollectionViewCell> cellForItemAtIndexPath(platform::CollectionView&, platform::IndexPath) override;
+    std::shared_ptr<platform::CollectionViewCell> cellForItemAtIndexPath(platform::CollectionView&,
+                                                                         platform::IndexPath) override;
     std::optional<platform::Size> sizeForItemAtIndexPath(platform::CollectionView&, platform::CollectionViewFlowLayout&,
                                                          platform::IndexPath) override;
     void scrollViewDidScroll(platform::ScrollView&) override;
@@ -95,7 +96,7 @@ private:
     std::weak_ptr<platform::PageControl> pageControl_;
     std::vector<std::shared_ptr<Subscription>> allSubscriptions_;
     std::shared_ptr<OverviewCell> previousCell_;
-    std::set<std::string> renewedThisTime_;  // user names renewed by the activation under way
+    std::set<std::string> renewedThisTime_;              // user names renewed by the activation under way
     std::unordered_map<std::string, int> pageOfNumber_;  // the page of each number in allSubscriptions_
-    bool pagesOutOfDate_ = false;                         // a number came while the screen was covered
+    bool pagesOutOfDate_ = false;                        // a number came while the screen was covered
 };

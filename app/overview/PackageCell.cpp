@@ -16,9 +16,7 @@ const platform::InterfaceFileRegistration packageWithDetailsFile("", "PackageWit
 
 namespace {
 
-std::shared_ptr<PackageCell> load(const char* name) {
-    return platform::InterfaceFile::loadFirst<PackageCell>(name);
-}
+std::shared_ptr<PackageCell> load(const char* name) { return platform::InterfaceFile::loadFirst<PackageCell>(name); }
 
 }  // namespace
 

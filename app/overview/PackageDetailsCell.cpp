@@ -15,7 +15,8 @@ void buildPackageDetailsCell(platform::InterfaceBuilder& file) {
     auto cell = file.make<PackageDetailsCell>();
     cell->setFrame(Rect::make(0, 0, 320, 134));
     auto content = cell->contentView();
-    auto label = [&](const char* outlet, Rect frame, const char* font, double size, platform::Color colour, bool right) {
+    auto label = [&](const char* outlet, Rect frame, const char* font, double size, platform::Color colour,
+                     bool right) {
         auto l = file.make<platform::Label>(frame);
         l->setFont(platform::Font::named(font, size));
         l->setTextColor(colour);
@@ -48,7 +49,8 @@ void buildPackageDetailsCell(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration packageDetailsCellInterfaceFile("", PackageDetailsCell::kNibName, buildPackageDetailsCell);
+const platform::InterfaceFileRegistration packageDetailsCellInterfaceFile("", PackageDetailsCell::kNibName,
+                                                                          buildPackageDetailsCell);
 
 std::shared_ptr<PackageDetailsCell> PackageDetailsCell::cell() {
     return platform::InterfaceFile::loadFirst<PackageDetailsCell>(kNibName);

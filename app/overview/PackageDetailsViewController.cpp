@@ -65,7 +65,8 @@ void buildPackageDetailsViewController(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration packageDetailsViewControllerInterfaceFile("", PackageDetailsViewController::kClassName, buildPackageDetailsViewController);
+const platform::InterfaceFileRegistration packageDetailsViewControllerInterfaceFile(
+    "", PackageDetailsViewController::kClassName, buildPackageDetailsViewController);
 
 std::shared_ptr<PackageDetailsViewController> PackageDetailsViewController::create() {
     return std::make_shared<PackageDetailsViewController>();
@@ -73,7 +74,8 @@ std::shared_ptr<PackageDetailsViewController> PackageDetailsViewController::crea
 
 PackageDetailsViewController::PackageDetailsViewController() {
     outlet("tableView", [this](const std::shared_ptr<platform::Object>& o) {
-        setTableView(Replacement::checkAndReplaceTableViewWithCorrectStyle(std::dynamic_pointer_cast<platform::TableView>(o)));
+        setTableView(
+            Replacement::checkAndReplaceTableViewWithCorrectStyle(std::dynamic_pointer_cast<platform::TableView>(o)));
     });
     outlet("upgradePackagesViewController", [this](const std::shared_ptr<platform::Object>& o) {
         upgradePackagesViewController_ = std::dynamic_pointer_cast<platform::ViewController>(o);
@@ -98,7 +100,8 @@ void PackageDetailsViewController::getSourceQuotasForCategory(const std::optiona
     auto subscription = this->subscription();
     auto balance = isLive(subscription) ? subscription->balance() : nullptr;
     if (!isLive(balance)) return;
-    auto predicate = platform::Predicate::format("Category == %@ && Unit == %@", category.value_or(""), unit.value_or(""));
+    auto predicate =
+        platform::Predicate::format("Category == %@ && Unit == %@", category.value_or(""), unit.value_or(""));
     for (auto& quota : balance->Quotas())
         if (isLive(quota) && predicate->evaluate(*quota)) quotas_.push_back(quota);
 }
@@ -147,19 +150,24 @@ void PackageDetailsViewController::configureWithQuota(const Quota& q) {
     pkgName = platform::localizedString(key, "");
 }
 
-void PackageDetailsViewController::includedString(std::optional<std::string>& included, std::optional<std::string>& used,
-                                                  std::optional<std::string>& remain,
+void PackageDetailsViewController::includedString(std::optional<std::string>& included,
+                                                  std::optional<std::string>& used, std::optional<std::string>& remain,
                                                   std::optional<std::string>& remainDays) const {
     const std::string unitType = pkgUnit.value_or("");
     const std::string category = platform::text::lowercased(pkgType.value_or(""));
     std::string u;
     if (unitType == "NUMBER") {
         if (category == "sms" || category == "paygo_sms") u = platform::localizedString("SMS_UNIT", "");
-        else if (category == "mms" || category == "paygo_mms") u = platform::localizedString("MMS_UNIT", "");
-        else if (category == "smsmms") u = platform::localizedString("SMSMMS_UNIT", "");
-        else if (category == "voice" || category == "paygo_voice") u = platform::localizedString("VOICE_UNIT_NUMBER", "");
-        else if (category == "voice_nordic") u = platform::localizedString("VOICE_NORDIC_UNIT_NUMBER", "");
-        else u = category;
+        else if (category == "mms" || category == "paygo_mms")
+            u = platform::localizedString("MMS_UNIT", "");
+        else if (category == "smsmms")
+            u = platform::localizedString("SMSMMS_UNIT", "");
+        else if (category == "voice" || category == "paygo_voice")
+            u = platform::localizedString("VOICE_UNIT_NUMBER", "");
+        else if (category == "voice_nordic")
+            u = platform::localizedString("VOICE_NORDIC_UNIT_NUMBER", "");
+        else
+            u = category;
     } else if (unitType == "CURRENCY") {
         u = brand() == "Ruvesa" ? "EUR" : platform::UserDefaults::standard()->stringForKey("CURRENCY").value_or("");
     } else if (unitType == "SECOND") {
@@ -177,7 +185,8 @@ void PackageDetailsViewController::includedString(std::optional<std::string>& in
         const float maximum = unitType == "SECOND" ? kSecondRemainMaximum : kNumberRemainMaximum;
         if (pkgIncluded) included = printf2("%.0f", number(pkgIncluded) / divisor, u);
         if (pkgUsed) used = printf2("%.0f", number(pkgUsed) / divisor, u);
-        if (pkgRemain) remain = SelfServiceFormatting::stringForRemainValue(number(pkgRemain) / divisor, maximum, u, type);
+        if (pkgRemain)
+            remain = SelfServiceFormatting::stringForRemainValue(number(pkgRemain) / divisor, maximum, u, type);
     } else if (unitType == "BYTE") {
         const float limit = number(pkgIncluded);
         if (pkgIncluded)
@@ -192,7 +201,8 @@ void PackageDetailsViewController::includedString(std::optional<std::string>& in
         if (pkgRemain) remain = pairText(pkgRemain);
     } else {
         auto money = [&](const std::optional<std::string>& value) {
-            return SelfServiceFormatting::stringToCurrencyString(platform::text::formatShortest(number(value)), u, true, true);
+            return SelfServiceFormatting::stringToCurrencyString(platform::text::formatShortest(number(value)), u, true,
+                                                                 true);
         };
         if (pkgIncluded) included = money(pkgIncluded);
         if (pkgUsed) used = money(pkgUsed);
@@ -200,7 +210,8 @@ void PackageDetailsViewController::includedString(std::optional<std::string>& in
     }
     if (pkgIncluded == std::optional<std::string>("0") && pkgRemain == std::optional<std::string>("0")) included = "";
     auto storage = DataStorage::sharedInstance();
-    const bool showDaysLeft = !storage->configurationForKey("showQuotaDaysLeft") || storage->configurationBoolForKey("showQuotaDaysLeft");
+    const bool showDaysLeft =
+        !storage->configurationForKey("showQuotaDaysLeft") || storage->configurationBoolForKey("showQuotaDaysLeft");
     if (showDaysLeft) remainDays = pkgRemainDays;
 }
 
@@ -238,10 +249,11 @@ std::shared_ptr<platform::TableViewCell> PackageDetailsViewController::cellForRo
         auto quota = quotaForSection(path.section);
         if (quota) return quotaCell(table, *quota);
         // A refresh deleted this quota: an empty block until the screen is opened again.
-        auto cell = std::dynamic_pointer_cast<PackageDetailsCell>(table.dequeueReusableCellWithIdentifier(PackageDetailsCell::kNibName));
+        auto cell = std::dynamic_pointer_cast<PackageDetailsCell>(
+            table.dequeueReusableCellWithIdentifier(PackageDetailsCell::kNibName));
         if (!cell) cell = PackageDetailsCell::cell();
-        for (auto& l : {cell->curPkgLabel, cell->curIncludedValueLabel, cell->curUsedValueLabel, cell->curRemainValueLabel,
-                        cell->curRemainDaysValueLabel, cell->curNewPeriodValueLabel})
+        for (auto& l : {cell->curPkgLabel, cell->curIncludedValueLabel, cell->curUsedValueLabel,
+                        cell->curRemainValueLabel, cell->curRemainDaysValueLabel, cell->curNewPeriodValueLabel})
             if (l) l->setText("");
         cell->setNeedsLayout();
         return cell;
@@ -250,9 +262,11 @@ std::shared_ptr<platform::TableViewCell> PackageDetailsViewController::cellForRo
     return DynamicContentHolder::cellForRowAtIndexPath(table, path);
 }
 
-std::shared_ptr<platform::TableViewCell> PackageDetailsViewController::quotaCell(platform::TableView& table, const Quota& quota) {
+std::shared_ptr<platform::TableViewCell> PackageDetailsViewController::quotaCell(platform::TableView& table,
+                                                                                 const Quota& quota) {
     configureWithQuota(quota);
-    auto cell = std::dynamic_pointer_cast<PackageDetailsCell>(table.dequeueReusableCellWithIdentifier(PackageDetailsCell::kNibName));
+    auto cell = std::dynamic_pointer_cast<PackageDetailsCell>(
+        table.dequeueReusableCellWithIdentifier(PackageDetailsCell::kNibName));
     if (!cell) cell = PackageDetailsCell::cell();
     const bool useDescription = DataStorage::sharedInstance()->configurationBoolForKey("useQuotaDescription");
     if (cell->curPkgLabel) cell->curPkgLabel->setText(useDescription ? pkgDescription.value_or("") : pkgName);
@@ -270,7 +284,8 @@ std::shared_ptr<platform::TableViewCell> PackageDetailsViewController::quotaCell
     return cell;
 }
 
-std::shared_ptr<platform::TableViewCell> PackageDetailsViewController::upgradeCell(platform::TableView& table, int row) {
+std::shared_ptr<platform::TableViewCell> PackageDetailsViewController::upgradeCell(platform::TableView& table,
+                                                                                   int row) {
     auto cell = std::dynamic_pointer_cast<ContentCell>(table.dequeueReusableCellWithIdentifier(kUpgradeIdentifier));
     if (!cell) {
         cell = ContentCell::create(platform::TableViewCellStyle::Subtitle, kUpgradeIdentifier);
@@ -300,7 +315,8 @@ double PackageDetailsViewController::heightForFooterInSection(platform::TableVie
     return section == static_cast<int>(quotas_.size()) ? kSpacerHeight : 0;
 }
 
-std::shared_ptr<platform::View> PackageDetailsViewController::viewForFooterInSection(platform::TableView& table, int section) {
+std::shared_ptr<platform::View> PackageDetailsViewController::viewForFooterInSection(platform::TableView& table,
+                                                                                     int section) {
     if (section != static_cast<int>(quotas_.size())) return nullptr;
     return platform::View::create(Rect::make(0, 0, table.frame().size.width, kSpacerHeight));
 }

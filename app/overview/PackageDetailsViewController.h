@@ -44,7 +44,9 @@ public:
     int ammountOfSections() const { return static_cast<int>(quotas_.size()) + 3; }
 
     const std::vector<std::shared_ptr<Quota>>& quotas() const { return quotas_; }
-    std::shared_ptr<platform::ViewController> upgradePackagesViewController() const { return upgradePackagesViewController_; }
+    std::shared_ptr<platform::ViewController> upgradePackagesViewController() const {
+        return upgradePackagesViewController_;
+    }
     std::shared_ptr<platform::ViewController> buyMoreSurfViewController() const { return buyMoreSurfViewController_; }
 
     std::optional<std::string> pkgUnit, pkgIncluded, pkgUsed, pkgRemain, pkgType, pkgDescription;

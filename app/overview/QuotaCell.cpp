@@ -22,7 +22,8 @@
 #include "platform/ui/InterfaceFile.h"
 #include "platform/ui/ViewController.h"
 
-const platform::InterfaceFileRegistration quotaCellInterfaceFile("", QuotaCell::kIdentifier, OverviewInterfaceFiles::buildQuotaCell);
+const platform::InterfaceFileRegistration quotaCellInterfaceFile("", QuotaCell::kIdentifier,
+                                                                 OverviewInterfaceFiles::buildQuotaCell);
 
 namespace {
 
@@ -56,9 +57,12 @@ void QuotaCell::awakeFromNib() {
     subscriptions_.clear();
     std::weak_ptr<QuotaCell> weak = self<QuotaCell>();
     if (auto button = buyDataButton())
-        button->addTarget(weak, [weak](platform::Control&) {
-            if (auto cell = weak.lock()) cell->buyDataPressed();
-        }, platform::ControlEventTouchUpInside);
+        button->addTarget(
+            weak,
+            [weak](platform::Control&) {
+                if (auto cell = weak.lock()) cell->buyDataPressed();
+            },
+            platform::ControlEventTouchUpInside);
 }
 
 void QuotaCell::configureWithQuota(const std::shared_ptr<SimpleQuota>& quota) {
@@ -116,14 +120,14 @@ void QuotaCell::configureWithQuota(const std::shared_ptr<SimpleQuota>& quota) {
     std::string unit;
     if (configDefaultYes("showQuotaDetails")) {
         if (curLabel_) curLabel_->setHidden(false);
-        unit = SelfServiceFormatting::unitForSubscription(subscription_, quota->Unit.value_or(""), quota->Category.value_or(""),
-                                                          maxValue_);
+        unit = SelfServiceFormatting::unitForSubscription(subscription_, quota->Unit.value_or(""),
+                                                          quota->Category.value_or(""), maxValue_);
         if (curLabel_)
-            curLabel_->setText(config("showUsedInQuotaBar")
-                                   ? SelfServiceFormatting::usedValueForSubscription(subscription_, quota->Unit.value_or(""),
-                                                                                      currentValue_, unit)
-                                   : SelfServiceFormatting::remainValueForType(quota->Unit.value_or(""), remainingValue_,
-                                                                               unit, code));
+            curLabel_->setText(
+                config("showUsedInQuotaBar")
+                    ? SelfServiceFormatting::usedValueForSubscription(subscription_, quota->Unit.value_or(""),
+                                                                      currentValue_, unit)
+                    : SelfServiceFormatting::remainValueForType(quota->Unit.value_or(""), remainingValue_, unit, code));
     } else {
         if (curLabel_) curLabel_->setHidden(true);
         unit = platform::localizedString("PRICE_UNIT", "");
@@ -131,7 +135,8 @@ void QuotaCell::configureWithQuota(const std::shared_ptr<SimpleQuota>& quota) {
     const bool postVarko = platform::UserDefaults::standard()->stringForKey("BRAND_NAME").value_or("") == "Varko" &&
                            subscription_ && upper(subscription_->Payment().value_or("")) == "POST";
     if (descriptionLabel_)
-        descriptionLabel_->setText(platform::localizedString(postVarko ? "QUOTA_USED_POST" : "QUOTA_USED", "") + " " + unit);
+        descriptionLabel_->setText(platform::localizedString(postVarko ? "QUOTA_USED_POST" : "QUOTA_USED", "") + " " +
+                                   unit);
     writeFigures(*quota, unit);
 
     const bool noLimit = platform::text::floatValue(quota->Limit.value_or("")) == 0;
@@ -155,7 +160,8 @@ void QuotaCell::fitLimitIntoRing() {
     const bool twoLines = platform::TextLayout(maxLabel_->text(), font).size().width > frame.width();
     maxLabel_->setNumberOfLines(twoLines ? 2 : 1);
     maxLabel_->setLineBreakMode(twoLines ? platform::LineBreakMode::WordWrap : platform::LineBreakMode::TruncateTail);
-    if (twoLines) frame.size.height = std::ceil(platform::TextLayout(maxLabel_->text(), font, frame.width(), 2).size().height);
+    if (twoLines)
+        frame.size.height = std::ceil(platform::TextLayout(maxLabel_->text(), font, frame.width(), 2).size().height);
     maxLabel_->setFrame(frame);
 }
 

@@ -67,7 +67,8 @@ void buildQuotaDetailsCell(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration quotaDetailsCellInterfaceFile("", QuotaDetailsCell::kNibName, buildQuotaDetailsCell);
+const platform::InterfaceFileRegistration quotaDetailsCellInterfaceFile("", QuotaDetailsCell::kNibName,
+                                                                        buildQuotaDetailsCell);
 
 std::shared_ptr<QuotaDetailsCell> QuotaDetailsCell::cell() {
     return platform::InterfaceFile::loadFirst<QuotaDetailsCell>(kNibName);
@@ -144,7 +145,8 @@ void QuotaDetailsCell::fillFieldsWithQuota(const Quota& quota) {
     const std::string unit = SelfServiceFormatting::unitForSubscription(subscription_, type, category, max);
     const auto& keys = valueKeys();
     for (size_t i = 0; i < valueLabels_.size() && i < keys.size(); ++i)
-        if (valueLabels_[i]) valueLabels_[i]->setText(SelfServiceFormatting::valueForType(type, amount(quota, keys[i]), max, unit));
+        if (valueLabels_[i])
+            valueLabels_[i]->setText(SelfServiceFormatting::valueForType(type, amount(quota, keys[i]), max, unit));
 
     if (auto limit = limitQuotaLabel()) {
         limit->setHidden(false);
@@ -163,7 +165,9 @@ void QuotaDetailsCell::fillFieldsWithQuota(const Quota& quota) {
             title->setText(description);
         } else if (category.rfind("PAYGO", 0) == 0) {
             const size_t underscore = category.rfind('_');
-            title->setText(platform::localizedString(underscore == std::string::npos ? category : category.substr(underscore + 1), ""));
+            title->setText(
+                platform::localizedString(underscore == std::string::npos ? category : category.substr(underscore + 1),
+                                          ""));
         } else {
             title->setText(platform::localizedString(category, ""));
         }
@@ -172,11 +176,11 @@ void QuotaDetailsCell::fillFieldsWithQuota(const Quota& quota) {
 
 std::shared_ptr<platform::Label> QuotaDetailsCell::lineValueLabel(size_t i) const {
     switch (i) {
-    case 0: return usedValueLabel();
-    case 1: return remainingValueLabel();
-    case 2: return totalValueLabel();
-    case 3: return dateValueLabel();
-    default: return nullptr;
+        case 0: return usedValueLabel();
+        case 1: return remainingValueLabel();
+        case 2: return totalValueLabel();
+        case 3: return dateValueLabel();
+        default: return nullptr;
     }
 }
 

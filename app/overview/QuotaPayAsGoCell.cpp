@@ -13,11 +13,10 @@
 #include "platform/foundation/Value.h"
 #include "platform/ui/InterfaceFile.h"
 
-const platform::InterfaceFileRegistration quotaPayAsGoCellInterfaceFile("", QuotaPayAsGoCell::kIdentifier, OverviewInterfaceFiles::buildQuotaPayAsGoCell);
+const platform::InterfaceFileRegistration quotaPayAsGoCellInterfaceFile("", QuotaPayAsGoCell::kIdentifier,
+                                                                        OverviewInterfaceFiles::buildQuotaPayAsGoCell);
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 void QuotaPayAsGoCell::configureWithQuota(const std::shared_ptr<SimpleQuota>& quota) {
     BaseQuotaCell::configureWithQuota(quota);

@@ -65,7 +65,8 @@ void buildQuotaSummaryCell(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration quotaSummaryCellInterfaceFile("", QuotaSummaryCell::kNibName, buildQuotaSummaryCell);
+const platform::InterfaceFileRegistration quotaSummaryCellInterfaceFile("", QuotaSummaryCell::kNibName,
+                                                                        buildQuotaSummaryCell);
 
 std::shared_ptr<QuotaSummaryCell> QuotaSummaryCell::cell() {
     return platform::InterfaceFile::loadFirst<QuotaSummaryCell>(kNibName);
@@ -142,7 +143,8 @@ void QuotaSummaryCell::fillFieldsWithQuota(const SimpleQuota& quota) {
         totalText = amounts[2] + " " + unit;
     } else {
         usedText = SelfServiceFormatting::usedValueForSubscription(subscription_, type, usedShown, unit);
-        remainingText = SelfServiceFormatting::remainValueForType(type, remaining, unit, platform::text::uppercased(category));
+        remainingText =
+            SelfServiceFormatting::remainValueForType(type, remaining, unit, platform::text::uppercased(category));
         totalText = quotaValueStringForType(type, usedShown, limit, unit);
     }
     if (usedLabel) usedLabel->setText(usedText);
@@ -175,7 +177,8 @@ void QuotaSummaryCell::fillFieldsWithQuota(const SimpleQuota& quota) {
         l->setHidden(hideExpiry);
         moveTo(l, height - kExpiryAboveBottom);
     }
-    if (auto title = expirationTitleLabel(), date = expirationDateLabel(); title && date) shareLine(*title, *date, 14, 14);
+    if (auto title = expirationTitleLabel(), date = expirationDateLabel(); title && date)
+        shareLine(*title, *date, 14, 14);
 
     if (allowance != "QUOTA") {
         if (remainingLabel) remainingLabel->setHidden(true);

@@ -42,9 +42,8 @@ bool allLive(const std::vector<std::shared_ptr<T>>& objects) {
 
 std::vector<std::shared_ptr<DataPoint>> sortedByDate(std::vector<std::shared_ptr<DataPoint>> points) {
     points.erase(std::remove_if(points.begin(), points.end(), [](const auto& p) { return !isLive(p); }), points.end());
-    std::stable_sort(points.begin(), points.end(), [](const auto& a, const auto& b) {
-        return a->date().value_or(0) < b->date().value_or(0);
-    });
+    std::stable_sort(points.begin(), points.end(),
+                     [](const auto& a, const auto& b) { return a->date().value_or(0) < b->date().value_or(0); });
     return points;
 }
 
@@ -61,7 +60,8 @@ std::vector<std::string> serviceIDsOf(const platform::Value& ids) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration quotaUsageDetailsViewControllerInterfaceFile("", QuotaUsageDetailsViewController::kClassName, buildTableScreenInterface);
+const platform::InterfaceFileRegistration quotaUsageDetailsViewControllerInterfaceFile(
+    "", QuotaUsageDetailsViewController::kClassName, buildTableScreenInterface);
 
 std::shared_ptr<QuotaUsageDetailsViewController> QuotaUsageDetailsViewController::create() {
     return std::make_shared<QuotaUsageDetailsViewController>();
@@ -103,13 +103,13 @@ void QuotaUsageDetailsViewController::loadGraphData() {
     if (!subscription) return;
     // The screen is held until the answer has been handled, even when it has been closed meanwhile.
     auto self = this->self<QuotaUsageDetailsViewController>();
-    DataStorage::sharedInstance()->loadGraphDataWithMSISDN(
-        subscription->msisdn().value_or(""), currentQuota_->serviceIDs, currentQuota_->Unit.value_or(""),
-        [self](const std::shared_ptr<GraphDataGroup>& group) {
-            self->takeGraphGroup(group);
-            self->setupScreenTitle();
-            if (auto table = self->tableView()) table->reloadData();
-        });
+    DataStorage::sharedInstance()->loadGraphDataWithMSISDN(subscription->msisdn().value_or(""),
+                                                           currentQuota_->serviceIDs, currentQuota_->Unit.value_or(""),
+                                                           [self](const std::shared_ptr<GraphDataGroup>& group) {
+                                                               self->takeGraphGroup(group);
+                                                               self->setupScreenTitle();
+                                                               if (auto table = self->tableView()) table->reloadData();
+                                                           });
 }
 
 void QuotaUsageDetailsViewController::takeGraphGroup(const std::shared_ptr<GraphDataGroup>& group) {
@@ -166,7 +166,8 @@ void QuotaUsageDetailsViewController::getSourceQuotasForCategory(const std::opti
     auto subscription = this->subscription();
     auto balance = isLive(subscription) ? subscription->balance() : nullptr;
     if (!isLive(balance)) return;
-    auto predicate = platform::Predicate::format("Category == %@ && Unit == %@", category.value_or(""), unit.value_or(""));
+    auto predicate =
+        platform::Predicate::format("Category == %@ && Unit == %@", category.value_or(""), unit.value_or(""));
     std::vector<std::string> serviceIDs;
     for (auto& quota : balance->Quotas()) {
         if (!isLive(quota) || !predicate->evaluate(*quota)) continue;
@@ -196,7 +197,8 @@ std::vector<std::shared_ptr<Product>> QuotaUsageDetailsViewController::productsF
     auto subscription = this->subscription();
     if (!isLive(subscription)) return result;
     auto current = EntitiesAggregator::shared()->currentPackagesForSubscription(subscription);
-    auto predicate = platform::Predicate::format("type == %@ || type == %@", std::string("PRICE_PLAN"), std::string("DATA_PLAN"));
+    auto predicate =
+        platform::Predicate::format("type == %@ || type == %@", std::string("PRICE_PLAN"), std::string("DATA_PLAN"));
     for (auto& product : subscription->products()) {
         if (!isLive(product) || !predicate->evaluate(*product)) continue;
         if (std::find(current.begin(), current.end(), product) != current.end()) continue;
@@ -211,25 +213,27 @@ int QuotaUsageDetailsViewController::buyRowCount() {
 
 int QuotaUsageDetailsViewController::numberOfRowsInSection(platform::TableView& table, int section) {
     switch (section) {
-    case kSummarySection: return currentQuota_ ? (shouldShowGraph() ? 2 : 1) : 0;
-    case kExtraCostSection: return static_cast<int>(balanceDetailRows().size());
-    case kSourceQuotaSection: return static_cast<int>(quotas().size());
-    case kBuySection: return buyRowCount();
-    default: return DynamicContentHolder::numberOfRowsInSection(table, section);
+        case kSummarySection: return currentQuota_ ? (shouldShowGraph() ? 2 : 1) : 0;
+        case kExtraCostSection: return static_cast<int>(balanceDetailRows().size());
+        case kSourceQuotaSection: return static_cast<int>(quotas().size());
+        case kBuySection: return buyRowCount();
+        default: return DynamicContentHolder::numberOfRowsInSection(table, section);
     }
 }
 
-std::shared_ptr<platform::TableViewCell> QuotaUsageDetailsViewController::cellForRowAtIndexPath(platform::TableView& table,
-                                                                                                platform::IndexPath path) {
+std::shared_ptr<platform::TableViewCell> QuotaUsageDetailsViewController::cellForRowAtIndexPath(
+    platform::TableView& table, platform::IndexPath path) {
     if (path.section == kSummarySection && path.row == 0) {
-        auto cell = std::dynamic_pointer_cast<QuotaSummaryCell>(table.dequeueReusableCellWithIdentifier(kSummaryIdentifier));
+        auto cell =
+            std::dynamic_pointer_cast<QuotaSummaryCell>(table.dequeueReusableCellWithIdentifier(kSummaryIdentifier));
         if (!cell) cell = QuotaSummaryCell::cell();
         cell->setSubscription(subscription());
         if (currentQuota_) cell->setQuota(*currentQuota_);
         return cell;
     }
     if (path.section == kSummarySection) {
-        auto cell = std::dynamic_pointer_cast<QuotaUsageGraphCell>(table.dequeueReusableCellWithIdentifier(kGraphIdentifier));
+        auto cell =
+            std::dynamic_pointer_cast<QuotaUsageGraphCell>(table.dequeueReusableCellWithIdentifier(kGraphIdentifier));
         if (!cell) cell = QuotaUsageGraphCell::cell();
         cell->setQuota(currentQuota_);
         cell->setColor(SelfServiceColors::colorWithCategory(currentQuota_ ? currentQuota_->Category : std::nullopt));
@@ -251,7 +255,8 @@ std::shared_ptr<platform::TableViewCell> QuotaUsageDetailsViewController::cellFo
         return cell;
     }
     if (path.section == kSourceQuotaSection) {
-        auto cell = std::dynamic_pointer_cast<QuotaDetailsCell>(table.dequeueReusableCellWithIdentifier(kDetailsIdentifier));
+        auto cell =
+            std::dynamic_pointer_cast<QuotaDetailsCell>(table.dequeueReusableCellWithIdentifier(kDetailsIdentifier));
         if (!cell) cell = QuotaDetailsCell::cell();
         const auto& list = quotas();
         cell->setSubscription(subscription());
@@ -272,34 +277,37 @@ std::shared_ptr<platform::TableViewCell> QuotaUsageDetailsViewController::buyCel
     cell->setBoldTitle();
     if (auto l = cell->titleLabel()) l->setTextColor(SelfServiceColors::selfServicePurpleColor());
     const bool upgrade = row == 0 && !productsForUpgrade().empty();
-    if (auto l = cell->titleLabel()) l->setText(platform::localizedString(upgrade ? "UPGRADE PACKAGES" : "BUY_DATA", ""));
+    if (auto l = cell->titleLabel())
+        l->setText(platform::localizedString(upgrade ? "UPGRADE PACKAGES" : "BUY_DATA", ""));
     if (auto l = cell->amountLabel()) l->setText("");
     return cell;
 }
 
 double QuotaUsageDetailsViewController::heightForRowAtIndexPath(platform::TableView&, platform::IndexPath path) {
     switch (path.section) {
-    case kSummarySection:
-        if (path.row == 0) return currentQuota_ ? QuotaSummaryCell::summaryCellHeightForQuota(*currentQuota_) : 0;
-        return QuotaUsageGraphCell::graphCellHeight();
-    case kExtraCostSection: return PackageCell::detailCellHeight();
-    case kSourceQuotaSection: {
-        const auto& list = quotas();
-        if (path.row < 0 || static_cast<size_t>(path.row) >= list.size()) return 0;
-        return QuotaDetailsCell::cellHeightForQuota(*list[path.row]);
-    }
-    case kBuySection: return kBuyRowHeight;
-    default: return kContentRowHeight;
+        case kSummarySection:
+            if (path.row == 0) return currentQuota_ ? QuotaSummaryCell::summaryCellHeightForQuota(*currentQuota_) : 0;
+            return QuotaUsageGraphCell::graphCellHeight();
+        case kExtraCostSection: return PackageCell::detailCellHeight();
+        case kSourceQuotaSection: {
+            const auto& list = quotas();
+            if (path.row < 0 || static_cast<size_t>(path.row) >= list.size()) return 0;
+            return QuotaDetailsCell::cellHeightForQuota(*list[path.row]);
+        }
+        case kBuySection: return kBuyRowHeight;
+        default: return kContentRowHeight;
     }
 }
 
 double QuotaUsageDetailsViewController::heightForHeaderInSection(platform::TableView&, int section) {
-    if (section == kSummarySection) return configurationFlag(kShowTimestampKey) ? LastUpdatedHeaderView::viewHeight() : 0;
+    if (section == kSummarySection)
+        return configurationFlag(kShowTimestampKey) ? LastUpdatedHeaderView::viewHeight() : 0;
     if (section == kExtraCostSection) return balanceDetailRows().empty() ? 0 : kExtraCostHeaderHeight;
     return 0;
 }
 
-std::shared_ptr<platform::View> QuotaUsageDetailsViewController::viewForHeaderInSection(platform::TableView& table, int section) {
+std::shared_ptr<platform::View> QuotaUsageDetailsViewController::viewForHeaderInSection(platform::TableView& table,
+                                                                                        int section) {
     if (section == kSummarySection) {
         if (!configurationFlag(kShowTimestampKey)) return nullptr;
         auto header = LastUpdatedHeaderView::create();
@@ -309,7 +317,8 @@ std::shared_ptr<platform::View> QuotaUsageDetailsViewController::viewForHeaderIn
         auto subscription = this->subscription();
         auto balance = isLive(subscription) ? subscription->balance() : nullptr;
         if (isLive(balance) && balance->lastUpdated())
-            header->setLastUpdatedString(SelfServiceFormatting::selfServiceFormattedForLastUpdatedFromDate(*balance->lastUpdated()));
+            header->setLastUpdatedString(
+                SelfServiceFormatting::selfServiceFormattedForLastUpdatedFromDate(*balance->lastUpdated()));
         return header;
     }
     if (section == kExtraCostSection) {
@@ -358,7 +367,8 @@ void QuotaUsageDetailsViewController::pushScreen(const std::string& className,
     auto screen = ScreenInputs::screenNamed(className);
     if (!screen) return;
     if (auto inputs = ScreenInputs::inputsOf(screen)) configure(*inputs);
-    else ScreenInputs::giveSubscription(screen, subscription());
+    else
+        ScreenInputs::giveSubscription(screen, subscription());
     auto controller = std::dynamic_pointer_cast<platform::ViewController>(screen);
     auto navigation = navigationController();
     if (controller && navigation) navigation->pushViewController(controller, true);

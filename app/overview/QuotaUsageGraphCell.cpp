@@ -36,7 +36,8 @@ void buildQuotaUsageGraphCell(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration quotaUsageGraphCellInterfaceFile("", QuotaUsageGraphCell::kNibName, buildQuotaUsageGraphCell);
+const platform::InterfaceFileRegistration quotaUsageGraphCellInterfaceFile("", QuotaUsageGraphCell::kNibName,
+                                                                           buildQuotaUsageGraphCell);
 
 std::shared_ptr<QuotaUsageGraphCell> QuotaUsageGraphCell::cell() {
     return platform::InterfaceFile::loadFirst<QuotaUsageGraphCell>(kNibName);
@@ -155,8 +156,8 @@ std::shared_ptr<platform::TextLayer> QuotaUsageGraphCell::dataLabelForPlot(platf
     plot.setLabelOffset(kMonthLabelOffset);
     auto it = months_.find(std::to_string(*divider));
     const std::string text = it == months_.end() ? std::string() : platform::text::uppercased(it->second);
-    auto layer = platform::TextLayer::create(
-        text, platform::TextStyle{"HelveticaNeue", 12, platform::Color::white(kMonthLabelGrey)});
+    auto layer = platform::TextLayer::create(text, platform::TextStyle{"HelveticaNeue", 12,
+                                                                       platform::Color::white(kMonthLabelGrey)});
     layer->setPaddingLeft(layer->sizeThatFits().width + kMonthLabelGap);
     return layer;
 }

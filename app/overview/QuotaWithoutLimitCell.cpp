@@ -13,11 +13,10 @@
 #include "platform/foundation/Value.h"
 #include "platform/ui/InterfaceFile.h"
 
-const platform::InterfaceFileRegistration quotaWithoutLimitCellInterfaceFile("", QuotaWithoutLimitCell::kIdentifier, OverviewInterfaceFiles::buildQuotaWithoutLimitCell);
+const platform::InterfaceFileRegistration quotaWithoutLimitCellInterfaceFile(
+    "", QuotaWithoutLimitCell::kIdentifier, OverviewInterfaceFiles::buildQuotaWithoutLimitCell);
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 void QuotaWithoutLimitCell::configureWithQuota(const std::shared_ptr<SimpleQuota>& quota) {
     BaseQuotaCell::configureWithQuota(quota);
@@ -47,7 +46,8 @@ void QuotaWithoutLimitCell::configureWithQuota(const std::shared_ptr<SimpleQuota
 }
 
 void QuotaWithoutLimitCell::updateDonutLayout() {
-    for (auto view : std::vector<std::shared_ptr<platform::View>>{circleImageView_, dividerView_, getInfoLabel_, unlimitedLabel_})
+    for (auto view :
+         std::vector<std::shared_ptr<platform::View>>{circleImageView_, dividerView_, getInfoLabel_, unlimitedLabel_})
         if (view) view->setHidden(true);
     auto ring = progressLabel();
     if (!ring || !curLabel_) return;

@@ -36,7 +36,8 @@ double QuotasProvider::heightForQuotaAtIndex(int index, double least) {
     double& height = measuredHeights_[static_cast<size_t>(index)];
     if (height > 0) return std::max(least, height);
     auto quota = quotasArray_[static_cast<size_t>(index)];
-    auto row = platform::InterfaceFile::loadFirst<BaseQuotaCell>(identifierForAllowanceType(quota->allowanceType.value_or("")));
+    auto row = platform::InterfaceFile::loadFirst<BaseQuotaCell>(
+        identifierForAllowanceType(quota->allowanceType.value_or("")));
     if (!row) return least;
     row->setSubscription(subscription_);
     row->configureWithQuota(quota);
@@ -68,7 +69,8 @@ std::shared_ptr<BaseQuotaCell> QuotasProvider::cellForQuotaAtIndex(int index) {
 std::shared_ptr<BaseQuotaCell> QuotasProvider::cellWithIdentifier(const std::string& identifier,
                                                                   const std::shared_ptr<SimpleQuota>& quota) {
     std::shared_ptr<BaseQuotaCell> cell;
-    if (tableView_) cell = std::dynamic_pointer_cast<BaseQuotaCell>(tableView_->dequeueReusableCellWithIdentifier(identifier));
+    if (tableView_)
+        cell = std::dynamic_pointer_cast<BaseQuotaCell>(tableView_->dequeueReusableCellWithIdentifier(identifier));
     if (!cell) {
         cell = platform::InterfaceFile::loadFirst<BaseQuotaCell>(identifier);
     }
@@ -94,5 +96,6 @@ void QuotasProvider::didSelectedRowAtIndex(int index) {
 
 bool QuotasProvider::supportsDetailsPage() {
     auto storage = DataStorage::sharedInstance();
-    return !storage->configurationForKey("supportQuotaDetailsPage") || storage->configurationBoolForKey("supportQuotaDetailsPage");
+    return !storage->configurationForKey("supportQuotaDetailsPage") ||
+           storage->configurationBoolForKey("supportQuotaDetailsPage");
 }

@@ -22,7 +22,8 @@ public:
     int amount() const { return static_cast<int>(quotasArray_.size()); }
     std::shared_ptr<BaseQuotaCell> cellForIndex(int index) { return cellForQuotaAtIndex(index); }
     std::shared_ptr<BaseQuotaCell> cellForQuotaAtIndex(int index);
-    std::shared_ptr<BaseQuotaCell> cellWithIdentifier(const std::string& identifier, const std::shared_ptr<SimpleQuota>& quota);
+    std::shared_ptr<BaseQuotaCell> cellWithIdentifier(const std::string& identifier,
+                                                      const std::shared_ptr<SimpleQuota>& quota);
     void didSelectedRowAtIndex(int index);
     // The height of the row of quota `index`: `least` (the rows' height), or more where the row's title block
     // (a title over two lines, a caption, a cost) pushes its figure and buy button further down. Measured on
@@ -34,8 +35,12 @@ public:
     const std::vector<std::shared_ptr<SimpleQuota>>& quotasArray() const { return quotasArray_; }
     std::shared_ptr<platform::TableView> tableView() const { return tableView_; }
     void setTableView(std::shared_ptr<platform::TableView> table) { tableView_ = std::move(table); }
-    std::shared_ptr<platform::NavigationController> navigationController() const { return navigationController_.lock(); }
-    void setNavigationController(std::shared_ptr<platform::NavigationController> n) { navigationController_ = std::move(n); }
+    std::shared_ptr<platform::NavigationController> navigationController() const {
+        return navigationController_.lock();
+    }
+    void setNavigationController(std::shared_ptr<platform::NavigationController> n) {
+        navigationController_ = std::move(n);
+    }
     std::shared_ptr<Subscription> subscription() const { return subscription_; }
 
 private:

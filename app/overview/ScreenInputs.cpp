@@ -11,7 +11,9 @@ ScreenInputs* ScreenInputs::inputsOf(const std::shared_ptr<platform::Object>& sc
     return dynamic_cast<ScreenInputs*>(screen.get());
 }
 
-void ScreenInputs::giveSubscription(const std::shared_ptr<platform::Object>& screen, const std::shared_ptr<Subscription>& s) {
+void ScreenInputs::giveSubscription(const std::shared_ptr<platform::Object>& screen,
+                                    const std::shared_ptr<Subscription>& s) {
     if (auto inputs = inputsOf(screen)) inputs->setSubscription(s);
-    else if (auto holder = std::dynamic_pointer_cast<DynamicContentHolder>(screen)) holder->setSubscription(s);
+    else if (auto holder = std::dynamic_pointer_cast<DynamicContentHolder>(screen))
+        holder->setSubscription(s);
 }

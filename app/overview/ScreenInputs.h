@@ -29,5 +29,6 @@ public:
     static std::shared_ptr<platform::Object> screenNamed(const std::string& className);
     static ScreenInputs* inputsOf(const std::shared_ptr<platform::Object>& screen);
     // Gives a screen its subscription: through this mix-in, else through the screen base.
-    static void giveSubscription(const std::shared_ptr<platform::Object>& screen, const std::shared_ptr<Subscription>& s);
+    static void giveSubscription(const std::shared_ptr<platform::Object>& screen,
+                                 const std::shared_ptr<Subscription>& s);
 };

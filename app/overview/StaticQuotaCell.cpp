@@ -13,11 +13,10 @@
 #include "platform/foundation/Value.h"
 #include "platform/ui/InterfaceFile.h"
 
-const platform::InterfaceFileRegistration staticQuotaCellInterfaceFile("", StaticQuotaCell::kIdentifier, OverviewInterfaceFiles::buildStaticQuotaCell);
+const platform::InterfaceFileRegistration staticQuotaCellInterfaceFile("", StaticQuotaCell::kIdentifier,
+                                                                       OverviewInterfaceFiles::buildStaticQuotaCell);
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 void StaticQuotaCell::awakeFromNib() {
     BaseQuotaCell::awakeFromNib();

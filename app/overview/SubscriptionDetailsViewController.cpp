@@ -30,7 +30,8 @@ void buildSubscriptionDetailsViewController(platform::InterfaceBuilder& file) {
     auto placement = file.make<platform::View>(Rect::make(0, 108, 320, 0));
     auto table = file.make<platform::TableView>(Rect::make(0, 108, 320, 396));
     table->setScrollEnabled(false);
-    for (auto& v : std::vector<std::shared_ptr<platform::View>>{caption, field, heading, placement, table}) scroll->addSubview(v);
+    for (auto& v : std::vector<std::shared_ptr<platform::View>>{caption, field, heading, placement, table})
+        scroll->addSubview(v);
     root->addSubview(scroll);
     file.connect("view", root);
     file.connect("scrollView", scroll);
@@ -44,8 +45,10 @@ void buildSubscriptionDetailsViewController(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration subscriptionDetailsViewControllerInterfaceFile("", SubscriptionDetailsViewController::kNibName, buildSubscriptionDetailsViewController);
-const platform::ClassRegistration<SubscriptionDetailsViewController> subscriptionDetailsViewControllerRegistration(SubscriptionDetailsViewController::kClassName);
+const platform::InterfaceFileRegistration subscriptionDetailsViewControllerInterfaceFile(
+    "", SubscriptionDetailsViewController::kNibName, buildSubscriptionDetailsViewController);
+const platform::ClassRegistration<SubscriptionDetailsViewController> subscriptionDetailsViewControllerRegistration(
+    SubscriptionDetailsViewController::kClassName);
 
 std::shared_ptr<SubscriptionDetailsViewController> SubscriptionDetailsViewController::create() {
     return std::make_shared<SubscriptionDetailsViewController>();
@@ -58,7 +61,8 @@ SubscriptionDetailsViewController::SubscriptionDetailsViewController() {
     outlet("subscriptionHeaderLabel", subscriptionHeaderLabel_);
     outlet("infoPlacementView", infoPlacementView_);
     outlet("tableView", [this](const std::shared_ptr<platform::Object>& o) {
-        setTableView(Replacement::checkAndReplaceTableViewWithCorrectStyle(std::dynamic_pointer_cast<platform::TableView>(o)));
+        setTableView(
+            Replacement::checkAndReplaceTableViewWithCorrectStyle(std::dynamic_pointer_cast<platform::TableView>(o)));
     });
 }
 
@@ -112,7 +116,8 @@ bool SubscriptionDetailsViewController::textFieldShouldReturn(platform::TextFiel
     SelfServiceFormatting::userNameFromSubscription(s, [weak](const std::string& name) {
         auto screen = weak.lock();
         if (!screen) return;
-        if (auto delegate = screen->delegate()) delegate->subscriptionDetailsControllerDidChangeSubscriptionName(*screen, name);
+        if (auto delegate = screen->delegate())
+            delegate->subscriptionDetailsControllerDidChangeSubscriptionName(*screen, name);
     });
     DataStorage::sharedInstance()->saveContext();
     return true;

@@ -16,7 +16,7 @@ class SubscriptionDetailsViewControllerDelegate {
 public:
     virtual ~SubscriptionDetailsViewControllerDelegate() = default;
     virtual void subscriptionDetailsControllerDidChangeSubscriptionName(SubscriptionDetailsViewController& controller,
-                                                                       const std::string& name) = 0;
+                                                                        const std::string& name) = 0;
 };
 
 // The facts of one subscription, a field to give it a nickname (stored at once, and reported to the
@@ -40,7 +40,9 @@ public:
         DynamicContentHolder::setSubscription(std::move(subscription));
     }
     std::shared_ptr<SubscriptionDetailsViewControllerDelegate> delegate() const { return delegate_.lock(); }
-    void setDelegate(std::weak_ptr<SubscriptionDetailsViewControllerDelegate> delegate) { delegate_ = std::move(delegate); }
+    void setDelegate(std::weak_ptr<SubscriptionDetailsViewControllerDelegate> delegate) {
+        delegate_ = std::move(delegate);
+    }
 
     void viewDidLoad() override;
     void setupInfoView();

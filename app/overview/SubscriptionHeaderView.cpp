@@ -25,7 +25,8 @@ void buildSubscriptionHeaderView(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration subscriptionHeaderViewInterfaceFile("", SubscriptionHeaderView::kNibName, buildSubscriptionHeaderView);
+const platform::InterfaceFileRegistration subscriptionHeaderViewInterfaceFile("", SubscriptionHeaderView::kNibName,
+                                                                              buildSubscriptionHeaderView);
 
 std::shared_ptr<SubscriptionHeaderView> SubscriptionHeaderView::view() {
     return platform::InterfaceFile::loadFirst<SubscriptionHeaderView>(kNibName);

@@ -25,11 +25,13 @@ void buildSubscriptionInfoView(platform::InterfaceBuilder& file) {
     info->setBackgroundColor(platform::Color::clear());
     // The file's outlet collection "labels", in this order, which is also the vertical order.
     std::vector<std::shared_ptr<platform::Label>> labels;
-    const char* names[] = {"nameLabel", "phoneNumberLabel", "packageNameLabel", "datePeriodLabel", "pukCodeLabel", "productLabel"};
+    const char* names[] = {"nameLabel",       "phoneNumberLabel", "packageNameLabel",
+                           "datePeriodLabel", "pukCodeLabel",     "productLabel"};
     double y = SubscriptionInfoView::kTopMargin;
     for (const char* name : names) {
         auto label = file.make<platform::Label>(Rect::make(12, y, SubscriptionInfoView::kMeasureWidth, 20));
-        label->setFont(platform::Font::named(SubscriptionInfoView::kProductFontName, SubscriptionInfoView::kProductFontSize));
+        label->setFont(
+            platform::Font::named(SubscriptionInfoView::kProductFontName, SubscriptionInfoView::kProductFontSize));
         label->setTextColor(SelfServiceColors::selfServiceGreyCellLabels());
         label->setBackgroundColor(platform::Color::clear());
         label->setNumberOfLines(0);
@@ -45,7 +47,8 @@ void buildSubscriptionInfoView(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration subscriptionInfoViewInterfaceFile("", SubscriptionInfoView::kNibName, buildSubscriptionInfoView);
+const platform::InterfaceFileRegistration subscriptionInfoViewInterfaceFile("", SubscriptionInfoView::kNibName,
+                                                                            buildSubscriptionInfoView);
 
 std::shared_ptr<SubscriptionInfoView> SubscriptionInfoView::view() {
     return platform::InterfaceFile::loadFirst<SubscriptionInfoView>(kNibName);
@@ -127,8 +130,9 @@ void SubscriptionInfoView::updateViewHeight() {
         Rect frame = label->frame();
         label->setFrame(Rect::make(frame.origin.x, y, frame.size.width, h));
         if (label == product) {
-            const auto measured = platform::measureText(label->text(), platform::Font::named(kProductFontName, kProductFontSize),
-                                                        kProductMeasureWidth);
+            const auto measured =
+                platform::measureText(label->text(), platform::Font::named(kProductFontName, kProductFontSize),
+                                      kProductMeasureWidth);
             y += measured.height + kLabelSpacing;
         } else {
             y += h + kLabelSpacing;

@@ -27,17 +27,23 @@ void buildSubscriptionTableViewCell(platform::InterfaceBuilder& file) {
     auto cell = file.make<SubscriptionTableViewCell>();
     cell->setFrame(Rect::make(0, 0, 320, 100));
     auto avatar = file.make<RoundedImageVIew>(Rect::make(12, 20, 60, 60));
-    auto name = rowLabel(file, Rect::make(84, 14, 200, 24), "HelveticaNeue-Medium", 17, SelfServiceColors::selfServicePurpleColor());
-    auto package = rowLabel(file, Rect::make(84, 40, 200, 20), "HelveticaNeue", 14, SelfServiceColors::selfServiceGreyCellLabels());
-    auto number = rowLabel(file, Rect::make(84, 62, 200, 20), "HelveticaNeue", 14, SelfServiceColors::selfServiceGreyCellLabels());
-    auto expired = rowLabel(file, Rect::make(104, 80, 180, 16), "HelveticaNeue", 12, platform::Color::rgba255(200, 40, 40));
+    auto name = rowLabel(file, Rect::make(84, 14, 200, 24), "HelveticaNeue-Medium", 17,
+                         SelfServiceColors::selfServicePurpleColor());
+    auto package = rowLabel(file, Rect::make(84, 40, 200, 20), "HelveticaNeue", 14,
+                            SelfServiceColors::selfServiceGreyCellLabels());
+    auto number = rowLabel(file, Rect::make(84, 62, 200, 20), "HelveticaNeue", 14,
+                           SelfServiceColors::selfServiceGreyCellLabels());
+    auto expired =
+        rowLabel(file, Rect::make(104, 80, 180, 16), "HelveticaNeue", 12, platform::Color::rgba255(200, 40, 40));
     auto expiredIcon = file.make<platform::ImageView>(Rect::make(84, 80, 16, 16));
     auto arrow = file.make<platform::ImageView>(Rect::make(292, 42, 16, 16));
     arrow->setContentMode(platform::ContentMode::Center);  // the 8 x 14 arrow at its own size
-    for (auto& v : std::vector<std::shared_ptr<platform::View>>{avatar, name, package, number, expired, expiredIcon, arrow})
+    for (auto& v :
+         std::vector<std::shared_ptr<platform::View>>{avatar, name, package, number, expired, expiredIcon, arrow})
         cell->contentView()->addSubview(v);
     // In editing mode the content narrows for the delete circle and the reorder grip: the texts narrow with it.
-    for (auto& label : {name, package, number, expired}) label->setAutoresizingMask(platform::AutoresizingFlexibleWidth);
+    for (auto& label : {name, package, number, expired})
+        label->setAutoresizingMask(platform::AutoresizingFlexibleWidth);
     arrow->setAutoresizingMask(platform::AutoresizingFlexibleLeftMargin);
     file.connect(cell, "avatarImageView", avatar);
     file.connect(cell, "rightArrowView", arrow);
@@ -51,7 +57,9 @@ void buildSubscriptionTableViewCell(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration subscriptionTableViewCellInterfaceFile("", SubscriptionTableViewCell::kNibName, buildSubscriptionTableViewCell);
+const platform::InterfaceFileRegistration subscriptionTableViewCellInterfaceFile("",
+                                                                                 SubscriptionTableViewCell::kNibName,
+                                                                                 buildSubscriptionTableViewCell);
 
 std::shared_ptr<SubscriptionTableViewCell> SubscriptionTableViewCell::cell() {
     return platform::InterfaceFile::loadFirst<SubscriptionTableViewCell>(kNibName);
@@ -80,7 +88,8 @@ void SubscriptionTableViewCell::layoutSubviews() {
     constexpr double kGap = 8;
     auto arrow = rightArrowView();
     if (arrow) arrow->setHidden(isEditing());  // no row opens while the list is edited
-    const double right = arrow && !arrow->isHidden() ? arrow->frame().minX() - kGap : contentView()->bounds().width() - kGap;
+    const double right =
+        arrow && !arrow->isHidden() ? arrow->frame().minX() - kGap : contentView()->bounds().width() - kGap;
     for (auto& label : {userNameLabel(), subscriptionLabel(), userAccountLabel(), loginExpiredLabel()}) {
         if (!label) continue;
         auto frame = label->frame();
@@ -94,7 +103,8 @@ void SubscriptionTableViewCell::setSubscription(std::shared_ptr<Subscription> su
     const int generation = ++nameGeneration_;
     if (!subscription_) return;
     const std::string number = SelfServiceFormatting::formatPhoneNumber(subscription_->msisdn().value_or(""));
-    if (auto label = subscriptionLabel()) label->setText(SelfServiceFormatting::packageNameForSubscription(subscription_));
+    if (auto label = subscriptionLabel())
+        label->setText(SelfServiceFormatting::packageNameForSubscription(subscription_));
     if (auto label = userAccountLabel()) label->setText(number);
     const bool expired = subscription_->isSubscriptionExpired();
     if (auto label = loginExpiredLabel()) label->setHidden(!expired);
@@ -114,7 +124,8 @@ void SubscriptionTableViewCell::setUserAccount(std::string userAccount) {
     const int generation = ++avatarGeneration_;
     if (userAccount_.empty()) return;
     std::weak_ptr<SubscriptionTableViewCell> weak = self<SubscriptionTableViewCell>();
-    AddressBookHelper::imageFromContactsForPhoneNumber(userAccount_, [weak, generation](std::shared_ptr<platform::Image> image) {
+    AddressBookHelper::imageFromContactsForPhoneNumber(userAccount_, [weak, generation](
+                                                                         std::shared_ptr<platform::Image> image) {
         auto row = weak.lock();
         if (!row || row->avatarGeneration_ != generation) return;
         if (auto avatar = row->avatarImageView()) avatar->setImage(image ? image : platform::Image::named("no_avatar"));

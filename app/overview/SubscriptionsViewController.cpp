@@ -50,8 +50,10 @@ void buildSubscriptionsViewController(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration subscriptionsViewControllerInterfaceFile("", SubscriptionsViewController::kNibName, buildSubscriptionsViewController);
-const platform::ClassRegistration<SubscriptionsViewController> subscriptionsViewControllerRegistration(SubscriptionsViewController::kClassName);
+const platform::InterfaceFileRegistration subscriptionsViewControllerInterfaceFile(
+    "", SubscriptionsViewController::kNibName, buildSubscriptionsViewController);
+const platform::ClassRegistration<SubscriptionsViewController> subscriptionsViewControllerRegistration(
+    SubscriptionsViewController::kClassName);
 
 std::shared_ptr<SubscriptionsViewController> SubscriptionsViewController::create() {
     return std::make_shared<SubscriptionsViewController>();
@@ -60,7 +62,8 @@ std::shared_ptr<SubscriptionsViewController> SubscriptionsViewController::create
 SubscriptionsViewController::SubscriptionsViewController() {
     outlet("addSubscriptionButton", addSubscriptionButton_);
     outlet("tableView", [this](const std::shared_ptr<platform::Object>& o) {
-        setTableView(Replacement::checkAndReplaceTableViewWithCorrectStyle(std::dynamic_pointer_cast<platform::TableView>(o)));
+        setTableView(
+            Replacement::checkAndReplaceTableViewWithCorrectStyle(std::dynamic_pointer_cast<platform::TableView>(o)));
     });
 }
 
@@ -74,9 +77,12 @@ void SubscriptionsViewController::viewDidLoad() {
     setTitle(platform::localizedString("SUBSCRIPTIONS_TITLE", ""));
     if (auto button = addSubscriptionButton()) {
         button->setTitle(platform::localizedString("ADD_SUBSCRIPTION", ""));
-        button->addTarget(weak, [weak](platform::Control&) {
-            if (auto screen = weak.lock()) screen->addSubscriptionButtonAction();
-        }, platform::ControlEventTouchUpInside);
+        button->addTarget(
+            weak,
+            [weak](platform::Control&) {
+                if (auto screen = weak.lock()) screen->addSubscriptionButtonAction();
+            },
+            platform::ControlEventTouchUpInside);
     }
     if (auto table = tableView()) {
         table->setDataSource(self<SubscriptionsViewController>());
@@ -88,10 +94,11 @@ void SubscriptionsViewController::viewDidLoad() {
     loginPopoverController_ = LoginPopoverController::create();
     loginPopoverController_->setDelegate(self<SubscriptionsViewController>());
     setupPopover();
-    editButton_ = platform::BarButtonItem::create(platform::localizedString("EDIT", ""), platform::BarButtonItemStyle::Plain,
-                                                  weak, [weak](platform::BarButtonItem&) {
-                                                      if (auto screen = weak.lock()) screen->editCell();
-                                                  });
+    editButton_ =
+        platform::BarButtonItem::create(platform::localizedString("EDIT", ""), platform::BarButtonItemStyle::Plain,
+                                        weak, [weak](platform::BarButtonItem&) {
+                                            if (auto screen = weak.lock()) screen->editCell();
+                                        });
     if (auto table = tableView())
         table->registerNib(SubscriptionTableViewCell::kNibName, "", SubscriptionTableViewCell::kReuseIdentifier);
 }
@@ -192,7 +199,8 @@ void SubscriptionsViewController::showLogoutAlertForName(const std::string& name
     auto alert = SSAlertView::shared();
     alert->setDelegate(self<SubscriptionsViewController>());
     alert->showAlertWithTitle(platform::localizedString("SUBSCRIPTION_REMOVE_TITLE", ""), message,
-                              platform::localizedString("SUBSCRIPTION_REMOVE", ""), platform::localizedString("CANCEL", ""));
+                              platform::localizedString("SUBSCRIPTION_REMOVE", ""),
+                              platform::localizedString("CANCEL", ""));
 }
 
 bool SubscriptionsViewController::removesWholeAccount(const std::shared_ptr<Subscription>& subscription) {
@@ -206,7 +214,8 @@ void SubscriptionsViewController::alertViewDidSelectActionButton(SSAlertView&) {
     subscriptionToRemove_.reset();
 }
 
-void SubscriptionsViewController::deleteUserForSubscriptionSubscription(const std::shared_ptr<Subscription>& subscription) {
+void SubscriptionsViewController::deleteUserForSubscriptionSubscription(
+    const std::shared_ptr<Subscription>& subscription) {
     auto self = this->self<SubscriptionsViewController>();
     if (!subscription) return;
     DataStorage::sharedInstance()->setShouldSaveData(false);
@@ -215,7 +224,8 @@ void SubscriptionsViewController::deleteUserForSubscriptionSubscription(const st
     // Read before the removal: the record is gone afterwards.
     const platform::Value properties = user ? LoginPopoverController::logoutEventProperties(*user) : platform::Value();
     if (user && user->role() == std::optional<std::string>(kOwnerRole)) aggregator->deleteUserWithSubscriptions(user);
-    else aggregator->deleteSubscription(subscription, user);
+    else
+        aggregator->deleteSubscription(subscription, user);
     updateSubscriptionsList();
     updateOverviewScreen();
     DataLayerHost::current()->addStatisticEvent(LoginPopoverController::kLogoutEvent, properties);
@@ -237,7 +247,7 @@ int SubscriptionsViewController::numberOfRowsInSection(platform::TableView& tabl
 }
 
 std::shared_ptr<platform::TableViewCell> SubscriptionsViewController::cellForRowAtIndexPath(platform::TableView& table,
-                                                                                          IndexPath path) {
+                                                                                            IndexPath path) {
     if (path.section != 1) return DynamicContentHolder::cellForRowAtIndexPath(table, path);
     if (!hasSubscriptionRows()) {
         auto empty = std::dynamic_pointer_cast<NoSubscriptionsCell>(
@@ -247,7 +257,8 @@ std::shared_ptr<platform::TableViewCell> SubscriptionsViewController::cellForRow
     auto cell = std::dynamic_pointer_cast<SubscriptionTableViewCell>(
         table.dequeueReusableCellWithIdentifier(SubscriptionTableViewCell::kReuseIdentifier));
     if (!cell) cell = SubscriptionTableViewCell::cell();
-    if (path.row >= 0 && path.row < static_cast<int>(subscriptions_.size())) cell->setSubscription(subscriptions_[path.row]);
+    if (path.row >= 0 && path.row < static_cast<int>(subscriptions_.size()))
+        cell->setSubscription(subscriptions_[path.row]);
     return cell;
 }
 
@@ -255,7 +266,8 @@ double SubscriptionsViewController::heightForRowAtIndexPath(platform::TableView&
     return path.section == 1 ? kSubscriptionRowHeight : kContentRowHeight;
 }
 
-std::shared_ptr<platform::View> SubscriptionsViewController::viewForHeaderInSection(platform::TableView& table, int section) {
+std::shared_ptr<platform::View> SubscriptionsViewController::viewForHeaderInSection(platform::TableView& table,
+                                                                                    int section) {
     if (section == 1) {
         auto header = SubscriptionHeaderView::view();
         if (header) {
@@ -284,13 +296,14 @@ bool SubscriptionsViewController::canEditRowAtIndexPath(platform::TableView& tab
 }
 
 IndexPath SubscriptionsViewController::targetIndexPathForMoveFromRowAtIndexPath(platform::TableView&, IndexPath from,
-                                                                                 IndexPath proposed) {
+                                                                                IndexPath proposed) {
     return proposed.section == from.section ? proposed : from;
 }
 
 void SubscriptionsViewController::moveRowAtIndexPath(platform::TableView&, IndexPath from, IndexPath to) {
     const int count = static_cast<int>(subscriptions_.size());
-    if (from.section != 1 || to.section != 1 || from.row < 0 || from.row >= count || to.row < 0 || to.row >= count) return;
+    if (from.section != 1 || to.section != 1 || from.row < 0 || from.row >= count || to.row < 0 || to.row >= count)
+        return;
     auto moved = subscriptions_[from.row];
     subscriptions_.erase(subscriptions_.begin() + from.row);
     subscriptions_.insert(subscriptions_.begin() + to.row, moved);
@@ -302,7 +315,8 @@ void SubscriptionsViewController::commitEditingStyle(platform::TableView&, platf
     if (style != platform::TableViewCellEditingStyle::Delete || path.section != 1) return;
     if (path.row < 0 || path.row >= static_cast<int>(subscriptions_.size())) return;
     subscriptionToRemove_ = subscriptions_[path.row];
-    auto user = EntitiesAggregator::shared()->primaryUserForSubscriptionWithMSISDN(subscriptionToRemove_->msisdn().value_or(""));
+    auto user = EntitiesAggregator::shared()->primaryUserForSubscriptionWithMSISDN(
+        subscriptionToRemove_->msisdn().value_or(""));
     const std::string owner = user ? user->ownerName().value_or("") : "";
     if (!owner.empty()) {
         showLogoutAlertForName(owner);
@@ -326,7 +340,8 @@ void SubscriptionsViewController::didSelectRowAtIndexPath(platform::TableView&, 
             overview->moveCollectionViewToIndex(path.row);
             if (subscription->isSubscriptionExpired())
                 overview->showLoginControllerWithUser(
-                    EntitiesAggregator::shared()->primaryUserForSubscriptionWithMSISDN(subscription->msisdn().value_or("")));
+                    EntitiesAggregator::shared()->primaryUserForSubscriptionWithMSISDN(
+                        subscription->msisdn().value_or("")));
         }
     }
     QuarvoCore::instance()->moveToHostAppController();

@@ -56,17 +56,18 @@ void AddressBookHelper::checkAddressBookAccess() { platform::AddressBook::shared
 
 void AddressBookHelper::contactNameForPhoneNumber(const std::string& phone, NameCompletion completion) {
     auto wrapper = platform::AddressBookWrapper::create();
-    wrapper->loadContacts([phone, completion = std::move(completion)](
-                              std::optional<std::vector<platform::Contact>> contacts, std::optional<std::string> error) {
-        std::string name;
-        if (!error && contacts) {
-            if (auto* contact = findContactInContacts(*contacts, phone)) {
-                if (contact->firstName && !contact->firstName->empty()) name += *contact->firstName + " ";
-                if (contact->lastName && !contact->lastName->empty()) name += *contact->lastName;
+    wrapper->loadContacts(
+        [phone, completion = std::move(completion)](std::optional<std::vector<platform::Contact>> contacts,
+                                                    std::optional<std::string> error) {
+            std::string name;
+            if (!error && contacts) {
+                if (auto* contact = findContactInContacts(*contacts, phone)) {
+                    if (contact->firstName && !contact->firstName->empty()) name += *contact->firstName + " ";
+                    if (contact->lastName && !contact->lastName->empty()) name += *contact->lastName;
+                }
             }
-        }
-        if (completion) completion(name);
-    });
+            if (completion) completion(name);
+        });
 }
 
 void AddressBookHelper::imageFromContactsForPhoneNumber(const std::string& phone, ImageCompletion completion) {
@@ -76,20 +77,21 @@ void AddressBookHelper::imageFromContactsForPhoneNumber(const std::string& phone
     }
     auto wrapper = platform::AddressBookWrapper::create();
     wrapper->setFieldsToFetch(platform::ContactFieldsDefault | platform::ContactFieldPhoto);
-    wrapper->loadContacts([phone, completion = std::move(completion)](
-                              std::optional<std::vector<platform::Contact>> contacts, std::optional<std::string> error) {
-        const platform::Contact* contact = !error && contacts ? findContactInContacts(*contacts, phone) : nullptr;
-        if (!contact || !contact->photo) {
-            if (completion) completion(nullptr);
-            return;
-        }
-        // Only the matching person's photo is decoded, and off the main thread; the answer comes back on it.
-        platform::WorkQueue::global().async<std::shared_ptr<platform::Image>>(
-            [found = *contact] { return platform::AddressBook::decodePhoto(found); },
-            [completion](std::shared_ptr<platform::Image> photo) {
-                if (completion) completion(std::move(photo));
-            });
-    });
+    wrapper->loadContacts(
+        [phone, completion = std::move(completion)](std::optional<std::vector<platform::Contact>> contacts,
+                                                    std::optional<std::string> error) {
+            const platform::Contact* contact = !error && contacts ? findContactInContacts(*contacts, phone) : nullptr;
+            if (!contact || !contact->photo) {
+                if (completion) completion(nullptr);
+                return;
+            }
+            // Only the matching person's photo is decoded, and off the main thread; the answer comes back on it.
+            platform::WorkQueue::global().async<std::shared_ptr<platform::Image>>(
+                [found = *contact] { return platform::AddressBook::decodePhoto(found); },
+                [completion](std::shared_ptr<platform::Image> photo) {
+                    if (completion) completion(std::move(photo));
+                });
+        });
 }
 
 bool AddressBookHelper::existsCachedValueForPhoneNumber(const std::string& phone) {

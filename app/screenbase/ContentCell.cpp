@@ -57,7 +57,8 @@ void track(const std::shared_ptr<Link>& link) {
 
 }  // namespace
 
-std::shared_ptr<ContentCell> ContentCell::create(platform::TableViewCellStyle style, const std::string& reuseIdentifier) {
+std::shared_ptr<ContentCell> ContentCell::create(platform::TableViewCellStyle style,
+                                                 const std::string& reuseIdentifier) {
     return std::make_shared<ContentCell>(style, reuseIdentifier);
 }
 
@@ -111,7 +112,8 @@ void ContentCell::setConfig(const std::shared_ptr<Link>& link) {
     if (auto detail = detailTextLabel()) detail->setText(link->shownShortDescription());
     imageView()->setFrame(Rect::make(6, 6, 48, 48));
     if (hasText(link->IconURL())) loadImage(*link->IconURL());
-    else showDefaultIcon();
+    else
+        showDefaultIcon();
 
     // A row the table hands out again shows one mark: the outside-link picture or the arrow, never what an
     // earlier link left (an accessory kept from an outside link also narrows the title).
@@ -143,7 +145,8 @@ void ContentCell::setProduct(const std::shared_ptr<Product>& product) {
         if (auto detail = detailTextLabel()) detail->setText(product->shortDescr().value_or(""));
         imageView()->setFrame(Rect::make(6, 6, 48, 48));
         if (hasText(product->iconURL())) loadImage(*product->iconURL());
-        else showDefaultIcon();
+        else
+            showDefaultIcon();
     }
     setAccessoryView(nullptr);
     rightArrowView_->setImage(platform::Image::named(kArrowImage));
@@ -261,7 +264,8 @@ void ContentCell::setFrame(Rect frame) {
     platform::TableViewCell::setFrame(frame);
     if (!rightArrowView_) return;  // still being made
     if (isCustom_) setupLayoutForOverview();
-    else setupDefaultLayout();
+    else
+        setupDefaultLayout();
     // Those layouts place the texts for a row without an icon; a row with one is laid out again before it is
     // drawn (a table sets its rows' frames on every scroll, most often without changing their size).
     if (imageView()->image()) setNeedsLayout();
@@ -401,7 +405,8 @@ void ContentCell::openLink(const std::shared_ptr<Link>& link) {
         track(link);
         const auto app = link->ApplicationURL(), store = link->AppstoreURL();
         if (hasText(app) && application->canOpenURL(*app)) application->openURL(*app);
-        else if (hasText(store) && application->canOpenURL(*store)) application->openURL(*store);
+        else if (hasText(store) && application->canOpenURL(*store))
+            application->openURL(*store);
     } else if (is(link->Type(), "inAppHtml")) {
         if (!link->PageURL() || !inAppHtmlViewController_) return;
         track(link);

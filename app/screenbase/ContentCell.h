@@ -37,7 +37,9 @@ public:
 
     bool shouldShowCellBadges() const { return shouldShowCellBadges_; }
     void setShouldShowCellBadges(bool show) { shouldShowCellBadges_ = show; }
-    std::shared_ptr<platform::NavigationController> navigationController() const { return navigationController_.lock(); }
+    std::shared_ptr<platform::NavigationController> navigationController() const {
+        return navigationController_.lock();
+    }
     void setNavigationController(std::weak_ptr<platform::NavigationController> controller) {
         navigationController_ = std::move(controller);
     }
@@ -53,7 +55,9 @@ public:
     std::shared_ptr<platform::View> bottomDivider() const { return bottomDivider_; }
     std::shared_ptr<platform::ImageView> rightArrowView() const { return rightArrowView_; }
     std::shared_ptr<InAppHtmlViewController> inAppHtmlViewController() const { return inAppHtmlViewController_; }
-    std::shared_ptr<RssFeedItemsViewController> rssFeedItemsViewController() const { return rssFeedItemsViewController_; }
+    std::shared_ptr<RssFeedItemsViewController> rssFeedItemsViewController() const {
+        return rssFeedItemsViewController_;
+    }
     std::shared_ptr<NewsDetailsViewController> newsDetailsViewController() const { return newsDetailsViewController_; }
     // Drops the references to the shared content pages, for rows of those pages' own tables (the feed list's
     // rows would otherwise keep the list that holds them alive).

@@ -52,10 +52,11 @@ bool DynamicContentHolder::alertHasBeenShown() { return presented()->alertHasBee
 void DynamicContentHolder::awakeFromNib() {
     CustomViewController::awakeFromNib();
     std::weak_ptr<DynamicContentHolder> weak = self<DynamicContentHolder>();
-    platform::NotificationCenter::defaultCenter().addObserver(
-        weak, kContentUpdatedNotification, [weak](const platform::Notification& notification) {
-            if (auto me = weak.lock()) me->contentUpdated(notification);
-        });
+    platform::NotificationCenter::defaultCenter().addObserver(weak, kContentUpdatedNotification,
+                                                              [weak](const platform::Notification& notification) {
+                                                                  if (auto me = weak.lock())
+                                                                      me->contentUpdated(notification);
+                                                              });
 }
 
 void DynamicContentHolder::viewDidLoad() {
@@ -135,9 +136,11 @@ int DynamicContentHolder::numberOfRowsInSection(platform::TableView&, int sectio
 std::shared_ptr<platform::TableViewCell> DynamicContentHolder::cellForRowAtIndexPath(platform::TableView&,
                                                                                      platform::IndexPath indexPath) {
     auto provider = providerForSection(indexPath.section);
-    if (!provider) return ContentCell::create(platform::TableViewCellStyle::Subtitle, DynamicContentProvider::kReuseIdentifier);
+    if (!provider)
+        return ContentCell::create(platform::TableViewCellStyle::Subtitle, DynamicContentProvider::kReuseIdentifier);
     auto cell = provider->cellForRowAtIndexPath(indexPath);
-    if (auto content = std::dynamic_pointer_cast<ContentCell>(cell)) content->setNavigationController(navigationController());
+    if (auto content = std::dynamic_pointer_cast<ContentCell>(cell))
+        content->setNavigationController(navigationController());
     return cell;
 }
 
@@ -182,7 +185,8 @@ void DynamicContentHolder::showNewsCount(const std::shared_ptr<platform::Navigat
     for (auto& [section, provider] : dynamicContentProviders_) total += provider->newsCount();
     newsCount_ = total;
     if (navigation)
-        navigation->tabBarItem()->setBadgeValue(total != 0 ? std::optional<std::string>(std::to_string(total)) : std::nullopt);
+        navigation->tabBarItem()->setBadgeValue(total != 0 ? std::optional<std::string>(std::to_string(total))
+                                                           : std::nullopt);
 }
 
 void DynamicContentHolder::contentUpdated(const platform::Notification&) {
@@ -198,7 +202,8 @@ void DynamicContentHolder::contentUpdated(const platform::Notification&) {
 std::vector<std::shared_ptr<Link>> DynamicContentHolder::unreadLinksWithPriority(const std::string& priority) const {
     std::vector<Predicate::Ptr> pageFilters;
     for (auto& page : pages_) pageFilters.push_back(Predicate::format("RelatedLocation.Page == %@", page));
-    if (pageFilters.empty()) pageFilters.push_back(Predicate::format("RelatedLocation.Page == %@", std::string(kRootPage)));
+    if (pageFilters.empty())
+        pageFilters.push_back(Predicate::format("RelatedLocation.Page == %@", std::string(kRootPage)));
     platform::FetchRequest request(Link::kEntityName);
     request.setPredicate(Predicate::andPredicate(
         {Predicate::format("Priority == %@", priority), Predicate::orPredicate(std::move(pageFilters))}));
@@ -227,10 +232,10 @@ void DynamicContentHolder::displayNewNews() {
         if (links.empty()) return;
         newsLink_ = links.front();
         flags->alertHasBeenShown = true;
-        auto alert = platform::AlertView::create(
-            platform::localizedString("CONTENT_ALERT_TITLE", ""), newsLink_->shownShortDescription(),
-            self<DynamicContentHolder>(), std::nullopt,
-            {platform::localizedString("OK", ""), platform::localizedString("CANCEL", "")});
+        auto alert =
+            platform::AlertView::create(platform::localizedString("CONTENT_ALERT_TITLE", ""),
+                                        newsLink_->shownShortDescription(), self<DynamicContentHolder>(), std::nullopt,
+                                        {platform::localizedString("OK", ""), platform::localizedString("CANCEL", "")});
         alert->setTag(0);
         alert->show();
     }
@@ -271,7 +276,8 @@ void DynamicContentHolder::openLink(const std::shared_ptr<Link>& link) {
     } else if (isValue(link->Type(), "application")) {
         const auto app = link->ApplicationURL(), store = link->AppstoreURL();
         if (hasValue(app) && application->canOpenURL(*app)) application->openURL(*app);
-        else if (hasValue(store) && application->canOpenURL(*store)) application->openURL(*store);
+        else if (hasValue(store) && application->canOpenURL(*store))
+            application->openURL(*store);
     } else if (isValue(link->Type(), "inAppHtml")) {
         auto page = host->inAppHtmlViewController();
         if (!link->PageURL() || !page) return;

@@ -46,7 +46,7 @@ public:
     const Providers& dynamicContentProviders() const { return dynamicContentProviders_; }
     void setDynamicContentProviders(Providers providers) { dynamicContentProviders_ = std::move(providers); }
     std::shared_ptr<DynamicContentProvider> createDynamicContentProviderForPage(const std::string& page,
-                                                                               const std::string& position);
+                                                                                const std::string& position);
     std::shared_ptr<DynamicContentProvider> createDynamicContentProviderForPage(
         const std::string& page, const std::string& position, const std::shared_ptr<Subscription>& subscription);
 

@@ -45,7 +45,8 @@ int DynamicContentProvider::newsCount() {
 
 bool DynamicContentProvider::isCountedFeed(const std::shared_ptr<Link>& link) {
     if (!link || link->isDeleted() || !link->managedObjectContext()) return false;
-    return link->Priority() != std::optional<std::string>("normal") && link->Type() == std::optional<std::string>("feed");
+    return link->Priority() != std::optional<std::string>("normal") &&
+           link->Type() == std::optional<std::string>("feed");
 }
 
 std::set<std::string> DynamicContentProvider::feedsToCount() const {
@@ -59,14 +60,16 @@ int DynamicContentProvider::newsCountInLink(const std::shared_ptr<Link>& link) {
     // A link that a content refresh deleted counts nothing.
     if (!link || link->isDeleted() || !link->managedObjectContext()) return 0;
     if (link->Priority() == std::optional<std::string>("normal")) return 0;
-    if (isCountedFeed(link)) return FeedUnreadCounter::shared()->lastKnownUnread(link->FeedURL().value_or("")).value_or(0);
+    if (isCountedFeed(link))
+        return FeedUnreadCounter::shared()->lastKnownUnread(link->FeedURL().value_or("")).value_or(0);
     return DataStorage::sharedInstance()->checkNews(linkHash(*link)) ? 0 : 1;
 }
 
 std::shared_ptr<platform::TableViewCell> DynamicContentProvider::cellForRowAtIndexPath(platform::IndexPath indexPath) {
     auto table = tableView();
     std::shared_ptr<ContentCell> cell;
-    if (table) cell = std::dynamic_pointer_cast<ContentCell>(table->dequeueReusableCellWithIdentifier(kReuseIdentifier));
+    if (table)
+        cell = std::dynamic_pointer_cast<ContentCell>(table->dequeueReusableCellWithIdentifier(kReuseIdentifier));
     if (!cell) cell = ContentCell::create(platform::TableViewCellStyle::Subtitle, kReuseIdentifier);
 
     const auto row = static_cast<size_t>(indexPath.row);

@@ -45,7 +45,9 @@ public:
 
     std::shared_ptr<platform::TableView> tableView() const { return tableView_.lock(); }
     void setTableView(std::weak_ptr<platform::TableView> table) { tableView_ = std::move(table); }
-    std::shared_ptr<platform::NavigationController> navigationController() const { return navigationController_.lock(); }
+    std::shared_ptr<platform::NavigationController> navigationController() const {
+        return navigationController_.lock();
+    }
     void setNavigationController(std::weak_ptr<platform::NavigationController> controller) {
         navigationController_ = std::move(controller);
     }
@@ -54,7 +56,9 @@ public:
     const std::string& position() const { return position_; }
     void setPosition(std::string position) { position_ = std::move(position); }
     std::shared_ptr<Subscription> currentSubscription() const { return currentSubscription_; }
-    void setCurrentSubscription(std::shared_ptr<Subscription> subscription) { currentSubscription_ = std::move(subscription); }
+    void setCurrentSubscription(std::shared_ptr<Subscription> subscription) {
+        currentSubscription_ = std::move(subscription);
+    }
     bool shouldShowCellBadges() const { return shouldShowCellBadges_; }
     void setShouldShowCellBadges(bool show) { shouldShowCellBadges_ = show; }
 

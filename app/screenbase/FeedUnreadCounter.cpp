@@ -64,16 +64,16 @@ void FeedUnreadCounter::countUnreadStories(const std::string& feedURL, Completio
     request.setURL(feedURL);
     request.setTimeoutInterval(RssFeedItemsViewController::kFeedTimeout);
     request.setMaximumBodyLength(platform::ReplyLimits::kFeed);
-    platform::HttpClient::shared()->send(
-        request, [done](const platform::HttpResponse& response, const std::optional<platform::HttpError>& error) {
-            // A document that cannot be loaded gives no stories and no parse error.
-            if (error || response.statusCode() >= 400 || response.body().empty()) {
-                done({});
-                return;
-            }
-            platform::WorkQueue::global().async<FeedLinks>([body = response.body()] { return linksOfDocument(body); },
-                                                           done);
-        });
+    platform::HttpClient::shared()->send(request, [done](const platform::HttpResponse& response,
+                                                         const std::optional<platform::HttpError>& error) {
+        // A document that cannot be loaded gives no stories and no parse error.
+        if (error || response.statusCode() >= 400 || response.body().empty()) {
+            done({});
+            return;
+        }
+        platform::WorkQueue::global().async<FeedLinks>([body = response.body()] { return linksOfDocument(body); },
+                                                       done);
+    });
 }
 
 void FeedUnreadCounter::finish(const std::string& feedURL, std::vector<std::string> links) {

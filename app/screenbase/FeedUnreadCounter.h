@@ -30,6 +30,6 @@ public:
 private:
     void finish(const std::string& feedURL, std::vector<std::string> links);
 
-    std::map<std::string, std::vector<std::string>> links_;      // cleaned story links per feed, as read last
-    std::map<std::string, std::vector<Completion>> waiting_;     // counts waiting for a fetch in flight
+    std::map<std::string, std::vector<std::string>> links_;   // cleaned story links per feed, as read last
+    std::map<std::string, std::vector<Completion>> waiting_;  // counts waiting for a fetch in flight
 };

@@ -54,7 +54,8 @@ void buildInAppHtmlViewController(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration inAppHtmlViewControllerInterfaceFile("", InAppHtmlViewController::kNibName, buildInAppHtmlViewController);
+const platform::InterfaceFileRegistration inAppHtmlViewControllerInterfaceFile("", InAppHtmlViewController::kNibName,
+                                                                               buildInAppHtmlViewController);
 
 std::shared_ptr<InAppHtmlViewController> InAppHtmlViewController::create() {
     return std::make_shared<InAppHtmlViewController>();
@@ -76,12 +77,18 @@ void InAppHtmlViewController::viewDidLoad() {
     CustomViewController::viewDidLoad();
     setHidesBottomBarWhenPushed(true);
     std::weak_ptr<InAppHtmlViewController> weak = self<InAppHtmlViewController>();
-    backButton_->addTarget(weak, [weak](platform::Control&) {
-        if (auto page = weak.lock()) page->onBack();
-    }, platform::ControlEventTouchUpInside);
-    forwardButton_->addTarget(weak, [weak](platform::Control&) {
-        if (auto page = weak.lock()) page->onForward();
-    }, platform::ControlEventTouchUpInside);
+    backButton_->addTarget(
+        weak,
+        [weak](platform::Control&) {
+            if (auto page = weak.lock()) page->onBack();
+        },
+        platform::ControlEventTouchUpInside);
+    forwardButton_->addTarget(
+        weak,
+        [weak](platform::Control&) {
+            if (auto page = weak.lock()) page->onForward();
+        },
+        platform::ControlEventTouchUpInside);
 }
 
 void InAppHtmlViewController::setUrl(const std::string& url) {

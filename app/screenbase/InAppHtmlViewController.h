@@ -35,7 +35,8 @@ public:
     void onForward();
 
     // WebViewDelegate
-    bool shouldStartLoadWithRequest(platform::WebView&, const platform::HttpRequest&, platform::WebViewNavigationType) override;
+    bool shouldStartLoadWithRequest(platform::WebView&, const platform::HttpRequest&,
+                                    platform::WebViewNavigationType) override;
     void webViewDidStartLoad(platform::WebView&) override;
     void webViewDidFinishLoad(platform::WebView&) override;
     void didFailLoadWithError(platform::WebView&, const platform::WebViewError&) override;

@@ -51,7 +51,9 @@ void buildNewsDetailsViewController(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration newsDetailsViewControllerInterfaceFile("", NewsDetailsViewController::kNibName, buildNewsDetailsViewController);
+const platform::InterfaceFileRegistration newsDetailsViewControllerInterfaceFile("",
+                                                                                 NewsDetailsViewController::kNibName,
+                                                                                 buildNewsDetailsViewController);
 
 std::shared_ptr<NewsDetailsViewController> NewsDetailsViewController::create() {
     return std::make_shared<NewsDetailsViewController>();
@@ -72,9 +74,12 @@ void NewsDetailsViewController::viewDidLoad() {
     readmoreButton_->setTitle(platform::localizedString("READ_MORE"));
     webView_->setDelegate(self<NewsDetailsViewController>());
     std::weak_ptr<NewsDetailsViewController> weak = self<NewsDetailsViewController>();
-    readmoreButton_->addTarget(weak, [weak](platform::Control&) {
-        if (auto page = weak.lock()) page->readmoreButtonAction();
-    }, platform::ControlEventTouchUpInside);
+    readmoreButton_->addTarget(
+        weak,
+        [weak](platform::Control&) {
+            if (auto page = weak.lock()) page->readmoreButtonAction();
+        },
+        platform::ControlEventTouchUpInside);
 }
 
 bool NewsDetailsViewController::configNews(const std::shared_ptr<Link>& link) {

@@ -46,7 +46,8 @@ public:
     void updateLayout();
 
     // WebViewDelegate
-    bool shouldStartLoadWithRequest(platform::WebView&, const platform::HttpRequest&, platform::WebViewNavigationType) override;
+    bool shouldStartLoadWithRequest(platform::WebView&, const platform::HttpRequest&,
+                                    platform::WebViewNavigationType) override;
     void webViewDidStartLoad(platform::WebView&) override;
     void webViewDidFinishLoad(platform::WebView&) override;
     void didFailLoadWithError(platform::WebView&, const platform::WebViewError&) override;

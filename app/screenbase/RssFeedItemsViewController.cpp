@@ -35,7 +35,9 @@ void buildRssFeedItemsViewController(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration rssFeedItemsViewControllerInterfaceFile("", RssFeedItemsViewController::kNibName, buildRssFeedItemsViewController);
+const platform::InterfaceFileRegistration rssFeedItemsViewControllerInterfaceFile("",
+                                                                                  RssFeedItemsViewController::kNibName,
+                                                                                  buildRssFeedItemsViewController);
 
 std::shared_ptr<RssFeedItemsViewController> RssFeedItemsViewController::create() {
     return std::make_shared<RssFeedItemsViewController>();
@@ -73,15 +75,15 @@ void RssFeedItemsViewController::parseXMLFileAtURL(const std::string& url) {
     std::weak_ptr<RssFeedItemsViewController> weak = self<RssFeedItemsViewController>();
     platform::WorkQueue::global().async<ParseResult>([url] { return downloadAndParse(url); },
                                                      [weak, generation, url](ParseResult result) {
-        auto list = weak.lock();
-        if (!list || generation != list->parseGeneration_) return;
-        list->parsing_ = false;
-        if (url != list->feed_) {  // another feed was chosen meanwhile
-            DataLayerHost::current()->hideWaitView();
-            return;
-        }
-        list->feedDidReceived(std::move(result));
-    });
+                                                         auto list = weak.lock();
+                                                         if (!list || generation != list->parseGeneration_) return;
+                                                         list->parsing_ = false;
+                                                         if (url != list->feed_) {  // another feed was chosen meanwhile
+                                                             DataLayerHost::current()->hideWaitView();
+                                                             return;
+                                                         }
+                                                         list->feedDidReceived(std::move(result));
+                                                     });
 }
 
 void RssFeedItemsViewController::feedDidReceived(ParseResult result) {
@@ -141,8 +143,8 @@ void RssFeedItemsViewController::viewDidAppear(bool animated) {
 
 int RssFeedItemsViewController::numberOfRowsInSection(platform::TableView&, int) { return int(stories_.size()); }
 
-std::shared_ptr<platform::TableViewCell> RssFeedItemsViewController::cellForRowAtIndexPath(platform::TableView& table,
-                                                                                        platform::IndexPath indexPath) {
+std::shared_ptr<platform::TableViewCell> RssFeedItemsViewController::cellForRowAtIndexPath(
+    platform::TableView& table, platform::IndexPath indexPath) {
     auto cell = std::dynamic_pointer_cast<ContentCell>(table.dequeueReusableCellWithIdentifier(kCellIdentifier));
     if (!cell) {
         cell = ContentCell::create(platform::TableViewCellStyle::Subtitle, kCellIdentifier);

@@ -38,7 +38,8 @@ public:
     void didEndElement(platform::XMLParser&, const std::string& name) override {
         if (name != "item" || !inItem_) return;
         inItem_ = false;
-        result.stories.push_back(platform::Value{{"title", title_}, {"link", link_}, {"summary", summary_}, {"date", date_}});
+        result.stories.push_back(
+            platform::Value{{"title", title_}, {"link", link_}, {"summary", summary_}, {"date", date_}});
     }
     void parseErrorOccurred(platform::XMLParser&, const platform::XMLError& error) override { result.error = error; }
 

@@ -12,7 +12,8 @@ struct Attachments {
              std::pair<std::weak_ptr<platform::TableViewCell>, std::shared_ptr<platform::View>>>
         byRow;
     void prune() {
-        for (auto it = byRow.begin(); it != byRow.end();) it = it->second.first.expired() ? byRow.erase(it) : std::next(it);
+        for (auto it = byRow.begin(); it != byRow.end();)
+            it = it->second.first.expired() ? byRow.erase(it) : std::next(it);
     }
 };
 
@@ -36,5 +37,6 @@ void SeparatorView::setAdditianalSeparatorView(const std::shared_ptr<platform::T
     auto state = attachments();
     state->prune();
     if (view) state->byRow[cell.get()] = {cell, std::move(view)};
-    else state->byRow.erase(cell.get());
+    else
+        state->byRow.erase(cell.get());
 }

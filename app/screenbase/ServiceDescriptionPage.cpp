@@ -3,7 +3,8 @@
 #include "platform/foundation/ClassRegistry.h"
 
 std::shared_ptr<platform::ViewController> ServiceDescriptionPage::make() {
-    auto page = std::dynamic_pointer_cast<platform::ViewController>(platform::ClassRegistry::shared().create(kClassName));
+    auto page =
+        std::dynamic_pointer_cast<platform::ViewController>(platform::ClassRegistry::shared().create(kClassName));
     if (!page || !dynamic_cast<ServiceDescriptionPage*>(page.get())) return nullptr;
     return page;
 }

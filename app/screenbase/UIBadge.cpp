@@ -91,9 +91,9 @@ void UIBadge::drawRect(platform::GraphicsContext& context, platform::Rect) {
     context.saveGState();
     addBar(context, r, w, bh, r);
     context.clip();
-    auto gradient = platform::Gradient::make(
-        {platform::Color::rgba(1, 1, 1, 0.1), platform::Color::rgba(1, 1, 1, 0), platform::Color::rgba(1, 1, 1, 0.95)},
-        {0, 0.3, 1});
+    auto gradient = platform::Gradient::make({platform::Color::rgba(1, 1, 1, 0.1), platform::Color::rgba(1, 1, 1, 0),
+                                              platform::Color::rgba(1, 1, 1, 0.95)},
+                                             {0, 0.3, 1});
     context.drawLinearGradient(gradient, {0, bh}, {0, 0});
     context.restoreGState();
 }

@@ -7,7 +7,9 @@
 // A field caption: a touch that ends on it starts editing its text field.
 class ActiveLabel : public platform::Label {
 public:
-    static std::shared_ptr<ActiveLabel> create(platform::Rect frame = {}) { return std::make_shared<ActiveLabel>(frame); }
+    static std::shared_ptr<ActiveLabel> create(platform::Rect frame = {}) {
+        return std::make_shared<ActiveLabel>(frame);
+    }
     explicit ActiveLabel(platform::Rect frame = {}) : platform::Label(frame) {
         setUserInteractionEnabled(true);
         outlet("textField", textField_);

@@ -50,7 +50,8 @@ void BaseIntroView::buildPage(platform::InterfaceBuilder& file, const std::share
     subtitle->setTextColor(SelfServiceColors::selfServiceGreyCellLabels());
     subtitle->setNumberOfLines(4);
     auto dots = file.make<platform::PageControl>(Rect::make(0, 500, 320, 20));
-    for (auto& view : std::vector<std::shared_ptr<platform::View>>{picture, title, subtitle, dots}) page->addSubview(view);
+    for (auto& view : std::vector<std::shared_ptr<platform::View>>{picture, title, subtitle, dots})
+        page->addSubview(view);
     file.connect(page, "pageControl", dots);
     file.connect(page, "titleLabel", title);
     file.connect(page, "subtitleLabel", subtitle);

@@ -24,5 +24,6 @@ void CustomNavigationViewController::customize() {
     } else {
         bar->setTintColor(SelfServiceColors::selfServiceColorFromUserDefaultsForKey("TINTCOLOR"));
     }
-    if (auto image = platform::Image::named(kTopBarImage)) bar->setBackgroundImage(image, platform::BarMetrics::Default);
+    if (auto image = platform::Image::named(kTopBarImage))
+        bar->setBackgroundImage(image, platform::BarMetrics::Default);
 }

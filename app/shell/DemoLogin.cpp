@@ -118,8 +118,7 @@ void DemoLogin::tick() {
             writeScreen("overview.png");
             finish(true);
             return;
-        case Step::Done:
-            return;
+        case Step::Done: return;
     }
 }
 
@@ -143,7 +142,7 @@ void DemoLogin::timingTurn() {
         if (std::dynamic_pointer_cast<WaitView>(view)) return;  // a step still to come, or its overlay not gone
     platform::TestDriver driver(window);
     if (visible(driver, kUserNameField)) return;  // still on the log-in screen (a failure shows its alert)
-    window->layoutIfNeeded();  // the frame a person is shown next
+    window->layoutIfNeeded();                     // the frame a person is shown next
     timingEndedAt_ = milliseconds(CLOCK_MONOTONIC);
     const double mainThread = milliseconds(CLOCK_THREAD_CPUTIME_ID) - timingCPUAtStart_;
     platform::RunLoop::main().setIdleObserver(nullptr);
@@ -156,7 +155,7 @@ void DemoLogin::timingTurn() {
     platform::Value samples = platform::Value::array();
     for (auto& [at, count] : inFlight_) samples.push_back(platform::Value::array({at, count}));
     platform::Value report = {{"tapped", timingStartedAt_}, {"filled", timingEndedAt_}, {"mainThreadMs", mainThread},
-                              {"numbers", numbers},        {"numbersFilled", filled},    {"inFlight", samples}};
+                              {"numbers", numbers},         {"numbersFilled", filled},  {"inFlight", samples}};
     if (!platform::writeFileAtomically(timingFile_, report.dump() + "\n", 0644))
         platform::Log::error("demo log-in: cannot write the timing file " + timingFile_.string());
 }

@@ -11,13 +11,13 @@
 // A scripted walk through the first screens, as a person would do it, for demonstrations and screenshots:
 // closes the intro guide when it shows (over the log-in screen, or after the log-in for a brand that shows it
 // then), types the user name and password into the log-in screen, taps "log in", waits for the screen after it,
-// and writes a PNG of each screen passed (intro.png, login.png, overview.png) into `folder`. Then it stops the main loop; `succeeded()` tells whether the log-in screen went
-// away within the time allowed.
+// and writes a PNG of each screen passed (intro.png, login.png, overview.png) into `folder`. Then it stops the main
+// loop; `succeeded()` tells whether the log-in screen went away within the time allowed.
 class DemoLogin {
 public:
     static constexpr double kPollInterval = 0.25;
     static constexpr double kTimeLimit = 90;
-    static constexpr double kSettleTime = 2.0;  // quiet time before the last screen is taken
+    static constexpr double kSettleTime = 2.0;       // quiet time before the last screen is taken
     static constexpr double kGuideSettleTime = 1.0;  // an intro guide shown after the log-in, before its picture
     static constexpr double kTypingTime = 1.5;  // a timed log-in: from the fields filled to the tap, as a person types
 

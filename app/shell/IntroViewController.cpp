@@ -36,11 +36,10 @@ void buildIntroViewController(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration introViewControllerInterfaceFile("", IntroViewController::kNibName, buildIntroViewController);
+const platform::InterfaceFileRegistration introViewControllerInterfaceFile("", IntroViewController::kNibName,
+                                                                           buildIntroViewController);
 
-std::shared_ptr<IntroViewController> IntroViewController::create() {
-    return std::make_shared<IntroViewController>();
-}
+std::shared_ptr<IntroViewController> IntroViewController::create() { return std::make_shared<IntroViewController>(); }
 
 IntroViewController::IntroViewController() {
     outlet("scrollView", scrollView_);
@@ -53,15 +52,19 @@ void IntroViewController::viewDidLoad() {
         close->setTitle(platform::localizedString("CLOSE_GUIDE", ""));
         close->setContentHorizontalAlignment(platform::ContentHorizontalAlignment::Right);
         std::weak_ptr<IntroViewController> weak = self<IntroViewController>();
-        close->addTarget(weak, [weak](platform::Control&) {
-            if (auto me = weak.lock()) me->closeTutorial();
-        }, platform::ControlEventTouchUpInside);
+        close->addTarget(
+            weak,
+            [weak](platform::Control&) {
+                if (auto me = weak.lock()) me->closeTutorial();
+            },
+            platform::ControlEventTouchUpInside);
     }
     setupScrollView();
 }
 
 std::vector<std::shared_ptr<BaseIntroView>> IntroViewController::pagesArray() {
-    const bool quellin = platform::UserDefaults::standard()->stringForKey("BRAND_NAME") == std::optional<std::string>("Quellin");
+    const bool quellin =
+        platform::UserDefaults::standard()->stringForKey("BRAND_NAME") == std::optional<std::string>("Quellin");
     std::vector<std::shared_ptr<BaseIntroView>> pages;
     if (auto welcome = WelcomeIntroView::view()) {
         welcome->pageControl()->setCurrentPage(0);
@@ -87,11 +90,12 @@ void IntroViewController::setupScrollView() {
     currentPage_ = 0;
     scroll->setPagingEnabled(true);
     const Rect frame = scroll->frame();
-    scroll->setContentSize({frame.width() * static_cast<double>(pages_.size()),
-                            platform::Screen::mainScreen()->bounds().height() - 20});
+    scroll->setContentSize(
+        {frame.width() * static_cast<double>(pages_.size()), platform::Screen::mainScreen()->bounds().height() - 20});
     scroll->setDelegate(std::static_pointer_cast<platform::ScrollViewDelegate>(self<IntroViewController>()));
     for (size_t i = 0; i < pages_.size(); ++i) {
-        pages_[i]->setFrame(Rect::make(static_cast<double>(i) * frame.width(), frame.origin.y, frame.width(), frame.height()));
+        pages_[i]->setFrame(
+            Rect::make(static_cast<double>(i) * frame.width(), frame.origin.y, frame.width(), frame.height()));
         scroll->addSubview(pages_[i]);
     }
 }
@@ -138,5 +142,6 @@ bool IntroViewController::shouldShowIntro() {
     if (!storage->configurationBoolForKey("showIntroGuide")) return false;
     const std::string stored = storedBuildNumber();
     if (stored.empty()) return true;
-    return DataStorage::compareVersions(stored, bundleVersion()) != 0 && storage->configurationBoolForKey("introUpdated");
+    return DataStorage::compareVersions(stored, bundleVersion()) != 0 &&
+           storage->configurationBoolForKey("introUpdated");
 }

@@ -103,7 +103,8 @@ void buildLoginViewController(platform::InterfaceBuilder& file) {
     help->titleLabel()->setFont(platform::Font::named("HelveticaNeue", 14));
     help->setAccessibilityIdentifier("problemsToLogin");
 
-    for (auto& view : std::vector<std::shared_ptr<platform::View>>{phoneLabel, user, passLabel, password, box, login, help})
+    for (auto& view :
+         std::vector<std::shared_ptr<platform::View>>{phoneLabel, user, passLabel, password, box, login, help})
         form->addSubview(view);
     scroll->addSubview(top);
     scroll->addSubview(form);
@@ -130,11 +131,10 @@ void buildLoginViewController(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration loginViewControllerInterfaceFile("", LoginViewController::kNibName, buildLoginViewController);
+const platform::InterfaceFileRegistration loginViewControllerInterfaceFile("", LoginViewController::kNibName,
+                                                                           buildLoginViewController);
 
-std::shared_ptr<LoginViewController> LoginViewController::create() {
-    return std::make_shared<LoginViewController>();
-}
+std::shared_ptr<LoginViewController> LoginViewController::create() { return std::make_shared<LoginViewController>(); }
 
 LoginViewController::LoginViewController() {
     outlet("scrollView", scrollView_);
@@ -176,12 +176,18 @@ void LoginViewController::viewDidLoad() {
     problemsToLoginButton_->setTitle(platform::localizedString("LOGIN_PROBLEM_INFO", ""));
     savePasswordCheckBox_->setTitle(platform::localizedString("AUTOLOGIN_TEXT", ""));
     loginButton_->setTitle(loginTitle_.empty() ? platform::localizedString("LOGIN", "") : loginTitle_);
-    loginButton_->addTarget(weak, [weak](platform::Control&) {
-        if (auto screen = weak.lock()) screen->loginPressed();
-    }, platform::ControlEventTouchUpInside);
-    problemsToLoginButton_->addTarget(weak, [weak](platform::Control&) {
-        if (auto screen = weak.lock()) screen->problemsToLoginPressed();
-    }, platform::ControlEventTouchUpInside);
+    loginButton_->addTarget(
+        weak,
+        [weak](platform::Control&) {
+            if (auto screen = weak.lock()) screen->loginPressed();
+        },
+        platform::ControlEventTouchUpInside);
+    problemsToLoginButton_->addTarget(
+        weak,
+        [weak](platform::Control&) {
+            if (auto screen = weak.lock()) screen->problemsToLoginPressed();
+        },
+        platform::ControlEventTouchUpInside);
 
     scrollView_->setBackgroundColor(platform::Color::rgba255(231, 231, 231));
     auto tap = platform::TapGestureRecognizer::create(weak, [weak](platform::GestureRecognizer&) {
@@ -214,7 +220,8 @@ void LoginViewController::viewWillAppear(bool animated) {
     DynamicContentHolder::viewWillAppear(animated);
     placeScrollViewBelowBar();
     if (auto navigation = navigationController())
-        navigation->navigationBar()->setBackgroundImage(platform::Image::named("Navbar_with_logo"), platform::BarMetrics::Default);
+        navigation->navigationBar()->setBackgroundImage(platform::Image::named("Navbar_with_logo"),
+                                                        platform::BarMetrics::Default);
     if (!currentAccount_.empty()) usernameTextField_->setText(currentAccount_);
 }
 
@@ -222,7 +229,8 @@ void LoginViewController::viewDidAppear(bool animated) {
     // The bar shows the logo while the screen is up: the first screen of a launch appears while the window comes
     // up, and the host bar's look is given again after that (the application delegate), over the logo set above.
     if (auto navigation = navigationController())
-        navigation->navigationBar()->setBackgroundImage(platform::Image::named("Navbar_with_logo"), platform::BarMetrics::Default);
+        navigation->navigationBar()->setBackgroundImage(platform::Image::named("Navbar_with_logo"),
+                                                        platform::BarMetrics::Default);
     scrollView_->setContentOffset({0, 0});
     updateData();
     DynamicContentHolder::viewDidAppear(animated);
@@ -231,7 +239,8 @@ void LoginViewController::viewDidAppear(bool animated) {
 void LoginViewController::viewWillDisappear(bool animated) {
     DynamicContentHolder::viewWillDisappear(animated);
     if (auto navigation = navigationController())
-        navigation->navigationBar()->setBackgroundImage(platform::Image::named("Navbar_background"), platform::BarMetrics::Default);
+        navigation->navigationBar()->setBackgroundImage(platform::Image::named("Navbar_background"),
+                                                        platform::BarMetrics::Default);
     if (activeTextField_) activeTextField_->endEditing(true);
 }
 
@@ -299,11 +308,12 @@ int LoginViewController::numberOfRowsInSection(platform::TableView& table, int) 
 }
 
 std::shared_ptr<platform::TableViewCell> LoginViewController::cellForRowAtIndexPath(platform::TableView& table,
-                                                                                  platform::IndexPath indexPath) {
+                                                                                    platform::IndexPath indexPath) {
     auto provider = providerForSection(keyOfTable(table));
     if (!provider) return platform::TableViewCell::create();
     auto cell = provider->cellForRowAtIndexPath(indexPath);
-    if (auto content = std::dynamic_pointer_cast<ContentCell>(cell)) content->setNavigationController(navigationController());
+    if (auto content = std::dynamic_pointer_cast<ContentCell>(cell))
+        content->setNavigationController(navigationController());
     return cell;
 }
 
@@ -342,9 +352,10 @@ void LoginViewController::checkBoxToggle() {
 
 void LoginViewController::registerAsReceiver() {
     std::weak_ptr<LoginViewController> weak = self<LoginViewController>();
-    DataStorage::sharedInstance()->setReciver(weak, [weak](const platform::Value& result, DataStorage::ReceiverCall why) {
-        if (auto screen = weak.lock()) screen->basicLoginEvent(result, why);
-    });
+    DataStorage::sharedInstance()->setReciver(weak,
+                                              [weak](const platform::Value& result, DataStorage::ReceiverCall why) {
+                                                  if (auto screen = weak.lock()) screen->basicLoginEvent(result, why);
+                                              });
 }
 
 void LoginViewController::loginPressed() {
@@ -436,7 +447,8 @@ void LoginViewController::notificationWithError(const std::string& text) {
     toast->setFrame(Rect::make(24, frame.origin.y, viewBounds.width() - 48, height));
     if (label) {
         Rect lf = label->frame();
-        label->setFrame(Rect::make(lf.origin.x, lf.origin.y, labelWidth, std::ceil(height - (frame.height() - lf.height()))));
+        label->setFrame(
+            Rect::make(lf.origin.x, lf.origin.y, labelWidth, std::ceil(height - (frame.height() - lf.height()))));
     }
     const Rect button = contentView_->convertRectToView(loginButton_->frame(), view().get());
     toast->setTargetY(static_cast<float>(button.origin.y));
@@ -452,8 +464,8 @@ void LoginViewController::problemsToLoginPressed() {
         }
     }
     auto alert = platform::AlertView::create(platform::localizedString("LOGIN_PROBLEM_TITLE", ""),
-                                             platform::localizedString("LOGIN_PROBLEM_MESSAGE", ""), {},
-                                             std::nullopt, {platform::localizedString("OK", "")});
+                                             platform::localizedString("LOGIN_PROBLEM_MESSAGE", ""), {}, std::nullopt,
+                                             {platform::localizedString("OK", "")});
     alert->setTag(kHelpAlertTag);
     alert->show();
 }
@@ -484,7 +496,8 @@ void LoginViewController::keyboardWasHidden(const platform::Notification& notifi
 
 void LoginViewController::scrollToActiveField() {
     const Rect label = phoneLabel_->frame();
-    scrollView_->scrollRectToVisible(Rect::make(label.origin.x, label.origin.y, std::trunc(scrollView_->frame().width()),
+    scrollView_->scrollRectToVisible(Rect::make(label.origin.x, label.origin.y,
+                                                std::trunc(scrollView_->frame().width()),
                                                 std::trunc(view()->frame().height() - kKeyboardHeight)),
                                      true);
 }

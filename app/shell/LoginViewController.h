@@ -79,7 +79,8 @@ public:
     // Content tables: a table's key is its place in `dynamicTables`.
     int numberOfSectionsInTableView(platform::TableView& table) override;
     int numberOfRowsInSection(platform::TableView& table, int section) override;
-    std::shared_ptr<platform::TableViewCell> cellForRowAtIndexPath(platform::TableView& table, platform::IndexPath) override;
+    std::shared_ptr<platform::TableViewCell> cellForRowAtIndexPath(platform::TableView& table,
+                                                                   platform::IndexPath) override;
     double heightForHeaderInSection(platform::TableView&, int) override { return 0; }
     std::shared_ptr<platform::View> viewForHeaderInSection(platform::TableView&, int) override { return nullptr; }
     double heightForRowAtIndexPath(platform::TableView&, platform::IndexPath) override { return kContentRowHeight; }

@@ -41,14 +41,14 @@ void SSMixpanel::addStatisticEvent(const std::string& event, const Value& proper
     auto device = platform::Device::currentDevice();
     auto defaults = platform::UserDefaults::standard();
 
-    putIfPresent(all, "DRIM App Name", bundle ? bundle->objectForInfoDictionaryKey("CFBundleDisplayName") : std::nullopt);
+    putIfPresent(all, "DRIM App Name",
+                 bundle ? bundle->objectForInfoDictionaryKey("CFBundleDisplayName") : std::nullopt);
     putIfPresent(all, "DRIM App Version",
                  bundle ? bundle->objectForInfoDictionaryKey("CFBundleShortVersionString") : std::nullopt);
     putIfPresent(all, "DRIM Brand", defaults->stringForKey(kBrandNameKey));
     std::optional<std::string> carrier;
     if (auto source = carrierSource(); source && *source) carrier = (*source)();
-    if (carrier && !carrier->empty())
-        all["DRIM Carrier"] = *carrier;
+    if (carrier && !carrier->empty()) all["DRIM Carrier"] = *carrier;
     else
         all.erase("DRIM Carrier");
     all["DRIM Locale"] = platform::Locale::current().identifier();
@@ -86,7 +86,7 @@ void SSMixpanel::addEventForOpenDonutsDetailsWithQuota(const Quota& quota, const
                                                        bool buyButtonShown, bool graphIsShown,
                                                        const std::string& existingPackageName,
                                                        const std::string& existingPackageCode) {
-    DonutQuota donut{quota.Category(), quota.allowanceType(), quota.Limit(),          quota.Remaining(),
+    DonutQuota donut{quota.Category(), quota.allowanceType(), quota.Limit(),         quota.Remaining(),
                      quota.Used(),     quota.Unit(),          quota.chargedAmount(), std::nullopt};
     if (auto index = quota.sortIndex()) donut.sortIndex = *index;
     addDonutEvent(donut, serviceCodes, buyButtonShown, graphIsShown, existingPackageName, existingPackageCode);
@@ -163,9 +163,11 @@ void SSMixpanel::addEventForSubscriptionServiceListWithSubscriptionName(const st
     addStatisticEvent("Opened subscriptions service list", packageProperties(name, code));
 }
 
-void SSMixpanel::addEventForSubscriptionServiceDetailsWithSubscriptionName(
-    const std::string& name, const std::string& code, const std::string& serviceName, const std::string& serviceCode,
-    const std::string& serviceType) {
+void SSMixpanel::addEventForSubscriptionServiceDetailsWithSubscriptionName(const std::string& name,
+                                                                           const std::string& code,
+                                                                           const std::string& serviceName,
+                                                                           const std::string& serviceCode,
+                                                                           const std::string& serviceType) {
     addStatisticEvent("Opened subscription service details",
                       serviceProperties(name, code, serviceName, serviceCode, serviceType));
 }
@@ -174,7 +176,8 @@ void SSMixpanel::addEventForUnsubscribeServiceWithSubscriptionName(const std::st
                                                                    const std::string& serviceName,
                                                                    const std::string& serviceCode,
                                                                    const std::string& serviceType) {
-    addStatisticEvent("Unsubscribed from service", serviceProperties(name, code, serviceName, serviceCode, serviceType));
+    addStatisticEvent("Unsubscribed from service",
+                      serviceProperties(name, code, serviceName, serviceCode, serviceType));
 }
 
 void SSMixpanel::addEventForAddableServiceListWithSubscriptionName(const std::string& name, const std::string& code) {

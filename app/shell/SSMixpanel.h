@@ -55,9 +55,11 @@ public:
                                                                           const std::string& subscriptionCode);
     static void addEventForSubscriptionServiceListWithSubscriptionName(const std::string& subscriptionName,
                                                                        const std::string& subscriptionCode);
-    static void addEventForSubscriptionServiceDetailsWithSubscriptionName(
-        const std::string& subscriptionName, const std::string& subscriptionCode, const std::string& serviceName,
-        const std::string& serviceCode, const std::string& serviceType);
+    static void addEventForSubscriptionServiceDetailsWithSubscriptionName(const std::string& subscriptionName,
+                                                                          const std::string& subscriptionCode,
+                                                                          const std::string& serviceName,
+                                                                          const std::string& serviceCode,
+                                                                          const std::string& serviceType);
     static void addEventForUnsubscribeServiceWithSubscriptionName(const std::string& subscriptionName,
                                                                   const std::string& subscriptionCode,
                                                                   const std::string& serviceName,
@@ -74,9 +76,10 @@ public:
                                                                        const std::string& subscriptionCode);
     static void addEventForSubscriptionPackageDetailsWithSubscriptionName(const std::string& subscriptionName,
                                                                           const std::string& subscriptionCode);
-    static void addEventForSubscriptionPackageConfirmationWithSubscriptionName(
-        const std::string& subscriptionName, const std::string& subscriptionCode,
-        const std::string& newSubscriptionName, const std::string& newSubscriptionCode);
+    static void addEventForSubscriptionPackageConfirmationWithSubscriptionName(const std::string& subscriptionName,
+                                                                               const std::string& subscriptionCode,
+                                                                               const std::string& newSubscriptionName,
+                                                                               const std::string& newSubscriptionCode);
     static void addEventForUpgradeSubscriptionPackageWithSubscriptionName(const std::string& subscriptionName,
                                                                           const std::string& subscriptionCode,
                                                                           const std::string& newSubscriptionName,

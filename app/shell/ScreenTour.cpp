@@ -50,7 +50,8 @@ double tourNow() { return platform::Clock::current()->now(); }
 std::shared_ptr<platform::RevealContainerController> revealContainer() {
     auto app = platform::Application::sharedIfExists();
     auto window = app ? app->keyWindow() : nullptr;
-    return window ? std::dynamic_pointer_cast<platform::RevealContainerController>(window->rootViewController()) : nullptr;
+    return window ? std::dynamic_pointer_cast<platform::RevealContainerController>(window->rootViewController())
+                  : nullptr;
 }
 
 bool isShown(const platform::View& view) {
@@ -216,7 +217,8 @@ bool TourActions::openMenu() {
         auto item = top ? top->navigationItem()->leftBarButtonItem() : nullptr;
         auto button = item ? item->customView() : nullptr;
         if (button && isShown(*button) && button->bounds().width() > 0) acted(driver_.tap(button));
-        else back();
+        else
+            back();
         return false;
     }
     if (root) {
@@ -235,11 +237,12 @@ std::vector<std::shared_ptr<platform::TableView>> TourActions::tablesOnTop() {
     std::vector<std::shared_ptr<platform::TableView>> tables;
     auto top = topScreen();
     if (!top || !top->isViewLoaded()) return tables;
-    std::function<void(const std::shared_ptr<platform::View>&)> walk = [&](const std::shared_ptr<platform::View>& view) {
-        if (view->isHidden()) return;
-        if (auto table = std::dynamic_pointer_cast<platform::TableView>(view)) tables.push_back(table);
-        for (auto& sub : view->subviews()) walk(sub);
-    };
+    std::function<void(const std::shared_ptr<platform::View>&)> walk =
+        [&](const std::shared_ptr<platform::View>& view) {
+            if (view->isHidden()) return;
+            if (auto table = std::dynamic_pointer_cast<platform::TableView>(view)) tables.push_back(table);
+            for (auto& sub : view->subviews()) walk(sub);
+        };
     walk(top->view());
     return tables;
 }
@@ -253,7 +256,8 @@ bool TourActions::rowWhere(const std::function<bool(platform::TableViewCell&)>& 
     if (!mayAct()) return false;
     std::vector<std::shared_ptr<platform::TableView>> tables;
     if (table) tables.push_back(table);
-    else tables = tablesOnTop();
+    else
+        tables = tablesOnTop();
     for (auto& candidate : tables) {
         for (auto& cell : candidate->visibleCells()) {
             if (cell->isHidden() || cell->frame().height() <= 0 || !matches(*cell)) continue;
@@ -265,7 +269,8 @@ bool TourActions::rowWhere(const std::function<bool(platform::TableViewCell&)>& 
         auto offset = candidate->contentOffset();
         double bottom = candidate->contentSize().height - candidate->bounds().height();
         double next = offset.y + candidate->bounds().height() * 0.8;
-        candidate->setContentOffset(platform::Point{offset.x, offset.y >= bottom ? 0 : std::min(next, std::max(0.0, bottom))});
+        candidate->setContentOffset(
+            platform::Point{offset.x, offset.y >= bottom ? 0 : std::min(next, std::max(0.0, bottom))});
     }
     acted(false);
     return false;
@@ -305,7 +310,8 @@ std::shared_ptr<OverviewCell> TourActions::overviewPage() {
     if (!collection) return nullptr;
     const double middle = collection->contentOffset().x + collection->bounds().width() / 2;
     for (auto& cell : collection->visibleCells())
-        if (cell->frame().minX() <= middle && middle < cell->frame().maxX()) return std::dynamic_pointer_cast<OverviewCell>(cell);
+        if (cell->frame().minX() <= middle && middle < cell->frame().maxX())
+            return std::dynamic_pointer_cast<OverviewCell>(cell);
     return nullptr;
 }
 
@@ -351,7 +357,10 @@ bool TourActions::overviewToPage(int index) {
 // ---- The walk
 
 ScreenTour::ScreenTour(std::string userName, std::string password, fs::path folder, std::string brand)
-    : steps_(steps(userName, password)), user_(std::move(userName)), folder_(std::move(folder)), brand_(std::move(brand)) {}
+    : steps_(steps(userName, password)),
+      user_(std::move(userName)),
+      folder_(std::move(folder)),
+      brand_(std::move(brand)) {}
 
 std::vector<ScreenTour::Step> ScreenTour::stepsOf(const Tourist& tourist, const std::string& password) {
     std::vector<Step> taken;
@@ -373,9 +382,11 @@ namespace {
 bool moreBelow(const platform::ScrollView& scroll) {
     const double bottom = scroll.contentOffset().y + scroll.bounds().height();
     if (scroll.contentOffset().y >= scroll.maximumContentOffset().y - 1) return false;
-    if (dynamic_cast<const platform::TableView*>(&scroll) || dynamic_cast<const platform::CollectionView*>(&scroll)) return true;
+    if (dynamic_cast<const platform::TableView*>(&scroll) || dynamic_cast<const platform::CollectionView*>(&scroll))
+        return true;
     for (auto& sub : scroll.subviews())
-        if (!sub->isHidden() && sub->alpha() > 0.01 && sub->frame().height() > 0 && sub->frame().maxY() > bottom + 1) return true;
+        if (!sub->isHidden() && sub->alpha() > 0.01 && sub->frame().height() > 0 && sub->frame().maxY() > bottom + 1)
+            return true;
     return false;
 }
 
@@ -396,18 +407,20 @@ std::shared_ptr<platform::ScrollView> scrollsFurther(platform::Window& window) {
     if (!top || !top->isViewLoaded()) return nullptr;
     std::shared_ptr<platform::ScrollView> best;
     double bestArea = 0;
-    std::function<void(const std::shared_ptr<platform::View>&)> walk = [&](const std::shared_ptr<platform::View>& view) {
-        if (view->isHidden() || view->alpha() <= 0.01) return;
-        if (auto scroll = std::dynamic_pointer_cast<platform::ScrollView>(view); scroll && scroll->isScrollEnabled()) {
-            const auto shown = scroll->convertRectToView(scroll->bounds(), &window).intersection(window.bounds());
-            const double area = shown.isNull() ? 0 : shown.width() * shown.height();
-            if (area > bestArea && moreBelow(*scroll)) {
-                best = scroll;
-                bestArea = area;
+    std::function<void(const std::shared_ptr<platform::View>&)> walk =
+        [&](const std::shared_ptr<platform::View>& view) {
+            if (view->isHidden() || view->alpha() <= 0.01) return;
+            if (auto scroll = std::dynamic_pointer_cast<platform::ScrollView>(view);
+                scroll && scroll->isScrollEnabled()) {
+                const auto shown = scroll->convertRectToView(scroll->bounds(), &window).intersection(window.bounds());
+                const double area = shown.isNull() ? 0 : shown.width() * shown.height();
+                if (area > bestArea && moreBelow(*scroll)) {
+                    best = scroll;
+                    bestArea = area;
+                }
             }
-        }
-        for (auto& sub : view->subviews()) walk(sub);
-    };
+            for (auto& sub : view->subviews()) walk(sub);
+        };
     walk(top->view());
     return best;
 }
@@ -434,8 +447,9 @@ void ScreenTour::tick() {
         if (!checkFailures_.empty()) {
             std::string steps;
             for (size_t number : checkFailures_) steps += (steps.empty() ? "" : ", ") + std::to_string(number);
-            failure_ = "the drawn-screen check found faults in step" + std::string(checkFailures_.size() > 1 ? "s " : " ") +
-                       steps + " (the .check.txt files beside their pictures in " + folder_.string() + ")";
+            failure_ = "the drawn-screen check found faults in step" +
+                       std::string(checkFailures_.size() > 1 ? "s " : " ") + steps +
+                       " (the .check.txt files beside their pictures in " + folder_.string() + ")";
             platform::Log::error("tour: " + failure_);
             finish(false);
             return;
@@ -461,8 +475,8 @@ void ScreenTour::tick() {
         return alert && !texts.empty() && (isOneOf(alert->title(), texts) || isOneOf(alert->message(), texts));
     };
     if (alert && !shows(step.alert) && !shows(answeredAlert_)) {
-        fail("step " + std::to_string(number_ + 1) + " (" + step.name + "): the application answered with an alert: " +
-             alert->title() + " / " + alert->message());
+        fail("step " + std::to_string(number_ + 1) + " (" + step.name +
+             "): the application answered with an alert: " + alert->title() + " / " + alert->message());
         return;
     }
     const std::string top = TourActions::topScreenClass();
@@ -547,10 +561,10 @@ std::vector<platform::DrawnScreenCheck::Options::ColourPair> designedColours() {
     const platform::Color white = platform::Color::whiteColor();
     return {
         {C::selfServiceGreyColor(), C::selfServiceGreyTableViewBackground()},  // content sections' headers, 2.7:1
-        {C::selfServiceGreyColor(), C::selfServiceGreyCellColor()},            // the overview's bill and balance rows, 2.6:1
-        {C::selfServiceTurquoiseColor(), white},                                // the turquoise category's texts, 2.9:1
-        {C::selfServiceGreyQuotaColor(), white},                                // a quota's maximum, 2.9:1
-        {platform::Color::lightGray(), white},                                  // the speed history's date and place, 2.3:1
+        {C::selfServiceGreyColor(), C::selfServiceGreyCellColor()},  // the overview's bill and balance rows, 2.6:1
+        {C::selfServiceTurquoiseColor(), white},                     // the turquoise category's texts, 2.9:1
+        {C::selfServiceGreyQuotaColor(), white},                     // a quota's maximum, 2.9:1
+        {platform::Color::lightGray(), white},                       // the speed history's date and place, 2.3:1
     };
 }
 
@@ -566,16 +580,18 @@ void ScreenTour::checkPicture(platform::Window& window, const platform::Image& p
     const auto started = std::chrono::steady_clock::now();
     auto findings = platform::DrawnScreenCheck::check(window, picture, options);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-    platform::Log::info("tour: step " + std::to_string(number_) + " checked in " + std::to_string(took.count()) + " ms");
+    platform::Log::info("tour: step " + std::to_string(number_) + " checked in " + std::to_string(took.count()) +
+                        " ms");
     const auto stem = path.stem().string();
     const auto report = path.parent_path() / (stem + ".check.txt");
     if (findings.empty()) return;
-    std::string text = "step " + std::to_string(number_) + " (" + step.name + "), " + TourActions::topScreenClass() + ": " +
-                       std::to_string(findings.size()) + " finding" + (findings.size() > 1 ? "s" : "") + "\n";
+    std::string text = "step " + std::to_string(number_) + " (" + step.name + "), " + TourActions::topScreenClass() +
+                       ": " + std::to_string(findings.size()) + " finding" + (findings.size() > 1 ? "s" : "") + "\n";
     for (const auto& finding : findings) text += finding.description() + "\n";
     platform::writeFileAtomically(report, text, 0644);
-    platform::Log::error("tour: step " + std::to_string(number_) + " (" + step.name + "): the drawn-screen check found " +
-                         std::to_string(findings.size()) + ", see " + report.string());
+    platform::Log::error("tour: step " + std::to_string(number_) + " (" + step.name +
+                         "): the drawn-screen check found " + std::to_string(findings.size()) + ", see " +
+                         report.string());
     checkFailures_.push_back(number_);
 }
 
@@ -628,8 +644,9 @@ bool ScreenTour::writeContactSheet(const std::vector<fs::path>& pictures, const 
         context->setStrokeColor(platform::Color::white(0.6));
         context->setLineWidth(1);
         context->strokeRect(frame);
-        context->drawText(pictures[i].stem().string(), platform::Rect::make(x, y + kThumbHeight + 4, kThumbWidth, kCaption - 4),
-                          font, platform::Color::white(0.1), platform::TextAlignment::Center,
+        context->drawText(pictures[i].stem().string(),
+                          platform::Rect::make(x, y + kThumbHeight + 4, kThumbWidth, kCaption - 4), font,
+                          platform::Color::white(0.1), platform::TextAlignment::Center,
                           platform::LineBreakMode::CharWrap, 2);
     }
     auto sheet = context->makeImage();

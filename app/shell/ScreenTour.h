@@ -148,7 +148,8 @@ public:
     // Step numbers whose picture failed the drawn-screen check.
     const std::vector<size_t>& checkFailures() const { return checkFailures_; }
     // Draws the contact sheet: every picture as a thumbnail with its file name under it.
-    static bool writeContactSheet(const std::vector<std::filesystem::path>& pictures, const std::filesystem::path& path);
+    static bool writeContactSheet(const std::vector<std::filesystem::path>& pictures,
+                                  const std::filesystem::path& path);
 
 private:
     enum class Phase { Acting, Waiting, Settling, Done };
@@ -168,8 +169,8 @@ private:
     std::shared_ptr<platform::ScrollView> scrolled_;
     double scrolledFrom_ = 0;
     std::shared_ptr<platform::Timer> timer_;
-    size_t index_ = 0;     // the step under way
-    size_t number_ = 0;    // its number among the steps of the brand
+    size_t index_ = 0;   // the step under way
+    size_t number_ = 0;  // its number among the steps of the brand
     Phase phase_ = Phase::Acting;
     double stepStartedAt_ = 0;
     double settleFrom_ = 0;

@@ -60,7 +60,9 @@ Whom allBut(std::vector<std::string> brands) {
 // The owners of three numbers each (the overview has three pages); the user who shares one number; the user
 // whose numbers are both refused, who sees the refusals and no overview.
 // (Any other user, the benchmark's owner, tours as an owner.)
-bool isOwner(const Tourist& t) { return t.user != ScreenTour::kSharingUser.user && t.user != ScreenTour::kRefusedUser.user; }
+bool isOwner(const Tourist& t) {
+    return t.user != ScreenTour::kSharingUser.user && t.user != ScreenTour::kRefusedUser.user;
+}
 bool isRefused(const Tourist& t) { return t.user == ScreenTour::kRefusedUser.user; }
 bool isSharing(const Tourist& t) { return t.user == ScreenTour::kSharingUser.user; }
 // A step of the overview's part of the tour, for the users who see an overview.
@@ -146,8 +148,9 @@ std::function<bool(Actions&)> tapOn(std::function<std::shared_ptr<platform::Butt
 bool firstQuota(Actions& a) {
     if (!a.backTo("OverviewViewController") || !a.overviewToPage(0)) return false;
     auto page = a.overviewPage();
-    return page && a.rowWhere([](platform::TableViewCell& cell) { return dynamic_cast<BaseQuotaCell*>(&cell) != nullptr; },
-                              page->tableView());
+    return page &&
+           a.rowWhere([](platform::TableViewCell& cell) { return dynamic_cast<BaseQuotaCell*>(&cell) != nullptr; },
+                      page->tableView());
 }
 
 // From page `page` of the overview, the quota row titled `title`.
@@ -183,7 +186,8 @@ bool leaveAddressSearch(Actions& a) {
 // A finished measurement: the main button offers to report it.
 bool measured(Actions&) {
     auto speed = top<QXDataSpeedViewController>();
-    return speed && speed->mainButton() && speed->mainButton()->currentTitle() == frameworkText("quarvo_report_data_speed");
+    return speed && speed->mainButton() &&
+           speed->mainButton()->currentTitle() == frameworkText("quarvo_report_data_speed");
 }
 
 // The speed history, from a speed-test screen opened after a measurement was reported (its bar has the history
@@ -236,12 +240,14 @@ public:
         if (slash == std::string::npos) return false;
         platform::Value fault = fault_;
         const size_t query = url.find('?');
-        fault["path"] = path_.starts_with("/") ? path_ : url.substr(slash, query == std::string::npos ? query : query - slash);
+        fault["path"] =
+            path_.starts_with("/") ? path_ : url.substr(slash, query == std::string::npos ? query : query - slash);
         platform::HttpRequest request(url.substr(0, slash) + "/_sandbox/faults", "POST");
         request.setHeader("Content-Type", "application/json");
         request.setBody(fault.dump());
         std::weak_ptr<State> state = state_;
-        platform::HttpClient::shared()->send(request, [state](const platform::HttpResponse& reply, const std::optional<platform::HttpError>& error) {
+        platform::HttpClient::shared()->send(request, [state](const platform::HttpResponse& reply,
+                                                              const std::optional<platform::HttpError>& error) {
             if (auto s = state.lock()) s->taken = !error && reply.statusCode() / 100 == 2;
         });
         return false;
@@ -276,8 +282,11 @@ std::vector<ScreenTour::Step> startSteps(const std::string& user, const std::str
         {"log-in screen", "LoginViewController", closeGuide, allBut({kIntroAfterLogIn}), guideClosed},
         {"log-in screen", "LoginViewController", nullptr, only({kIntroAfterLogIn})},
         // A wrong password first: the log-in is refused in an alert.
-        {"log-in refused", "LoginViewController",
-         [user](Actions& a) { return fillIn(a, user, "not-the-password") && logIn(a); }, {}, {},
+        {"log-in refused",
+         "LoginViewController",
+         [user](Actions& a) { return fillIn(a, user, "not-the-password") && logIn(a); },
+         {},
+         {},
          text("INVALID_NAME_OR_PASSWORD")},
         {"log-in filled in", "LoginViewController",
          [user, password](Actions& a) {
@@ -291,8 +300,11 @@ std::vector<ScreenTour::Step> startSteps(const std::string& user, const std::str
         // pictured once it has gone (on the single page it lies over the quota's figure).
         // The log-in held up by the back end: the wait overlay over the log-in screen. The steps after it only wait
         // for the log-in to go through.
-        {"logging in, the wait overlay", "LoginViewController",
-         withFault(SandboxFault("sts/%@/msisdn/authenticate", {{"delay", kHeldSeconds}, {"once", true}}), logIn), {}, waiting},
+        {"logging in, the wait overlay",
+         "LoginViewController",
+         withFault(SandboxFault("sts/%@/msisdn/authenticate", {{"delay", kHeldSeconds}, {"once", true}}), logIn),
+         {},
+         waiting},
         {"overview", "OverviewViewController", nullptr, seesOverview(allBut({kIntroAfterLogIn})),
          user == ScreenTour::kSharingUser.user ? overviewWithoutToast : overviewShown},
         {"intro guide, after the log-in", "IntroViewController", nullptr, seesOverview(only({kIntroAfterLogIn}))},
@@ -308,9 +320,18 @@ std::vector<ScreenTour::Step> refusedSteps() {
     const std::string closed = text("SUBSCRIPTION_CLOSED"), unsupported = text("UNSUPPORTED_SUBSCRIPTION");
     const std::string refusals = closed + "|" + unsupported;
     return {
-        {"a number refused", "LoginViewController|OverviewViewController|IntroViewController", nullptr, isRefused, {}, refusals},
-        {"another number refused", "LoginViewController|OverviewViewController|IntroViewController",
-         [](Actions& a) { return a.driver().tapAlertButton(text("OK")); }, isRefused, {}, refusals},
+        {"a number refused",
+         "LoginViewController|OverviewViewController|IntroViewController",
+         nullptr,
+         isRefused,
+         {},
+         refusals},
+        {"another number refused",
+         "LoginViewController|OverviewViewController|IntroViewController",
+         [](Actions& a) { return a.driver().tapAlertButton(text("OK")); },
+         isRefused,
+         {},
+         refusals},
         {"log-in screen, after the refusals", "LoginViewController",
          [](Actions& a) { return a.driver().tapAlertButton(text("OK")); }, isRefused},
     };
@@ -336,7 +357,8 @@ std::vector<ScreenTour::Step> overviewSteps() {
         {"invoices", "InvoicesViewController", overviewRow(2, 1)},
         {"invoice details", "InvoiceDetailsViewController", firstRow("", InvoicesViewController::Bills)},
         {"services", "ServicesViewController", overviewRow(2, 2)},
-        {"a service page", "ServiceDescriptionViewController", firstRow("", 1), isOwner},  // the shared number has none on
+        {"a service page", "ServiceDescriptionViewController", firstRow("", 1),
+         isOwner},  // the shared number has none on
         // A change to confirm, and the change failing at the server (which leaves the number as it was).
         {"a service page, the change to confirm", "ServiceDescriptionViewController",
          tapOn<ServiceDescriptionViewController>([](auto& s) { return s.subsButton(); }), isOwner,
@@ -354,9 +376,13 @@ std::vector<ScreenTour::Step> overviewSteps() {
         {"package upgrades", "UpgradePackagesViewController", overviewRow(3, 0), isOwner},
         {"a package page", "ServiceDescriptionViewController", rowOfClass("UpgradePackageCell"), isOwner},
         {"top-up types", "TopUpTypesViewController", overviewRow(3, 1), isOwner},
-        {"data top-ups", "TopUpsViewController", [](Actions& a) { return a.tapIdentifier("mobileDataButton"); }, isOwner},
+        {"data top-ups", "TopUpsViewController", [](Actions& a) { return a.tapIdentifier("mobileDataButton"); },
+         isOwner},
         {"data top-ups, one opened", "TopUpsViewController",
-         [](Actions& a) { return a.row("", {TopUpsViewController::kProductSection, 0}); }, isOwner,
+         [](Actions& a) {
+             return a.row("", {TopUpsViewController::kProductSection, 0});
+         },
+         isOwner,
          [](Actions&) {
              auto screen = top<TopUpsViewController>();
              return screen && screen->selectedIndex() == 0;
@@ -371,11 +397,12 @@ std::vector<ScreenTour::Step> menuSteps() {
         {"side menu", "QXMenuViewController",
          [](Actions& a) { return Actions::menuIsOpen() || (a.backTo("OverviewViewController") && a.openMenu()); }},
         {"subscription list", "SubscriptionsViewController", menu(text("SUBSCRIPTIONS_TITLE")), allBut({"Quellin"})},
-        {"add a subscription", "LoginViewController", [](Actions& a) { return a.tapIdentifier("addSubscriptionButton"); },
-         allBut({"Quellin"})},
+        {"add a subscription", "LoginViewController",
+         [](Actions& a) { return a.tapIdentifier("addSubscriptionButton"); }, allBut({"Quellin"})},
         {"accounts pop-over", "LoginPopoverController",
          [](Actions& a) {
-             if (Actions::topScreenClass() == "SubscriptionsViewController" && !Actions::menuIsOpen()) return listHeader(a);
+             if (Actions::topScreenClass() == "SubscriptionsViewController" && !Actions::menuIsOpen())
+                 return listHeader(a);
              a.menuRow(text("SUBSCRIPTIONS_TITLE"));  // the log-in screen before has no way back but the menu
              return false;
          },
@@ -383,14 +410,18 @@ std::vector<ScreenTour::Step> menuSteps() {
         {"news", "NewsViewController", menu(text("NEWS_TITLE")), allBut({"Ruvesa"})},
         {"a news item", "NewsDetailsViewController", firstRow("newsTable", 1), allBut({"Ruvesa"})},
         {"a feed", "RssFeedItemsViewController",
-         [](Actions& a) { return a.backTo("NewsViewController") && a.rowWithText("Operator news"); }, allBut({"Ruvesa"})},
+         [](Actions& a) { return a.backTo("NewsViewController") && a.rowWithText("Operator news"); },
+         allBut({"Ruvesa"})},
         // The feed opened without a connection: the alert that says so.
-        {"a feed, offline", "RssFeedItemsViewController",
+        {"a feed, offline",
+         "RssFeedItemsViewController",
          [](Actions& a) {
              goOffline();
              return a.backTo("NewsViewController") && a.rowWithText("Operator news");
          },
-         allBut({"Ruvesa"}), {}, text("CONNECTION_CHECK")},
+         allBut({"Ruvesa"}),
+         {},
+         text("CONNECTION_CHECK")},
         {"an in-app page", "InAppHtmlViewController",
          [](Actions& a) {
              goOnline();
@@ -405,16 +436,16 @@ std::vector<ScreenTour::Step> menuSteps() {
         {"support contacts", "SupportContactsViewController", firstRow("supportTable", 1), only({"Varko DK"})},
         {"ticket form", "SupportMailViewController", [](Actions& a) { return a.rowWithText("E-mail support"); },
          only({"Varko DK"})},
-        {"ticket form, the category picker", "SupportMailViewController", [](Actions& a) { return a.tapIdentifier("supportAreaCombo"); },
-         only({"Varko DK"}),
+        {"ticket form, the category picker", "SupportMailViewController",
+         [](Actions& a) { return a.tapIdentifier("supportAreaCombo"); }, only({"Varko DK"}),
          [](Actions&) {
              auto screen = top<SupportMailViewController>();
              return screen && screen->pickerActionSheet() && screen->pickerActionSheet()->isVisible();
          }},
         {"phone support, from the contacts", "QXPhoneSupportViewController",
          [](Actions& a) {
-             if (auto screen = top<SupportMailViewController>(); screen && screen->pickerActionSheet() &&
-                                                                  screen->pickerActionSheet()->isVisible()) {
+             if (auto screen = top<SupportMailViewController>();
+                 screen && screen->pickerActionSheet() && screen->pickerActionSheet()->isVisible()) {
                  screen->doneClicked();  // the picker's Done
                  return false;
              }
@@ -422,7 +453,8 @@ std::vector<ScreenTour::Step> menuSteps() {
          },
          only({"Varko DK"})},
         {"a support line", "QXPhoneDetailsViewController", firstRow(""), only({"Varko DK"})},
-        {"menu promotion", "QXAppPromoViewController", [](Actions& a) { return a.menuRowOfClass("QXBannerMenuItemCell"); }},
+        {"menu promotion", "QXAppPromoViewController",
+         [](Actions& a) { return a.menuRowOfClass("QXBannerMenuItemCell"); }},
         {"menu news item", "QXNewsViewController", menu(frameworkText("quarvo_news_roaming"))},
         {"menu in-app page", "QXInAppHtmlViewController", menu(frameworkText("quarvo_coverage_map"))},
         {"support hub", "QXCustomerSupportViewController", menu(frameworkText("quarvo_app_support")),
@@ -473,7 +505,8 @@ std::vector<ScreenTour::Step> reportSteps() {
              return !summary || (summary->submitButton() && !summary->submitButton()->isEnabled());
          }},
         // The report sent heads the network-problem report's history of reports.
-        {"report history", "QXNetworkFeedbackViewController", menu(frameworkText("quarvo_network_feedback")), only({"Ruvesa"}),
+        {"report history", "QXNetworkFeedbackViewController", menu(frameworkText("quarvo_network_feedback")),
+         only({"Ruvesa"}),
          [](Actions&) {
              auto report = top<QXNetworkFeedbackViewController>();
              auto table = report ? report->tableView() : nullptr;

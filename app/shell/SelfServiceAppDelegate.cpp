@@ -30,7 +30,8 @@ public:
     void release() {
         if (auto owner = owner_.lock()) {
             auto& list = owner->confirmations_;
-            list.erase(std::remove_if(list.begin(), list.end(), [this](auto& c) { return c.get() == this; }), list.end());
+            list.erase(std::remove_if(list.begin(), list.end(), [this](auto& c) { return c.get() == this; }),
+                       list.end());
         }
     }
 
@@ -73,9 +74,7 @@ void SelfServiceAppDelegate::installServices() {
     ScreenHost::setCurrent(self<SelfServiceAppDelegate>());
 }
 
-std::shared_ptr<LoginScreen> SelfServiceAppDelegate::makeLoginScreen() {
-    return LoginViewController::create();
-}
+std::shared_ptr<LoginScreen> SelfServiceAppDelegate::makeLoginScreen() { return LoginViewController::create(); }
 
 // MARK: error-alert queue
 
@@ -144,8 +143,7 @@ void SelfServiceAppDelegate::addStatisticEvent(const std::string& event, const p
     dictionary["Subscription Name"] = subscriptionName;
 
     const std::string token = platform::UserDefaults::standard()->stringForKey(kAnalyticsTokenKey).value_or("");
-    if (eventTracker_)
-        eventTracker_(event, dictionary, token);
+    if (eventTracker_) eventTracker_(event, dictionary, token);
     else
         QuarvoCore::instance()->trackEventToken(event, dictionary, token);
 }

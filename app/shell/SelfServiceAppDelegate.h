@@ -55,8 +55,8 @@ public:
     static constexpr const char* kPlatformFormat = "iOS v%@";
 
     // Hands an analytics event on: name, properties, token.
-    using EventTracker = std::function<void(const std::string& event, const platform::Value& properties,
-                                            const std::string& token)>;
+    using EventTracker =
+        std::function<void(const std::string& event, const platform::Value& properties, const std::string& token)>;
 
     static constexpr const char* kSettingsBundleName = "Settings.bundle";
     static constexpr const char* kSettingsRootFile = "Root.plist";
@@ -149,8 +149,12 @@ public:
                          std::function<void()> onCancel) override;
 
     // Shared content screens.
-    std::shared_ptr<InAppHtmlViewController> inAppHtmlViewController() const override { return inAppHtmlViewController_; }
-    void setInAppHtmlViewController(std::shared_ptr<InAppHtmlViewController> c) { inAppHtmlViewController_ = std::move(c); }
+    std::shared_ptr<InAppHtmlViewController> inAppHtmlViewController() const override {
+        return inAppHtmlViewController_;
+    }
+    void setInAppHtmlViewController(std::shared_ptr<InAppHtmlViewController> c) {
+        inAppHtmlViewController_ = std::move(c);
+    }
     std::shared_ptr<RssFeedItemsViewController> rssFeedItemsViewController() const override {
         return rssFeedItemsViewController_;
     }
@@ -188,7 +192,7 @@ private:
     std::vector<std::string> messages_;
     bool msgShowingFlag_ = false;
     std::shared_ptr<platform::AlertView> queueAlert_;  // the queue's alert on screen
-    size_t shownIndex_ = 0;                           // its entry in messages_
+    size_t shownIndex_ = 0;                            // its entry in messages_
     std::shared_ptr<WaitView> waitView_;
     bool shouldShowWaitView_ = true;
     EventTracker eventTracker_;

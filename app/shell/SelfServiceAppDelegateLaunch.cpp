@@ -57,11 +57,13 @@ bool SelfServiceAppDelegate::didFinishLaunchingWithOptions(platform::Application
     loadBrandSettings();
     setupHockeyApp();
 
-    platform::NotificationCenter::defaultCenter().addObserver(
-        weakSelf<SelfServiceAppDelegate>(), kSubscriptionReceivedNotification,
-        [weak = weakSelf<SelfServiceAppDelegate>()](const platform::Notification&) {
-            if (auto self = weak.lock()) self->subscriptionReceived();
-        });
+    platform::NotificationCenter::defaultCenter().addObserver(weakSelf<SelfServiceAppDelegate>(),
+                                                              kSubscriptionReceivedNotification,
+                                                              [weak = weakSelf<SelfServiceAppDelegate>()](
+                                                                  const platform::Notification&) {
+                                                                  if (auto self = weak.lock())
+                                                                      self->subscriptionReceived();
+                                                              });
 
     msgShowingFlag_ = false;
     shouldShowWaitView_ = true;
@@ -96,9 +98,10 @@ bool SelfServiceAppDelegate::didFinishLaunchingWithOptions(platform::Application
 
     auto storage = DataStorage::sharedInstance();
     std::weak_ptr<SelfServiceAppDelegate> weak = weakSelf<SelfServiceAppDelegate>();
-    storage->setReciver(std::weak_ptr<const void>(weak), [weak](const platform::Value& result, DataStorage::ReceiverCall why) {
-        if (auto self = weak.lock()) self->downloadComplete(result, why);
-    });
+    storage->setReciver(std::weak_ptr<const void>(weak),
+                        [weak](const platform::Value& result, DataStorage::ReceiverCall why) {
+                            if (auto self = weak.lock()) self->downloadComplete(result, why);
+                        });
     storage->loadConfigurationAndContent();
     tellOfReplacedStores();
 
@@ -122,7 +125,8 @@ void SelfServiceAppDelegate::tellOfReplacedStores() {
     if (user && !user->password().value_or("").empty()) userToLogInAgain_ = user;
     // Without a kept password the person logs in themselves; the content comes again with the launch load.
     const bool loadsItself = userToLogInAgain_ || (!storage->storeWasReplaced() && !secretsReset);
-    platform::AlertView::create("", platform::localizedString(loadsItself ? "STORE_RESET_RELOADING" : "STORE_RESET_LOG_IN"),
+    platform::AlertView::create("",
+                                platform::localizedString(loadsItself ? "STORE_RESET_RELOADING" : "STORE_RESET_LOG_IN"),
                                 {}, platform::localizedString("OK"))
         ->show();
 }
@@ -182,7 +186,8 @@ void SelfServiceAppDelegate::setupHostController(const std::shared_ptr<platform:
 }
 
 void SelfServiceAppDelegate::dismissLoginView() {
-    auto host = std::dynamic_pointer_cast<platform::NavigationController>(QuarvoCore::instance()->hostAppViewController());
+    auto host =
+        std::dynamic_pointer_cast<platform::NavigationController>(QuarvoCore::instance()->hostAppViewController());
     if (host && std::dynamic_pointer_cast<OverviewViewController>(host->topViewController()))
         setupHostController(mySubsNC_, true);
 }
@@ -191,7 +196,8 @@ void SelfServiceAppDelegate::setupMenu() {
     auto core = QuarvoCore::instance();
     const std::string brand = brandName();
     if (brand != "Quellin")
-        core->addMenuItem("SubscriptionsViewController", platform::localizedString("SUBSCRIPTIONS_TITLE"), "Subscription");
+        core->addMenuItem("SubscriptionsViewController", platform::localizedString("SUBSCRIPTIONS_TITLE"),
+                          "Subscription");
     if (brand == "Varko DK")
         core->addMenuItem("SupportViewController", platform::localizedString("SUPPORT_TITLE"), "support");
     if (brand != "Ruvesa") core->addMenuItem("NewsViewController", platform::localizedString("NEWS_TITLE"), "news");
@@ -204,7 +210,8 @@ void SelfServiceAppDelegate::setupMenu() {
     if (brand == "Dalmor") {
         title = kDalmorMenuTitle;
     } else {
-        title = platform::values::string(bundle->localizedInfoDictionary(), platform::Bundle::kDisplayNameKey).value_or("");
+        title =
+            platform::values::string(bundle->localizedInfoDictionary(), platform::Bundle::kDisplayNameKey).value_or("");
         if (title.empty())
             title = platform::values::string(bundle->infoDictionary(), platform::Bundle::kDisplayNameKey).value_or("");
     }
@@ -218,7 +225,8 @@ void SelfServiceAppDelegate::setupAppearance() {
     const platform::Color titleColor = SelfServiceColors::selfServiceColorFromUserDefaultsForKey("TITLE_FONT~iOS7");
     const platform::Color tintColor = SelfServiceColors::selfServiceColorFromUserDefaultsForKey("TINTCOLOR");
     auto appearance = platform::Appearance::shared();
-    appearance->set<platform::NavigationBar>([titleColor](platform::NavigationBar& bar) { bar.setTintColor(titleColor); });
+    appearance->set<platform::NavigationBar>(
+        [titleColor](platform::NavigationBar& bar) { bar.setTintColor(titleColor); });
     appearance->set<platform::BarButtonItem>([titleColor](platform::BarButtonItem& item) {
         item.setTintColor(titleColor);
         platform::TextAttributes attributes;
@@ -264,7 +272,7 @@ void SelfServiceAppDelegate::downloadComplete(const platform::Value&, DataStorag
 }
 
 void SelfServiceAppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(platform::Application&,
-                                                                             const std::string& token) {
+                                                                              const std::string& token) {
     QuarvoCore::instance()->didRegisterForRemoteNotificationsWithDeviceToken(
         token, platform::UserDefaults::standard()->stringForKey(kAnalyticsTokenKey).value_or(""));
 }
@@ -290,7 +298,8 @@ void SelfServiceAppDelegate::applicationWillTerminate(platform::Application&) {
 }
 
 std::shared_ptr<OverviewViewController> SelfServiceAppDelegate::overviewAtRoot() {
-    auto host = std::dynamic_pointer_cast<platform::NavigationController>(QuarvoCore::instance()->hostAppViewController());
+    auto host =
+        std::dynamic_pointer_cast<platform::NavigationController>(QuarvoCore::instance()->hostAppViewController());
     if (!host) return nullptr;
     host->popToRootViewControllerAnimated(false);
     return std::dynamic_pointer_cast<OverviewViewController>(host->topViewController());

@@ -63,7 +63,9 @@ class SnapshotWriter {
 public:
     explicit SnapshotWriter(fs::path folder) : folder_(std::move(folder)) {}
 
-    void start() { platform::RunLoop::main().setIdleObserver([this] { tick(); }); }
+    void start() {
+        platform::RunLoop::main().setIdleObserver([this] { tick(); });
+    }
     void stop() { platform::RunLoop::main().setIdleObserver(nullptr); }
 
 private:
@@ -94,8 +96,8 @@ private:
     static Digest digestOf(const platform::Image& image) {
         cairo_surface_t* surface = image.surface();
         cairo_surface_flush(surface);
-        const size_t bytes = static_cast<size_t>(cairo_image_surface_get_stride(surface)) *
-                             static_cast<size_t>(image.pixelHeight());
+        const size_t bytes =
+            static_cast<size_t>(cairo_image_surface_get_stride(surface)) * static_cast<size_t>(image.pixelHeight());
         const std::string_view pixels(reinterpret_cast<const char*>(cairo_image_surface_get_data(surface)), bytes);
         return Digest{image.pixelWidth(), image.pixelHeight(), std::hash<std::string_view>{}(pixels)};
     }
@@ -140,9 +142,13 @@ private:
         platform::Value alerts = platform::Value::array();
         for (auto& alert : app->visibleAlerts()) alerts.push_back(alert->title());
         auto animator = platform::PresentationAnimator::shared();
-        platform::Value state = {{"screen", TourActions::topScreenClass()}, {"scale", window_->scale()},
-                                 {"animating", animator->isAnimating()}, {"alerts", alerts}, {"views", views},
-                                 {"texts", texts}, {"rows", rows}};
+        platform::Value state = {{"screen", TourActions::topScreenClass()},
+                                 {"scale", window_->scale()},
+                                 {"animating", animator->isAnimating()},
+                                 {"alerts", alerts},
+                                 {"views", views},
+                                 {"texts", texts},
+                                 {"rows", rows}};
         const std::string content = state.dump();
         if (content == lastContent_ && window_->framesShown() == lastFrames_) return;
         // While something moves only the state is written, so that a reader knows the picture is not current.
@@ -155,13 +161,14 @@ private:
         state["frames"] = window_->framesShown();
         // The picture is encoded and written, then the state, on a thread of their own: encoding costs about a
         // frame's drawing, which the loop need not wait for. The next report waits until they are written.
-        writing_ = std::async(std::launch::async, [file = file_, picture = animating ? nullptr : picture,
-                                                   text = state.dump(2) + "\n"] {
-            fs::path png = file;
-            png += ".png";
-            if (picture && !platform::writeFileAtomically(png, picture->pngData(), 0644)) return false;
-            return platform::writeFileAtomically(file, text, 0644);
-        });
+        writing_ = std::async(std::launch::async,
+                              [file = file_, picture = animating ? nullptr : picture, text = state.dump(2) + "\n"] {
+                                  fs::path png = file;
+                                  png += ".png";
+                                  if (picture && !platform::writeFileAtomically(png, picture->pngData(), 0644))
+                                      return false;
+                                  return platform::writeFileAtomically(file, text, 0644);
+                              });
         lastContent_ = animating ? std::string() : content;
         lastFrames_ = window_->framesShown();
     }
@@ -174,7 +181,8 @@ private:
     // Views by identifier (the second and later views of one identifier as "name#2", "name#3" ...); the navigation
     // bar's back button and left button as "navigationBack" and "navigationLeft"; views by the text they show (the
     // first view in tree order that shows it); and the table rows in view with their texts.
-    static void collect(const platform::View& view, platform::Value& out, platform::Value& texts, platform::Value& rows) {
+    static void collect(const platform::View& view, platform::Value& out, platform::Value& texts,
+                        platform::Value& rows) {
         if (view.isHidden() || view.alpha() < 0.01) return;
         const std::string& identifier = view.accessibilityIdentifier();
         if (!identifier.empty()) {
@@ -182,10 +190,12 @@ private:
             for (int n = 2; out.contains(key); ++n) key = identifier + "#" + std::to_string(n);
             out[key] = frameOf(view);
         }
-        if (const std::string text = view.displayedText(); !text.empty() && !texts.contains(text)) texts[text] = frameOf(view);
+        if (const std::string text = view.displayedText(); !text.empty() && !texts.contains(text))
+            texts[text] = frameOf(view);
         if (auto* bar = dynamic_cast<const platform::NavigationBar*>(&view)) {
             auto back = bar->backButton();
-            if (back && back->window() && !back->isHidden() && back->alpha() >= 0.01) out["navigationBack"] = frameOf(*back);
+            if (back && back->window() && !back->isHidden() && back->alpha() >= 0.01)
+                out["navigationBack"] = frameOf(*back);
             auto item = bar->topItem();
             auto left = item ? item->leftBarButtonItem() : nullptr;
             if (auto custom = left ? left->customView() : nullptr; custom && custom->window() && !custom->isHidden())
@@ -202,7 +212,8 @@ private:
 
     static std::string firstText(const platform::View& view) {
         if (view.isHidden()) return {};
-        if (auto* label = dynamic_cast<const platform::Label*>(&view); label && !label->text().empty()) return label->text();
+        if (auto* label = dynamic_cast<const platform::Label*>(&view); label && !label->text().empty())
+            return label->text();
         for (auto& sub : view.subviews())
             if (auto text = firstText(*sub); !text.empty()) return text;
         return {};
@@ -255,11 +266,11 @@ public:
               prepareLogInData();
               // The wait overlay's and the overview pages' faces and sizes, shown at the first log-in.
               using Face = std::pair<const char*, double>;
-              for (auto [name, size] : {Face{"HelveticaNeue-Light", 30}, Face{"HelveticaNeue-Light", 20},
-                                        Face{"HelveticaNeue-Light", 18}, Face{"HelveticaNeue-Light", 17},
-                                        Face{"HelveticaNeue-Thin", 20}, Face{"HelveticaNeue-Medium", 18},
-                                        Face{"HelveticaNeue-Medium", 13}, Face{"HelveticaNeue", 16},
-                                        Face{"HelveticaNeue", 13}, Face{"HelveticaNeue", 12}})
+              for (auto [name, size] :
+                   {Face{"HelveticaNeue-Light", 30}, Face{"HelveticaNeue-Light", 20}, Face{"HelveticaNeue-Light", 18},
+                    Face{"HelveticaNeue-Light", 17}, Face{"HelveticaNeue-Thin", 20}, Face{"HelveticaNeue-Medium", 18},
+                    Face{"HelveticaNeue-Medium", 13}, Face{"HelveticaNeue", 16}, Face{"HelveticaNeue", 13},
+                    Face{"HelveticaNeue", 12}})
                   platform::measureText("Ag 0123456789", platform::Font::named(name, size));
           }) {}
     ~StartUpPreparation() { thread_.join(); }
@@ -280,7 +291,7 @@ bool isPlainName(const std::string& name) {
 }  // namespace
 
 std::optional<SelfServiceMain::Options> SelfServiceMain::parse(const std::vector<std::string>& arguments,
-                                                                std::string* error) {
+                                                               std::string* error) {
     Options options;
     auto fail = [error](const std::string& text) -> std::optional<Options> {
         if (error) *error = text;
@@ -358,10 +369,12 @@ std::optional<SelfServiceMain::Options> SelfServiceMain::parse(const std::vector
         return fail("--demo-login needs --snapshot DIR for its screens");
     if (options.loginTiming && (!options.demoUser || options.tourFolder))
         return fail("--login-timing times --demo-login's log-in: give --demo-login USER, without --tour");
-    if (options.tourFolder && options.snapshotFolder) return fail("--tour writes its own pictures: leave out --snapshot");
+    if (options.tourFolder && options.snapshotFolder)
+        return fail("--tour writes its own pictures: leave out --snapshot");
     if (options.window && (options.tourFolder || options.demoUser))
         return fail("--window is for a person at the desktop: leave out --tour and --demo-login");
-    if (!options.window && (options.scale > 0 || options.windowReport)) return fail("--scale and --window-report need --window");
+    if (!options.window && (options.scale > 0 || options.windowReport))
+        return fail("--scale and --window-report need --window");
     if (options.exitWhenIdle && (options.snapshotFolder || options.demoUser || options.tourFolder || options.window))
         return fail("--exit-when-idle goes without --snapshot, --demo-login, --tour and --window");
     return options;
@@ -392,10 +405,13 @@ std::string SelfServiceMain::usage(const std::string& program) {
            "                   log in as USER through the log-in screen (password from $SELFSERVICE_DEMO_PASSWORD),\n"
            "                   write intro.png, login.png and overview.png into the --snapshot folder, and exit\n"
            "  --login-timing FILE\n"
-           "                   with --demo-login: write the log-in's timing to FILE (JSON), from the tap on \"log in\"\n"
+           "                   with --demo-login: write the log-in's timing to FILE (JSON), from the tap on \"log "
+           "in\"\n"
            "                   to the overview filled for every number: the monotonic clock's milliseconds at both,\n"
            "                   the main thread's processor time between them and the requests under way meanwhile\n"
-           "  --tour DIR       log in the same way (as --demo-login's USER, default the demo owner " + std::string(kDemoOwner) + "),\n"
+           "  --tour DIR       log in the same way (as --demo-login's USER, default the demo owner " +
+           std::string(kDemoOwner) +
+           "),\n"
            "                   then visit every screen a person can reach, one PNG per step (NN-ScreenClass.png)\n"
            "                   and a contact sheet tour.png in DIR; exits 1 naming a step that was not reached\n"
            "  --window         show the application in a desktop window (mouse, wheel and keyboard) until it is\n"
@@ -532,7 +548,8 @@ std::optional<int> trustCertificates(const SelfServiceMain::Options& options, co
 std::optional<int> prepareHomeAndBrand(const SelfServiceMain::Options& options, int argc, char** argv,
                                        const std::string& program, Prepared& prepared) {
     if (options.home) platform::Paths::setHome(*options.home);
-    else platform::Paths::configure(argc, argv);
+    else
+        platform::Paths::configure(argc, argv);
     // One instance per data home, taken before anything in it is read or written: a second start leaves the
     // first one's store, settings and secrets alone.
     std::string lockError;
@@ -554,8 +571,7 @@ std::optional<int> prepareHomeAndBrand(const SelfServiceMain::Options& options, 
     }
     bundle->setResourcePath(SelfServiceAppDelegate::kBrandResource, "plist", *brandList);
     BrandResources::layIn(*bundle, brandList->parent_path());  // the brand's own bar pictures
-    if (options.server &&
-        !redirectServerAddresses(*brandList, SelfServiceMain::kDefaultServerBase, *options.server)) {
+    if (options.server && !redirectServerAddresses(*brandList, SelfServiceMain::kDefaultServerBase, *options.server)) {
         std::fprintf(stderr, "%s: cannot write the redirected settings into the data home\n", program.c_str());
         return 1;
     }
@@ -591,8 +607,7 @@ std::optional<int> readEnvironment(const SelfServiceMain::Options& options, cons
 }
 
 // The window opens before the application launches: without a display nothing is started at all.
-std::optional<int> openWindow(const SelfServiceMain::Options& options, const std::string& program,
-                              Prepared& prepared) {
+std::optional<int> openWindow(const SelfServiceMain::Options& options, const std::string& program, Prepared& prepared) {
     if (!options.window) return std::nullopt;
     platform::DesktopWindow::Options windowOptions;
     windowOptions.scale = options.scale;
@@ -613,8 +628,8 @@ std::optional<int> openWindow(const SelfServiceMain::Options& options, const std
 std::optional<int> checkRoomForStores(const std::string& program, const Prepared& prepared) {
     if (auto room = platform::Paths::roomFor(platform::Paths::documents(), SelfServiceMain::kStartRoomBytes);
         room != platform::Paths::Room::Enough) {
-        const std::string why = platform::localizedString(room == platform::Paths::Room::NoSpace ? "STORE_NO_SPACE"
-                                                                                                   : "STORE_NOT_WRITABLE");
+        const std::string why =
+            platform::localizedString(room == platform::Paths::Room::NoSpace ? "STORE_NO_SPACE" : "STORE_NOT_WRITABLE");
         platform::Log::error("selfservice: " + why + " (" + platform::Paths::documents().string() + ")");
         std::fprintf(stderr, "%s: %s\n", program.c_str(), why.c_str());
         if (prepared.window) prepared.window->close();

@@ -21,7 +21,8 @@ void buildSubscriptionIntroView(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration subscriptionIntroViewInterfaceFile("", SubscriptionIntroView::kNibName, buildSubscriptionIntroView);
+const platform::InterfaceFileRegistration subscriptionIntroViewInterfaceFile("", SubscriptionIntroView::kNibName,
+                                                                             buildSubscriptionIntroView);
 
 std::shared_ptr<SubscriptionIntroView> SubscriptionIntroView::view() {
     auto page = platform::InterfaceFile::loadFirst<SubscriptionIntroView>(kNibName);
@@ -30,7 +31,8 @@ std::shared_ptr<SubscriptionIntroView> SubscriptionIntroView::view() {
         auto title = page->titleLabel();
         title->setFrame(Rect::make(12, 260 + 37, 296, 25));
         title->setFont(platform::Font::named("HelveticaNeue-Light", 24));
-        if (auto subtitle = page->subtitleLabel()) subtitle->setFrame(Rect::make(20, title->frame().maxY() + 5, 280, 90));
+        if (auto subtitle = page->subtitleLabel())
+            subtitle->setFrame(Rect::make(20, title->frame().maxY() + 5, 280, 90));
     }
     page->setTexts("INTRO_TITLE_2", "INTRO_BODY_2");
     if (auto feature = page->featureLabel()) feature->setText(platform::localizedString("NEW_FEATURE", ""));

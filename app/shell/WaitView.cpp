@@ -47,9 +47,7 @@ void buildWaitView(platform::InterfaceBuilder& file) {
 
 const platform::InterfaceFileRegistration waitViewInterfaceFile("", WaitView::kNibName, buildWaitView);
 
-std::shared_ptr<WaitView> WaitView::loadFromNib() {
-    return platform::InterfaceFile::loadFirst<WaitView>(kNibName);
-}
+std::shared_ptr<WaitView> WaitView::loadFromNib() { return platform::InterfaceFile::loadFirst<WaitView>(kNibName); }
 
 WaitView::WaitView() {
     outlet("waitText", waitText_);

@@ -15,7 +15,8 @@ void buildWelcomeIntroView(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration welcomeIntroViewInterfaceFile("", WelcomeIntroView::kNibName, buildWelcomeIntroView);
+const platform::InterfaceFileRegistration welcomeIntroViewInterfaceFile("", WelcomeIntroView::kNibName,
+                                                                        buildWelcomeIntroView);
 
 std::shared_ptr<WelcomeIntroView> WelcomeIntroView::view() {
     auto page = platform::InterfaceFile::loadFirst<WelcomeIntroView>(kNibName);

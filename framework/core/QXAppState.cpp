@@ -31,8 +31,7 @@ namespace {
 // An unbalanced decrement leaves a count at 0, never below.
 void changeClampedAtZero(std::atomic<int>& count, int delta) {
     int current = count.load();
-    while (!count.compare_exchange_weak(current, std::max(0, current + delta))) {
-    }
+    while (!count.compare_exchange_weak(current, std::max(0, current + delta))) {}
 }
 }  // namespace
 

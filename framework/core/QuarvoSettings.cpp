@@ -13,8 +13,8 @@ platform::SharedInstance<platform::Value>& table() {
 }
 
 std::shared_ptr<platform::Value> loadTable() {
-    auto path = platform::Bundle::mainBundle()->pathForResource(QuarvoSettings::kResourceName,
-                                                                QuarvoSettings::kResourceType);
+    auto path =
+        platform::Bundle::mainBundle()->pathForResource(QuarvoSettings::kResourceName, QuarvoSettings::kResourceType);
     auto result = path ? platform::PropertyList::readDictionary(*path) : platform::PropertyList::Result{};
     if (!result) platform::raise(QuarvoSettings::kExceptionName, QuarvoSettings::kNotFoundMessage);
     return std::make_shared<platform::Value>(std::move(*result.value));

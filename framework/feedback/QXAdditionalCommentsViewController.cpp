@@ -34,9 +34,12 @@ void buildQXAdditionalCommentsViewController(platform::InterfaceBuilder& file) {
     for (auto& v : std::vector<std::shared_ptr<platform::View>>{heading, comments, proceed}) view->addSubview(v);
     if (auto owner = file.ownerAs<QXAdditionalCommentsViewController>()) {
         auto weak = owner->weakSelf<QXAdditionalCommentsViewController>();
-        proceed->addTarget(weak, [weak](platform::Control&) {
-            if (auto screen = weak.lock()) screen->proceedButtonTapped();
-        }, platform::ControlEventTouchUpInside);
+        proceed->addTarget(
+            weak,
+            [weak](platform::Control&) {
+                if (auto screen = weak.lock()) screen->proceedButtonTapped();
+            },
+            platform::ControlEventTouchUpInside);
         comments->setDelegate(weak);
     }
     file.connect("view", view);
@@ -48,8 +51,10 @@ void buildQXAdditionalCommentsViewController(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::ClassRegistration<QXAdditionalCommentsViewController> qxAdditionalCommentsViewControllerRegistration(QXAdditionalCommentsViewController::kClassName);
-const platform::InterfaceFileRegistration qxAdditionalCommentsViewControllerInterfaceFile(QuarvoBundle::kBundleName, QXAdditionalCommentsViewController::kClassName, buildQXAdditionalCommentsViewController);
+const platform::ClassRegistration<QXAdditionalCommentsViewController> qxAdditionalCommentsViewControllerRegistration(
+    QXAdditionalCommentsViewController::kClassName);
+const platform::InterfaceFileRegistration qxAdditionalCommentsViewControllerInterfaceFile(
+    QuarvoBundle::kBundleName, QXAdditionalCommentsViewController::kClassName, buildQXAdditionalCommentsViewController);
 
 void QXAdditionalCommentsViewController::viewDidLoad() {
     QXIssueStepViewController::viewDidLoad();

@@ -24,7 +24,8 @@ public:
     void viewDidLoad() override;
     void proceedButtonTapped();
 
-    bool shouldChangeTextInRange(platform::TextView&, size_t location, size_t length, const std::string& replacement) override;
+    bool shouldChangeTextInRange(platform::TextView&, size_t location, size_t length,
+                                 const std::string& replacement) override;
     void textViewDidChange(platform::TextView&) override;
 
 private:

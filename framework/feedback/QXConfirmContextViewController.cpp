@@ -52,12 +52,18 @@ void buildQXConfirmContextViewController(platform::InterfaceBuilder& file) {
         view->addSubview(v);
     if (auto owner = file.ownerAs<QXConfirmContextViewController>()) {
         std::weak_ptr<QXConfirmContextViewController> weak = owner->self<QXConfirmContextViewController>();
-        date->addTarget(weak, [weak](platform::Control&) {
-            if (auto screen = weak.lock()) screen->dateButtonTapped();
-        }, platform::ControlEventTouchUpInside);
-        proceed->addTarget(weak, [weak](platform::Control&) {
-            if (auto screen = weak.lock()) screen->proceedButtonTapped();
-        }, platform::ControlEventTouchUpInside);
+        date->addTarget(
+            weak,
+            [weak](platform::Control&) {
+                if (auto screen = weak.lock()) screen->dateButtonTapped();
+            },
+            platform::ControlEventTouchUpInside);
+        proceed->addTarget(
+            weak,
+            [weak](platform::Control&) {
+                if (auto screen = weak.lock()) screen->proceedButtonTapped();
+            },
+            platform::ControlEventTouchUpInside);
         table->setDataSource(weak);
         table->setDelegate(weak);
     }
@@ -72,8 +78,10 @@ void buildQXConfirmContextViewController(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::ClassRegistration<QXConfirmContextViewController> qxConfirmContextViewControllerRegistration(QXConfirmContextViewController::kClassName);
-const platform::InterfaceFileRegistration qxConfirmContextViewControllerInterfaceFile(QuarvoBundle::kBundleName, QXConfirmContextViewController::kClassName, buildQXConfirmContextViewController);
+const platform::ClassRegistration<QXConfirmContextViewController> qxConfirmContextViewControllerRegistration(
+    QXConfirmContextViewController::kClassName);
+const platform::InterfaceFileRegistration qxConfirmContextViewControllerInterfaceFile(
+    QuarvoBundle::kBundleName, QXConfirmContextViewController::kClassName, buildQXConfirmContextViewController);
 
 void QXConfirmContextViewController::viewDidLoad() {
     QXIssueStepViewController::viewDidLoad();
@@ -144,11 +152,13 @@ std::shared_ptr<platform::TableViewCell> QXConfirmContextViewController::cellFor
     return cell;
 }
 
-std::shared_ptr<platform::View> QXConfirmContextViewController::viewForHeaderInSection(platform::TableView& table, int) {
+std::shared_ptr<platform::View> QXConfirmContextViewController::viewForHeaderInSection(platform::TableView& table,
+                                                                                       int) {
     return headerView(table, "quarvo_context_info");
 }
 
-void QXConfirmContextViewController::didSelectRowAtIndexPath(platform::TableView& table, platform::IndexPath indexPath) {
+void QXConfirmContextViewController::didSelectRowAtIndexPath(platform::TableView& table,
+                                                             platform::IndexPath indexPath) {
     table.deselectRowAtIndexPath(indexPath, true);
     if (!issue_ || indexPath.row < 0 || indexPath.row >= kContextCount) return;
     issue_->setValue("context", text(kContextKeys[indexPath.row]));

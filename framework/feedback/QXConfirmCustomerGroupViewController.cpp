@@ -41,9 +41,12 @@ void buildQXConfirmCustomerGroupViewController(platform::InterfaceBuilder& file)
     view->addSubview(proceed);
     if (auto owner = file.ownerAs<QXConfirmCustomerGroupViewController>()) {
         std::weak_ptr<QXConfirmCustomerGroupViewController> weak = owner->self<QXConfirmCustomerGroupViewController>();
-        proceed->addTarget(weak, [weak](platform::Control&) {
-            if (auto screen = weak.lock()) screen->proceedButtonTapped();
-        }, platform::ControlEventTouchUpInside);
+        proceed->addTarget(
+            weak,
+            [weak](platform::Control&) {
+                if (auto screen = weak.lock()) screen->proceedButtonTapped();
+            },
+            platform::ControlEventTouchUpInside);
         table->setDataSource(weak);
         table->setDelegate(weak);
     }
@@ -55,10 +58,14 @@ void buildQXConfirmCustomerGroupViewController(platform::InterfaceBuilder& file)
 
 }  // namespace
 
-const platform::ClassRegistration<QXConfirmCustomerGroupViewController> qxConfirmCustomerGroupViewControllerRegistration(QXConfirmCustomerGroupViewController::kClassName);
-const platform::InterfaceFileRegistration qxConfirmCustomerGroupViewControllerInterfaceFile(QuarvoBundle::kBundleName, QXConfirmCustomerGroupViewController::kClassName, buildQXConfirmCustomerGroupViewController);
+const platform::ClassRegistration<QXConfirmCustomerGroupViewController>
+    qxConfirmCustomerGroupViewControllerRegistration(QXConfirmCustomerGroupViewController::kClassName);
+const platform::InterfaceFileRegistration qxConfirmCustomerGroupViewControllerInterfaceFile(
+    QuarvoBundle::kBundleName, QXConfirmCustomerGroupViewController::kClassName,
+    buildQXConfirmCustomerGroupViewController);
 
-std::shared_ptr<platform::TextField> QXConfirmCustomerGroupViewController::makeField(int tag, const char* placeholderKey) {
+std::shared_ptr<platform::TextField> QXConfirmCustomerGroupViewController::makeField(int tag,
+                                                                                     const char* placeholderKey) {
     auto field = platform::TextField::create(platform::Rect::make(15, 5, 290, 30));
     field->setTag(tag);
     field->setPlaceholder(text(placeholderKey));
@@ -114,11 +121,13 @@ std::shared_ptr<platform::TableViewCell> QXConfirmCustomerGroupViewController::c
     return cell;
 }
 
-std::shared_ptr<platform::View> QXConfirmCustomerGroupViewController::viewForHeaderInSection(platform::TableView& table, int) {
+std::shared_ptr<platform::View> QXConfirmCustomerGroupViewController::viewForHeaderInSection(platform::TableView& table,
+                                                                                             int) {
     return headerView(table, "quarvo_customer_group_info");
 }
 
-std::shared_ptr<platform::View> QXConfirmCustomerGroupViewController::viewForFooterInSection(platform::TableView&, int) {
+std::shared_ptr<platform::View> QXConfirmCustomerGroupViewController::viewForFooterInSection(platform::TableView&,
+                                                                                             int) {
     return platform::View::create(platform::Rect::make(0, 0, 320, kFooterHeight));
 }
 

@@ -55,12 +55,18 @@ void buildQXConfirmLocationViewController(platform::InterfaceBuilder& file) {
         view->addSubview(v);
     if (auto owner = file.ownerAs<QXConfirmLocationViewController>()) {
         auto weak = owner->weakSelf<QXConfirmLocationViewController>();
-        edit->addTarget(weak, [weak](platform::Control&) {
-            if (auto screen = weak.lock()) screen->typeAddressButtonTapped();
-        }, platform::ControlEventTouchUpInside);
-        proceed->addTarget(weak, [weak](platform::Control&) {
-            if (auto screen = weak.lock()) screen->proceedButtonTapped();
-        }, platform::ControlEventTouchUpInside);
+        edit->addTarget(
+            weak,
+            [weak](platform::Control&) {
+                if (auto screen = weak.lock()) screen->typeAddressButtonTapped();
+            },
+            platform::ControlEventTouchUpInside);
+        proceed->addTarget(
+            weak,
+            [weak](platform::Control&) {
+                if (auto screen = weak.lock()) screen->proceedButtonTapped();
+            },
+            platform::ControlEventTouchUpInside);
         map->setDelegate(weak);
     }
     file.connect("view", view);
@@ -76,23 +82,27 @@ void buildQXConfirmLocationViewController(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::ClassRegistration<QXConfirmLocationViewController> qxConfirmLocationViewControllerRegistration(QXConfirmLocationViewController::kClassName);
-const platform::InterfaceFileRegistration qxConfirmLocationViewControllerInterfaceFile(QuarvoBundle::kBundleName, QXConfirmLocationViewController::kClassName, buildQXConfirmLocationViewController);
+const platform::ClassRegistration<QXConfirmLocationViewController> qxConfirmLocationViewControllerRegistration(
+    QXConfirmLocationViewController::kClassName);
+const platform::InterfaceFileRegistration qxConfirmLocationViewControllerInterfaceFile(
+    QuarvoBundle::kBundleName, QXConfirmLocationViewController::kClassName, buildQXConfirmLocationViewController);
 
 void QXConfirmLocationViewController::viewDidLoad() {
     QXIssueStepViewController::viewDidLoad();
     geocoder_ = platform::Geocoder::create(QXFeedbackSubmitViewController::geocoderURL());
     if (mapView_) {
         platform::Coordinate centre;
-        if (issue_) centre = {issue_->numberValue("latitude").value_or(0), issue_->numberValue("longitude").value_or(0)};
-        mapView_->setRegion(mapView_->regionThatFits(platform::coordinateRegionMakeWithDistance(centre, kRegionMeters,
-                                                                                                kRegionMeters)),
+        if (issue_)
+            centre = {issue_->numberValue("latitude").value_or(0), issue_->numberValue("longitude").value_or(0)};
+        mapView_->setRegion(mapView_->regionThatFits(
+                                platform::coordinateRegionMakeWithDistance(centre, kRegionMeters, kRegionMeters)),
                             true);
         mapView_->setShowsUserLocation(false);
         auto weak = weakSelf<QXConfirmLocationViewController>();
-        mapView_->addGestureRecognizer(platform::TapGestureRecognizer::create(weak, [weak](platform::GestureRecognizer&) {
-            if (auto screen = weak.lock()) screen->didTapMap();
-        }));
+        mapView_->addGestureRecognizer(
+            platform::TapGestureRecognizer::create(weak, [weak](platform::GestureRecognizer&) {
+                if (auto screen = weak.lock()) screen->didTapMap();
+            }));
     }
     loadStep("quarvo_location_title");
     if (currentLocationInfoLabel_) currentLocationInfoLabel_->setText(text("quarvo_location_info"));
@@ -163,13 +173,16 @@ void QXConfirmLocationViewController::didTapMap() {
     if (isMapFullScreen()) {
         auto mapFrame = savedMapFrame_;
         auto pinFrame = savedPinFrame_;
-        platform::View::animate(kMapAnimationSeconds, [map, pin, mapFrame, pinFrame] {
-            map->setFrame(mapFrame);
-            pin->setFrame(pinFrame);
-        }, [map](bool) {
-            map->setScrollEnabled(false);
-            map->setZoomEnabled(false);
-        });
+        platform::View::animate(
+            kMapAnimationSeconds,
+            [map, pin, mapFrame, pinFrame] {
+                map->setFrame(mapFrame);
+                pin->setFrame(pinFrame);
+            },
+            [map](bool) {
+                map->setScrollEnabled(false);
+                map->setZoomEnabled(false);
+            });
         lookupAddressForLocation(map->region().center);
         return;
     }
@@ -181,14 +194,17 @@ void QXConfirmLocationViewController::didTapMap() {
         parent->bringSubviewToFront(pin.get());
     }
     const platform::Rect full = fullScreenMapFrame();
-    platform::View::animate(kMapAnimationSeconds, [map, pin, full] {
-        map->setFrame(full);
-        auto centre = map->center();
-        pin->setCenter({centre.x, centre.y - kFullScreenPinLift});
-    }, [map](bool) {
-        map->setScrollEnabled(true);
-        map->setZoomEnabled(true);
-    });
+    platform::View::animate(
+        kMapAnimationSeconds,
+        [map, pin, full] {
+            map->setFrame(full);
+            auto centre = map->center();
+            pin->setCenter({centre.x, centre.y - kFullScreenPinLift});
+        },
+        [map](bool) {
+            map->setScrollEnabled(true);
+            map->setZoomEnabled(true);
+        });
 }
 
 void QXConfirmLocationViewController::typeAddressButtonTapped() {

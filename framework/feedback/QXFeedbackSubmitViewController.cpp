@@ -62,16 +62,23 @@ void buildQXFeedbackSubmitViewController(platform::InterfaceBuilder& file) {
     address->setNumberOfLines(0);
     auto modify = file.make<platform::Button>(Rect::make(20, 390, 130, 44));
     auto submit = file.make<platform::Button>(Rect::make(170, 390, 130, 44));
-    for (auto& v : std::vector<std::shared_ptr<platform::View>>{type, details, map, indicator, error, address, modify, submit})
+    for (auto& v :
+         std::vector<std::shared_ptr<platform::View>>{type, details, map, indicator, error, address, modify, submit})
         view->addSubview(v);
     if (auto owner = file.ownerAs<QXFeedbackSubmitViewController>()) {
         std::weak_ptr<QXFeedbackSubmitViewController> weak = owner->self<QXFeedbackSubmitViewController>();
-        modify->addTarget(weak, [weak](platform::Control&) {
-            if (auto screen = weak.lock()) screen->modifyDataButtonTapped();
-        }, platform::ControlEventTouchUpInside);
-        submit->addTarget(weak, [weak](platform::Control&) {
-            if (auto screen = weak.lock()) screen->submitButtonTapped();
-        }, platform::ControlEventTouchUpInside);
+        modify->addTarget(
+            weak,
+            [weak](platform::Control&) {
+                if (auto screen = weak.lock()) screen->modifyDataButtonTapped();
+            },
+            platform::ControlEventTouchUpInside);
+        submit->addTarget(
+            weak,
+            [weak](platform::Control&) {
+                if (auto screen = weak.lock()) screen->submitButtonTapped();
+            },
+            platform::ControlEventTouchUpInside);
         map->setDelegate(weak);
     }
     file.connect("view", view);
@@ -88,7 +95,8 @@ void buildQXFeedbackSubmitViewController(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration qxFeedbackSubmitViewControllerInterfaceFile(QuarvoBundle::kBundleName, QXFeedbackSubmitViewController::kClassName, buildQXFeedbackSubmitViewController);
+const platform::InterfaceFileRegistration qxFeedbackSubmitViewControllerInterfaceFile(
+    QuarvoBundle::kBundleName, QXFeedbackSubmitViewController::kClassName, buildQXFeedbackSubmitViewController);
 
 std::optional<std::string> QXFeedbackSubmitViewController::geocoderURL() {
     try {
@@ -103,7 +111,8 @@ std::shared_ptr<platform::DateFormatter> QXFeedbackSubmitViewController::reportD
     const std::string pattern = platform::UserDefaults::standard()->stringForKey("DATE_FORMAT").value_or("");
     if (pattern.empty()) {
         formatter->setDateStyle(platform::DateFormatter::Style::Short);
-        formatter->setTimeStyle(withTime ? platform::DateFormatter::Style::Short : platform::DateFormatter::Style::None);
+        formatter->setTimeStyle(withTime ? platform::DateFormatter::Style::Short
+                                         : platform::DateFormatter::Style::None);
     } else {
         formatter->setDateFormat(withTime ? pattern + " HH:mm" : pattern);
     }
@@ -131,7 +140,8 @@ void QXFeedbackSubmitViewController::viewDidLoad() {
     if (QXLook::usesNewerLook()) {
         std::weak_ptr<QXFeedbackSubmitViewController> weak = self<QXFeedbackSubmitViewController>();
         platform::NotificationCenter::defaultCenter().addObserver(
-            weak, platform::Application::contentSizeCategoryDidChangeNotification, [weak](const platform::Notification&) {
+            weak, platform::Application::contentSizeCategoryDidChangeNotification,
+            [weak](const platform::Notification&) {
                 if (auto screen = weak.lock()) screen->preferredContentSizeChanged();
             });
     }
@@ -157,9 +167,9 @@ void QXFeedbackSubmitViewController::loadImages() {
         if (!button) continue;
         button->setBackgroundImage(platform::Image::named(QXNetworkFeedbackViewController::imagePath("general.png")),
                                    platform::ControlStateNormal);
-        button->setBackgroundImage(
-            platform::Image::named(QXNetworkFeedbackViewController::imagePath("general-active.png")),
-            platform::ControlStateHighlighted);
+        button->setBackgroundImage(platform::Image::named(
+                                       QXNetworkFeedbackViewController::imagePath("general-active.png")),
+                                   platform::ControlStateHighlighted);
     }
 }
 
@@ -208,12 +218,14 @@ bool QXFeedbackSubmitViewController::placeChosen(const platform::ManagedObject& 
     return issue.boolValue(kPlaceChosenKey).value_or(false);
 }
 
-void QXFeedbackSubmitViewController::didUpdateUserLocation(platform::MapView& map, platform::UserLocation& userLocation) {
+void QXFeedbackSubmitViewController::didUpdateUserLocation(platform::MapView& map,
+                                                           platform::UserLocation& userLocation) {
     // A place the user chose in the location step stays the report's place.
     if (!issue_ || placeChosen(*issue_)) return;
     auto location = userLocation.location().value_or(platform::Coordinate{});
     if (location.latitude != 0 && location.longitude != 0) {
-        map.setRegion(map.regionThatFits(platform::coordinateRegionMakeWithDistance(location, kRegionMeters, kRegionMeters)),
+        map.setRegion(map.regionThatFits(
+                          platform::coordinateRegionMakeWithDistance(location, kRegionMeters, kRegionMeters)),
                       true);
         issue_->setValue("latitude", location.latitude);
         issue_->setValue("longitude", location.longitude);
@@ -260,7 +272,9 @@ void QXFeedbackSubmitViewController::showLocationError(const char* errorKey) {
     }
 }
 
-void QXFeedbackSubmitViewController::displayForLocationDisabled() { showLocationError("quarvo_feedback_location_disabled"); }
+void QXFeedbackSubmitViewController::displayForLocationDisabled() {
+    showLocationError("quarvo_feedback_location_disabled");
+}
 
 void QXFeedbackSubmitViewController::displayForLocationFailed() {
     showLocationError("quarvo_feedback_location_not_available");

@@ -36,9 +36,12 @@ void buildQXFeedbackSummaryViewController(platform::InterfaceBuilder& file) {
     for (auto& v : std::vector<std::shared_ptr<platform::View>>{title, type, summary, submit}) view->addSubview(v);
     if (auto owner = file.ownerAs<QXFeedbackSummaryViewController>()) {
         auto weak = owner->weakSelf<QXFeedbackSummaryViewController>();
-        submit->addTarget(weak, [weak](platform::Control&) {
-            if (auto screen = weak.lock()) screen->submitButtonTapped();
-        }, platform::ControlEventTouchUpInside);
+        submit->addTarget(
+            weak,
+            [weak](platform::Control&) {
+                if (auto screen = weak.lock()) screen->submitButtonTapped();
+            },
+            platform::ControlEventTouchUpInside);
     }
     file.connect("view", view);
     file.connect("summaryTitleLabel", title);
@@ -50,8 +53,10 @@ void buildQXFeedbackSummaryViewController(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::ClassRegistration<QXFeedbackSummaryViewController> qxFeedbackSummaryViewControllerRegistration(QXFeedbackSummaryViewController::kClassName);
-const platform::InterfaceFileRegistration qxFeedbackSummaryViewControllerInterfaceFile(QuarvoBundle::kBundleName, QXFeedbackSummaryViewController::kClassName, buildQXFeedbackSummaryViewController);
+const platform::ClassRegistration<QXFeedbackSummaryViewController> qxFeedbackSummaryViewControllerRegistration(
+    QXFeedbackSummaryViewController::kClassName);
+const platform::InterfaceFileRegistration qxFeedbackSummaryViewControllerInterfaceFile(
+    QuarvoBundle::kBundleName, QXFeedbackSummaryViewController::kClassName, buildQXFeedbackSummaryViewController);
 
 void QXFeedbackSummaryViewController::viewDidLoad() {
     QXIssueStepViewController::viewDidLoad();

@@ -78,8 +78,11 @@ void buildQXGooglePlacesAutocompleteViewController(platform::InterfaceBuilder& f
 
 }  // namespace
 
-const platform::ClassRegistration<QXGooglePlacesAutocompleteViewController> qxGooglePlacesAutocompleteViewControllerRegistration(QXGooglePlacesAutocompleteViewController::kClassName);
-const platform::InterfaceFileRegistration qxGooglePlacesAutocompleteViewControllerInterfaceFile(QuarvoBundle::kBundleName, QXGooglePlacesAutocompleteViewController::kClassName, buildQXGooglePlacesAutocompleteViewController);
+const platform::ClassRegistration<QXGooglePlacesAutocompleteViewController>
+    qxGooglePlacesAutocompleteViewControllerRegistration(QXGooglePlacesAutocompleteViewController::kClassName);
+const platform::InterfaceFileRegistration qxGooglePlacesAutocompleteViewControllerInterfaceFile(
+    QuarvoBundle::kBundleName, QXGooglePlacesAutocompleteViewController::kClassName,
+    buildQXGooglePlacesAutocompleteViewController);
 
 void QXGooglePlacesAutocompleteViewController::viewDidLoad() {
     QXBaseViewController::viewDidLoad();
@@ -132,8 +135,8 @@ void QXGooglePlacesAutocompleteViewController::didSelectRowAtIndexPath(platform:
     auto weak = weakSelf<QXGooglePlacesAutocompleteViewController>();
     auto tableRef = table.weakSelf<platform::TableView>();
     query_->resolvePlace(*place, [weak, tableRef, indexPath](const std::optional<platform::Placemark>& placemark,
-                                                              const std::string& address,
-                                                              const std::optional<std::string>& error) {
+                                                             const std::string& address,
+                                                             const std::optional<std::string>& error) {
         auto screen = weak.lock();
         if (!screen) return;
         if (error || !placemark) return showAlert(kResolveErrorTitle, error.value_or("no placemark"));
@@ -152,7 +155,7 @@ void QXGooglePlacesAutocompleteViewController::recenterMapToPlacemark(const plat
 }
 
 void QXGooglePlacesAutocompleteViewController::addPlacemarkAnnotationToMap(const platform::Placemark& placemark,
-                                                                          const std::string& addressString) {
+                                                                           const std::string& addressString) {
     if (!mapView_) return;
     if (selectedPlaceAnnotation_) mapView_->removeAnnotation(selectedPlaceAnnotation_);
     selectedPlaceAnnotation_ = platform::PointAnnotation::create();
@@ -175,9 +178,12 @@ std::shared_ptr<platform::AnnotationView> QXGooglePlacesAutocompleteViewControll
     view->setCanShowCallout(true);
     auto detail = platform::Button::buttonWithType(platform::ButtonType::DetailDisclosure);
     auto weak = weakSelf<QXGooglePlacesAutocompleteViewController>();
-    detail->addTarget(weak, [weak](platform::Control& sender) {
-        if (auto screen = weak.lock()) screen->annotationDetailButtonPressed(sender);
-    }, platform::ControlEventTouchUpInside);
+    detail->addTarget(
+        weak,
+        [weak](platform::Control& sender) {
+            if (auto screen = weak.lock()) screen->annotationDetailButtonPressed(sender);
+        },
+        platform::ControlEventTouchUpInside);
     view->setRightCalloutAccessoryView(detail);
     return view;
 }

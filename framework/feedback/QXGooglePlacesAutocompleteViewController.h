@@ -72,9 +72,10 @@ public:
 
     // The search map's pins: a dropping pin with a callout whose detail-disclosure button does nothing; once
     // the views are on the map, the chosen place's pin is selected, which opens its callout.
-    std::shared_ptr<platform::AnnotationView> viewForAnnotation(platform::MapView& map,
-                                                                const std::shared_ptr<platform::PointAnnotation>& annotation) override;
-    void didAddAnnotationViews(platform::MapView& map, const std::vector<std::shared_ptr<platform::AnnotationView>>& views) override;
+    std::shared_ptr<platform::AnnotationView> viewForAnnotation(
+        platform::MapView& map, const std::shared_ptr<platform::PointAnnotation>& annotation) override;
+    void didAddAnnotationViews(platform::MapView& map,
+                               const std::vector<std::shared_ptr<platform::AnnotationView>>& views) override;
     void annotationDetailButtonPressed(platform::Control& sender) {}
     // Until a place is chosen the map shows the streets around the user.
     void didUpdateUserLocation(platform::MapView& map, platform::UserLocation& location) override;

@@ -7,10 +7,10 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/InterfaceFile.h"
 
-namespace {
-}
+namespace {}
 
-QXIssueHistoryCell::QXIssueHistoryCell() : platform::TableViewCell(platform::TableViewCellStyle::Default, "HistoryCell") {
+QXIssueHistoryCell::QXIssueHistoryCell()
+    : platform::TableViewCell(platform::TableViewCellStyle::Default, "HistoryCell") {
     outlet("issueTypeLabel", issueTypeLabel_);
     outlet("dateLabel", dateLabel_);
     outlet("locationLabel", locationLabel_);
@@ -47,7 +47,8 @@ void buildQXIssueHistoryCell(platform::InterfaceBuilder& file) {
     auto location = file.make<platform::Label>(Rect::make(88, 31, 222, 51));
     location->setFont(platform::Font::systemFont(14));
     location->setNumberOfLines(3);
-    for (auto& view : std::vector<std::shared_ptr<platform::View>>{background, typeImage, typeLabel, date, icon, location})
+    for (auto& view :
+         std::vector<std::shared_ptr<platform::View>>{background, typeImage, typeLabel, date, icon, location})
         cell->contentView()->addSubview(view);
     file.connect(cell, "issueTypeLabel", typeLabel);
     file.connect(cell, "dateLabel", date);
@@ -60,4 +61,6 @@ void buildQXIssueHistoryCell(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration qxIssueHistoryCellInterfaceFile(QuarvoBundle::kBundleName, QXIssueHistoryCell::kNibName, buildQXIssueHistoryCell);
+const platform::InterfaceFileRegistration qxIssueHistoryCellInterfaceFile(QuarvoBundle::kBundleName,
+                                                                          QXIssueHistoryCell::kNibName,
+                                                                          buildQXIssueHistoryCell);

@@ -20,7 +20,8 @@ void QXIssueStepViewController::loadStep(const char* titleKey) {
     if (QXLook::usesNewerLook()) {
         std::weak_ptr<QXIssueStepViewController> weak = self<QXIssueStepViewController>();
         platform::NotificationCenter::defaultCenter().addObserver(
-            weak, platform::Application::contentSizeCategoryDidChangeNotification, [weak](const platform::Notification&) {
+            weak, platform::Application::contentSizeCategoryDidChangeNotification,
+            [weak](const platform::Notification&) {
                 if (auto screen = weak.lock()) screen->preferredContentSizeChanged();
             });
     }
@@ -50,7 +51,8 @@ void QXIssueStepViewController::pushStep(const char* className) {
     if (auto navigation = navigationController()) navigation->pushViewController(step, true);
 }
 
-std::shared_ptr<platform::View> QXIssueStepViewController::headerView(const platform::TableView& table, const char* key) {
+std::shared_ptr<platform::View> QXIssueStepViewController::headerView(const platform::TableView& table,
+                                                                      const char* key) {
     auto header = platform::View::create(platform::Rect::make(0, 0, 320, 60));
     const auto behind = table.backgroundColor();
     header->setBackgroundColor(behind && behind->alpha >= 1 ? *behind : platform::Color::whiteColor());

@@ -56,8 +56,8 @@ std::string userAgent() {
     auto name = bundle->objectForInfoDictionaryKey("CFBundleExecutable").value_or(bundle->identifier());
     auto version = bundle->objectForInfoDictionaryKey(platform::Bundle::kVersionKey).value_or("");
     auto device = platform::Device::currentDevice();
-    return name + "/" + version + " (" + device->model() + "; iOS " + device->systemVersion() +
-           "; Scale/" + platform::text::formatFixed(platform::Screen::mainScreen()->scale(), 2) + ")";
+    return name + "/" + version + " (" + device->model() + "; iOS " + device->systemVersion() + "; Scale/" +
+           platform::text::formatFixed(platform::Screen::mainScreen()->scale(), 2) + ")";
 }
 
 }  // namespace
@@ -81,8 +81,8 @@ void QXMarkTheSpotServerManager::resumeHeldReports() {
 }
 
 std::size_t QXMarkTheSpotServerManager::heldReportCount() {
-    return NSManagedObjectContext_QXUtils::countOfObjectsInEntity(*NSManagedObjectContext_QXUtils::quarvoSharedContext(),
-                                                                  kHeldEntityName);
+    return NSManagedObjectContext_QXUtils::countOfObjectsInEntity(
+        *NSManagedObjectContext_QXUtils::quarvoSharedContext(), kHeldEntityName);
 }
 
 Value QXMarkTheSpotServerManager::recordValues(const platform::ManagedObject& issue) {
@@ -130,10 +130,12 @@ void QXMarkTheSpotServerManager::startReachabilityWatch() {
     auto reachability = platform::Reachability::shared();
     // The notification rather than the monitor's single handler slot, which other services may hold.
     std::weak_ptr<QXMarkTheSpotServerManager> weakSelf = self<QXMarkTheSpotServerManager>();
-    platform::NotificationCenter::defaultCenter().addObserver(
-        weakSelf, platform::Reachability::kChangedNotification, [weakSelf](const platform::Notification&) {
-            if (auto manager = weakSelf.lock()) manager->reachabilityChanged(platform::Reachability::shared()->status());
-        });
+    platform::NotificationCenter::defaultCenter().addObserver(weakSelf, platform::Reachability::kChangedNotification,
+                                                              [weakSelf](const platform::Notification&) {
+                                                                  if (auto manager = weakSelf.lock())
+                                                                      manager->reachabilityChanged(
+                                                                          platform::Reachability::shared()->status());
+                                                              });
     // A monitor that another service started has already reported: hold requests back from the start when
     // that report was "not reachable", rather than waiting for the next change.
     if (reachability->status() == platform::Reachability::Status::NotReachable) suspended_ = true;
@@ -253,38 +255,38 @@ bool isConnectionFailure(const platform::HttpError& error) {
 void QXMarkTheSpotServerManager::send(Queued queued) {
     std::weak_ptr<QXMarkTheSpotServerManager> weakSelf = self<QXMarkTheSpotServerManager>();
     auto request = queued.request;
-    platform::HttpClient::shared()->send(
-        request, [weakSelf, queued = std::move(queued)](const platform::HttpResponse& response,
-                                                       const std::optional<platform::HttpError>& error) {
-            auto self = weakSelf.lock();
-            if (!self) return;
-            if (error) {
-                if (queued.held && isConnectionFailure(*error)) {
-                    platform::Log::info("Held report not sent (" + error->description() + "): it waits for the network");
-                    self->waiting_.push_back(queued);
-                    return;
-                }
-                return self->refused(queued, error->description(), std::nullopt);
+    platform::HttpClient::shared()->send(request, [weakSelf, queued = std::move(queued)](
+                                                      const platform::HttpResponse& response,
+                                                      const std::optional<platform::HttpError>& error) {
+        auto self = weakSelf.lock();
+        if (!self) return;
+        if (error) {
+            if (queued.held && isConnectionFailure(*error)) {
+                platform::Log::info("Held report not sent (" + error->description() + "): it waits for the network");
+                self->waiting_.push_back(queued);
+                return;
             }
-            auto status = response.statusCode();
-            auto mime = response.mimeType();
-            bool jsonType = mime == "application/json" || mime == "text/json" || mime == "text/javascript";
-            std::optional<Value> json;
-            if (!response.body().empty() && jsonType) {
-                auto parsed = platform::parseJSON(response.body());
-                if (!parsed.is_discarded()) json = std::move(parsed);
-            }
-            bool readable = response.body().empty() || json.has_value();
-            if (status >= 200 && status <= 299 && readable) {
-                platform::Log::info("JSON: reply " + std::to_string(status));
-                return self->accepted(queued);
-            }
-            std::string description = readable ? "Request failed: status " + std::to_string(status)
-                                                : "Request failed: unacceptable content-type or unreadable reply";
-            std::optional<std::string> reply;
-            if (json) reply = json->dump();
-            self->refused(queued, description, reply);
-        });
+            return self->refused(queued, error->description(), std::nullopt);
+        }
+        auto status = response.statusCode();
+        auto mime = response.mimeType();
+        bool jsonType = mime == "application/json" || mime == "text/json" || mime == "text/javascript";
+        std::optional<Value> json;
+        if (!response.body().empty() && jsonType) {
+            auto parsed = platform::parseJSON(response.body());
+            if (!parsed.is_discarded()) json = std::move(parsed);
+        }
+        bool readable = response.body().empty() || json.has_value();
+        if (status >= 200 && status <= 299 && readable) {
+            platform::Log::info("JSON: reply " + std::to_string(status));
+            return self->accepted(queued);
+        }
+        std::string description = readable ? "Request failed: status " + std::to_string(status)
+                                           : "Request failed: unacceptable content-type or unreadable reply";
+        std::optional<std::string> reply;
+        if (json) reply = json->dump();
+        self->refused(queued, description, reply);
+    });
 }
 
 void QXMarkTheSpotServerManager::accepted(const Queued& queued) {
@@ -299,7 +301,8 @@ void QXMarkTheSpotServerManager::accepted(const Queued& queued) {
     if (queued.held) context->deleteObject(queued.held);
     saveContext();
     // The offline toast said the report will be sent; while reachability is still unknown nothing more is said.
-    bool quiet = queued.announcedOffline && platform::Reachability::shared()->status() == platform::Reachability::Status::Unknown;
+    bool quiet = queued.announcedOffline &&
+                 platform::Reachability::shared()->status() == platform::Reachability::Status::Unknown;
     if (!quiet) successNotification();
     showHostApplication();
 }
@@ -340,6 +343,10 @@ std::shared_ptr<QXNotificationView> QXMarkTheSpotServerManager::notify(bool succ
     return toast;
 }
 
-std::shared_ptr<QXNotificationView> QXMarkTheSpotServerManager::successNotification() { return notify(true, kSuccessKey); }
+std::shared_ptr<QXNotificationView> QXMarkTheSpotServerManager::successNotification() {
+    return notify(true, kSuccessKey);
+}
 std::shared_ptr<QXNotificationView> QXMarkTheSpotServerManager::errorNotification() { return notify(false, kErrorKey); }
-std::shared_ptr<QXNotificationView> QXMarkTheSpotServerManager::offlineNotification() { return notify(true, kOfflineKey); }
+std::shared_ptr<QXNotificationView> QXMarkTheSpotServerManager::offlineNotification() {
+    return notify(true, kOfflineKey);
+}

@@ -59,7 +59,9 @@ public:
     // The report body for a record, with the device values read now.
     platform::Value issueReport(const platform::ManagedObject& issue) const;
     // The report's time text: long date and long time in US English, device time zone.
-    std::string issueTimeText(double secondsSince1970) const { return timeFormatter_->stringFromDate(secondsSince1970); }
+    std::string issueTimeText(double secondsSince1970) const {
+        return timeFormatter_->stringFromDate(secondsSince1970);
+    }
 
     // The request queue: suspended while the network is not reachable.
     bool isQueueSuspended() const { return suspended_; }

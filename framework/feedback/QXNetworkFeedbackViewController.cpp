@@ -53,8 +53,10 @@ void buildQXNetworkFeedbackViewController(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::ClassRegistration<QXNetworkFeedbackViewController> qxNetworkFeedbackViewControllerRegistration(QXNetworkFeedbackViewController::kClassName);
-const platform::InterfaceFileRegistration qxNetworkFeedbackViewControllerInterfaceFile(QuarvoBundle::kBundleName, QXNetworkFeedbackViewController::kClassName, buildQXNetworkFeedbackViewController);
+const platform::ClassRegistration<QXNetworkFeedbackViewController> qxNetworkFeedbackViewControllerRegistration(
+    QXNetworkFeedbackViewController::kClassName);
+const platform::InterfaceFileRegistration qxNetworkFeedbackViewControllerInterfaceFile(
+    QuarvoBundle::kBundleName, QXNetworkFeedbackViewController::kClassName, buildQXNetworkFeedbackViewController);
 
 std::string QXNetworkFeedbackViewController::imagePath(const std::string& fileName) {
     return std::string(QXLook::usesNewerLook() ? "QuarvoBundle.bundle/Images~iOS7.bundle/" : "QuarvoBundle.bundle/") +
@@ -91,7 +93,8 @@ void QXNetworkFeedbackViewController::viewDidLoad() {
     if (QXLook::usesNewerLook()) {
         std::weak_ptr<QXNetworkFeedbackViewController> weak = self<QXNetworkFeedbackViewController>();
         platform::NotificationCenter::defaultCenter().addObserver(
-            weak, platform::Application::contentSizeCategoryDidChangeNotification, [weak](const platform::Notification&) {
+            weak, platform::Application::contentSizeCategoryDidChangeNotification,
+            [weak](const platform::Notification&) {
                 if (auto screen = weak.lock()) screen->preferredContentSizeChanged();
             });
     }
@@ -113,7 +116,8 @@ std::shared_ptr<platform::FetchedResultsController> QXNetworkFeedbackViewControl
     if (fetchedResultsController_) return fetchedResultsController_;
     platform::FetchRequest request("QXIssue");
     request.setPredicate(platform::Predicate::format("issue_type == %@ OR issue_type == %@ ",
-                                                     networkFeedbackText("quarvo_dropped_call"), networkFeedbackText("quarvo_no_coverage")));
+                                                     networkFeedbackText("quarvo_dropped_call"),
+                                                     networkFeedbackText("quarvo_no_coverage")));
     request.setSortDescriptors({platform::SortDescriptor("time", false)});
     fetchedResultsController_ =
         platform::FetchedResultsController::create(request, NSManagedObjectContext_QXUtils::quarvoSharedContext());
@@ -138,7 +142,8 @@ double QXNetworkFeedbackViewController::heightForRowAtIndexPath(platform::TableV
     return indexPath.section == 0 ? kProblemRowHeight : kHistoryRowHeight;
 }
 
-std::shared_ptr<platform::View> QXNetworkFeedbackViewController::viewForHeaderInSection(platform::TableView&, int section) {
+std::shared_ptr<platform::View> QXNetworkFeedbackViewController::viewForHeaderInSection(platform::TableView&,
+                                                                                        int section) {
     auto header = platform::View::create(platform::Rect::make(0, 0, 320, kHeaderHeight));
     header->setBackgroundColor(platform::Color::clear());
     auto label = platform::Label::create(platform::Rect::make(20, 0, 280, kHeaderHeight));
@@ -191,7 +196,8 @@ void QXNetworkFeedbackViewController::configureHistoryCell(platform::TableViewCe
         cell->dateLabel()->setText(time ? historyDateFormatter_->stringFromDate(*time) : "");
     }
     if (cell->locationLabel())
-        cell->locationLabel()->setText(historyAddressText(*record) + " - " + record->stringValue("context").value_or(""));
+        cell->locationLabel()->setText(historyAddressText(*record) + " - " +
+                                       record->stringValue("context").value_or(""));
     if (cell->issueTypeImageView())
         cell->issueTypeImageView()->setImage(platform::Image::named(
             imagePath(type == networkFeedbackText("quarvo_dropped_call") ? "g_drop_call.png" : "g_no_cov.png")));
@@ -201,16 +207,18 @@ void QXNetworkFeedbackViewController::configureHistoryCell(platform::TableViewCe
         cell->issueTypeBackgroundImageView()->setImage(platform::Image::named(imagePath(circle)));
 }
 
-std::optional<platform::IndexPath> QXNetworkFeedbackViewController::willSelectRowAtIndexPath(platform::TableView&,
-                                                                                            platform::IndexPath indexPath) {
+std::optional<platform::IndexPath> QXNetworkFeedbackViewController::willSelectRowAtIndexPath(
+    platform::TableView&, platform::IndexPath indexPath) {
     if (indexPath.section != 0) return std::nullopt;
     return indexPath;
 }
 
-void QXNetworkFeedbackViewController::didSelectRowAtIndexPath(platform::TableView& table, platform::IndexPath indexPath) {
+void QXNetworkFeedbackViewController::didSelectRowAtIndexPath(platform::TableView& table,
+                                                              platform::IndexPath indexPath) {
     if (indexPath.section != 0) return;
     table.deselectRowAtIndexPath(indexPath, true);
-    issue_->setValue("issue_type", networkFeedbackText(indexPath.row == 0 ? "quarvo_dropped_call" : "quarvo_no_coverage"));
+    issue_->setValue("issue_type",
+                     networkFeedbackText(indexPath.row == 0 ? "quarvo_dropped_call" : "quarvo_no_coverage"));
     auto submit = QXFeedbackSubmitViewController::create();
     submit->setIssue(issue_);
     if (auto navigation = navigationController()) navigation->pushViewController(submit, true);

@@ -11,7 +11,9 @@
 #include "platform/ui/InterfaceFile.h"
 #include "platform/widgets/RemoteImageLoader.h"
 
-const platform::InterfaceFileRegistration qxAppPromoViewControllerInterfaceFile(QuarvoBundle::kBundleName, "QXAppPromoViewController", QXPageInterfaceFiles::buildAppPromo);
+const platform::InterfaceFileRegistration qxAppPromoViewControllerInterfaceFile(QuarvoBundle::kBundleName,
+                                                                                "QXAppPromoViewController",
+                                                                                QXPageInterfaceFiles::buildAppPromo);
 
 std::shared_ptr<QXAppPromoViewController> QXAppPromoViewController::create() {
     return std::make_shared<QXAppPromoViewController>();
@@ -35,10 +37,11 @@ void QXAppPromoViewController::viewDidLoad() {
     std::weak_ptr<QXAppPromoViewController> weak = self<QXAppPromoViewController>();
     auto link = sourceLink();
     if (link && link->type().value_or("").starts_with(kLinkTypePrefix)) {
-        platform::NotificationCenter::defaultCenter().addObserver(
-            weak, kUpdateLayoutNotification, [weak](const platform::Notification&) {
-                if (auto page = weak.lock()) page->updateImageLayout();
-            });
+        platform::NotificationCenter::defaultCenter().addObserver(weak, kUpdateLayoutNotification,
+                                                                  [weak](const platform::Notification&) {
+                                                                      if (auto page = weak.lock())
+                                                                          page->updateImageLayout();
+                                                                  });
         if (appTitle_) appTitle_->setText(linkTitle());
         if (appSubtitle_) appSubtitle_->setText(link->shortDescription_().value_or(""));
         auto icon = link->iconUrl().value_or("");
@@ -58,9 +61,12 @@ void QXAppPromoViewController::viewDidLoad() {
         if (appActionButton_) {
             if (!link->newsUrl().value_or("").empty()) {
                 appActionButton_->setTitle(QuarvoBundle::localizedString(kGetApplicationKey));
-                appActionButton_->addTarget(weak, [weak](platform::Control&) {
-                    if (auto page = weak.lock()) page->appActionButtonTap();
-                }, platform::ControlEventTouchUpInside);
+                appActionButton_->addTarget(
+                    weak,
+                    [weak](platform::Control&) {
+                        if (auto page = weak.lock()) page->appActionButtonTap();
+                    },
+                    platform::ControlEventTouchUpInside);
             } else {
                 appActionButton_->setHidden(true);
             }

@@ -17,6 +17,7 @@ void QXBaseFrontViewController::viewDidLoad() {
     view()->setBackgroundColor(platform::Color::whiteColor());
     auto bundle = platform::Bundle::mainBundle();
     auto title = platform::values::string(bundle->localizedInfoDictionary(), platform::Bundle::kDisplayNameKey);
-    if (!title || title->empty()) title = platform::values::string(bundle->infoDictionary(), platform::Bundle::kDisplayNameKey);
+    if (!title || title->empty())
+        title = platform::values::string(bundle->infoDictionary(), platform::Bundle::kDisplayNameKey);
     setTitle(title.value_or(""));
 }

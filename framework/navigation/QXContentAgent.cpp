@@ -52,7 +52,8 @@ void openPage(const std::shared_ptr<platform::ViewController>& page) {
     auto container = prime();
     if (container->currentFrontViewPositionValue() != 0) {
         container->setFrontViewControllerAsNavigationWithRoot(page, true);
-    } else if (auto navigation = std::dynamic_pointer_cast<platform::NavigationController>(container->frontViewController())) {
+    } else if (auto navigation =
+                   std::dynamic_pointer_cast<platform::NavigationController>(container->frontViewController())) {
         navigation->pushViewController(page, true);
     }
 }
@@ -149,18 +150,21 @@ void registerBuiltInAgents() {
     auto add = [&](const std::string& type, QXContentAgent::ActionHandler handler) {
         QXContentAgent::addAgentWithLinkType(type, meter, creator, configurator, std::move(handler));
     };
-    add("inAppHtml", [](const std::shared_ptr<QXLink>& link) { openPage(pageForLink<QXInAppHtmlViewController>(link)); });
+    add("inAppHtml",
+        [](const std::shared_ptr<QXLink>& link) { openPage(pageForLink<QXInAppHtmlViewController>(link)); });
     add("newsItem", [](const std::shared_ptr<QXLink>& link) { openPage(pageForLink<QXNewsViewController>(link)); });
     add("externalPage", [](const std::shared_ptr<QXLink>& link) { openOutside(link->pageUrl().value_or("")); });
-    QXContentAgent::addAgentWithLinkType(
-        "AppBanner.newsItem", bannerHeight, QXLinkMenuCellCreator::defaultBannerCellCreator(), configureBanner,
-        [](const std::shared_ptr<QXLink>& link) {
-            // A banner without an address sends the event without the property.
-            Value properties = Value::object();
-            if (auto address = link->newsUrl()) properties[QXContentAgent::kAppUrlProperty] = *address;
-            QuarvoCore::instance()->trackEvent(QXContentAgent::kAppBannerEvent, properties);
-            openFromMenu([&] { return pageForLink<QXAppPromoViewController>(link); });
-        });
+    QXContentAgent::addAgentWithLinkType("AppBanner.newsItem", bannerHeight,
+                                         QXLinkMenuCellCreator::defaultBannerCellCreator(), configureBanner,
+                                         [](const std::shared_ptr<QXLink>& link) {
+                                             // A banner without an address sends the event without the property.
+                                             Value properties = Value::object();
+                                             if (auto address = link->newsUrl())
+                                                 properties[QXContentAgent::kAppUrlProperty] = *address;
+                                             QuarvoCore::instance()->trackEvent(QXContentAgent::kAppBannerEvent,
+                                                                                properties);
+                                             openFromMenu([&] { return pageForLink<QXAppPromoViewController>(link); });
+                                         });
     add("_appFeedback", [](const std::shared_ptr<QXLink>&) {
         openFromMenu([] { return moduleScreen(QXContentAgent::kSupportFeedbackClass); });
     });
@@ -176,12 +180,11 @@ void registerBuiltInAgents() {
         QuarvoCore::instance()->trackEvent(QXContentAgent::kSpeedTestEvent);
         openFromMenu([] { return moduleScreen(QXContentAgent::kDataSpeedClass); });
     });
-    QXContentAgent::addAgentWithLinkType("_hostApp", meter, creator, configureHostAppRow,
-                                         [](const std::shared_ptr<QXLink>&) {
-                                             auto core = QuarvoCore::instance();
-                                             core->primeViewController()->setFrontViewController(
-                                                 core->hostAppViewController(), true);
-                                         });
+    QXContentAgent::addAgentWithLinkType(
+        "_hostApp", meter, creator, configureHostAppRow, [](const std::shared_ptr<QXLink>&) {
+            auto core = QuarvoCore::instance();
+            core->primeViewController()->setFrontViewController(core->hostAppViewController(), true);
+        });
 }
 
 }  // namespace
@@ -217,8 +220,8 @@ void QXContentAgent::setupAgentRegistry() {
 }
 
 void QXContentAgent::addAgentWithLinkType(const std::string& linkType, CellMeter meter,
-                                          std::shared_ptr<QXLinkMenuCellCreator> creator,
-                                          CellConfigurator configurator, ActionHandler handler) {
+                                          std::shared_ptr<QXLinkMenuCellCreator> creator, CellConfigurator configurator,
+                                          ActionHandler handler) {
     (*registry())[platform::text::lowercased(linkType)] =
         create(std::move(meter), std::move(creator), std::move(configurator), std::move(handler));
 }

@@ -30,11 +30,9 @@ struct Attachments {
 // The values attached to each screen. An entry whose screen is gone is dropped on the next access.
 Attachments& attachments(ViewController& controller) {
     static std::map<const ViewController*, Attachments> table;
-    for (auto it = table.begin(); it != table.end();)
-        it = it->second.owner.expired() ? table.erase(it) : std::next(it);
+    for (auto it = table.begin(); it != table.end();) it = it->second.owner.expired() ? table.erase(it) : std::next(it);
     auto& entry = table[&controller];
-    if (entry.owner.expired())
-        entry.owner = std::static_pointer_cast<ViewController>(controller.shared_from_this());
+    if (entry.owner.expired()) entry.owner = std::static_pointer_cast<ViewController>(controller.shared_from_this());
     return entry;
 }
 
@@ -74,9 +72,12 @@ void QXFrontInstrumentation::qxCreateDefaultMenuButton(ViewController& controlle
     button->setAccessibilityIdentifier("menuButton");
     auto prime = QuarvoCore::instance()->primeViewController();
     std::weak_ptr<QXPrimeViewController> weak = prime;
-    button->addTarget(weak, [weak](auto&) {
-        if (auto prime = weak.lock()) prime->revealToggle();
-    }, platform::ControlEventTouchUpInside);
+    button->addTarget(
+        weak,
+        [weak](auto&) {
+            if (auto prime = weak.lock()) prime->revealToggle();
+        },
+        platform::ControlEventTouchUpInside);
     auto item = platform::BarButtonItem::createWithCustomView(button);
     controller.navigationItem()->setLeftBarButtonItem(item);
     attachments(controller).menuButton = item;
@@ -129,23 +130,27 @@ void QXFrontInstrumentation::applyEnabled(ViewController& controller, bool enabl
 std::shared_ptr<platform::BarButtonItem> QXFrontInstrumentation::qxMenuBarButton(ViewController& controller) {
     return attachments(controller).menuButton;
 }
-void QXFrontInstrumentation::setQxMenuBarButton(ViewController& controller, std::shared_ptr<platform::BarButtonItem> item) {
+void QXFrontInstrumentation::setQxMenuBarButton(ViewController& controller,
+                                                std::shared_ptr<platform::BarButtonItem> item) {
     attachments(controller).menuButton = std::move(item);
 }
-std::shared_ptr<platform::GestureRecognizer> QXFrontInstrumentation::qxViewPanGestureRecognizer(ViewController& controller) {
+std::shared_ptr<platform::GestureRecognizer> QXFrontInstrumentation::qxViewPanGestureRecognizer(
+    ViewController& controller) {
     return attachments(controller).viewPan;
 }
 void QXFrontInstrumentation::setQxViewPanGestureRecognizer(ViewController& controller,
                                                            std::shared_ptr<platform::GestureRecognizer> recognizer) {
     attachments(controller).viewPan = std::move(recognizer);
 }
-std::shared_ptr<platform::GestureRecognizer> QXFrontInstrumentation::qxNavBarPanGestureRecognizer(ViewController& controller) {
+std::shared_ptr<platform::GestureRecognizer> QXFrontInstrumentation::qxNavBarPanGestureRecognizer(
+    ViewController& controller) {
     return attachments(controller).barPan;
 }
 void QXFrontInstrumentation::setQxNavBarPanGestureRecognizer(ViewController& controller,
                                                              std::shared_ptr<platform::GestureRecognizer> recognizer) {
     attachments(controller).barPan = std::move(recognizer);
 }
-std::shared_ptr<QXViewControllerRotationResponder> QXFrontInstrumentation::qxRotationResponder(ViewController& controller) {
+std::shared_ptr<QXViewControllerRotationResponder> QXFrontInstrumentation::qxRotationResponder(
+    ViewController& controller) {
     return attachments(controller).responder;
 }

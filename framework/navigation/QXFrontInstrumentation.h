@@ -26,12 +26,14 @@ public:
 
     static std::shared_ptr<platform::BarButtonItem> qxMenuBarButton(platform::ViewController& controller);
     static void setQxMenuBarButton(platform::ViewController& controller, std::shared_ptr<platform::BarButtonItem> item);
-    static std::shared_ptr<platform::GestureRecognizer> qxViewPanGestureRecognizer(platform::ViewController& controller);
+    static std::shared_ptr<platform::GestureRecognizer> qxViewPanGestureRecognizer(
+        platform::ViewController& controller);
     static void setQxViewPanGestureRecognizer(platform::ViewController& controller,
-                                             std::shared_ptr<platform::GestureRecognizer> recognizer);
-    static std::shared_ptr<platform::GestureRecognizer> qxNavBarPanGestureRecognizer(platform::ViewController& controller);
+                                              std::shared_ptr<platform::GestureRecognizer> recognizer);
+    static std::shared_ptr<platform::GestureRecognizer> qxNavBarPanGestureRecognizer(
+        platform::ViewController& controller);
     static void setQxNavBarPanGestureRecognizer(platform::ViewController& controller,
-                                               std::shared_ptr<platform::GestureRecognizer> recognizer);
+                                                std::shared_ptr<platform::GestureRecognizer> recognizer);
     static std::shared_ptr<QXViewControllerRotationResponder> qxRotationResponder(platform::ViewController& controller);
 
     // Shows or hides the menu button's view and enables or disables both pans.

@@ -6,7 +6,9 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/InterfaceFile.h"
 
-const platform::InterfaceFileRegistration qxInAppHtmlViewControllerInterfaceFile(QuarvoBundle::kBundleName, "QXInAppHtmlViewController", QXPageInterfaceFiles::buildInAppHtml);
+const platform::InterfaceFileRegistration qxInAppHtmlViewControllerInterfaceFile(QuarvoBundle::kBundleName,
+                                                                                 "QXInAppHtmlViewController",
+                                                                                 QXPageInterfaceFiles::buildInAppHtml);
 
 std::shared_ptr<QXInAppHtmlViewController> QXInAppHtmlViewController::create() {
     return std::make_shared<QXInAppHtmlViewController>();

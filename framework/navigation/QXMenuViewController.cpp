@@ -60,9 +60,11 @@ QXMenuViewController::~QXMenuViewController() { platform::NotificationCenter::de
 
 namespace {
 // The core makes the side menu by class name, so that a host can put its own menu class in its place.
-const platform::ClassRegistration<QXMenuViewController> qxMenuViewControllerRegistration(QXMenuViewController::kClassName);
-const platform::InterfaceFileRegistration qxMenuViewControllerInterfaceFile(QuarvoBundle::kBundleName, QXMenuViewController::kClassName,
-                                                      QXPageInterfaceFiles::buildMenuScreen);
+const platform::ClassRegistration<QXMenuViewController> qxMenuViewControllerRegistration(
+    QXMenuViewController::kClassName);
+const platform::InterfaceFileRegistration qxMenuViewControllerInterfaceFile(QuarvoBundle::kBundleName,
+                                                                            QXMenuViewController::kClassName,
+                                                                            QXPageInterfaceFiles::buildMenuScreen);
 // The menu's header, section and row views.
 const platform::InterfaceFileRegistration menuViewsFile(QuarvoBundle::kBundleName, QXMenuViewController::kMenuNibName,
                                                         QXInterfaceFiles::buildMenu);
@@ -94,16 +96,15 @@ void QXMenuViewController::updateMenuAnimated(bool animated) {
     menuLocations_ = QXLocation::objectsForPredicate(platform::Predicate::format("page == %@", kStartPage),
                                                      {platform::SortDescriptor(QXBaseOrderedEntity::kOrderIDKey)});
     if (!tableView_) return;
-    if (animated)
-        QXReload::reloadDataWithViewFade(tableView_);
+    if (animated) QXReload::reloadDataWithViewFade(tableView_);
     else
         tableView_->reloadData();
 }
 
 void QXMenuViewController::leaveOnlyOneBanner() {
-    auto banners = QXLocation::objectsForPredicate(
-        platform::Predicate::format("page == %@ AND position == %@", kStartPage, kBannerPosition),
-        {platform::SortDescriptor(QXBaseOrderedEntity::kOrderIDKey)});
+    auto banners = QXLocation::objectsForPredicate(platform::Predicate::format("page == %@ AND position == %@",
+                                                                               kStartPage, kBannerPosition),
+                                                   {platform::SortDescriptor(QXBaseOrderedEntity::kOrderIDKey)});
     if (!banners.empty()) {
         auto location = banners.back();
         auto links = location->qxlink();
@@ -150,7 +151,8 @@ void QXMenuViewController::viewDidLoad() {
         if (auto label = headerView_->subtitleText()) label->setText(subtitle_);
         if (image_ && headerView_->iconImage()) headerView_->iconImage()->setImage(image_);
         if (auto background = headerView_->headerBackgroundImage())
-            background->setImage(platform::Image::named(QXLook::usesNewerLook() ? kNewerHeaderImage : kOlderHeaderImage));
+            background->setImage(
+                platform::Image::named(QXLook::usesNewerLook() ? kNewerHeaderImage : kOlderHeaderImage));
     }
     if (tableView_) {
         tableView_->setTableHeaderView(headerView_);
@@ -220,7 +222,7 @@ std::shared_ptr<platform::TableViewCell> QXMenuViewController::collapsedCell(pla
 }
 
 std::shared_ptr<platform::TableViewCell> QXMenuViewController::cellForRowAtIndexPath(platform::TableView& table,
-                                                                                    platform::IndexPath indexPath) {
+                                                                                     platform::IndexPath indexPath) {
     if (isHostEntry(indexPath)) return hostEntryCell(table, indexPath.row);
     auto link = getLinkForIndexPath(indexPath);
     auto agent = QXContentAgent::agentForLink(link);

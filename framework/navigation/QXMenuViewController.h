@@ -64,7 +64,9 @@ public:
     const std::vector<std::shared_ptr<QXLocation>>& menuLocations() const { return menuLocations_; }
     void setMenuLocations(std::vector<std::shared_ptr<QXLocation>> locations) { menuLocations_ = std::move(locations); }
     std::vector<std::shared_ptr<QXCustomMenuItem>>& customMenuItems() override { return customMenuItems_; }
-    void setCustomMenuItems(std::vector<std::shared_ptr<QXCustomMenuItem>> items) { customMenuItems_ = std::move(items); }
+    void setCustomMenuItems(std::vector<std::shared_ptr<QXCustomMenuItem>> items) {
+        customMenuItems_ = std::move(items);
+    }
     const std::shared_ptr<platform::TableView>& tableView() const { return tableView_; }
     void setTableView(std::shared_ptr<platform::TableView> tableView) { tableView_ = std::move(tableView); }
     const std::shared_ptr<QXMenuHeaderView>& headerView() const { return headerView_; }

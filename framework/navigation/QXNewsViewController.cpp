@@ -12,7 +12,9 @@
 #include "platform/ui/InterfaceFile.h"
 #include "platform/widgets/RemoteImageLoader.h"
 
-const platform::InterfaceFileRegistration qxNewsViewControllerInterfaceFile(QuarvoBundle::kBundleName, "QXNewsViewController", QXPageInterfaceFiles::buildNews);
+const platform::InterfaceFileRegistration qxNewsViewControllerInterfaceFile(QuarvoBundle::kBundleName,
+                                                                            "QXNewsViewController",
+                                                                            QXPageInterfaceFiles::buildNews);
 
 std::shared_ptr<QXNewsViewController> QXNewsViewController::create() {
     return std::make_shared<QXNewsViewController>();
@@ -37,9 +39,12 @@ void QXNewsViewController::viewDidLoad() {
         });
         if (newsReadMoreButton_) {
             newsReadMoreButton_->setTitle(QuarvoBundle::localizedString(kReadMoreKey));
-            newsReadMoreButton_->addTarget(weak, [weak](platform::Control&) {
-                if (auto page = weak.lock()) page->readMoreButtonTap();
-            }, platform::ControlEventTouchUpInside);
+            newsReadMoreButton_->addTarget(
+                weak,
+                [weak](platform::Control&) {
+                    if (auto page = weak.lock()) page->readMoreButtonTap();
+                },
+                platform::ControlEventTouchUpInside);
         }
         auto picture = link->newsPictureUrl().value_or("");
         if (!picture.empty() && isWebAddress(picture) && newsImageView_) {
@@ -97,7 +102,8 @@ void QXNewsViewController::updateImageLayout() {
             imageView->setFrame(platform::Rect::make(frame.minX(), frame.minY(), frame.width(), height));
             double shift = height - bounds.height();
             auto text = textView->frame();
-            textView->setFrame(platform::Rect::make(text.minX(), text.minY() + shift, text.width(), text.height() - shift));
+            textView->setFrame(
+                platform::Rect::make(text.minX(), text.minY() + shift, text.width(), text.height() - shift));
         } else {
             // No picture (or one without width): the text takes the picture's place.
             textView->setFrame(textView->frame().unionWith(imageView->frame()));

@@ -102,7 +102,6 @@ void buildAppPromo(InterfaceBuilder& file) {
     file.connect("appActionButton", button);
 }
 
-
 }  // namespace
 
 void QXPageInterfaceFiles::buildMenuScreen(InterfaceBuilder& file) { ::buildMenuScreen(file); }

@@ -24,12 +24,13 @@ void QXPrimeViewController::setUp() {
     setDelegate(std::weak_ptr<QXRevealContainerDelegate>(self<QXPrimeViewController>()));
 }
 
-void QXPrimeViewController::setFrontViewControllerAsNavigationWithRoot(std::shared_ptr<platform::ViewController> controller,
-                                                                       bool animated) {
+void QXPrimeViewController::setFrontViewControllerAsNavigationWithRoot(
+    std::shared_ptr<platform::ViewController> controller, bool animated) {
     setFrontViewController(platform::NavigationController::create(std::move(controller)), animated);
 }
 
-void QXPrimeViewController::setFrontViewController(std::shared_ptr<platform::ViewController> controller, bool animated) {
+void QXPrimeViewController::setFrontViewController(std::shared_ptr<platform::ViewController> controller,
+                                                   bool animated) {
     auto keep = self<QXPrimeViewController>();
     // The close tap leaves the old front's view before that view may go away with its controller, and
     // follows to the new front while the menu stays open.
@@ -64,7 +65,8 @@ bool QXPrimeViewController::shouldAutorotateToInterfaceOrientation(platform::Int
     return QuarvoCore::instance()->allowRotation();
 }
 
-void QXPrimeViewController::willRotateToInterfaceOrientation(platform::InterfaceOrientation orientation, double duration) {
+void QXPrimeViewController::willRotateToInterfaceOrientation(platform::InterfaceOrientation orientation,
+                                                             double duration) {
     auto keep = self<QXPrimeViewController>();
     platform::NotificationCenter::defaultCenter().post(kWillRotateNotification, keep,
                                                        {{kOrientationKey, static_cast<int>(orientation)}});
@@ -90,10 +92,12 @@ void QXPrimeViewController::coverFront(bool covered) {
         frontCover_ = platform::View::create();
         frontCover_->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
         std::weak_ptr<QXPrimeViewController> weak = self<QXPrimeViewController>();
-        frontCover_->addGestureRecognizer(platform::PanGestureRecognizer::create(weak, [weak](platform::GestureRecognizer& r) {
-            auto prime = weak.lock();
-            if (auto* pan = dynamic_cast<platform::PanGestureRecognizer*>(&r); prime && pan) prime->revealGesture(*pan);
-        }));
+        frontCover_->addGestureRecognizer(
+            platform::PanGestureRecognizer::create(weak, [weak](platform::GestureRecognizer& r) {
+                auto prime = weak.lock();
+                if (auto* pan = dynamic_cast<platform::PanGestureRecognizer*>(&r); prime && pan)
+                    prime->revealGesture(*pan);
+            }));
     }
     auto view = front->view();
     frontCover_->setFrame(view->bounds());

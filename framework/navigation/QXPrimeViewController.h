@@ -10,19 +10,19 @@
 // drag on it: while the menu is open a cover lies over the front, so that the front's own content (pages that
 // scroll across) does not take the drag. Rotation
 // follows the core's allowRotation; a coming rotation is announced with kWillRotateNotification.
-class QXPrimeViewController : public QXRevealContainer,
-                              public IQXDualViewController,
-                              public QXRevealContainerDelegate {
+class QXPrimeViewController : public QXRevealContainer, public IQXDualViewController, public QXRevealContainerDelegate {
 public:
     static constexpr const char* kWillRotateNotification = "QuarvoPrimeViewControllerWillRotateNotification";
     static constexpr const char* kOrientationKey = "orientation";
 
     static std::shared_ptr<QXPrimeViewController> create(std::shared_ptr<platform::ViewController> front,
                                                          std::shared_ptr<platform::ViewController> rear);
-    QXPrimeViewController(std::shared_ptr<platform::ViewController> front, std::shared_ptr<platform::ViewController> rear);
+    QXPrimeViewController(std::shared_ptr<platform::ViewController> front,
+                          std::shared_ptr<platform::ViewController> rear);
 
     // Wraps the screen as the root of a new navigation controller and puts that in front.
-    void setFrontViewControllerAsNavigationWithRoot(std::shared_ptr<platform::ViewController> controller, bool animated);
+    void setFrontViewControllerAsNavigationWithRoot(std::shared_ptr<platform::ViewController> controller,
+                                                    bool animated);
     // Replaces the front without hearing the container's callbacks made meanwhile.
     void setFrontViewController(std::shared_ptr<platform::ViewController> controller, bool animated);
 

@@ -3,13 +3,16 @@
 #include "framework/navigation/QXFrontInstrumentation.h"
 #include "framework/navigation/QXPrimeViewController.h"
 
-void QXViewControllerRotationResponder::subscribeWithController(const std::shared_ptr<platform::ViewController>& controller) {
+void QXViewControllerRotationResponder::subscribeWithController(
+    const std::shared_ptr<platform::ViewController>& controller) {
     target_ = controller;
     std::weak_ptr<QXViewControllerRotationResponder> weak = self<QXViewControllerRotationResponder>();
-    platform::NotificationCenter::defaultCenter().addObserver(
-        weak, QXPrimeViewController::kWillRotateNotification, [weak](const platform::Notification& notification) {
-            if (auto responder = weak.lock()) responder->handlePrimeUIRotationNotification(notification);
-        });
+    platform::NotificationCenter::defaultCenter().addObserver(weak, QXPrimeViewController::kWillRotateNotification,
+                                                              [weak](const platform::Notification& notification) {
+                                                                  if (auto responder = weak.lock())
+                                                                      responder->handlePrimeUIRotationNotification(
+                                                                          notification);
+                                                              });
 }
 
 void QXViewControllerRotationResponder::unsubscribe() {

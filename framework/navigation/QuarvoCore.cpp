@@ -73,10 +73,12 @@ void QuarvoCore::initialize() {
     mixpanel_ = makeClient(QuarvoSettings::mixpanelToken().value_or(""));
     userMixpanels_.clear();
     std::weak_ptr<QuarvoCore> weak = self<QuarvoCore>();
-    platform::NotificationCenter::defaultCenter().addObserver(
-        weak, QXPrimeViewController::kWillRotateNotification, [weak](const platform::Notification& notification) {
-            if (auto core = weak.lock()) core->handlePrimeUIRotationNotification(notification);
-        });
+    platform::NotificationCenter::defaultCenter().addObserver(weak, QXPrimeViewController::kWillRotateNotification,
+                                                              [weak](const platform::Notification& notification) {
+                                                                  if (auto core = weak.lock())
+                                                                      core->handlePrimeUIRotationNotification(
+                                                                          notification);
+                                                              });
     customizeAppUIAppearance();
     insertEmbeddedContentIntoDB();
     auto cache = platform::RemoteImageCache::shared();
@@ -161,8 +163,8 @@ void QuarvoCore::insertEmbeddedContentIntoDB() {
     auto tree = bytes ? QXBaseWebserviceRequest::objectFromXMLData(*bytes) : std::nullopt;
     if (!tree) return;
     if (auto locations = valueAtKeyPath(*tree, {"content", "locations", "location"}))
-        NSManagedObjectContext_QXUtils::insertObjectsWithStructure(*NSManagedObjectContext_QXUtils::quarvoSharedContext(),
-                                                                   std::move(*locations), QXLocation::kEntityName);
+        NSManagedObjectContext_QXUtils::insertObjectsWithStructure(
+            *NSManagedObjectContext_QXUtils::quarvoSharedContext(), std::move(*locations), QXLocation::kEntityName);
 }
 
 // ---- Screens
@@ -182,7 +184,8 @@ void QuarvoCore::moveToHostAppController() {
     std::weak_ptr<QuarvoCore> weak = self<QuarvoCore>();
     platform::dispatchAfter(kMoveToHostRepeatDelay, [weak] {
         // The host front screen in force at that moment.
-        if (auto core = weak.lock()) core->primeViewController()->setFrontViewController(core->hostAppViewController_, true);
+        if (auto core = weak.lock())
+            core->primeViewController()->setFrontViewController(core->hostAppViewController_, true);
     });
 }
 
@@ -243,8 +246,8 @@ void QuarvoCore::removeMenuItemWithTitle(const std::string& title) {
 // ---- Content and configuration
 
 void QuarvoCore::updateContent() {
-    std::weak_ptr<QXWebserviceRequestDelegate> delegate = std::static_pointer_cast<QXWebserviceRequestDelegate>(
-        self<QuarvoCore>());
+    std::weak_ptr<QXWebserviceRequestDelegate> delegate =
+        std::static_pointer_cast<QXWebserviceRequestDelegate>(self<QuarvoCore>());
     auto content = QXContentRequest::create();
     content->setDelegate(delegate);
     content->execute();
@@ -265,7 +268,8 @@ void QuarvoCore::didReceiveData(QXBaseWebserviceRequest& request, const std::opt
         if (!holds({"content", "locations", "location"})) return;
         // The request's own reply is used by no one after its delegate: its texts move into the store.
         if (&data == &request.parsedData()) applyContent(*request.takeParsedData());
-        else applyContent(Value(*data));
+        else
+            applyContent(Value(*data));
     } else if (dynamic_cast<QXConfigurationRequest*>(&request)) {
         if (holds({"configuration", "application"})) applyConfiguration(*data);
     }
@@ -294,7 +298,8 @@ void QuarvoCore::applyConfiguration(const Value& reply) {
     auto context = NSManagedObjectContext_QXUtils::quarvoSharedContext();
     QXConfiguration::clear();
     if (auto application = valueAtKeyPath(reply, {"configuration", "application"}))
-        NSManagedObjectContext_QXUtils::insertObjectsWithStructure(*context, *application, QXConfiguration::kEntityName);
+        NSManagedObjectContext_QXUtils::insertObjectsWithStructure(*context, *application,
+                                                                   QXConfiguration::kEntityName);
     context->save();
     platform::NotificationCenter::defaultCenter().post(kConfigurationWasUpdatedNotification, keep);
 }
@@ -316,8 +321,8 @@ const Value& QuarvoCore::superProperties() {
 }
 
 std::shared_ptr<platform::AnalyticsClient> QuarvoCore::makeClient(const std::string& token) const {
-    auto client = platform::AnalyticsClient::create(token, kAnalyticsFlushInterval,
-                                                    QuarvoSettings::analyticsURL().value_or(""));
+    auto client =
+        platform::AnalyticsClient::create(token, kAnalyticsFlushInterval, QuarvoSettings::analyticsURL().value_or(""));
     client->registerSuperPropertiesOnce(superProperties());
     return client;
 }

@@ -46,8 +46,10 @@ void buildQXDataSpeedHistoryViewController(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::ClassRegistration<QXDataSpeedHistoryViewController> qxDataSpeedHistoryViewControllerRegistration(QXDataSpeedHistoryViewController::kClassName);
-const platform::InterfaceFileRegistration qxDataSpeedHistoryViewControllerInterfaceFile(QuarvoBundle::kBundleName, QXDataSpeedHistoryViewController::kClassName, buildQXDataSpeedHistoryViewController);
+const platform::ClassRegistration<QXDataSpeedHistoryViewController> qxDataSpeedHistoryViewControllerRegistration(
+    QXDataSpeedHistoryViewController::kClassName);
+const platform::InterfaceFileRegistration qxDataSpeedHistoryViewControllerInterfaceFile(
+    QuarvoBundle::kBundleName, QXDataSpeedHistoryViewController::kClassName, buildQXDataSpeedHistoryViewController);
 
 void QXDataSpeedHistoryViewController::viewDidLoad() {
     QXBaseViewController::viewDidLoad();
@@ -68,7 +70,8 @@ void QXDataSpeedHistoryViewController::viewDidLoad() {
     if (QXLook::usesNewerLook()) {
         std::weak_ptr<QXDataSpeedHistoryViewController> weak = self<QXDataSpeedHistoryViewController>();
         platform::NotificationCenter::defaultCenter().addObserver(
-            weak, platform::Application::contentSizeCategoryDidChangeNotification, [weak](const platform::Notification&) {
+            weak, platform::Application::contentSizeCategoryDidChangeNotification,
+            [weak](const platform::Notification&) {
                 if (auto screen = weak.lock()) screen->preferredContentSizeChanged();
             });
     }
@@ -132,7 +135,8 @@ std::string QXDataSpeedHistoryViewController::locationText(const platform::Manag
     return location;
 }
 
-void QXDataSpeedHistoryViewController::configureCell(platform::TableViewCell& tableCell, platform::IndexPath indexPath) {
+void QXDataSpeedHistoryViewController::configureCell(platform::TableViewCell& tableCell,
+                                                     platform::IndexPath indexPath) {
     auto cell = dynamic_cast<QXSpeedHistoryCell*>(&tableCell);
     auto record = fetchedResultsController()->objectAt(static_cast<std::size_t>(indexPath.section),
                                                        static_cast<std::size_t>(indexPath.row));
@@ -152,9 +156,9 @@ void QXDataSpeedHistoryViewController::configureCell(platform::TableViewCell& ta
     }
     if (cell->locationLabel()) cell->locationLabel()->setText(locationText(*record));
     const int rows = tableView_ ? numberOfRowsInSection(*tableView_, 0) : 0;
-    const char* circle = indexPath.row == 0                                       ? "circle_top.png"
+    const char* circle = indexPath.row == 0                                    ? "circle_top.png"
                          : indexPath.section == 0 && indexPath.row == rows - 1 ? "circle_bot.png"
-                                                                                 : "circle_mid.png";
+                                                                               : "circle_mid.png";
     if (cell->issueTypeBackgroundImageView())
         cell->issueTypeBackgroundImageView()->setImage(
             platform::Image::named(QXNetworkFeedbackViewController::imagePath(circle)));

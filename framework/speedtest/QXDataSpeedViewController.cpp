@@ -74,12 +74,18 @@ void buildQXDataSpeedViewController(platform::InterfaceBuilder& file) {
         view->addSubview(v);
     if (auto owner = file.ownerAs<QXDataSpeedViewController>()) {
         std::weak_ptr<QXDataSpeedViewController> weak = owner->self<QXDataSpeedViewController>();
-        main->addTarget(weak, [weak](platform::Control&) {
-            if (auto screen = weak.lock()) screen->mainButtonTapped();
-        }, platform::ControlEventTouchUpInside);
-        secondary->addTarget(weak, [weak](platform::Control&) {
-            if (auto screen = weak.lock()) screen->secondaryButtonTapped();
-        }, platform::ControlEventTouchUpInside);
+        main->addTarget(
+            weak,
+            [weak](platform::Control&) {
+                if (auto screen = weak.lock()) screen->mainButtonTapped();
+            },
+            platform::ControlEventTouchUpInside);
+        secondary->addTarget(
+            weak,
+            [weak](platform::Control&) {
+                if (auto screen = weak.lock()) screen->secondaryButtonTapped();
+            },
+            platform::ControlEventTouchUpInside);
     }
     file.connect("view", view);
     file.connect("speedHeadingLabel", heading);
@@ -116,9 +122,11 @@ QXDataSpeedViewController::QXDataSpeedViewController() {
     outlet("mainButton", mainButton_);
 }
 
-const platform::ClassRegistration<QXDataSpeedViewController> qxDataSpeedViewControllerRegistration(QXDataSpeedViewController::kClassName);
-const platform::InterfaceFileRegistration qxDataSpeedViewControllerInterfaceFile(QuarvoBundle::kBundleName, QXDataSpeedViewController::kClassName,
-                                                      buildQXDataSpeedViewController);
+const platform::ClassRegistration<QXDataSpeedViewController> qxDataSpeedViewControllerRegistration(
+    QXDataSpeedViewController::kClassName);
+const platform::InterfaceFileRegistration qxDataSpeedViewControllerInterfaceFile(QuarvoBundle::kBundleName,
+                                                                                 QXDataSpeedViewController::kClassName,
+                                                                                 buildQXDataSpeedViewController);
 
 void QXDataSpeedViewController::viewDidLoad() {
     QXBaseFrontViewController::viewDidLoad();
@@ -157,7 +165,8 @@ void QXDataSpeedViewController::viewDidLoad() {
     if (QXLook::usesNewerLook()) {
         std::weak_ptr<QXDataSpeedViewController> weak = self<QXDataSpeedViewController>();
         platform::NotificationCenter::defaultCenter().addObserver(
-            weak, platform::Application::contentSizeCategoryDidChangeNotification, [weak](const platform::Notification&) {
+            weak, platform::Application::contentSizeCategoryDidChangeNotification,
+            [weak](const platform::Notification&) {
                 if (auto screen = weak.lock()) screen->preferredContentSizeChanged();
             });
     }
@@ -216,7 +225,8 @@ void QXDataSpeedViewController::showHistory() {
 void QXDataSpeedViewController::errorNotification() {
     auto toast = QXNotificationView::displayErrorInView(QuarvoCore::instance()->primeViewController()->view(),
                                                         kNotificationSeconds);
-    if (toast && toast->messageLabel()) toast->messageLabel()->setText(speedTestText("quarvo_speed_test_not_available"));
+    if (toast && toast->messageLabel())
+        toast->messageLabel()->setText(speedTestText("quarvo_speed_test_not_available"));
 }
 
 // ---- States and the run
@@ -241,11 +251,12 @@ void QXDataSpeedViewController::updateState(int state) {
 
 void QXDataSpeedViewController::testInternetSpeed() {
     std::weak_ptr<QXDataSpeedViewController> weak = self<QXDataSpeedViewController>();
-    speedTestManager_->testInternetSpeed(
-        [](double, const std::shared_ptr<platform::Object>&) {}, [](double, const std::shared_ptr<platform::Object>&) {},
-        [weak](double download, double upload, const std::optional<SpeedTestError>& error) {
-            if (auto screen = weak.lock()) screen->runEnded(download, upload, error);
-        });
+    speedTestManager_->testInternetSpeed([](double, const std::shared_ptr<platform::Object>&) {},
+                                         [](double, const std::shared_ptr<platform::Object>&) {},
+                                         [weak](double download, double upload,
+                                                const std::optional<SpeedTestError>& error) {
+                                             if (auto screen = weak.lock()) screen->runEnded(download, upload, error);
+                                         });
 }
 
 void QXDataSpeedViewController::runEnded(double downloadSpeed, double uploadSpeed,
@@ -277,8 +288,7 @@ void QXDataSpeedViewController::speedtestFeedbackForManager(SpeedTestManager&, s
     if (!(interval > 0)) return;
     const double bitsPerSecond = bytesWritten * 8.0 / interval;
     animateNeedleForSpeed(bitsPerSecond);
-    if (forDownload)
-        showSpeed(bitsPerSecond, downloadSpeedLabel_, downloadUnitsLabel_);
+    if (forDownload) showSpeed(bitsPerSecond, downloadSpeedLabel_, downloadUnitsLabel_);
     else
         showSpeed(bitsPerSecond, uploadSpeedLabel_, uploadUnitsLabel_);
 }
@@ -385,8 +395,11 @@ void QXDataSpeedViewController::addHistoryButton() {
     button->setFrame(platform::Rect::make(0, 0, image ? image->size().width : 0, image ? image->size().height : 0));
     button->setAccessibilityLabel(speedTestText("quarvo_data_speed_history_title"));
     std::weak_ptr<QXDataSpeedViewController> weak = self<QXDataSpeedViewController>();
-    button->addTarget(weak, [weak](platform::Control&) {
-        if (auto screen = weak.lock()) screen->showHistory();
-    }, platform::ControlEventTouchUpInside);
+    button->addTarget(
+        weak,
+        [weak](platform::Control&) {
+            if (auto screen = weak.lock()) screen->showHistory();
+        },
+        platform::ControlEventTouchUpInside);
     navigationItem()->setRightBarButtonItem(platform::BarButtonItem::createWithCustomView(button));
 }

@@ -88,9 +88,9 @@ void buildQXSpeedHistoryCell(platform::InterfaceBuilder& file) {
     }
     for (auto& label : {downUnits, upUnits, date, location}) label->setFont(platform::Font::named("HelveticaNeue", 12));
     location->setNumberOfLines(2);
-    for (auto& view : std::vector<std::shared_ptr<platform::View>>{background, typeImage, downImage, downSpeed,
-                                                                   downUnits, upImage, upSpeed, upUnits, date,
-                                                                   location})
+    for (auto& view :
+         std::vector<std::shared_ptr<platform::View>>{background, typeImage, downImage, downSpeed, downUnits, upImage,
+                                                      upSpeed, upUnits, date, location})
         cell->contentView()->addSubview(view);
     file.connect(cell, "downloadSpeedLabel", downSpeed);
     file.connect(cell, "downloadUnitsLabel", downUnits);
@@ -107,4 +107,6 @@ void buildQXSpeedHistoryCell(platform::InterfaceBuilder& file) {
 
 }  // namespace
 
-const platform::InterfaceFileRegistration qxSpeedHistoryCellInterfaceFile(QuarvoBundle::kBundleName, QXSpeedHistoryCell::kNibName, buildQXSpeedHistoryCell);
+const platform::InterfaceFileRegistration qxSpeedHistoryCellInterfaceFile(QuarvoBundle::kBundleName,
+                                                                          QXSpeedHistoryCell::kNibName,
+                                                                          buildQXSpeedHistoryCell);

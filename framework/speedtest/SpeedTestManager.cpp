@@ -74,10 +74,10 @@ std::optional<std::string> SpeedTestManager::fileNameWithDataSize(float bytes) {
     const long kib = std::lround(bytes * (1.0f / 1024.0f));
     // Upper bounds (exclusive, KiB) of each file's row.
     static const std::pair<long, const char*> rows[] = {
-        {8, "8k.txt"},       {16, "16k.txt"},     {32, "32k.txt"},    {64, "64k.txt"},     {128, "128k.txt"},
-        {256, "256k.txt"},   {512, "512k.txt"},   {1024, "1M.txt"},   {2048, "2M.txt"},    {3072, "3M.txt"},
-        {4096, "4M.txt"},    {5120, "5M.txt"},    {7168, "6M.txt"},   {8192, "8M.txt"},    {9216, "9M.txt"},
-        {10240, "10M.txt"},  {25600, "25M.txt"},  {51200, "50M.txt"}, {102400, "100M.txt"},
+        {8, "8k.txt"},      {16, "16k.txt"},    {32, "32k.txt"},    {64, "64k.txt"},      {128, "128k.txt"},
+        {256, "256k.txt"},  {512, "512k.txt"},  {1024, "1M.txt"},   {2048, "2M.txt"},     {3072, "3M.txt"},
+        {4096, "4M.txt"},   {5120, "5M.txt"},   {7168, "6M.txt"},   {8192, "8M.txt"},     {9216, "9M.txt"},
+        {10240, "10M.txt"}, {25600, "25M.txt"}, {51200, "50M.txt"}, {102400, "100M.txt"},
     };
     for (const auto& [bound, name] : rows)
         if (kib < bound) return std::string(name);
@@ -215,8 +215,8 @@ void SpeedTestManager::didReceiveDataLength(platform::URLConnection& connection,
 void SpeedTestManager::didSendBodyData(platform::URLConnection& connection, long long totalBytesWritten) {
     if (&connection != connection_.get()) return;
     timeIntervalOfDownloading_ = now() - startTime_.value_or(now());
-    reportProgress(static_cast<std::int32_t>(
-        std::min<long long>(totalBytesWritten, std::numeric_limits<std::int32_t>::max())));
+    reportProgress(
+        static_cast<std::int32_t>(std::min<long long>(totalBytesWritten, std::numeric_limits<std::int32_t>::max())));
 }
 
 void SpeedTestManager::connectionDidFinishLoading(platform::URLConnection& connection) {
@@ -284,5 +284,6 @@ void SpeedTestManager::startConnection(platform::HttpRequest request) {
 }
 
 void SpeedTestManager::reportProgress(std::int32_t bytes) {
-    if (auto delegate = delegate_.lock()) delegate->speedtestFeedbackForManager(*this, bytes, timeIntervalOfDownloading_, isDownloadingTest_);
+    if (auto delegate = delegate_.lock())
+        delegate->speedtestFeedbackForManager(*this, bytes, timeIntervalOfDownloading_, isDownloadingTest_);
 }

@@ -65,8 +65,8 @@ std::optional<platform::OpenedStore> NSManagedObjectContext_QXUtils::openQuarvoS
     }
     auto opened = platform::StoreOpener::open({sharedModel(), storePath(kStoreName), std::nullopt}, error);
     if (!opened) {
-        platform::Log::error("Quarvo store: " + storePath(kStoreName) + " cannot be opened: " +
-                             (error ? error->description() : std::string("unknown error")));
+        platform::Log::error("Quarvo store: " + storePath(kStoreName) +
+                             " cannot be opened: " + (error ? error->description() : std::string("unknown error")));
         return std::nullopt;
     }
     sharedContext().get([&] { return opened->context; });

@@ -32,7 +32,8 @@ public:
 
     static constexpr const char* kExceptionName = "QuarvoStoreException";
     static constexpr const char* kNilPredicateMessage = "Nil predicate in insertObjectForPredicate!";
-    static constexpr const char* kMoreThanOneMessage = "More than one unique object exists in insertObjectForPredicate!";
+    static constexpr const char* kMoreThanOneMessage =
+        "More than one unique object exists in insertObjectForPredicate!";
 
     // The entities whose records only this device has: the held network reports and the accepted ones (the
     // speed history). When a damaged store file is replaced, what can still be read of them is kept.
@@ -75,8 +76,7 @@ public:
     static ObjectPtr createTransientObject(const std::string& entityName);
     // The one object that matches, or a new inserted one. No predicate, or more than one match, raises.
     static ObjectPtr insertObjectForPredicate(platform::ManagedObjectContext& context,
-                                              const platform::Predicate::Ptr& predicate,
-                                              const std::string& entityName);
+                                              const platform::Predicate::Ptr& predicate, const std::string& entityName);
     // Objects of the entity itself (not of sub-entities); kNotFound when the fetch fails.
     static std::size_t countOfObjectsInEntity(platform::ManagedObjectContext& context, const std::string& entityName,
                                               const platform::Predicate::Ptr& predicate = nullptr);
@@ -93,8 +93,8 @@ public:
     // bookkeeping attributes (tag, orderID). Texts for number attributes are
     // read as decimal numbers with "." whatever the locale; a text that does not read gives no value.
     // The context is saved once, when the outermost import ends (also when an exception passes through).
-    static Objects insertObjectsWithStructure(platform::ManagedObjectContext& context,
-                                              const platform::Value& structure, const std::string& entityName);
+    static Objects insertObjectsWithStructure(platform::ManagedObjectContext& context, const platform::Value& structure,
+                                              const std::string& entityName);
     // The same, taking the texts out of a structure that is not used afterwards (what is imported is left empty).
     static Objects insertObjectsWithStructure(platform::ManagedObjectContext& context, platform::Value&& structure,
                                               const std::string& entityName);
@@ -114,5 +114,4 @@ public:
 
     // A whole text as a decimal number with "." ("3.5", "-2", " 7 "); none otherwise.
     static std::optional<double> decimalNumber(const std::string& text);
-
 };

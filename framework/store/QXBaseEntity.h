@@ -41,8 +41,12 @@ public:
 
     static std::string entityName() { return Self::kEntityName; }
     static void clear() { NSManagedObjectContext_QXUtils::clearEntity(*context(), entityName()); }
-    static Ptr insertObject() { return cast(NSManagedObjectContext_QXUtils::insertObjectForEntity(*context(), entityName())); }
-    static Ptr createTransientObject() { return cast(NSManagedObjectContext_QXUtils::createTransientObject(entityName())); }
+    static Ptr insertObject() {
+        return cast(NSManagedObjectContext_QXUtils::insertObjectForEntity(*context(), entityName()));
+    }
+    static Ptr createTransientObject() {
+        return cast(NSManagedObjectContext_QXUtils::createTransientObject(entityName()));
+    }
     static Ptr insertObjectForPredicate(const platform::Predicate::Ptr& predicate) {
         return cast(NSManagedObjectContext_QXUtils::insertObjectForPredicate(*context(), predicate, entityName()));
     }
@@ -55,7 +59,8 @@ public:
     static std::vector<Ptr> objectsForPredicate(const platform::Predicate::Ptr& predicate,
                                                 const std::vector<platform::SortDescriptor>& sort = {}) {
         std::vector<Ptr> typed;
-        for (auto& object : NSManagedObjectContext_QXUtils::objectsFromEntity(*context(), entityName(), predicate, sort))
+        for (auto& object :
+             NSManagedObjectContext_QXUtils::objectsFromEntity(*context(), entityName(), predicate, sort))
             if (auto t = cast(object)) typed.push_back(std::move(t));
         return typed;
     }
@@ -64,6 +69,10 @@ protected:
     QXEntity() = default;
 
 private:
-    static NSManagedObjectContext_QXUtils::ContextPtr context() { return NSManagedObjectContext_QXUtils::quarvoSharedContext(); }
-    static Ptr cast(const NSManagedObjectContext_QXUtils::ObjectPtr& object) { return std::dynamic_pointer_cast<Self>(object); }
+    static NSManagedObjectContext_QXUtils::ContextPtr context() {
+        return NSManagedObjectContext_QXUtils::quarvoSharedContext();
+    }
+    static Ptr cast(const NSManagedObjectContext_QXUtils::ObjectPtr& object) {
+        return std::dynamic_pointer_cast<Self>(object);
+    }
 };

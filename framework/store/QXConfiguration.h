@@ -20,8 +20,12 @@ public:
     std::optional<std::string> supportTitle(int line) const { return numbered("supportTitle", line); }
     std::optional<std::string> supportNumberHome(int line) const { return numbered("supportNumberHome", line); }
     std::optional<std::string> supportNumberRoaming(int line) const { return numbered("supportNumberRoaming", line); }
-    std::optional<std::string> supportDescriptionShort(int line) const { return numbered("supportDescriptionShort", line); }
-    std::optional<std::string> supportDescriptionLong(int line) const { return numbered("supportDescriptionLong", line); }
+    std::optional<std::string> supportDescriptionShort(int line) const {
+        return numbered("supportDescriptionShort", line);
+    }
+    std::optional<std::string> supportDescriptionLong(int line) const {
+        return numbered("supportDescriptionLong", line);
+    }
 
 protected:
     QXConfiguration() = default;

@@ -35,14 +35,16 @@ std::shared_ptr<platform::ManagedObjectModel> QuarvoDataModel::create() {
 
     auto& location = model->addEntity(QXLocation::kEntityName, QXBaseOrderedEntity::kEntityName);
     addStrings(location, {QXLocation::kPageKey, QXLocation::kPositionKey, QXLocation::kTitleKey});
-    location.addToMany(QXLocation::kLinksKey, QXLink::kEntityName, QXLink::kLocationKey)
-        .setFactory([] { return QXLocation::create(); });
+    location.addToMany(QXLocation::kLinksKey, QXLink::kEntityName, QXLink::kLocationKey).setFactory([] {
+        return QXLocation::create();
+    });
 
     auto& link = model->addEntity(QXLink::kEntityName, QXBaseOrderedEntity::kEntityName);
     addStrings(link, {"type", "title", "shortDescription_", "iconUrl", "pageUrl", "newsUrl", "newsPictureUrl",
                       "newsDescription", "priority", "excludeFromSubscriptions"});
-    link.addToOne(QXLink::kLocationKey, QXLocation::kEntityName, QXLocation::kLinksKey)
-        .setFactory([] { return QXLink::create(); });
+    link.addToOne(QXLink::kLocationKey, QXLocation::kEntityName, QXLocation::kLinksKey).setFactory([] {
+        return QXLink::create();
+    });
 
     auto& configuration = model->addEntity(QXConfiguration::kEntityName, QXBaseEntity::kEntityName);
     configuration.addAttribute("feedbackOptions", AttributeType::String);

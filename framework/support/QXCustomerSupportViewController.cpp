@@ -19,8 +19,11 @@
 #include "platform/ui/NavigationController.h"
 
 // Opened by class name from the support row of the side menu.
-const platform::ClassRegistration<QXCustomerSupportViewController> qxCustomerSupportViewControllerRegistration(QXCustomerSupportViewController::kClassName);
-const platform::InterfaceFileRegistration qxCustomerSupportViewControllerInterfaceFile(QuarvoBundle::kBundleName, QXCustomerSupportViewController::kClassName, QXSupportInterfaceFiles::buildCustomerSupport);
+const platform::ClassRegistration<QXCustomerSupportViewController> qxCustomerSupportViewControllerRegistration(
+    QXCustomerSupportViewController::kClassName);
+const platform::InterfaceFileRegistration qxCustomerSupportViewControllerInterfaceFile(
+    QuarvoBundle::kBundleName, QXCustomerSupportViewController::kClassName,
+    QXSupportInterfaceFiles::buildCustomerSupport);
 
 std::shared_ptr<QXCustomerSupportViewController> QXCustomerSupportViewController::create() {
     auto screen = std::make_shared<QXCustomerSupportViewController>();
@@ -70,17 +73,21 @@ void QXCustomerSupportViewController::reloadScreen() {
     auto links = QXLink::objectsForPredicate(platform::Predicate::format("location.page == %@", kSupportPage),
                                              {platform::SortDescriptor("orderID", true)});
     for (auto& link : links) {
-        auto cell = UIView_QXLoading::loadFromDefaultNibWithOwner<QXListViewCell>(owner, QXInterfaceFiles::kSupportRowTag);
+        auto cell =
+            UIView_QXLoading::loadFromDefaultNibWithOwner<QXListViewCell>(owner, QXInterfaceFiles::kSupportRowTag);
         if (!cell) continue;
         if (cell->iconImage()) QXSetImage::setImageWithUniformPath(cell->iconImage(), link->iconUrl().value_or(""));
         if (cell->titleText()) cell->titleText()->setText(QuarvoBundle::localizedString(link->title().value_or("")));
         if (cell->subtitleText())
             cell->subtitleText()->setText(QuarvoBundle::localizedString(link->shortDescription_().value_or("")));
-        listView_->addItemCell(cell, owner, [weak](const std::shared_ptr<platform::Object>& argument) {
-            auto screen = weak.lock();
-            auto tapped = std::dynamic_pointer_cast<QXLink>(argument);
-            if (screen && tapped) screen->linkCellTap(tapped);
-        }, link);
+        listView_->addItemCell(
+            cell, owner,
+            [weak](const std::shared_ptr<platform::Object>& argument) {
+                auto screen = weak.lock();
+                auto tapped = std::dynamic_pointer_cast<QXLink>(argument);
+                if (screen && tapped) screen->linkCellTap(tapped);
+            },
+            link);
     }
     listView_->refreshList();
 }

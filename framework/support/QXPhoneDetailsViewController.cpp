@@ -8,7 +8,8 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/InterfaceFile.h"
 
-const platform::InterfaceFileRegistration qxPhoneDetailsViewControllerInterfaceFile(QuarvoBundle::kBundleName, "QXPhoneDetailsViewController", QXSupportInterfaceFiles::buildPhoneDetails);
+const platform::InterfaceFileRegistration qxPhoneDetailsViewControllerInterfaceFile(
+    QuarvoBundle::kBundleName, "QXPhoneDetailsViewController", QXSupportInterfaceFiles::buildPhoneDetails);
 
 namespace {
 
@@ -20,9 +21,9 @@ std::string imagePath(const char* file) {
 }  // namespace
 
 std::shared_ptr<QXPhoneDetailsViewController> QXPhoneDetailsViewController::create(std::string title,
-                                                                                  std::string phoneNumber1,
-                                                                                  std::string phoneNumber2,
-                                                                                  std::string descriptionText) {
+                                                                                   std::string phoneNumber1,
+                                                                                   std::string phoneNumber2,
+                                                                                   std::string descriptionText) {
     auto screen = std::make_shared<QXPhoneDetailsViewController>();
     screen->initWithDefaultNib();
     screen->setTitle(std::move(title));
@@ -47,19 +48,26 @@ QXPhoneDetailsViewController::~QXPhoneDetailsViewController() {
 void QXPhoneDetailsViewController::viewDidLoad() {
     QXBaseViewController::viewDidLoad();
     std::weak_ptr<QXPhoneDetailsViewController> weak = self<QXPhoneDetailsViewController>();
-    for (auto& [button, number] : {std::pair{phoneCall1Button_, phoneNumber1_}, std::pair{phoneCall2Button_, phoneNumber2_}}) {
+    for (auto& [button, number] :
+         {std::pair{phoneCall1Button_, phoneNumber1_}, std::pair{phoneCall2Button_, phoneNumber2_}}) {
         if (!button) continue;
         button->setTitle(number, platform::ControlStateNormal);
-        button->addTarget(weak, [weak](platform::Control& control) {
-            auto screen = weak.lock();
-            if (auto* tapped = dynamic_cast<platform::Button*>(&control); screen && tapped) screen->phoneCall(*tapped);
-        }, platform::ControlEventTouchUpInside);
+        button->addTarget(
+            weak,
+            [weak](platform::Control& control) {
+                auto screen = weak.lock();
+                if (auto* tapped = dynamic_cast<platform::Button*>(&control); screen && tapped)
+                    screen->phoneCall(*tapped);
+            },
+            platform::ControlEventTouchUpInside);
     }
     if (descriptionTextView_) descriptionTextView_->setText(descriptionText_);
     if (callFromAbroadLabel_)
-        callFromAbroadLabel_->setText(QuarvoBundle::localizedString("quarvo_customer_support_action_phone_from_abroad"));
+        callFromAbroadLabel_->setText(
+            QuarvoBundle::localizedString("quarvo_customer_support_action_phone_from_abroad"));
     if (callFromSwedenLabel_)
-        callFromSwedenLabel_->setText(QuarvoBundle::localizedString("quarvo_customer_support_action_phone_from_sweden"));
+        callFromSwedenLabel_->setText(
+            QuarvoBundle::localizedString("quarvo_customer_support_action_phone_from_sweden"));
     loadImages();
     if (QXLook::usesNewerLook()) {
         platform::NotificationCenter::defaultCenter().addObserver(

@@ -17,15 +17,17 @@
 
 // Opened by class name from the support contacts screen.
 namespace {
-const platform::ClassRegistration<QXPhoneSupportViewController> qxPhoneSupportViewControllerRegistration("QXPhoneSupportViewController");
-const platform::InterfaceFileRegistration qxPhoneSupportViewControllerInterfaceFile(QuarvoBundle::kBundleName, "QXPhoneSupportViewController", QXSupportInterfaceFiles::buildPhoneSupport);
+const platform::ClassRegistration<QXPhoneSupportViewController> qxPhoneSupportViewControllerRegistration(
+    "QXPhoneSupportViewController");
+const platform::InterfaceFileRegistration qxPhoneSupportViewControllerInterfaceFile(
+    QuarvoBundle::kBundleName, "QXPhoneSupportViewController", QXSupportInterfaceFiles::buildPhoneSupport);
 }  // namespace
 
 std::shared_ptr<platform::Image> QXPhoneSupportViewController::iconImage() {
     // A picture of the look's image set, named with its extension (not a content address, which gets one).
-    return platform::Image::named(std::string(QXLook::usesNewerLook() ? "QuarvoBundle.bundle/Images~iOS7.bundle/"
-                                                                      : "QuarvoBundle.bundle/") +
-                                  kIconImage);
+    return platform::Image::named(
+        std::string(QXLook::usesNewerLook() ? "QuarvoBundle.bundle/Images~iOS7.bundle/" : "QuarvoBundle.bundle/") +
+        kIconImage);
 }
 
 std::shared_ptr<QXPhoneSupportViewController> QXPhoneSupportViewController::create() {
@@ -74,9 +76,12 @@ void QXPhoneSupportViewController::viewDidLoad() {
         if (cell->iconImage()) cell->iconImage()->setImage(iconImage());
         if (cell->titleText()) cell->titleText()->setText(title);
         cell->setTag(line);
-        listView_->addItemCell(cell, owner, [weak](const std::shared_ptr<platform::Object>& argument) {
-            if (auto screen = weak.lock()) screen->linkCellTap(argument);
-        }, cell);
+        listView_->addItemCell(
+            cell, owner,
+            [weak](const std::shared_ptr<platform::Object>& argument) {
+                if (auto screen = weak.lock()) screen->linkCellTap(argument);
+            },
+            cell);
     }
     if (QXLook::usesNewerLook()) {
         platform::NotificationCenter::defaultCenter().addObserver(

@@ -16,8 +16,10 @@
 #include "platform/ui/NavigationItem.h"
 
 // Opened by class name from the app-feedback row of the side menu.
-const platform::ClassRegistration<QXSupportFeedbackViewController> qxSupportFeedbackViewControllerRegistration(QXSupportFeedbackViewController::kClassName);
-const platform::InterfaceFileRegistration qxSupportFeedbackViewControllerInterfaceFile(QuarvoBundle::kBundleName, QXSupportFeedbackViewController::kClassName, QXSupportInterfaceFiles::buildFeedbackForm);
+const platform::ClassRegistration<QXSupportFeedbackViewController> qxSupportFeedbackViewControllerRegistration(
+    QXSupportFeedbackViewController::kClassName);
+const platform::InterfaceFileRegistration qxSupportFeedbackViewControllerInterfaceFile(
+    QuarvoBundle::kBundleName, QXSupportFeedbackViewController::kClassName, QXSupportInterfaceFiles::buildFeedbackForm);
 
 namespace {
 
@@ -92,27 +94,38 @@ void QXSupportFeedbackViewController::viewDidLoad() {
     for (auto& star : {ratingButton1_, ratingButton2_, ratingButton3_, ratingButton4_, ratingButton5_}) {
         if (!star) continue;
         ratingButtons_.push_back(star);
-        star->addTarget(weak, [weak](platform::Control& control) {
-            auto form = weak.lock();
-            if (auto* tapped = dynamic_cast<platform::Button*>(&control); form && tapped) form->ratingButtonClicked(*tapped);
-        }, platform::ControlEventTouchUpInside);
+        star->addTarget(
+            weak,
+            [weak](platform::Control& control) {
+                auto form = weak.lock();
+                if (auto* tapped = dynamic_cast<platform::Button*>(&control); form && tapped)
+                    form->ratingButtonClicked(*tapped);
+            },
+            platform::ControlEventTouchUpInside);
     }
     if (submitButton_)
-        submitButton_->addTarget(weak, [weak](platform::Control&) {
-            if (auto form = weak.lock()) form->submitClicked();
-        }, platform::ControlEventTouchUpInside);
+        submitButton_->addTarget(
+            weak,
+            [weak](platform::Control&) {
+                if (auto form = weak.lock()) form->submitClicked();
+            },
+            platform::ControlEventTouchUpInside);
     if (topicCell_)
-        topicCell_->setTapAction([weak](const std::shared_ptr<platform::Object>&) {
-            if (auto form = weak.lock()) form->topicCellTap();
-        }, weak, {});
+        topicCell_->setTapAction(
+            [weak](const std::shared_ptr<platform::Object>&) {
+                if (auto form = weak.lock()) form->topicCellTap();
+            },
+            weak, {});
 
     auto& center = platform::NotificationCenter::defaultCenter();
-    center.addObserver(weak, platform::Keyboard::didShowNotification, [weak](const platform::Notification& notification) {
-        if (auto form = weak.lock()) form->keyboardWasShown(notification);
-    });
-    center.addObserver(weak, platform::Keyboard::didHideNotification, [weak](const platform::Notification& notification) {
-        if (auto form = weak.lock()) form->keyboardWasHidden(notification);
-    });
+    center.addObserver(weak, platform::Keyboard::didShowNotification,
+                       [weak](const platform::Notification& notification) {
+                           if (auto form = weak.lock()) form->keyboardWasShown(notification);
+                       });
+    center.addObserver(weak, platform::Keyboard::didHideNotification,
+                       [weak](const platform::Notification& notification) {
+                           if (auto form = weak.lock()) form->keyboardWasHidden(notification);
+                       });
 
     if (scrollView_) scrollView_->setContentSize(scrollView_->frame().size);
     if (topicCellLabel_) topicCellLabel_->setText(topics_.front());
@@ -152,10 +165,11 @@ void QXSupportFeedbackViewController::preferredContentSizeChanged() {
 }
 
 void QXSupportFeedbackViewController::topicCellTap() {
-    auto sheet = platform::ActionSheet::create(
-        QuarvoBundle::localizedString("quarvo_app_feedback_select_feedback_category"),
-        std::static_pointer_cast<platform::ActionSheetDelegate>(self<QXSupportFeedbackViewController>()),
-        std::nullopt, std::nullopt, topics_);
+    auto sheet =
+        platform::ActionSheet::create(QuarvoBundle::localizedString("quarvo_app_feedback_select_feedback_category"),
+                                      std::static_pointer_cast<platform::ActionSheetDelegate>(
+                                          self<QXSupportFeedbackViewController>()),
+                                      std::nullopt, std::nullopt, topics_);
     // The cancel button comes last, so its index is the number of topics.
     sheet->setCancelButtonIndex(sheet->addButtonWithTitle(QuarvoBundle::localizedString("quarvo_cancel")));
     sheet->showInView(view());
@@ -178,8 +192,8 @@ void QXSupportFeedbackViewController::submitClicked() {
     const std::string message = messageText_ ? messageText_->text() : "";
     if (topic.empty()) return showToast(false, "quarvo_app_feedback_select_feedback_category");
     if (message.empty()) return showToast(false, "quarvo_please_fill_required_fields");
-    QuarvoCore::instance()->trackEvent(kEventName, {{"Topic", topic}, {"Rating", std::to_string(rating_)},
-                                                    {"Message", message}});
+    QuarvoCore::instance()->trackEvent(kEventName,
+                                       {{"Topic", topic}, {"Rating", std::to_string(rating_)}, {"Message", message}});
     if (messageText_) messageText_->setText("");
     for (auto& star : ratingButtons_) star->setSelected(false);
     rating_ = 0;
@@ -200,11 +214,11 @@ void QXSupportFeedbackViewController::endMessageEditing() {
 void QXSupportFeedbackViewController::keyboardWasShown(const platform::Notification& notification) {
     if (keyboardShown_ || !scrollView_ || !submitButton_) return;
     std::weak_ptr<QXSupportFeedbackViewController> weak = self<QXSupportFeedbackViewController>();
-    navigationItem()->setRightBarButtonItem(platform::BarButtonItem::create(
-        QuarvoBundle::localizedString("quarvo_done"), platform::BarButtonItemStyle::Plain, weak,
-        [weak](platform::BarButtonItem&) {
-            if (auto form = weak.lock()) form->messageDone();
-        }));
+    navigationItem()->setRightBarButtonItem(
+        platform::BarButtonItem::create(QuarvoBundle::localizedString("quarvo_done"),
+                                        platform::BarButtonItemStyle::Plain, weak, [weak](platform::BarButtonItem&) {
+                                            if (auto form = weak.lock()) form->messageDone();
+                                        }));
     auto submit = submitButton_->frame();
     const double keyboardHeight = platform::Keyboard::frameBegin(notification).size.height;
     const double shift = (submit.origin.y + submit.size.height) - (view()->frame().size.height - keyboardHeight);
@@ -221,12 +235,16 @@ void QXSupportFeedbackViewController::keyboardWasHidden(const platform::Notifica
     if (!scrollView_) return;
     auto scroll = scrollView_;
     std::weak_ptr<QXSupportFeedbackViewController> weak = self<QXSupportFeedbackViewController>();
-    platform::View::animate(kKeyboardShiftDuration, [scroll] { scroll->setContentOffset({0, 0}); },
-                            [weak, scroll](bool) {
-                                auto form = weak.lock();
-                                if (form && form->isViewLoaded())
-                                    scroll->setContentSize({scroll->contentSize().width, form->view()->frame().size.height});
-                            });
+    platform::View::animate(
+        kKeyboardShiftDuration,
+        [scroll] {
+            scroll->setContentOffset({0, 0});
+        },
+        [weak, scroll](bool) {
+            auto form = weak.lock();
+            if (form && form->isViewLoaded())
+                scroll->setContentSize({scroll->contentSize().width, form->view()->frame().size.height});
+        });
 }
 
 void QXSupportFeedbackViewController::loadImages() {

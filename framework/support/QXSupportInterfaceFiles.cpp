@@ -116,8 +116,10 @@ void buildFeedbackForm(InterfaceBuilder& file) {
     for (int star = 1; star <= 5; ++star) {
         // The star is its picture: grey while not chosen, orange once chosen (the newer look puts its own in).
         auto button = file.make<platform::Button>(Rect::make(20 + (star - 1) * 48, 176, 40, 40));
-        button->setImage(platform::Image::named("QuarvoBundle.bundle/icon_star_grey.png"), platform::ControlStateNormal);
-        button->setImage(platform::Image::named("QuarvoBundle.bundle/icon_star_w-orange.png"), platform::ControlStateSelected);
+        button->setImage(platform::Image::named("QuarvoBundle.bundle/icon_star_grey.png"),
+                         platform::ControlStateNormal);
+        button->setImage(platform::Image::named("QuarvoBundle.bundle/icon_star_w-orange.png"),
+                         platform::ControlStateSelected);
         button->setTag(star);
         scroll->addSubview(button);
         file.connect("ratingButton" + std::to_string(star), button);

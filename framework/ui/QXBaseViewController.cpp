@@ -22,6 +22,6 @@ void QXBaseViewController::loadView() {
 
 void QXBaseViewController::viewWillDisappear(bool animated) {
     platform::ViewController::viewWillDisappear(animated);
-    navigationItem()->setBackBarButtonItem(
-        platform::BarButtonItem::create(QuarvoBundle::localizedString(kBackTitleKey), platform::BarButtonItemStyle::Plain));
+    navigationItem()->setBackBarButtonItem(platform::BarButtonItem::create(QuarvoBundle::localizedString(kBackTitleKey),
+                                                                           platform::BarButtonItemStyle::Plain));
 }

@@ -8,7 +8,8 @@ std::shared_ptr<QXIndependentCell> QXIndependentCell::create(platform::TableView
 QXIndependentCell::QXIndependentCell(platform::TableViewCellStyle style, std::string reuseIdentifier)
     : TableViewCell(style, std::move(reuseIdentifier)) {}
 
-void QXIndependentCell::setTapAction(Action action, std::weak_ptr<void> target, std::weak_ptr<platform::Object> object) {
+void QXIndependentCell::setTapAction(Action action, std::weak_ptr<void> target,
+                                     std::weak_ptr<platform::Object> object) {
     action_ = std::move(action);
     target_ = std::move(target);
     object_ = std::move(object);

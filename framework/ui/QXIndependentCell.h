@@ -12,7 +12,8 @@ public:
     using Action = std::function<void(const std::shared_ptr<platform::Object>& object)>;
 
     static std::shared_ptr<QXIndependentCell> create(
-        platform::TableViewCellStyle style = platform::TableViewCellStyle::Default, const std::string& reuseIdentifier = "");
+        platform::TableViewCellStyle style = platform::TableViewCellStyle::Default,
+        const std::string& reuseIdentifier = "");
     explicit QXIndependentCell(platform::TableViewCellStyle style = platform::TableViewCellStyle::Default,
                                std::string reuseIdentifier = "");
 

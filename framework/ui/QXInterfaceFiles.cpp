@@ -84,7 +84,8 @@ std::shared_ptr<platform::Label> menuLabel(InterfaceBuilder& file, Rect frame, c
 }
 
 std::shared_ptr<platform::Label> menuRowTitle(InterfaceBuilder& file) {
-    auto title = menuLabel(file, Rect::make(46, 12, kMenuTextEnd - 46, 21), "HelveticaNeue", 15, platform::Color::whiteColor());
+    auto title =
+        menuLabel(file, Rect::make(46, 12, kMenuTextEnd - 46, 21), "HelveticaNeue", 15, platform::Color::whiteColor());
     title->setAdjustsFontSizeToFitWidth(true);
     title->setMinimumScaleFactor(0.8);
     return title;
@@ -151,7 +152,6 @@ void buildMenu(InterfaceBuilder& file) {
     file.connect(custom, "titleLable", customTitle);
     file.addTopLevel(custom);
 }
-
 
 }  // namespace
 

@@ -10,7 +10,8 @@ using platform::IndexPath;
 using platform::TableView;
 using platform::TableViewCell;
 
-const platform::InterfaceFileRegistration qxListViewInterfaceFile(QuarvoBundle::kBundleName, "QXListView", QXInterfaceFiles::buildListView);
+const platform::InterfaceFileRegistration qxListViewInterfaceFile(QuarvoBundle::kBundleName, "QXListView",
+                                                                  QXInterfaceFiles::buildListView);
 
 QXListView::QXListView() { outlet("tableView", tableView_); }
 
@@ -62,8 +63,7 @@ void QXListView::clearList() { items_.clear(); }
 
 void QXListView::refreshListAnimated(bool animated) {
     if (!tableView_) return;
-    if (animated)
-        QXReload::reloadDataWithViewFade(tableView_);
+    if (animated) QXReload::reloadDataWithViewFade(tableView_);
     else
         tableView_->reloadData();
 }

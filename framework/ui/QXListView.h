@@ -11,9 +11,7 @@
 // the phone-support list stand on it. It is loaded from the framework interface file "QXListView" and is
 // its own table's data source and delegate. The list holds its cells, so a prepared cell is shown as it
 // is, without reuse, and persists across reloads.
-class QXListView : public platform::View,
-                   public platform::TableViewDataSource,
-                   public platform::TableViewDelegate {
+class QXListView : public platform::View, public platform::TableViewDataSource, public platform::TableViewDelegate {
 public:
     using Action = std::function<void(const std::shared_ptr<platform::Object>& argument)>;
 

@@ -12,7 +12,9 @@
 
 using platform::Rect;
 
-const platform::InterfaceFileRegistration qxNotificationViewInterfaceFile(QuarvoBundle::kBundleName, QXNotificationView::kNibName, QXInterfaceFiles::buildNotificationView);
+const platform::InterfaceFileRegistration qxNotificationViewInterfaceFile(QuarvoBundle::kBundleName,
+                                                                          QXNotificationView::kNibName,
+                                                                          QXInterfaceFiles::buildNotificationView);
 
 QXNotificationView::QXNotificationView() { outlet("messageLabel", messageLabel_); }
 
@@ -41,8 +43,8 @@ std::shared_ptr<QXNotificationView> QXNotificationView::displayInView(const std:
     return toast;
 }
 
-std::shared_ptr<QXNotificationView> QXNotificationView::displaySuccessInView(const std::shared_ptr<platform::View>& view,
-                                                                             double seconds) {
+std::shared_ptr<QXNotificationView> QXNotificationView::displaySuccessInView(
+    const std::shared_ptr<platform::View>& view, double seconds) {
     auto toast = displayInView(view, seconds);
     if (toast) {
         toast->setBackgroundColor(QuarvoColors::varkoSuccessNotificationBackgroundColor());
@@ -91,15 +93,18 @@ void QXNotificationView::slide(double toY, Phase during, Phase after, bool remov
     phase_ = during;
     // The completion holds the toast until it has run, whoever else lets it go.
     auto self = this->self<QXNotificationView>();
-    View::animate(animationDuration_, [self, toY] {
-        Rect frame = self->frame();
-        frame.origin.y = toY;
-        self->setFrame(frame);
-    }, [self, during, after, removeWhenDone](bool) {
-        if (self->phase_ != during) return;  // a later slide took over
-        self->phase_ = after;
-        if (removeWhenDone) self->removeFromSuperview();
-    });
+    View::animate(
+        animationDuration_,
+        [self, toY] {
+            Rect frame = self->frame();
+            frame.origin.y = toY;
+            self->setFrame(frame);
+        },
+        [self, during, after, removeWhenDone](bool) {
+            if (self->phase_ != during) return;  // a later slide took over
+            self->phase_ = after;
+            if (removeWhenDone) self->removeFromSuperview();
+        });
 }
 
 Rect QXNotificationView::presentationFrame() const {

@@ -20,7 +20,8 @@ public:
     enum class Phase { Waiting, SlidingIn, Shown, SlidingOut, Removed };
 
     // A new toast over `view`, or none when the interface file holds none (nothing is shown then).
-    static std::shared_ptr<QXNotificationView> displayInView(const std::shared_ptr<platform::View>& view, double seconds);
+    static std::shared_ptr<QXNotificationView> displayInView(const std::shared_ptr<platform::View>& view,
+                                                             double seconds);
     static std::shared_ptr<QXNotificationView> displaySuccessInView(const std::shared_ptr<platform::View>& view,
                                                                     double seconds);
     static std::shared_ptr<QXNotificationView> displayErrorInView(const std::shared_ptr<platform::View>& view,

@@ -24,20 +24,23 @@ void QXReload::reloadDataWithViewFade(const std::shared_ptr<platform::TableView>
     if (fade.running++ == 0) fade.restingAlpha = tableView->alpha();
     const unsigned options = platform::AnimationOptionCurveEaseIn | platform::AnimationOptionBeginFromCurrentState;
     std::weak_ptr<platform::TableView> weakTable = tableView;
-    View::transition(tableView, kFadeDuration, options, [weakTable] {
-        if (auto table = weakTable.lock()) table->setAlpha(0);
-    }, [weakTable, key, options](bool) {
-        auto found = fades().find(key);
-        if (found == fades().end()) return;
-        const double alpha = found->second.restingAlpha;
-        if (--found->second.running == 0) fades().erase(found);
-        auto table = weakTable.lock();
-        if (!table) return;
-        table->reloadData();
-        View::transition(table, kFadeDuration, options, [weakTable, alpha] {
-            if (auto t = weakTable.lock()) t->setAlpha(alpha);
+    View::transition(
+        tableView, kFadeDuration, options,
+        [weakTable] {
+            if (auto table = weakTable.lock()) table->setAlpha(0);
+        },
+        [weakTable, key, options](bool) {
+            auto found = fades().find(key);
+            if (found == fades().end()) return;
+            const double alpha = found->second.restingAlpha;
+            if (--found->second.running == 0) fades().erase(found);
+            auto table = weakTable.lock();
+            if (!table) return;
+            table->reloadData();
+            View::transition(table, kFadeDuration, options, [weakTable, alpha] {
+                if (auto t = weakTable.lock()) t->setAlpha(alpha);
+            });
         });
-    });
 }
 
 void QXReload::reloadDataWithViewAnimationTransition(const std::shared_ptr<platform::TableView>& tableView,

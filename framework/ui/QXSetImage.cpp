@@ -42,8 +42,7 @@ void QXSetImage::setImageWithUniformPath(const std::shared_ptr<platform::ImageVi
             imageView->setImage(nullptr);
             return;
         }
-        if (auto loader = remoteLoader())
-            loader(imageView, path);
+        if (auto loader = remoteLoader()) loader(imageView, path);
         else
             platform::Log::info("QXSetImage: no remote-image loader for an address");
         return;

@@ -22,8 +22,7 @@ constexpr double kSystemFontSize = 14;
 
 std::shared_ptr<QXWaitView> QXWaitView::instance() {
     QXAppState::instance()->setWaitViewHandler([](bool show) {
-        if (show)
-            sharedView()->show();
+        if (show) sharedView()->show();
         else
             sharedView()->hide();
     });
@@ -73,10 +72,11 @@ QXWaitView::~QXWaitView() {
 
 void QXWaitView::observeOrientation() {
     std::weak_ptr<QXWaitView> weak = weakSelf<QXWaitView>();
-    platform::NotificationCenter::defaultCenter().addObserver(
-        weak, platform::Device::orientationDidChangeNotification, [weak](const platform::Notification&) {
-            if (auto view = weak.lock()) view->deviceDidChangeOrientation();
-        });
+    platform::NotificationCenter::defaultCenter().addObserver(weak, platform::Device::orientationDidChangeNotification,
+                                                              [weak](const platform::Notification&) {
+                                                                  if (auto view = weak.lock())
+                                                                      view->deviceDidChangeOrientation();
+                                                              });
     observing_ = true;
 }
 

@@ -23,7 +23,9 @@ public:
 
     template <class T>
     static std::string defaultNibName() {
-        if constexpr (requires { { T::defaultNibName() } -> std::convertible_to<std::string>; })
+        if constexpr (requires {
+                          { T::defaultNibName() } -> std::convertible_to<std::string>;
+                      })
             return T::defaultNibName();
         else
             return platform::demangledClassName(typeid(T));
@@ -32,7 +34,8 @@ public:
     // The one top-level object of the file that is a T (or a subclass); none when there is none; more than
     // one raises.
     template <class T>
-    static std::shared_ptr<T> loadFromNibNamed(const std::string& name, const std::shared_ptr<platform::Object>& owner) {
+    static std::shared_ptr<T> loadFromNibNamed(const std::string& name,
+                                               const std::shared_ptr<platform::Object>& owner) {
         return pick<T>(topLevelObjects(name, owner), nullptr, kTooManyObjects);
     }
     // The same among the T objects whose tag is `tag`.
@@ -51,8 +54,8 @@ public:
     }
 
     // The top-level objects of the framework bundle's file (empty when the file is missing).
-    static std::vector<std::shared_ptr<platform::Object>> topLevelObjects(const std::string& name,
-                                                                         const std::shared_ptr<platform::Object>& owner);
+    static std::vector<std::shared_ptr<platform::Object>> topLevelObjects(
+        const std::string& name, const std::shared_ptr<platform::Object>& owner);
 
 private:
     template <class T>

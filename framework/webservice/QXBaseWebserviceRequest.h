@@ -30,10 +30,10 @@ public:
 // Subclasses give the address and may change the method, headers, indication and parsing hooks.
 class QXBaseWebserviceRequest : public platform::Object, public platform::URLConnectionDelegate {
 public:
-    static constexpr int kConnectionFailedCode = 0x1001;       // 4097
-    static constexpr int kIncorrectResponseCode = 0x1002;      // 4098
-    static constexpr int kHTTPStatusErrorBase = 0x1000;        // or-ed with the HTTP status
-    static constexpr int kWebAppErrorCode = 0x2000;            // 8192
+    static constexpr int kConnectionFailedCode = 0x1001;   // 4097
+    static constexpr int kIncorrectResponseCode = 0x1002;  // 4098
+    static constexpr int kHTTPStatusErrorBase = 0x1000;    // or-ed with the HTTP status
+    static constexpr int kWebAppErrorCode = 0x2000;        // 8192
     static constexpr const char* kConnectionFailedKey = "quarvo_server_connection_failed";
     static constexpr const char* kIncorrectResponseKey = "quarvo_incorrect_server_response";
     static constexpr const char* kWebAppErrorText = "Web app error";

@@ -78,7 +78,8 @@ bool visibleInTree(const View& view) {
 void collectTextInputs(const std::shared_ptr<View>& view, std::vector<std::shared_ptr<View>>& out) {
     if (view->isHidden() || view->alpha() < 0.01 || !view->isUserInteractionEnabled()) return;
     if (auto* field = dynamic_cast<TextField*>(view.get()); field && field->isEnabled()) out.push_back(view);
-    else if (auto* text = dynamic_cast<TextView*>(view.get()); text && text->isEditable()) out.push_back(view);
+    else if (auto* text = dynamic_cast<TextView*>(view.get()); text && text->isEditable())
+        out.push_back(view);
     for (auto& sub : view->subviews()) collectTextInputs(sub, out);
 }
 
@@ -193,7 +194,8 @@ void DesktopWindow::waitForEvents(double seconds) {
     if (dirty_) seconds = std::min(seconds, frameInterval_);
     if (PresentationAnimator::shared()->isAnimating())
         seconds = std::min(seconds, std::max(0.0, nextFrameAt_ - Clock::current()->now()));
-    seconds = std::min(seconds, std::max(0.0, PresentationAnimator::shared()->nextDrawingChange() - Clock::current()->now()));
+    seconds =
+        std::min(seconds, std::max(0.0, PresentationAnimator::shared()->nextDrawingChange() - Clock::current()->now()));
     backend_->waitForEvents(seconds);
 }
 
@@ -212,7 +214,9 @@ std::pair<int, int> changedRows(cairo_surface_t* a, cairo_surface_t* b, int heig
     const int stride = cairo_image_surface_get_stride(a);
     const unsigned char* pa = cairo_image_surface_get_data(a);
     const unsigned char* pb = cairo_image_surface_get_data(b);
-    auto same = [&](int y) { return std::memcmp(pa + size_t(y) * size_t(stride), pb + size_t(y) * size_t(stride), size_t(stride)) == 0; };
+    auto same = [&](int y) {
+        return std::memcmp(pa + size_t(y) * size_t(stride), pb + size_t(y) * size_t(stride), size_t(stride)) == 0;
+    };
     int first = 0;
     while (first < height && same(first)) ++first;
     if (first == height) return {0, 0};
@@ -284,34 +288,34 @@ Point DesktopWindow::pointOf(const DisplayEvent& event) const { return Point{eve
 void DesktopWindow::handle(const DisplayEvent& event) {
     auto keep = self<DesktopWindow>();
     switch (event.kind) {
-    case DisplayEvent::Kind::Quit:
-        closedByUser_ = true;
-        if (auto app = Application::sharedIfExists()) app->terminate();
-        RunLoop::main().stop();
-        return;
-    case DisplayEvent::Kind::ButtonDown: press(pointOf(event)); return;
-    case DisplayEvent::Kind::Motion:
-        if (touch_ && event.primaryButton) touch_->moved(pointOf(event));
-        return;
-    case DisplayEvent::Kind::ButtonUp:
-        if (touch_) {
-            auto touch = std::move(touch_);
-            touch->ended(pointOf(event));
-        }
-        return;
-    case DisplayEvent::Kind::PointerLost:
-        if (touch_) {
-            auto touch = std::move(touch_);
-            touch->cancelled();
-        }
-        return;
-    case DisplayEvent::Kind::Wheel: wheel(pointOf(event), event.wheelX, event.wheelY); return;
-    case DisplayEvent::Kind::Key: key(event); return;
-    case DisplayEvent::Kind::Text: typeText(event.text); return;
-    case DisplayEvent::Kind::Exposed:
-        if (shown_ >= 0) present(*frames_[shown_], 0, frames_[shown_]->pixelHeight());
-        return;
-    case DisplayEvent::Kind::None: return;
+        case DisplayEvent::Kind::Quit:
+            closedByUser_ = true;
+            if (auto app = Application::sharedIfExists()) app->terminate();
+            RunLoop::main().stop();
+            return;
+        case DisplayEvent::Kind::ButtonDown: press(pointOf(event)); return;
+        case DisplayEvent::Kind::Motion:
+            if (touch_ && event.primaryButton) touch_->moved(pointOf(event));
+            return;
+        case DisplayEvent::Kind::ButtonUp:
+            if (touch_) {
+                auto touch = std::move(touch_);
+                touch->ended(pointOf(event));
+            }
+            return;
+        case DisplayEvent::Kind::PointerLost:
+            if (touch_) {
+                auto touch = std::move(touch_);
+                touch->cancelled();
+            }
+            return;
+        case DisplayEvent::Kind::Wheel: wheel(pointOf(event), event.wheelX, event.wheelY); return;
+        case DisplayEvent::Kind::Key: key(event); return;
+        case DisplayEvent::Kind::Text: typeText(event.text); return;
+        case DisplayEvent::Kind::Exposed:
+            if (shown_ >= 0) present(*frames_[shown_], 0, frames_[shown_]->pixelHeight());
+            return;
+        case DisplayEvent::Kind::None: return;
     }
 }
 
@@ -372,18 +376,20 @@ void DesktopWindow::key(const DisplayEvent& event) {
     }
     auto responder = app->firstResponder();
     switch (event.key) {
-    case DisplayEvent::Key::Backspace:
-        if (auto field = std::dynamic_pointer_cast<TextField>(responder)) field->deleteBackward();
-        else if (auto text = std::dynamic_pointer_cast<TextView>(responder)) text->deleteBackward();
-        return;
-    case DisplayEvent::Key::Return:
-        if (auto field = std::dynamic_pointer_cast<TextField>(responder)) field->pressReturn();
-        else if (auto text = std::dynamic_pointer_cast<TextView>(responder)) text->insertText("\n");
-        return;
-    case DisplayEvent::Key::Tab: moveFocus(event.shift); return;
-    case DisplayEvent::Key::Escape: goBack(); return;
-    case DisplayEvent::Key::Delete:
-    case DisplayEvent::Key::Other: return;
+        case DisplayEvent::Key::Backspace:
+            if (auto field = std::dynamic_pointer_cast<TextField>(responder)) field->deleteBackward();
+            else if (auto text = std::dynamic_pointer_cast<TextView>(responder))
+                text->deleteBackward();
+            return;
+        case DisplayEvent::Key::Return:
+            if (auto field = std::dynamic_pointer_cast<TextField>(responder)) field->pressReturn();
+            else if (auto text = std::dynamic_pointer_cast<TextView>(responder))
+                text->insertText("\n");
+            return;
+        case DisplayEvent::Key::Tab: moveFocus(event.shift); return;
+        case DisplayEvent::Key::Escape: goBack(); return;
+        case DisplayEvent::Key::Delete:
+        case DisplayEvent::Key::Other: return;
     }
 }
 
@@ -392,7 +398,8 @@ void DesktopWindow::typeText(const std::string& text) {
     if (!app->visibleAlerts().empty()) return;
     auto responder = app->firstResponder();
     if (auto field = std::dynamic_pointer_cast<TextField>(responder)) field->insertText(text);
-    else if (auto view = std::dynamic_pointer_cast<TextView>(responder)) view->insertText(text);
+    else if (auto view = std::dynamic_pointer_cast<TextView>(responder))
+        view->insertText(text);
 }
 
 void DesktopWindow::moveFocus(bool backwards) {

@@ -25,14 +25,16 @@ class ViewController;
 // - One loop: it installs itself as the main run loop's event source, so the loop waits on the desktop's
 //   event queue and on its own work at once, and handles the window's events between its tasks.
 // - Drawing: the view tree changes only when work runs on the main loop, so a frame is drawn only after input,
-//   after work that changed what a view draws (View::setNeedsDisplay, moves, the tree's changes), or while an animation runs, on the display's beat (frameInterval), the move's end on the first beat after it,
-//   or when a view's drawing changes by the clock alone (a text cursor's blink: noteDrawingChangesAt); only the rows that differ from the frame shown are sent. Animations run in real time along their timing curves (PresentationAnimator is switched on).
+//   after work that changed what a view draws (View::setNeedsDisplay, moves, the tree's changes), or while an animation
+//   runs, on the display's beat (frameInterval), the move's end on the first beat after it, or when a view's drawing
+//   changes by the clock alone (a text cursor's blink: noteDrawingChangesAt); only the rows that differ from the frame
+//   shown are sent. Animations run in real time along their timing curves (PresentationAnimator is switched on).
 // - Input: the left button pressed, dragged and released is one touch (TouchTracker: taps, pans, swipes,
 //   scroll-view drags; a few points of jitter in a click are not a move); a wheel turn is a short drag of the
 //   innermost scroll view under the pointer that can move that way (ScrollView::scrollWithWheel: the same
-//   delegates, insets and paging as a finger's drag; a paging one a page at a time); typed text, backspace and return go to the first
-//   responder; tab moves to the next text input on screen (shift-tab to the one before); escape closes the
-//   front-most dialog on screen (View::accessibilityPerformEscape: its cancel button), else goes back on the top
+//   delegates, insets and paging as a finger's drag; a paging one a page at a time); typed text, backspace and return
+//   go to the first responder; tab moves to the next text input on screen (shift-tab to the one before); escape closes
+//   the front-most dialog on screen (View::accessibilityPerformEscape: its cancel button), else goes back on the top
 //   screen's navigation controller. While an alert is up, a click on one of its buttons taps it, return taps its
 //   default button and escape its cancel button.
 // - The title bar carries a status line (`Options::status`, asked after every frame).
@@ -41,14 +43,14 @@ class ViewController;
 // headless run never links or starts a desktop's video system. Main thread only.
 class DesktopWindow : public Object, public RunLoopSource {
 public:
-    static constexpr double kClickSlop = 4;         // points a click may wander before it is a drag
-    static constexpr double kWheelStep = 40;        // points one wheel notch scrolls
+    static constexpr double kClickSlop = 4;   // points a click may wander before it is a drag
+    static constexpr double kWheelStep = 40;  // points one wheel notch scrolls
     static constexpr const char* kModuleName = "selfservice-display-sdl.so";
 
     struct Options {
-        double scale = 0;                           // pixels per point; 0: the display's suggestion
+        double scale = 0;  // pixels per point; 0: the display's suggestion
         std::string title = "selfservice";
-        std::function<std::string()> status;        // the title bar's text, asked after each frame
+        std::function<std::string()> status;                         // the title bar's text, asked after each frame
         std::function<std::shared_ptr<ViewController>()> topScreen;  // the screen escape goes back from
         std::optional<std::filesystem::path> module;  // the display module; default next to the executable
     };
@@ -100,15 +102,15 @@ private:
     void present(GraphicsContext& frame, int firstRow, int rows);
     void markDirty();
 
-    std::mutex wakeMutex_;                      // guards backend_ against wake() from other threads
+    std::mutex wakeMutex_;  // guards backend_ against wake() from other threads
     std::unique_ptr<DisplayBackend> backend_;
     Options options_;
     double scale_;
     std::unique_ptr<TouchTracker> touch_;
     double frameInterval_ = 1.0 / 60;
     bool dirty_ = true;
-    double dirtySince_ = 0;    // clock seconds: when the tree changed after the frame shown
-    double nextFrameAt_ = -1e9;  // clock seconds: the next frame's beat while something moves
+    double dirtySince_ = 0;                // clock seconds: when the tree changed after the frame shown
+    double nextFrameAt_ = -1e9;            // clock seconds: the next frame's beat while something moves
     unsigned long long changesDrawn_ = 0;  // PresentationAnimator::changeCount() when the last frame was drawn
     bool moving_ = false;                  // something moved when the last frame was drawn
     bool closed_ = false;

@@ -10,12 +10,12 @@ struct DisplayEvent {
     enum class Key { Other, Backspace, Delete, Return, Tab, Escape };
 
     Kind kind = Kind::None;
-    double x = 0, y = 0;          // pointer position (buttons, motion)
-    bool primaryButton = false;   // ButtonDown / ButtonUp: the left button; Motion: the left button is held
+    double x = 0, y = 0;            // pointer position (buttons, motion)
+    bool primaryButton = false;     // ButtonDown / ButtonUp: the left button; Motion: the left button is held
     double wheelX = 0, wheelY = 0;  // Wheel: notches, positive to the right and away from the user
-    Key key = Key::Other;         // Key
-    bool shift = false;           // Key: with shift held
-    std::string text;             // Text: UTF-8 typed text
+    Key key = Key::Other;           // Key
+    bool shift = false;             // Key: with shift held
+    std::string text;               // Text: UTF-8 typed text
 };
 
 // The desktop side of the application's window, loaded from the display module (a shared library opened only

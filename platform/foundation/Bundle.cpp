@@ -166,7 +166,8 @@ const StringsTable::Entries& Bundle::stringsTable(const std::string& table) cons
         auto bytes = readFile(*path);
         auto parsed = bytes ? StringsTable::parse(*bytes, &error) : std::nullopt;
         if (parsed) entries = std::move(*parsed);
-        else Log::error("Bundle: strings table " + path->string() + " is malformed: " + (bytes ? error : "unreadable"));
+        else
+            Log::error("Bundle: strings table " + path->string() + " is malformed: " + (bytes ? error : "unreadable"));
     }
     std::lock_guard lock(mutex_);
     return tables_.emplace(name, std::move(entries)).first->second;  // a table read meanwhile is kept

@@ -69,7 +69,7 @@ public:
     Value localizedInfoDictionary() const;
     std::optional<std::string> objectForInfoDictionaryKey(const std::string& key) const;
     std::string identifier() const;
-    std::string displayName() const;       // localised display name, else the plain one, else the bundle name
+    std::string displayName() const;  // localised display name, else the plain one, else the bundle name
     std::string shortVersion() const;
     std::string version() const;
     std::string developmentRegion() const;  // "en" when Info.plist names none

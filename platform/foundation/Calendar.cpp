@@ -20,9 +20,9 @@ icu::GregorianCalendar* makeCalendar(const TimeZone& zone, double date) {
     auto& calendar = kept[zone.name()];
     UErrorCode status = U_ZERO_ERROR;
     if (!calendar)
-        calendar = std::make_unique<icu::GregorianCalendar>(
-            icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone.name())), icu::Locale("en_US_POSIX"),
-            status);
+        calendar = std::make_unique<icu::GregorianCalendar>(icu::TimeZone::createTimeZone(
+                                                                icu::UnicodeString::fromUTF8(zone.name())),
+                                                            icu::Locale("en_US_POSIX"), status);
     calendar->setTime(date * 1000.0, status);
     return calendar.get();
 }
@@ -109,8 +109,8 @@ Calendar::Components Calendar::difference(double from, double to, unsigned units
     Components c;
     UErrorCode status = U_ZERO_ERROR;
     const std::pair<Unit, int Components::*> order[] = {
-        {Year, &Components::year},   {Month, &Components::month},   {Day, &Components::day},
-        {Hour, &Components::hour},   {Minute, &Components::minute}, {Second, &Components::second},
+        {Year, &Components::year}, {Month, &Components::month},   {Day, &Components::day},
+        {Hour, &Components::hour}, {Minute, &Components::minute}, {Second, &Components::second},
     };
     for (const auto& [unit, member] : order) {
         if (units & unit) c.*member = calendar->fieldDifference(target, icuField(unit), status);

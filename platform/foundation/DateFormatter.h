@@ -48,7 +48,7 @@ public:
 
 private:
     struct Impl;
-    Impl& impl() const;                // the settings' cache key, made on first use
+    Impl& impl() const;               // the settings' cache key, made on first use
     icu::DateFormat* format() const;  // this thread's ICU formatter for the settings; none when there is none
 
     std::string dateFormat_;

@@ -80,7 +80,8 @@ std::unique_ptr<icu::DecimalFormat> NumberFormatterIcu::make(const NumberFormatt
             symbols.setSymbol(icu::DecimalFormatSymbols::kMonetaryGroupingSeparatorSymbol, text);
         }
         if (currencySymbol)
-            symbols.setSymbol(icu::DecimalFormatSymbols::kCurrencySymbol, icu::UnicodeString::fromUTF8(*currencySymbol));
+            symbols.setSymbol(icu::DecimalFormatSymbols::kCurrencySymbol,
+                              icu::UnicodeString::fromUTF8(*currencySymbol));
         format->setDecimalFormatSymbols(symbols);
     }
     if (f.grouping_) format->setGroupingUsed(*f.grouping_);

@@ -14,9 +14,13 @@ public:
 
     // A strong reference to this object typed as T; the object must already be owned by a shared_ptr.
     template <class T>
-    std::shared_ptr<T> self() { return std::static_pointer_cast<T>(shared_from_this()); }
+    std::shared_ptr<T> self() {
+        return std::static_pointer_cast<T>(shared_from_this());
+    }
     template <class T>
-    std::weak_ptr<T> weakSelf() { return self<T>(); }
+    std::weak_ptr<T> weakSelf() {
+        return self<T>();
+    }
 
 protected:
     Object() = default;
@@ -29,11 +33,17 @@ std::string demangledClassName(const std::type_info& type);
 
 // Kind-of tests ("isKindOfClass") through dynamic_cast.
 template <class T>
-bool isKindOf(const Object* object) { return dynamic_cast<const T*>(object) != nullptr; }
+bool isKindOf(const Object* object) {
+    return dynamic_cast<const T*>(object) != nullptr;
+}
 template <class T>
-bool isKindOf(const std::shared_ptr<Object>& object) { return isKindOf<T>(object.get()); }
+bool isKindOf(const std::shared_ptr<Object>& object) {
+    return isKindOf<T>(object.get());
+}
 
 template <class T, class U>
-std::shared_ptr<T> as(const std::shared_ptr<U>& object) { return std::dynamic_pointer_cast<T>(object); }
+std::shared_ptr<T> as(const std::shared_ptr<U>& object) {
+    return std::dynamic_pointer_cast<T>(object);
+}
 
 }  // namespace platform

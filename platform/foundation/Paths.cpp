@@ -48,7 +48,8 @@ fs::path Paths::defaultHome() {
 
 void Paths::configure(int argc, const char* const* argv) {
     if (auto arg = homeArgument(argc, argv)) setHome(*arg);
-    else setHome(defaultHome());
+    else
+        setHome(defaultHome());
 }
 
 bool Paths::ensurePrivateFolder(const fs::path& folder) {
@@ -148,7 +149,8 @@ bool writeFileAtomically(const fs::path& path, const std::string& bytes, unsigne
     while (ok && written < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
         if (n <= 0) ok = false;
-        else written += static_cast<size_t>(n);
+        else
+            written += static_cast<size_t>(n);
     }
     ok = ok && (durability == WriteDurability::Replaceable || ::fsync(fd) == 0);
     ok = (::close(fd) == 0) && ok;

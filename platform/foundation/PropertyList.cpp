@@ -128,8 +128,7 @@ Value toValue(plist_t node) {
             plist_get_date_val(node, &sec, &usec);
             return isoDate(static_cast<long long>(sec) + kDateEpochOffset);
         }
-        default:
-            return nullptr;
+        default: return nullptr;
     }
 }
 
@@ -219,7 +218,8 @@ std::optional<Value> PropertyList::parse(std::string_view bytes) {
     if (!binary && bytes.find('\0') != std::string_view::npos) return std::nullopt;
     if (binary && hasUtf16Nul(bytes)) return std::nullopt;
     if (binary) plist_from_bin(bytes.data(), length, &root);
-    else plist_from_xml(bytes.data(), length, &root);
+    else
+        plist_from_xml(bytes.data(), length, &root);
     if (!root) return std::nullopt;
     PlistHandle handle(root);
     if (!nestsWithin(root, kMaxDepth)) return std::nullopt;
@@ -233,11 +233,13 @@ std::optional<std::string> PropertyList::serialize(const Value& value, Format fo
     char* out = nullptr;
     uint32_t length = 0;
     if (format == Format::Binary) plist_to_bin(root, &out, &length);
-    else plist_to_xml(root, &out, &length);
+    else
+        plist_to_xml(root, &out, &length);
     if (!out) return std::nullopt;
     std::string bytes(out, length);
     if (format == Format::Binary) plist_to_bin_free(out);
-    else plist_to_xml_free(out);
+    else
+        plist_to_xml_free(out);
     return bytes;
 }
 

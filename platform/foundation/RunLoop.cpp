@@ -295,7 +295,8 @@ void dispatchAfter(double seconds, std::function<void()> task) {
         Timer::scheduled(seconds, false, [task = std::move(task)](Timer&) { task(); });
     };
     if (isMainThread()) schedule();
-    else RunLoop::main().post(std::move(schedule));
+    else
+        RunLoop::main().post(std::move(schedule));
 }
 
 void performOnMainAndWait(const std::function<void()>& task) {

@@ -89,15 +89,15 @@ private:
     std::thread::id mainThread_ = std::this_thread::get_id();
     bool stopped_ = false;
     std::shared_ptr<RunLoopSource> source_;
-    std::function<void()> idleObserver_;  // main thread only
-    int turnDepth_ = 0;                                  // main thread only: nested runPostedTasks calls
-    std::vector<std::function<void()>> endOfTurn_;       // main thread only: for the innermost turn running
+    std::function<void()> idleObserver_;            // main thread only
+    int turnDepth_ = 0;                             // main thread only: nested runPostedTasks calls
+    std::vector<std::function<void()>> endOfTurn_;  // main thread only: for the innermost turn running
 };
 
 // Main-thread dispatch helpers.
-void dispatchMain(std::function<void()> task);                    // post to the main loop
-void dispatchAfter(double seconds, std::function<void()> task);   // 0 = next turn, in order
-void performOnMainAndWait(const std::function<void()>& task);     // inline when already on main
+void dispatchMain(std::function<void()> task);                   // post to the main loop
+void dispatchAfter(double seconds, std::function<void()> task);  // 0 = next turn, in order
+void performOnMainAndWait(const std::function<void()>& task);    // inline when already on main
 bool isMainThread();
 
 // A run-loop timer. It holds its target weakly: once the target is gone the timer invalidates itself

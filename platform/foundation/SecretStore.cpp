@@ -49,8 +49,8 @@ Value& contents(const std::filesystem::path& file) {
             std::filesystem::rename(file, aside, ec);
             resetFiles().insert(file);
             Log::error("SecretStore: the secrets file is damaged" +
-                       std::string(ec ? " and could not be moved aside: " + ec.message() : "; it was moved aside to " +
-                                                                                              aside.filename().string()));
+                       std::string(ec ? " and could not be moved aside: " + ec.message()
+                                      : "; it was moved aside to " + aside.filename().string()));
         }
     }
     return files.emplace(file, std::move(all)).first->second;

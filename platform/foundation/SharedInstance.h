@@ -14,7 +14,8 @@ public:
 };
 
 // A lazily created shared instance that the test fixture can reset:
-//   static std::shared_ptr<Foo> shared() { static platform::SharedInstance<Foo> s; return s.get([] { return Foo::create(); }); }
+//   static std::shared_ptr<Foo> shared() { static platform::SharedInstance<Foo> s; return s.get([] { return
+//   Foo::create(); }); }
 template <class T>
 class SharedInstance {
 public:

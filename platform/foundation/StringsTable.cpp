@@ -117,7 +117,9 @@ private:
         for (size_t i = 0; i < digits; ++i) {
             char c = text_[pos_ + i];
             if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
-            value = value * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (std::tolower(c) - 'a' + 10));
+            value = value * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c))
+                                                           ? c - '0'
+                                                           : (std::tolower(c) - 'a' + 10));
         }
         pos_ += digits;
         return value;
@@ -168,7 +170,14 @@ private:
                 case 'b': out += '\b'; break;
                 case 'f': out += '\f'; break;
                 case 'v': out += '\v'; break;
-                case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': {
+                case '0':
+                case '1':
+                case '2':
+                case '3':
+                case '4':
+                case '5':
+                case '6':
+                case '7': {
                     unsigned value = static_cast<unsigned>(e - '0');
                     for (int i = 0; i < 2 && pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '7'; ++i)
                         value = value * 8 + static_cast<unsigned>(text_[pos_++] - '0');

@@ -13,8 +13,8 @@ namespace platform {
 }  // namespace platform
 
 #ifndef NDEBUG
-#define SELFSERVICE_MAIN_THREAD_ONLY(what)                                                      \
-    do {                                                                                        \
+#define SELFSERVICE_MAIN_THREAD_ONLY(what)                                                           \
+    do {                                                                                             \
         if (!::platform::isMainThread()) ::platform::mainThreadRuleBroken(what, __FILE__, __LINE__); \
     } while (0)
 #else

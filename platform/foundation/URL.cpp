@@ -9,10 +9,13 @@ namespace platform {
 namespace {
 
 bool isUnreserved(unsigned char c) { return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
-bool isSubDelimiter(unsigned char c) { return std::string_view("!$&'()*+,;=").find(static_cast<char>(c)) != std::string_view::npos; }
+bool isSubDelimiter(unsigned char c) {
+    return std::string_view("!$&'()*+,;=").find(static_cast<char>(c)) != std::string_view::npos;
+}
 // Characters allowed to stand unescaped in a part ("extra" adds the part's own delimiters).
 bool allowed(unsigned char c, std::string_view extra) {
-    return isUnreserved(c) || isSubDelimiter(c) || c == ':' || c == '@' || extra.find(static_cast<char>(c)) != std::string_view::npos;
+    return isUnreserved(c) || isSubDelimiter(c) || c == ':' || c == '@' ||
+           extra.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 int hexValue(char c) {
@@ -135,7 +138,8 @@ std::optional<URL> URL::parse(std::string_view text) {
                 authority = authority.substr(0, portColon);
                 if (portText.empty()) return std::nullopt;
             }
-            if (!validPart(authority, "") || authority.find_first_of(":@") != std::string_view::npos) return std::nullopt;
+            if (!validPart(authority, "") || authority.find_first_of(":@") != std::string_view::npos)
+                return std::nullopt;
             url.host_ = std::string(authority);
         }
         if (!portText.empty()) {
@@ -155,7 +159,8 @@ std::optional<URL> URL::parse(std::string_view text) {
     return url;
 }
 
-std::optional<URL> URL::make(std::string_view scheme, std::string_view host, const std::vector<std::string>& pathSegments,
+std::optional<URL> URL::make(std::string_view scheme, std::string_view host,
+                             const std::vector<std::string>& pathSegments,
                              const std::vector<std::pair<std::string, std::string>>& queryItems) {
     auto url = parse(std::string(scheme) + "://" + std::string(host));
     if (!url || url->host_.empty()) return std::nullopt;

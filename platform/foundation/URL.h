@@ -15,7 +15,8 @@ class URL {
 public:
     static std::optional<URL> parse(std::string_view text);
     // "scheme://host" plus the escaped path segments (each escaped on its own) and the escaped query items.
-    static std::optional<URL> make(std::string_view scheme, std::string_view host, const std::vector<std::string>& pathSegments = {},
+    static std::optional<URL> make(std::string_view scheme, std::string_view host,
+                                   const std::vector<std::string>& pathSegments = {},
                                    const std::vector<std::pair<std::string, std::string>>& queryItems = {});
 
     // Percent-escapes every byte except the unreserved characters A-Z a-z 0-9 - . _ ~ (so "/", "?", "&", "=",
@@ -30,9 +31,9 @@ public:
     std::optional<int> port() const { return port_; }
     const std::string& user() const { return user_; }
     const std::string& password() const { return password_; }
-    std::string path() const;                                      // decoded; "" when there is none
+    std::string path() const;  // decoded; "" when there is none
     const std::string& percentEncodedPath() const { return path_; }
-    std::optional<std::string> query() const { return query_; }    // as written (still escaped), without "?"
+    std::optional<std::string> query() const { return query_; }  // as written (still escaped), without "?"
     std::optional<std::string> fragment() const { return fragment_; }
     // The query's name=value pairs, decoded ("+" stays "+"); a name without "=" has an empty value.
     std::vector<std::pair<std::string, std::string>> queryItems() const;

@@ -54,7 +54,9 @@ public:
     void setDouble(const std::string& key, double value) { setObject(key, value); }
     void setFloat(const std::string& key, float value) { setObject(key, static_cast<double>(value)); }
     void setBool(const std::string& key, bool value) { setObject(key, value); }
-    void setData(const std::string& key, const std::vector<std::uint8_t>& bytes) { setObject(key, Value::binary(bytes)); }
+    void setData(const std::string& key, const std::vector<std::uint8_t>& bytes) {
+        setObject(key, Value::binary(bytes));
+    }
     void removeObjectForKey(const std::string& key);
 
     bool synchronize();
@@ -72,8 +74,8 @@ protected:
 
 private:
     const Value* find(const std::string& key) const;  // under mutex_
-    void changed();                                    // schedules the write and notifies; called without mutex_
-    bool handOffLocked();                              // gives a changed domain to the writer
+    void changed();                                   // schedules the write and notifies; called without mutex_
+    bool handOffLocked();                             // gives a changed domain to the writer
 
     std::filesystem::path file_;
     mutable std::mutex mutex_;

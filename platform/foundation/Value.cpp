@@ -144,7 +144,8 @@ double doubleValue(std::string_view text) {
     double result = 0;
     auto [ptr, ec] = std::from_chars(body.data(), body.data() + body.size(), result);
     if (ec == std::errc::result_out_of_range) result = HUGE_VAL;
-    else if (ec != std::errc()) result = 0;
+    else if (ec != std::errc())
+        result = 0;
     (void)ptr;
     return negative ? -result : result;
 }

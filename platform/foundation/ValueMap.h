@@ -127,9 +127,7 @@ public:
         appended();
         return {std::prev(this->end()), true};
     }
-    std::pair<iterator, bool> insert(value_type&& member) {
-        return emplace(member.first, std::move(member.second));
-    }
+    std::pair<iterator, bool> insert(value_type&& member) { return emplace(member.first, std::move(member.second)); }
     std::pair<iterator, bool> insert(const value_type& member) {
         size_type position = positionOf(std::string_view(member.first));
         if (position < this->size()) return {this->begin() + static_cast<std::ptrdiff_t>(position), false};
@@ -137,9 +135,8 @@ public:
         appended();
         return {std::prev(this->end()), true};
     }
-    template <class InputIt,
-              class = std::enable_if_t<std::is_convertible_v<
-                  typename std::iterator_traits<InputIt>::iterator_category, std::input_iterator_tag>>>
+    template <class InputIt, class = std::enable_if_t<std::is_convertible_v<
+                                 typename std::iterator_traits<InputIt>::iterator_category, std::input_iterator_tag>>>
     void insert(InputIt first, InputIt last) {
         for (auto it = first; it != last; ++it) insert(*it);
     }

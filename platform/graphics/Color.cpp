@@ -27,8 +27,7 @@ Color Color::rgba255(int red, int green, int blue, double alpha) {
 
 std::optional<Color> Color::fromHex(const std::string& text) {
     std::string digits = text;
-    if (!digits.empty() && digits[0] == '#')
-        digits.erase(0, 1);
+    if (!digits.empty() && digits[0] == '#') digits.erase(0, 1);
     else if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
         digits.erase(0, 2);
     if (digits.size() != 6 && digits.size() != 8) return std::nullopt;

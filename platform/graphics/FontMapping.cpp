@@ -25,8 +25,7 @@ FontMapping FontMapping::forName(const std::string& name) {
 
     if (has(f, "gillsans") || has(f, "gill sans")) {
         m.condensed = true;
-    } else if (has(f, "georgia") || has(f, "times") || has(f, "serif") || has(f, "baskerville") ||
-               has(f, "palatino")) {
+    } else if (has(f, "georgia") || has(f, "times") || has(f, "serif") || has(f, "baskerville") || has(f, "palatino")) {
         m.family = "DejaVu Serif";
     } else if (has(f, "courier") || has(f, "menlo") || has(f, "mono")) {
         m.family = "DejaVu Sans Mono";

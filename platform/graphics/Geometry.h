@@ -37,11 +37,11 @@ struct Rect {
     double minY() const;
     double midY() const;
     double maxY() const;
-    double width() const;   // always positive or zero
+    double width() const;  // always positive or zero
     double height() const;
 
-    bool isNull() const;    // the result of intersecting rectangles that do not meet
-    bool isEmpty() const;   // null, or zero width or height
+    bool isNull() const;   // the result of intersecting rectangles that do not meet
+    bool isEmpty() const;  // null, or zero width or height
     Rect standardized() const;
     Rect integral() const;  // smallest rectangle on whole numbers that contains this one
 
@@ -49,7 +49,7 @@ struct Rect {
     bool contains(Point point) const;
     bool containsRect(const Rect& other) const;
     bool intersects(const Rect& other) const;
-    Rect intersection(const Rect& other) const;   // null when they do not meet
+    Rect intersection(const Rect& other) const;  // null when they do not meet
     Rect unionWith(const Rect& other) const;
     Rect insetBy(double dx, double dy) const;
     Rect offsetBy(double dx, double dy) const;
@@ -77,7 +77,7 @@ struct AffineTransform {
     // The inverse; a transform that cannot be inverted answers itself unchanged, as on the platform.
     AffineTransform invert() const;
     Point apply(Point point) const;
-    Size apply(Size size) const;   // without the translation
+    Size apply(Size size) const;         // without the translation
     Rect apply(const Rect& rect) const;  // bounding box of the transformed corners
     bool isIdentity() const;
 

@@ -6,8 +6,8 @@ Gradient Gradient::make(const std::vector<Color>& colors, const std::vector<doub
     Gradient g;
     for (size_t i = 0; i < colors.size(); ++i) {
         double location = i < locations.size() ? locations[i]
-                          : colors.size() == 1   ? 0
-                                                 : static_cast<double>(i) / (colors.size() - 1);
+                          : colors.size() == 1 ? 0
+                                               : static_cast<double>(i) / (colors.size() - 1);
         g.stops.push_back({location, colors[i]});
     }
     return g;

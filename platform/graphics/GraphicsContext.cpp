@@ -96,8 +96,8 @@ std::shared_ptr<GraphicsContext> GraphicsContext::create(Size size, bool opaque,
 std::shared_ptr<GraphicsContext> GraphicsContext::createBand(Size size, double scale, int firstRow, int rows) {
     // Made as a one-row picture first, then given the band's bitmap, moved up to its first row.
     auto context = std::shared_ptr<GraphicsContext>(new GraphicsContext({size.width, 0}, false, scale));
-    const int height = static_cast<int>(std::clamp(std::ceil(std::max(0.0, size.height) * context->scale_ - 1e-9),
-                                                   1.0, static_cast<double>(ImageDecoder::kMaxDimension)));
+    const int height = static_cast<int>(std::clamp(std::ceil(std::max(0.0, size.height) * context->scale_ - 1e-9), 1.0,
+                                                   static_cast<double>(ImageDecoder::kMaxDimension)));
     firstRow = std::clamp(firstRow, 0, height - 1);
     rows = std::clamp(rows, 1, height - firstRow);
     const int width = cairo_image_surface_get_width(context->surface_);
@@ -114,7 +114,9 @@ std::shared_ptr<GraphicsContext> GraphicsContext::createBand(Size size, double s
     return context;
 }
 
-void GraphicsContext::beginImageContext(Size size, bool opaque, double scale) { pushContext(create(size, opaque, scale)); }
+void GraphicsContext::beginImageContext(Size size, bool opaque, double scale) {
+    pushContext(create(size, opaque, scale));
+}
 
 std::shared_ptr<Image> GraphicsContext::imageFromCurrentImageContext() {
     auto context = current();
@@ -217,7 +219,9 @@ void GraphicsContext::setBlendMode(BlendMode mode) { state().blend = mode; }
 void GraphicsContext::setShadow(Size offset, double blur, const Color& color) {
     state().shadow = Shadow{offset, std::max(0.0, blur), color};
 }
-void GraphicsContext::setShadow(Size offset, double blur) { setShadow(offset, blur, Color::black().withAlpha(1.0 / 3)); }
+void GraphicsContext::setShadow(Size offset, double blur) {
+    setShadow(offset, blur, Color::black().withAlpha(1.0 / 3));
+}
 void GraphicsContext::clearShadow() { state().shadow.reset(); }
 void GraphicsContext::setShouldAntialias(bool antialias) {
     cairo_set_antialias(cr_, antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
@@ -247,8 +251,7 @@ void GraphicsContext::addQuadCurveTo(Point control, Point end) {
 void GraphicsContext::addArc(Point center, double radius, double start, double end, bool clockwise) {
     if (radius < 0) return;
     if (std::fabs(end - start) >= 2 * M_PI) end = start + (clockwise ? 2 * M_PI : -2 * M_PI);
-    if (clockwise)
-        cairo_arc(cr_, center.x, center.y, radius, start, end);
+    if (clockwise) cairo_arc(cr_, center.x, center.y, radius, start, end);
     else
         cairo_arc_negative(cr_, center.x, center.y, radius, start, end);
 }
@@ -261,8 +264,7 @@ void GraphicsContext::addArcToPoint(Point p1, Point p2, double radius) {
     path.addArcToPoint(p1, p2, radius);
     for (size_t i = 1; i < path.elements().size(); ++i) {
         const auto& e = path.elements()[i];
-        if (e.type == Path::ElementType::LineTo)
-            cairo_line_to(cr_, e.points[0].x, e.points[0].y);
+        if (e.type == Path::ElementType::LineTo) cairo_line_to(cr_, e.points[0].x, e.points[0].y);
         else if (e.type == Path::ElementType::CurveTo)
             cairo_curve_to(cr_, e.points[0].x, e.points[0].y, e.points[1].x, e.points[1].y, e.points[2].x,
                            e.points[2].y);

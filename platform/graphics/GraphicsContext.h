@@ -23,8 +23,23 @@ namespace platform {
 enum class LineJoin { Miter, Round, Bevel };
 enum class LineCap { Butt, Round, Square };
 enum class PathDrawingMode { Fill, EvenOddFill, Stroke, FillStroke, EvenOddFillStroke };
-enum class BlendMode { Normal, Multiply, Screen, Overlay, Darken, Lighten, Clear, Copy, SourceIn, SourceOut,
-                       SourceAtop, DestinationOver, DestinationIn, DestinationOut, Xor };
+enum class BlendMode {
+    Normal,
+    Multiply,
+    Screen,
+    Overlay,
+    Darken,
+    Lighten,
+    Clear,
+    Copy,
+    SourceIn,
+    SourceOut,
+    SourceAtop,
+    DestinationOver,
+    DestinationIn,
+    DestinationOut,
+    Xor
+};
 
 struct TextPlacement;
 
@@ -250,9 +265,9 @@ private:
     int& currentReach() { return layerReach_.empty() ? reach_ : layerReach_.back(); }
     // A recording of `draw` run in a context like this one, its layers ended.
     std::shared_ptr<GraphicsContext> record(const std::function<void(GraphicsContext&)>& draw) const;
-    bool layerBands_ = false;          // drawAsLayer may draw large layers in bands
-    bool keepsScaledImages_ = false;   // drawImage draws kept scaled copies
-    int fullPixelHeight_ = 0;          // a band's picture height in device pixels (0: the bitmap is the picture)
+    bool layerBands_ = false;         // drawAsLayer may draw large layers in bands
+    bool keepsScaledImages_ = false;  // drawImage draws kept scaled copies
+    int fullPixelHeight_ = 0;         // a band's picture height in device pixels (0: the bitmap is the picture)
 };
 
 }  // namespace platform

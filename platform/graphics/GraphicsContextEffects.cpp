@@ -102,7 +102,8 @@ namespace {
 bool opaqueOverClip(cairo_t* cr, cairo_pattern_t* picture) {
     cairo_surface_t* group = nullptr;
     if (cairo_pattern_get_surface(picture, &group) != CAIRO_STATUS_SUCCESS ||
-        cairo_surface_get_type(group) != CAIRO_SURFACE_TYPE_IMAGE || cairo_image_surface_get_format(group) != CAIRO_FORMAT_ARGB32)
+        cairo_surface_get_type(group) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(group) != CAIRO_FORMAT_ARGB32)
         return false;
     // From device pixels to the bitmap's: only a move by whole pixels will do.
     cairo_matrix_t pattern, toUser, matrix;
@@ -134,7 +135,8 @@ bool opaqueOverClip(cairo_t* cr, cairo_pattern_t* picture) {
             const unsigned char* data = cairo_image_surface_get_data(group);
             const int stride = cairo_image_surface_get_stride(group);
             for (int y = y0; y < y1 && opaque; ++y) {
-                const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * static_cast<size_t>(stride));
+                const auto* row =
+                    reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * static_cast<size_t>(stride));
                 for (int x = x0; x < x1; ++x)
                     if ((row[x] >> 24) != 0xff) {
                         opaque = false;
@@ -184,7 +186,8 @@ void GraphicsContext::compositeWithEffects(cairo_pattern_t* picture) {
     }
     cairo_set_operator(cr_, cairoOperator(s.blend));
     // A shadow lies beneath its picture: where the picture is opaque over all of the clip, none of it shows.
-    if (s.shadow && s.shadow->color.alpha > 0 && !(s.alpha >= 1 && s.blend == BlendMode::Normal && opaqueOverClip(cr_, picture)))
+    if (s.shadow && s.shadow->color.alpha > 0 &&
+        !(s.alpha >= 1 && s.blend == BlendMode::Normal && opaqueOverClip(cr_, picture)))
         paintShadow(picture, *s.shadow, s.alpha);
     cairo_set_source(cr_, picture);
     cairo_paint_with_alpha(cr_, s.alpha);
@@ -280,9 +283,9 @@ namespace {
 // Blurred silhouettes of shadow paths, the latest few: a shape that moves by whole pixels casts the same shadow.
 struct ShadowMaskKey {
     Path path;
-    double scaleX = 1, scaleY = 1;        // device pixels per point
+    double scaleX = 1, scaleY = 1;  // device pixels per point
     int radius = 0;
-    int rowsFrom = 0, rowsTo = 0;         // the mask's rows that lie on the bitmap
+    int rowsFrom = 0, rowsTo = 0;  // the mask's rows that lie on the bitmap
     bool operator==(const ShadowMaskKey&) const = default;
 };
 struct ShadowMasks {

@@ -44,8 +44,14 @@ void paintPart(cairo_t* cr, const Image& image, cairo_surface_t* surface, const 
     if (keep && scaled && m.xy == 0 && m.yx == 0 && m.xx > 0 && m.yy > 0 && isWhole(x0) && isWhole(x1) && isWhole(y0) &&
         isWhole(y1) && cairo_surface_get_type(cairo_get_group_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE) {
         const double left = std::round(x0), top = std::round(y0);
-        Image::ScaledKey key{source.minX(), source.minY(), source.width(), source.height(), m.xx, m.yy,
-                             static_cast<int>(std::round(x1) - left), static_cast<int>(std::round(y1) - top)};
+        Image::ScaledKey key{source.minX(),
+                             source.minY(),
+                             source.width(),
+                             source.height(),
+                             m.xx,
+                             m.yy,
+                             static_cast<int>(std::round(x1) - left),
+                             static_cast<int>(std::round(y1) - top)};
         copy = image.scaledPixels(key, [&](cairo_t* into) {
             cairo_matrix_t moved = m;
             moved.x0 -= left;
@@ -92,7 +98,8 @@ void GraphicsContext::drawImage(const Image& image, const Rect& rect) {
         double ty[4] = {target.minY(), target.minY() + top, target.maxY() - bottom, target.maxY()};
         for (int row = 0; row < 3; ++row)
             for (int col = 0; col < 3; ++col)
-                paintPart(cr_, image, surface, Rect::make(sx[col], sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row]),
+                paintPart(cr_, image, surface,
+                          Rect::make(sx[col], sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row]),
                           Rect::make(tx[col], ty[row], tx[col + 1] - tx[col], ty[row + 1] - ty[row]),
                           keepsScaledImages_);
     });

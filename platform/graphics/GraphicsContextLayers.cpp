@@ -35,7 +35,8 @@ void GraphicsContext::beginTransparencyLayer(const Rect& rect) {
         cairo_user_to_device(cr_, &x, &y);
         x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
     }
-    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1) || r.isEmpty()) x1 = x0 = y1 = y0 = 0;
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1) || r.isEmpty())
+        x1 = x0 = y1 = y0 = 0;
     beginLayerInDeviceBox(std::floor(x0), std::floor(y0), std::ceil(x1), std::ceil(y1));
 }
 
@@ -194,7 +195,9 @@ void GraphicsContext::drawAsLayer(const Rect& bounds, const std::function<void(G
     cairo_path_destroy(path);
 }
 
-int GraphicsContext::shadowReach(const std::function<void(GraphicsContext&)>& draw) const { return record(draw)->reach_; }
+int GraphicsContext::shadowReach(const std::function<void(GraphicsContext&)>& draw) const {
+    return record(draw)->reach_;
+}
 
 std::shared_ptr<GraphicsContext> GraphicsContext::record(const std::function<void(GraphicsContext&)>& draw) const {
     auto recording = std::shared_ptr<GraphicsContext>(new GraphicsContext(*this));

@@ -25,10 +25,13 @@ Size GraphicsContext::drawText(const std::string& text, const Rect& rect, const 
 }
 
 Size GraphicsContext::drawText(const TextPlacement& text) {
-    if (!text.clip) return drawText(text.text, text.rect, text.font, text.color, text.alignment, text.mode, text.maxLines, text.ranges);
+    if (!text.clip)
+        return drawText(text.text, text.rect, text.font, text.color, text.alignment, text.mode, text.maxLines,
+                        text.ranges);
     saveGState();
     clipToRect(*text.clip);
-    Size size = drawText(text.text, text.rect, text.font, text.color, text.alignment, text.mode, text.maxLines, text.ranges);
+    Size size =
+        drawText(text.text, text.rect, text.font, text.color, text.alignment, text.mode, text.maxLines, text.ranges);
     restoreGState();
     return size;
 }

@@ -108,7 +108,8 @@ struct Image::Pixels {
 Image::Image(cairo_surface_t* surface, double scale)
     : pixels_(std::make_shared<Pixels>(surface)), scale_(scale > 0 ? scale : 1) {}
 
-Image::Image(std::shared_ptr<Pixels> pixels, double scale) : pixels_(std::move(pixels)), scale_(scale > 0 ? scale : 1) {}
+Image::Image(std::shared_ptr<Pixels> pixels, double scale)
+    : pixels_(std::move(pixels)), scale_(scale > 0 ? scale : 1) {}
 
 Image::~Image() = default;
 
@@ -173,8 +174,8 @@ std::shared_ptr<Image> Image::named(const std::string& name, double scale, doubl
     auto bundle = Bundle::mainBundle();
     if (!bundle) return nullptr;
     auto state = namedImages();
-    std::string key = bundle->bundlePath().string() + "|" + name + "|" + std::to_string(scale) + "|" +
-                      std::to_string(screenHeight);
+    std::string key =
+        bundle->bundlePath().string() + "|" + name + "|" + std::to_string(scale) + "|" + std::to_string(screenHeight);
     {
         std::lock_guard lock(state->mutex);
         if (auto it = state->cache.find(key); it != state->cache.end()) return it->second;

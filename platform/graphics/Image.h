@@ -78,8 +78,8 @@ public:
     // be made. Any thread.
     struct ScaledKey {
         double sourceX = 0, sourceY = 0, sourceWidth = 0, sourceHeight = 0;  // the part scaled, in pixels
-        double scaleX = 1, scaleY = 1;                                        // device pixels per source pixel
-        int width = 0, height = 0;                                            // the bitmap, in device pixels
+        double scaleX = 1, scaleY = 1;                                       // device pixels per source pixel
+        int width = 0, height = 0;                                           // the bitmap, in device pixels
         bool operator==(const ScaledKey&) const = default;
     };
     cairo_surface_t* scaledPixels(const ScaledKey& key, const std::function<void(cairo_t*)>& paint) const;

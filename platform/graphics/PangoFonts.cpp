@@ -22,7 +22,8 @@ PangoContext* makeContext() {
     // The font caches fontconfig itself keeps: without them the fonts are read and measured anew at every start
     // (a fifth of the start-up). A new cache goes to the user's cache folder; the system's is read too.
     static const char kCacheFolders[] =
-        "<fontconfig><cachedir prefix=\"xdg\">fontconfig</cachedir><cachedir>/var/cache/fontconfig</cachedir></fontconfig>";
+        "<fontconfig><cachedir "
+        "prefix=\"xdg\">fontconfig</cachedir><cachedir>/var/cache/fontconfig</cachedir></fontconfig>";
     if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kCacheFolders), FcFalse))
         Log::error("the font cache folders could not be set");
     const char* dir = std::getenv("SELFSERVICE_FONT_DIR");

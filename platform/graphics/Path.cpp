@@ -64,8 +64,7 @@ void Path::addArc(Point center, double radius, double start, double end, bool cl
     }
     if (std::fabs(end - start) >= 2 * kPi) sweep = clockwise ? 2 * kPi : -2 * kPi;
     Point first{center.x + radius * std::cos(start), center.y + radius * std::sin(start)};
-    if (hasCurrent_)
-        lineTo(first);
+    if (hasCurrent_) lineTo(first);
     else
         moveTo(first);
     int segments = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / (kPi / 2) - 1e-9)));
@@ -168,8 +167,10 @@ Path Path::transformed(const AffineTransform& t) const {
 Rect Path::bounds() const {
     Rect box = Rect::null();
     for (const Element& e : elements_) {
-        int count = e.type == ElementType::CurveTo ? 3 : e.type == ElementType::QuadCurveTo ? 2
-                    : e.type == ElementType::Close ? 0 : 1;
+        int count = e.type == ElementType::CurveTo       ? 3
+                    : e.type == ElementType::QuadCurveTo ? 2
+                    : e.type == ElementType::Close       ? 0
+                                                         : 1;
         for (int i = 0; i < count; ++i) box = box.unionWith(Rect{e.points[i], {0, 0}});
     }
     return box;

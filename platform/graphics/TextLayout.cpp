@@ -162,7 +162,8 @@ double TextLayout::firstBaseline() const {
     return fromPango(pango_layout_get_baseline(layout_));
 }
 
-void TextLayout::draw(cairo_t* cr, const Rect& rect, const Color& color, const std::vector<ColoredRange>& ranges) const {
+void TextLayout::draw(cairo_t* cr, const Rect& rect, const Color& color,
+                      const std::vector<ColoredRange>& ranges) const {
     PangoFonts::Lock lock;
     if (!ranges.empty()) {
         PangoAttrList* list = pango_attr_list_new();
@@ -171,8 +172,8 @@ void TextLayout::draw(cairo_t* cr, const Rect& rect, const Color& color, const s
             size_t end = utf8OffsetForUtf16(text_, range.location + range.length);
             PangoAttribute* fg = pango_attr_foreground_new(channel16(range.color.red), channel16(range.color.green),
                                                            channel16(range.color.blue));
-            PangoAttribute* alpha = pango_attr_foreground_alpha_new(
-                std::max<guint16>(1, channel16(range.color.alpha * color.alpha)));
+            PangoAttribute* alpha =
+                pango_attr_foreground_alpha_new(std::max<guint16>(1, channel16(range.color.alpha * color.alpha)));
             fg->start_index = alpha->start_index = static_cast<guint>(start);
             fg->end_index = alpha->end_index = static_cast<guint>(end);
             pango_attr_list_insert(list, fg);

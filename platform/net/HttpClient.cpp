@@ -63,15 +63,17 @@ NetworkSession::FollowUp HttpClient::followUpFor(const std::shared_ptr<HttpFollo
     };
     auto& callbacks = sent.callbacks;
     callbacks.owner = followUp;  // released on the main thread, with the task that took it
-    callbacks.complete = [weakFollowUp, parsesJSON = followUp->request_.parsesJSONReply()](
-                             HttpResponse response, std::optional<HttpError> error) {
+    callbacks.complete = [weakFollowUp,
+                          parsesJSON = followUp->request_.parsesJSONReply()](HttpResponse response,
+                                                                             std::optional<HttpError> error) {
         readJSONIfAsked(response, error, parsesJSON);
         auto followUp = weakFollowUp.lock();
         if (!followUp) return;
         std::unique_lock lock(followUp->mutex_);
         if (auto task = followUp->taker_) {
             lock.unlock();
-            dispatchMain([task, response = std::move(response), error = std::move(error)] { task->complete(response, error); });
+            dispatchMain(
+                [task, response = std::move(response), error = std::move(error)] { task->complete(response, error); });
             return;
         }
         followUp->arrived_ = true;
@@ -158,11 +160,12 @@ std::shared_ptr<HttpTask> HttpClient::start(const HttpRequest& request, HttpTask
     TransferCallbacks callbacks;
     callbacks.owner = task;  // a running task lives until its transfer is over
     callbacks.complete = [weakTask, parsesJSON = request.parsesJSONReply()](HttpResponse response,
-                                                                           std::optional<HttpError> error) {
+                                                                            std::optional<HttpError> error) {
         readJSONIfAsked(response, error, parsesJSON);
         auto task = weakTask.lock();
         if (!task) return;
-        dispatchMain([task, response = std::move(response), error = std::move(error)] { task->complete(response, error); });
+        dispatchMain(
+            [task, response = std::move(response), error = std::move(error)] { task->complete(response, error); });
     };
 
     std::optional<NetworkSession::FollowUp> followUp;

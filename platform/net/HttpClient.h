@@ -14,8 +14,8 @@ namespace platform {
 
 // The outcome of a synchronous send.
 struct HttpResult {
-    HttpResponse response;            // status 0 when no reply came
-    std::optional<HttpError> error;   // set when the transfer failed
+    HttpResponse response;           // status 0 when no reply came
+    std::optional<HttpError> error;  // set when the transfer failed
 };
 
 // A request to be sent after another one's reply (HttpClient::send's `next`), and the handle by which the main

@@ -15,12 +15,12 @@ public:
         SecureConnectionFailed,  // TLS failure, the certificate included
         NetworkConnectionLost,   // the connection broke during the exchange
         TooManyRedirects,
-        ReplyTooLarge,           // the body grew past the request's largest accepted length
-        BadServerResponse,       // the reply is not HTTP
+        ReplyTooLarge,      // the body grew past the request's largest accepted length
+        BadServerResponse,  // the reply is not HTTP
         Cancelled,
         Other,
-        InsecureTransport,       // credentials or a session over plain http to another machine, or an https
-                                 // request redirected to plain http: refused, nothing goes out in clear
+        InsecureTransport,  // credentials or a session over plain http to another machine, or an https
+                            // request redirected to plain http: refused, nothing goes out in clear
     };
 
     HttpError(Kind kind, std::string message) : kind_(kind), message_(std::move(message)) {}

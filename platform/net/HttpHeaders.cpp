@@ -17,7 +17,8 @@ size_t HttpHeaders::positionOf(std::string_view name) const {
 void HttpHeaders::append(std::string_view name, std::string_view value) {
     fields_.emplace_back(std::string(name), std::string(value));
     if (index_) index_->emplace(text::lowercased(name), fields_.size() - 1);
-    else if (fields_.size() > kIndexedAbove) reindex();
+    else if (fields_.size() > kIndexedAbove)
+        reindex();
 }
 
 void HttpHeaders::reindex() {

@@ -59,7 +59,8 @@ NetworkSession::NetworkSession() {
     initialiseCurlOnce();
     const unsigned lanes = laneCount();
     shared_ = std::make_unique<Shared>();
-    for (unsigned i = 0; i < lanes; ++i) lanes_.push_back(std::make_unique<Lane>(i, kMostIdleHandles / lanes, *shared_));
+    for (unsigned i = 0; i < lanes; ++i)
+        lanes_.push_back(std::make_unique<Lane>(i, kMostIdleHandles / lanes, *shared_));
 }
 
 NetworkSession::~NetworkSession() { lanes_.clear(); }  // their handles before what they share
@@ -77,7 +78,8 @@ std::optional<HttpError> NetworkSession::checkAllButAddress(const HttpRequest& r
     if (!HttpHeaders::isValidName(request.method()))
         return HttpError(HttpError::Kind::Other, "the method is not a token");
     for (auto& [name, value] : request.headers().fields()) {
-        if (!HttpHeaders::isValidName(name)) return HttpError(HttpError::Kind::InvalidHeader, "a header name is not a token");
+        if (!HttpHeaders::isValidName(name))
+            return HttpError(HttpError::Kind::InvalidHeader, "a header name is not a token");
         if (!HttpHeaders::isValidValue(value))
             return HttpError(HttpError::Kind::InvalidHeader, "the value of header " + name + " holds CR, LF or NUL");
     }
@@ -92,8 +94,10 @@ std::unique_ptr<NetworkSession::Transfer> NetworkSession::makeTransfer(const Htt
     transfer->body = request.body();
     transfer->callbacks = std::move(callbacks);
     const double scale = timeScale.load();
-    transfer->timeout = scale * (request.timeoutInterval() > 0 ? request.timeoutInterval() : HttpRequest::kDefaultTimeoutInterval);
-    transfer->deadline = scale * (request.deadlineInterval() > 0 ? request.deadlineInterval() : HttpRequest::kDefaultDeadlineInterval);
+    transfer->timeout =
+        scale * (request.timeoutInterval() > 0 ? request.timeoutInterval() : HttpRequest::kDefaultTimeoutInterval);
+    transfer->deadline =
+        scale * (request.deadlineInterval() > 0 ? request.deadlineInterval() : HttpRequest::kDefaultDeadlineInterval);
     transfer->maximumBody = request.maximumBodyLength();
     transfer->discardBody = request.discardsReplyBody();
     transfer->sameOriginOnly = request.effectiveRedirectPolicy() == RedirectPolicy::SameOrigin;

@@ -16,8 +16,8 @@ namespace platform {
 // What one transfer reports. Every function runs on the transfer's network thread; the HTTP client and the URL
 // connection post what they learn to the main run loop.
 struct TransferCallbacks {
-    std::function<void(const HttpResponse&)> response;            // the final reply's status and headers
-    std::function<void(std::string)> data;                         // a piece of the body; unset: kept in the reply
+    std::function<void(const HttpResponse&)> response;  // the final reply's status and headers
+    std::function<void(std::string)> data;              // a piece of the body; unset: kept in the reply
     // For a request that discards its reply body: the length of each piece, counted and dropped (no copy).
     std::function<void(std::size_t)> discarded;
     std::function<void(long long sent, long long total)> uploadProgress;
@@ -35,12 +35,13 @@ struct TransferCallbacks {
 // keep to their kept-alive connection, while a burst of new connections is set up by several threads at once.
 // Transfers run concurrently without a cap. HTTP/2 is used where a server offers it over TLS: once an origin has
 // answered over it, its requests wait for a connection being set up to it and share it. The lanes share TLS
-// sessions (a new connection resumes one) and resolved names. No cookie engine is ever enabled; certificates are verified; redirects are followed (http and
-// https only, at most HttpRequest::kMaximumRedirects, within the origin for a request that asks so or carries
-// a session; see RedirectPolicy; never from https to plain http, which ends the transfer with InsecureTransport
-// before anything is sent there). A request that carries credentials goes only where transportpolicy allows. The time-out of a request counts from its last progress (connecting,
-// sending or receiving); its deadline from its start, whatever the progress. A reply body longer than the
-// request's maximumBodyLength (after decompression) ends the transfer with ReplyTooLarge.
+// sessions (a new connection resumes one) and resolved names. No cookie engine is ever enabled; certificates are
+// verified; redirects are followed (http and https only, at most HttpRequest::kMaximumRedirects, within the origin for
+// a request that asks so or carries a session; see RedirectPolicy; never from https to plain http, which ends the
+// transfer with InsecureTransport before anything is sent there). A request that carries credentials goes only where
+// transportpolicy allows. The time-out of a request counts from its last progress (connecting, sending or receiving);
+// its deadline from its start, whatever the progress. A reply body longer than the request's maximumBodyLength (after
+// decompression) ends the transfer with ReplyTooLarge.
 class NetworkSession {
 public:
     using TransferId = std::uint64_t;
@@ -112,7 +113,8 @@ private:
 
     static HttpError addressError();
     // The transfer for a request that passed the checks, at the address `url` (normalised).
-    static std::unique_ptr<Transfer> makeTransfer(const HttpRequest& request, std::string url, TransferCallbacks callbacks);
+    static std::unique_ptr<Transfer> makeTransfer(const HttpRequest& request, std::string url,
+                                                  TransferCallbacks callbacks);
     // The follow-up's transfer on lane `lane`, with its id; null when the request cannot be sent.
     std::unique_ptr<Transfer> makeFollowUp(FollowUp& followUp, size_t lane);
     static std::optional<HttpError> checkAllButAddress(const HttpRequest& request);

@@ -196,7 +196,8 @@ void NetworkSession::Lane::finish(Transfer* transfer, int curlCode) {
     std::optional<HttpError> error;
     if (done->redirectRefused && code == CURLE_WRITE_ERROR) code = CURLE_OK;
     if (done->downgradeRefused) {
-        error = HttpError(HttpError::Kind::InsecureTransport, "an https request was redirected to plain http; not followed");
+        error = HttpError(HttpError::Kind::InsecureTransport,
+                          "an https request was redirected to plain http; not followed");
         done->response = HttpResponse();
     } else if (done->tooLarge) {
         error = HttpError(HttpError::Kind::ReplyTooLarge,
@@ -269,7 +270,8 @@ void NetworkSession::Lane::run() {
         }
         addPending();
         int wait = kPollMilliseconds;
-        if (timerDue_ >= 0) wait = std::clamp(static_cast<int>((timerDue_ - steadySeconds()) * 1000.0 + 0.999), 0, wait);
+        if (timerDue_ >= 0)
+            wait = std::clamp(static_cast<int>((timerDue_ - steadySeconds()) * 1000.0 + 0.999), 0, wait);
         int ready = epoll_wait(epoll_, events, kEventsPerWait, wait);
         int running = 0;
         for (int i = 0; i < ready; ++i) {

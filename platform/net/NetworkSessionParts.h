@@ -54,8 +54,8 @@ struct NetworkSession::Transfer {
     bool tooLarge = false;
     std::string tooLargeWhat;  // what went past its limit, when not the body
     bool sameOriginOnly = false;
-    std::string origin;           // of the address asked for
-    bool redirectRefused = false;  // a redirect elsewhere was answered as the reply itself
+    std::string origin;             // of the address asked for
+    bool redirectRefused = false;   // a redirect elsewhere was answered as the reply itself
     bool downgradeRefused = false;  // a redirect from https to plain http ended the transfer
     bool discardBody = false;       // the body is counted and dropped
     // Sent on this transfer's lane once it ends with a success reply (NetworkSession::FollowUp).
@@ -122,7 +122,9 @@ public:
 
 private:
     static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user);
-    static void unlock(CURL*, curl_lock_data data, void* user) { static_cast<Shared*>(user)->locks_[index(data)].unlock(); }
+    static void unlock(CURL*, curl_lock_data data, void* user) {
+        static_cast<Shared*>(user)->locks_[index(data)].unlock();
+    }
     static size_t index(curl_lock_data data) {
         return std::min(static_cast<size_t>(data), static_cast<size_t>(CURL_LOCK_DATA_LAST));
     }
@@ -140,7 +142,6 @@ private:
     mutable std::mutex originsMutex_;
     std::map<std::string, OriginState> origins_;
 };
-
 
 // One network thread and the libcurl multi handle it drives, with the transfers started on it.
 class NetworkSession::Lane {

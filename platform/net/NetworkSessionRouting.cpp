@@ -67,8 +67,7 @@ void NetworkSession::Shared::noteReply(const std::string& origin, size_t lane, b
     std::lock_guard lock(originsMutex_);
     auto& state = origins_[origin];
     state.multiplexes = multiplexed;
-    if (multiplexed)
-        state.open[lane] = 1;
+    if (multiplexed) state.open[lane] = 1;
     else if (leftOpen && state.open[lane] < kMostOpenCounted)
         ++state.open[lane];
 }

@@ -21,7 +21,8 @@ NetworkSession::Transfer::~Transfer() {
     if (callbacks.owner) dispatchMain([owner = std::move(callbacks.owner)] {});
 }
 
-bool NetworkSession::Transfer::makeHandle(CURL* reused, CURLSH* share, bool waitToMultiplex, const std::string& trusted) {
+bool NetworkSession::Transfer::makeHandle(CURL* reused, CURLSH* share, bool waitToMultiplex,
+                                          const std::string& trusted) {
     easy = reused ? reused : curl_easy_init();
     if (!easy) return false;
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
@@ -77,7 +78,8 @@ bool NetworkSession::Transfer::refusesRedirect() {
     if (!sameOriginOnly) return false;
     char* effective = nullptr;
     curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
-    auto target = urlescaping::resolvedReference(effective ? effective : url, block.headers().value("Location").value_or(""));
+    auto target =
+        urlescaping::resolvedReference(effective ? effective : url, block.headers().value("Location").value_or(""));
     auto targetOrigin = target ? urlescaping::originOf(*target) : std::nullopt;
     return !targetOrigin || *targetOrigin != origin;
 }
@@ -135,7 +137,8 @@ size_t NetworkSession::Transfer::onBody(char* buffer, size_t size, size_t count,
     transfer->touch();
     if (!transfer->announced) return length;  // the body of a reply that is followed elsewhere
     // Counted after decompression: a compressed bomb stops here, one inflated piece past the limit.
-    if (transfer->maximumBody != 0 && length > transfer->maximumBody - std::min(transfer->received, transfer->maximumBody)) {
+    if (transfer->maximumBody != 0 &&
+        length > transfer->maximumBody - std::min(transfer->received, transfer->maximumBody)) {
         transfer->tooLarge = true;
         return 0;
     }
@@ -144,14 +147,14 @@ size_t NetworkSession::Transfer::onBody(char* buffer, size_t size, size_t count,
         if (transfer->callbacks.discarded) transfer->callbacks.discarded(length);
         return length;
     }
-    if (transfer->callbacks.data)
-        transfer->callbacks.data(std::string(buffer, length));
+    if (transfer->callbacks.data) transfer->callbacks.data(std::string(buffer, length));
     else
         transfer->response.body().append(buffer, length);
     return length;
 }
 
-int NetworkSession::Transfer::onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t uploadTotal, curl_off_t uploaded) {
+int NetworkSession::Transfer::onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t uploadTotal,
+                                         curl_off_t uploaded) {
     auto* transfer = static_cast<Transfer*>(user);
     if (downloaded != transfer->lastDownloaded || uploaded != transfer->lastUploaded) transfer->touch();
     transfer->lastDownloaded = downloaded;

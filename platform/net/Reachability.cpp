@@ -53,11 +53,12 @@ void readIPv6DefaultRoutes(std::vector<std::string>& out) {
     while (std::getline(file, line)) {
         std::istringstream fields(line);
         std::string destination, prefix, source, sourcePrefix, nextHop, metric, refCount, use, flags, iface;
-        if (!(fields >> destination >> prefix >> source >> sourcePrefix >> nextHop >> metric >> refCount >> use >> flags >>
-              iface))
+        if (!(fields >> destination >> prefix >> source >> sourcePrefix >> nextHop >> metric >> refCount >> use >>
+              flags >> iface))
             continue;
         unsigned flagBits = static_cast<unsigned>(std::stoul(flags, nullptr, 16));
-        if (destination == std::string(32, '0') && prefix == "00" && (flagBits & kRouteUp) && !(flagBits & kRouteReject))
+        if (destination == std::string(32, '0') && prefix == "00" && (flagBits & kRouteUp) &&
+            !(flagBits & kRouteReject))
             addUnique(out, iface);
     }
 }
@@ -82,7 +83,8 @@ long long networkChangeGeneration() {
         if (fd < 0) return false;
         sockaddr_nl address{};
         address.nl_family = AF_NETLINK;
-        address.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR | RTMGRP_IPV4_ROUTE | RTMGRP_IPV6_ROUTE;
+        address.nl_groups =
+            RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR | RTMGRP_IPV4_ROUTE | RTMGRP_IPV6_ROUTE;
         if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
             ::close(fd);
             return false;

@@ -22,8 +22,8 @@ struct ReachabilityFlags {
 // What the flags are computed from: the machine's interfaces and its default routes.
 struct NetworkInterfaceState {
     std::string name;
-    bool up = false;        // administratively up
-    bool running = false;   // the link is there (carrier)
+    bool up = false;       // administratively up
+    bool running = false;  // the link is there (carrier)
     bool loopback = false;
     bool hasAddress = false;  // an IPv4 address, or an IPv6 address that is not link-local
 };
@@ -35,9 +35,10 @@ struct NetworkSnapshot {
 // Reachability of the zero address (0.0.0.0, port 0), that is of "the internet" through the default route.
 // Flags come from the machine (getifaddrs, /proc/net/route, /proc/net/ipv6_route) unless an override is set (tests,
 // demos); they are read once and kept until the kernel announces a change of a link, an address or a route (a
-// route netlink socket watched by a background thread), so asking for them is cheap. A started monitor reports its first status on the next loop turn and then every change it sees when it
-// looks again (every kPollInterval seconds of the run loop's clock) or when the override changes: through the
-// status handler and the notification kChangedNotification (object: this instance). Main thread only.
+// route netlink socket watched by a background thread), so asking for them is cheap. A started monitor reports its
+// first status on the next loop turn and then every change it sees when it looks again (every kPollInterval seconds of
+// the run loop's clock) or when the override changes: through the status handler and the notification
+// kChangedNotification (object: this instance). Main thread only.
 class Reachability : public Object {
 public:
     enum class Status { Unknown, NotReachable, ReachableViaWWAN, ReachableViaWiFi };

@@ -52,7 +52,8 @@ void URLConnection::start() {
     TransferCallbacks callbacks;
     callbacks.owner = self<URLConnection>();
     callbacks.response = [weak](const HttpResponse& response) {
-        if (auto connection = weak.lock()) dispatchMain([connection, response] { connection->deliverResponse(response); });
+        if (auto connection = weak.lock())
+            dispatchMain([connection, response] { connection->deliverResponse(response); });
     };
     callbacks.data = [weak](std::string data) {
         if (auto connection = weak.lock())
@@ -98,9 +99,7 @@ void URLConnection::cancel() {
     end();
 }
 
-std::shared_ptr<URLConnectionDelegate> URLConnection::activeDelegate() const {
-    return running_ ? delegate_ : nullptr;
-}
+std::shared_ptr<URLConnectionDelegate> URLConnection::activeDelegate() const { return running_ ? delegate_ : nullptr; }
 
 void URLConnection::end() {
     // A callback in progress holds its own reference to the delegate, so this never ends it mid-call.
@@ -137,8 +136,7 @@ void URLConnection::deliverCompletion(const std::optional<HttpError>& error) {
     auto delegate = activeDelegate();
     if (!delegate) return;
     end();
-    if (error)
-        delegate->didFailWithError(*this, *error);
+    if (error) delegate->didFailWithError(*this, *error);
     else
         delegate->connectionDidFinishLoading(*this);
 }

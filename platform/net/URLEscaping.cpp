@@ -12,8 +12,9 @@ namespace {
 std::string escapeAll(std::string_view text) {
     if (text.empty()) return "";
     // libcurl ignores the handle argument of curl_easy_escape; it escapes all but the unreserved bytes.
-    std::unique_ptr<char, decltype(&curl_free)> escaped(
-        curl_easy_escape(nullptr, text.data(), static_cast<int>(text.size())), &curl_free);
+    std::unique_ptr<char, decltype(&curl_free)> escaped(curl_easy_escape(nullptr, text.data(),
+                                                                         static_cast<int>(text.size())),
+                                                        &curl_free);
     return escaped ? std::string(escaped.get()) : std::string();
 }
 
@@ -113,7 +114,8 @@ std::optional<std::string> resolvedReference(std::string_view base, std::string_
     std::string escapedBase = escapeNonASCII(base);
     std::string escapedReference = escapeNonASCII(reference);
     URLHandle handle(curl_url(), &curl_url_cleanup);
-    if (!handle || curl_url_set(handle.get(), CURLUPART_URL, escapedBase.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+    if (!handle ||
+        curl_url_set(handle.get(), CURLUPART_URL, escapedBase.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
         return std::nullopt;
     // With an address already set, a relative reference is resolved against it.
     if (curl_url_set(handle.get(), CURLUPART_URL, escapedReference.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)

@@ -25,8 +25,7 @@ std::vector<std::string> unfoldedLines(const std::string& text) {
         if (end == std::string::npos) end = text.size();
         std::string line = text.substr(start, end - start);
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty() && (line[0] == ' ' || line[0] == '\t') && !lines.empty())
-            lines.back() += line.substr(1);
+        if (!line.empty() && (line[0] == ' ' || line[0] == '\t') && !lines.empty()) lines.back() += line.substr(1);
         else
             lines.push_back(line);
         start = end + 1;
@@ -168,7 +167,8 @@ std::vector<Contact> AddressBook::parseVCards(const std::string& text, unsigned 
         } else if (name == "n") {
             auto parts = components(value);  // family; given; additional; prefix; suffix
             if ((fields & ContactFieldLastName) && !parts[0].empty()) current->lastName = parts[0];
-            if ((fields & ContactFieldFirstName) && parts.size() > 1 && !parts[1].empty()) current->firstName = parts[1];
+            if ((fields & ContactFieldFirstName) && parts.size() > 1 && !parts[1].empty())
+                current->firstName = parts[1];
         } else if (name == "tel" && (fields & ContactFieldPhones)) {
             std::string number = unescape(value);
             if (number.rfind("tel:", 0) == 0) number = number.substr(4);
@@ -188,19 +188,20 @@ std::shared_ptr<AddressBookWrapper> AddressBookWrapper::create() {
 
 void AddressBookWrapper::loadContacts(Completion completion) {
     auto self = std::static_pointer_cast<AddressBookWrapper>(shared_from_this());
-    addressBook_->requestAccess([self, completion = std::move(completion)](bool granted, std::optional<std::string> error) {
-        if (!granted) {
-            if (completion) completion(std::nullopt, error);
-            return;
-        }
-        auto book = self->addressBook_;
-        unsigned fields = self->fields_;
-        WorkQueue::global().async<std::vector<Contact>>(
-            [book, fields] { return book->readContacts(fields); },
-            [self, completion](std::vector<Contact> contacts) {
-                if (completion) completion(std::move(contacts), std::nullopt);
-            });
-    });
+    addressBook_->requestAccess(
+        [self, completion = std::move(completion)](bool granted, std::optional<std::string> error) {
+            if (!granted) {
+                if (completion) completion(std::nullopt, error);
+                return;
+            }
+            auto book = self->addressBook_;
+            unsigned fields = self->fields_;
+            WorkQueue::global().async<std::vector<Contact>>([book, fields] { return book->readContacts(fields); },
+                                                            [self, completion](std::vector<Contact> contacts) {
+                                                                if (completion)
+                                                                    completion(std::move(contacts), std::nullopt);
+                                                            });
+        });
 }
 
 }  // namespace platform

@@ -32,7 +32,10 @@ struct Contact {
 
 // The fields a read fills.
 enum ContactField : unsigned {
-    ContactFieldFirstName = 1, ContactFieldLastName = 2, ContactFieldPhones = 4, ContactFieldPhoto = 8,
+    ContactFieldFirstName = 1,
+    ContactFieldLastName = 2,
+    ContactFieldPhones = 4,
+    ContactFieldPhoto = 8,
     ContactFieldsDefault = ContactFieldFirstName | ContactFieldLastName | ContactFieldPhones,
 };
 
@@ -83,7 +86,8 @@ private:
 // for access, reads every person off the main thread and answers on the main thread.
 class AddressBookWrapper : public Object {
 public:
-    using Completion = std::function<void(std::optional<std::vector<Contact>> contacts, std::optional<std::string> error)>;
+    using Completion =
+        std::function<void(std::optional<std::vector<Contact>> contacts, std::optional<std::string> error)>;
 
     static std::shared_ptr<AddressBookWrapper> create();
 

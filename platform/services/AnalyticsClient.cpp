@@ -27,14 +27,16 @@ Value eventJSON(const AnalyticsClient::Event& event) {
 
 std::shared_ptr<AnalyticsClient> AnalyticsClient::create(std::string token, double flushInterval,
                                                          std::string serverURL) {
-    auto client = std::shared_ptr<AnalyticsClient>(
-        new AnalyticsClient(std::move(token), flushInterval, std::move(serverURL)));
+    auto client =
+        std::shared_ptr<AnalyticsClient>(new AnalyticsClient(std::move(token), flushInterval, std::move(serverURL)));
     client->startFlushTimer();
     return client;
 }
 
 AnalyticsClient::AnalyticsClient(std::string token, double flushInterval, std::string serverURL)
-    : token_(std::move(token)), flushInterval_(flushInterval), serverURL_(std::move(serverURL)),
+    : token_(std::move(token)),
+      flushInterval_(flushInterval),
+      serverURL_(std::move(serverURL)),
       distinctId_(newDistinctId()) {}
 
 AnalyticsClient::~AnalyticsClient() {
@@ -106,7 +108,7 @@ void AnalyticsClient::post(const Value& body, std::vector<Event> sent) {
     posting_ = true;
     std::weak_ptr<AnalyticsClient> weak = self<AnalyticsClient>();
     HttpClient::shared()->send(request, [weak, sent = std::move(sent)](const HttpResponse& response,
-                                                                      const std::optional<HttpError>& error) mutable {
+                                                                       const std::optional<HttpError>& error) mutable {
         auto client = weak.lock();
         if (!client) return;
         client->posting_ = false;

@@ -15,7 +15,8 @@ class PointAnnotation;
 // the annotation's title and the view's right accessory. Main thread only.
 class AnnotationView : public View {
 public:
-    static std::shared_ptr<AnnotationView> create(std::shared_ptr<PointAnnotation> annotation, std::string reuseIdentifier);
+    static std::shared_ptr<AnnotationView> create(std::shared_ptr<PointAnnotation> annotation,
+                                                  std::string reuseIdentifier);
     AnnotationView(std::shared_ptr<PointAnnotation> annotation, std::string reuseIdentifier);
 
     const std::string& reuseIdentifier() const { return reuseIdentifier_; }

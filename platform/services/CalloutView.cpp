@@ -35,8 +35,9 @@ CalloutView::CalloutView(const std::string& title, const std::string& subtitle, 
 }
 
 double CalloutView::fittingWidth(double limit) const {
-    double text = std::max(measureText(titleLabel_->text(), titleLabel_->font()).width,
-                           subtitleLabel_->isHidden() ? 0.0 : measureText(subtitleLabel_->text(), subtitleLabel_->font()).width);
+    double text =
+        std::max(measureText(titleLabel_->text(), titleLabel_->font()).width,
+                 subtitleLabel_->isHidden() ? 0.0 : measureText(subtitleLabel_->text(), subtitleLabel_->font()).width);
     double accessory = accessory_ ? accessory_->frame().width() + kAccessoryGap : 0;
     return std::min({2 * kPadding + text + accessory, kMaximumWidth, limit});
 }

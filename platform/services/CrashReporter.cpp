@@ -57,7 +57,8 @@ char* appendNumber(char* out, char* end, long long value) {
     char digits[24];
     int count = 0;
     bool negative = value < 0;
-    unsigned long long rest = negative ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+    unsigned long long rest =
+        negative ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
     do {
         digits[count++] = static_cast<char>('0' + rest % 10);
         rest /= 10;
@@ -205,8 +206,8 @@ std::vector<fs::path> CrashReporter::pendingReports() {
 }
 
 std::optional<CrashReporter::Report> CrashReporter::decode(const std::string& bytes) {
-    auto* message = selfservice__crash_report__unpack(nullptr, bytes.size(),
-                                                      reinterpret_cast<const uint8_t*>(bytes.data()));
+    auto* message =
+        selfservice__crash_report__unpack(nullptr, bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data()));
     if (!message) return std::nullopt;
     Report report;
     report.time = message->has_time ? message->time : 0;

@@ -42,13 +42,14 @@ void Geocoder::reverseGeocodeLocation(Coordinate location, Completion completion
         return;
     }
     auto separator = serviceURL_->find('?') == std::string::npos ? "?" : "&";
-    HttpRequest request(*serviceURL_ + separator + "lat=" + urlescaping::escapeQueryValue(text::formatFixed(location.latitude, 7)) +
+    HttpRequest request(*serviceURL_ + separator +
+                        "lat=" + urlescaping::escapeQueryValue(text::formatFixed(location.latitude, 7)) +
                         "&lon=" + urlescaping::escapeQueryValue(text::formatFixed(location.longitude, 7)));
     request.setHeader("Accept", "application/json");
     request.setMaximumBodyLength(ReplyLimits::kJSON);
     std::weak_ptr<Geocoder> weakSelf = std::static_pointer_cast<Geocoder>(shared_from_this());
     task_ = HttpClient::shared()->send(request, [weakSelf, completion](const HttpResponse& response,
-                                                                     const std::optional<HttpError>& error) {
+                                                                       const std::optional<HttpError>& error) {
         if (auto self = weakSelf.lock()) self->task_.reset();
         if (error) return completion({}, error->description());
         if (response.statusCode() < 200 || response.statusCode() > 299)

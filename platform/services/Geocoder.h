@@ -16,9 +16,9 @@ class HttpTask;
 // One address found for a position; every field may be absent.
 struct Placemark {
     Coordinate coordinate;
-    std::optional<std::string> thoroughfare;           // street
-    std::optional<std::string> subThoroughfare;        // house number
-    std::optional<std::string> locality;               // town
+    std::optional<std::string> thoroughfare;     // street
+    std::optional<std::string> subThoroughfare;  // house number
+    std::optional<std::string> locality;         // town
     std::optional<std::string> subLocality;
     std::optional<std::string> administrativeArea;
     std::optional<std::string> subAdministrativeArea;
@@ -36,7 +36,8 @@ struct Placemark {
 // never inside the call, with the placemarks or an error text (no placemarks, a refused or unreadable reply).
 class Geocoder : public Object {
 public:
-    using Completion = std::function<void(const std::vector<Placemark>& placemarks, const std::optional<std::string>& error)>;
+    using Completion =
+        std::function<void(const std::vector<Placemark>& placemarks, const std::optional<std::string>& error)>;
 
     static std::shared_ptr<Geocoder> create(std::optional<std::string> serviceURL);
 

@@ -47,7 +47,8 @@ std::optional<Coordinate> LocationSource::parseCoordinate(std::string_view text,
     auto longitude = decimal(text.substr(comma + 1));
     if (!latitude || !longitude)
         return fail("\"" + shown + "\" is not LAT,LON in decimal degrees (e.g. 55.6794,12.5866)");
-    if (std::abs(*latitude) > 90) return fail("latitude " + std::string(trimmed(text.substr(0, comma))) + " is not within -90 to 90");
+    if (std::abs(*latitude) > 90)
+        return fail("latitude " + std::string(trimmed(text.substr(0, comma))) + " is not within -90 to 90");
     if (std::abs(*longitude) > 180)
         return fail("longitude " + std::string(trimmed(text.substr(comma + 1))) + " is not within -180 to 180");
     return Coordinate{*latitude, *longitude};

@@ -63,8 +63,7 @@ CoordinateRegion MapView::regionThatFits(CoordinateRegion region) const {
     if (size.width <= 0 || size.height <= 0 || region.latitudeDelta <= 0 || region.longitudeDelta <= 0) return region;
     double viewAspect = size.width / size.height;
     double regionAspect = region.longitudeDelta / region.latitudeDelta;
-    if (regionAspect < viewAspect)
-        region.longitudeDelta = region.latitudeDelta * viewAspect;
+    if (regionAspect < viewAspect) region.longitudeDelta = region.latitudeDelta * viewAspect;
     else
         region.latitudeDelta = region.longitudeDelta / viewAspect;
     return region;
@@ -109,10 +108,11 @@ void MapView::setShowsUserLocation(bool shows) {
     if (!observing_) {
         observing_ = true;
         std::weak_ptr<MapView> weakSelf = self<MapView>();
-        NotificationCenter::defaultCenter().addObserver(
-            weakSelf, LocationManager::kDidChangeNotification, [weakSelf](const Notification&) {
-                if (auto map = weakSelf.lock()) map->scheduleLocationReport();
-            });
+        NotificationCenter::defaultCenter().addObserver(weakSelf, LocationManager::kDidChangeNotification,
+                                                        [weakSelf](const Notification&) {
+                                                            if (auto map = weakSelf.lock())
+                                                                map->scheduleLocationReport();
+                                                        });
     }
     scheduleLocationReport();
 }
@@ -154,12 +154,14 @@ void MapView::addAnnotation(std::shared_ptr<PointAnnotation> annotation) {
     if (!view) {
         view = dequeueReusableAnnotationViewWithIdentifier(kDefaultPinIdentifier);
         if (view) view->setAnnotation(annotation);
-        else view = PinAnnotationView::create(annotation, kDefaultPinIdentifier);
+        else
+            view = PinAnnotationView::create(annotation, kDefaultPinIdentifier);
         view->setCanShowCallout(true);
     }
     annotationViews_.push_back(view);
     if (callout_) insertSubviewBelow(view, callout_.get());
-    else addSubview(view);
+    else
+        addSubview(view);
     placeAnnotationViews();
     auto pin = std::dynamic_pointer_cast<PinAnnotationView>(view);
     if (pin && pin->animatesDrop() && View::areAnimationsEnabled()) {
@@ -171,15 +173,16 @@ void MapView::addAnnotation(std::shared_ptr<PointAnnotation> annotation) {
         droppingViews_.push_back(pin.get());
         std::weak_ptr<MapView> weakSelf = self<MapView>();
         std::weak_ptr<AnnotationView> weakPin = pin;
-        View::animate(PinAnnotationView::kDropDuration, 0, AnimationOptionCurveEaseIn, [pin, landed] { pin->setFrame(landed); },
-                      [weakSelf, weakPin](bool) {
-                          auto map = weakSelf.lock();
-                          auto pin = weakPin.lock();
-                          if (!map || !pin) return;
-                          std::erase(map->droppingViews_, pin.get());
-                          auto selected = map->selected_.lock();
-                          if (selected && selected == pin->annotation() && !map->callout_) map->showCallout(pin, true);
-                      });
+        View::animate(
+            PinAnnotationView::kDropDuration, 0, AnimationOptionCurveEaseIn, [pin, landed] { pin->setFrame(landed); },
+            [weakSelf, weakPin](bool) {
+                auto map = weakSelf.lock();
+                auto pin = weakPin.lock();
+                if (!map || !pin) return;
+                std::erase(map->droppingViews_, pin.get());
+                auto selected = map->selected_.lock();
+                if (selected && selected == pin->annotation() && !map->callout_) map->showCallout(pin, true);
+            });
     }
     addedViews_.push_back(view);
     if (addedViews_.size() == 1) {
@@ -261,12 +264,15 @@ void MapView::showCallout(const std::shared_ptr<AnnotationView>& view, bool anim
         // Held with the callout: a later callout for the same accessory brings its own.
         std::weak_ptr<MapView> weakSelf = self<MapView>();
         std::weak_ptr<AnnotationView> weakView = view;
-        control->addTarget(callout_, [weakSelf, weakView](Control& sender) {
-            auto map = weakSelf.lock();
-            auto view = weakView.lock();
-            if (!map || !view) return;
-            if (auto delegate = map->delegate_.lock()) delegate->calloutAccessoryControlTapped(*map, *view, sender);
-        }, ControlEventTouchUpInside);
+        control->addTarget(
+            callout_,
+            [weakSelf, weakView](Control& sender) {
+                auto map = weakSelf.lock();
+                auto view = weakView.lock();
+                if (!map || !view) return;
+                if (auto delegate = map->delegate_.lock()) delegate->calloutAccessoryControlTapped(*map, *view, sender);
+            },
+            ControlEventTouchUpInside);
     }
     addSubview(callout_);
     placeCallout();
@@ -328,7 +334,8 @@ void MapView::touchesEnded(const Touches& touches, const Event* event) {
 void MapView::touchesMoved(const Touches& touches, const Event* event) {
     touchMoved_ = true;
     auto size = bounds().size;
-    if (!scrollEnabled_ || touches.empty() || size.width <= 0 || size.height <= 0) return View::touchesMoved(touches, event);
+    if (!scrollEnabled_ || touches.empty() || size.width <= 0 || size.height <= 0)
+        return View::touchesMoved(touches, event);
     auto now = touches.front().locationInView(this);
     auto before = touches.front().previousLocationInView(this);
     // The map follows the finger: a drag to the right shows what lies to the west.

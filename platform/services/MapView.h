@@ -73,11 +73,11 @@ public:
 
 // A map: the shown region, annotations and the user-location display. It draws a plain street map of the
 // region (streets, blocks and parks made up from the coordinates, so they move with the map), the user's
-// position as a blue dot, and over it the annotations' views and the selected annotation's callout. While it shows the user
-// location it follows the location services (LocationManager): on the next loop turn after it is turned on,
-// and after every change of their state, it reports the device position to its delegate, or a failure when
-// services are off, permission is refused or restricted, or no position is known; while permission is not
-// determined it waits. Main thread only.
+// position as a blue dot, and over it the annotations' views and the selected annotation's callout. While it shows the
+// user location it follows the location services (LocationManager): on the next loop turn after it is turned on, and
+// after every change of their state, it reports the device position to its delegate, or a failure when services are
+// off, permission is refused or restricted, or no position is known; while permission is not determined it waits. Main
+// thread only.
 class MapView : public View {
 public:
     static std::shared_ptr<MapView> create(Rect frame = {}) { return std::make_shared<MapView>(frame); }

@@ -38,7 +38,8 @@ void PinAnnotationView::drawRect(GraphicsContext& context, Rect) {
     context.fillEllipseInRect(Rect::make(centre.x - radius, centre.y - radius, 2 * radius, 2 * radius));
     context.clearShadow();
     context.setFillColor(Color::white(1, 0.55));
-    context.fillEllipseInRect(Rect::make(centre.x - radius * 0.55, centre.y - radius * 0.6, radius * 0.6, radius * 0.6));
+    context.fillEllipseInRect(
+        Rect::make(centre.x - radius * 0.55, centre.y - radius * 0.6, radius * 0.6, radius * 0.6));
 }
 
 }  // namespace platform

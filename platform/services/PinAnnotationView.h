@@ -14,7 +14,8 @@ public:
     static constexpr double kHeight = 40;
     static constexpr double kDropDuration = 0.35;
 
-    static std::shared_ptr<PinAnnotationView> create(std::shared_ptr<PointAnnotation> annotation, std::string reuseIdentifier);
+    static std::shared_ptr<PinAnnotationView> create(std::shared_ptr<PointAnnotation> annotation,
+                                                     std::string reuseIdentifier);
     PinAnnotationView(std::shared_ptr<PointAnnotation> annotation, std::string reuseIdentifier);
 
     bool animatesDrop() const { return animatesDrop_; }

@@ -24,7 +24,8 @@ std::optional<std::string> component(const Value& components, const char* type) 
     for (auto& entry : components) {
         auto types = values::array(entry, "types");
         if (!types) continue;
-        bool match = std::any_of(types->begin(), types->end(), [&](const Value& t) { return t.is_string() && t == type; });
+        bool match =
+            std::any_of(types->begin(), types->end(), [&](const Value& t) { return t.is_string() && t == type; });
         if (match) return values::string(entry, "long_name");
     }
     return std::nullopt;
@@ -41,7 +42,8 @@ std::string statusError(const Value& document) {
 
 std::shared_ptr<PlacesAutocompleteQuery> PlacesAutocompleteQuery::create(std::string apiKey,
                                                                          std::optional<std::string> serviceURL) {
-    return std::shared_ptr<PlacesAutocompleteQuery>(new PlacesAutocompleteQuery(std::move(apiKey), std::move(serviceURL)));
+    return std::shared_ptr<PlacesAutocompleteQuery>(
+        new PlacesAutocompleteQuery(std::move(apiKey), std::move(serviceURL)));
 }
 
 std::optional<std::string> PlacesAutocompleteQuery::endpoint(const char* path) const {
@@ -55,14 +57,17 @@ std::optional<std::string> PlacesAutocompleteQuery::autocompleteURL() const {
     auto url = endpoint(kAutocompletePath);
     if (!url) return std::nullopt;
     return *url + parameter("input", input_) + "&" + parameter("sensor", "true") + "&" + parameter("key", apiKey_) +
-           "&" + parameter("location", text::formatFixed(location_.latitude, 6) + "," + text::formatFixed(location_.longitude, 6)) +
+           "&" +
+           parameter("location",
+                     text::formatFixed(location_.latitude, 6) + "," + text::formatFixed(location_.longitude, 6)) +
            "&" + parameter("radius", text::formatShortest(radius_));
 }
 
 std::optional<std::string> PlacesAutocompleteQuery::detailsURL(const Place& place) const {
     auto url = endpoint(kDetailsPath);
     if (!url) return std::nullopt;
-    return *url + parameter("placeid", place.placeID) + "&" + parameter("sensor", "true") + "&" + parameter("key", apiKey_);
+    return *url + parameter("placeid", place.placeID) + "&" + parameter("sensor", "true") + "&" +
+           parameter("key", apiKey_);
 }
 
 std::optional<PlacesAutocompleteQuery::PlacesReply> PlacesAutocompleteQuery::placesFromReply(const std::string& body) {
@@ -86,7 +91,8 @@ std::optional<PlacesAutocompleteQuery::PlacesReply> PlacesAutocompleteQuery::pla
     return reply;
 }
 
-std::optional<PlacesAutocompleteQuery::DetailsReply> PlacesAutocompleteQuery::detailsFromReply(const std::string& body) {
+std::optional<PlacesAutocompleteQuery::DetailsReply> PlacesAutocompleteQuery::detailsFromReply(
+    const std::string& body) {
     auto document = platform::parseJSON(body);
     if (!document.is_object()) return std::nullopt;
     auto status = values::string(document, "status");
@@ -138,7 +144,7 @@ void PlacesAutocompleteQuery::fetchPlaces(FetchCompletion completion) {
     request.setMaximumBodyLength(ReplyLimits::kJSON);
     std::weak_ptr<PlacesAutocompleteQuery> weakSelf = self<PlacesAutocompleteQuery>();
     fetchTask_ = HttpClient::shared()->send(request, [weakSelf, completion](const HttpResponse& response,
-                                                                          const std::optional<HttpError>& error) {
+                                                                            const std::optional<HttpError>& error) {
         if (auto query = weakSelf.lock()) query->fetchTask_.reset();
         if (error) return completion({}, error->description());
         if (response.statusCode() < 200 || response.statusCode() > 299)
@@ -154,7 +160,9 @@ void PlacesAutocompleteQuery::cancelFetch() {
     fetchTask_.reset();
 }
 
-bool PlacesAutocompleteQuery::isFetching() const { return fetchTask_ && !fetchTask_->isFinished() && !fetchTask_->isCancelled(); }
+bool PlacesAutocompleteQuery::isFetching() const {
+    return fetchTask_ && !fetchTask_->isFinished() && !fetchTask_->isCancelled();
+}
 
 void PlacesAutocompleteQuery::resolvePlace(const Place& place, ResolveCompletion completion) {
     if (resolveTask_) resolveTask_->cancel();
@@ -168,7 +176,7 @@ void PlacesAutocompleteQuery::resolvePlace(const Place& place, ResolveCompletion
     request.setMaximumBodyLength(ReplyLimits::kJSON);
     std::weak_ptr<PlacesAutocompleteQuery> weakSelf = self<PlacesAutocompleteQuery>();
     resolveTask_ = HttpClient::shared()->send(request, [weakSelf, completion](const HttpResponse& response,
-                                                                            const std::optional<HttpError>& error) {
+                                                                              const std::optional<HttpError>& error) {
         if (auto query = weakSelf.lock()) query->resolveTask_.reset();
         if (error) return completion(std::nullopt, "", error->description());
         if (response.statusCode() < 200 || response.statusCode() > 299)

@@ -35,7 +35,8 @@ class PlacesAutocompleteQuery : public Object {
 public:
     static constexpr double kDefaultRadius = 500;
 
-    using FetchCompletion = std::function<void(const std::vector<Place>& places, const std::optional<std::string>& error)>;
+    using FetchCompletion =
+        std::function<void(const std::vector<Place>& places, const std::optional<std::string>& error)>;
     // The placemark of the place and its one-line address, or an error.
     using ResolveCompletion = std::function<void(const std::optional<Placemark>& placemark, const std::string& address,
                                                  const std::optional<std::string>& error)>;

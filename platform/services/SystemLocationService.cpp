@@ -67,8 +67,9 @@ struct SystemLocationService::Worker {
     // The position of a location object, reported when it is a real one.
     void readLocation(const char* path) {
         GError* error = nullptr;
-        GVariant* reply = call(path, "org.freedesktop.DBus.Properties", "GetAll", g_variant_new("(s)", kLocationInterface),
-                               G_VARIANT_TYPE("(a{sv})"), &error, cancellable);
+        GVariant* reply =
+            call(path, "org.freedesktop.DBus.Properties", "GetAll", g_variant_new("(s)", kLocationInterface),
+                 G_VARIANT_TYPE("(a{sv})"), &error, cancellable);
         if (!reply) {
             if (error) g_error_free(error);
             return;
@@ -120,16 +121,16 @@ struct SystemLocationService::Worker {
             g_free(system);
         }
         // A connection of our own: the shared one would end the program when the bus goes away.
-        auto flags = static_cast<GDBusConnectionFlags>(
-            G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-            (connection.peer ? 0 : G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION));
+        auto flags =
+            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                              (connection.peer ? 0 : G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION));
         bus = g_dbus_connection_new_for_address_sync(address.c_str(), flags, nullptr, cancellable, &error);
         if (!bus) {
             *why = takeError(error, "no connection to the bus");
             return false;
         }
-        GVariant* reply = call(kManagerPath, kManagerInterface, "GetClient", nullptr, G_VARIANT_TYPE("(o)"), &error,
-                               cancellable);
+        GVariant* reply =
+            call(kManagerPath, kManagerInterface, "GetClient", nullptr, G_VARIANT_TYPE("(o)"), &error, cancellable);
         if (!reply) {
             *why = takeError(error, "no location service");
             return false;
@@ -142,12 +143,14 @@ struct SystemLocationService::Worker {
         if (!setClientProperty("DesktopId", g_variant_new_string(kDesktopId), why) ||
             !setClientProperty("RequestedAccuracyLevel", g_variant_new_uint32(kAccuracyStreet), why))
             return false;
-        subscriptions.push_back(g_dbus_connection_signal_subscribe(
-            bus, destination(), kClientInterface, "LocationUpdated", clientPath.c_str(), nullptr,
-            G_DBUS_SIGNAL_FLAGS_NONE, locationUpdated, this, nullptr));
-        subscriptions.push_back(g_dbus_connection_signal_subscribe(
-            bus, destination(), "org.freedesktop.DBus.Properties", "PropertiesChanged", clientPath.c_str(),
-            kClientInterface, G_DBUS_SIGNAL_FLAGS_NONE, propertiesChanged, this, nullptr));
+        subscriptions.push_back(g_dbus_connection_signal_subscribe(bus, destination(), kClientInterface,
+                                                                   "LocationUpdated", clientPath.c_str(), nullptr,
+                                                                   G_DBUS_SIGNAL_FLAGS_NONE, locationUpdated, this,
+                                                                   nullptr));
+        subscriptions.push_back(
+            g_dbus_connection_signal_subscribe(bus, destination(), "org.freedesktop.DBus.Properties",
+                                               "PropertiesChanged", clientPath.c_str(), kClientInterface,
+                                               G_DBUS_SIGNAL_FLAGS_NONE, propertiesChanged, this, nullptr));
         reply = call(clientPath.c_str(), kClientInterface, "Start", nullptr, nullptr, &error, cancellable);
         if (!reply) {
             *why = takeError(error, "the location service refused");
@@ -177,9 +180,9 @@ struct SystemLocationService::Worker {
             }
             g_main_loop_unref(mainLoop);
             // Let the service know; a short wait at most, since the program is ending.
-            GVariant* reply = g_dbus_connection_call_sync(bus, destination(), clientPath.c_str(), kClientInterface,
-                                                          "Stop", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, 1000,
-                                                          nullptr, nullptr);
+            GVariant* reply =
+                g_dbus_connection_call_sync(bus, destination(), clientPath.c_str(), kClientInterface, "Stop", nullptr,
+                                            nullptr, G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, nullptr);
             if (reply) g_variant_unref(reply);
         }
         if (bus) {
@@ -189,8 +192,7 @@ struct SystemLocationService::Worker {
             bus = nullptr;
         }
         // Whatever the connection still had queued for this context goes with it.
-        while (g_main_context_iteration(context, FALSE)) {
-        }
+        while (g_main_context_iteration(context, FALSE)) {}
         g_main_context_pop_thread_default(context);
     }
 

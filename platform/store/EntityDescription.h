@@ -17,7 +17,18 @@ class ManagedObjectModel;
 // Attribute types and how their values are held (as platform::Value):
 //   String text; Integer16/32/64 whole numbers; Float/Double numbers; Boolean bool; Date seconds since 1970
 //   (a number); Binary bytes (a binary Value); Transformable any Value (lists, dictionaries), kept exactly.
-enum class AttributeType { String, Integer16, Integer32, Integer64, Float, Double, Boolean, Date, Binary, Transformable };
+enum class AttributeType {
+    String,
+    Integer16,
+    Integer32,
+    Integer64,
+    Float,
+    Double,
+    Boolean,
+    Date,
+    Binary,
+    Transformable
+};
 
 const char* attributeTypeName(AttributeType type);
 
@@ -52,8 +63,8 @@ struct RelationshipDescription {
     bool toMany = false;
     DeleteRule deleteRule = DeleteRule::Nullify;
     bool optional = true;
-    std::size_t index = 0;                                // slot in every object of the entity and its sub-entities
-    const class EntityDescription* entity = nullptr;      // the entity that declares it (set by the model)
+    std::size_t index = 0;                                 // slot in every object of the entity and its sub-entities
+    const class EntityDescription* entity = nullptr;       // the entity that declares it (set by the model)
     const class EntityDescription* destination = nullptr;  // resolved by the model
     const RelationshipDescription* inverse = nullptr;      // resolved by the model
 };

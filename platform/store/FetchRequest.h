@@ -17,7 +17,10 @@ public:
     const std::string& entityName() const { return entityName_; }
 
     const Predicate::Ptr& predicate() const { return predicate_; }
-    FetchRequest& setPredicate(Predicate::Ptr predicate) { predicate_ = std::move(predicate); return *this; }
+    FetchRequest& setPredicate(Predicate::Ptr predicate) {
+        predicate_ = std::move(predicate);
+        return *this;
+    }
 
     const std::vector<SortDescriptor>& sortDescriptors() const { return sortDescriptors_; }
     FetchRequest& setSortDescriptors(std::vector<SortDescriptor> sortDescriptors) {
@@ -26,10 +29,16 @@ public:
     }
 
     std::size_t fetchLimit() const { return fetchLimit_; }
-    FetchRequest& setFetchLimit(std::size_t limit) { fetchLimit_ = limit; return *this; }
+    FetchRequest& setFetchLimit(std::size_t limit) {
+        fetchLimit_ = limit;
+        return *this;
+    }
 
     bool includesSubentities() const { return includesSubentities_; }
-    FetchRequest& setIncludesSubentities(bool includes) { includesSubentities_ = includes; return *this; }
+    FetchRequest& setIncludesSubentities(bool includes) {
+        includesSubentities_ = includes;
+        return *this;
+    }
 
 private:
     std::string entityName_;

@@ -5,9 +5,8 @@
 
 namespace platform {
 
-std::shared_ptr<FetchedResultsController> FetchedResultsController::create(FetchRequest request,
-                                                                           std::shared_ptr<ManagedObjectContext> context,
-                                                                           std::string sectionNameKeyPath) {
+std::shared_ptr<FetchedResultsController> FetchedResultsController::create(
+    FetchRequest request, std::shared_ptr<ManagedObjectContext> context, std::string sectionNameKeyPath) {
     return std::shared_ptr<FetchedResultsController>(
         new FetchedResultsController(std::move(request), std::move(context), std::move(sectionNameKeyPath)));
 }
@@ -63,7 +62,8 @@ std::shared_ptr<ManagedObject> FetchedResultsController::objectAt(std::size_t se
     return sections_[section].objects[row];
 }
 
-std::optional<std::pair<std::size_t, std::size_t>> FetchedResultsController::indexOf(const ManagedObject& object) const {
+std::optional<std::pair<std::size_t, std::size_t>> FetchedResultsController::indexOf(
+    const ManagedObject& object) const {
     for (std::size_t s = 0; s < sections_.size(); ++s)
         for (std::size_t r = 0; r < sections_[s].objects.size(); ++r)
             if (sections_[s].objects[r].get() == &object) return std::make_pair(s, r);

@@ -26,8 +26,9 @@ void ManagedObject::bind(std::shared_ptr<ManagedObjectModel> model, const Entity
 
 const AttributeDescription& ManagedObject::attributeNamed(const std::string& key) const {
     auto a = entity_ ? entity_->attribute(key) : nullptr;
-    if (!a) raise("UnknownKeyException", "Entity " + (entity_ ? entity_->name() : std::string("?")) +
-                                             " has no attribute " + key);
+    if (!a)
+        raise("UnknownKeyException",
+              "Entity " + (entity_ ? entity_->name() : std::string("?")) + " has no attribute " + key);
     return *a;
 }
 
@@ -47,11 +48,11 @@ void ManagedObject::setValue(const std::string& key, Value value) { setValue(att
 
 void ManagedObject::setValue(const AttributeDescription& a, Value value) {
     if (!entity_ || a.index >= entity_->attributes().size() || entity_->attributes()[a.index] != &a)
-        raise("UnknownKeyException", "Entity " + (entity_ ? entity_->name() : std::string("?")) +
-                                         " has no attribute " + a.name);
+        raise("UnknownKeyException",
+              "Entity " + (entity_ ? entity_->name() : std::string("?")) + " has no attribute " + a.name);
     // A value already of the attribute's kind goes in as it is, without a copy.
     auto normalized = a.type == AttributeType::String && value.is_string() ? std::move(value)
-                                                                          : attributevalues::normalized(a.type, value);
+                                                                           : attributevalues::normalized(a.type, value);
     auto& slot = values_[a.index];
     if (slot == normalized && slot.type() == normalized.type()) return;
     if (deleted_ && snapshot_ && !snapshot_->hasValues) {
@@ -167,8 +168,7 @@ void ManagedObject::removeFromMany(const std::string& key, const std::shared_ptr
     removeOne(relationshipNamed(key, true), object);
 }
 
-void ManagedObject::removeFromMany(const std::string& key,
-                                   const std::vector<std::shared_ptr<ManagedObject>>& objects) {
+void ManagedObject::removeFromMany(const std::string& key, const std::vector<std::shared_ptr<ManagedObject>>& objects) {
     auto& r = relationshipNamed(key, true);
     for (auto& o : objects) removeOne(r, o);
 }
@@ -188,9 +188,9 @@ void ManagedObject::setToMany(const std::string& key, const std::vector<std::sha
     for (auto& o : objects)
         if (o && slot.members.count(o.get()) && seen.insert(o.get()).second) ordered.push_back(o);
     auto& current = slot.list();
-    bool sameOrder = ordered.size() == current.size() &&
-                     std::equal(ordered.begin(), ordered.end(), current.begin(),
-                                [](auto& a, auto& b) { return a.lock() == b.lock(); });
+    bool sameOrder =
+        ordered.size() == current.size() && std::equal(ordered.begin(), ordered.end(), current.begin(),
+                                                       [](auto& a, auto& b) { return a.lock() == b.lock(); });
     if (!sameOrder) {
         willChange();
         slot.many = std::move(ordered);
@@ -236,7 +236,8 @@ void ManagedObject::rawDetach(const RelationshipDescription& r, const ManagedObj
     }
     if (!slot.members.erase(object)) return;
     if (!slot.many.empty() && slot.many.back().lock().get() == object) slot.many.pop_back();
-    else ++slot.stale;
+    else
+        ++slot.stale;
 }
 
 void ManagedObject::rawClear(const RelationshipDescription& r) { relations_[r.index] = RelationSlot{}; }

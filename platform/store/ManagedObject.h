@@ -58,9 +58,9 @@ public:
     // Typed reads: none when the value is absent or of another kind.
     std::optional<std::string> stringValue(const std::string& key) const;
     std::optional<std::int64_t> integerValue(const std::string& key) const;
-    std::optional<double> numberValue(const std::string& key) const;  // any number, booleans as 0/1
-    std::optional<bool> boolValue(const std::string& key) const;      // booleans and numbers (non-zero)
-    std::optional<double> dateValue(const std::string& key) const;    // seconds since 1970
+    std::optional<double> numberValue(const std::string& key) const;     // any number, booleans as 0/1
+    std::optional<bool> boolValue(const std::string& key) const;         // booleans and numbers (non-zero)
+    std::optional<double> dateValue(const std::string& key) const;       // seconds since 1970
     std::optional<std::string> dataValue(const std::string& key) const;  // bytes
     void setDate(const std::string& key, std::optional<double> secondsSince1970);
     void setData(const std::string& key, std::optional<std::string> bytes);
@@ -69,7 +69,9 @@ public:
     // into the context of the object it is related to.
     std::shared_ptr<ManagedObject> toOne(const std::string& key) const;
     template <class T>
-    std::shared_ptr<T> toOne(const std::string& key) const { return std::dynamic_pointer_cast<T>(toOne(key)); }
+    std::shared_ptr<T> toOne(const std::string& key) const {
+        return std::dynamic_pointer_cast<T>(toOne(key));
+    }
     void setToOne(const std::string& key, const std::shared_ptr<ManagedObject>& object);
 
     // To-many relationships are ordered: insertion order, kept in the file.

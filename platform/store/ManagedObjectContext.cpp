@@ -25,7 +25,8 @@ void sortBySequence(std::vector<ManagedObject*>& list, std::uint64_t ManagedObje
 }
 }  // namespace
 
-std::shared_ptr<ManagedObjectContext> ManagedObjectContext::create(std::shared_ptr<PersistentStoreCoordinator> coordinator) {
+std::shared_ptr<ManagedObjectContext> ManagedObjectContext::create(
+    std::shared_ptr<PersistentStoreCoordinator> coordinator) {
     if (!coordinator) raise("InvalidArgumentException", "A context needs a store coordinator");
     return std::shared_ptr<ManagedObjectContext>(new ManagedObjectContext(std::move(coordinator)));
 }
@@ -122,7 +123,8 @@ void ManagedObjectContext::noteChange(ManagedObject& object) {
     scheduleChangeNotice();
     if (object.inserted_ || object.deleted_) return;
     if (!object.snapshot_)
-        object.snapshot_ = std::make_unique<ManagedObject::Snapshot>(ManagedObject::Snapshot{object.values_, object.relations_});
+        object.snapshot_ =
+            std::make_unique<ManagedObject::Snapshot>(ManagedObject::Snapshot{object.values_, object.relations_});
     if (!object.updated_) {
         object.updated_ = true;
         updated_.insert(&object);
@@ -130,7 +132,7 @@ void ManagedObjectContext::noteChange(ManagedObject& object) {
 }
 
 std::vector<const EntityDescription*> ManagedObjectContext::entitiesOf(const EntityDescription& entity,
-                                                                        bool withSubentities) const {
+                                                                       bool withSubentities) const {
     std::vector<const EntityDescription*> list{&entity};
     if (!withSubentities) return list;
     for (std::size_t i = 0; i < list.size(); ++i)
@@ -160,7 +162,7 @@ std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::registeredObje
 }
 
 std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::objectsRegisteredAfter(const std::string& entityName,
-                                                                                        std::uint64_t sequence) const {
+                                                                                         std::uint64_t sequence) const {
     std::vector<std::shared_ptr<ManagedObject>> later;
     auto entity = managedObjectModel()->entity(entityName);
     auto found = entity ? byEntity_.find(entity) : byEntity_.end();
@@ -213,11 +215,13 @@ std::shared_ptr<ManagedObject> ManagedObjectContext::insertNewObject(const std::
 
 void ManagedObjectContext::insertObject(const std::shared_ptr<ManagedObject>& object) {
     SELFSERVICE_MAIN_THREAD_ONLY("ManagedObjectContext::insertObject");
-    if (!object || !object->entity_) raise("InvalidArgumentException", "Only objects made for an entity can be inserted");
+    if (!object || !object->entity_)
+        raise("InvalidArgumentException", "Only objects made for an entity can be inserted");
     auto current = object->context_.lock();
     if (current.get() == this) return;
     if (current) raise("InvalidArgumentException", "The object belongs to another context");
-    if (object->model_ != managedObjectModel() && managedObjectModel()->entity(object->entity().name()) != object->entity_)
+    if (object->model_ != managedObjectModel() &&
+        managedObjectModel()->entity(object->entity().name()) != object->entity_)
         raise("InvalidArgumentException", "The object's entity is not in this context's model");
     ensureLoaded(nullptr);
     if (!object->objectID_.isTemporaryID()) object->objectID_ = ObjectID::makeTemporary(object->entity().name());
@@ -246,8 +250,8 @@ std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::doomedBy(
     return doomed;
 }
 
-bool ManagedObjectContext::denied(const std::vector<std::shared_ptr<ManagedObject>>& doomed,
-                                  const ObjectSet* inDoomed, StoreError* error) {
+bool ManagedObjectContext::denied(const std::vector<std::shared_ptr<ManagedObject>>& doomed, const ObjectSet* inDoomed,
+                                  StoreError* error) {
     for (auto& o : doomed) {
         for (auto r : o->entity().relationships()) {
             if (r->deleteRule != DeleteRule::Deny) continue;
@@ -262,7 +266,8 @@ bool ManagedObjectContext::denied(const std::vector<std::shared_ptr<ManagedObjec
             }
             if (blocked) {
                 if (error)
-                    *error = storeError(1600, "Deleting " + o->entity().name() + " is denied: " + r->name + " is not empty");
+                    *error =
+                        storeError(1600, "Deleting " + o->entity().name() + " is denied: " + r->name + " is not empty");
                 return true;
             }
         }
@@ -281,7 +286,8 @@ bool ManagedObjectContext::deleteObject(const std::shared_ptr<ManagedObject>& ob
     return true;
 }
 
-bool ManagedObjectContext::deleteObjects(const std::vector<std::shared_ptr<ManagedObject>>& objects, StoreError* error) {
+bool ManagedObjectContext::deleteObjects(const std::vector<std::shared_ptr<ManagedObject>>& objects,
+                                         StoreError* error) {
     SELFSERVICE_MAIN_THREAD_ONLY("ManagedObjectContext::deleteObjects");
     ObjectSet inDoomed;
     inDoomed.reserve(objects.size());
@@ -481,7 +487,8 @@ bool ManagedObjectContext::save(StoreError* error) {
 
     // The saved objects' identifiers are told only when someone listens.
     auto& center = NotificationCenter::defaultCenter();
-    Value userInfo = {{kInsertedObjectsKey, Value::array()}, {kUpdatedObjectsKey, Value::array()},
+    Value userInfo = {{kInsertedObjectsKey, Value::array()},
+                      {kUpdatedObjectsKey, Value::array()},
                       {kDeletedObjectsKey, Value::array()}};
     auto& insertedURIs = userInfo[kInsertedObjectsKey].get_ref<Value::array_t&>();
     auto& updatedURIs = userInfo[kUpdatedObjectsKey].get_ref<Value::array_t&>();

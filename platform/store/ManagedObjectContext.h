@@ -85,8 +85,8 @@ public:
 
     std::vector<std::shared_ptr<ManagedObject>> registeredObjects() const;
     // The entity's objects (not its subentities') registered after the one numbered `sequence`, deleted ones
-    // included, in registration order, with the highest number given out so far (0 before any): what an index of the entity
-    // kept by a caller has not seen yet. A fetch reads the store first; this answers from what is registered.
+    // included, in registration order, with the highest number given out so far (0 before any): what an index of the
+    // entity kept by a caller has not seen yet. A fetch reads the store first; this answers from what is registered.
     std::vector<std::shared_ptr<ManagedObject>> objectsRegisteredAfter(const std::string& entityName,
                                                                        std::uint64_t sequence) const;
     std::uint64_t lastRegistrationSequence() const { return nextSequence_ - 1; }
@@ -112,8 +112,8 @@ private:
     std::vector<std::shared_ptr<ManagedObject>> doomedBy(const std::vector<std::shared_ptr<ManagedObject>>& roots,
                                                          ObjectSet& inDoomed);
     // Whether a Deny relationship of a doomed object holds an object outside `inDoomed` (any object when null).
-    bool denied(const std::vector<std::shared_ptr<ManagedObject>>& doomed,
-                const ObjectSet* inDoomed, StoreError* error);
+    bool denied(const std::vector<std::shared_ptr<ManagedObject>>& doomed, const ObjectSet* inDoomed,
+                StoreError* error);
     void removeDoomed(const std::vector<std::shared_ptr<ManagedObject>>& doomed);
     // Takes the object out of every relationship and of their inverses. `former`, when given, holds the
     // relationships the object had (already moved out of it).
@@ -126,7 +126,9 @@ private:
     // never also changed or deleted, a deleted one never also changed), so that it keeps its place in the set.
     class ChangeSet {
     public:
-        bool contains(const ManagedObject* o) const { return o->changeSlot_ < items_.size() && items_[o->changeSlot_] == o; }
+        bool contains(const ManagedObject* o) const {
+            return o->changeSlot_ < items_.size() && items_[o->changeSlot_] == o;
+        }
         void insert(ManagedObject* o) {
             if (contains(o)) return;
             o->changeSlot_ = items_.size();

@@ -41,7 +41,8 @@ void ManagedObjectModel::finalize() {
     for (auto& [name, entity] : entities_) {
         if (!entity->parentName_.empty()) {
             auto parent = entities_.find(entity->parentName_);
-            if (parent == entities_.end()) modelError("Entity " + name + " has an unknown parent " + entity->parentName_);
+            if (parent == entities_.end())
+                modelError("Entity " + name + " has an unknown parent " + entity->parentName_);
             entity->parent_ = parent->second.get();
             parent->second->subentities_.push_back(entity.get());
         }
@@ -55,12 +56,15 @@ void ManagedObjectModel::finalize() {
         for (auto& r : entity->relationships_) {
             auto destination = entities_.find(r->destinationName);
             if (destination == entities_.end())
-                modelError("Relationship " + name + "." + r->name + " has an unknown destination " + r->destinationName);
+                modelError("Relationship " + name + "." + r->name + " has an unknown destination " +
+                           r->destinationName);
             r->destination = destination->second.get();
             if (r->inverseName.empty()) continue;
             r->inverse = r->destination->relationship(r->inverseName);
-            if (!r->inverse) modelError("Relationship " + name + "." + r->name + " has an unknown inverse " + r->inverseName);
-            if (r->inverse->inverseName != r->name || !entity->isKindOfEntity(*entities_.at(r->inverse->destinationName)))
+            if (!r->inverse)
+                modelError("Relationship " + name + "." + r->name + " has an unknown inverse " + r->inverseName);
+            if (r->inverse->inverseName != r->name ||
+                !entity->isKindOfEntity(*entities_.at(r->inverse->destinationName)))
                 modelError("Relationships " + name + "." + r->name + " and " + r->destinationName + "." +
                            r->inverseName + " are not each other's inverse");
         }
@@ -102,7 +106,8 @@ void ManagedObjectModel::finalizeEntity(EntityDescription& entity, std::vector<c
     }
     entity.defaultValues_.clear();
     entity.defaultValues_.reserve(entity.allAttributes_.size());
-    for (auto a : entity.allAttributes_) entity.defaultValues_.push_back(attributevalues::normalized(a->type, a->defaultValue));
+    for (auto a : entity.allAttributes_)
+        entity.defaultValues_.push_back(attributevalues::normalized(a->type, a->defaultValue));
     entity.finalized_ = true;
     path.pop_back();
 }

@@ -11,7 +11,9 @@ class ObjectID {
 public:
     ObjectID() = default;
     ObjectID(std::string entityName, std::int64_t key, bool temporary, const std::string& storeIdentifier = {})
-        : entityName_(std::move(entityName)), storeIdentifier_(interned(storeIdentifier)), key_(key),
+        : entityName_(std::move(entityName)),
+          storeIdentifier_(interned(storeIdentifier)),
+          key_(key),
           temporary_(temporary) {}
 
     // A fresh temporary identifier for a new object of `entityName`.

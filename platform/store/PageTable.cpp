@@ -32,7 +32,8 @@ sqlite3_int64 pragmaNumber(sqlite3* db, const std::string& schema, const char* n
     char* sql = sqlite3_mprintf("PRAGMA %Q.%s", schema.c_str(), name);
     sqlite3_stmt* statement = nullptr;
     sqlite3_int64 value = -1;
-    if (sql && sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+    if (sql && sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
         value = sqlite3_column_int64(statement, 0);
     sqlite3_finalize(statement);
     sqlite3_free(sql);
@@ -59,7 +60,8 @@ int bestIndex(sqlite3_vtab*, sqlite3_index_info* info) {
         const auto& c = info->aConstraint[i];
         if (!c.usable || c.op != SQLITE_INDEX_CONSTRAINT_EQ) continue;
         if (c.iColumn == kSchema) schema = i;
-        else if (c.iColumn == kPageNumber) page = i;
+        else if (c.iColumn == kPageNumber)
+            page = i;
     }
     int next = 1;
     info->idxNum = 0;
@@ -118,7 +120,8 @@ int filter(sqlite3_vtab_cursor* base, int plan, const char*, int argc, sqlite3_v
         const auto wanted = sqlite3_value_int64(argv[argument]);
         c->page = wanted;
         if (wanted < 1 || wanted > c->last) c->last = 0;
-        else c->last = wanted;
+        else
+            c->last = wanted;
     }
     return SQLITE_OK;
 }
@@ -159,9 +162,17 @@ int rowid(sqlite3_vtab_cursor* base, sqlite3_int64* row) {
 const sqlite3_module kModule = {
     /* iVersion */ 0,
     /* xCreate */ nullptr,  // eponymous only: "sqlite_dbpage" is used without being created
-    connect, bestIndex, disconnect,
+    connect,
+    bestIndex,
+    disconnect,
     /* xDestroy */ nullptr,
-    open, close, filter, next, eof, column, rowid,
+    open,
+    close,
+    filter,
+    next,
+    eof,
+    column,
+    rowid,
     /* xUpdate */ nullptr,
     /* xBegin */ nullptr,
     /* xSync */ nullptr,
@@ -177,6 +188,8 @@ const sqlite3_module kModule = {
 
 }  // namespace
 
-bool registerPageTable(sqlite3* db) { return sqlite3_create_module(db, "sqlite_dbpage", &kModule, nullptr) == SQLITE_OK; }
+bool registerPageTable(sqlite3* db) {
+    return sqlite3_create_module(db, "sqlite_dbpage", &kModule, nullptr) == SQLITE_OK;
+}
 
 }  // namespace platform

@@ -169,7 +169,7 @@ void PersistentStoreCoordinator::noteDamage(const StoreError& error) const {
 }
 
 std::vector<Value> PersistentStoreCoordinator::readRecordsOfReplacedFile(const std::string& entityName,
-                                                                     std::size_t maximumRecords) const {
+                                                                         std::size_t maximumRecords) const {
     auto* entity = model_->entity(entityName);
     if (!replacedFile_ || !entity) return {};
     if (!readOut_) readOut_ = std::make_unique<StoreReadOut>(*replacedFile_);

@@ -163,7 +163,8 @@ void PersistentStoreCoordinator::completeInverses(const std::vector<std::shared_
             for (auto& t : targets) {
                 auto& back = t->relations_[r->inverse->index];
                 if (r->inverse->toMany) t->rawAdd(*r->inverse, object);
-                else if (!back.one.lock()) t->rawSetOne(*r->inverse, object);
+                else if (!back.one.lock())
+                    t->rawSetOne(*r->inverse, object);
             }
         }
     }

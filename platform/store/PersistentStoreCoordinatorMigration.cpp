@@ -31,8 +31,8 @@ void PersistentStoreCoordinator::prepareTables() {
         for (auto r : t.placed) columns.push_back(q(positionColumn(*r)));
         auto table = q(entity->name());
         for (auto r : t.placed)
-            t.positionSQL.push_back("UPDATE " + table + " SET " + q(positionColumn(*r)) + " = ? WHERE " + q(kKeyColumn) +
-                                    " = ?");
+            t.positionSQL.push_back("UPDATE " + table + " SET " + q(positionColumn(*r)) + " = ? WHERE " +
+                                    q(kKeyColumn) + " = ?");
         std::string names = q(kKeyColumn), marks = "?", sets;
         for (std::size_t i = 0; i < columns.size(); ++i) {
             names += ", " + columns[i];
@@ -119,10 +119,13 @@ bool PersistentStoreCoordinator::migrate(StoreError* error) {
             if (!info) return fail();
             info->bindText(1, entity->name());
             while (info->step() == SQLiteStatement::kRow) existing.push_back(info->columnText(0));
-            auto has = [&](const std::string& c) { return std::find(existing.begin(), existing.end(), c) != existing.end(); };
+            auto has = [&](const std::string& c) {
+                return std::find(existing.begin(), existing.end(), c) != existing.end();
+            };
             for (auto a : table.attributes) {
                 if (has(a->name)) continue;
-                if (!database_->execute("ALTER TABLE " + name + " ADD COLUMN " + q(a->name) + " " + columnType(a->type)))
+                if (!database_->execute("ALTER TABLE " + name + " ADD COLUMN " + q(a->name) + " " +
+                                        columnType(a->type)))
                     return fail();
                 auto initial = attributevalues::normalized(a->type, a->defaultValue);
                 if (initial.is_null()) continue;
@@ -132,7 +135,8 @@ bool PersistentStoreCoordinator::migrate(StoreError* error) {
                 if (!fill->run()) return fail();
             }
             for (auto r : table.toOnes)
-                if (!has(r->name) && !database_->execute("ALTER TABLE " + name + " ADD COLUMN " + q(r->name) + " INTEGER"))
+                if (!has(r->name) &&
+                    !database_->execute("ALTER TABLE " + name + " ADD COLUMN " + q(r->name) + " INTEGER"))
                     return fail();
             for (auto r : table.placed)
                 if (!has(positionColumn(*r)) &&
@@ -182,10 +186,11 @@ bool PersistentStoreCoordinator::moveIntoMembers(const RelationshipDescription& 
         if (std::find(table.placed.begin(), table.placed.end(), r.inverse) == table.placed.end()) continue;
         auto name = q(entity->name()), owner = q(r.inverse->name), key = name + "." + q(kKeyColumn);
         if (!database_->execute("UPDATE " + name + " SET " + owner + " = (SELECT \"owner\" FROM " + q(join) +
-                                " WHERE \"target\" = " + key + " ORDER BY rowid LIMIT 1) WHERE " + owner + " IS NULL") ||
-            !database_->execute("UPDATE " + name + " SET " + q(positionColumn(*r.inverse)) + " = (SELECT \"position\" FROM " +
-                                q(join) + " WHERE \"target\" = " + key + " AND \"owner\" = " + name + "." + owner +
-                                " ORDER BY rowid LIMIT 1)"))
+                                " WHERE \"target\" = " + key + " ORDER BY rowid LIMIT 1) WHERE " + owner +
+                                " IS NULL") ||
+            !database_->execute("UPDATE " + name + " SET " + q(positionColumn(*r.inverse)) +
+                                " = (SELECT \"position\" FROM " + q(join) + " WHERE \"target\" = " + key +
+                                " AND \"owner\" = " + name + "." + owner + " ORDER BY rowid LIMIT 1)"))
             return false;
     }
     return database_->execute("DROP TABLE " + q(join));

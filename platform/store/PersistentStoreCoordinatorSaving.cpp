@@ -16,7 +16,8 @@ using namespace storefile;
 namespace {
 
 // Whether two to-many lists hold the same members in the same order.
-bool sameMembers(const std::vector<std::weak_ptr<ManagedObject>>& a, const std::vector<std::weak_ptr<ManagedObject>>& b) {
+bool sameMembers(const std::vector<std::weak_ptr<ManagedObject>>& a,
+                 const std::vector<std::weak_ptr<ManagedObject>>& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
         if (a[i].lock() != b[i].lock()) return false;
@@ -29,7 +30,8 @@ SQLiteStatement* PersistentStoreCoordinator::rowStatement(SQLiteStatement*& stat
                                                           bool clearBindings) {
     if (!statement) return statement = database_->cached(sql, clearBindings);
     if (clearBindings) statement->reset();
-    else statement->resetKeepingBindings();
+    else
+        statement->resetKeepingBindings();
     return statement;
 }
 
@@ -58,8 +60,7 @@ bool PersistentStoreCoordinator::saveChanges(const SaveChanges& changes, StoreEr
     const bool failing = written && failingSaveCode_ != 0;
     if (written && !failing) written = statement("COMMIT");
     if (!written || failing) {
-        const auto failure = failing ? SQLiteDatabase::engineError(failingSaveCode_)
-                                     : database_->lastError();
+        const auto failure = failing ? SQLiteDatabase::engineError(failingSaveCode_) : database_->lastError();
         noteDamage(failure);
         if (error) *error = failure;
         database_->execute("ROLLBACK");
@@ -99,8 +100,7 @@ bool PersistentStoreCoordinator::writeChanges(const SaveChanges& changes) {
     }
     for (auto object : changes.inserted)
         for (auto r : object->entity().relationships())
-            if (r->toMany && !isKeptByInverse(*r) && !writeToMany(*object, *r, object->newKey_, false))
-                return false;
+            if (r->toMany && !isKeptByInverse(*r) && !writeToMany(*object, *r, object->newKey_, false)) return false;
     std::unordered_set<const ManagedObject*> written;
     for (auto object : changes.updated) {
         for (auto r : object->entity().relationships()) {
@@ -185,12 +185,14 @@ bool PersistentStoreCoordinator::writeRow(const Table& table, const ManagedObjec
     for (auto r : table.toOnes) {
         auto target = object.relations_[r->index].one.lock();
         if (auto k = keyOf(target.get())) s->bindInteger(index, *k);
-        else s->bindNull(index);
+        else
+            s->bindNull(index);
         ++index;
     }
     for (auto r : table.placed) {
         if (auto position = positionOf(object, *r)) s->bindInteger(index, *position);
-        else s->bindNull(index);
+        else
+            s->bindNull(index);
         ++index;
     }
     if (!insert) s->bindInteger(index, key);
@@ -232,7 +234,8 @@ bool PersistentStoreCoordinator::writePositions(const ManagedObject& owner, cons
         auto s = database_->cached(table->second.positionSQL[placed - table->second.placed.begin()]);
         if (!s) return false;
         if (position) s->bindInteger(1, *position);
-        else s->bindNull(1);
+        else
+            s->bindNull(1);
         s->bindInteger(2, member->objectID().key());
         if (!s->run()) return false;
     }

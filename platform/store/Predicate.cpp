@@ -226,7 +226,10 @@ bool compareOperands(Operand a, Operand b, Predicate::Operator op, const Options
     switch (op) {
         case Op::Equal: return equalOperands(a, b, options);
         case Op::NotEqual: return !equalOperands(a, b, options);
-        case Op::Less: case Op::LessEqual: case Op::Greater: case Op::GreaterEqual: {
+        case Op::Less:
+        case Op::LessEqual:
+        case Op::Greater:
+        case Op::GreaterEqual: {
             auto c = order(a, b, options);
             if (!c) return false;
             if (op == Op::Less) return *c < 0;
@@ -261,7 +264,9 @@ bool compareOperands(Operand a, Operand b, Predicate::Operator op, const Options
             }
             [[fallthrough]];
         }
-        case Op::BeginsWith: case Op::EndsWith: case Op::Like: {
+        case Op::BeginsWith:
+        case Op::EndsWith:
+        case Op::Like: {
             if (a.kind != Operand::Kind::Scalar || b.kind != Operand::Kind::Scalar || !a.value().is_string() ||
                 !b.value().is_string())
                 return false;
@@ -384,8 +389,12 @@ Predicate::Ptr Predicate::formatWithArguments(std::string_view format, const std
 
 Predicate::Ptr Predicate::truePredicate() { return compound(Kind::True, {}); }
 Predicate::Ptr Predicate::falsePredicate() { return compound(Kind::False, {}); }
-Predicate::Ptr Predicate::andPredicate(std::vector<Ptr> subpredicates) { return compound(Kind::And, std::move(subpredicates)); }
-Predicate::Ptr Predicate::orPredicate(std::vector<Ptr> subpredicates) { return compound(Kind::Or, std::move(subpredicates)); }
+Predicate::Ptr Predicate::andPredicate(std::vector<Ptr> subpredicates) {
+    return compound(Kind::And, std::move(subpredicates));
+}
+Predicate::Ptr Predicate::orPredicate(std::vector<Ptr> subpredicates) {
+    return compound(Kind::Or, std::move(subpredicates));
+}
 Predicate::Ptr Predicate::notPredicate(Ptr subpredicate) { return compound(Kind::Not, {std::move(subpredicate)}); }
 
 bool Predicate::evaluate(const ManagedObject& object) const { return evaluateNode(*this, Root{&object, nullptr}); }
@@ -412,7 +421,8 @@ std::string Predicate::predicateFormat() const {
         case Kind::True: return "TRUEPREDICATE";
         case Kind::False: return "FALSEPREDICATE";
         case Kind::Not: return "NOT (" + subpredicates.front()->predicateFormat() + ")";
-        case Kind::And: case Kind::Or: {
+        case Kind::And:
+        case Kind::Or: {
             std::string out;
             for (std::size_t i = 0; i < subpredicates.size(); ++i) {
                 auto& s = *subpredicates[i];

@@ -32,12 +32,10 @@ public:
     class Argument {
     public:
         template <class T>
-            requires std::constructible_from<Value, T>
-        Argument(T&& value) : value_(std::forward<T>(value)) {}
+        requires std::constructible_from<Value, T> Argument(T&& value) : value_(std::forward<T>(value)) {}
         Argument(std::shared_ptr<ManagedObject> object) : object_(std::move(object)) {}
         template <class T>
-            requires std::derived_from<T, ManagedObject>
-        Argument(std::shared_ptr<T> object) : object_(std::move(object)) {}
+        requires std::derived_from<T, ManagedObject> Argument(std::shared_ptr<T> object) : object_(std::move(object)) {}
 
         const Value& value() const { return value_; }
         const std::shared_ptr<ManagedObject>& object() const { return object_; }
@@ -64,7 +62,8 @@ public:
     bool evaluate(const Value& object) const;
 
     // The objects (or list items) that satisfy the predicate, in their order.
-    std::vector<std::shared_ptr<ManagedObject>> filter(const std::vector<std::shared_ptr<ManagedObject>>& objects) const;
+    std::vector<std::shared_ptr<ManagedObject>> filter(
+        const std::vector<std::shared_ptr<ManagedObject>>& objects) const;
     Value filter(const Value& list) const;
 
     // The predicate written back as a format text with its values in place (for logs).
@@ -72,8 +71,20 @@ public:
 
     // Parsed form. Public so that the parser can build it; not meant for callers.
     enum class Kind { True, False, And, Or, Not, Comparison };
-    enum class Operator { Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual, In, BeginsWith, EndsWith,
-                          Contains, Like, Between };
+    enum class Operator {
+        Equal,
+        NotEqual,
+        Less,
+        LessEqual,
+        Greater,
+        GreaterEqual,
+        In,
+        BeginsWith,
+        EndsWith,
+        Contains,
+        Like,
+        Between
+    };
     enum class Quantifier { None_, Any, All, NoneOf };
     struct Expression {
         enum class Kind { Constant, Object, KeyPath, Self, List } kind = Kind::Constant;

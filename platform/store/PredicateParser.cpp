@@ -9,13 +9,18 @@
 namespace platform {
 
 namespace {
-bool isIdentifierStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '@'; }
-bool isIdentifierPart(char c) { return isIdentifierStart(c) || std::isdigit(static_cast<unsigned char>(c)) || c == '.'; }
+bool isIdentifierStart(char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '@';
+}
+bool isIdentifierPart(char c) {
+    return isIdentifierStart(c) || std::isdigit(static_cast<unsigned char>(c)) || c == '.';
+}
 
 bool isKeyword(const std::string& word) {
-    static const char* keywords[] = {"AND", "OR", "NOT", "IN", "BEGINSWITH", "ENDSWITH", "CONTAINS", "LIKE",
-                                     "MATCHES", "BETWEEN", "ANY", "ALL", "NONE", "SOME", "TRUEPREDICATE",
-                                     "FALSEPREDICATE"};
+    static const char* keywords[] = {"AND",        "OR",       "NOT",           "IN",
+                                     "BEGINSWITH", "ENDSWITH", "CONTAINS",      "LIKE",
+                                     "MATCHES",    "BETWEEN",  "ANY",           "ALL",
+                                     "NONE",       "SOME",     "TRUEPREDICATE", "FALSEPREDICATE"};
     for (auto k : keywords)
         if (text::equalsIgnoringCase(word, k)) return true;
     return false;
@@ -42,8 +47,8 @@ Predicate::Expression constant(Value value) {
 }  // namespace
 
 void PredicateParser::fail(const std::string& why, std::size_t position) const {
-    raise("InvalidArgumentException",
-          "Unable to parse the format string \"" + std::string(text_) + "\" at " + std::to_string(position) + ": " + why);
+    raise("InvalidArgumentException", "Unable to parse the format string \"" + std::string(text_) + "\" at " +
+                                          std::to_string(position) + ": " + why);
 }
 
 // MARK: tokens
@@ -116,8 +121,8 @@ PredicateParser::Token PredicateParser::next() {
         token.text = std::string(1, conversion);
         return token;
     }
-    static const char* operators[] = {"==", "!=", "<>", "<=", "=<", ">=", "=>", "&&", "||", "=", "<", ">",
-                                      "!",  "(",  ")",  "{",  "}",  ",",  "[",  "]",  "-"};
+    static const char* operators[] = {"==", "!=", "<>", "<=", "=<", ">=", "=>", "&&", "||", "=", "<",
+                                      ">",  "!",  "(",  ")",  "{",  "}",  ",",  "[",  "]",  "-"};
     for (auto op : operators) {
         std::string_view candidate(op);
         if (text_.substr(position_, candidate.size()) == candidate) {
@@ -194,8 +199,10 @@ Predicate::Ptr PredicateParser::parseComparison() {
     auto predicate = std::make_shared<Predicate>();
     predicate->kind = Predicate::Kind::Comparison;
     if (takeKeyword("ANY") || takeKeyword("SOME")) predicate->quantifier = Predicate::Quantifier::Any;
-    else if (takeKeyword("ALL")) predicate->quantifier = Predicate::Quantifier::All;
-    else if (takeKeyword("NONE")) predicate->quantifier = Predicate::Quantifier::NoneOf;
+    else if (takeKeyword("ALL"))
+        predicate->quantifier = Predicate::Quantifier::All;
+    else if (takeKeyword("NONE"))
+        predicate->quantifier = Predicate::Quantifier::NoneOf;
     predicate->left = parseExpression();
     if (!parseOperator(*predicate)) fail("expected a comparison operator", peek().position);
     auto at = peek().position;
@@ -210,13 +217,14 @@ Predicate::Ptr PredicateParser::parseComparison() {
 
 bool PredicateParser::parseOperator(Predicate& predicate) {
     using Op = Predicate::Operator;
-    static const std::pair<const char*, Op> symbols[] = {
-        {"==", Op::Equal},        {"=", Op::Equal},   {"!=", Op::NotEqual},       {"<>", Op::NotEqual},
-        {"<=", Op::LessEqual},    {"=<", Op::LessEqual}, {">=", Op::GreaterEqual}, {"=>", Op::GreaterEqual},
-        {"<", Op::Less},          {">", Op::Greater}};
+    static const std::pair<const char*, Op> symbols[] = {{"==", Op::Equal},        {"=", Op::Equal},
+                                                         {"!=", Op::NotEqual},     {"<>", Op::NotEqual},
+                                                         {"<=", Op::LessEqual},    {"=<", Op::LessEqual},
+                                                         {">=", Op::GreaterEqual}, {"=>", Op::GreaterEqual},
+                                                         {"<", Op::Less},          {">", Op::Greater}};
     static const std::pair<const char*, Op> words[] = {
-        {"IN", Op::In},           {"BEGINSWITH", Op::BeginsWith}, {"ENDSWITH", Op::EndsWith},
-        {"CONTAINS", Op::Contains}, {"LIKE", Op::Like},           {"BETWEEN", Op::Between}};
+        {"IN", Op::In},     {"BEGINSWITH", Op::BeginsWith}, {"ENDSWITH", Op::EndsWith}, {"CONTAINS", Op::Contains},
+        {"LIKE", Op::Like}, {"BETWEEN", Op::Between}};
     bool found = false;
     for (auto& [symbol, op] : symbols)
         if (!found && takeOperator(symbol)) predicate.op = op, found = true;
@@ -232,8 +240,10 @@ bool PredicateParser::parseOperator(Predicate& predicate) {
         if (options.type != Token::Type::Identifier) fail("expected comparison options", options.position);
         for (char o : text::lowercased(options.text)) {
             if (o == 'c') predicate.caseInsensitive = true;
-            else if (o == 'd') predicate.diacriticInsensitive = true;
-            else if (o != 'n') fail("unknown comparison option", options.position);
+            else if (o == 'd')
+                predicate.diacriticInsensitive = true;
+            else if (o != 'n')
+                fail("unknown comparison option", options.position);
         }
         if (!takeOperator("]")) fail("missing ']'", peek().position);
     }
@@ -259,7 +269,8 @@ Predicate::Expression PredicateParser::parseExpression() {
                 if (number.kind != Predicate::Expression::Kind::Constant || !number.constant.is_number())
                     fail("'-' must precede a number", token.position);
                 if (number.constant.is_number_integer()) number.constant = -number.constant.get<std::int64_t>();
-                else number.constant = -number.constant.get<double>();
+                else
+                    number.constant = -number.constant.get<double>();
                 return number;
             }
             if (token.text == "{") {
@@ -318,7 +329,11 @@ Predicate::Expression PredicateParser::placeholderExpression(const Token& token)
             e.keyPath = splitKeyPath(value.get<std::string>());
             return e;
         }
-        case 'f': case 'F': case 'g': case 'G': case 'e': {
+        case 'f':
+        case 'F':
+        case 'g':
+        case 'G':
+        case 'e': {
             if (value.is_number()) return constant(value.get<double>());
             if (value.is_boolean()) return constant(value.get<bool>() ? 1.0 : 0.0);
             if (value.is_string()) return constant(text::doubleValue(value.get<std::string>()));

@@ -32,7 +32,7 @@ void makePrivate(const std::filesystem::path& path) {
 }  // namespace
 
 SQLiteDatabase::~SQLiteDatabase() {
-    cache_.clear();  // statements are finalised before the connection closes
+    cache_.clear();         // statements are finalised before the connection closes
     checkpointer_.reset();  // its connection closes first: this one, the last, checkpoints the whole log
     sqlite3_close_v2(db_);
 }
@@ -78,7 +78,8 @@ std::unique_ptr<SQLiteDatabase> SQLiteDatabase::open(const std::filesystem::path
         database->execute("PRAGMA journal_mode = MEMORY");
     }
     if (!database->isReadOnly()) database->execute("PRAGMA journal_mode = WAL");
-    if (!database->isReadOnly() && path != ":memory:") database->checkpointer_ = std::make_unique<WALCheckpointer>(db, path);
+    if (!database->isReadOnly() && path != ":memory:")
+        database->checkpointer_ = std::make_unique<WALCheckpointer>(db, path);
     if (!database->creating_) database->execute("PRAGMA synchronous = NORMAL");
     return database;
 }
@@ -112,7 +113,8 @@ SQLiteStatement* SQLiteDatabase::cached(const std::string& sql, bool clearBindin
     auto it = cache_.find(sql);
     if (it != cache_.end()) {
         if (clearBindings) it->second->reset();
-        else it->second->resetKeepingBindings();
+        else
+            it->second->resetKeepingBindings();
         return it->second.get();
     }
     sqlite3_stmt* statement = nullptr;
@@ -137,9 +139,13 @@ bool SQLiteDatabase::isDamage(int code) {
 
 StoreError SQLiteDatabase::engineError(int code) { return StoreError{"SQLite", code, sqlite3_errstr(code)}; }
 
-StoreError SQLiteDatabase::damagedFile(const std::string& message) { return StoreError{"Store", SQLITE_CORRUPT, message}; }
+StoreError SQLiteDatabase::damagedFile(const std::string& message) {
+    return StoreError{"Store", SQLITE_CORRUPT, message};
+}
 
-StoreError SQLiteDatabase::noDatabase(const std::string& message) { return StoreError{"Store", SQLITE_NOTADB, message}; }
+StoreError SQLiteDatabase::noDatabase(const std::string& message) {
+    return StoreError{"Store", SQLITE_NOTADB, message};
+}
 
 bool SQLiteDatabase::quickCheck(StoreError* error) {
     auto check = prepare("PRAGMA quick_check(1)");

@@ -23,7 +23,8 @@ void SQLiteStatement::bindTextKept(int index, std::string_view text) {
 void SQLiteStatement::bindBlob(int index, const void* bytes, std::size_t size) {
     // A zero-length blob is still a blob, not NULL.
     if (size == 0) sqlite3_bind_zeroblob(statement_, index, 0);
-    else sqlite3_bind_blob64(statement_, index, bytes, size, SQLITE_TRANSIENT);
+    else
+        sqlite3_bind_blob64(statement_, index, bytes, size, SQLITE_TRANSIENT);
 }
 
 int SQLiteStatement::step() { return sqlite3_step(statement_); }

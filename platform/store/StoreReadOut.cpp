@@ -47,7 +47,8 @@ Value readOutValue(sqlite3_stmt* s, int column, const AttributeDescription& a) {
         }
         default: {
             auto bytes = static_cast<const char*>(sqlite3_column_blob(s, column));
-            raw = attributevalues::binaryOf(std::string(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(s, column))));
+            raw = attributevalues::binaryOf(
+                std::string(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(s, column))));
             break;
         }
     }
@@ -72,8 +73,8 @@ bool needsTemporaryStorage(sqlite3* db, const std::string& sql) {
     while (!needs && (rc = sqlite3_step(explain)) == SQLITE_ROW) {
         auto op = reinterpret_cast<const char*>(sqlite3_column_text(explain, 1));
         const std::string opcode = op ? op : "";
-        needs = opcode == "SorterOpen" || opcode == "OpenEphemeral" || opcode == "OpenAutoindex" ||
-                opcode == "OpenPseudo";
+        needs =
+            opcode == "SorterOpen" || opcode == "OpenEphemeral" || opcode == "OpenAutoindex" || opcode == "OpenPseudo";
     }
     sqlite3_finalize(explain);
     return needs;
@@ -181,7 +182,8 @@ StoreReadOut::~StoreReadOut() = default;
 
 sqlite3* StoreReadOut::openHostile(const std::filesystem::path& file, bool made) {
     // Read-only where SQLite allows it (a file in log mode without its shared-memory file needs to write one).
-    for (int flags : {made ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY, SQLITE_OPEN_READWRITE}) {
+    for (int flags :
+         {made ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY, SQLITE_OPEN_READWRITE}) {
         sqlite3* db = nullptr;
         if (sqlite3_open_v2(file.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
             sqlite3_close_v2(db);
@@ -250,8 +252,8 @@ StoreReadOut::TableRead StoreReadOut::readTable(sqlite3* db, const EntityDescrip
             if (s.columnInteger(1) != 0) continue;
             const auto name = s.columnText(0);
             if (name == kRecordKeyColumn) hasKey = true;
-            else if (auto* a = entity.attribute(name); a && !a->transient &&
-                     std::find(columns.begin(), columns.end(), a) == columns.end())
+            else if (auto* a = entity.attribute(name);
+                     a && !a->transient && std::find(columns.begin(), columns.end(), a) == columns.end())
                 columns.push_back(a);
         }
     }
@@ -353,7 +355,8 @@ sqlite3* StoreReadOut::recoverFromPages(const std::string& table, std::size_t ma
         return nullptr;
     }
     sqlite3_progress_handler(
-        input, 1000, [](void*) { return currentWork && static_cast<const Work*>(currentWork)->over() ? 1 : 0; }, nullptr);
+        input, 1000, [](void*) { return currentWork && static_cast<const Work*>(currentWork)->over() ? 1 : 0; },
+        nullptr);
     Collecting collecting;
     collecting.table = table;
     collecting.maximumRows = maximumRecords;
@@ -367,8 +370,7 @@ sqlite3* StoreReadOut::recoverFromPages(const std::string& table, std::size_t ma
     sqlite3_set_authorizer(collecting.db, authorizeCollecting, &collecting);
     if (sqlite3_recover* recovery = sqlite3_recover_init_sql(input, "main", collect, &collecting)) {
         while (sqlite3_recover_step(recovery) == SQLITE_OK && !collecting.over() &&
-               collecting.rows < collecting.maximumRows) {
-        }
+               collecting.rows < collecting.maximumRows) {}
         sqlite3_recover_finish(recovery);
     }
     sqlite3_close_v2(input);

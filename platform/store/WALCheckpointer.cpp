@@ -34,7 +34,8 @@ int WALCheckpointer::onCommit(void* self, sqlite3* db, const char* schema, int p
         }
         if (checkpointer->asked_ || checkpointer->stopping_) return SQLITE_OK;
         checkpointer->asked_ = true;
-        if (!checkpointer->thread_.joinable()) checkpointer->thread_ = std::thread([checkpointer] { checkpointer->run(); });
+        if (!checkpointer->thread_.joinable())
+            checkpointer->thread_ = std::thread([checkpointer] { checkpointer->run(); });
     }
     checkpointer->wake_.notify_one();
     return SQLITE_OK;
@@ -70,7 +71,8 @@ void WALCheckpointer::run() {
         running_ = true;
         lock.unlock();
         int rc = db ? sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) : SQLITE_OK;
-        if (rc != SQLITE_OK && rc != SQLITE_BUSY) Log::error(std::string("Store: checkpoint failed: ") + sqlite3_errstr(rc));
+        if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+            Log::error(std::string("Store: checkpoint failed: ") + sqlite3_errstr(rc));
         lock.lock();
         running_ = false;
         ++count_;

@@ -9,9 +9,9 @@ namespace platform {
 namespace {
 const Color kSheetBackground = Color::white(0.97);
 const Color kSheetLine = Color::white(0.78);
-const Color kSheetTitle = Color::white(0.4);                    // 6.4:1 on the sheet
-const Color kSheetDestructive = Color::rgba(0.8, 0.1, 0.1);     // 5.4:1 on the sheet
-const Color kSheetButtonTint = Color::rgba(0, 0.48, 1);         // 3.8:1 on the sheet
+const Color kSheetTitle = Color::white(0.4);                 // 6.4:1 on the sheet
+const Color kSheetDestructive = Color::rgba(0.8, 0.1, 0.1);  // 5.4:1 on the sheet
+const Color kSheetButtonTint = Color::rgba(0, 0.48, 1);      // 3.8:1 on the sheet
 constexpr double kSheetTitleHeight = 30;
 }  // namespace
 
@@ -50,7 +50,8 @@ std::shared_ptr<Button> ActionSheet::buttonAtIndex(int index) const {
 bool ActionSheet::accessibilityPerformEscape() {
     if (!visible_) return false;
     if (cancelButtonIndex_ >= 0) tapButtonAtIndex(cancelButtonIndex_);
-    else dismissWithClickedButtonIndex(-1, true);
+    else
+        dismissWithClickedButtonIndex(-1, true);
     return true;
 }
 
@@ -90,9 +91,11 @@ void ActionSheet::rebuildButtons() {
         button->titleLabel()->setFont(i == cancelButtonIndex_ ? Font::boldSystemFont(17) : Font::systemFont(17));
         button->titleLabel()->setLineBreakMode(LineBreakMode::TruncateTail);
         button->setFrame(Rect::make(10, y, bounds().width() - 20, buttonHeight));
-        button->addAction([weak, i](Control&) {
-            if (auto me = weak.lock()) me->tapButtonAtIndex(i);
-        }, ControlEventTouchUpInside);
+        button->addAction(
+            [weak, i](Control&) {
+                if (auto me = weak.lock()) me->tapButtonAtIndex(i);
+            },
+            ControlEventTouchUpInside);
         y += buttonHeight;
         addSubview(button);
         buttons_.push_back(button);

@@ -95,9 +95,11 @@ void AlertView::rebuildButtons() {
         button->setTitleColor(kAlertButtonTint);
         button->titleLabel()->setFont(i == cancelButtonIndex_ ? Font::boldSystemFont(17) : Font::systemFont(17));
         button->titleLabel()->setLineBreakMode(LineBreakMode::TruncateTail);
-        button->addAction([weak, i](Control&) {
-            if (auto me = weak.lock()) me->tapButtonAtIndex(i);
-        }, ControlEventTouchUpInside);
+        button->addAction(
+            [weak, i](Control&) {
+                if (auto me = weak.lock()) me->tapButtonAtIndex(i);
+            },
+            ControlEventTouchUpInside);
         auto line = View::create();
         line->setBackgroundColor(kAlertSeparator);
         panel_->addSubview(line);
@@ -133,16 +135,18 @@ void AlertView::layoutSubviews() {
     for (int i = 0; i < count; ++i) {
         Rect frame;
         if (count == 2) frame = Rect::make(i * kPanelWidth / 2, y, kPanelWidth / 2, kButtonHeight);
-        else frame = Rect::make(0, y + i * kButtonHeight, kPanelWidth, kButtonHeight);
+        else
+            frame = Rect::make(0, y + i * kButtonHeight, kPanelWidth, kButtonHeight);
         buttons_[size_t(i)]->setFrame(frame);
         // A line above each row, and between two buttons side by side.
-        separators_[size_t(i)]->setFrame(count == 2 && i == 1 ? Rect::make(frame.minX(), frame.minY(), kAlertHairline, frame.height())
-                                                              : Rect::make(0, frame.minY(), kPanelWidth, kAlertHairline));
+        separators_[size_t(i)]->setFrame(count == 2 && i == 1
+                                             ? Rect::make(frame.minX(), frame.minY(), kAlertHairline, frame.height())
+                                             : Rect::make(0, frame.minY(), kPanelWidth, kAlertHairline));
     }
     y += count == 2 ? kButtonHeight : count * kButtonHeight;
     const double height = std::min(y, std::max(0.0, screen.height() - 40));
-    panel_->setFrame(Rect::make(std::round((screen.width() - kPanelWidth) / 2), std::round((screen.height() - height) / 2),
-                                kPanelWidth, height));
+    panel_->setFrame(Rect::make(std::round((screen.width() - kPanelWidth) / 2),
+                                std::round((screen.height() - height) / 2), kPanelWidth, height));
 }
 
 void AlertView::moveToWindow(const std::shared_ptr<Window>& window) {

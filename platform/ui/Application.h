@@ -21,7 +21,10 @@ enum class InterfaceOrientation { Portrait = 1, PortraitUpsideDown = 2, Landscap
 
 // Remote-notification types (a mask).
 enum NotificationType : unsigned {
-    NotificationTypeNone = 0, NotificationTypeBadge = 1, NotificationTypeSound = 2, NotificationTypeAlert = 4
+    NotificationTypeNone = 0,
+    NotificationTypeBadge = 1,
+    NotificationTypeSound = 2,
+    NotificationTypeAlert = 4
 };
 
 // The application's delegate: launch, activity changes, termination, incoming addresses and push.
@@ -79,7 +82,7 @@ public:
     bool launch(const Value& options = nullptr);  // finish launching, then become active
     void becomeActive();
     void resignActive();
-    void enterBackground();    // resigns active first when active
+    void enterBackground();  // resigns active first when active
     void enterForeground();
     void terminate();
     void receiveMemoryWarning();
@@ -121,7 +124,9 @@ public:
     bool isIdleTimerDisabled() const { return idleTimerDisabled_; }
     void setIdleTimerDisabled(bool disabled) { idleTimerDisabled_ = disabled; }
     void beginIgnoringInteractionEvents() { ++ignoringInteraction_; }
-    void endIgnoringInteractionEvents() { if (ignoringInteraction_ > 0) --ignoringInteraction_; }
+    void endIgnoringInteractionEvents() {
+        if (ignoringInteraction_ > 0) --ignoringInteraction_;
+    }
     bool isIgnoringInteractionEvents() const { return ignoringInteraction_ > 0; }
 
     // Addresses outside the application.

@@ -19,7 +19,8 @@ void AttributedString::addFont(const Font& font, size_t location, size_t length)
 std::optional<Color> AttributedString::foregroundColorAt(size_t index) const {
     std::optional<Color> color;
     for (auto& run : runs)
-        if (run.foregroundColor && index >= run.location && index < run.location + run.length) color = run.foregroundColor;
+        if (run.foregroundColor && index >= run.location && index < run.location + run.length)
+            color = run.foregroundColor;
     return color;
 }
 

@@ -48,8 +48,8 @@ std::shared_ptr<BarButtonItem> BarButtonItem::createWithCustomView(std::shared_p
     return item;
 }
 
-std::shared_ptr<BarButtonItem> BarButtonItem::createWithSystemItem(BarButtonSystemItem system, std::weak_ptr<void> target,
-                                                                   Action action) {
+std::shared_ptr<BarButtonItem> BarButtonItem::createWithSystemItem(BarButtonSystemItem system,
+                                                                   std::weak_ptr<void> target, Action action) {
     auto item = made();
     item->systemItem_ = system;
     item->title_ = systemTitle(system);

@@ -15,9 +15,31 @@ namespace platform {
 class View;
 
 enum class BarButtonItemStyle { Plain, Bordered, Done };
-enum class BarButtonSystemItem { Done, Cancel, Edit, Save, Add, FlexibleSpace, FixedSpace, Compose, Reply, Action,
-                                 Organize, Bookmarks, Search, Refresh, Stop, Camera, Trash, Play, Pause, Rewind,
-                                 FastForward, Undo, Redo };
+enum class BarButtonSystemItem {
+    Done,
+    Cancel,
+    Edit,
+    Save,
+    Add,
+    FlexibleSpace,
+    FixedSpace,
+    Compose,
+    Reply,
+    Action,
+    Organize,
+    Bookmarks,
+    Search,
+    Refresh,
+    Stop,
+    Camera,
+    Trash,
+    Play,
+    Pause,
+    Rewind,
+    FastForward,
+    Undo,
+    Redo
+};
 
 // An item of a navigation bar: a title or image with a target and action, or a custom view. Appearance
 // settings for this class apply when an item is created.
@@ -25,13 +47,14 @@ class BarButtonItem : public Object, public InterfaceObject {
 public:
     using Action = std::function<void(BarButtonItem&)>;
 
-    static std::shared_ptr<BarButtonItem> create(const std::string& title, BarButtonItemStyle style = BarButtonItemStyle::Plain,
+    static std::shared_ptr<BarButtonItem> create(const std::string& title,
+                                                 BarButtonItemStyle style = BarButtonItemStyle::Plain,
                                                  std::weak_ptr<void> target = {}, Action action = {});
     static std::shared_ptr<BarButtonItem> createWithImage(std::shared_ptr<Image> image, BarButtonItemStyle style,
                                                           std::weak_ptr<void> target = {}, Action action = {});
     static std::shared_ptr<BarButtonItem> createWithCustomView(std::shared_ptr<View> view);
-    static std::shared_ptr<BarButtonItem> createWithSystemItem(BarButtonSystemItem item, std::weak_ptr<void> target = {},
-                                                               Action action = {});
+    static std::shared_ptr<BarButtonItem> createWithSystemItem(BarButtonSystemItem item,
+                                                               std::weak_ptr<void> target = {}, Action action = {});
     BarButtonItem() = default;
 
     const std::string& title() const { return title_; }

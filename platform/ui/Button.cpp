@@ -39,7 +39,8 @@ Button::Button(Rect frame, ButtonType type) : Control(frame), type_(type) {
     addSubview(titleLabel_);
     if (type == ButtonType::DetailDisclosure || type == ButtonType::InfoLight || type == ButtonType::InfoDark) {
         images_[ControlStateNormal] = infoImage(type == ButtonType::InfoLight ? Color::whiteColor() : systemBlue);
-        if (frame.size.width <= 0 || frame.size.height <= 0) setFrame(Rect::make(frame.origin.x, frame.origin.y, kInfoButtonSize, kInfoButtonSize));
+        if (frame.size.width <= 0 || frame.size.height <= 0)
+            setFrame(Rect::make(frame.origin.x, frame.origin.y, kInfoButtonSize, kInfoButtonSize));
     }
     refreshContent();
 }
@@ -68,7 +69,8 @@ std::optional<std::string> Button::titleForState(unsigned state) const {
 
 void Button::setAttributedTitle(std::optional<AttributedString> title, unsigned state) {
     if (title) attributedTitles_[state] = *title;
-    else attributedTitles_.erase(state);
+    else
+        attributedTitles_.erase(state);
     refreshContent();
 }
 
@@ -150,7 +152,8 @@ void Button::setHighlighted(bool highlighted) {
 void Button::refreshContent() {
     unsigned s = state();
     if (auto attributed = attributedTitleForState(s)) titleLabel_->setAttributedText(*attributed);
-    else titleLabel_->setText(titleForState(s).value_or(""));
+    else
+        titleLabel_->setText(titleForState(s).value_or(""));
     titleLabel_->setTextColor(titleColorForState(s));
     titleLabel_->setShadowColor(titleShadowColorForState(s));
     titleLabel_->setHidden(titleLabel_->text().empty());
@@ -183,11 +186,12 @@ void Button::layoutSubviews() {
         case ContentHorizontalAlignment::Right: x = content.maxX() - total; break;
         default: x = content.minX() + (content.width() - total) / 2; break;
     }
-    imageView_->setFrame(Rect::make(x, content.minY() + (content.height() - image.height) / 2, image.width, image.height)
-                             .inset(imageEdgeInsets_));
-    titleLabel_->setFrame(Rect::make(x + image.width, content.minY() + (content.height() - title.height) / 2, title.width,
-                                     title.height)
-                              .inset(titleEdgeInsets_));
+    imageView_->setFrame(
+        Rect::make(x, content.minY() + (content.height() - image.height) / 2, image.width, image.height)
+            .inset(imageEdgeInsets_));
+    titleLabel_->setFrame(
+        Rect::make(x + image.width, content.minY() + (content.height() - title.height) / 2, title.width, title.height)
+            .inset(titleEdgeInsets_));
 }
 
 std::vector<ImagePlacement> Button::imagePlacements() const {

@@ -118,9 +118,10 @@ void CollectionView::ensureGeometry() {
     for (int s = 0; s < sections; ++s) {
         int items = std::max(0, ds->numberOfItemsInSection(*this, s));
         itemCounts_.push_back(items);
-        EdgeInsets inset = (d ? d->insetForSectionAtIndex(*this, layout, s) : std::nullopt).value_or(layout.sectionInset());
-        double lineSpacing =
-            (d ? d->minimumLineSpacingForSectionAtIndex(*this, layout, s) : std::nullopt).value_or(layout.minimumLineSpacing());
+        EdgeInsets inset =
+            (d ? d->insetForSectionAtIndex(*this, layout, s) : std::nullopt).value_or(layout.sectionInset());
+        double lineSpacing = (d ? d->minimumLineSpacingForSectionAtIndex(*this, layout, s) : std::nullopt)
+                                 .value_or(layout.minimumLineSpacing());
         double itemSpacing = (d ? d->minimumInteritemSpacingForSectionAtIndex(*this, layout, s) : std::nullopt)
                                  .value_or(layout.minimumInteritemSpacing());
         double leadAlong = horizontal ? inset.left : inset.top, trailAlong = horizontal ? inset.right : inset.bottom;
@@ -185,7 +186,8 @@ void CollectionView::layoutSubviews() {
     Rect visibleRect = bounds();
     auto inView = [&](const Rect& frame) {
         return frame.width() > 0 && frame.height() > 0 && frame.minX() < visibleRect.maxX() &&
-               frame.maxX() > visibleRect.minX() && frame.minY() < visibleRect.maxY() && frame.maxY() > visibleRect.minY();
+               frame.maxX() > visibleRect.minX() && frame.minY() < visibleRect.maxY() &&
+               frame.maxY() > visibleRect.minY();
     };
     std::map<IndexPath, Rect> wanted;
     for (auto& item : frames_)
@@ -239,24 +241,27 @@ std::optional<IndexPath> CollectionView::indexPathForCell(const CollectionViewCe
     return std::nullopt;
 }
 
-void CollectionView::scrollToItemAtIndexPath(IndexPath indexPath, CollectionViewScrollPosition position, bool animated) {
+void CollectionView::scrollToItemAtIndexPath(IndexPath indexPath, CollectionViewScrollPosition position,
+                                             bool animated) {
     auto frame = frameForItemAtIndexPath(indexPath);
     if (!frame) raise("InvalidArgument", "no item at " + indexPath.description());
     Rect b = bounds();
     Point offset = b.origin;
     switch (position) {
-    case CollectionViewScrollPosition::Left: offset.x = frame->minX(); break;
-    case CollectionViewScrollPosition::CenteredHorizontally: offset.x = frame->midX() - b.width() / 2; break;
-    case CollectionViewScrollPosition::Right: offset.x = frame->maxX() - b.width(); break;
-    case CollectionViewScrollPosition::Top: offset.y = frame->minY(); break;
-    case CollectionViewScrollPosition::CenteredVertically: offset.y = frame->midY() - b.height() / 2; break;
-    case CollectionViewScrollPosition::Bottom: offset.y = frame->maxY() - b.height(); break;
-    case CollectionViewScrollPosition::None:
-        if (frame->minX() < b.minX() || frame->width() > b.width()) offset.x = frame->minX();
-        else if (frame->maxX() > b.maxX()) offset.x = frame->maxX() - b.width();
-        if (frame->minY() < b.minY() || frame->height() > b.height()) offset.y = frame->minY();
-        else if (frame->maxY() > b.maxY()) offset.y = frame->maxY() - b.height();
-        break;
+        case CollectionViewScrollPosition::Left: offset.x = frame->minX(); break;
+        case CollectionViewScrollPosition::CenteredHorizontally: offset.x = frame->midX() - b.width() / 2; break;
+        case CollectionViewScrollPosition::Right: offset.x = frame->maxX() - b.width(); break;
+        case CollectionViewScrollPosition::Top: offset.y = frame->minY(); break;
+        case CollectionViewScrollPosition::CenteredVertically: offset.y = frame->midY() - b.height() / 2; break;
+        case CollectionViewScrollPosition::Bottom: offset.y = frame->maxY() - b.height(); break;
+        case CollectionViewScrollPosition::None:
+            if (frame->minX() < b.minX() || frame->width() > b.width()) offset.x = frame->minX();
+            else if (frame->maxX() > b.maxX())
+                offset.x = frame->maxX() - b.width();
+            if (frame->minY() < b.minY() || frame->height() > b.height()) offset.y = frame->minY();
+            else if (frame->maxY() > b.maxY())
+                offset.y = frame->maxY() - b.height();
+            break;
     }
     Point min = minimumContentOffset(), max = maximumContentOffset();
     offset.x = std::clamp(offset.x, min.x, max.x);

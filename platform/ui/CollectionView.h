@@ -59,7 +59,8 @@ class CollectionView : public ScrollView {
 public:
     using CellFactory = std::function<std::shared_ptr<CollectionViewCell>()>;
 
-    static std::shared_ptr<CollectionView> create(Rect frame = {}, std::shared_ptr<CollectionViewFlowLayout> layout = nullptr);
+    static std::shared_ptr<CollectionView> create(Rect frame = {},
+                                                  std::shared_ptr<CollectionViewFlowLayout> layout = nullptr);
     explicit CollectionView(Rect frame = {}, std::shared_ptr<CollectionViewFlowLayout> layout = nullptr);
 
     std::shared_ptr<CollectionViewDataSource> dataSource() const { return dataSource_.lock(); }
@@ -94,7 +95,8 @@ public:
 
     // Selection.
     std::optional<IndexPath> indexPathForSelectedItem() const { return selected_; }
-    void selectItemAtIndexPath(std::optional<IndexPath> indexPath, bool animated, CollectionViewScrollPosition position);
+    void selectItemAtIndexPath(std::optional<IndexPath> indexPath, bool animated,
+                               CollectionViewScrollPosition position);
     void deselectItemAtIndexPath(IndexPath indexPath, bool animated);
     // A user's tap on an item: shouldSelect, the old item deselected, didSelect.
     void userSelectItemAtIndexPath(IndexPath indexPath);
@@ -119,9 +121,9 @@ private:
     std::shared_ptr<CollectionViewFlowLayout> layout_;
 
     bool geometryValid_ = false;
-    Size geometrySize_;                   // the bounds size the geometry was made for
+    Size geometrySize_;  // the bounds size the geometry was made for
     std::vector<int> itemCounts_;
-    std::vector<ItemFrame> frames_;       // every item, in index-path order
+    std::vector<ItemFrame> frames_;  // every item, in index-path order
     Size computedContentSize_;
     std::map<IndexPath, std::shared_ptr<CollectionViewCell>> visible_;
     std::map<std::string, std::vector<std::shared_ptr<CollectionViewCell>>> reuseQueues_;

@@ -52,7 +52,8 @@ void Control::touchesBegan(const Touches& touches, const Event*) {
 void Control::touchesMoved(const Touches& touches, const Event*) {
     if (!tracking_ || touches.empty()) return;
     bool inside = pointInside(touches.front().locationInView(this), nullptr);
-    if (inside != touchInside_) sendActionsForControlEvents(inside ? ControlEventTouchDragEnter : ControlEventTouchDragExit);
+    if (inside != touchInside_)
+        sendActionsForControlEvents(inside ? ControlEventTouchDragEnter : ControlEventTouchDragExit);
     touchInside_ = inside;
     setHighlighted(inside);
     sendActionsForControlEvents(inside ? ControlEventTouchDragInside : ControlEventTouchDragOutside);

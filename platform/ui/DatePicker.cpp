@@ -88,26 +88,26 @@ std::function<std::string(int)> countColumn(int value, int step, int last, const
 void DatePicker::drawRect(GraphicsContext& context, Rect) {
     std::vector<DateColumn> columns;
     switch (mode_) {
-    case DatePickerMode::Date:
-        columns = {{1, steppedDate(date_, Calendar::Day, 1, "d")},
-                   {2, steppedDate(date_, Calendar::Month, 1, "MMMM")},
-                   {1.3, steppedDate(date_, Calendar::Year, 1, "y")}};
-        break;
-    case DatePickerMode::Time:
-        columns = {{1, steppedDate(date_, Calendar::Hour, 1, "HH")},
-                   {1, steppedDate(date_, Calendar::Minute, minuteInterval_, "mm")}};
-        break;
-    case DatePickerMode::DateAndTime:
-        columns = {{2.4, steppedDate(date_, Calendar::Day, 1, "EEE d MMM")},
-                   {1, steppedDate(date_, Calendar::Hour, 1, "HH")},
-                   {1, steppedDate(date_, Calendar::Minute, minuteInterval_, "mm")}};
-        break;
-    case DatePickerMode::CountDownTimer: {
-        const int minutes = std::max(0, int(countDownDuration_ / 60));
-        columns = {{1, countColumn(std::min(23, minutes / 60), 1, 23, "h")},
-                   {1, countColumn(minutes % 60 / minuteInterval_ * minuteInterval_, minuteInterval_, 59, "min")}};
-        break;
-    }
+        case DatePickerMode::Date:
+            columns = {{1, steppedDate(date_, Calendar::Day, 1, "d")},
+                       {2, steppedDate(date_, Calendar::Month, 1, "MMMM")},
+                       {1.3, steppedDate(date_, Calendar::Year, 1, "y")}};
+            break;
+        case DatePickerMode::Time:
+            columns = {{1, steppedDate(date_, Calendar::Hour, 1, "HH")},
+                       {1, steppedDate(date_, Calendar::Minute, minuteInterval_, "mm")}};
+            break;
+        case DatePickerMode::DateAndTime:
+            columns = {{2.4, steppedDate(date_, Calendar::Day, 1, "EEE d MMM")},
+                       {1, steppedDate(date_, Calendar::Hour, 1, "HH")},
+                       {1, steppedDate(date_, Calendar::Minute, minuteInterval_, "mm")}};
+            break;
+        case DatePickerMode::CountDownTimer: {
+            const int minutes = std::max(0, int(countDownDuration_ / 60));
+            columns = {{1, countColumn(std::min(23, minutes / 60), 1, 23, "h")},
+                       {1, countColumn(minutes % 60 / minuteInterval_ * minuteInterval_, minuteInterval_, 59, "min")}};
+            break;
+        }
     }
     const Rect b = bounds();
     double total = 0;
@@ -116,7 +116,8 @@ void DatePicker::drawRect(GraphicsContext& context, Rect) {
     double x = b.minX();
     for (const auto& column : columns) {
         const double width = b.width() * column.weight / total;
-        wheels.push_back(PickerView::Wheel{Rect::make(x, b.midY() - kDateRowHeight / 2, width, kDateRowHeight), column.title});
+        wheels.push_back(
+            PickerView::Wheel{Rect::make(x, b.midY() - kDateRowHeight / 2, width, kDateRowHeight), column.title});
         x += width;
     }
     PickerView::drawWheels(context, b, wheels, true);

@@ -6,8 +6,15 @@
 
 namespace platform {
 
-enum class DeviceOrientation { Unknown = 0, Portrait = 1, PortraitUpsideDown = 2, LandscapeLeft = 3, LandscapeRight = 4,
-                               FaceUp = 5, FaceDown = 6 };
+enum class DeviceOrientation {
+    Unknown = 0,
+    Portrait = 1,
+    PortraitUpsideDown = 2,
+    LandscapeLeft = 3,
+    LandscapeRight = 4,
+    FaceUp = 5,
+    FaceDown = 6
+};
 
 // The device's identity and the platform version. `platformVersionNumber` is what screens compare to pick
 // the older look (993 or less) or the newer one (above 993); the default is a newer-look platform.

@@ -48,15 +48,15 @@ std::shared_ptr<ViewRegistry> decorationRegistry() {
 
 const char* DrawnScreenFinding::ruleName(Rule rule) {
     switch (rule) {
-    case Rule::Contrast: return "contrast";
-    case Rule::CutShort: return "cut short";
-    case Rule::Overlap: return "overlap";
-    case Rule::UnderBar: return "under the bar";
-    case Rule::ShowsThrough: return "shows through";
-    case Rule::Invisible: return "invisible control";
-    case Rule::PictureContrast: return "picture contrast";
-    case Rule::Distorted: return "distorted picture";
-    case Rule::AccessoryMissing: return "accessory not drawn";
+        case Rule::Contrast: return "contrast";
+        case Rule::CutShort: return "cut short";
+        case Rule::Overlap: return "overlap";
+        case Rule::UnderBar: return "under the bar";
+        case Rule::ShowsThrough: return "shows through";
+        case Rule::Invisible: return "invisible control";
+        case Rule::PictureContrast: return "picture contrast";
+        case Rule::Distorted: return "distorted picture";
+        case Rule::AccessoryMissing: return "accessory not drawn";
     }
     return "?";
 }

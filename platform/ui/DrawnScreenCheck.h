@@ -15,12 +15,12 @@ class View;
 // tree's coordinates) and what was measured.
 struct DrawnScreenFinding {
     enum class Rule {
-        Contrast,      // a text does not stand out from what is drawn behind it (or is not drawn at all)
-        CutShort,      // a text is shortened or clipped, or runs out of its view or the screen
-        Overlap,       // two texts on each other, or a text on an icon
-        UnderBar,      // content under the navigation bar or the status strip
-        ShowsThrough,  // another screen shows around the screen on top
-        Invisible,     // a control whose pixels do not differ from what lies around it
+        Contrast,          // a text does not stand out from what is drawn behind it (or is not drawn at all)
+        CutShort,          // a text is shortened or clipped, or runs out of its view or the screen
+        Overlap,           // two texts on each other, or a text on an icon
+        UnderBar,          // content under the navigation bar or the status strip
+        ShowsThrough,      // another screen shows around the screen on top
+        Invisible,         // a control whose pixels do not differ from what lies around it
         PictureContrast,   // a picture that carries meaning does not stand out from what is drawn behind it
         Distorted,         // a picture drawn at another aspect ratio than its own
         AccessoryMissing,  // a row's accessory (a disclosure indicator, a check mark) asked for and not drawn

@@ -47,7 +47,9 @@ std::optional<Rect> opaqueFraction(const Image& image) {
     if (cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) return Rect::make(0, 0, 1, 1);  // no alpha
     // From each edge inwards to the first pixel that shows: an opaque picture takes one row and column each.
     auto shows = [&](int x, int y) {
-        return (*reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 4) >> 24) >= 26;
+        return (*reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride +
+                                                   static_cast<size_t>(x) * 4) >>
+                24) >= 26;
     };
     auto rowShows = [&](int y) {
         for (int x = 0; x < w; ++x)
@@ -92,7 +94,8 @@ bool isUniform(const Image& image) {
     const int columns = std::min(w, 32), rows = std::min(h, 32);
     for (int j = 0; j < rows; ++j)
         for (int i = 0; i < columns; ++i) {
-            const Color c = image.pixelAt(columns > 1 ? i * (w - 1) / (columns - 1) : 0, rows > 1 ? j * (h - 1) / (rows - 1) : 0);
+            const Color c =
+                image.pixelAt(columns > 1 ? i * (w - 1) / (columns - 1) : 0, rows > 1 ? j * (h - 1) / (rows - 1) : 0);
             if (std::fabs(c.alpha - first.alpha) > 0.02 || (first.alpha > 0 && distance(c, first) > 0.02)) return false;
         }
     return true;

@@ -36,8 +36,10 @@ public:
     };
     Area area(Rect rect) const {
         if (rect.isNull() || rect.isEmpty()) return {};
-        Area a{static_cast<int>(std::floor(rect.minX() * scale_ + 1e-6)), static_cast<int>(std::floor(rect.minY() * scale_ + 1e-6)),
-               static_cast<int>(std::ceil(rect.maxX() * scale_ - 1e-6)), static_cast<int>(std::ceil(rect.maxY() * scale_ - 1e-6))};
+        Area a{static_cast<int>(std::floor(rect.minX() * scale_ + 1e-6)),
+               static_cast<int>(std::floor(rect.minY() * scale_ + 1e-6)),
+               static_cast<int>(std::ceil(rect.maxX() * scale_ - 1e-6)),
+               static_cast<int>(std::ceil(rect.maxY() * scale_ - 1e-6))};
         a.x0 = std::clamp(a.x0, 0, width_), a.x1 = std::clamp(a.x1, 0, width_);
         a.y0 = std::clamp(a.y0, 0, height_), a.y1 = std::clamp(a.y1, 0, height_);
         return a;
@@ -45,7 +47,8 @@ public:
 
     // An opaque colour: premultiplied ARGB over black.
     Color at(int x, int y) const {
-        uint32_t p = *reinterpret_cast<const uint32_t*>(data_ + static_cast<size_t>(y) * stride_ + static_cast<size_t>(x) * 4);
+        uint32_t p =
+            *reinterpret_cast<const uint32_t*>(data_ + static_cast<size_t>(y) * stride_ + static_cast<size_t>(x) * 4);
         return Color::rgba(((p >> 16) & 0xff) / 255.0, ((p >> 8) & 0xff) / 255.0, (p & 0xff) / 255.0, 1);
     }
 

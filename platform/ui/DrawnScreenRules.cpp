@@ -80,19 +80,22 @@ private:
                 }
                 double radius = view.layer().cornerRadius();
                 Rect rect = radius > 0 ? node.visible.insetBy(radius * 0.3, radius * 0.3) : node.visible;
-                if (!rect.isNull() && !rect.isEmpty()) covers_.push_back(Cover{i, rect, *bg, alpha >= 0.99 ? 1 : alpha});
+                if (!rect.isNull() && !rect.isEmpty())
+                    covers_.push_back(Cover{i, rect, *bg, alpha >= 0.99 ? 1 : alpha});
             } else if (dynamic_cast<NavigationBar*>(&view) && node.alpha >= 0.99) {
                 covers_.push_back(Cover{i, node.visible, Color::white(1), 1});
                 // A bar right under the status strip whose background runs on up through it covers the strip too.
                 const double strip = DrawnScreenCheck::kStatusStripHeight;
                 if (std::fabs(node.visible.minY() - strip) < 0.5 && barContinuesAbove(node.visible))
-                    covers_.push_back(Cover{i, Rect::make(node.visible.minX(), 0, node.visible.width(), strip), Color::white(1), 1});
+                    covers_.push_back(
+                        Cover{i, Rect::make(node.visible.minX(), 0, node.visible.width(), strip), Color::white(1), 1});
             } else if (const auto& picture = pictures_[i]; picture && picture->opaque && node.alpha >= 0.99) {
                 // The middle that the check found opaque: inside a stretched picture's caps, else its outer eighths.
                 auto* imageView = static_cast<ImageView*>(node.view);
                 const EdgeInsets caps = imageView->currentImage()->capInsets();
                 const Rect drawn = picture->drawn;
-                Rect middle = caps != EdgeInsets{} ? drawn.inset(caps) : drawn.insetBy(drawn.width() / 8, drawn.height() / 8);
+                Rect middle =
+                    caps != EdgeInsets{} ? drawn.inset(caps) : drawn.insetBy(drawn.width() / 8, drawn.height() / 8);
                 Rect rect = middle.intersection(node.visible);
                 if (!rect.isNull()) covers_.push_back(Cover{i, rect, Color::white(1), 1});
             }
@@ -176,7 +179,8 @@ private:
     Color seenThrough(int index, Rect box, Color color) const {
         const Point middle{box.midX(), box.midY()};
         for (const Cover& cover : covers_)
-            if (cover.node > index && cover.alpha < 1 && !isAncestor(nodes_, index, cover.node) && cover.rect.contains(middle))
+            if (cover.node > index && cover.alpha < 1 && !isAncestor(nodes_, index, cover.node) &&
+                cover.rect.contains(middle))
                 color = blend(cover.color, color, cover.alpha);
         return color;
     }
@@ -222,7 +226,8 @@ private:
         const Rect ink = text.drawn.ink;
         if (text.shown.width() * text.shown.height() < 0.5 * ink.width() * ink.height()) return;
         // The pixels around the glyphs: the glyphs' box and two points around it, inside the text's own view.
-        const Rect around = text.shown.insetBy(-2, -2).intersection(node.visible.isNull() ? text.shown : node.visible.unionWith(text.shown));
+        const Rect around = text.shown.insetBy(-2, -2).intersection(
+            node.visible.isNull() ? text.shown : node.visible.unionWith(text.shown));
         ColorHistogram histogram;
         const int index = text.drawn.node;
         forEachUncoveredPixel(index, around, [&](const Color& c) { histogram.add(c); });
@@ -284,22 +289,25 @@ private:
         const Rect ink = text.drawn.ink;
         const Rect fixed = node.fixedClip;
         const bool screenInside = owningScreenInside(text.drawn.node);
-        if (screenInside && (ink.minX() < rootRect_.minX() - 0.5 || ink.maxX() > rootRect_.maxX() + 0.5 ||
-                             (!node.inScrollView && (ink.minY() < rootRect_.minY() - 0.5 || ink.maxY() > rootRect_.maxY() + 0.5)))) {
+        if (screenInside &&
+            (ink.minX() < rootRect_.minX() - 0.5 || ink.maxX() > rootRect_.maxX() + 0.5 ||
+             (!node.inScrollView && (ink.minY() < rootRect_.minY() - 0.5 || ink.maxY() > rootRect_.maxY() + 0.5)))) {
             add(Rule::CutShort, node, text.drawn.text, "runs out of the screen: glyphs at " + ink.description());
             return;
         }
         if (!fixed.isNull() && fixed != rootRect_ &&
             (ink.minX() < fixed.minX() - 0.5 || ink.maxX() > fixed.maxX() + 0.5 || ink.minY() < fixed.minY() - 0.5 ||
              ink.maxY() > fixed.maxY() + 0.5))
-            add(Rule::CutShort, node, text.drawn.text, "clipped: glyphs at " + ink.description() + " shown in " + fixed.description());
+            add(Rule::CutShort, node, text.drawn.text,
+                "clipped: glyphs at " + ink.description() + " shown in " + fixed.description());
     }
 
     // Whether the screen a view belongs to (the nearest view of a view controller) lies within the root.
     bool owningScreenInside(int index) const {
         for (int i = index; i >= 0; i = nodes_[i].parent)
             if (nodes_[i].view->viewControllerPointer())
-                return nodes_[i].frame.minX() >= rootRect_.minX() - 0.5 && nodes_[i].frame.maxX() <= rootRect_.maxX() + 0.5;
+                return nodes_[i].frame.minX() >= rootRect_.minX() - 0.5 &&
+                       nodes_[i].frame.maxX() <= rootRect_.maxX() + 0.5;
         return true;
     }
 
@@ -359,7 +367,8 @@ private:
         }
         if (const auto& picture = pictures_[index]; picture && !picture->ink.isNull()) {
             // A picture over most of the screen is its background.
-            if (picture->ink.width() * picture->ink.height() >= 0.6 * rootRect_.width() * rootRect_.height()) return false;
+            if (picture->ink.width() * picture->ink.height() >= 0.6 * rootRect_.width() * rootRect_.height())
+                return false;
             rect = picture->ink;
             return true;
         }
@@ -387,13 +396,15 @@ private:
                 if (holder >= 0 && !isAncestor(nodes_, holder, index)) continue;
                 Rect both = rect.intersection(bar.rect);
                 if (!both.isNull() && both.width() > 0.5 && both.height() > 0.5) {
-                    add(Rule::UnderBar, node, text, "lies under the navigation bar " + bar.rect.description() + " at " + both.description());
+                    add(Rule::UnderBar, node, text,
+                        "lies under the navigation bar " + bar.rect.description() + " at " + both.description());
                     return;
                 }
             }
             // A picture across the whole width from the top edge is a header's background, which runs on under
             // the status strip as bars do.
-            const bool headerBackground = dynamic_cast<ImageView*>(node.view) && rect.minY() <= rootRect_.minY() + 0.5 &&
+            const bool headerBackground = dynamic_cast<ImageView*>(node.view) &&
+                                          rect.minY() <= rootRect_.minY() + 0.5 &&
                                           rect.width() >= rootRect_.width() - 0.5;
             Rect both = rect.intersection(strip);
             if (!headerBackground && !both.isNull() && both.width() > 0.5 && both.height() > 0.5)
@@ -418,8 +429,9 @@ private:
                 const double offset = scroll->contentOffset().y;
                 if (offset > -scroll->contentInset().top + 1) continue;
                 const double top = node.frame.minY() - offset;
-                Rect page = Rect::make(node.frame.minX(), top, node.frame.width(), std::max(0.0, node.frame.maxY() - top))
-                                .intersection(node.visible);
+                Rect page =
+                    Rect::make(node.frame.minX(), top, node.frame.width(), std::max(0.0, node.frame.maxY() - top))
+                        .intersection(node.visible);
                 if (!page.isNull()) page = uncovered(i, page, true);
                 if (!page.isNull()) under(i, page, web->pageTitle());
                 continue;
@@ -454,9 +466,11 @@ private:
             Rect shown = uncovered(i, node.visible);
             if (shown.isNull() || shown.width() <= 0.5 || shown.height() <= 0.5) continue;
             const int owner = screenOf(i);
-            const std::string of = owner >= 0 ? " (of " + nodes_[owner].view->viewControllerPointer()->className() + ")" : "";
+            const std::string of =
+                owner >= 0 ? " (of " + nodes_[owner].view->viewControllerPointer()->className() + ")" : "";
             add(Rule::ShowsThrough, node, node.view->displayedText(),
-                "shows at " + shown.description() + of + ", behind the screen on top " + nodes_[screen].frame.description());
+                "shows at " + shown.description() + of + ", behind the screen on top " +
+                    nodes_[screen].frame.description());
             skipUntil = node.end;  // one finding for the view and what it holds
         }
     }
@@ -477,7 +491,8 @@ private:
             if (!dynamic_cast<Control*>(node.view) || node.visible.isNull()) continue;
             // A control inside another (a field's button) is read with it.
             bool nested = false;
-            for (int p = node.parent; p >= 0 && !nested; p = nodes_[p].parent) nested = dynamic_cast<Control*>(nodes_[p].view);
+            for (int p = node.parent; p >= 0 && !nested; p = nodes_[p].parent)
+                nested = dynamic_cast<Control*>(nodes_[p].view);
             if (nested) continue;
             // A control partly out of sight (slid off the screen with its screen beside an open menu, scrolled
             // partly out of its view) is not judged by the part left: its title or image may lie in the rest.
@@ -502,8 +517,8 @@ private:
             if (count == 0) continue;
             if (differing < std::max(3, count / 200))
                 add(Rule::Invisible, node, node.view->displayedText(),
-                    std::to_string(differing) + " of " + std::to_string(count) + " pixels differ from " + hex(around->first) +
-                        " around it");
+                    std::to_string(differing) + " of " + std::to_string(count) + " pixels differ from " +
+                        hex(around->first) + " around it");
         }
     }
 
@@ -528,14 +543,16 @@ private:
     // they are meant to stretch.
     void checkAspect(int index, const ImagePlacement& placed, Rect drawn) {
         const Image& image = *placed.image;
-        if (image.capInsets() != EdgeInsets{} || image.pixelWidth() < 4 || image.pixelHeight() < 4 || isUniform(image)) return;
+        if (image.capInsets() != EdgeInsets{} || image.pixelWidth() < 4 || image.pixelHeight() < 4 || isUniform(image))
+            return;
         if (drawn.width() <= 0 || drawn.height() <= 0) return;
         const Rect shown = clipsOf(index, drawn);
         if (shown.isNull() || uncovered(index, shown).isNull()) return;
         const Size own = image.size();
         const double ratio = (drawn.width() / drawn.height()) / (own.width / own.height);
         if (std::fabs(ratio - 1) <= DrawnScreenCheck::kMaximumDistortion) return;
-        const std::string how = ratio > 1 ? format("%.0f %% wider", (ratio - 1) * 100) : format("%.0f %% taller", (1 / ratio - 1) * 100);
+        const std::string how =
+            ratio > 1 ? format("%.0f %% wider", (ratio - 1) * 100) : format("%.0f %% taller", (1 / ratio - 1) * 100);
         add(Rule::Distorted, nodes_[index], nodes_[index].view->displayedText(),
             "a picture of " + sizeText(own) + " drawn at " + sizeText(drawn.size) + ", " + how + " than its own");
     }
@@ -546,12 +563,15 @@ private:
     // resizable) that is a control's image or no larger than an icon, unless its screen shows it as decoration.
     bool carriesMeaning(int index, const ImagePlacement& placed, Rect drawn) const {
         const Node& node = nodes_[index];
-        if (placed.background || !dynamic_cast<ImageView*>(node.view) || placed.image->capInsets() != EdgeInsets{}) return false;
+        if (placed.background || !dynamic_cast<ImageView*>(node.view) || placed.image->capInsets() != EdgeInsets{})
+            return false;
         if (DrawnScreenCheck::decorationMarked(*node.view)) return false;
-        const double shorter = std::min(drawn.width(), drawn.height()), longer = std::max(drawn.width(), drawn.height());
+        const double shorter = std::min(drawn.width(), drawn.height()),
+                     longer = std::max(drawn.width(), drawn.height());
         if (shorter < DrawnScreenCheck::kMinimumIconSize) return false;
         bool inControl = false;
-        for (int p = node.parent; p >= 0 && !inControl; p = nodes_[p].parent) inControl = dynamic_cast<Control*>(nodes_[p].view);
+        for (int p = node.parent; p >= 0 && !inControl; p = nodes_[p].parent)
+            inControl = dynamic_cast<Control*>(nodes_[p].view);
         return inControl || longer <= DrawnScreenCheck::kMaximumIconSize;
     }
 
@@ -579,7 +599,8 @@ private:
             const int iy = std::clamp(static_cast<int>((py - drawn.minY()) / drawn.height() * ph), 0, ph - 1);
             const double alpha = image.pixelAt(ix, iy).alpha;
             if (alpha >= 0.6) ink.add(c);
-            else if (alpha <= 0.05) behind.add(c);
+            else if (alpha <= 0.05)
+                behind.add(c);
         });
         auto back = behind.mostCommon();
         if (!back || behind.total() < 8 || ink.total() < 4) return;
@@ -602,12 +623,13 @@ private:
     void checkAccessories() {
         for (int i = 0; i < static_cast<int>(nodes_.size()); ++i) {
             auto* cell = dynamic_cast<TableViewCell*>(nodes_[i].view);
-            if (!cell || nodes_[i].visible.isNull() || cell->accessoryType() == TableViewCellAccessoryType::None) continue;
+            if (!cell || nodes_[i].visible.isNull() || cell->accessoryType() == TableViewCellAccessoryType::None)
+                continue;
             if (cell->accessoryView() || cell->isEditing() || cell->showingDeleteConfirmation()) continue;
             const Node& node = nodes_[i];
             const Rect content = cell->contentView()->frame();
-            const Rect room = Rect::make(node.frame.minX() + content.maxX(), node.frame.minY(), node.frame.width() - content.maxX(),
-                                         node.frame.height());
+            const Rect room = Rect::make(node.frame.minX() + content.maxX(), node.frame.minY(),
+                                         node.frame.width() - content.maxX(), node.frame.height());
             if (room.width() < 1) continue;
             const Rect visible = clipsOf(i, room).intersection(node.visible);
             if (visible.isNull()) continue;
@@ -623,17 +645,18 @@ private:
             const double scale = pixels_.scale();
             if (differing >= 4 * scale * scale) continue;
             add(Rule::AccessoryMissing, node, cell->displayedText(),
-                std::string(accessoryName(cell->accessoryType())) + " asked for, nothing drawn in " + room.description() +
-                    " (" + std::to_string(differing) + " pixels differ from " + hex(ground->first) + ")");
+                std::string(accessoryName(cell->accessoryType())) + " asked for, nothing drawn in " +
+                    room.description() + " (" + std::to_string(differing) + " pixels differ from " +
+                    hex(ground->first) + ")");
         }
     }
 
     static const char* accessoryName(TableViewCellAccessoryType type) {
         switch (type) {
-        case TableViewCellAccessoryType::DisclosureIndicator: return "a disclosure indicator";
-        case TableViewCellAccessoryType::DetailDisclosureButton: return "a detail disclosure button";
-        case TableViewCellAccessoryType::Checkmark: return "a check mark";
-        case TableViewCellAccessoryType::None: break;
+            case TableViewCellAccessoryType::DisclosureIndicator: return "a disclosure indicator";
+            case TableViewCellAccessoryType::DetailDisclosureButton: return "a detail disclosure button";
+            case TableViewCellAccessoryType::Checkmark: return "a check mark";
+            case TableViewCellAccessoryType::None: break;
         }
         return "an accessory";
     }

@@ -51,10 +51,12 @@ std::string labelCutShort(const Label& label, const TextPlacement& placed) {
     const TextLayout natural(text, font);
     if (width <= 0) return format("needs %.0f pt of width, the view has none", natural.size().width);
     if (oneLine || kept == 1) {
-        if (natural.size().width > width + 0.5) return format("needs %.0f pt on one line, has %.0f", natural.size().width, width);
+        if (natural.size().width > width + 0.5)
+            return format("needs %.0f pt on one line, has %.0f", natural.size().width, width);
         if (natural.lineCount() > 1) return format("needs %.0f lines, shows %.0f", natural.lineCount(), 1);
     } else {
-        TextLayout whole(text, font, width, 0, mode == LineBreakMode::CharWrap ? LineBreakMode::CharWrap : LineBreakMode::WordWrap,
+        TextLayout whole(text, font, width, 0,
+                         mode == LineBreakMode::CharWrap ? LineBreakMode::CharWrap : LineBreakMode::WordWrap,
                          placed.alignment);
         if (whole.lineCount() > kept) return format("needs %.0f lines, shows %.0f", whole.lineCount(), kept);
     }
@@ -68,10 +70,13 @@ std::string labelCutShort(const Label& label, const TextPlacement& placed) {
 // bullets).
 std::string fieldCutShort(const TextField& field, const TextPlacement& placed) {
     if (field.isEditing() || field.isSecureTextEntry() || !placed.clip) return {};
-    const double width = TextLayout(placed.text, placed.font, placed.clip->width(), 1, LineBreakMode::Clip, placed.alignment).size().width;
-    return width > placed.clip->width() + 0.5 ? format("needs %.0f pt, has %.0f", width, placed.clip->width()) : std::string();
+    const double width =
+        TextLayout(placed.text, placed.font, placed.clip->width(), 1, LineBreakMode::Clip, placed.alignment)
+            .size()
+            .width;
+    return width > placed.clip->width() + 0.5 ? format("needs %.0f pt, has %.0f", width, placed.clip->width())
+                                              : std::string();
 }
-
 
 }  // namespace
 
@@ -112,7 +117,8 @@ std::vector<Node> drawnTree(View& root) {
             const Point childOrigin{node.frame.minX() - view.bounds().minX(), node.frame.minY() - view.bounds().minY()};
             auto subviews = view.subviews();
             for (auto& sub : subviews)
-                visit(*sub, index, childOrigin, childClip, childFixed, alpha, childScrolled, childInScroll, nodes[index].inBar);
+                visit(*sub, index, childOrigin, childClip, childFixed, alpha, childScrolled, childInScroll,
+                      nodes[index].inBar);
             nodes[index].end = static_cast<int>(nodes.size());
         };
     visit(root, -1, Point{0, 0}, rootRect, rootRect, 1, false, false, false);
@@ -142,7 +148,8 @@ std::optional<DrawnPicture> pictureOf(const Node& node) {
         // A stretched image's caps keep their size: the fraction is only a good guess, so the whole drawn
         // rectangle stands for a resizable one.
         picture.ink = placed.image->capInsets() == EdgeInsets{}
-                          ? Rect::make(drawn.minX() + fraction->minX() * drawn.width(), drawn.minY() + fraction->minY() * drawn.height(),
+                          ? Rect::make(drawn.minX() + fraction->minX() * drawn.width(),
+                                       drawn.minY() + fraction->minY() * drawn.height(),
                                        fraction->width() * drawn.width(), fraction->height() * drawn.height())
                           : drawn;
         picture.ink = picture.ink.intersection(node.visible);
@@ -162,7 +169,8 @@ std::optional<DrawnText> textOf(const Node& node) {
     drawn.ink = ink.isNull() ? Rect::null() : ink.offsetBy(node.frame.minX(), node.frame.minY());
     drawn.colors = colorsOf(placed);
     if (auto* label = dynamic_cast<Label*>(node.view)) drawn.cutShort = labelCutShort(*label, placed);
-    else if (auto* field = dynamic_cast<TextField*>(node.view)) drawn.cutShort = fieldCutShort(*field, placed);
+    else if (auto* field = dynamic_cast<TextField*>(node.view))
+        drawn.cutShort = fieldCutShort(*field, placed);
     return drawn;
 }
 

@@ -21,14 +21,14 @@ namespace drawncheck {
 struct Node {
     View* view = nullptr;
     int parent = -1;
-    int end = 0;           // one past the last node of its subtree (nodes are in drawing order)
-    Rect frame;            // in the root's coordinates
-    Rect visible;          // the frame inside the root and every clipping ancestor (null when none of it shows)
-    Rect fixedClip;        // the part inside the root and the clipping ancestors that do not scroll
-    double alpha = 1;      // up the chain
-    bool scrolled = false; // inside a scroll view that was scrolled away from its rest
+    int end = 0;            // one past the last node of its subtree (nodes are in drawing order)
+    Rect frame;             // in the root's coordinates
+    Rect visible;           // the frame inside the root and every clipping ancestor (null when none of it shows)
+    Rect fixedClip;         // the part inside the root and the clipping ancestors that do not scroll
+    double alpha = 1;       // up the chain
+    bool scrolled = false;  // inside a scroll view that was scrolled away from its rest
     bool inScrollView = false;
-    bool inBar = false;    // part of a navigation bar
+    bool inBar = false;  // part of a navigation bar
 };
 
 // The visible views under `root` (not hidden, not faded away), in drawing order.
@@ -56,9 +56,9 @@ std::optional<DrawnPicture> pictureOf(const Node& node);
 struct DrawnText {
     int node = -1;
     std::string text;
-    std::vector<Color> colors;    // the colours its characters are drawn in
-    Rect ink;                     // the glyphs' box (inside what the view clips its text to)
-    std::string cutShort;         // what was measured, when cut short
+    std::vector<Color> colors;  // the colours its characters are drawn in
+    Rect ink;                   // the glyphs' box (inside what the view clips its text to)
+    std::string cutShort;       // what was measured, when cut short
 };
 
 // The text a view draws where it places it (View::textPlacements, which the renderer draws): a label's, a field's

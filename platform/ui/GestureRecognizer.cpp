@@ -93,7 +93,8 @@ Point PanGestureRecognizer::translationInView(const View*) const {
 }
 
 void PanGestureRecognizer::setTranslation(Point translation, const View*) {
-    offset_ = Point{translation.x - (currentPoint().x - startPoint().x), translation.y - (currentPoint().y - startPoint().y)};
+    offset_ =
+        Point{translation.x - (currentPoint().x - startPoint().x), translation.y - (currentPoint().y - startPoint().y)};
 }
 
 Point PanGestureRecognizer::velocityInView(const View* view) const {

@@ -61,7 +61,8 @@ std::optional<std::vector<std::shared_ptr<Object>>> InterfaceFile::load(const st
         if (it != files().end()) builder = it->second;
     }
     if (!builder) {
-        Log::error("No interface file named \"" + name + "\"" + (bundle.empty() ? "" : " in the bundle \"" + bundle + "\""));
+        Log::error("No interface file named \"" + name + "\"" +
+                   (bundle.empty() ? "" : " in the bundle \"" + bundle + "\""));
         return std::nullopt;
     }
     InterfaceBuilder context(owner);

@@ -23,7 +23,9 @@ public:
 
     std::shared_ptr<Object> owner() const { return owner_; }
     template <class T>
-    std::shared_ptr<T> ownerAs() const { return std::dynamic_pointer_cast<T>(owner_); }
+    std::shared_ptr<T> ownerAs() const {
+        return std::dynamic_pointer_cast<T>(owner_);
+    }
 
     // Makes an object of the file (woken with awakeFromNib once the load is connected).
     template <class T, class... Args>
@@ -59,7 +61,8 @@ public:
     void connect(const std::string& outlet, const std::shared_ptr<Object>& destination);
     void connectCollection(const std::string& outlet, std::vector<std::shared_ptr<Object>> destinations);
     // An outlet of one of the file's objects.
-    void connect(const std::shared_ptr<Object>& source, const std::string& outlet, const std::shared_ptr<Object>& destination);
+    void connect(const std::shared_ptr<Object>& source, const std::string& outlet,
+                 const std::shared_ptr<Object>& destination);
 
 private:
     friend class InterfaceFile;
@@ -90,8 +93,8 @@ public:
     static bool exists(const std::string& name, const std::string& bundle = "");
 
     static std::optional<std::vector<std::shared_ptr<Object>>> load(const std::string& name,
-                                                                   const std::shared_ptr<Object>& owner = nullptr,
-                                                                   const std::string& bundle = "");
+                                                                    const std::shared_ptr<Object>& owner = nullptr,
+                                                                    const std::string& bundle = "");
     // The first top-level object of class T (or a subclass), none when the file or such an object is missing.
     template <class T>
     static std::shared_ptr<T> loadFirst(const std::string& name, const std::shared_ptr<Object>& owner = nullptr,

@@ -9,7 +9,8 @@ bool InterfaceObject::connectOutlet(const std::string& name, const std::shared_p
     return true;
 }
 
-bool InterfaceObject::connectOutletCollection(const std::string& name, const std::vector<std::shared_ptr<Object>>& values) {
+bool InterfaceObject::connectOutletCollection(const std::string& name,
+                                              const std::vector<std::shared_ptr<Object>>& values) {
     auto it = collections_.find(name);
     if (it == collections_.end()) return false;
     it->second(values);

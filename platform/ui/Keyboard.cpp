@@ -55,7 +55,9 @@ void Keyboard::inputDidEnd() {
 }
 
 Rect Keyboard::frameEnd(const Notification& n) { return rectFromValue(values::dictionary(n.userInfo, frameEndKey)); }
-Rect Keyboard::frameBegin(const Notification& n) { return rectFromValue(values::dictionary(n.userInfo, frameBeginKey)); }
+Rect Keyboard::frameBegin(const Notification& n) {
+    return rectFromValue(values::dictionary(n.userInfo, frameBeginKey));
+}
 double Keyboard::animationDuration(const Notification& n) {
     return values::number(n.userInfo, animationDurationKey).value_or(0);
 }

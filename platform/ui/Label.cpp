@@ -59,7 +59,8 @@ std::vector<TextPlacement> Label::textPlacements() const {
     } else if (adjustsFontSize_ && width > 0 && height > 0) {
         // Over more lines: the largest size, by half points down to the minimum scale, at which the text wraps into
         // the lines it may take within the label's height.
-        const LineBreakMode wrap = lineBreakMode_ == LineBreakMode::CharWrap ? LineBreakMode::CharWrap : LineBreakMode::WordWrap;
+        const LineBreakMode wrap =
+            lineBreakMode_ == LineBreakMode::CharWrap ? LineBreakMode::CharWrap : LineBreakMode::WordWrap;
         auto fits = [&](const Font& candidate) {
             TextLayout whole(text_, candidate, width, 0, wrap, alignment_);
             return (numberOfLines_ == 0 || whole.lineCount() <= numberOfLines_) && whole.size().height <= height + 0.5;

@@ -18,15 +18,15 @@ class View;
 // not interpolate: it keeps the animation under its key for its duration, then removes it unless it is
 // told to stay, and calls `didStop`.
 struct LayerAnimation {
-    std::string keyPath;                   // "transform", "opacity", ...
+    std::string keyPath;                      // "transform", "opacity", ...
     std::vector<AffineTransform> transforms;  // values of a "transform" animation
-    std::vector<double> values;            // values of a scalar animation
+    std::vector<double> values;               // values of a scalar animation
     std::vector<double> keyTimes;
     double duration = 0.25;
     bool removedOnCompletion = true;
     bool fillsForwards = false;
     std::function<void(bool finished)> didStop;
-    double beginTime = 0;                  // clock time at which it was added (set by the layer)
+    double beginTime = 0;  // clock time at which it was added (set by the layer)
 };
 
 // The drawing properties of a view (each view has exactly one layer). Its opacity is the view's alpha.

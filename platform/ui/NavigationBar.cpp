@@ -68,13 +68,16 @@ std::shared_ptr<View> NavigationBar::viewForItem(const std::shared_ptr<BarButton
     if (auto custom = item->customView()) return custom;
     auto button = Button::buttonWithType(ButtonType::System);
     if (item->image()) button->setImage(item->image());
-    else button->setTitle(item->title());
+    else
+        button->setTitle(item->title());
     if (auto colour = titleColourOfItem(*item, tintColor())) button->setTitleColor(*colour);
     button->setEnabled(item->isEnabled());
     std::weak_ptr<BarButtonItem> weakItem = item;
-    button->addAction([weakItem](Control&) {
-        if (auto i = weakItem.lock()) i->press();
-    }, ControlEventTouchUpInside);
+    button->addAction(
+        [weakItem](Control&) {
+            if (auto i = weakItem.lock()) i->press();
+        },
+        ControlEventTouchUpInside);
     button->sizeToFit();
     return button;
 }
@@ -99,13 +102,15 @@ void NavigationBar::rebuild() {
         if (auto colour = titleColourOfItem(*backBarItem, tintColor())) backButton_->setTitleColor(*colour);
         backButton_->sizeToFit();
         std::weak_ptr<NavigationBar> weak = self<NavigationBar>();
-        backButton_->addAction([weak](Control&) {
-            auto bar = weak.lock();
-            if (bar && bar->backAction_) {
-                auto action = bar->backAction_;
-                action();
-            }
-        }, ControlEventTouchUpInside);
+        backButton_->addAction(
+            [weak](Control&) {
+                auto bar = weak.lock();
+                if (bar && bar->backAction_) {
+                    auto action = bar->backAction_;
+                    action();
+                }
+            },
+            ControlEventTouchUpInside);
         leftViews_.push_back(backButton_);
     }
     for (auto& item : top->leftBarButtonItems()) leftViews_.push_back(viewForItem(item));
@@ -164,7 +169,8 @@ Rect NavigationBar::backgroundRect() const {
 
 std::vector<ImagePlacement> NavigationBar::imagePlacements() const {
     std::vector<ImagePlacement> placed;
-    if (auto image = backgroundImageForBarMetrics(BarMetrics::Default)) placed.push_back({image, backgroundRect(), true});
+    if (auto image = backgroundImageForBarMetrics(BarMetrics::Default))
+        placed.push_back({image, backgroundRect(), true});
     if (auto shadow = shadowImage())
         placed.push_back({shadow, Rect::make(0, bounds().height(), bounds().width(), shadow->size().height), true});
     return placed;

@@ -132,7 +132,8 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::childViewCont
 }
 
 void NavigationController::adopt(const std::shared_ptr<ViewController>& controller) {
-    if (auto parent = controller->parentViewController(); parent && parent.get() != this) controller->removeFromParentViewController();
+    if (auto parent = controller->parentViewController(); parent && parent.get() != this)
+        controller->removeFromParentViewController();
     controller->setParentInternal(this);
 }
 

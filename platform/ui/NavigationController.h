@@ -34,8 +34,8 @@ public:
     virtual void pushViewController(const std::shared_ptr<ViewController>& controller, bool animated);
     virtual std::shared_ptr<ViewController> popViewControllerAnimated(bool animated);
     virtual std::vector<std::shared_ptr<ViewController>> popToRootViewControllerAnimated(bool animated);
-    virtual std::vector<std::shared_ptr<ViewController>> popToViewController(const std::shared_ptr<ViewController>& controller,
-                                                                             bool animated);
+    virtual std::vector<std::shared_ptr<ViewController>> popToViewController(
+        const std::shared_ptr<ViewController>& controller, bool animated);
     std::shared_ptr<ViewController> topViewController() const { return stack_.empty() ? nullptr : stack_.back(); }
     // The top controller, or what it presents.
     std::shared_ptr<ViewController> visibleViewController() const;

@@ -38,8 +38,12 @@ void NavigationItem::setTitleView(std::shared_ptr<View> view) {
     notifyChanged();
 }
 
-std::shared_ptr<BarButtonItem> NavigationItem::leftBarButtonItem() const { return left_.empty() ? nullptr : left_.front(); }
-std::shared_ptr<BarButtonItem> NavigationItem::rightBarButtonItem() const { return right_.empty() ? nullptr : right_.front(); }
+std::shared_ptr<BarButtonItem> NavigationItem::leftBarButtonItem() const {
+    return left_.empty() ? nullptr : left_.front();
+}
+std::shared_ptr<BarButtonItem> NavigationItem::rightBarButtonItem() const {
+    return right_.empty() ? nullptr : right_.front();
+}
 
 void NavigationItem::setLeftBarButtonItem(std::shared_ptr<BarButtonItem> item, bool animated) {
     std::vector<std::shared_ptr<BarButtonItem>> items;

@@ -152,7 +152,9 @@ void PickerView::drawWheels(GraphicsContext& context, Rect b, const std::vector<
             const Rect rowRect = middle.offsetBy(0, offset * middle.height());
             const double width = rowRect.width() - 2 * kPickerSidePadding;
             const double textHeight = TextLayout(title, font, width, 1, LineBreakMode::TruncateTail).size().height;
-            context.drawText(title, Rect::make(rowRect.minX() + kPickerSidePadding, rowRect.midY() - textHeight / 2, width, textHeight),
+            context.drawText(title,
+                             Rect::make(rowRect.minX() + kPickerSidePadding, rowRect.midY() - textHeight / 2, width,
+                                        textHeight),
                              font, offset == 0 ? kPickerSelectedText : kPickerOtherText, TextAlignment::Center,
                              LineBreakMode::TruncateTail, 1);
         }

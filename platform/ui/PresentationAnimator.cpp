@@ -25,7 +25,8 @@ double bezier(double x1, double y1, double x2, double y2, double t) {
     for (int i = 0; i < 30; ++i) {
         s = (low + high) / 2;
         if (coordinate(x1, x2, s) < t) low = s;
-        else high = s;
+        else
+            high = s;
     }
     return coordinate(y1, y2, s);
 }
@@ -33,8 +34,9 @@ double bezier(double x1, double y1, double x2, double y2, double t) {
 PresentationValues difference(const PresentationValues& from, const PresentationValues& to, bool& hasColor) {
     PresentationValues d;
     d.center = Point{from.center.x - to.center.x, from.center.y - to.center.y};
-    d.bounds = Rect::make(from.bounds.origin.x - to.bounds.origin.x, from.bounds.origin.y - to.bounds.origin.y,
-                          from.bounds.size.width - to.bounds.size.width, from.bounds.size.height - to.bounds.size.height);
+    d.bounds =
+        Rect::make(from.bounds.origin.x - to.bounds.origin.x, from.bounds.origin.y - to.bounds.origin.y,
+                   from.bounds.size.width - to.bounds.size.width, from.bounds.size.height - to.bounds.size.height);
     const AffineTransform& a = from.transform;
     const AffineTransform& b = to.transform;
     d.transform = AffineTransform{a.a - b.a, a.b - b.b, a.c - b.c, a.d - b.d, a.tx - b.tx, a.ty - b.ty};
@@ -42,9 +44,9 @@ PresentationValues difference(const PresentationValues& from, const Presentation
     hasColor = from.backgroundColor != to.backgroundColor;
     if (hasColor) {
         // A colour that comes or goes fades from or to the other one made transparent.
-        Color f = from.backgroundColor.value_or(to.backgroundColor ? Color{to.backgroundColor->red, to.backgroundColor->green,
-                                                                           to.backgroundColor->blue, 0}
-                                                                   : Color::clear());
+        Color f = from.backgroundColor.value_or(
+            to.backgroundColor ? Color{to.backgroundColor->red, to.backgroundColor->green, to.backgroundColor->blue, 0}
+                               : Color::clear());
         Color t = to.backgroundColor.value_or(Color{f.red, f.green, f.blue, 0});
         d.backgroundColor = Color{f.red - t.red, f.green - t.green, f.blue - t.blue, f.alpha - t.alpha};
     }
@@ -98,20 +100,20 @@ double PresentationAnimator::curveProgress(TimingCurve curve, double t) {
     if (!(t > 0)) return 0;
     if (t >= 1) return 1;
     switch (curve) {
-    case TimingCurve::Linear: return t;
-    case TimingCurve::EaseIn: return bezier(0.42, 0, 1, 1, t);
-    case TimingCurve::EaseOut: return bezier(0, 0, 0.58, 1, t);
-    case TimingCurve::EaseInOut: return bezier(0.42, 0, 0.58, 1, t);
+        case TimingCurve::Linear: return t;
+        case TimingCurve::EaseIn: return bezier(0.42, 0, 1, 1, t);
+        case TimingCurve::EaseOut: return bezier(0, 0, 0.58, 1, t);
+        case TimingCurve::EaseInOut: return bezier(0.42, 0, 0.58, 1, t);
     }
     return t;
 }
 
 TimingCurve PresentationAnimator::curveOfOptions(unsigned options) {
     switch (options & (3u << 16)) {
-    case AnimationOptionCurveEaseIn: return TimingCurve::EaseIn;
-    case AnimationOptionCurveEaseOut: return TimingCurve::EaseOut;
-    case AnimationOptionCurveLinear: return TimingCurve::Linear;
-    default: return TimingCurve::EaseInOut;
+        case AnimationOptionCurveEaseIn: return TimingCurve::EaseIn;
+        case AnimationOptionCurveEaseOut: return TimingCurve::EaseOut;
+        case AnimationOptionCurveLinear: return TimingCurve::Linear;
+        default: return TimingCurve::EaseInOut;
     }
 }
 
@@ -139,8 +141,7 @@ void PresentationAnimator::recordChange(const View& view) {
     auto owner = const_cast<View&>(view).weak_from_this();
     // A view still being built, or not in a window, has no picture on screen to move from: it just appears.
     if (owner.expired() || !view.window()) return;
-    block.before.emplace_back(std::static_pointer_cast<const View>(
-                                  std::const_pointer_cast<const Object>(owner.lock())),
+    block.before.emplace_back(std::static_pointer_cast<const View>(std::const_pointer_cast<const Object>(owner.lock())),
                               modelValues(view));
 }
 
@@ -191,9 +192,9 @@ void PresentationAnimator::add(const View& view, const PresentationValues& from,
     busyUntil_ = std::max(busyUntil_, begin + duration);
 }
 
-void PresentationAnimator::animateDeparture(const View& container, std::shared_ptr<View> leaving,
-                                            const View* beneath, const PresentationValues& from,
-                                            const PresentationValues& to, double duration, TimingCurve curve) {
+void PresentationAnimator::animateDeparture(const View& container, std::shared_ptr<View> leaving, const View* beneath,
+                                            const PresentationValues& from, const PresentationValues& to,
+                                            double duration, TimingCurve curve) {
     if (!enabled_ || duration <= 0 || !leaving) return;
     auto owner = const_cast<View&>(container).weak_from_this();
     if (owner.expired()) return;
@@ -234,9 +235,11 @@ std::vector<PresentationAnimator::Departure> PresentationAnimator::departuresOf(
         v.alpha = std::clamp(mix(l.from.alpha, l.to.alpha), 0.0, 1.0);
         const AffineTransform& a = l.from.transform;
         const AffineTransform& b = l.to.transform;
-        v.transform = AffineTransform{mix(a.a, b.a), mix(a.b, b.b), mix(a.c, b.c), mix(a.d, b.d), mix(a.tx, b.tx), mix(a.ty, b.ty)};
+        v.transform = AffineTransform{mix(a.a, b.a), mix(a.b, b.b),   mix(a.c, b.c),
+                                      mix(a.d, b.d), mix(a.tx, b.tx), mix(a.ty, b.ty)};
         auto beneath = l.beneath.lock();
-        out.push_back(Departure{l.view, beneath && beneath->superviewPointer() == &container ? beneath.get() : nullptr, v});
+        out.push_back(
+            Departure{l.view, beneath && beneath->superviewPointer() == &container ? beneath.get() : nullptr, v});
     }
     return out;
 }
@@ -331,8 +334,8 @@ void PresentationAnimator::applyLayerAnimations(const Layer& layer, Presentation
         if (animation->keyPath == "transform" && !animation->transforms.empty()) {
             values.transform = keyFrame(animation->transforms, animation->keyTimes, progress,
                                         [](const AffineTransform& a, const AffineTransform& b, double s) {
-                                            return AffineTransform{a.a + (b.a - a.a) * s, a.b + (b.b - a.b) * s,
-                                                                   a.c + (b.c - a.c) * s, a.d + (b.d - a.d) * s,
+                                            return AffineTransform{a.a + (b.a - a.a) * s,    a.b + (b.b - a.b) * s,
+                                                                   a.c + (b.c - a.c) * s,    a.d + (b.d - a.d) * s,
                                                                    a.tx + (b.tx - a.tx) * s, a.ty + (b.ty - a.ty) * s};
                                         });
         } else if (!animation->values.empty()) {

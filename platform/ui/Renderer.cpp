@@ -65,8 +65,8 @@ bool paintsOpaquely(View& view, const PresentationValues& shown, Rect frame, Rec
     if (inside && shown.backgroundColor && shown.backgroundColor->alpha >= 1 && layer.cornerRadius() <= 0) return true;
     if ((layer.masksToBounds() && !inside) || depth > 8) return false;
     // In the view's own coordinates: the subviews' frames are around its bounds' origin.
-    Rect local = Rect::make(area.minX() - frame.minX() + shown.bounds.minX(), area.minY() - frame.minY() + shown.bounds.minY(),
-                            area.width(), area.height());
+    Rect local = Rect::make(area.minX() - frame.minX() + shown.bounds.minX(),
+                            area.minY() - frame.minY() + shown.bounds.minY(), area.width(), area.height());
     const auto& subviews = view.subviews();
     for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
         View& sub = **it;
@@ -100,7 +100,8 @@ void drawSubviews(View& view, const PresentationValues& shown, GraphicsContext& 
     context.translate(-b.origin.x, -b.origin.y);
     // Views that left this one but still move away on a shown window's screen go beneath the subview they name.
     auto animator = PresentationAnimator::shared();
-    auto departures = animator->isEnabled() ? animator->departuresOf(view) : std::vector<PresentationAnimator::Departure>{};
+    auto departures =
+        animator->isEnabled() ? animator->departuresOf(view) : std::vector<PresentationAnimator::Departure>{};
     auto drawDepartures = [&](const View* beneath) {
         for (auto& departure : departures)
             if (departure.beneath == beneath) drawPlaced(*departure.view, departure.values, context);
@@ -118,8 +119,8 @@ void drawSubviews(View& view, const PresentationValues& shown, GraphicsContext& 
                 const PresentationValues& v = values[i];
                 const AffineTransform& t = v.transform;
                 if (t.a != 1 || t.b != 0 || t.c != 0 || t.d != 1) continue;
-                Rect frame = Rect::make(v.center.x + t.tx - v.bounds.width() / 2, v.center.y + t.ty - v.bounds.height() / 2,
-                                        v.bounds.width(), v.bounds.height());
+                Rect frame = Rect::make(v.center.x + t.tx - v.bounds.width() / 2,
+                                        v.center.y + t.ty - v.bounds.height() / 2, v.bounds.width(), v.bounds.height());
                 if (paintsOpaquely(*subviews[i], v, frame, *clip)) {
                     first = i;
                     break;
@@ -244,8 +245,7 @@ std::string Renderer::pngOfView(View& view, double scale) {
     // The picture's size in pixels, as a context of the whole would have it.
     auto whole = GraphicsContext::createBand(size, scale, 0, 1);
     const int width = whole->pixelWidth(), height = whole->pixelHeight();
-    const int rowsPerBand =
-        std::max(1, static_cast<int>(kPictureBandBytes / (static_cast<size_t>(width) * 4)));
+    const int rowsPerBand = std::max(1, static_cast<int>(kPictureBandBytes / (static_cast<size_t>(width) * 4)));
     // A shadow is cast by what lies up to its reach away, maybe in the next band: each band's bitmap takes in
     // that many rows more on either side, and only the band's own rows are encoded.
     const int reach = whole->shadowReach([&](GraphicsContext& context) { drawView(view, context); });
@@ -269,25 +269,25 @@ Rect Renderer::imageRect(Size size, Rect bounds, ContentMode mode) {
         return Rect::make(bounds.midX() - iw / 2, bounds.midY() - ih / 2, iw, ih);
     };
     switch (mode) {
-    case ContentMode::ScaleToFill:
-    case ContentMode::Redraw: return bounds;
-    case ContentMode::ScaleAspectFit: {
-        double s = std::min(bounds.width() / w, bounds.height() / h);
-        return centred(w * s, h * s);
-    }
-    case ContentMode::ScaleAspectFill: {
-        double s = std::max(bounds.width() / w, bounds.height() / h);
-        return centred(w * s, h * s);
-    }
-    case ContentMode::Center: return centred(w, h);
-    case ContentMode::Top: return Rect::make(bounds.midX() - w / 2, bounds.minY(), w, h);
-    case ContentMode::Bottom: return Rect::make(bounds.midX() - w / 2, bounds.maxY() - h, w, h);
-    case ContentMode::Left: return Rect::make(bounds.minX(), bounds.midY() - h / 2, w, h);
-    case ContentMode::Right: return Rect::make(bounds.maxX() - w, bounds.midY() - h / 2, w, h);
-    case ContentMode::TopLeft: return Rect::make(bounds.minX(), bounds.minY(), w, h);
-    case ContentMode::TopRight: return Rect::make(bounds.maxX() - w, bounds.minY(), w, h);
-    case ContentMode::BottomLeft: return Rect::make(bounds.minX(), bounds.maxY() - h, w, h);
-    case ContentMode::BottomRight: return Rect::make(bounds.maxX() - w, bounds.maxY() - h, w, h);
+        case ContentMode::ScaleToFill:
+        case ContentMode::Redraw: return bounds;
+        case ContentMode::ScaleAspectFit: {
+            double s = std::min(bounds.width() / w, bounds.height() / h);
+            return centred(w * s, h * s);
+        }
+        case ContentMode::ScaleAspectFill: {
+            double s = std::max(bounds.width() / w, bounds.height() / h);
+            return centred(w * s, h * s);
+        }
+        case ContentMode::Center: return centred(w, h);
+        case ContentMode::Top: return Rect::make(bounds.midX() - w / 2, bounds.minY(), w, h);
+        case ContentMode::Bottom: return Rect::make(bounds.midX() - w / 2, bounds.maxY() - h, w, h);
+        case ContentMode::Left: return Rect::make(bounds.minX(), bounds.midY() - h / 2, w, h);
+        case ContentMode::Right: return Rect::make(bounds.maxX() - w, bounds.midY() - h / 2, w, h);
+        case ContentMode::TopLeft: return Rect::make(bounds.minX(), bounds.minY(), w, h);
+        case ContentMode::TopRight: return Rect::make(bounds.maxX() - w, bounds.minY(), w, h);
+        case ContentMode::BottomLeft: return Rect::make(bounds.minX(), bounds.maxY() - h, w, h);
+        case ContentMode::BottomRight: return Rect::make(bounds.maxX() - w, bounds.maxY() - h, w, h);
     }
     return bounds;
 }

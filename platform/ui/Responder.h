@@ -14,10 +14,10 @@ enum class TouchPhase { Began, Moved, Stationary, Ended, Cancelled };
 
 // One finger on the screen, as the test driver makes it. Locations are kept in window coordinates.
 struct Touch {
-    std::weak_ptr<View> view;      // the hit-tested view the touch belongs to
+    std::weak_ptr<View> view;  // the hit-tested view the touch belongs to
     std::weak_ptr<Window> window;
-    Point location;                // in the window
-    Point previousLocation;        // in the window
+    Point location;          // in the window
+    Point previousLocation;  // in the window
     int tapCount = 1;
     TouchPhase phase = TouchPhase::Began;
     double timestamp = 0;

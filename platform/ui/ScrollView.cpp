@@ -62,10 +62,12 @@ void ScrollView::scrollRectToVisible(Rect rect, bool animated) {
     Point offset = b.origin;
     double visibleMinY = offset.y + contentInset_.top, visibleMaxY = visibleMinY + visibleH;
     if (rect.minY() < visibleMinY || rect.height() > visibleH) offset.y = rect.minY() - contentInset_.top;
-    else if (rect.maxY() > visibleMaxY) offset.y = rect.maxY() - visibleH - contentInset_.top;
+    else if (rect.maxY() > visibleMaxY)
+        offset.y = rect.maxY() - visibleH - contentInset_.top;
     double visibleMinX = offset.x + contentInset_.left, visibleMaxX = visibleMinX + visibleW;
     if (rect.minX() < visibleMinX || rect.width() > visibleW) offset.x = rect.minX() - contentInset_.left;
-    else if (rect.maxX() > visibleMaxX) offset.x = rect.maxX() - visibleW - contentInset_.left;
+    else if (rect.maxX() > visibleMaxX)
+        offset.x = rect.maxX() - visibleW - contentInset_.left;
     setContentOffset(clamped(offset), animated);
 }
 
@@ -96,7 +98,8 @@ void ScrollView::endDragging(Point velocity) {
             if (speed < -flickVelocity) return std::floor(pages + 1e-6) * size;
             return std::round(pages) * size;
         };
-        target = clamped(Point{page(target.x, bounds().width(), velocity.x), page(target.y, bounds().height(), velocity.y)});
+        target =
+            clamped(Point{page(target.x, bounds().width(), velocity.x), page(target.y, bounds().height(), velocity.y)});
     } else if (std::hypot(velocity.x, velocity.y) >= minimumDecelerationVelocity) {
         // Where the content comes to rest: the speed falls as rate^milliseconds, so the way still to go is
         // the speed over the fall's exponent (whole points, within the content).
@@ -118,7 +121,8 @@ void ScrollView::endDragging(Point velocity) {
         decelerationEnd_ = decelerationRest_ = clamped(target);
         if (target.x == requested.x && target.y == requested.y) {
             const double fall = -1000 * std::log(decelerationRate);
-            decelerationEnd_ = Point{decelerationStart_.x + velocity.x / fall, decelerationStart_.y + velocity.y / fall};
+            decelerationEnd_ =
+                Point{decelerationStart_.x + velocity.x / fall, decelerationStart_.y + velocity.y / fall};
         }
         decelerationBegan_ = Clock::current()->now();
         // A shown window draws frames on the display's beat while the content moves.
@@ -165,7 +169,8 @@ void ScrollView::stepDeceleration() {
     setContentOffset(at);
     steppingDeceleration_ = false;
     if (resting) endDeceleration();
-    else PresentationAnimator::shared()->noteDrawingChangesUntil(now + 2 * decelerationStepInterval);
+    else
+        PresentationAnimator::shared()->noteDrawingChangesUntil(now + 2 * decelerationStepInterval);
 }
 
 void ScrollView::endDeceleration() {

@@ -51,16 +51,22 @@ SearchBar::SearchBar(Rect frame) : View(frame) {
 
 void SearchBar::connect() {
     std::weak_ptr<SearchBar> weak = self<SearchBar>();
-    field_->addTarget(weak, [weak](Control&) {
-        auto me = weak.lock();
-        if (!me) return;
-        if (auto d = me->delegate()) d->textDidChange(*me, me->text());
-    }, ControlEventEditingChanged);
-    cancelButton_->addTarget(weak, [weak](Control&) {
-        auto me = weak.lock();
-        if (!me) return;
-        if (auto d = me->delegate()) d->searchBarCancelButtonClicked(*me);
-    }, ControlEventTouchUpInside);
+    field_->addTarget(
+        weak,
+        [weak](Control&) {
+            auto me = weak.lock();
+            if (!me) return;
+            if (auto d = me->delegate()) d->textDidChange(*me, me->text());
+        },
+        ControlEventEditingChanged);
+    cancelButton_->addTarget(
+        weak,
+        [weak](Control&) {
+            auto me = weak.lock();
+            if (!me) return;
+            if (auto d = me->delegate()) d->searchBarCancelButtonClicked(*me);
+        },
+        ControlEventTouchUpInside);
 }
 
 std::string SearchBar::text() const { return field_->text(); }

@@ -23,7 +23,8 @@ void SegmentedControl::removeSegmentAtIndex(int index, bool) {
     if (index < 0 || index >= numberOfSegments()) return;
     segments_.erase(segments_.begin() + index);
     if (selected_ == index) selected_ = noSegment;
-    else if (selected_ > index) --selected_;
+    else if (selected_ > index)
+        --selected_;
 }
 
 void SegmentedControl::removeAllSegments() {

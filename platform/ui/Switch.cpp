@@ -32,7 +32,9 @@ void Switch::draw(GraphicsContext& context, Rect shown) {
         context.fillPath();
         context.setStrokeColor(Color::white(0.85));
         context.setLineWidth(1.5);
-        drawing::addRoundedRect(context, Rect::make(track.minX() + 0.75, track.minY() + 0.75, track.width() - 1.5, track.height() - 1.5),
+        drawing::addRoundedRect(context,
+                                Rect::make(track.minX() + 0.75, track.minY() + 0.75, track.width() - 1.5,
+                                           track.height() - 1.5),
                                 radius - 0.75);
         context.strokePath();
     }

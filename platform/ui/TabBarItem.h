@@ -30,7 +30,9 @@ public:
     void setTag(int tag) { tag_ = tag; }
     bool isEnabled() const { return enabled_; }
     void setEnabled(bool enabled) { enabled_ = enabled; }
-    void setTitleTextAttributes(TextAttributes attributes, unsigned state) { attributes_[state] = std::move(attributes); }
+    void setTitleTextAttributes(TextAttributes attributes, unsigned state) {
+        attributes_[state] = std::move(attributes);
+    }
     std::optional<TextAttributes> titleTextAttributesForState(unsigned state) const;
 
 private:

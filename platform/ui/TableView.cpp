@@ -261,7 +261,8 @@ std::optional<IndexPath> TableView::indexPathForRowAtPoint(Point p) {
     for (size_t s = 0; s < sections_.size(); ++s) {
         auto& section = sections_[s];
         for (size_t r = 0; r < section.rowHeights.size(); ++r)
-            if (p.y >= section.rowY[r] && p.y < section.rowY[r] + section.rowHeights[r]) return IndexPath{int(s), int(r)};
+            if (p.y >= section.rowY[r] && p.y < section.rowY[r] + section.rowHeights[r])
+                return IndexPath{int(s), int(r)};
     }
     return std::nullopt;
 }
@@ -327,10 +328,11 @@ void TableView::recycleHidden(double top, double bottom) {
     auto inView = [&](double y, double h) { return stripShows(y, h, top, bottom); };
     for (auto it = visible_.begin(); it != visible_.end();) {
         IndexPath ip = it->first;
-        bool keepIt = (reordering_ && reordering_->from == ip) ||
-                      (ip.section < int(sections_.size()) && ip.row < int(sections_[size_t(ip.section)].rowHeights.size()) &&
-                       inView(sections_[size_t(ip.section)].rowY[size_t(ip.row)],
-                              sections_[size_t(ip.section)].rowHeights[size_t(ip.row)]));
+        bool keepIt =
+            (reordering_ && reordering_->from == ip) ||
+            (ip.section < int(sections_.size()) && ip.row < int(sections_[size_t(ip.section)].rowHeights.size()) &&
+             inView(sections_[size_t(ip.section)].rowY[size_t(ip.row)],
+                    sections_[size_t(ip.section)].rowHeights[size_t(ip.row)]));
         if (keepIt) {
             ++it;
             continue;
@@ -345,8 +347,9 @@ void TableView::recycleHidden(double top, double bottom) {
             bool keepIt = false;
             if (s < int(sections_.size())) {
                 auto& section = sections_[size_t(s)];
-                keepIt = map == &headers_ ? inView(shownHeaderY(section), section.headerHeight)
-                                          : inView(section.y + section.height - section.footerHeight, section.footerHeight);
+                keepIt = map == &headers_
+                             ? inView(shownHeaderY(section), section.headerHeight)
+                             : inView(section.y + section.height - section.footerHeight, section.footerHeight);
             }
             if (keepIt) {
                 ++it;
@@ -644,38 +647,39 @@ void TableView::swipedToDelete(Point location) {
 void TableView::reorderDragged(TableViewCell& cell, PanGestureRecognizer& pan) {
     auto keep = self<TableView>();
     switch (pan.state()) {
-    case GestureRecognizerState::Began: {
-        if (reordering_) endReorder(false);
-        ensureGeometry();
-        auto ip = indexPathForCell(&cell);
-        if (!ip || !editing_) return;
-        hideDeleteConfirmation();
-        // (From the row's place in the table: its cell may not have been laid out since the last move.)
-        reordering_ = Reorder{*ip, rectForRowAtIndexPath(*ip).minY(), cell.self<TableViewCell>(), ip->row};
-        bringSubviewToFront(&cell);
-        [[fallthrough]];
-    }
-    case GestureRecognizerState::Changed: {
-        if (!reordering_ || reordering_->cell.get() != &cell) return;
-        // The row follows the finger, within its own section's rows.
-        const auto& section = sections_[size_t(reordering_->from.section)];
-        const double top = section.rowY.front();
-        const double bottom = section.rowY.back() + section.rowHeights.back() - cell.frame().height();
-        const double y = std::clamp(reordering_->startY + pan.translationInView(this).y, top, std::max(top, bottom));
-        Rect f = cell.frame();
-        cell.setFrame(Rect::make(f.origin.x, y, f.width(), f.height()));
-        makeRoomForReorder(reorderDestinationRow());
-        return;
-    }
-    case GestureRecognizerState::Ended:
-        if (reordering_ && reordering_->cell.get() == &cell) {
-            endReorder(true);
-            layoutIfNeeded();
+        case GestureRecognizerState::Began: {
+            if (reordering_) endReorder(false);
+            ensureGeometry();
+            auto ip = indexPathForCell(&cell);
+            if (!ip || !editing_) return;
+            hideDeleteConfirmation();
+            // (From the row's place in the table: its cell may not have been laid out since the last move.)
+            reordering_ = Reorder{*ip, rectForRowAtIndexPath(*ip).minY(), cell.self<TableViewCell>(), ip->row};
+            bringSubviewToFront(&cell);
+            [[fallthrough]];
         }
-        return;
-    default:
-        if (reordering_ && reordering_->cell.get() == &cell) endReorder(false);
-        return;
+        case GestureRecognizerState::Changed: {
+            if (!reordering_ || reordering_->cell.get() != &cell) return;
+            // The row follows the finger, within its own section's rows.
+            const auto& section = sections_[size_t(reordering_->from.section)];
+            const double top = section.rowY.front();
+            const double bottom = section.rowY.back() + section.rowHeights.back() - cell.frame().height();
+            const double y =
+                std::clamp(reordering_->startY + pan.translationInView(this).y, top, std::max(top, bottom));
+            Rect f = cell.frame();
+            cell.setFrame(Rect::make(f.origin.x, y, f.width(), f.height()));
+            makeRoomForReorder(reorderDestinationRow());
+            return;
+        }
+        case GestureRecognizerState::Ended:
+            if (reordering_ && reordering_->cell.get() == &cell) {
+                endReorder(true);
+                layoutIfNeeded();
+            }
+            return;
+        default:
+            if (reordering_ && reordering_->cell.get() == &cell) endReorder(false);
+            return;
     }
 }
 
@@ -755,19 +759,22 @@ void TableView::userMoveRow(IndexPath from, IndexPath to) {
     double height = source.rowHeights[size_t(from.row)];
     source.rowHeights.erase(source.rowHeights.begin() + from.row);
     auto& dest = sections_[size_t(target.section)];
-    dest.rowHeights.insert(dest.rowHeights.begin() + std::min<size_t>(size_t(target.row), dest.rowHeights.size()), height);
+    dest.rowHeights.insert(dest.rowHeights.begin() + std::min<size_t>(size_t(target.row), dest.rowHeights.size()),
+                           height);
     Update move;
     move.deletedRows.insert(from);
     move.insertedRows.insert(target);
     std::map<IndexPath, std::shared_ptr<TableViewCell>> moved;
     for (auto& [ip, cell] : visible_) {
         if (ip == from) moved[target] = cell;
-        else if (auto mapped = mapIndexPath(ip, move)) moved[*mapped] = cell;
+        else if (auto mapped = mapIndexPath(ip, move))
+            moved[*mapped] = cell;
     }
     visible_ = std::move(moved);
     if (selected_) {
         if (*selected_ == from) selected_ = target;
-        else selected_ = mapIndexPath(*selected_, move);
+        else
+            selected_ = mapIndexPath(*selected_, move);
     }
     recomputePositions();
     setNeedsLayout();
@@ -861,9 +868,9 @@ void TableView::applyUpdate(const Update& u) {
     int newSections = std::max(0, ds->numberOfSectionsInTableView(*this));
     int expectedSections = oldSections - int(u.deletedSections.size()) + int(u.insertedSections.size());
     if (newSections != expectedSections)
-        raise("InternalInconsistencyException",
-              "Invalid update: invalid number of sections. The table had " + std::to_string(oldSections) +
-                  " sections and now has " + std::to_string(newSections) + ".");
+        raise("InternalInconsistencyException", "Invalid update: invalid number of sections. The table had " +
+                                                    std::to_string(oldSections) + " sections and now has " +
+                                                    std::to_string(newSections) + ".");
     for (int old = 0; old < oldSections; ++old) {
         if (u.deletedSections.count(old) || u.reloadedSections.count(old)) continue;
         auto mapped = mapIndexPath(IndexPath{old, 0}, Update{u.deletedSections, u.insertedSections, {}, {}, {}, {}});
@@ -876,11 +883,11 @@ void TableView::applyUpdate(const Update& u) {
             if (i.section == mapped->section) ++inserted;
         int newRows = std::max(0, ds->numberOfRowsInSection(*this, mapped->section));
         if (newRows != oldRows - deleted + inserted)
-            raise("InternalInconsistencyException",
-                  "Invalid update: invalid number of rows in section " + std::to_string(mapped->section) +
-                      ". The section had " + std::to_string(oldRows) + " rows, " + std::to_string(deleted) +
-                      " were deleted and " + std::to_string(inserted) + " inserted, but it now has " +
-                      std::to_string(newRows) + ".");
+            raise("InternalInconsistencyException", "Invalid update: invalid number of rows in section " +
+                                                        std::to_string(mapped->section) + ". The section had " +
+                                                        std::to_string(oldRows) + " rows, " + std::to_string(deleted) +
+                                                        " were deleted and " + std::to_string(inserted) +
+                                                        " inserted, but it now has " + std::to_string(newRows) + ".");
     }
     // Keep the cells of rows that stay; the others go back to their queues.
     std::map<IndexPath, std::shared_ptr<TableViewCell>> kept;
@@ -888,7 +895,8 @@ void TableView::applyUpdate(const Update& u) {
         bool reload = u.reloadedRows.count(ip) || u.reloadedSections.count(ip.section);
         auto mapped = reload ? std::nullopt : mapIndexPath(ip, u);
         if (mapped) kept[*mapped] = cell;
-        else enqueue(cell, ip);
+        else
+            enqueue(cell, ip);
     }
     visible_ = std::move(kept);
     if (selected_) selected_ = mapIndexPath(*selected_, u);
@@ -908,7 +916,8 @@ void TableView::draw(GraphicsContext& context, Rect shown) {
         if (cell->isHidden()) continue;
         Rect f = cell->frame();
         double left = f.minX() + separatorInset().left;
-        context.fillRect(Rect::make(left, f.maxY() - drawing::kHairline, f.maxX() - left - separatorInset().right, drawing::kHairline));
+        context.fillRect(Rect::make(left, f.maxY() - drawing::kHairline, f.maxX() - left - separatorInset().right,
+                                    drawing::kHairline));
     }
     context.restoreGState();
 }

@@ -71,10 +71,10 @@ enum class TableViewCellSeparatorStyle { None, SingleLine, SingleLineEtched };
 // A scrolling list of sections of rows. It asks its data source and delegate lazily, at layout: counts and
 // heights when its geometry is needed, then cells only for the rows in view and header and footer views
 // only for the sections in view; a plain table's section header stays at the top of the view while its
-// section's rows pass under it (until the section's end pushes it up). Cells that leave the view go to a reuse queue per identifier and come
-// back from dequeueReusableCellWithIdentifier (prepareForReuse first). reloadData asks nothing itself: it
-// drops what is shown and the next layout asks again. Row updates check the data source's new counts
-// against the old ones and raise an Exception on a mismatch, as the platform does.
+// section's rows pass under it (until the section's end pushes it up). Cells that leave the view go to a reuse queue
+// per identifier and come back from dequeueReusableCellWithIdentifier (prepareForReuse first). reloadData asks nothing
+// itself: it drops what is shown and the next layout asks again. Row updates check the data source's new counts against
+// the old ones and raise an Exception on a mismatch, as the platform does.
 class TableView : public ScrollView {
 public:
     static constexpr double automaticDimension = -1;

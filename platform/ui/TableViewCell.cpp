@@ -110,7 +110,8 @@ void TableViewCell::animateEditingChange(bool circleWasShown, bool gripWasShown)
     const bool gripShown = editing_ && showsReorderControl_ && !showingDeleteConfirmation_;
     if (circleShown && !circleWasShown) {
         makeEditingControl();
-        editingControl_->setFrame(Rect::make(-TableViewCellEditingControl::width, 0, TableViewCellEditingControl::width, b.height()));
+        editingControl_->setFrame(
+            Rect::make(-TableViewCellEditingControl::width, 0, TableViewCellEditingControl::width, b.height()));
         editingControl_->setHidden(false);
     }
     if (gripShown && !gripWasShown) {
@@ -134,7 +135,8 @@ void TableViewCell::animateEditingChange(bool circleWasShown, bool gripWasShown)
         copy->setSelected(editingControl_->isSelected());
         leave(copy, *editingControl_, -editingControl_->frame().maxX());
     }
-    if (gripWasShown && !gripShown) leave(TableViewCellReorderControl::create(), *reorderControl_, b.width() - reorderControl_->frame().minX());
+    if (gripWasShown && !gripShown)
+        leave(TableViewCellReorderControl::create(), *reorderControl_, b.width() - reorderControl_->frame().minX());
     View::animate(editingAnimationDuration, [&] {
         setNeedsLayout();
         layoutIfNeeded();
@@ -159,10 +161,13 @@ void TableViewCell::showDeleteConfirmation(const std::string& title) {
         deleteConfirmationButton_->setTitleColor(Color::whiteColor());
         deleteConfirmationButton_->titleLabel()->setFont(Font::systemFont(17));
         std::weak_ptr<TableViewCell> weak = self<TableViewCell>();
-        deleteConfirmationButton_->addTarget(weak, [weak](Control&) {
-            auto cell = weak.lock();
-            if (cell && cell->onDeleteConfirmed) cell->onDeleteConfirmed(*cell);
-        }, ControlEventTouchUpInside);
+        deleteConfirmationButton_->addTarget(
+            weak,
+            [weak](Control&) {
+                auto cell = weak.lock();
+                if (cell && cell->onDeleteConfirmed) cell->onDeleteConfirmed(*cell);
+            },
+            ControlEventTouchUpInside);
         addSubview(deleteConfirmationButton_);
     }
     deleteConfirmationButton_->setTitle(title);
@@ -184,10 +189,13 @@ void TableViewCell::makeEditingControl() {
     editingControl_->setEditingStyle(editingStyle_);
     editingControl_->setAccessibilityIdentifier("editingControl");
     std::weak_ptr<TableViewCell> weak = self<TableViewCell>();
-    editingControl_->addTarget(weak, [weak](Control&) {
-        auto cell = weak.lock();
-        if (cell && cell->onEditingControlTapped) cell->onEditingControlTapped(*cell);
-    }, ControlEventTouchUpInside);
+    editingControl_->addTarget(
+        weak,
+        [weak](Control&) {
+            auto cell = weak.lock();
+            if (cell && cell->onEditingControlTapped) cell->onEditingControlTapped(*cell);
+        },
+        ControlEventTouchUpInside);
     addSubview(editingControl_);
 }
 
@@ -227,8 +235,10 @@ std::pair<double, double> TableViewCell::layoutEditingControls() {
     }
     if (deleteConfirmationButton_) {
         deleteConfirmationButton_->setHidden(!showingDeleteConfirmation_);
-        const double width = std::max(74.0, std::ceil(singleLineWidth(deleteConfirmationButton_->currentTitle(),
-                                                                      deleteConfirmationButton_->titleLabel()->font())) + 30);
+        const double width =
+            std::max(74.0, std::ceil(singleLineWidth(deleteConfirmationButton_->currentTitle(),
+                                                     deleteConfirmationButton_->titleLabel()->font())) +
+                               30);
         deleteConfirmationButton_->setFrame(Rect::make(b.width() - width, 0, width, b.height()));
         if (showingDeleteConfirmation_) {
             right = width;
@@ -279,14 +289,15 @@ void TableViewCell::layoutSubviews() {
             break;
         }
         case TableViewCellStyle::Value1:
-            textLabel_->setFrame(Rect::make(x, (c.height() - text.height) / 2, std::min(text.width, width), text.height));
-            detailTextLabel_->setFrame(
-                Rect::make(c.width() - 15 - detail.width, (c.height() - detail.height) / 2, detail.width, detail.height));
+            textLabel_->setFrame(
+                Rect::make(x, (c.height() - text.height) / 2, std::min(text.width, width), text.height));
+            detailTextLabel_->setFrame(Rect::make(c.width() - 15 - detail.width, (c.height() - detail.height) / 2,
+                                                  detail.width, detail.height));
             break;
         default:
             textLabel_->setFrame(Rect::make(x, (c.height() - text.height) / 2, 91, text.height));
-            detailTextLabel_->setFrame(Rect::make(x + 97, (c.height() - detail.height) / 2, std::max(0.0, width - 97),
-                                                  detail.height));
+            detailTextLabel_->setFrame(
+                Rect::make(x + 97, (c.height() - detail.height) / 2, std::max(0.0, width - 97), detail.height));
             break;
     }
 }

@@ -106,7 +106,8 @@ bool TestDriver::tap(const std::shared_ptr<View>& view) {
     Point center = view->convertPointToView(Point{b.midX(), b.midY()}, nullptr);
     auto hit = w->hitTest(center, nullptr);
     if (!hit) return false;
-    bool related = hit.get() == view.get() || hit->isDescendantOfView(view.get()) || view->isDescendantOfView(hit.get());
+    bool related =
+        hit.get() == view.get() || hit->isDescendantOfView(view.get()) || view->isDescendantOfView(hit.get());
     if (!deliverTouch(center, {}, center)) return false;
     return related;
 }
@@ -208,26 +209,30 @@ void TestDriver::type(const std::shared_ptr<View>& field, const std::string& tex
 void TestDriver::typeText(const std::string& text) {
     auto responder = Application::shared()->firstResponder();
     if (auto field = std::dynamic_pointer_cast<TextField>(responder)) field->insertText(text);
-    else if (auto textView = std::dynamic_pointer_cast<TextView>(responder)) textView->insertText(text);
+    else if (auto textView = std::dynamic_pointer_cast<TextView>(responder))
+        textView->insertText(text);
 }
 
 void TestDriver::deleteBackward() {
     auto responder = Application::shared()->firstResponder();
     if (auto field = std::dynamic_pointer_cast<TextField>(responder)) field->deleteBackward();
-    else if (auto textView = std::dynamic_pointer_cast<TextView>(responder)) textView->deleteBackward();
+    else if (auto textView = std::dynamic_pointer_cast<TextView>(responder))
+        textView->deleteBackward();
 }
 
 void TestDriver::pressReturn() {
     auto responder = Application::shared()->firstResponder();
     if (auto field = std::dynamic_pointer_cast<TextField>(responder)) field->pressReturn();
-    else if (auto textView = std::dynamic_pointer_cast<TextView>(responder)) textView->insertText("\n");
+    else if (auto textView = std::dynamic_pointer_cast<TextView>(responder))
+        textView->insertText("\n");
 }
 
 // MARK: tables
 
 bool TestDriver::selectRow(const std::shared_ptr<TableView>& table, IndexPath indexPath) {
     if (!table) return false;
-    if (indexPath.section >= table->numberOfSections() || indexPath.row >= table->numberOfRowsInSection(indexPath.section))
+    if (indexPath.section >= table->numberOfSections() ||
+        indexPath.row >= table->numberOfRowsInSection(indexPath.section))
         return false;
     table->scrollToRowAtIndexPath(indexPath, TableViewScrollPosition::None, false);
     table->layoutIfNeeded();

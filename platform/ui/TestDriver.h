@@ -33,7 +33,8 @@ public:
     std::shared_ptr<View> findByText(const std::string& text, bool includeHidden = false) const;
     std::shared_ptr<View> findByIdentifier(const std::string& identifier, bool includeHidden = false) const;
     std::vector<std::shared_ptr<View>> findAllByClass(const std::string& className, bool includeHidden = false) const;
-    std::vector<std::shared_ptr<View>> findAll(const std::function<bool(View&)>& predicate, bool includeHidden = false) const;
+    std::vector<std::shared_ptr<View>> findAll(const std::function<bool(View&)>& predicate,
+                                               bool includeHidden = false) const;
     template <class T>
     std::shared_ptr<T> find(const std::function<bool(T&)>& predicate = {}) const {
         for (auto& v : findAll([&](View& view) {

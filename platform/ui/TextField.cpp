@@ -173,9 +173,11 @@ std::vector<TextPlacement> TextField::textPlacements() const {
     placed.text = showsText ? displayedText() : placeholder();
     if (placed.text.empty()) return {};
     const Rect b = Rect::make(0, 0, bounds().width(), bounds().height());
-    Rect area = showsText ? (isEditing() ? editingRectForBounds(b) : textRectForBounds(b)) : placeholderRectForBounds(b);
+    Rect area =
+        showsText ? (isEditing() ? editingRectForBounds(b) : textRectForBounds(b)) : placeholderRectForBounds(b);
     // Borders leave a small inset, as the platform's fields do.
-    if (borderStyle() != TextBorderStyle::None) area = Rect::make(area.minX() + 7, area.minY(), area.width() - 14, area.height());
+    if (borderStyle() != TextBorderStyle::None)
+        area = Rect::make(area.minX() + 7, area.minY(), area.width() - 14, area.height());
     TextLayout layout(placed.text, font(), area.width(), 1, LineBreakMode::Clip, textAlignment());
     const double height = std::min(layout.size().height, area.height());
     placed.rect = Rect::make(area.minX(), area.minY() + (area.height() - height) / 2, area.width(), height);
@@ -215,7 +217,8 @@ void drawCaret(const TextField& field, Rect area, GraphicsContext& context) {
     const double whole = shown.empty() ? 0 : singleLineWidth(shown, field.font());
     double x = area.minX() + prefix;
     if (field.textAlignment() == TextAlignment::Center) x = area.midX() - std::min(whole, area.width()) / 2 + prefix;
-    else if (field.textAlignment() == TextAlignment::Right) x = area.maxX() - std::min(whole, area.width()) + prefix;
+    else if (field.textAlignment() == TextAlignment::Right)
+        x = area.maxX() - std::min(whole, area.width()) + prefix;
     x = std::clamp(x, area.minX(), std::max(area.minX(), area.maxX() - kWidth));
     const double height = std::min(field.font().lineHeight(), area.height());
     context.setFillColor(field.textColor());
@@ -230,24 +233,24 @@ void TextField::draw(GraphicsContext& context, Rect shown) {
     Control::draw(context, shown);
     const Rect b = drawing::localBounds(*this);
     switch (borderStyle()) {
-    case TextBorderStyle::RoundedRect:
-        if (!backgroundColor()) {
-            context.setFillColor(Color::white(1));
-            drawing::addRoundedRect(context, b, 5);
-            context.fillPath();
-        }
-        context.setStrokeColor(Color::white(0.8));
-        context.setLineWidth(1);
-        drawing::addRoundedRect(context, Rect::make(0.5, 0.5, b.width() - 1, b.height() - 1), 5);
-        context.strokePath();
-        break;
-    case TextBorderStyle::Line:
-    case TextBorderStyle::Bezel:
-        context.setStrokeColor(Color::white(0.3));
-        context.setLineWidth(1);
-        context.strokeRect(Rect::make(0.5, 0.5, b.width() - 1, b.height() - 1));
-        break;
-    case TextBorderStyle::None: break;
+        case TextBorderStyle::RoundedRect:
+            if (!backgroundColor()) {
+                context.setFillColor(Color::white(1));
+                drawing::addRoundedRect(context, b, 5);
+                context.fillPath();
+            }
+            context.setStrokeColor(Color::white(0.8));
+            context.setLineWidth(1);
+            drawing::addRoundedRect(context, Rect::make(0.5, 0.5, b.width() - 1, b.height() - 1), 5);
+            context.strokePath();
+            break;
+        case TextBorderStyle::Line:
+        case TextBorderStyle::Bezel:
+            context.setStrokeColor(Color::white(0.3));
+            context.setLineWidth(1);
+            context.strokeRect(Rect::make(0.5, 0.5, b.width() - 1, b.height() - 1));
+            break;
+        case TextBorderStyle::None: break;
     }
     for (const TextPlacement& text : textPlacements()) context.drawText(text);
     if (isEditing()) {

@@ -18,7 +18,8 @@ public:
     virtual void textFieldDidBeginEditing(TextField&) {}
     virtual bool textFieldShouldEndEditing(TextField&) { return true; }
     virtual void textFieldDidEndEditing(TextField&) {}
-    virtual bool shouldChangeCharactersInRange(TextField&, size_t location, size_t length, const std::string& replacement) {
+    virtual bool shouldChangeCharactersInRange(TextField&, size_t location, size_t length,
+                                               const std::string& replacement) {
         return true;
     }
     virtual bool textFieldShouldClear(TextField&) { return true; }
@@ -27,7 +28,17 @@ public:
 
 enum class TextBorderStyle { None, Line, Bezel, RoundedRect };
 enum class TextFieldViewMode { Never, WhileEditing, UnlessEditing, Always };
-enum class KeyboardType { Default, ASCIICapable, NumbersAndPunctuation, URL, NumberPad, PhonePad, NamePhonePad, EmailAddress, DecimalPad };
+enum class KeyboardType {
+    Default,
+    ASCIICapable,
+    NumbersAndPunctuation,
+    URL,
+    NumberPad,
+    PhonePad,
+    NamePhonePad,
+    EmailAddress,
+    DecimalPad
+};
 enum class ReturnKeyType { Default, Go, Google, Join, Next, Route, Search, Send, Yahoo, Done, EmergencyCall };
 
 // A one-line editable text. Becoming first responder starts editing (delegate, editing-began event and

@@ -109,7 +109,8 @@ Size TextView::sizeThatFits(Size size) const {
     const double padding = 2 * kLineFragmentPadding;
     double inner = size.width - textContainerInset_.left - textContainerInset_.right - padding;
     Size text = measureText(text_, font_, inner > 0 ? inner : 0, 0, LineBreakMode::WordWrap);
-    return Size{size.width > 0 ? size.width : text.width + padding + textContainerInset_.left + textContainerInset_.right,
+    return Size{size.width > 0 ? size.width
+                               : text.width + padding + textContainerInset_.left + textContainerInset_.right,
                 text.height + textContainerInset_.top + textContainerInset_.bottom};
 }
 

@@ -31,8 +31,9 @@ bool TouchTracker::began(Point start) {
     recognizers_.clear();
     auto* control = dynamic_cast<Control*>(hit.get());
     // (Text inputs keep their taps too, as their own recognisers win on the platform.)
-    bool controlActs = (control && control->isEnabled() && control->hasActionsForControlEvents(ControlEventAllEvents)) ||
-                       hit->canBecomeFirstResponder();
+    bool controlActs =
+        (control && control->isEnabled() && control->hasActionsForControlEvents(ControlEventAllEvents)) ||
+        hit->canBecomeFirstResponder();
     for (View* v = hit.get(); v; v = v->superviewPointer()) {
         if (controlActs && v != hit.get()) break;
         for (auto& r : v->gestureRecognizers())
@@ -157,7 +158,8 @@ void TouchTracker::finish(Point end, bool lost) {
     bool cancel = lost || recognizedMove_ || (scroller && moving_) || (stoppedScrolling_ && !moving_);
     for (auto& r : recognizers) {
         if (lost || (stoppedScrolling_ && !moving_)) r->reset();
-        else if (r->handleTouchEnded(end) && r->cancelsTouchesInView()) cancel = true;
+        else if (r->handleTouchEnded(end) && r->cancelsTouchesInView())
+            cancel = true;
     }
     Event event;
     if (cancel) {

@@ -165,17 +165,17 @@ void View::autoresize(Size oldSuper, Size newSuper) {
     };
     double x = f.origin.x, w = f.size.width, y = f.origin.y, h = f.size.height;
     distribute(newSuper.width - oldSuper.width, oldSuper.width, autoresizingMask_ & AutoresizingFlexibleLeftMargin,
-               autoresizingMask_ & AutoresizingFlexibleWidth, autoresizingMask_ & AutoresizingFlexibleRightMargin, x, w);
+               autoresizingMask_ & AutoresizingFlexibleWidth, autoresizingMask_ & AutoresizingFlexibleRightMargin, x,
+               w);
     distribute(newSuper.height - oldSuper.height, oldSuper.height, autoresizingMask_ & AutoresizingFlexibleTopMargin,
-               autoresizingMask_ & AutoresizingFlexibleHeight, autoresizingMask_ & AutoresizingFlexibleBottomMargin, y, h);
+               autoresizingMask_ & AutoresizingFlexibleHeight, autoresizingMask_ & AutoresizingFlexibleBottomMargin, y,
+               h);
     setFrame(Rect::make(x, y, std::max(0.0, w), std::max(0.0, h)));
 }
 
 // MARK: tree
 
-std::shared_ptr<View> View::superview() const {
-    return superview_ ? superview_->self<View>() : nullptr;
-}
+std::shared_ptr<View> View::superview() const { return superview_ ? superview_->self<View>() : nullptr; }
 
 void View::addSubview(const std::shared_ptr<View>& view) { attachSubview(view, subviews_.size()); }
 
@@ -242,8 +242,8 @@ void View::detachFromSuperview(bool notify) {
     View* parent = superview_;
     if (!parent) return;
     parent->willRemoveSubview(this);
-    auto it = std::find_if(parent->subviews_.begin(), parent->subviews_.end(),
-                           [this](auto& s) { return s.get() == this; });
+    auto it =
+        std::find_if(parent->subviews_.begin(), parent->subviews_.end(), [this](auto& s) { return s.get() == this; });
     superview_ = nullptr;
     if (it != parent->subviews_.end()) parent->subviews_.erase(it);
     (void)notify;
@@ -525,10 +525,9 @@ void View::animate(double duration, double delay, unsigned options, Animations a
 void View::transition(const std::shared_ptr<View>& view, double duration, unsigned options, Animations animations,
                       Completion completion) {
     auto keep = view;
-    animate(duration, 0, options, std::move(animations),
-            [keep, completion = std::move(completion)](bool finished) {
-                if (completion) completion(finished);
-            });
+    animate(duration, 0, options, std::move(animations), [keep, completion = std::move(completion)](bool finished) {
+        if (completion) completion(finished);
+    });
 }
 
 void View::performWithoutAnimation(const Animations& animations) {

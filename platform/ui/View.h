@@ -31,8 +31,19 @@ enum AutoresizingMask : unsigned {
 };
 
 enum class ContentMode {
-    ScaleToFill, ScaleAspectFit, ScaleAspectFill, Redraw, Center, Top, Bottom, Left, Right,
-    TopLeft, TopRight, BottomLeft, BottomRight
+    ScaleToFill,
+    ScaleAspectFit,
+    ScaleAspectFill,
+    Redraw,
+    Center,
+    Top,
+    Bottom,
+    Left,
+    Right,
+    TopLeft,
+    TopRight,
+    BottomLeft,
+    BottomRight
 };
 
 // Block-animation options. The model takes the final values at once; the curve bits time what a shown window
@@ -202,8 +213,8 @@ public:
     static void animate(double duration, Animations animations, Completion completion = {});
     static void animate(double duration, double delay, unsigned options, Animations animations,
                         Completion completion = {});
-    static void transition(const std::shared_ptr<View>& view, double duration, unsigned options,
-                           Animations animations, Completion completion = {});
+    static void transition(const std::shared_ptr<View>& view, double duration, unsigned options, Animations animations,
+                           Completion completion = {});
     static void performWithoutAnimation(const Animations& animations);
     static bool areAnimationsEnabled();
     static void setAnimationsEnabled(bool enabled);

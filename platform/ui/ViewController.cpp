@@ -18,7 +18,8 @@ namespace platform {
 
 std::shared_ptr<ViewController> ViewController::create() { return std::make_shared<ViewController>(); }
 
-std::shared_ptr<ViewController> ViewController::createWithNib(const std::string& nibName, const std::string& bundleName) {
+std::shared_ptr<ViewController> ViewController::createWithNib(const std::string& nibName,
+                                                              const std::string& bundleName) {
     return std::make_shared<ViewController>(nibName, bundleName);
 }
 
@@ -153,8 +154,8 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
     host->presented_ = controller;
     controller->presenting_ = hostStrong;
     controller->beingPresented_ = true;
-    bool visible = host->appearanceState_ == AppearanceState::Appeared ||
-                   host->appearanceState_ == AppearanceState::Appearing;
+    bool visible =
+        host->appearanceState_ == AppearanceState::Appeared || host->appearanceState_ == AppearanceState::Appearing;
     auto presentedView = controller->view();
     if (visible) host->beginAppearanceTransition(false, animated);
     controller->beginAppearanceTransition(true, animated);
@@ -167,7 +168,8 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
         if (animated) {
             auto from = PresentationAnimator::modelValues(*presentedView);
             from.center.y += window->bounds().height();
-            PresentationAnimator::shared()->animateFrom(*presentedView, from, transitionDuration, TimingCurve::EaseInOut);
+            PresentationAnimator::shared()->animateFrom(*presentedView, from, transitionDuration,
+                                                        TimingCurve::EaseInOut);
         }
     }
     dispatchAfter(animated ? transitionDuration : 0, [hostStrong, controller, visible, completion] {
@@ -206,7 +208,8 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
         if (auto superview = controller->view()->superview()) {
             auto away = PresentationAnimator::modelValues(*controller->view());
             away.center.y += superview->bounds().height();
-            PresentationAnimator::shared()->animateAway(*controller->view(), away, transitionDuration, TimingCurve::EaseInOut);
+            PresentationAnimator::shared()->animateAway(*controller->view(), away, transitionDuration,
+                                                        TimingCurve::EaseInOut);
         }
     dispatchAfter(animated ? transitionDuration : 0, [hostStrong, controller, visible, completion] {
         if (controller->isViewLoaded()) controller->view()->removeFromSuperview();
@@ -235,7 +238,8 @@ void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
         appearanceAnimated_ = animated;
         viewWillAppear(animated);
     } else {
-        if (appearanceState_ == AppearanceState::Disappeared || appearanceState_ == AppearanceState::Disappearing) return;
+        if (appearanceState_ == AppearanceState::Disappeared || appearanceState_ == AppearanceState::Disappearing)
+            return;
         appearanceState_ = AppearanceState::Disappearing;
         appearanceAnimated_ = animated;
         viewWillDisappear(animated);

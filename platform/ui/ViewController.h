@@ -57,7 +57,8 @@ public:
 
     static std::shared_ptr<ViewController> create();
     // With an interface file: its name and the bundle registry name ("" for the main bundle).
-    static std::shared_ptr<ViewController> createWithNib(const std::string& nibName, const std::string& bundleName = "");
+    static std::shared_ptr<ViewController> createWithNib(const std::string& nibName,
+                                                         const std::string& bundleName = "");
     ViewController();
     ViewController(std::string nibName, std::string bundleName);
     ~ViewController() override;

@@ -14,7 +14,8 @@ constexpr double kHairline = 0.5;
 inline void addRoundedRect(GraphicsContext& context, Rect rect, double radius) {
     radius = std::min({radius, rect.width() / 2, rect.height() / 2});
     if (radius <= 0) context.addRect(rect);
-    else context.addPath(Path::roundedRect(rect, radius));
+    else
+        context.addPath(Path::roundedRect(rect, radius));
 }
 
 // The view's bounds with its top-left at the origin: where its kind draws.

@@ -68,12 +68,13 @@ void WebView::startLoad(const HttpRequest& request, WebViewNavigationType type, 
         if (auto d = me->delegate()) d->webViewDidStartLoad(*me);
     });
     task_ = client_->send(request, [weak, generation, recordsHistory](const HttpResponse& response,
-                                                                     const std::optional<HttpError>& error) {
+                                                                      const std::optional<HttpError>& error) {
         auto me = weak.lock();
         if (!me || me->loadGeneration_ != generation) return;
         me->task_.reset();
         if (error) {
-            auto kind = error->kind() == HttpError::Kind::BadURL ? WebViewError::Kind::BadURL : WebViewError::Kind::Network;
+            auto kind =
+                error->kind() == HttpError::Kind::BadURL ? WebViewError::Kind::BadURL : WebViewError::Kind::Network;
             me->failed(WebViewError{kind, 0, error->description()});
         } else if (response.statusCode() >= 400) {
             me->failed(WebViewError{WebViewError::Kind::HTTPStatus, response.statusCode(),
@@ -201,7 +202,8 @@ void WebView::showPage(const std::string& url, const std::string& body, bool rec
     const Size viewport = bounds().size;
     outsidework::begin();
     pageWorker().async([weak, page, load, recordsHistory, url, body, viewport, requests = requests_] {
-        auto document = HtmlDocument::create(body, url, viewport, [requests](const std::string& address) { requests->add(address); });
+        auto document = HtmlDocument::create(body, url, viewport,
+                                             [requests](const std::string& address) { requests->add(address); });
         if (!document->failure() && viewport.width > 0) document->layout(viewport.width);
         dispatchMain([weak, page, load, recordsHistory, document] {
             auto me = weak.lock();
@@ -332,7 +334,8 @@ void WebView::decodeNextImage() {
     // The page's pictures so far and this one's declared size against the page's decoded bytes.
     const size_t room = HtmlDocument::kPictureBytes - std::min(HtmlDocument::kPictureBytes, decodedBytes_);
     int width = 0, height = 0;
-    const bool tooBig = bytes && ImageDecoder::pngHeaderSize(*bytes, width, height) && size_t(width) * size_t(height) * 4 > room;
+    const bool tooBig =
+        bytes && ImageDecoder::pngHeaderSize(*bytes, width, height) && size_t(width) * size_t(height) * 4 > room;
     if (!bytes || !document_ || room == 0 || tooBig) {
         // Nothing to decode, or no room left for it: it shows as missing.
         dispatchAfter(0, [weak, url, page] {
@@ -342,11 +345,11 @@ void WebView::decodeNextImage() {
         return;
     }
     decoding_ = true;
-    WorkQueue::global().async<std::shared_ptr<Image>>(
-        [bytes = std::move(*bytes)] { return Image::fromData(bytes); },
-        [weak, url, page](std::shared_ptr<Image> image) {
-            if (auto me = weak.lock()) me->imageArrived(url, std::move(image), page);
-        });
+    WorkQueue::global().async<std::shared_ptr<Image>>([bytes = std::move(*bytes)] { return Image::fromData(bytes); },
+                                                      [weak, url, page](std::shared_ptr<Image> image) {
+                                                          if (auto me = weak.lock())
+                                                              me->imageArrived(url, std::move(image), page);
+                                                      });
 }
 
 void WebView::imageArrived(const std::string& url, std::shared_ptr<Image> image, unsigned long long page) {
@@ -356,7 +359,8 @@ void WebView::imageArrived(const std::string& url, std::shared_ptr<Image> image,
     if (image) decodedBytes_ += size_t(image->pixelWidth()) * size_t(image->pixelHeight()) * 4;
     std::erase_if(imageTasks_, [](const std::shared_ptr<HttpTask>& task) { return task->isFinished(); });
     if (pageWork_) imagesForPage_.emplace_back(url, std::move(image));  // the worker has the page: handed in after
-    else document_->setImage(url, std::move(image));
+    else
+        document_->setImage(url, std::move(image));
     decodeNextImage();
     // One layout for the pictures that came in one turn.
     if (layoutScheduled_) return;

@@ -136,9 +136,9 @@ private:
     unsigned long long loadGeneration_ = 0;
     std::shared_ptr<ScrollView> scrollView_;
     std::shared_ptr<HtmlDocument> document_;
-    unsigned long long pageGeneration_ = 0;         // pictures for an older page are dropped
+    unsigned long long pageGeneration_ = 0;              // pictures for an older page are dropped
     std::vector<std::shared_ptr<HttpTask>> imageTasks_;  // the current page's picture fetches
-    std::deque<std::string> imagesWaiting_;             // the current page's pictures not yet fetched
+    std::deque<std::string> imagesWaiting_;              // the current page's pictures not yet fetched
     size_t fetchesUnderWay_ = 0;
     size_t mostFetchesAtOnce_ = 0;
     std::deque<std::pair<std::string, std::optional<std::string>>> imagesToDecode_;  // bytes; none: not had

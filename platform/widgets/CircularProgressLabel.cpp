@@ -14,9 +14,7 @@ std::shared_ptr<CircularProgressLabel> CircularProgressLabel::create(Rect frame)
     return std::make_shared<CircularProgressLabel>(frame);
 }
 
-CircularProgressLabel::CircularProgressLabel(Rect frame) : Label(frame) {
-    setTextAlignment(TextAlignment::Center);
-}
+CircularProgressLabel::CircularProgressLabel(Rect frame) : Label(frame) { setTextAlignment(TextAlignment::Center); }
 
 double CircularProgressLabel::progress() const {
     if (!animation_) return progress_;
@@ -38,8 +36,12 @@ void CircularProgressLabel::setProgressLinear(double progress, double duration, 
     endAnimation(false);
     progress_ = std::clamp(progress, 0.0, 1.0);
     unsigned long long generation = ++generation_;
-    animation_ = Animation{from, progress_, Clock::current()->now() + std::max(0.0, delay), std::max(0.0, duration),
-                           generation, std::move(completion)};
+    animation_ = Animation{from,
+                           progress_,
+                           Clock::current()->now() + std::max(0.0, delay),
+                           std::max(0.0, duration),
+                           generation,
+                           std::move(completion)};
     std::weak_ptr<CircularProgressLabel> weak = self<CircularProgressLabel>();
     dispatchAfter(std::max(0.0, delay) + std::max(0.0, duration), [weak, generation] {
         auto me = weak.lock();

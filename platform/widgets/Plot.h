@@ -52,7 +52,9 @@ public:
 
     void reloadData();
     void setNeedsReload() { needsReload_ = true; }
-    void reloadDataIfNeeded() { if (needsReload_) reloadData(); }
+    void reloadDataIfNeeded() {
+        if (needsReload_) reloadData();
+    }
 
     // What the last reload read.
     size_t numberOfRecords() const { return numbers_.size(); }

@@ -31,31 +31,31 @@ public:
         Rect body = b;
         Path arrow;
         switch (direction_) {
-        case PopoverArrowDirectionUp:
-            body = Rect::make(0, h, b.width(), b.height() - h);
-            arrow.moveTo({arrowOffset_ - half, h});
-            arrow.lineTo({arrowOffset_, 0});
-            arrow.lineTo({arrowOffset_ + half, h});
-            break;
-        case PopoverArrowDirectionDown:
-            body = Rect::make(0, 0, b.width(), b.height() - h);
-            arrow.moveTo({arrowOffset_ - half, body.maxY()});
-            arrow.lineTo({arrowOffset_, b.maxY()});
-            arrow.lineTo({arrowOffset_ + half, body.maxY()});
-            break;
-        case PopoverArrowDirectionLeft:
-            body = Rect::make(h, 0, b.width() - h, b.height());
-            arrow.moveTo({h, arrowOffset_ - half});
-            arrow.lineTo({0, arrowOffset_});
-            arrow.lineTo({h, arrowOffset_ + half});
-            break;
-        case PopoverArrowDirectionRight:
-            body = Rect::make(0, 0, b.width() - h, b.height());
-            arrow.moveTo({body.maxX(), arrowOffset_ - half});
-            arrow.lineTo({b.maxX(), arrowOffset_});
-            arrow.lineTo({body.maxX(), arrowOffset_ + half});
-            break;
-        default: break;
+            case PopoverArrowDirectionUp:
+                body = Rect::make(0, h, b.width(), b.height() - h);
+                arrow.moveTo({arrowOffset_ - half, h});
+                arrow.lineTo({arrowOffset_, 0});
+                arrow.lineTo({arrowOffset_ + half, h});
+                break;
+            case PopoverArrowDirectionDown:
+                body = Rect::make(0, 0, b.width(), b.height() - h);
+                arrow.moveTo({arrowOffset_ - half, body.maxY()});
+                arrow.lineTo({arrowOffset_, b.maxY()});
+                arrow.lineTo({arrowOffset_ + half, body.maxY()});
+                break;
+            case PopoverArrowDirectionLeft:
+                body = Rect::make(h, 0, b.width() - h, b.height());
+                arrow.moveTo({h, arrowOffset_ - half});
+                arrow.lineTo({0, arrowOffset_});
+                arrow.lineTo({h, arrowOffset_ + half});
+                break;
+            case PopoverArrowDirectionRight:
+                body = Rect::make(0, 0, b.width() - h, b.height());
+                arrow.moveTo({body.maxX(), arrowOffset_ - half});
+                arrow.lineTo({b.maxX(), arrowOffset_});
+                arrow.lineTo({body.maxX(), arrowOffset_ + half});
+                break;
+            default: break;
         }
         arrow.close();
         Path shape = Path::roundedRect(body, theme_.outerCornerRadius);
@@ -134,12 +134,14 @@ void PopoverController::layoutBubble() {
         Rect f;
         if (direction == PopoverArrowDirectionUp || direction == PopoverArrowDirectionDown) {
             double height = body.height + t.arrowHeight;
-            double x = std::clamp(anchor_.midX() - body.width / 2, margin, std::max(margin, w.maxX() - margin - body.width));
+            double x =
+                std::clamp(anchor_.midX() - body.width / 2, margin, std::max(margin, w.maxX() - margin - body.width));
             double y = direction == PopoverArrowDirectionUp ? anchor_.maxY() : anchor_.minY() - height;
             f = Rect::make(x, y, body.width, height);
         } else {
             double width = body.width + t.arrowHeight;
-            double y = std::clamp(anchor_.midY() - body.height / 2, margin, std::max(margin, w.maxY() - margin - body.height));
+            double y =
+                std::clamp(anchor_.midY() - body.height / 2, margin, std::max(margin, w.maxY() - margin - body.height));
             double x = direction == PopoverArrowDirectionLeft ? anchor_.maxX() : anchor_.minX() - width;
             f = Rect::make(x, y, width, body.height);
         }
@@ -148,8 +150,8 @@ void PopoverController::layoutBubble() {
         return Placement{direction, f, fits};
     };
     std::optional<Placement> chosen;
-    for (auto direction : {PopoverArrowDirectionUp, PopoverArrowDirectionDown, PopoverArrowDirectionLeft,
-                           PopoverArrowDirectionRight}) {
+    for (auto direction :
+         {PopoverArrowDirectionUp, PopoverArrowDirectionDown, PopoverArrowDirectionLeft, PopoverArrowDirectionRight}) {
         if (!(permitted_ & direction)) continue;
         Placement p = place(direction);
         if (!chosen) chosen = p;  // the first permitted one when none fits
@@ -164,26 +166,26 @@ void PopoverController::layoutBubble() {
     Rect content;
     double arrowOffset;
     switch (arrowDirection_) {
-    case PopoverArrowDirectionUp:
-        content = Rect::make(inset, t.arrowHeight + inset, contentSize_.width, contentSize_.height);
-        arrowPoint_ = {anchor_.midX(), f.minY()};
-        arrowOffset = anchor_.midX() - f.minX();
-        break;
-    case PopoverArrowDirectionDown:
-        content = Rect::make(inset, inset, contentSize_.width, contentSize_.height);
-        arrowPoint_ = {anchor_.midX(), f.maxY()};
-        arrowOffset = anchor_.midX() - f.minX();
-        break;
-    case PopoverArrowDirectionLeft:
-        content = Rect::make(t.arrowHeight + inset, inset, contentSize_.width, contentSize_.height);
-        arrowPoint_ = {f.minX(), anchor_.midY()};
-        arrowOffset = anchor_.midY() - f.minY();
-        break;
-    default:
-        content = Rect::make(inset, inset, contentSize_.width, contentSize_.height);
-        arrowPoint_ = {f.maxX(), anchor_.midY()};
-        arrowOffset = anchor_.midY() - f.minY();
-        break;
+        case PopoverArrowDirectionUp:
+            content = Rect::make(inset, t.arrowHeight + inset, contentSize_.width, contentSize_.height);
+            arrowPoint_ = {anchor_.midX(), f.minY()};
+            arrowOffset = anchor_.midX() - f.minX();
+            break;
+        case PopoverArrowDirectionDown:
+            content = Rect::make(inset, inset, contentSize_.width, contentSize_.height);
+            arrowPoint_ = {anchor_.midX(), f.maxY()};
+            arrowOffset = anchor_.midX() - f.minX();
+            break;
+        case PopoverArrowDirectionLeft:
+            content = Rect::make(t.arrowHeight + inset, inset, contentSize_.width, contentSize_.height);
+            arrowPoint_ = {f.minX(), anchor_.midY()};
+            arrowOffset = anchor_.midY() - f.minY();
+            break;
+        default:
+            content = Rect::make(inset, inset, contentSize_.width, contentSize_.height);
+            arrowPoint_ = {f.maxX(), anchor_.midY()};
+            arrowOffset = anchor_.midY() - f.minY();
+            break;
     }
     static_cast<PopoverBubbleView&>(*bubble_).setArrow(arrowDirection_, arrowOffset);
     if (content_->isViewLoaded()) content_->view()->setFrame(content);

@@ -27,7 +27,8 @@ std::shared_ptr<RemoteImageLoader::Operation> RemoteImageLoader::loadImage(const
                                                                            Completion completion) {
     auto operation = std::make_shared<Operation>();
     if (url.empty()) {
-        if (completion) completion(nullptr, ImageLoadError{ImageLoadError::Kind::BadURL, 0, "no address"}, CacheType::None);
+        if (completion)
+            completion(nullptr, ImageLoadError{ImageLoadError::Kind::BadURL, 0, "no address"}, CacheType::None);
         return operation;
     }
     if (auto image = cache_->imageFromMemoryCache(url)) {
@@ -50,29 +51,31 @@ std::shared_ptr<RemoteImageLoader::Operation> RemoteImageLoader::loadImage(const
     request.setTimeoutInterval(timeoutInterval_);
     request.setMaximumBodyLength(ReplyLimits::kImage);
     std::weak_ptr<RemoteImageLoader> weak = self<RemoteImageLoader>();
-    fetch.task = client_->send(request, [weak, url](const HttpResponse& response, const std::optional<HttpError>& error) {
-        auto me = weak.lock();
-        if (!me) return;
-        if (error) {
-            auto kind = error->kind() == HttpError::Kind::BadURL ? ImageLoadError::Kind::BadURL
-                                                                 : ImageLoadError::Kind::Network;
-            me->finishFetch(url, nullptr, ImageLoadError{kind, 0, error->description()});
-            return;
-        }
-        int status = response.statusCode();
-        if (status < 200 || status > 299) {
-            me->finishFetch(url, nullptr,
-                            ImageLoadError{ImageLoadError::Kind::HTTPStatus, status, "HTTP status " + std::to_string(status)});
-            return;
-        }
-        auto image = Image::fromData(response.body());
-        if (!image) {
-            me->finishFetch(url, nullptr, ImageLoadError{ImageLoadError::Kind::NotAnImage, status, "not an image"});
-            return;
-        }
-        me->cache_->storeImage(image, response.body(), url);
-        me->finishFetch(url, image, std::nullopt);
-    });
+    fetch.task =
+        client_->send(request, [weak, url](const HttpResponse& response, const std::optional<HttpError>& error) {
+            auto me = weak.lock();
+            if (!me) return;
+            if (error) {
+                auto kind = error->kind() == HttpError::Kind::BadURL ? ImageLoadError::Kind::BadURL
+                                                                     : ImageLoadError::Kind::Network;
+                me->finishFetch(url, nullptr, ImageLoadError{kind, 0, error->description()});
+                return;
+            }
+            int status = response.statusCode();
+            if (status < 200 || status > 299) {
+                me->finishFetch(url, nullptr,
+                                ImageLoadError{ImageLoadError::Kind::HTTPStatus, status,
+                                               "HTTP status " + std::to_string(status)});
+                return;
+            }
+            auto image = Image::fromData(response.body());
+            if (!image) {
+                me->finishFetch(url, nullptr, ImageLoadError{ImageLoadError::Kind::NotAnImage, status, "not an image"});
+                return;
+            }
+            me->cache_->storeImage(image, response.body(), url);
+            me->finishFetch(url, image, std::nullopt);
+        });
     return operation;
 }
 
@@ -99,9 +102,9 @@ void RemoteImageLoader::setImageWithURL(const std::shared_ptr<ImageView>& view, 
     std::weak_ptr<RemoteImageLoader> weak = self<RemoteImageLoader>();
     const ImageView* key = view.get();
     auto finished = std::make_shared<bool>(false);
-    auto operation = loadImage(url, [weakView, weak, key, finished, completion](
-                                        std::shared_ptr<Image> image, const std::optional<ImageLoadError>& error,
-                                        CacheType type) {
+    auto operation = loadImage(url, [weakView, weak, key, finished,
+                                     completion](std::shared_ptr<Image> image,
+                                                 const std::optional<ImageLoadError>& error, CacheType type) {
         *finished = true;
         if (auto me = weak.lock()) me->viewLoads_.erase(key);
         auto view = weakView.lock();

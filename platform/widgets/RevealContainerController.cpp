@@ -82,9 +82,9 @@ std::vector<std::shared_ptr<ViewController>> RevealContainerController::childVie
 
 double RevealContainerController::offsetForPosition(FrontViewPosition position) const {
     switch (position) {
-    case FrontViewPosition::Left: return 0;
-    case FrontViewPosition::Right: return rearViewRevealWidth_;
-    case FrontViewPosition::RightMost: return rearViewPresentationWidth_;
+        case FrontViewPosition::Left: return 0;
+        case FrontViewPosition::Right: return rearViewRevealWidth_;
+        case FrontViewPosition::RightMost: return rearViewPresentationWidth_;
     }
     return 0;
 }
@@ -173,7 +173,8 @@ void RevealContainerController::revealToggle() { revealToggleAnimationDuration(t
 void RevealContainerController::revealToggleAnimationDuration(double duration) {
     completePendingMove();
     if (position_ == FrontViewPosition::Left) reveal(duration);
-    else if (position_ == FrontViewPosition::Right) conceal(duration);
+    else if (position_ == FrontViewPosition::Right)
+        conceal(duration);
 }
 
 void RevealContainerController::hideFrontView() {
@@ -211,64 +212,64 @@ void RevealContainerController::revealGesture(PanGestureRecognizer& recognizer) 
     auto keep = self<RevealContainerController>();
     view();
     switch (recognizer.state()) {
-    case GestureRecognizerState::Began: {
-        completePendingMove();
-        panning_ = false;
-        if (!rear_ || position_ == FrontViewPosition::RightMost) return;
-        auto d = delegate();
-        if (d && position_ == FrontViewPosition::Left && !d->shouldRevealRearViewController(*this, *rear_)) return;
-        if (d && position_ == FrontViewPosition::Right && !d->shouldHideRearViewController(*this, *rear_)) return;
-        panning_ = true;
-        panStartOffset_ = frontView_->frame().minX();
-        updateRearVisibility();
-        return;
-    }
-    case GestureRecognizerState::Changed: {
-        if (!panning_) return;
-        double x = panStartOffset_ + recognizer.translationInView(view().get()).x;
-        setFrontOffset(std::clamp(x, 0.0, rearViewRevealWidth_ + maxRearViewRevealOverdraw_));
-        return;
-    }
-    case GestureRecognizerState::Ended:
-    case GestureRecognizerState::Cancelled: {
-        if (!panning_) return;
-        panning_ = false;
-        double x = frontView_->frame().minX();
-        double velocity = recognizer.velocityInView(view().get()).x;
-        bool open = velocity > quickFlickVelocity    ? true
-                    : velocity < -quickFlickVelocity ? false
-                                                     : x >= rearViewRevealWidth_ / 2;
-        double target = open ? rearViewRevealWidth_ : 0;
-        double duration = rearViewRevealWidth_ > 0
-                              ? toggleAnimationDuration_ * std::min(1.0, std::fabs(target - x) / rearViewRevealWidth_)
-                              : 0;
-        bool wasOpen = position_ == FrontViewPosition::Right;
-        if (open == wasOpen) {
-            startMove(target, duration, {});  // settles back where it started, nothing to tell
+        case GestureRecognizerState::Began: {
+            completePendingMove();
+            panning_ = false;
+            if (!rear_ || position_ == FrontViewPosition::RightMost) return;
+            auto d = delegate();
+            if (d && position_ == FrontViewPosition::Left && !d->shouldRevealRearViewController(*this, *rear_)) return;
+            if (d && position_ == FrontViewPosition::Right && !d->shouldHideRearViewController(*this, *rear_)) return;
+            panning_ = true;
+            panStartOffset_ = frontView_->frame().minX();
+            updateRearVisibility();
             return;
         }
-        auto rear = rear_;
-        std::weak_ptr<RevealContainerController> weak = keep;
-        if (open) {
-            if (auto d = delegate()) d->willRevealRearViewController(*this, *rear);
-            startMove(target, duration, [weak, rear] {
-                auto me = weak.lock();
-                if (!me) return;
-                me->position_ = FrontViewPosition::Right;
-                if (auto d = me->delegate()) d->didRevealRearViewController(*me, *rear);
-            });
-        } else {
-            if (auto d = delegate()) d->willHideRearViewController(*this, *rear);
-            startMove(target, duration, [weak, rear] {
-                auto me = weak.lock();
-                if (!me) return;
-                me->position_ = FrontViewPosition::Left;
-                if (auto d = me->delegate()) d->didHideRearViewController(*me, *rear);
-            });
+        case GestureRecognizerState::Changed: {
+            if (!panning_) return;
+            double x = panStartOffset_ + recognizer.translationInView(view().get()).x;
+            setFrontOffset(std::clamp(x, 0.0, rearViewRevealWidth_ + maxRearViewRevealOverdraw_));
+            return;
         }
-        return;
-    }
-    default: return;
+        case GestureRecognizerState::Ended:
+        case GestureRecognizerState::Cancelled: {
+            if (!panning_) return;
+            panning_ = false;
+            double x = frontView_->frame().minX();
+            double velocity = recognizer.velocityInView(view().get()).x;
+            bool open = velocity > quickFlickVelocity    ? true
+                        : velocity < -quickFlickVelocity ? false
+                                                         : x >= rearViewRevealWidth_ / 2;
+            double target = open ? rearViewRevealWidth_ : 0;
+            double duration = rearViewRevealWidth_ > 0 ? toggleAnimationDuration_ *
+                                                             std::min(1.0, std::fabs(target - x) / rearViewRevealWidth_)
+                                                       : 0;
+            bool wasOpen = position_ == FrontViewPosition::Right;
+            if (open == wasOpen) {
+                startMove(target, duration, {});  // settles back where it started, nothing to tell
+                return;
+            }
+            auto rear = rear_;
+            std::weak_ptr<RevealContainerController> weak = keep;
+            if (open) {
+                if (auto d = delegate()) d->willRevealRearViewController(*this, *rear);
+                startMove(target, duration, [weak, rear] {
+                    auto me = weak.lock();
+                    if (!me) return;
+                    me->position_ = FrontViewPosition::Right;
+                    if (auto d = me->delegate()) d->didRevealRearViewController(*me, *rear);
+                });
+            } else {
+                if (auto d = delegate()) d->willHideRearViewController(*this, *rear);
+                startMove(target, duration, [weak, rear] {
+                    auto me = weak.lock();
+                    if (!me) return;
+                    me->position_ = FrontViewPosition::Left;
+                    if (auto d = me->delegate()) d->didHideRearViewController(*me, *rear);
+                });
+            }
+            return;
+        }
+        default: return;
     }
 }
 

@@ -9,9 +9,7 @@
 
 namespace platform {
 
-std::shared_ptr<XYAxis> XYAxis::create(AxisCoordinate coordinate) {
-    return std::make_shared<XYAxis>(coordinate);
-}
+std::shared_ptr<XYAxis> XYAxis::create(AxisCoordinate coordinate) { return std::make_shared<XYAxis>(coordinate); }
 
 void strokeLine(GraphicsContext& context, Point from, Point to, const LineStyle& style) {
     if (style.lineWidth <= 0 || style.lineColor.alpha <= 0) return;
@@ -30,7 +28,8 @@ double XYAxis::axisPosition(const Rect& plotArea) const {
     const bool horizontal = coordinate_ == AxisCoordinate::X;
     if (axisConstraint_) {
         const bool lower = axisConstraint_->edge == AxisConstraint::Edge::Lower;
-        if (horizontal) return lower ? plotArea.maxY() - axisConstraint_->offset : plotArea.minY() + axisConstraint_->offset;
+        if (horizontal)
+            return lower ? plotArea.maxY() - axisConstraint_->offset : plotArea.minY() + axisConstraint_->offset;
         return lower ? plotArea.minX() + axisConstraint_->offset : plotArea.maxX() - axisConstraint_->offset;
     }
     auto space = plotSpace();
@@ -51,7 +50,8 @@ Rect XYAxis::frameForLabel(const AxisLabel& label, const Rect& plotArea) const {
     Size size = label.text.empty() ? Size{} : measureText(label.text, label.textStyle.font());
     double along = viewPositionForValue(label.tickLocation, plotArea);
     double line = axisPosition(plotArea);
-    if (coordinate_ == AxisCoordinate::X) return Rect::make(along - size.width / 2, line + label.offset, size.width, size.height);
+    if (coordinate_ == AxisCoordinate::X)
+        return Rect::make(along - size.width / 2, line + label.offset, size.width, size.height);
     return Rect::make(line - label.offset - size.width, along - size.height / 2, size.width, size.height);
 }
 
@@ -66,7 +66,8 @@ std::vector<DrawnAxisLabel> XYAxis::drawnLabels(const Rect& plotArea) const {
     for (const AxisLabel& label : axisLabels_) {
         if (label.text.empty()) continue;
         Size size = measureText(label.text, label.textStyle.font());
-        placed.push_back({&label, viewPositionForValue(label.tickLocation, plotArea), horizontal ? size.width : size.height});
+        placed.push_back(
+            {&label, viewPositionForValue(label.tickLocation, plotArea), horizontal ? size.width : size.height});
     }
     std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.along < b.along; });
 
@@ -110,8 +111,7 @@ void XYAxis::drawAxis(GraphicsContext& context, const Rect& plotArea) const {
     const bool horizontal = coordinate_ == AxisCoordinate::X;
     const double line = axisPosition(plotArea);
     if (axisLineStyle_) {
-        if (horizontal)
-            strokeLine(context, {plotArea.minX(), line}, {plotArea.maxX(), line}, *axisLineStyle_);
+        if (horizontal) strokeLine(context, {plotArea.minX(), line}, {plotArea.maxX(), line}, *axisLineStyle_);
         else
             strokeLine(context, {line, plotArea.minY()}, {line, plotArea.maxY()}, *axisLineStyle_);
     }
@@ -122,8 +122,7 @@ void XYAxis::drawAxis(GraphicsContext& context, const Rect& plotArea) const {
         if (tickDirection_ == TickDirection::Negative) start = -majorTickLength_, end = 0;
         for (double location : majorTickLocations_) {
             double at = viewPositionForValue(location, plotArea);
-            if (horizontal)
-                strokeLine(context, {at, line - start}, {at, line - end}, *majorTickLineStyle_);
+            if (horizontal) strokeLine(context, {at, line - start}, {at, line - end}, *majorTickLineStyle_);
             else
                 strokeLine(context, {line + start, at}, {line + end, at}, *majorTickLineStyle_);
         }

@@ -45,13 +45,9 @@ void XYGraph::reloadData() {
     PresentationAnimator::noteChange();
 }
 
-Rect XYGraph::plotAreaFrameRect() const {
-    return bounds().inset(paddings_);
-}
+Rect XYGraph::plotAreaFrameRect() const { return bounds().inset(paddings_); }
 
-Rect XYGraph::plotAreaRect() const {
-    return plotAreaFrameRect().inset(plotAreaFramePaddings_);
-}
+Rect XYGraph::plotAreaRect() const { return plotAreaFrameRect().inset(plotAreaFramePaddings_); }
 
 void XYGraph::drawInContext(GraphicsContext& context) {
     auto plots = plots_;

@@ -2,9 +2,7 @@
 
 namespace platform {
 
-std::shared_ptr<XYPlotSpace> XYPlotSpace::create() {
-    return std::make_shared<XYPlotSpace>();
-}
+std::shared_ptr<XYPlotSpace> XYPlotSpace::create() { return std::make_shared<XYPlotSpace>(); }
 
 namespace {
 

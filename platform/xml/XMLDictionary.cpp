@@ -20,7 +20,8 @@ namespace {
 void putLeafText(Value& parent, std::string name, std::string text) {
     auto found = parent.find(name);
     if (found != parent.end()) *found = std::move(text);
-    else parent.emplace(std::move(name), std::move(text));
+    else
+        parent.emplace(std::move(name), std::move(text));
 }
 
 // Puts a dictionary under `name` in `parent`: a second one of a name makes a list.
@@ -101,7 +102,8 @@ struct DictionaryBuilder {
     // A leaf's text replaces whatever the name held.
     static void putText(OpenEntries& level, const xmlChar* name, std::string text) {
         if (auto* found = find(level, name)) found->value = std::move(text);
-        else level.entries.push_back({name, Value(std::move(text))});
+        else
+            level.entries.push_back({name, Value(std::move(text))});
     }
     // A second dictionary of a name makes a list.
     static void putDictionary(OpenEntries& level, const xmlChar* name, Value dictionary) {

@@ -85,7 +85,8 @@ xmlDocPtr xmlreading::read(std::string_view bytes, const XMLDocument::ReadOption
                                      options.forceUTF8 ? "UTF-8" : nullptr, flags);
     currentCollector = nullptr;
     bool wellFormed = document && context->wellFormed;
-    if (!wellFormed && first.code == 0) first = {context->errNo ? context->errNo : XML_ERR_DOCUMENT_EMPTY, "not a well-formed document"};
+    if (!wellFormed && first.code == 0)
+        first = {context->errNo ? context->errNo : XML_ERR_DOCUMENT_EMPTY, "not a well-formed document"};
     xmlFreeParserCtxt(context);
     if (!wellFormed) {
         if (document) xmlFreeDoc(document);

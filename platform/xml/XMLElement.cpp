@@ -15,8 +15,7 @@ std::string fromXml(const xmlChar* text) { return text ? reinterpret_cast<const 
 // Text and CDATA of a subtree; entity references are not followed.
 void appendText(xmlNodePtr node, std::string& out) {
     for (xmlNodePtr child = node->children; child; child = child->next) {
-        if (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE)
-            out += fromXml(child->content);
+        if (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) out += fromXml(child->content);
         else if (child->type == XML_ELEMENT_NODE)
             appendText(child, out);
     }
@@ -148,8 +147,7 @@ std::string XMLElement::xmlSafeText(std::string_view text) {
             ++i;
             continue;
         }
-        if (isAllowed(c))
-            out.append(text.substr(i, length));
+        if (isAllowed(c)) out.append(text.substr(i, length));
         else
             out += kReplacement;
         i += length;

@@ -23,7 +23,8 @@ struct XMLError {
 
     // The refusal of a document nested deeper than kMaxXMLDepth, found at `line` and `column`.
     static XMLError tooDeep(int line, int column) {
-        return {kXMLTooDeepCode, "elements nested deeper than " + std::to_string(kMaxXMLDepth) + " levels", line, column};
+        return {kXMLTooDeepCode, "elements nested deeper than " + std::to_string(kMaxXMLDepth) + " levels", line,
+                column};
     }
     // The refusal of a text past a limit of XMLTextLimits, found on `line`; none when it is within them.
     static XMLError pastLimit(XMLTextLimits::Exceeded what, int line) {
@@ -31,8 +32,8 @@ struct XMLError {
             return {kXMLTooDeepCode, "an element with more than " + std::to_string(kMaxXMLAttributes) + " attributes",
                     line, 0};
         return {kXMLTooDeepCode,
-                "more elements and attributes than are read (" +
-                    std::to_string(kMaxXMLReadBytes / (1024 * 1024)) + " MB once read)",
+                "more elements and attributes than are read (" + std::to_string(kMaxXMLReadBytes / (1024 * 1024)) +
+                    " MB once read)",
                 line, 0};
     }
 };

@@ -46,8 +46,12 @@ struct XMLParser::Callbacks {
         self.pending_.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
     }
 
-    static void characters(void* user, const xmlChar* bytes, int length) { append(parser(user), Pending::Text, bytes, length); }
-    static void cdata(void* user, const xmlChar* bytes, int length) { append(parser(user), Pending::CDATA, bytes, length); }
+    static void characters(void* user, const xmlChar* bytes, int length) {
+        append(parser(user), Pending::Text, bytes, length);
+    }
+    static void cdata(void* user, const xmlChar* bytes, int length) {
+        append(parser(user), Pending::CDATA, bytes, length);
+    }
     static void other(void* user, const xmlChar*, const xmlChar*) { parser(user).flushPending(); }
 
     // libxml2 records the error in the context before it calls the handler; the message arguments are not needed.
@@ -76,9 +80,7 @@ XMLParser::~XMLParser() {
     xmlFreeParserCtxt(context);
 }
 
-bool XMLParser::parse(std::string_view document) {
-    return parseChunk(document) && finish();
-}
+bool XMLParser::parse(std::string_view document) { return parseChunk(document) && finish(); }
 
 bool XMLParser::parseChunk(std::string_view chunk) {
     if (finished_ || error_) return !error_;
@@ -152,8 +154,7 @@ void XMLParser::flushPending() {
     pending_.clear();
     pendingKind_ = Pending::None;
     if (auto delegate = this->delegate()) {
-        if (kind == Pending::Text)
-            delegate->foundCharacters(*this, text);
+        if (kind == Pending::Text) delegate->foundCharacters(*this, text);
         else
             delegate->foundCDATA(*this, text);
     }

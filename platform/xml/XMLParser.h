@@ -33,8 +33,8 @@ public:
 // Safety: no network access, no DTD loading, no entity substitution. A document that declares entities of its
 // own (the way to an "billion laughs" or an external file) fails with an undefined-entity error and reads
 // nothing. Elements nested deeper than kMaxXMLDepth, and a text past the limits of XMLTextLimits (checked as each
-// piece arrives, before libxml2 reads it), fail with kXMLTooDeepCode. The first error stops the parser: text read before it is delivered, then the error
-// once, and no event follows it.
+// piece arrives, before libxml2 reads it), fail with kXMLTooDeepCode. The first error stops the parser: text read
+// before it is delivered, then the error once, and no event follows it.
 class XMLParser : public Object {
 public:
     static std::shared_ptr<XMLParser> create();

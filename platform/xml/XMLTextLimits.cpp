@@ -70,7 +70,8 @@ bool XMLTextLimits::feed(std::string_view piece) {
                     bangMatched_ = 1;
                 } else if (bangMatched_ == 1) {
                     if (c == '-') state_ = State::Comment;
-                    else enterDeclaration(c);
+                    else
+                        enterDeclaration(c);
                 } else if (bangMatched_ <= 0 && after_ == State::Text &&
                            c == kCData[static_cast<size_t>(-bangMatched_)]) {
                     if (--bangMatched_ == -static_cast<int>(kCData.size())) state_ = State::CData;

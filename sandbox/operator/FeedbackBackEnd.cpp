@@ -25,7 +25,8 @@ Value placemarkOf(const FeedbackBackEnd::DemoPlace& place, double lat, double lo
             {"locality", place.town},
             {"subLocality", place.district},
             {"administrativeArea", place.region},
-            {"subAdministrativeArea", place.municipality ? std::string(place.municipality) : std::string(place.town) + " Kommune"},
+            {"subAdministrativeArea",
+             place.municipality ? std::string(place.municipality) : std::string(place.town) + " Kommune"},
             {"postalCode", place.postalCode},
             {"country", "Denmark"}};
 }
@@ -46,8 +47,8 @@ const std::vector<FeedbackBackEnd::DemoPlace>& FeedbackBackEnd::demoPlaces() {
         {"nordby-torvet-1", "Torvet", "1", "9400", "Nordby", 57.4478, 9.9932},
         {"nordby-stationsvej-22", "Stationsvej", "22", "9400", "Nordby", 57.4431, 9.9987},
         {"sonderby-skolegade-7", "Skolegade", "7", "9500", "Sønderby", 57.3904, 10.0416},
-        {"kobenhavn-nyhavn-2", "Nyhavn", "2", "1051", "København K", 55.6795, 12.5880, "Indre By",
-         "Region Hovedstaden", "Københavns Kommune"},
+        {"kobenhavn-nyhavn-2", "Nyhavn", "2", "1051", "København K", 55.6795, 12.5880, "Indre By", "Region Hovedstaden",
+         "Københavns Kommune"},
         {"kobenhavn-amagertorv-1", "Amagertorv", "1", "1160", "København K", 55.6787, 12.5794, "Indre By",
          "Region Hovedstaden", "Københavns Kommune"},
         {"kobenhavn-vesterbrogade-3", "Vesterbrogade", "3", "1620", "København V", 55.6736, 12.5655, "Vesterbro",
@@ -76,10 +77,12 @@ SandboxReply FeedbackBackEnd::reverseGeocodeReply(const SandboxRequest& request)
     };
     auto lat = read("lat");
     auto lon = read("lon");
-    if (!lat || !lon || std::abs(*lat) > 90 || std::abs(*lon) > 180) return SandboxReply::json({{"placemarks", Value::array()}});
+    if (!lat || !lon || std::abs(*lat) > 90 || std::abs(*lon) > 180)
+        return SandboxReply::json({{"placemarks", Value::array()}});
     const DemoPlace* found = &kDemoStreet;
     for (auto& place : demoPlaces())
-        if (std::abs(place.latitude - *lat) < kNearDegrees && std::abs(place.longitude - *lon) < kNearDegrees) found = &place;
+        if (std::abs(place.latitude - *lat) < kNearDegrees && std::abs(place.longitude - *lon) < kNearDegrees)
+            found = &place;
     return SandboxReply::json({{"placemarks", Value::array({placemarkOf(*found, *lat, *lon)})}});
 }
 
@@ -117,7 +120,8 @@ SandboxReply FeedbackBackEnd::placeDetailsReply(const SandboxRequest& request) {
 
 void FeedbackBackEnd::installOn(SandboxServer& server) {
     server.addRoute("POST", kIssuePath, [](const SandboxRequest& request) { return issueReply(request.body); });
-    server.addRoute("GET", kReverseGeocodePath, [](const SandboxRequest& request) { return reverseGeocodeReply(request); });
+    server.addRoute("GET", kReverseGeocodePath,
+                    [](const SandboxRequest& request) { return reverseGeocodeReply(request); });
     server.addRoute("GET", kAutocompletePath, [](const SandboxRequest& request) { return autocompleteReply(request); });
     server.addRoute("GET", kPlaceDetailsPath, [](const SandboxRequest& request) { return placeDetailsReply(request); });
 }

@@ -188,7 +188,8 @@ bool OperatorBackEnd::addOwner(const std::string& userName, const std::string& p
     std::vector<Value> models;
     if (const Value* named = values::array(accounts_, "modelNumbers")) {
         for (auto& number : *named)
-            if (auto it = number.is_string() ? numbers_.find(number.get<std::string>()) : numbers_.end(); it != numbers_.end())
+            if (auto it = number.is_string() ? numbers_.find(number.get<std::string>()) : numbers_.end();
+                it != numbers_.end())
                 models.push_back(it->second);
     }
     if (models.empty())
@@ -204,12 +205,15 @@ bool OperatorBackEnd::addOwner(const std::string& userName, const std::string& p
     bool known = false;
     for (auto& login : accounts_["logins"]) known = known || values::string(login, "userName") == userName;
     if (!known)
-        accounts_["logins"].push_back({{"userName", userName}, {"password", password},
+        accounts_["logins"].push_back({{"userName", userName},
+                                       {"password", password},
                                        {"accounts", Value::array({{{"AccountId", accountID}, {"Role", "OWNER"}}})}});
     if (!accounts_.contains("accounts") || !accounts_["accounts"].is_object()) accounts_["accounts"] = Value::object();
     if (!accounts_["accounts"].contains(accountID))
-        accounts_["accounts"][accountID] = {{"Role", "OWNER"}, {"Phone", phones},
-                                            {"record", {{"accountId", accountID}, {"Name", "Owner of " + std::to_string(count) + " numbers"}}}};
+        accounts_["accounts"][accountID] = {
+            {"Role", "OWNER"},
+            {"Phone", phones},
+            {"record", {{"accountId", accountID}, {"Name", "Owner of " + std::to_string(count) + " numbers"}}}};
     return true;
 }
 
@@ -280,7 +284,8 @@ OperatorReply OperatorBackEnd::controlFaults(const OperatorRequest& request) {
     auto spec = Value::parse(request.body, nullptr, false);
     auto path = spec.is_object() ? values::string(spec, "path") : std::nullopt;
     auto fault = OperatorFault::fromValue(spec);
-    if (!path || !fault) return json(400, Value{{"Error", "Expected {\"path\": ..., \"status\"|\"delay\"|\"malformed\"}"}});
+    if (!path || !fault)
+        return json(400, Value{{"Error", "Expected {\"path\": ..., \"status\"|\"delay\"|\"malformed\"}"}});
     injectFault(*path, *fault);
     return json(200, Value{{"path", *path}});
 }
@@ -323,7 +328,8 @@ OperatorReply OperatorBackEnd::route(const OperatorRequest& request) {
         return numberPart(*session, request, "invoices");
     }
     if (rest == std::vector<std::string>{"products", "cms"} && get) return numberPart(*session, request, "products");
-    if (rest == std::vector<std::string>{"products"} && request.method == "PUT") return updateProducts(*session, request);
+    if (rest == std::vector<std::string>{"products"} && request.method == "PUT")
+        return updateProducts(*session, request);
     if (rest == std::vector<std::string>{"usageinfo", "graphData"} && get) return graphData(*session, request);
     return json(404, Value{{"Error", "Unknown path"}});
 }
@@ -519,7 +525,7 @@ bool OperatorBackEnd::mayReach(const Session& session, const std::string& msisdn
 }
 
 Value OperatorBackEnd::numberRecord(const std::string& msisdn, const std::string& part,
-                                   const OperatorRequest& request) const {
+                                    const OperatorRequest& request) const {
     auto it = numbers_.find(msisdn);
     if (it == numbers_.end()) return Value::object();
     const Value* record = values::find(it->second, part);

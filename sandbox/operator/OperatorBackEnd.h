@@ -116,7 +116,8 @@ private:
     const Session* sessionFor(const OperatorRequest& request) const;
     bool mayReach(const Session& session, const std::string& msisdn) const;
     // A number's reply `part` as served to the request's brand (its dates and its currency filled in).
-    platform::Value numberRecord(const std::string& msisdn, const std::string& part, const OperatorRequest& request) const;
+    platform::Value numberRecord(const std::string& msisdn, const std::string& part,
+                                 const OperatorRequest& request) const;
     // The currency code the brand of the request (its "X-Brand" header) is served in: accounts.json's
     // "currencies" by brand, else its "currency", else "DKK".
     std::string currencyFor(const OperatorRequest& request) const;
@@ -128,7 +129,7 @@ private:
     static platform::Value filled(const platform::Value& value, double now, const std::string& currency);
 
     mutable std::mutex mutex_;
-    platform::Value accounts_;                       // accounts.json
+    platform::Value accounts_;                        // accounts.json
     std::map<std::string, platform::Value> numbers_;  // number -> its replies
     std::map<std::string, Session> sessions_;         // ticket -> session
     std::map<std::string, OperatorFault> faults_;     // path -> fault

@@ -18,8 +18,8 @@ struct SandboxReply {
     std::string contentType = "text/plain";
     double delay = 0;
     bool once = false;
-    bool gzip = false;    // `body` is gzip data
-    double trickle = 0;   // seconds between two bytes of the body; 0: all at once
+    bool gzip = false;   // `body` is gzip data
+    double trickle = 0;  // seconds between two bytes of the body; 0: all at once
 
     static SandboxReply text(std::string body, int status = 200);
     static SandboxReply json(const platform::Value& value, int status = 200);

@@ -18,11 +18,11 @@ struct SandboxRequest {
     };
 
     std::string method;
-    std::string path;    // decoded, without the query
-    std::string query;   // raw, as sent after "?" (empty when none)
-    std::string target;  // raw request target: path and query as sent
+    std::string path;                                          // decoded, without the query
+    std::string query;                                         // raw, as sent after "?" (empty when none)
+    std::string target;                                        // raw request target: path and query as sent
     std::vector<std::pair<std::string, std::string>> headers;  // as received
-    std::string body;         // as sent; empty for a multipart/form-data body, which is read into `parts`
+    std::string body;  // as sent; empty for a multipart/form-data body, which is read into `parts`
     std::vector<Part> parts;
     std::vector<std::string> pathMatches;  // the groups of a route's pattern (0: the whole path)
     double receivedAt = 0;                 // seconds since the server started (steady clock)

@@ -128,8 +128,8 @@ struct Route {
 };
 
 std::string httpDate(fs::file_time_type time) {
-    auto system = std::chrono::time_point_cast<std::chrono::seconds>(
-        time - fs::file_time_type::clock::now() + std::chrono::system_clock::now());
+    auto system = std::chrono::time_point_cast<std::chrono::seconds>(time - fs::file_time_type::clock::now() +
+                                                                     std::chrono::system_clock::now());
     std::time_t seconds = std::chrono::system_clock::to_time_t(system);
     std::tm parts{};
     gmtime_r(&seconds, &parts);
@@ -144,7 +144,9 @@ std::optional<std::string> gzipOf(const std::string& body) {
     struct Stream {
         z_stream z{};
         bool ready = false;
-        Stream() { ready = deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) == Z_OK; }
+        Stream() {
+            ready = deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+        }
         ~Stream() {
             if (ready) deflateEnd(&z);
         }
@@ -201,8 +203,8 @@ struct SandboxServer::State {
     std::string address() const {
         std::lock_guard lock(mutex);
         if (!publicBase.empty()) return publicBase;
-        return std::string(secure ? "https://" : "http://") + (host.find(':') != std::string::npos ? "[" + host + "]" : host) +
-               ":" + std::to_string(port);
+        return std::string(secure ? "https://" : "http://") +
+               (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + std::to_string(port);
     }
 
     // Sets up `replacement` (a plain or a secure server) with the sandbox's threads, options and routes.
@@ -222,7 +224,8 @@ struct SandboxServer::State {
 
     std::optional<SandboxReply> scriptedReply(const SandboxRequest& request) {
         std::lock_guard lock(mutex);
-        for (auto key : {std::make_pair(request.method, request.path), std::make_pair(std::string("*"), request.path)}) {
+        for (auto key :
+             {std::make_pair(request.method, request.path), std::make_pair(std::string("*"), request.path)}) {
             auto found = scripts.find(key);
             if (found == scripts.end()) continue;
             Script& script = found->second;
@@ -281,7 +284,8 @@ struct SandboxServer::State {
         if (type.rfind("text/", 0) == 0 || type.find("xml") != std::string::npos || type == "application/json") {
             const std::string self = address();
             if (self != kDefaultBase)
-                for (size_t at = bytes->find(kDefaultBase); at != std::string::npos; at = bytes->find(kDefaultBase, at + self.size()))
+                for (size_t at = bytes->find(kDefaultBase); at != std::string::npos;
+                     at = bytes->find(kDefaultBase, at + self.size()))
                     bytes->replace(at, std::char_traits<char>::length(kDefaultBase), self);
         }
         SandboxReply reply = SandboxReply::text(std::move(*bytes));
@@ -361,8 +365,9 @@ struct SandboxServer::State {
         std::string contentType = reply->contentType;
         for (auto& [name, value] : reply->headers)
             if (platform::text::equalsIgnoringCase(name, "Content-Type")) contentType = value;
-        if (!reply->gzip && reply->trickle <= 0 && !reply->body.empty() && in.method != "HEAD" && !in.has_header("Range") &&
-            in.get_header_value("Accept-Encoding").find("gzip") != std::string::npos && isCompressible(contentType)) {
+        if (!reply->gzip && reply->trickle <= 0 && !reply->body.empty() && in.method != "HEAD" &&
+            !in.has_header("Range") && in.get_header_value("Accept-Encoding").find("gzip") != std::string::npos &&
+            isCompressible(contentType)) {
             if (auto packed = gzipOf(reply->body)) {
                 reply->body = std::move(*packed);
                 reply->gzip = true;
@@ -497,7 +502,8 @@ bool SandboxServer::start(int port, const std::string& host) {
         std::lock_guard lock(state_->stopMutex);
         state_->stopping = false;
     }
-    int bound = port == 0 ? state_->server->bind_to_any_port(host) : (state_->server->bind_to_port(host, port) ? port : -1);
+    int bound =
+        port == 0 ? state_->server->bind_to_any_port(host) : (state_->server->bind_to_port(host, port) ? port : -1);
     if (bound <= 0) return false;
     // The library listens with a backlog of 5; a burst of parallel connections needs more (Linux lets a
     // listening socket change its backlog by calling listen again).
@@ -555,8 +561,7 @@ std::string SandboxServer::url(std::string_view path) const { return baseURL() +
 void SandboxServer::script(const std::string& method, const std::string& path, SandboxReply reply) {
     std::lock_guard lock(state_->mutex);
     Script& script = state_->scripts[{method, path}];
-    if (reply.once)
-        script.once.push_back(std::move(reply));
+    if (reply.once) script.once.push_back(std::move(reply));
     else
         script.always = std::move(reply);
 }
@@ -622,11 +627,11 @@ void SandboxServer::clearRequests() {
 
 std::string contentTypeForFile(const fs::path& path) {
     static const std::map<std::string, std::string> kTypes = {
-        {".json", "application/json"}, {".xml", "application/xml"},  {".txt", "text/plain"},
-        {".html", "text/html"},        {".htm", "text/html"},         {".css", "text/css"},
-        {".js", "text/javascript"},    {".png", "image/png"},         {".jpg", "image/jpeg"},
-        {".jpeg", "image/jpeg"},       {".gif", "image/gif"},         {".plist", "application/x-plist"},
-        {".pdf", "application/pdf"},   {".svg", "image/svg+xml"},     {".rss", "application/rss+xml"},
+        {".json", "application/json"}, {".xml", "application/xml"}, {".txt", "text/plain"},
+        {".html", "text/html"},        {".htm", "text/html"},       {".css", "text/css"},
+        {".js", "text/javascript"},    {".png", "image/png"},       {".jpg", "image/jpeg"},
+        {".jpeg", "image/jpeg"},       {".gif", "image/gif"},       {".plist", "application/x-plist"},
+        {".pdf", "application/pdf"},   {".svg", "image/svg+xml"},   {".rss", "application/rss+xml"},
     };
     auto found = kTypes.find(platform::text::lowercased(path.extension().string()));
     return found == kTypes.end() ? "application/octet-stream" : found->second;

@@ -41,7 +41,8 @@ protected:
         upgradeHost = std::make_shared<UpgradeHost>();
         DataLayerHost::setCurrent(upgradeHost);
         platform::UserDefaults::standard()->registerDefaults(
-            Value{{"MAIN_URL", server.baseURL() + "/"}, {"COUNTRY_CODE", "dk"},
+            Value{{"MAIN_URL", server.baseURL() + "/"},
+                  {"COUNTRY_CODE", "dk"},
                   {"CONFIG_URL", server.url("/brand/configuration.xml")},
                   {"CONTENT_URL", server.url("/brand/content.xml")}});
         storage = DataStorage::sharedInstance();
@@ -51,8 +52,7 @@ protected:
         serveContent("<content><locations><location page=\"Top\" position=\"A\"/></locations></content>");
     }
 
-    void serveConfiguration(const std::string& applicationXML, int status = 200, double delay = 0,
-                            bool dated = false) {
+    void serveConfiguration(const std::string& applicationXML, int status = 200, double delay = 0, bool dated = false) {
         auto reply = SandboxReply::text("<configuration>" + applicationXML + "</configuration>", status);
         reply.withDelay(delay);
         if (dated) reply.withHeader("Last-Modified", kModified);
@@ -80,11 +80,12 @@ protected:
 
 TEST_F(ConfigurationFileTest, EveryKeyWithItsKindAndDefault) {
     Value empty = Configuration::configurationsFromData(Value::parse(R"({"application": ""})"));
-    for (const char* key : {"supportForIplookup", "showSupportContacts", "showZeroBalanceItems", "showPackageNameInQuotaBar",
-                            "allowLogon_iOS", "showStartViewUsage", "showDataPackageButton", "hideServiceDetailsTitle",
-                            "confirmServiceChange", "supportBuyMoreSurf", "showRemainingForDonut", "showUsageGraph",
-                            "showBillingPeriodDetails", "useQuotaDescription", "showUsedInQuotaBar", "APIInEuros",
-                            "showTimestamp", "showIntroGuide", "introUpdated"})
+    for (const char* key :
+         {"supportForIplookup", "showSupportContacts", "showZeroBalanceItems", "showPackageNameInQuotaBar",
+          "allowLogon_iOS", "showStartViewUsage", "showDataPackageButton", "hideServiceDetailsTitle",
+          "confirmServiceChange", "supportBuyMoreSurf", "showRemainingForDonut", "showUsageGraph",
+          "showBillingPeriodDetails", "useQuotaDescription", "showUsedInQuotaBar", "APIInEuros", "showTimestamp",
+          "showIntroGuide", "introUpdated"})
         EXPECT_EQ(empty[key], false) << key;
     for (const char* key : {"showQuotaDetails", "showQuotaDaysLeft", "supportQuotaDetailsPage"})
         EXPECT_EQ(empty[key], true) << key;
@@ -190,7 +191,8 @@ TEST_F(ConfigurationFileTest, AFileNestedTooDeepIsRefusedAndTheStoredSettingsSta
     reports.clear();
     serveConfiguration(R"(<application allowLogon_iOS="true"/>)");
     server.script("GET", "/brand/content.xml",  // undated: a changed file
-                  SandboxReply::text("<content><locations><location page=\"Deep\">" + deep + "</location></locations></content>")
+                  SandboxReply::text("<content><locations><location page=\"Deep\">" + deep +
+                                     "</location></locations></content>")
                       .withDelay(0.3));  // after the configuration, as above
     load();
     EXPECT_EQ(reports, std::vector<std::string>{errorOf("INVALID_DATA")});
@@ -275,7 +277,7 @@ TEST_F(ConfigurationFileTest, VersionsCompareComponentByComponent) {
         int expected;
     };
     const Case cases[] = {
-        {"2.10", "2.9", 1}, {"2.9", "2.10", -1}, {"2.1", "2.10", -1}, {"2.0", "2", 0}, {"420", "421", -1},
+        {"2.10", "2.9", 1},  {"2.9", "2.10", -1}, {"2.1", "2.10", -1}, {"2.0", "2", 0},   {"420", "421", -1},
         {"4.2.0", "4.2", 0}, {"4.2.1", "4.2", 1}, {"", "0", 0},        {"1.a", "1.0", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(DataStorage::compareVersions(c.a, c.b), c.expected) << c.a << " " << c.b;

@@ -110,8 +110,8 @@ TEST_F(ContentFileTest, LinksAreHiddenBySubscriptionTypeOrAMissingService) {
         const char* exclusions;
         bool hidden;
     };
-    const Case cases[] = {{"pp_max50", true}, {"M2M;pp_Max50", true}, {"M2M; PP_MAX50", false},
-                          {"PP_MAX5", false}, {"", false}};
+    const Case cases[] = {
+        {"pp_max50", true}, {"M2M;pp_Max50", true}, {"M2M; PP_MAX50", false}, {"PP_MAX5", false}, {"", false}};
     for (const auto& c : cases) {
         link->setExcludeFromSubscription(std::string(c.exclusions));
         EXPECT_EQ(storage()->checkLinkForExcludeFromSubscription(link, subscription), c.hidden) << c.exclusions;

@@ -46,7 +46,9 @@ protected:
         PlatformTest::TearDown();
     }
 
-    std::shared_ptr<platform::ManagedObjectContext> context() { return DataStorage::sharedInstance()->managedObjectContext(); }
+    std::shared_ptr<platform::ManagedObjectContext> context() {
+        return DataStorage::sharedInstance()->managedObjectContext();
+    }
 
     template <class T>
     std::shared_ptr<T> insert() {

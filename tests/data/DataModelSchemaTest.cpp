@@ -25,45 +25,55 @@ struct ExpectedEntity {
 };
 
 const std::map<std::string, ExpectedEntity> kExpected = {
-    {"AppData", {"", "configuration>Configuration BasicInfo>Subscription Content>>Location ImageCache>>Cache "
-                     "ReadedNews>>News"}},
+    {"AppData",
+     {"",
+      "configuration>Configuration BasicInfo>Subscription Content>>Location ImageCache>>Cache "
+      "ReadedNews>>News"}},
     {"Configuration", {"configurations:x", "appData>AppData"}},
     {"Location", {"Page:t Position:t Title:t", "Links>>Link RelatedAppData>AppData"}},
-    {"Link", {"Type:t Priority:t Title:t ShortDescription:t PageURL:t ApplicationURL:t AppstoreURL:t NewsURL:t "
-              "NewsPictureUrl:t FeedURL:t ServiceURL:t IconURL:t NewsDescription:t ExcludeFromSubscription:t "
-              "NativeSortOrder:i",
-              "RelatedLocation>Location"}},
+    {"Link",
+     {"Type:t Priority:t Title:t ShortDescription:t PageURL:t ApplicationURL:t AppstoreURL:t NewsURL:t "
+      "NewsPictureUrl:t FeedURL:t ServiceURL:t IconURL:t NewsDescription:t ExcludeFromSubscription:t "
+      "NativeSortOrder:i",
+      "RelatedLocation>Location"}},
     {"Cache", {"Name:t Data:B", "RelatedAppData>AppData"}},
     {"News", {"newsHash:i", "RelatedAppData>AppData"}},
-    {"Subscription", {"msisdn:t Name:t nickname:t SubscriptionType:t TrafficStatusCode:t Payment:t CustomerType:t "
-                      "CustomerID:t CommitmentStart:t CommitmentEnd:t NextCommitmentStart:t NextCommitmentEnd:t "
-                      "simCardPuk:t orderNumber:i productsLoaded:b staticQuotas:x",
-                      "User>Info LegalResponsible>Info InvoiceReceviver>Info userAccounts>>User balance>Balance "
-                      "invoices>>Invoice products>>Product payments>>Payment graphDataGroups>>GraphDataGroup "
-                      "RelatedAppData>AppData"}},
-    {"Info", {"Name:t ExtName:t Reference:t AddressLine1:t PostCode:t City:t Phone:t Email:t",
-              "UserRelatedSubscription>Subscription LegalResponsibleRelatedSubscription>Subscription "
-              "InvoiceReciverRelatedSubscription>Subscription"}},
-    {"User", {"userName:t password:t isPasswordSaved:b accountID:t role:t token:t tokenName:t expirationDate:D "
-              "ownerName:t loginType:t subscriptionName:t",
-              "subscriptions>>Subscription balance>Balance invoices>>Invoice payments>>Payment"}},
-    {"Balance", {"Amount:t Bonus:t Type:t LastInvoiceDate:t NextInvoiceDate:t lastUpdated:D "
-                 "showBillingPeriodDetails:b",
-                 "Quotas>>Quota BalanceDetails>>BalanceDetail subscription>Subscription user>User "
-                 "RelatedAppData>AppData"}},
-    {"BalanceDetail", {"Description:t Category:t Amount:t orderNumber:i",
-                       "balanceDetailRows>>BalanceDetailRow RelatedBalance>Balance"}},
+    {"Subscription",
+     {"msisdn:t Name:t nickname:t SubscriptionType:t TrafficStatusCode:t Payment:t CustomerType:t "
+      "CustomerID:t CommitmentStart:t CommitmentEnd:t NextCommitmentStart:t NextCommitmentEnd:t "
+      "simCardPuk:t orderNumber:i productsLoaded:b staticQuotas:x",
+      "User>Info LegalResponsible>Info InvoiceReceviver>Info userAccounts>>User balance>Balance "
+      "invoices>>Invoice products>>Product payments>>Payment graphDataGroups>>GraphDataGroup "
+      "RelatedAppData>AppData"}},
+    {"Info",
+     {"Name:t ExtName:t Reference:t AddressLine1:t PostCode:t City:t Phone:t Email:t",
+      "UserRelatedSubscription>Subscription LegalResponsibleRelatedSubscription>Subscription "
+      "InvoiceReciverRelatedSubscription>Subscription"}},
+    {"User",
+     {"userName:t password:t isPasswordSaved:b accountID:t role:t token:t tokenName:t expirationDate:D "
+      "ownerName:t loginType:t subscriptionName:t",
+      "subscriptions>>Subscription balance>Balance invoices>>Invoice payments>>Payment"}},
+    {"Balance",
+     {"Amount:t Bonus:t Type:t LastInvoiceDate:t NextInvoiceDate:t lastUpdated:D "
+      "showBillingPeriodDetails:b",
+      "Quotas>>Quota BalanceDetails>>BalanceDetail subscription>Subscription user>User "
+      "RelatedAppData>AppData"}},
+    {"BalanceDetail",
+     {"Description:t Category:t Amount:t orderNumber:i", "balanceDetailRows>>BalanceDetailRow RelatedBalance>Balance"}},
     {"BalanceDetailRow", {"amount:t rowDescription:t serviceIDs:x", "relatedBalanceDetail>BalanceDetail"}},
-    {"Quota", {"Category:t CategoryDetail:t Description:t Unit:t Used:t Remaining:t Limit:t topupLimit:t "
-               "chargedAmount:t ExpireDate:t allowanceType:t sortIndex:i serviceIDs:x Aggregated:d",
-               "RelatedBalance>Balance RelatedProduct>Product"}},
-    {"Product", {"ID:t name:t type:t active:t hide:t orderable:t mandatory:t shortDescr:t longDescr:t price:t "
-                 "pictureURL:t iconURL:t category:t subscribeConfirm:t unsubscribeConfirm:t subscribeSuccess:t "
-                 "unsubscribeSuccess:t quotaType:t subscriptionNameOverride:t sortIndex:i",
-                 "productQuotas>>ProductQuota subscription>Subscription RelatedQuota>Quota"}},
+    {"Quota",
+     {"Category:t CategoryDetail:t Description:t Unit:t Used:t Remaining:t Limit:t topupLimit:t "
+      "chargedAmount:t ExpireDate:t allowanceType:t sortIndex:i serviceIDs:x Aggregated:d",
+      "RelatedBalance>Balance RelatedProduct>Product"}},
+    {"Product",
+     {"ID:t name:t type:t active:t hide:t orderable:t mandatory:t shortDescr:t longDescr:t price:t "
+      "pictureURL:t iconURL:t category:t subscribeConfirm:t unsubscribeConfirm:t subscribeSuccess:t "
+      "unsubscribeSuccess:t quotaType:t subscriptionNameOverride:t sortIndex:i",
+      "productQuotas>>ProductQuota subscription>Subscription RelatedQuota>Quota"}},
     {"ProductQuota", {"category:t unit:t limit:t allowanceType:t", "relatedProduct>Product"}},
-    {"Invoice", {"InvoiceDate:t DueDate:t Total:t SubTotal:t Vat:t Payed:t CustomerID:t ID:t",
-                 "subscription>Subscription user>User"}},
+    {"Invoice",
+     {"InvoiceDate:t DueDate:t Total:t SubTotal:t Vat:t Payed:t CustomerID:t ID:t",
+      "subscription>Subscription user>User"}},
     {"Payment", {"ammount:t date:D", "subscription>Subscription user>User"}},
     {"GraphDataGroup", {"name:t unit:t currency:t msisdn:t", "dataPoints>>DataPoint subscription>Subscription"}},
     {"DataPoint", {"date:D usage:f amount:f", "graphDataGroup>GraphDataGroup"}},

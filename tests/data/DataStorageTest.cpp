@@ -32,7 +32,9 @@ protected:
     // A new process's view of the same data home: every shared instance made anew.
     void restart() { platform::SharedInstances::resetAll(); }
 
-    size_t count(const std::string& entity) { return context()->executeFetchRequest(platform::FetchRequest(entity)).size(); }
+    size_t count(const std::string& entity) {
+        return context()->executeFetchRequest(platform::FetchRequest(entity)).size();
+    }
 };
 
 // The program opens the store once, at its launch; the getter answers what was opened and opens nothing itself, and a
@@ -133,8 +135,9 @@ TEST_F(DataStorageTest, RecordsLeftWithoutTheirOwnerGoWhenTheStoreOpens) {
     EXPECT_EQ(count("Quota"), 3u);
 
     restart();
-    const std::pair<const char*, size_t> expected[] = {{"Subscription", 1}, {"Balance", 1}, {"Quota", 1}, {"Product", 1},
-                                                       {"ProductQuota", 1}, {"Info", 1}, {"Payment", 1}};
+    const std::pair<const char*, size_t> expected[] = {{"Subscription", 1}, {"Balance", 1},      {"Quota", 1},
+                                                       {"Product", 1},      {"ProductQuota", 1}, {"Info", 1},
+                                                       {"Payment", 1}};
     for (auto& [entity, n] : expected) EXPECT_EQ(count(entity), n) << entity;
     DataStorage::sharedInstance()->saveContext();
     restart();

@@ -49,7 +49,9 @@ protected:
         return record;
     }
 
-    size_t count(const std::string& entity) { return context()->executeFetchRequest(platform::FetchRequest(entity)).size(); }
+    size_t count(const std::string& entity) {
+        return context()->executeFetchRequest(platform::FetchRequest(entity)).size();
+    }
 
     std::shared_ptr<EntitiesAggregator> query;
 };
@@ -172,7 +174,8 @@ TEST_F(EntitiesAggregatorTest, ProductsAreFoundPerSubscriptionAndOfferedByTheTop
     link("app://service?x=1&id=TOPUP_5GB", 4);
 
     using List = std::vector<std::shared_ptr<Product>>;
-    EXPECT_EQ(query->loadProductsForScreen("localdatatopuplist", std::nullopt, "4520000001"), (List{data5, roam, data5}));
+    EXPECT_EQ(query->loadProductsForScreen("localdatatopuplist", std::nullopt, "4520000001"),
+              (List{data5, roam, data5}));
     EXPECT_EQ(query->loadProductsForScreen("localdatatopuplist", "DATA", "4520000001"), (List{data5, data5}));
     EXPECT_EQ(query->loadProductsForScreen("roamingdatatopuplist", std::nullopt, "4520000001"), List{});
     EXPECT_EQ(query->loadProductsForScreen("localdatatopuplist", std::nullopt, std::nullopt), List{});
@@ -227,8 +230,9 @@ TEST_F(EntitiesAggregatorTest, LookUpsByNumberFollowTheRecordsAsTheyChange) {
 // answer is the store's own (the first record of the number in store order), without the memo going stale.
 TEST_F(EntitiesAggregatorTest, NumbersAskedBeforeTheirRecordsExistAreFoundOnceMadeOrNumbered) {
     auto storeAnswer = [&](const std::string& number) -> std::shared_ptr<Subscription> {
-        auto found = context()->executeFetchRequest(
-            platform::FetchRequest(Subscription::kEntityName).setPredicate(platform::Predicate::format("msisdn == %@", number)));
+        auto found =
+            context()->executeFetchRequest(platform::FetchRequest(Subscription::kEntityName)
+                                               .setPredicate(platform::Predicate::format("msisdn == %@", number)));
         return found.empty() ? nullptr : std::dynamic_pointer_cast<Subscription>(found.front());
     };
     const std::vector<std::string> numbers = {"4529100001", "4529100002", "4529100003", "4529100004"};

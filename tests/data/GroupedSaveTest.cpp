@@ -37,7 +37,8 @@ protected:
         if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
             sqlite3_stmt* s = nullptr;
             if (sqlite3_prepare_v2(db, "SELECT msisdn FROM Subscription ORDER BY msisdn", -1, &s, nullptr) == SQLITE_OK)
-                while (sqlite3_step(s) == SQLITE_ROW) numbers.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+                while (sqlite3_step(s) == SQLITE_ROW)
+                    numbers.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
             sqlite3_finalize(s);
         }
         sqlite3_close_v2(db);
@@ -46,7 +47,6 @@ protected:
 
     std::vector<bool> answers;
 };
-
 
 TEST_F(GroupedSaveTest, TheRepliesOfOneTurnAreOneCommitThatAProcessKilledAfterTheTurnKeeps) {
     ASSERT_TRUE(storage()->saveContext());  // the file and its tables exist before the child writes
@@ -120,7 +120,8 @@ TEST_F(GroupedSaveTest, AStepSendsItsNextRequestBeforeItIsAppliedOnlyWhileSavesA
     platform::dispatchMain([&] { step("second", true); });
     platform::RunLoop::main().runPending();
     platform::RunLoop::main().runPending();
-    EXPECT_EQ(order, (std::vector<std::string>{"first sent next", "second sent next", "first applied", "second applied"}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"first sent next", "second sent next", "first applied", "second applied"}));
 
     order.clear();
     storage()->setGroupsSaves(false);

@@ -58,9 +58,8 @@ protected:
         loginHost = std::make_shared<LoginHost>();
         DataLayerHost::setCurrent(loginHost);
         receiver = std::make_shared<int>(0);
-        storage()->setReciver(receiver, [this](const platform::Value& value, Call why) {
-            received.emplace_back(value, why);
-        });
+        storage()->setReciver(receiver,
+                              [this](const platform::Value& value, Call why) { received.emplace_back(value, why); });
         observer = std::make_shared<int>(0);
         auto& center = platform::NotificationCenter::defaultCenter();
         center.addObserver(observer, DataStorage::kSubscriptionReceivedNotification,

@@ -20,11 +20,24 @@ using Record = std::shared_ptr<platform::ManagedObject>;
 
 // The text that names a record of each entity in the lists below.
 const std::map<std::string, std::string> kLabelAttribute = {
-    {"Configuration", ""},         {"Location", "Page"},      {"Link", "Title"},        {"Cache", "Name"},
-    {"News", "newsHash"},          {"AppData", ""},           {"Subscription", "msisdn"}, {"Info", "Name"},
-    {"User", "userName"},          {"Balance", "Amount"},     {"BalanceDetail", "Description"},
-    {"BalanceDetailRow", "rowDescription"}, {"Quota", "Description"}, {"Product", "name"},
-    {"ProductQuota", "category"},  {"Invoice", "ID"},         {"Payment", "ammount"},   {"GraphDataGroup", "name"},
+    {"Configuration", ""},
+    {"Location", "Page"},
+    {"Link", "Title"},
+    {"Cache", "Name"},
+    {"News", "newsHash"},
+    {"AppData", ""},
+    {"Subscription", "msisdn"},
+    {"Info", "Name"},
+    {"User", "userName"},
+    {"Balance", "Amount"},
+    {"BalanceDetail", "Description"},
+    {"BalanceDetailRow", "rowDescription"},
+    {"Quota", "Description"},
+    {"Product", "name"},
+    {"ProductQuota", "category"},
+    {"Invoice", "ID"},
+    {"Payment", "ammount"},
+    {"GraphDataGroup", "name"},
     {"DataPoint", "usage"},
 };
 
@@ -34,8 +47,10 @@ protected:
         auto record = context()->insertNewObject(entity);
         const auto& attribute = kLabelAttribute.at(entity);
         if (attribute == "newsHash") record->setValue(attribute, std::stoll(label));
-        else if (attribute == "usage") record->setValue(attribute, std::stod(label));
-        else if (!attribute.empty()) record->setValue(attribute, label);
+        else if (attribute == "usage")
+            record->setValue(attribute, std::stod(label));
+        else if (!attribute.empty())
+            record->setValue(attribute, label);
         return record;
     }
 
@@ -77,7 +92,8 @@ protected:
                 if (attribute == "newsHash") label = std::to_string(record->integerValue(attribute).value_or(0));
                 else if (attribute == "usage")
                     label = std::to_string(static_cast<int>(record->numberValue(attribute).value_or(0)));
-                else if (!attribute.empty()) label = record->stringValue(attribute).value_or("");
+                else if (!attribute.empty())
+                    label = record->stringValue(attribute).value_or("");
                 records.insert(label.empty() ? spec.name : spec.name + " " + label);
             }
         }
@@ -112,16 +128,26 @@ protected:
     }
 
     static std::multiset<std::string> subscriptionRecords(const std::string& n) {
-        return {"Subscription " + n, "Info " + n + " user", "Info " + n + " legal", "Info " + n + " receiver",
-                "Balance " + n, "Quota " + n + " quota", "BalanceDetail " + n + " detail",
-                "BalanceDetailRow " + n + " row", "Invoice " + n + " invoice", "Payment " + n + " payment",
-                "Product " + n + " product", "ProductQuota " + n + " product quota", "GraphDataGroup " + n + " graph",
+        return {"Subscription " + n,
+                "Info " + n + " user",
+                "Info " + n + " legal",
+                "Info " + n + " receiver",
+                "Balance " + n,
+                "Quota " + n + " quota",
+                "BalanceDetail " + n + " detail",
+                "BalanceDetailRow " + n + " row",
+                "Invoice " + n + " invoice",
+                "Payment " + n + " payment",
+                "Product " + n + " product",
+                "ProductQuota " + n + " product quota",
+                "GraphDataGroup " + n + " graph",
                 "DataPoint " + std::string(n == "4520000001" ? "1" : "2")};
     }
 
     static const std::multiset<std::string>& deviceRecords() {
-        static const std::multiset<std::string> records = {"AppData", "Configuration", "Location Start", "Link first",
-                                                            "Link second", "Cache picture", "News 7"};
+        static const std::multiset<std::string> records = {"AppData",    "Configuration", "Location Start",
+                                                           "Link first", "Link second",   "Cache picture",
+                                                           "News 7"};
         return records;
     }
 

@@ -78,10 +78,13 @@ TEST_F(MalformedReplyTest, AListOfSubscriptionsWithoutNumbersEndsTheLogInAndSays
         SandboxReply reply;
         const char* key;
     } cases[] = {
-        {"an empty account", SandboxReply::json(Value{{"Account", Value::array()}}), DataStorage::kNoSubscriptionsInAccountKey},
-        {"an account without phones", SandboxReply::json(Value{{"Account", Value::array({Value{{"AccountId", "A-1"}}})}}),
+        {"an empty account", SandboxReply::json(Value{{"Account", Value::array()}}),
          DataStorage::kNoSubscriptionsInAccountKey},
-        {"phones of the wrong type", SandboxReply::json(Value{{"Account", Value::array({Value{{"Phone", Value{{"x", 1}}}}})}}),
+        {"an account without phones",
+         SandboxReply::json(Value{{"Account", Value::array({Value{{"AccountId", "A-1"}}})}}),
+         DataStorage::kNoSubscriptionsInAccountKey},
+        {"phones of the wrong type",
+         SandboxReply::json(Value{{"Account", Value::array({Value{{"Phone", Value{{"x", 1}}}}})}}),
          DataStorage::kNoSubscriptionsInAccountKey},
         {"a list for a record", SandboxReply::json(Value::array({1, 2})), SSErrorClassifier::kInvalidData},
         {"an empty body", SandboxReply::ofStatus(200), SSErrorClassifier::kInvalidData},
@@ -109,7 +112,8 @@ TEST_F(MalformedReplyTest, AnEmptyOrMalformedStepFailsItAndKeepsWhatTheNumberHad
     ASSERT_GT(quotas, 0u);
 
     // A subscription that is nothing, or has no field, is refused: reported once per number, chain ended.
-    for (auto reply : {SandboxReply::ofStatus(200), SandboxReply::json(Value::object()), SandboxReply::json(Value::array())}) {
+    for (auto reply :
+         {SandboxReply::ofStatus(200), SandboxReply::json(Value::object()), SandboxReply::json(Value::array())}) {
         received.clear();
         loginHost->calls.clear();
         server.script("GET", "/b2css/dk/subscription", reply);

@@ -86,8 +86,7 @@ private:
         if (!counting_) return;
         long long now = current_ += static_cast<long long>(size);
         long long seen = peak_.load();
-        while (now > seen && !peak_.compare_exchange_weak(seen, now)) {
-        }
+        while (now > seen && !peak_.compare_exchange_weak(seen, now)) {}
     }
     static void onFree(const volatile void* block) {
         if (!counting_ || !block) return;
@@ -145,13 +144,15 @@ TEST_F(ParseCostTest, EachWorstShapeAtTheLargestSizeStillReadIsReadWithinTheBudg
     // A usage reply of as many records as the reply limit lets through, judged as every reply is and mapped into
     // the store; and one of the most records a reply may hold, their names long enough to reach the limit.
     auto usageReply = [](std::size_t n, std::size_t nameLength) {
-        return growthshapes::repeated(n, "{\"Balance\":{\"type\":\"POST\",\"QuotaUsage\":{\"Quota\":[", "]}}}",
-                                      [nameLength](std::size_t i) {
-                                          return "{\"Name\":\"Data " + growthshapes::numbered(i) + " " +
-                                                 std::string(nameLength, 'x') + "\",\"Used\":\"1\",\"Max\":\"2\","
-                                                 "\"Unit\":\"GB\",\"Id\":\"" + growthshapes::numbered(i, 12) + "\"}";
-                                      },
-                                      ",");
+        return growthshapes::repeated(
+            n, "{\"Balance\":{\"type\":\"POST\",\"QuotaUsage\":{\"Quota\":[", "]}}}",
+            [nameLength](std::size_t i) {
+                return "{\"Name\":\"Data " + growthshapes::numbered(i) + " " + std::string(nameLength, 'x') +
+                       "\",\"Used\":\"1\",\"Max\":\"2\","
+                       "\"Unit\":\"GB\",\"Id\":\"" +
+                       growthshapes::numbered(i, 12) + "\"}";
+            },
+            ",");
     };
     auto mapUsage = [this](const std::string& text) {
         platform::HttpResponse response;
@@ -182,17 +183,22 @@ TEST_F(ParseCostTest, EachWorstShapeAtTheLargestSizeStillReadIsReadWithinTheBudg
                       mapUsage});
 
     // Shapes the limits let through whole at the limit: what the readers are for still reads.
-    const std::set<std::string> readWhole = {"json: long texts", "xml reader: long texts",
-                                             "xml dictionary: content links", "xml parser: many attributes",
-                                             "headers: fields at the limit", "usage reply of the most records"};
+    const std::set<std::string> readWhole = {"json: long texts",
+                                             "xml reader: long texts",
+                                             "xml dictionary: content links",
+                                             "xml parser: many attributes",
+                                             "headers: fields at the limit",
+                                             "usage reply of the most records"};
     for (const auto& shape : shapes) {
         const ReadCost cost = costAtTheLargestSizeRead(shape);
         if (readWhole.count(shape.name)) {
-            EXPECT_EQ(cost.size, shape.make(shape.limit).size()) << shape.name << " is no longer read whole at its limit";
+            EXPECT_EQ(cost.size, shape.make(shape.limit).size())
+                << shape.name << " is no longer read whole at its limit";
         }
         ASSERT_GT(cost.size, 0u) << shape.name << " is refused at every size";
-        const double memoryBudget = (buildsTree(shape.name) ? kTreeMemoryTimesSize : kMemoryTimesSize) *
-                                        static_cast<double>(cost.size) + kFixedMemory;
+        const double memoryBudget =
+            (buildsTree(shape.name) ? kTreeMemoryTimesSize : kMemoryTimesSize) * static_cast<double>(cost.size) +
+            kFixedMemory;
         EXPECT_LE(cost.cpuSeconds, kCPUSeconds) << shape.name;
         EXPECT_LE(static_cast<double>(cost.peakBytes), memoryBudget) << shape.name;
         std::printf("  %-44s read at %5.1f%% of its limit  %6.2f s CPU  %5.1fx its size at the peak\n", shape.name,

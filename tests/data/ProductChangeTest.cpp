@@ -66,7 +66,8 @@ TEST_F(ProductChangeTest, SendsThePutWithBodyCookieAndNumberAndHandsTheReplyOn) 
     EXPECT_EQ(sent[0].method, "PUT");
     EXPECT_EQ(sent[0].queryValue("msisdn"), kOwner);
     EXPECT_EQ(sent[0].header("STS-MSISDN"), kOwner);
-    EXPECT_EQ(Value::parse(sent[0].body), (Value{{"Product", Value::array({{{"@id", "SRV_CALLER_ID"}, {"Active", "true"}}})}}));
+    EXPECT_EQ(Value::parse(sent[0].body),
+              (Value{{"Product", Value::array({{{"@id", "SRV_CALLER_ID"}, {"Active", "true"}}})}}));
     auto cookie = sent[0].header("Cookie");
     ASSERT_TRUE(cookie);
     EXPECT_EQ(cookie->rfind(backEnd->ticketName() + "=", 0), 0u) << *cookie;
@@ -146,8 +147,8 @@ TEST_F(ProductChangeTest, AChangeAnswered401RunsTheSessionHandlingAndTheScreenHe
 TEST_F(ProductChangeTest, SupportTicketGoesOutWithoutCookieAndItsTextArrivesEscaped) {
     const std::string message = "Bill <too high> & \"wrong\" isn't it? %@ ]]>";
     auto ticket = SupportTicketTemplate::ticketWithValues({"support@example.net", "BILLING", "INVOICE", "Ann <A>",
-                                                          "ann@example.net", "4520000001", message, "Varko DK",
-                                                          "Linux 7.1", "4.2.0", "Phone"});
+                                                           "ann@example.net", "4520000001", message, "Varko DK",
+                                                           "Linux 7.1", "4.2.0", "Phone"});
     ASSERT_TRUE(ticket);
     storage()->sendSupportTicket(*ticket);  // nobody logged in
     EXPECT_EQ(loginHost->calls, std::vector<std::string>{"wait:" + localized("SEND_WAIT")});
@@ -202,7 +203,10 @@ TEST(SupportTicketTemplateTest, FillsEveryPlaceholderInOrderOrNothing) {
     EXPECT_EQ(SupportTicketTemplate::fill("<a>%@</a><b>%@</b>", {"1 & 2", "%@"}), "<a>1 &amp; 2</a><b>%@</b>");
     EXPECT_EQ(SupportTicketTemplate::fill("<a>%@</a>", {"x", "y"}), std::nullopt);
     EXPECT_EQ(SupportTicketTemplate::fill("<a>%@</a>%@", {"x"}), std::nullopt);
-    EXPECT_EQ(SupportTicketTemplate::escapedText("a\x01" "b'"), "a\xEF\xBF\xBD" "b&apos;");
+    EXPECT_EQ(SupportTicketTemplate::escapedText("a\x01"
+                                                 "b'"),
+              "a\xEF\xBF\xBD"
+              "b&apos;");
 }
 
 // MARK: - Graph data

@@ -26,11 +26,15 @@ protected:
     std::shared_ptr<T> insert() {
         return storage()->managedObjectContext()->insertNewObject<T>(T::kEntityName);
     }
-    std::shared_ptr<Quota> quota(const char* category, const char* unit, const char* limit, const char* allowance = "QUOTA",
-                                 Value services = Value::array()) {
+    std::shared_ptr<Quota> quota(const char* category, const char* unit, const char* limit,
+                                 const char* allowance = "QUOTA", Value services = Value::array()) {
         auto q = insert<Quota>();
-        q->mapQuotaWithData(Value{{"@category", category}, {"Unit", unit}, {"Limit", limit}, {"Used", "1"},
-                                  {"AllowanceType", allowance}, {"ServiceId", services}});
+        q->mapQuotaWithData(Value{{"@category", category},
+                                  {"Unit", unit},
+                                  {"Limit", limit},
+                                  {"Used", "1"},
+                                  {"AllowanceType", allowance},
+                                  {"ServiceId", services}});
         return q;
     }
     void configureUnlimited(Value unlimited) {
@@ -51,8 +55,10 @@ protected:
 
 TEST_F(QuotaManagerTest, QuotasOfOneCategoryAndUnitMerge) {
     auto merged = QuotaManager::simpleQuotasFromQuotas({
-        quota("DATA", "BYTE", "1024", "QUOTA", Value::array({"A"})), quota("VOICE", "SECOND", "60"),
-        quota("DATA", "BYTE", "2048", "UNLIMITED", Value::array({"B", "A"})), quota("DATA", "SECOND", "5"),
+        quota("DATA", "BYTE", "1024", "QUOTA", Value::array({"A"})),
+        quota("VOICE", "SECOND", "60"),
+        quota("DATA", "BYTE", "2048", "UNLIMITED", Value::array({"B", "A"})),
+        quota("DATA", "SECOND", "5"),
     });
     ASSERT_EQ(merged.size(), 3u);
     EXPECT_EQ(merged[0]->Category, "DATA");
@@ -65,7 +71,8 @@ TEST_F(QuotaManagerTest, QuotasOfOneCategoryAndUnitMerge) {
     EXPECT_EQ(merged[1]->Limit, "60");  // unmerged values stay as sent
     EXPECT_EQ(merged[2]->Unit, "SECOND");
 
-    auto keep = QuotaManager::simpleQuotasFromQuotas({quota("SMS", "NUMBER", "1", "UNLIMITED"), quota("SMS", "NUMBER", "2")});
+    auto keep =
+        QuotaManager::simpleQuotasFromQuotas({quota("SMS", "NUMBER", "1", "UNLIMITED"), quota("SMS", "NUMBER", "2")});
     ASSERT_EQ(keep.size(), 1u);
     EXPECT_EQ(keep[0]->allowanceType, "UNLIMITED");
 }
@@ -127,8 +134,8 @@ TEST_F(QuotaManagerTest, DaysLeftAndExpiryDates) {
     q->setExpireDate(std::string("2182-01-01+00:00"));
     EXPECT_FLOAT_EQ(q->remindDays(), 0);
     // No date is no expiry, as with the no-expiry date.
-    for (const std::optional<std::string>& none : {std::optional<std::string>(""), std::optional<std::string>("soon"),
-                                                   std::optional<std::string>()}) {
+    for (const std::optional<std::string>& none :
+         {std::optional<std::string>(""), std::optional<std::string>("soon"), std::optional<std::string>()}) {
         q->setExpireDate(none);
         EXPECT_FLOAT_EQ(q->remindDays(), 0) << none.value_or("(none)");
     }

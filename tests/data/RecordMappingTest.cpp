@@ -46,7 +46,8 @@ protected:
 
 TEST_F(RecordMappingTest, Subscription) {
     auto subscription = insert<Subscription>();
-    subscription->mapSubscriptionWithData(Value::parse(R"({"Name": "Max", "SubscriptionType": "PP", "TrafficStatusCode": null,
+    subscription->mapSubscriptionWithData(
+        Value::parse(R"({"Name": "Max", "SubscriptionType": "PP", "TrafficStatusCode": null,
         "CustomerInfo": {"CustomerType": "PRIVATE", "CustomerId": "C-1"}, "Payment": "POST", "SimCard": {"Puk": "1234"},
         "Commitment": {"CommitmentStart": "2015-01-01", "NextCommitment": {"CommitmentEnd": "2016-12-31"}},
         "User": {"Name": "Ada", "Email": "ada@example.net", "Phone": "not read for users"},
@@ -108,10 +109,12 @@ TEST_F(RecordMappingTest, UsageAddsUpBalanceRecords) {
     for (auto c : {Case{false, 2}, Case{true, 3}}) {
         configure(Value{{"showZeroBalanceItems", c.showZero}, {"showBillingPeriodDetails", true}});
         auto balance = insert<Balance>();
-        balance->mapBalanceWithData(Value::parse(R"({"type": "POST", "Amount": "10.5", "NextInvoiceDate": "2015-03-01+00:00",
+        balance->mapBalanceWithData(
+            Value::parse(R"({"type": "POST", "Amount": "10.5", "NextInvoiceDate": "2015-03-01+00:00",
             "QuotaUsage": {"Quota": [{"@category": "DATA"}, {"@category": "SMS"}]},
             "BalanceDetails": {"BalanceDetail": {"Amount": "0.004", "Description": "zero"}}})"));
-        balance->mapBalanceWithData(Value::parse(R"({"type": "POST", "Amount": "2.25", "NextInvoiceDate": "2015-02-15+00:00",
+        balance->mapBalanceWithData(
+            Value::parse(R"({"type": "POST", "Amount": "2.25", "NextInvoiceDate": "2015-02-15+00:00",
             "LastUpdated": "2015-02-10", "QuotaUsage": {"Quota": {"@category": "VOICE", "ServiceId": ["S1"]}},
             "BalanceDetails": {"BalanceDetail": [{"Amount": "-0.004", "Description": "negative",
                 "BalanceDetailRow": [{"Amount": "1", "Description": "row", "ServiceId": ["S1"]}]},
@@ -164,9 +167,12 @@ TEST_F(RecordMappingTest, ALargeBalanceReplyMapsInTimeInProportionToIt) {
     for (int i = 0; i < 2000; ++i) {
         char date[32];
         std::snprintf(date, sizeof date, "2015-%02d-%02d+00:00", 1 + i % 12, 1 + i % 28);
-        records.push_back(Value{{"type", "POST"}, {"Amount", "1.25"}, {"NextInvoiceDate", date},
-                                {"QuotaUsage", {{"Quota", {{"@category", "DATA"}, {"Unit", "BYTE"}, {"Limit", "1024"}}}}},
-                                {"BalanceDetails", {{"BalanceDetail", {{"Amount", "1.25"}, {"Description", "fee"}}}}}});
+        records.push_back(
+            Value{{"type", "POST"},
+                  {"Amount", "1.25"},
+                  {"NextInvoiceDate", date},
+                  {"QuotaUsage", {{"Quota", {{"@category", "DATA"}, {"Unit", "BYTE"}, {"Limit", "1024"}}}}},
+                  {"BalanceDetails", {{"BalanceDetail", {{"Amount", "1.25"}, {"Description", "fee"}}}}}});
     }
     const double started = threadSeconds();
     for (auto& record : records) balance->mapBalanceWithData(record);

@@ -20,7 +20,8 @@ protected:
     }
 
     // A stored subscription reached by the given users (user name, role, ticket).
-    void storeSubscription(const std::string& msisdn, const std::vector<std::tuple<std::string, std::string, std::string>>& users) {
+    void storeSubscription(const std::string& msisdn,
+                           const std::vector<std::tuple<std::string, std::string, std::string>>& users) {
         auto subscription = insert<Subscription>();
         subscription->setMsisdn(msisdn);
         for (auto& [name, role, token] : users) {
@@ -42,8 +43,13 @@ protected:
     // Runs one request to its end and answers what the callbacks saw.
     Outcome run(const std::function<void(RequestFactory::Success, RequestFactory::Failure)>& start) {
         auto outcome = std::make_shared<Outcome>();
-        start([outcome](const Value& reply) { *outcome = {true, true, reply, 0}; },
-              [outcome](long status, const platform::HttpError&) { *outcome = {true, false, nullptr, status}; });
+        start(
+            [outcome](const Value& reply) {
+                *outcome = {true, true, reply, 0};
+            },
+            [outcome](long status, const platform::HttpError&) {
+                *outcome = {true, false, nullptr, status};
+            });
         EXPECT_FALSE(outcome->done) << "a callback ran before the request returned";
         EXPECT_TRUE(runUntil([&] { return outcome->done; }));
         return *outcome;
@@ -78,8 +84,8 @@ TEST_F(RequestFactoryTest, EveryOperationSendsItsMethodPathCookieNumberAndBody) 
         {"log-in of a stored user", [&](auto s, auto e) { f.authorizeWith("owner", "pw", s, e); }, "PUT",
          "/sts/dk/msisdn/authenticate", "STS_TICKET=T-owner", "owner", R"({"Username":"owner","Password":"pw"})"},
         // A stored number of that name whose user is someone else: never that user's ticket.
-        {"log-in named like a stored number", [&](auto s, auto e) { f.authorizeWith("4520000001", "pw", s, e); },
-         "PUT", "/sts/dk/msisdn/authenticate", nullptr, "4520000001", R"({"Username":"4520000001","Password":"pw"})"},
+        {"log-in named like a stored number", [&](auto s, auto e) { f.authorizeWith("4520000001", "pw", s, e); }, "PUT",
+         "/sts/dk/msisdn/authenticate", nullptr, "4520000001", R"({"Username":"4520000001","Password":"pw"})"},
         {"log-in of an unknown number", [&](auto s, auto e) { f.authorizeWith("4511111111", "pw", s, e); }, "PUT",
          "/sts/dk/msisdn/authenticate", nullptr, "4511111111", R"({"Username":"4511111111","Password":"pw"})"},
         {"all subscriptions", [&](auto s, auto e) { f.getAllSubscriptionsForUser(owner, s, e); }, "GET",
@@ -92,8 +98,9 @@ TEST_F(RequestFactoryTest, EveryOperationSendsItsMethodPathCookieNumberAndBody) 
          "/b2css/dk/subscription?msisdn=4520000001", "STS_TICKET=tok2", "4520000001", ""},
         {"usage, fresh", [&](auto s, auto e) { f.getUsageinfoWithMSISDN("4520000001", true, s, e); }, "GET",
          "/b2css/dk/usageinfo?msisdn=4520000001&nocache=true", "STS_TICKET=T-owner", "4520000001", ""},
-        {"usage of a non-owner's only number", [&](auto s, auto e) { f.getUsageinfoWithMSISDN("4520000009", false, s, e); },
-         "GET", "/b2css/dk/usageinfo?msisdn=4520000009&nocache=false", "STS_TICKET=T-member2", "4520000009", ""},
+        {"usage of a non-owner's only number",
+         [&](auto s, auto e) { f.getUsageinfoWithMSISDN("4520000009", false, s, e); }, "GET",
+         "/b2css/dk/usageinfo?msisdn=4520000009&nocache=false", "STS_TICKET=T-member2", "4520000009", ""},
         {"usage by account", [&](auto s, auto e) { f.getUsageinfoWithAccountID("A-1", "tk", s, e); }, "GET",
          "/b2css/dk/usageinfo?account=A-1", "STS_TICKET=tk", nullptr, ""},
         {"invoices", [&](auto s, auto e) { f.getInvoicesWithMSISDN("4520000001", s, e); }, "GET",
@@ -104,19 +111,23 @@ TEST_F(RequestFactoryTest, EveryOperationSendsItsMethodPathCookieNumberAndBody) 
          "/b2css/dk/products/cms?msisdn=4520000001", "STS_TICKET=T-owner", "4520000001", ""},
         {"products of a number nobody reaches", [&](auto s, auto e) { f.getProductsWithMSISDN("+45 20", s, e); }, "GET",
          "/b2css/dk/products/cms?msisdn=%2B45%2020", nullptr, "+45 20", ""},
-        {"product update", [&](auto s, auto e) { f.updateProductsWithID("SRV \"x\"", true, "4520000001", s, e); }, "PUT",
-         "/b2css/dk/products?msisdn=4520000001", "STS_TICKET=T-owner", "4520000001",
+        {"product update", [&](auto s, auto e) { f.updateProductsWithID("SRV \"x\"", true, "4520000001", s, e); },
+         "PUT", "/b2css/dk/products?msisdn=4520000001", "STS_TICKET=T-owner", "4520000001",
          R"({"Product":[{"@id":"SRV \"x\"","Active":"true"}]})"},
         {"product update off", [&](auto s, auto e) { f.updateProductsWithID("SRV", false, "4520000001", s, e); }, "PUT",
          "/b2css/dk/products?msisdn=4520000001", "STS_TICKET=T-owner", "4520000001",
          R"({"Product":[{"@id":"SRV","Active":"false"}]})"},
         {"support ticket", [&](auto s, auto e) { f.sendSupportTicket("<ticket>hi</ticket>", s, e); }, "POST",
          "/b2css/dk/services/ticket", nullptr, nullptr, "<ticket>hi</ticket>"},
-        {"graph data", [&](auto s, auto e) { f.getGraphDataWithMSISDN("4520000001", {"A", "B&C", "D"}, "BYTE", s, e); },
+        {"graph data",
+         [&](auto s, auto e) {
+             f.getGraphDataWithMSISDN("4520000001", {"A", "B&C", "D"}, "BYTE", s, e);
+         },
          "GET", "/b2css/dk/usageinfo/graphData?msisdn=4520000001&unit=BYTE&serviceId=A&serviceId=B%26C&serviceId=D",
          "STS_TICKET=T-owner", "4520000001", ""},
-        {"graph data without services", [&](auto s, auto e) { f.getGraphDataWithMSISDN("4520000001", {}, "SECOND", s, e); },
-         "GET", "/b2css/dk/usageinfo/graphData?msisdn=4520000001&unit=SECOND", "STS_TICKET=T-owner", "4520000001", ""},
+        {"graph data without services",
+         [&](auto s, auto e) { f.getGraphDataWithMSISDN("4520000001", {}, "SECOND", s, e); }, "GET",
+         "/b2css/dk/usageinfo/graphData?msisdn=4520000001&unit=SECOND", "STS_TICKET=T-owner", "4520000001", ""},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,8 +163,9 @@ TEST_F(RequestFactoryTest, TheLogInBodyIsJSONWithTheExactNameAndPassword) {
 }
 
 TEST_F(RequestFactoryTest, BrandHeadersJoinTheCommonOnesAndUnsafeValuesAreNotSent) {
-    platform::UserDefaults::standard()->setObject(
-        "HTTP_HEADERS", Value{{"Accept", "text/x-brand"}, {"X-Brand", "Varko"}, {"X-Bad", "a\r\nX-Injected: 1"}});
+    platform::UserDefaults::standard()->setObject("HTTP_HEADERS", Value{{"Accept", "text/x-brand"},
+                                                                        {"X-Brand", "Varko"},
+                                                                        {"X-Bad", "a\r\nX-Injected: 1"}});
     factory->setSts_tiket_name("STS\r\nX-Injected");
     storeSubscription("4520000001", {{"owner", "OWNER", "T-owner"}});
     run([&](auto s, auto e) { factory->getInvoicesWithMSISDN("4520000001", s, e); });
@@ -176,12 +188,14 @@ TEST_F(RequestFactoryTest, RepliesAreJudgedByStatusContentTypeAndBody) {
         const char* key;
     };
     const std::vector<Case> cases = {
-        {"JSON dictionary", sandbox::SandboxReply::json(Value{{"TicketId", "T-1"}}), true, Value{{"TicketId", "T-1"}}, 0, ""},
-        {"JSON list as text/javascript",
-         sandbox::SandboxReply{200, {}, "[1,2]", "text/javascript"}, true, Value::array({1, 2}), 0, ""},
+        {"JSON dictionary", sandbox::SandboxReply::json(Value{{"TicketId", "T-1"}}), true, Value{{"TicketId", "T-1"}},
+         0, ""},
+        {"JSON list as text/javascript", sandbox::SandboxReply{200, {}, "[1,2]", "text/javascript"}, true,
+         Value::array({1, 2}), 0, ""},
         {"204 without a body", sandbox::SandboxReply::ofStatus(204), true, nullptr, 0, ""},
         {"200 with a single blank", sandbox::SandboxReply{200, {}, " ", "application/json"}, true, nullptr, 0, ""},
-        {"200 with XML", sandbox::SandboxReply{200, {}, "<a/>", "application/xml"}, false, nullptr, 200, "INVALID_DATA"},
+        {"200 with XML", sandbox::SandboxReply{200, {}, "<a/>", "application/xml"}, false, nullptr, 200,
+         "INVALID_DATA"},
         {"200 with broken JSON", sandbox::SandboxReply{200, {}, "{\"a\":", "application/json"}, false, nullptr, 200,
          "INVALID_DATA"},
         {"200 with JSON nested 20,000 deep",
@@ -235,8 +249,7 @@ TEST_F(RequestFactoryTest, ReachabilityNeedsNoConnectionToComeUpUnlessCellular) 
     };
     const std::vector<Case> cases = {
         {{false, false, false}, false},  // flight mode
-        {{true, false, false}, true},
-        {{true, true, false}, false},
+        {{true, false, false}, true},   {{true, true, false}, false},
         {{true, true, true}, true},  // cellular that reports connection required
         {{false, true, true}, false},
     };

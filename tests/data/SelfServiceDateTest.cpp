@@ -34,12 +34,12 @@ TEST_F(SelfServiceDateTest, BackEndDatesReadInTheirThreeShapes) {
         std::optional<double> expected;
     };
     const Case cases[] = {
-        {"2015-03-01+02:00", local(2015, 3, 1, 2, 0)},    // the offset reads as the time of day
+        {"2015-03-01+02:00", local(2015, 3, 1, 2, 0)},  // the offset reads as the time of day
         {"2015-03-01+00:00", local(2015, 3, 1)},
         {"2015-03-01", local(2015, 3, 1)},
-        {"2015-03-01T10:15:00+0200", 1425197700.0},      // 08:15 UTC
+        {"2015-03-01T10:15:00+0200", 1425197700.0},  // 08:15 UTC
         {"2015-07-01T10:15:00+0000", 1435745700.0},
-        {"2182-01-01+00:00", local(2182, 1, 1)},         // the no-expiry date
+        {"2182-01-01+00:00", local(2182, 1, 1)},  // the no-expiry date
         {"01.03.2015", std::nullopt},
         {"", std::nullopt},
         {"2015-03-01 extra", std::nullopt},

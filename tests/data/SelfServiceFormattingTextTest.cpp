@@ -100,7 +100,7 @@ TEST_F(FormattingTest, QuotaUnitsFollowBrandPaymentAndType) {
         {"Varko", "post", "NUMBER", "VOICE", 0, "calls made"},
         {"Varko", "POST", "NUMBER", "paygo_sms", 0, "paygo_sms"},  // postpaid: no pay-as-you-go rule
         {"Varko", "PRE", "NUMBER", "paygo_sms", 0, "SMS"},
-        {"Varko DK", "POST", "NUMBER", "SMS", 0, "SMS"},           // postpaid texts are for "Varko" alone
+        {"Varko DK", "POST", "NUMBER", "SMS", 0, "SMS"},  // postpaid texts are for "Varko" alone
         {"Quellin", "PRE", "NUMBER", "SMSMMS", 0, "SMS/MMS"},
         {"Quellin", "PRE", "NUMBER", "DATA", 0, "data"},
         {"Quellin", "PRE", "CURRENCY", "PRICE", 0, "DKK"},
@@ -263,8 +263,10 @@ TEST_F(FormattingTest, UserNameSeparatorsAndStripping) {
         const char* text;
         std::string shown;
     } cases[] = {
-        {"Varko", "0401234567", "040-1234567"}, {"Quellin", "0401234567", "040 1234567"},
-        {"Dalmor", "12345678", "123 45 678"},   {"PLX", "12345678", "12345678"},
+        {"Varko", "0401234567", "040-1234567"},
+        {"Quellin", "0401234567", "040 1234567"},
+        {"Dalmor", "12345678", "123 45 678"},
+        {"PLX", "12345678", "12345678"},
         {"Varko", "04", "04"},
     };
     for (const auto& c : cases) {

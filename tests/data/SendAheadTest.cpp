@@ -30,14 +30,14 @@ TEST_F(SendAheadTest, NothingReachesTheBackEndOnceTheSessionHasEnded) {
             const size_t accountsAsked = requestsTo("/b2css/dk/account");
             logIn(kOwner, kOwnerPassword);
             // The subscriptions' replies wait; the owner's account record, asked for beside them, has gone out.
-            ASSERT_TRUE(runUntil([&] { return server.heldCount() == 3 && requestsTo("/b2css/dk/account") > accountsAsked; }))
-                << name;
+            ASSERT_TRUE(runUntil([&] {
+                return server.heldCount() == 3 && requestsTo("/b2css/dk/account") > accountsAsked;
+            })) << name;
             auto owner = query()->userWithUserName(kOwner);
             ASSERT_TRUE(owner) << name;
             const std::string ticket = owner->token().value_or("");
             ASSERT_FALSE(ticket.empty());
-            if (logOut)
-                query()->deleteUserWithSubscriptions(owner);
+            if (logOut) query()->deleteUserWithSubscriptions(owner);
             else
                 platform::Reachability::shared()->setOnline(false);
             const size_t before = server.requestCount();
@@ -97,8 +97,8 @@ TEST_F(SendAheadTest, ATransientFailedCommitEndsItsChain) {
     allowLogon();
     auto coordinator = storage()->persistentStoreCoordinator();
     int loaded = 0;
-    platform::NotificationCenter::defaultCenter().addObserver(
-        observer, DataStorage::kSubscriptionLoadedNotification, [&](const platform::Notification&) { ++loaded; });
+    platform::NotificationCenter::defaultCenter().addObserver(observer, DataStorage::kSubscriptionLoadedNotification,
+                                                              [&](const platform::Notification&) { ++loaded; });
     // The commit of the turn that applies the member's one subscription fails; the next turn's commits succeed.
     onSubscriptionReceived = [coordinator](const Value&) {
         coordinator->failSavesWith(SQLITE_FULL);
@@ -133,8 +133,9 @@ namespace {
 // ticket), or a session with its user that the next start completes by loading the numbers again. Never a ticket
 // without its user.
 TEST_F(SendAheadTest, AFullDiskAtAnyStepOfALogInLeavesWhatWasThereOrWhatTheNextStartCompletes) {
-    const char* steps[] = {"/sts/dk/msisdn/authenticate", "/b2css/dk/account/subscriptions", kSubscriptionPath,
-                           "/b2css/dk/usageinfo", "/b2css/dk/invoices", "/b2css/dk/products/cms"};
+    const char* steps[] = {
+        "/sts/dk/msisdn/authenticate", "/b2css/dk/account/subscriptions", kSubscriptionPath, "/b2css/dk/usageinfo",
+        "/b2css/dk/invoices",          "/b2css/dk/products/cms"};
     for (const char* step : steps) {
         SCOPED_TRACE(step);
         allowLogon();

@@ -16,10 +16,10 @@ struct FailureCase {
     const char* name;
     const char* path;
     int status;
-    const char* outcome;    // "receiver:KEY", "alert:KEY", "silent", "expired" (LOGIN_EXPIRED asked)
-    int chainEnds;          // receiver calls with nil at chain ends
-    const char* service;    // "Service name" of the "API error" event ("" for none)
-    size_t productRequests; // products requests sent in all
+    const char* outcome;     // "receiver:KEY", "alert:KEY", "silent", "expired" (LOGIN_EXPIRED asked)
+    int chainEnds;           // receiver calls with nil at chain ends
+    const char* service;     // "Service name" of the "API error" event ("" for none)
+    size_t productRequests;  // products requests sent in all
     bool userStored;
 };
 
@@ -30,19 +30,19 @@ std::ostream& operator<<(std::ostream& out, const FailureCase& c) { return out <
 const FailureCase kFailureCases[] = {
     // The log-in itself.
     {"LogIn500", "/sts/dk/msisdn/authenticate", 500, "receiver:SERVER_ERROR", 0, "Basic authenticate", 0, false},
-    {"LogIn403FirstTime", "/sts/dk/msisdn/authenticate", 403, "alert:INVALID_NAME_OR_PASSWORD", 0,
-     "Basic authenticate", 0, false},
+    {"LogIn403FirstTime", "/sts/dk/msisdn/authenticate", 403, "alert:INVALID_NAME_OR_PASSWORD", 0, "Basic authenticate",
+     0, false},
     {"LogIn903", "/sts/dk/msisdn/authenticate", 903, "alert:INVALID_NAME_OR_PASSWORD", 0, "Basic authenticate", 0,
      false},
     // A refused log-in is told, not left waiting.
     {"LogIn401", "/sts/dk/msisdn/authenticate", 401, "receiver:SESSION_EXPIRED", 0, "Basic authenticate", 0, false},
     // All subscriptions: reported; nothing is loaded.
-    {"AllSubscriptions500", "/b2css/dk/account/subscriptions", 500, "receiver:SERVER_ERROR", 0, "All subscriptions",
-     0, true},
+    {"AllSubscriptions500", "/b2css/dk/account/subscriptions", 500, "receiver:SERVER_ERROR", 0, "All subscriptions", 0,
+     true},
     {"AllSubscriptions503", "/b2css/dk/account/subscriptions", 503, "receiver:SERVICE_UNAVALIABLE", 0,
      "All subscriptions", 0, true},
-    {"AllSubscriptions401", "/b2css/dk/account/subscriptions", 401, "receiver:SESSION_EXPIRED", 0,
-     "All subscriptions", 0, true},
+    {"AllSubscriptions401", "/b2css/dk/account/subscriptions", 401, "receiver:SESSION_EXPIRED", 0, "All subscriptions",
+     0, true},
     // A step of the number's chain.
     {"Subscription500", "/b2css/dk/subscription", 500, "receiver:SERVER_ERROR", 0, "Subscription", 0, true},
     {"Subscription400", "/b2css/dk/subscription", 400, "receiver:INVALID_DATA", 0, "Subscription", 0, true},

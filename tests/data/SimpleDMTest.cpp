@@ -100,8 +100,14 @@ TEST_F(SimpleDMTest, StatusesMapToTheDownloadersOwnTextsAndKeepTheOldCopy) {
     serve("<configuration>good</configuration>", 200, nullptr);
     fetch(url("/configuration.xml"), "configuration.xml");
     const std::pair<int, const char*> cases[] = {
-        {204, nullptr}, {304, "INVALID_DATA"}, {401, "INVALID_NAME_OR_PASSWORD"}, {403, "INVALID_NAME_OR_PASSWORD"},
-        {404, "INVALID_DATA"}, {500, "SERVER_ERROR"}, {501, "SERVICE_UNAVALIABLE"}, {503, "SERVICE_UNAVALIABLE"},
+        {204, nullptr},
+        {304, "INVALID_DATA"},
+        {401, "INVALID_NAME_OR_PASSWORD"},
+        {403, "INVALID_NAME_OR_PASSWORD"},
+        {404, "INVALID_DATA"},
+        {500, "SERVER_ERROR"},
+        {501, "SERVICE_UNAVALIABLE"},
+        {503, "SERVICE_UNAVALIABLE"},
         {903, "INVALID_NAME_OR_PASSWORD"},
     };
     for (auto [status, key] : cases) {

@@ -76,9 +76,10 @@ TEST_F(XMLReaderTest, NoExternalEntityOrDtdIsFetched) {
     Value result = read(xml);
     EXPECT_EQ(result.dump().find("TOP-SECRET"), std::string::npos) << result.dump();
 
-    std::string laughs = "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\">"
-                         "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]>"
-                         "<r><v>&c;</v></r>";
+    std::string laughs =
+        "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\">"
+        "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]>"
+        "<r><v>&c;</v></r>";
     EXPECT_EQ(read(laughs).dump().find("aaaa"), std::string::npos);
 
     std::string externalDtd = "<?xml version=\"1.0\"?><!DOCTYPE r SYSTEM \"file://" + secret.string() + "\"><r>ok</r>";
@@ -88,10 +89,10 @@ TEST_F(XMLReaderTest, NoExternalEntityOrDtdIsFetched) {
 TEST_F(XMLReaderTest, Utf8Check) {
     EXPECT_TRUE(XMLReader::isValidUTF8("plain ascii"));
     EXPECT_TRUE(XMLReader::isValidUTF8("Ærø \xE2\x82\xAC"));
-    EXPECT_FALSE(XMLReader::isValidUTF8("\xC6r\xF8"));        // Latin-1
-    EXPECT_FALSE(XMLReader::isValidUTF8("\xE2\x82"));          // cut sequence
-    EXPECT_FALSE(XMLReader::isValidUTF8("\xC0\xAF"));          // overlong
-    EXPECT_FALSE(XMLReader::isValidUTF8("\xED\xA0\x80"));      // surrogate
+    EXPECT_FALSE(XMLReader::isValidUTF8("\xC6r\xF8"));     // Latin-1
+    EXPECT_FALSE(XMLReader::isValidUTF8("\xE2\x82"));      // cut sequence
+    EXPECT_FALSE(XMLReader::isValidUTF8("\xC0\xAF"));      // overlong
+    EXPECT_FALSE(XMLReader::isValidUTF8("\xED\xA0\x80"));  // surrogate
 }
 
 }  // namespace
@@ -105,7 +106,7 @@ std::string nestedXML(int depth) {
 }
 int depthOf(const Value& result) {
     int depth = 0;
-    for (const Value* at = &result; (at = platform::values::dictionary(*at, "a")); ) ++depth;
+    for (const Value* at = &result; (at = platform::values::dictionary(*at, "a"));) ++depth;
     return depth;
 }
 }  // namespace
@@ -151,11 +152,13 @@ TEST_F(XMLReaderTest, TextsPastTheLimitsAreRefusedWhole) {
         std::string xml;
     } cases[] = {
         {"attributes", withAttributes(platform::kMaxXMLAttributes + 1)},
-        {"tiny elements", "<configuration>" + [] {
-             std::string many;
-             while (many.size() < (3u << 20)) many += "<a/>";
-             return many;
-         }() + "</configuration>"},
+        {"tiny elements", "<configuration>" +
+                              [] {
+                                  std::string many;
+                                  while (many.size() < (3u << 20)) many += "<a/>";
+                                  return many;
+                              }() +
+                              "</configuration>"},
     };
     for (auto& c : cases) {
         reader = XMLReader::create();

@@ -9,8 +9,8 @@
 
 namespace frameworktest {
 
-// A main bundle (made from the resources folder `source`) in the test's data home holding the shipped framework bundle and Info.plist, and a
-// settings file of the test's own (addresses at the test's sandbox server).
+// A main bundle (made from the resources folder `source`) in the test's data home holding the shipped framework bundle
+// and Info.plist, and a settings file of the test's own (addresses at the test's sandbox server).
 inline std::filesystem::path makeMainBundle(const std::filesystem::path& source, const std::filesystem::path& home,
                                             const platform::Value& settings,
                                             const std::string& applicationStrings = "") {

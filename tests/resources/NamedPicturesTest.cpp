@@ -18,7 +18,8 @@ namespace {
 const std::set<std::string> kDrawnWithTheirScreens = {};
 
 // Files that name the pictures they write, not pictures they show.
-const std::set<std::string> kWritersOfPictures = {"DemoLogin.cpp", "ScreenTour.cpp", "ScreenTour.h", "SelfServiceMain.cpp"};
+const std::set<std::string> kWritersOfPictures = {"DemoLogin.cpp", "ScreenTour.cpp", "ScreenTour.h",
+                                                  "SelfServiceMain.cpp"};
 
 std::string read(const fs::path& path) {
     std::ifstream in(path);
@@ -82,7 +83,8 @@ TEST_F(NamedPicturesTest, EveryPictureTheCodeNamesShips) {
     const fs::path bundle = resources / "QuarvoBundle.bundle";
     auto names = namesInCode();
     // The scan sees each way of naming: a call, a file name, a constant, a menu entry.
-    for (const char* known : {"Navbar_background", "circle_mid.png", "Grey_arrow_right", "Subscription", "Intro_welcome"})
+    for (const char* known :
+         {"Navbar_background", "circle_mid.png", "Grey_arrow_right", "Subscription", "Intro_welcome"})
         EXPECT_TRUE(names.count(known)) << known;
     for (auto& [name, where] : names) {
         if (kDrawnWithTheirScreens.count(name)) continue;
@@ -94,9 +96,11 @@ TEST_F(NamedPicturesTest, EveryPictureTheCodeNamesShips) {
 
 TEST_F(NamedPicturesTest, ContentIconsShipInBothLooksAndTitleKeysHaveTexts) {
     const fs::path bundle = sourceDir() / "resources" / "QuarvoBundle.bundle";
-    auto table = platform::StringsTable::parse(platform::readFile(bundle / "en.lproj" / "Localizable.strings").value_or(""));
+    auto table =
+        platform::StringsTable::parse(platform::readFile(bundle / "en.lproj" / "Localizable.strings").value_or(""));
     ASSERT_TRUE(table);
-    for (const fs::path& content : {bundle / "EmbeddedContent.xml", sourceDir() / "sandbox/demo/files/quarvo/content.xml"}) {
+    for (const fs::path& content :
+         {bundle / "EmbeddedContent.xml", sourceDir() / "sandbox/demo/files/quarvo/content.xml"}) {
         SCOPED_TRACE(content.string());
         for (auto& icon : localNames(content, "iconUrl")) {
             EXPECT_TRUE(ships(bundle, icon)) << icon << " (older look)";

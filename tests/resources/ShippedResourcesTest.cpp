@@ -86,6 +86,7 @@ TEST_F(ShippedResourcesTest, TopUpRowArrowsPointTheWayTheirRowOpens) {
             last = y, lastWidth = width;
         }
         ASSERT_LT(first, last);
-        EXPECT_EQ(lastWidth < firstWidth, arrow.pointsDown) << "top row " << firstWidth << " wide, bottom row " << lastWidth;
+        EXPECT_EQ(lastWidth < firstWidth, arrow.pointsDown)
+            << "top row " << firstWidth << " wide, bottom row " << lastWidth;
     }
 }

@@ -27,7 +27,8 @@ std::set<std::string> namedFiles(const fs::path& root) {
     for (const auto& folder : {root / "sandbox/demo/files", root / "resources"}) {
         for (const auto& entry : fs::recursive_directory_iterator(folder)) {
             const auto extension = entry.path().extension();
-            if (!entry.is_regular_file() || (extension != ".xml" && extension != ".rss" && extension != ".plist")) continue;
+            if (!entry.is_regular_file() || (extension != ".xml" && extension != ".rss" && extension != ".plist"))
+                continue;
             auto text = readFile(entry.path());
             if (!text) continue;
             for (std::sregex_iterator it(text->begin(), text->end(), address), end; it != end; ++it) {

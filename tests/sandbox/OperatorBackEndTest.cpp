@@ -64,8 +64,8 @@ TEST_F(OperatorBackEndTest, AnAddedOwnerReachesEachOfItsNumbersWithTheDemoRecord
     // The sixth number has the first demo number's records, the second the second's.
     for (auto [number, model] : {std::pair{"4529100006", "4520000001"}, std::pair{"4529100002", "4520000002"}}) {
         auto copy = parsed(send("GET", "/b2css/dk/subscription", {{"msisdn", number}}, "", ticket));
-        auto original = parsed(send("GET", "/b2css/dk/subscription", {{"msisdn", model}}, "",
-                                    logIn("4520000001", "demo-owner-1")));
+        auto original =
+            parsed(send("GET", "/b2css/dk/subscription", {{"msisdn", model}}, "", logIn("4520000001", "demo-owner-1")));
         EXPECT_EQ(copy, original) << number;
     }
     EXPECT_EQ(send("GET", "/b2css/dk/subscription", {{"msisdn", "4529100008"}}, "", ticket).status, 404);
@@ -78,8 +78,10 @@ TEST_F(OperatorBackEndTest, TheSecondAccountReachesOnlyTheSharedNumber) {
     auto all = parsed(send("GET", "/b2css/dk/account/subscriptions", {}, "", ticket));
     EXPECT_EQ(all["Account"][0]["Role"], "USER");
     EXPECT_EQ(all["Account"][0]["Phone"], Value::array({"4520000003"}));
-    EXPECT_EQ(send("GET", "/b2css/dk/usageinfo", {{"msisdn", "4520000003"}, {"nocache", "false"}}, "", ticket).status, 200);
-    EXPECT_EQ(send("GET", "/b2css/dk/usageinfo", {{"msisdn", "4520000001"}, {"nocache", "false"}}, "", ticket).status, 404);
+    EXPECT_EQ(send("GET", "/b2css/dk/usageinfo", {{"msisdn", "4520000003"}, {"nocache", "false"}}, "", ticket).status,
+              200);
+    EXPECT_EQ(send("GET", "/b2css/dk/usageinfo", {{"msisdn", "4520000001"}, {"nocache", "false"}}, "", ticket).status,
+              404);
 }
 
 TEST_F(OperatorBackEndTest, DemoDatesAreRelativeToToday) {

@@ -24,8 +24,9 @@ protected:
 
     platform::HttpResponse send(platform::HttpRequest request) {
         auto done = std::make_shared<std::optional<platform::HttpResponse>>();
-        platform::HttpClient::create()->send(request, [done](const platform::HttpResponse& response,
-                                                             const std::optional<platform::HttpError>&) { *done = response; });
+        platform::HttpClient::create()->send(request,
+                                             [done](const platform::HttpResponse& response,
+                                                    const std::optional<platform::HttpError>&) { *done = response; });
         EXPECT_TRUE(runUntil([&] { return done->has_value(); }));
         return done->value_or(platform::HttpResponse{});
     }
@@ -42,7 +43,8 @@ TEST_F(OperatorServerTest, ServesTheDemoAccountsOverHTTPWithEscapedQueries) {
     EXPECT_EQ(reply.mimeType(), "application/json");
     const std::string ticket = Value::parse(reply.body()).value("Value", "");
 
-    platform::HttpRequest usage(server.url("/b2css/dk/usageinfo/graphData?msisdn=4520000001&unit=BYTE&serviceId=A%26B&serviceId=PP_MAX50"));
+    platform::HttpRequest usage(
+        server.url("/b2css/dk/usageinfo/graphData?msisdn=4520000001&unit=BYTE&serviceId=A%26B&serviceId=PP_MAX50"));
     usage.addHeader("Cookie", "STS_TICKET=" + ticket);
     auto graph = send(usage);
     EXPECT_EQ(graph.statusCode(), 200);

@@ -60,7 +60,8 @@ TEST_F(SandboxServerTest, OnceRepliesComeFirstInOrderThenTheStandingReply) {
         auto reply = get("/config");
         seen.emplace_back(reply.statusCode(), reply.body());
     }
-    EXPECT_EQ(seen, (std::vector<std::pair<int, std::string>>{{500, "first"}, {503, "second"}, {200, "always"}, {200, "always"}}));
+    EXPECT_EQ(seen, (std::vector<std::pair<int, std::string>>{
+                        {500, "first"}, {503, "second"}, {200, "always"}, {200, "always"}}));
 
     auto any = get("/any", "DELETE");
     EXPECT_EQ(any.statusCode(), 201);
@@ -302,13 +303,15 @@ TEST_F(SandboxServerTest, ServesEveryAddressTheDemoFilesNameAtItsOwnAddress) {
         std::stringstream text;
         text << in.rdbuf();
         const std::string body = text.str();
-        for (std::sregex_iterator it(body.begin(), body.end(), address), end; it != end; ++it) paths.insert((*it)[1].str());
+        for (std::sregex_iterator it(body.begin(), body.end(), address), end; it != end; ++it)
+            paths.insert((*it)[1].str());
     }
     ASSERT_TRUE(paths.count("/quarvo/images/banner.png"));
     ASSERT_TRUE(paths.count("/brands/Varko/news.rss"));
     for (auto& path : paths) {
         // The framework's issue and speed-test addresses are routes of their own back ends, not files.
-        if (path.rfind("/quarvo/issues", 0) == 0 || path.rfind("/quarvo/speedtest", 0) == 0 || path.rfind("/quarvo/geocode", 0) == 0)
+        if (path.rfind("/quarvo/issues", 0) == 0 || path.rfind("/quarvo/speedtest", 0) == 0 ||
+            path.rfind("/quarvo/geocode", 0) == 0)
             continue;
         EXPECT_EQ(get(path).statusCode(), 200) << path;
     }

@@ -25,8 +25,10 @@ inline double contrastRatio(const platform::Color& a, const platform::Color& b) 
 inline double lowestContrastIn(const platform::Image& picture, platform::Rect area, const platform::Color& colour) {
     const double scale = picture.pixelWidth() / std::max(1.0, picture.size().width);
     double lowest = 21;
-    const int x0 = std::max(0, int(std::floor(area.minX() * scale))), x1 = std::min(picture.pixelWidth(), int(std::ceil(area.maxX() * scale)));
-    const int y0 = std::max(0, int(std::floor(area.minY() * scale))), y1 = std::min(picture.pixelHeight(), int(std::ceil(area.maxY() * scale)));
+    const int x0 = std::max(0, int(std::floor(area.minX() * scale))),
+              x1 = std::min(picture.pixelWidth(), int(std::ceil(area.maxX() * scale)));
+    const int y0 = std::max(0, int(std::floor(area.minY() * scale))),
+              y1 = std::min(picture.pixelHeight(), int(std::ceil(area.maxY() * scale)));
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) {
             auto pixel = picture.pixelAt(x, y);

@@ -83,7 +83,8 @@ fs::path PlatformTest::sourceDir() {
     if (isSourceTree(SELFSERVICE_TEST_SOURCE_DIR)) return SELFSERVICE_TEST_SOURCE_DIR;
 #endif
     std::error_code ec;
-    for (fs::path dir = fs::read_symlink("/proc/self/exe", ec).parent_path(); !ec && !dir.empty(); dir = dir.parent_path()) {
+    for (fs::path dir = fs::read_symlink("/proc/self/exe", ec).parent_path(); !ec && !dir.empty();
+         dir = dir.parent_path()) {
         if (isSourceTree(dir)) return dir;
         if (dir == dir.root_path()) break;
     }

@@ -49,7 +49,9 @@ pid_t ProgramTest::spawn(const std::vector<std::string>& arguments, int outputFd
     return pid;
 }
 
-void ProgramTest::reaped(pid_t pid) { children_.erase(std::remove(children_.begin(), children_.end(), pid), children_.end()); }
+void ProgramTest::reaped(pid_t pid) {
+    children_.erase(std::remove(children_.begin(), children_.end(), pid), children_.end());
+}
 
 std::string ProgramTest::startSandbox() {
     int fds[2];
@@ -61,12 +63,15 @@ std::string ProgramTest::startSandbox() {
     sandboxOutput_ = fds[0];
     fcntl(sandboxOutput_, F_SETFL, O_NONBLOCK);
     std::string output;
-    runUntil([&] {
-        char buffer[256];
-        ssize_t n;
-        while ((n = read(sandboxOutput_, buffer, sizeof(buffer))) > 0) output.append(buffer, static_cast<size_t>(n));
-        return output.find('\n') != std::string::npos;
-    }, 30);
+    runUntil(
+        [&] {
+            char buffer[256];
+            ssize_t n;
+            while ((n = read(sandboxOutput_, buffer, sizeof(buffer))) > 0)
+                output.append(buffer, static_cast<size_t>(n));
+            return output.find('\n') != std::string::npos;
+        },
+        30);
     const std::string prefix = "listening on ";
     auto at = output.find(prefix);
     if (at == std::string::npos) return "";

@@ -9,8 +9,8 @@ namespace testsupport {
 ::testing::AssertionResult sameBitmaps(const platform::Image& a, const platform::Image& b) {
     const int width = a.pixelWidth(), height = a.pixelHeight();
     if (width != b.pixelWidth() || height != b.pixelHeight())
-        return ::testing::AssertionFailure() << "sizes differ: " << width << "x" << height << " and "
-                                             << b.pixelWidth() << "x" << b.pixelHeight();
+        return ::testing::AssertionFailure()
+               << "sizes differ: " << width << "x" << height << " and " << b.pixelWidth() << "x" << b.pixelHeight();
     cairo_surface_t* x = a.surface();
     cairo_surface_t* y = b.surface();
     cairo_surface_flush(x);

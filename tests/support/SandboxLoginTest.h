@@ -61,7 +61,8 @@ protected:
     void allowLogon(platform::Value settings = platform::Value::object()) {
         settings["allowLogon_iOS"] = true;
         auto storage = DataStorage::sharedInstance();
-        auto configuration = storage->managedObjectContext()->insertNewObject<Configuration>(Configuration::kEntityName);
+        auto configuration =
+            storage->managedObjectContext()->insertNewObject<Configuration>(Configuration::kEntityName);
         configuration->setConfigurations(settings);
         storage->cachedData()->setConfiguration(configuration);
     }

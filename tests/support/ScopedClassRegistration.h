@@ -17,7 +17,8 @@ public:
     ~ScopedClassRegistration() {
         auto& registry = platform::ClassRegistry::shared();
         if (previous_) registry.registerClass(name_, previous_);
-        else registry.unregisterClass(name_);
+        else
+            registry.unregisterClass(name_);
     }
     ScopedClassRegistration(const ScopedClassRegistration&) = delete;
     ScopedClassRegistration& operator=(const ScopedClassRegistration&) = delete;

@@ -19,17 +19,17 @@ inline ::testing::AssertionResult showsWholeText(const platform::Label& label) {
     if (label.numberOfLines() == 1) {
         platform::TextLayout line(text, font);
         if (line.size().width > room.width + kSlack || line.size().height > room.height + kSlack)
-            return ::testing::AssertionFailure() << '"' << text << "\" needs " << line.size().width << " x "
-                                                 << line.size().height << " on one line, has " << room.width << " x "
-                                                 << room.height;
+            return ::testing::AssertionFailure()
+                   << '"' << text << "\" needs " << line.size().width << " x " << line.size().height
+                   << " on one line, has " << room.width << " x " << room.height;
         return ::testing::AssertionSuccess();
     }
     platform::TextLayout wrapped(text, font, room.width);
     const int lines = wrapped.totalLineCount();
     if ((label.numberOfLines() > 0 && lines > label.numberOfLines()) || wrapped.size().height > room.height + kSlack)
-        return ::testing::AssertionFailure() << '"' << text << "\" wraps into " << lines << " lines ("
-                                             << wrapped.size().height << " high) at " << room.width << ", has "
-                                             << label.numberOfLines() << " lines, " << room.height << " high";
+        return ::testing::AssertionFailure()
+               << '"' << text << "\" wraps into " << lines << " lines (" << wrapped.size().height << " high) at "
+               << room.width << ", has " << label.numberOfLines() << " lines, " << room.height << " high";
     return ::testing::AssertionSuccess();
 }
 

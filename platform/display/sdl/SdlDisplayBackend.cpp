@@ -88,7 +88,8 @@ public:
         if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
         SDL_ConvertPixels(std::min(width, surface->w), rows, SDL_PIXELFORMAT_ARGB8888,
                           reinterpret_cast<const unsigned char*>(pixels) + size_t(firstRow) * size_t(stride), stride,
-                          surface->format->format, static_cast<unsigned char*>(surface->pixels) + size_t(firstRow) * size_t(surface->pitch),
+                          surface->format->format,
+                          static_cast<unsigned char*>(surface->pixels) + size_t(firstRow) * size_t(surface->pitch),
                           surface->pitch);
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
         const SDL_Rect changed{0, firstRow, std::min(width, surface->w), rows};
@@ -126,59 +127,60 @@ private:
             return false;
         }
         switch (e.type) {
-        case SDL_QUIT: out.kind = DisplayEvent::Kind::Quit; return true;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-            if (e.button.button != SDL_BUTTON_LEFT) return false;
-            // A click focuses the window for the keyboard, also where no window manager does it.
-            if (e.type == SDL_MOUSEBUTTONDOWN && window_ && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS))
-                SDL_SetWindowInputFocus(window_);
-            out.kind = e.type == SDL_MOUSEBUTTONDOWN ? DisplayEvent::Kind::ButtonDown : DisplayEvent::Kind::ButtonUp;
-            out.x = e.button.x;
-            out.y = e.button.y;
-            out.primaryButton = true;
-            return true;
-        case SDL_MOUSEMOTION:
-            out.kind = DisplayEvent::Kind::Motion;
-            out.x = e.motion.x;
-            out.y = e.motion.y;
-            out.primaryButton = (e.motion.state & SDL_BUTTON_LMASK) != 0;
-            return true;
-        case SDL_MOUSEWHEEL: {
-            int x = 0, y = 0;
-            SDL_GetMouseState(&x, &y);
-            out.kind = DisplayEvent::Kind::Wheel;
-            out.x = x;
-            out.y = y;
-            const double flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
-            out.wheelX = e.wheel.preciseX * flip;
-            out.wheelY = e.wheel.preciseY * flip;
-            return true;
-        }
-        case SDL_KEYDOWN:
-            out.kind = DisplayEvent::Kind::Key;
-            out.shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
-            switch (e.key.keysym.sym) {
-            case SDLK_BACKSPACE: out.key = DisplayEvent::Key::Backspace; return true;
-            case SDLK_DELETE: out.key = DisplayEvent::Key::Delete; return true;
-            case SDLK_RETURN:
-            case SDLK_KP_ENTER: out.key = DisplayEvent::Key::Return; return true;
-            case SDLK_TAB: out.key = DisplayEvent::Key::Tab; return true;
-            case SDLK_ESCAPE: out.key = DisplayEvent::Key::Escape; return true;
-            default: return false;  // printable keys arrive as text
+            case SDL_QUIT: out.kind = DisplayEvent::Kind::Quit; return true;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.button != SDL_BUTTON_LEFT) return false;
+                // A click focuses the window for the keyboard, also where no window manager does it.
+                if (e.type == SDL_MOUSEBUTTONDOWN && window_ && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS))
+                    SDL_SetWindowInputFocus(window_);
+                out.kind =
+                    e.type == SDL_MOUSEBUTTONDOWN ? DisplayEvent::Kind::ButtonDown : DisplayEvent::Kind::ButtonUp;
+                out.x = e.button.x;
+                out.y = e.button.y;
+                out.primaryButton = true;
+                return true;
+            case SDL_MOUSEMOTION:
+                out.kind = DisplayEvent::Kind::Motion;
+                out.x = e.motion.x;
+                out.y = e.motion.y;
+                out.primaryButton = (e.motion.state & SDL_BUTTON_LMASK) != 0;
+                return true;
+            case SDL_MOUSEWHEEL: {
+                int x = 0, y = 0;
+                SDL_GetMouseState(&x, &y);
+                out.kind = DisplayEvent::Kind::Wheel;
+                out.x = x;
+                out.y = y;
+                const double flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+                out.wheelX = e.wheel.preciseX * flip;
+                out.wheelY = e.wheel.preciseY * flip;
+                return true;
             }
-        case SDL_TEXTINPUT:
-            out.kind = DisplayEvent::Kind::Text;
-            out.text = e.text.text;
-            return true;
-        case SDL_WINDOWEVENT:
-            switch (e.window.event) {
-            case SDL_WINDOWEVENT_EXPOSED: out.kind = DisplayEvent::Kind::Exposed; return true;
-            case SDL_WINDOWEVENT_FOCUS_LOST: out.kind = DisplayEvent::Kind::PointerLost; return true;
-            case SDL_WINDOWEVENT_CLOSE: out.kind = DisplayEvent::Kind::Quit; return true;
+            case SDL_KEYDOWN:
+                out.kind = DisplayEvent::Kind::Key;
+                out.shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
+                switch (e.key.keysym.sym) {
+                    case SDLK_BACKSPACE: out.key = DisplayEvent::Key::Backspace; return true;
+                    case SDLK_DELETE: out.key = DisplayEvent::Key::Delete; return true;
+                    case SDLK_RETURN:
+                    case SDLK_KP_ENTER: out.key = DisplayEvent::Key::Return; return true;
+                    case SDLK_TAB: out.key = DisplayEvent::Key::Tab; return true;
+                    case SDLK_ESCAPE: out.key = DisplayEvent::Key::Escape; return true;
+                    default: return false;  // printable keys arrive as text
+                }
+            case SDL_TEXTINPUT:
+                out.kind = DisplayEvent::Kind::Text;
+                out.text = e.text.text;
+                return true;
+            case SDL_WINDOWEVENT:
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_EXPOSED: out.kind = DisplayEvent::Kind::Exposed; return true;
+                    case SDL_WINDOWEVENT_FOCUS_LOST: out.kind = DisplayEvent::Kind::PointerLost; return true;
+                    case SDL_WINDOWEVENT_CLOSE: out.kind = DisplayEvent::Kind::Quit; return true;
+                    default: return false;
+                }
             default: return false;
-            }
-        default: return false;
         }
     }
 

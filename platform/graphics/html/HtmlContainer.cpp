@@ -95,7 +95,8 @@ std::string familyFor(const std::string& cssFamilies) {
         size_t end = cssFamilies.find(',', start);
         if (end == std::string::npos) end = cssFamilies.size();
         std::string family = lowercased(cssFamilies.substr(start, end - start));
-        family.erase(std::remove_if(family.begin(), family.end(), [](char c) { return c == '"' || c == '\'' || c == ' '; }),
+        family.erase(std::remove_if(family.begin(), family.end(),
+                                    [](char c) { return c == '"' || c == '\'' || c == ' '; }),
                      family.end());
         if (contains(family, "mono") || contains(family, "courier") || contains(family, "menlo") ||
             contains(family, "consolas"))
@@ -103,8 +104,7 @@ std::string familyFor(const std::string& cssFamilies) {
         if (contains(family, "sans") || contains(family, "helvetica") || contains(family, "arial") ||
             contains(family, "verdana"))
             return "HelveticaNeue";
-        if (contains(family, "serif") || contains(family, "georgia") || contains(family, "times"))
-            return "Georgia";
+        if (contains(family, "serif") || contains(family, "georgia") || contains(family, "times")) return "Georgia";
         start = end + 1;
     }
     return "HelveticaNeue";
@@ -118,38 +118,41 @@ std::string styleFor(int weight, bool italic) {
 
 std::string letterMarker(int index, bool upper) {
     std::string text;
-    for (int n = std::max(1, index); n > 0; n = (n - 1) / 26) text.insert(text.begin(), char((upper ? 'A' : 'a') + (n - 1) % 26));
+    for (int n = std::max(1, index); n > 0; n = (n - 1) / 26)
+        text.insert(text.begin(), char((upper ? 'A' : 'a') + (n - 1) % 26));
     return text;
 }
 
 std::string romanMarker(int index, bool upper) {
     static const std::pair<int, const char*> numerals[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"},
                                                            {100, "c"},  {90, "xc"},  {50, "l"},  {40, "xl"},
-                                                           {10, "x"},   {9, "ix"},   {5, "v"},   {4, "iv"},  {1, "i"}};
+                                                           {10, "x"},   {9, "ix"},   {5, "v"},   {4, "iv"},
+                                                           {1, "i"}};
     std::string text;
     int n = std::clamp(index, 1, 3999);
     for (auto& [value, letters] : numerals)
         for (; n >= value; n -= value) text += letters;
-    if (upper) std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    if (upper)
+        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::toupper(c)); });
     return text;
 }
 
 // The text of a numbered list's marker, none for a drawn one.
 std::optional<std::string> markerText(const litehtml::list_marker& marker) {
     switch (marker.marker_type) {
-    case litehtml::list_style_type_none:
-    case litehtml::list_style_type_disc:
-    case litehtml::list_style_type_circle:
-    case litehtml::list_style_type_square: return std::nullopt;
-    case litehtml::list_style_type_decimal_leading_zero:
-        return (marker.index < 10 ? "0" : "") + std::to_string(marker.index) + ".";
-    case litehtml::list_style_type_lower_alpha:
-    case litehtml::list_style_type_lower_latin: return letterMarker(marker.index, false) + ".";
-    case litehtml::list_style_type_upper_alpha:
-    case litehtml::list_style_type_upper_latin: return letterMarker(marker.index, true) + ".";
-    case litehtml::list_style_type_lower_roman: return romanMarker(marker.index, false) + ".";
-    case litehtml::list_style_type_upper_roman: return romanMarker(marker.index, true) + ".";
-    default: return std::to_string(marker.index) + ".";
+        case litehtml::list_style_type_none:
+        case litehtml::list_style_type_disc:
+        case litehtml::list_style_type_circle:
+        case litehtml::list_style_type_square: return std::nullopt;
+        case litehtml::list_style_type_decimal_leading_zero:
+            return (marker.index < 10 ? "0" : "") + std::to_string(marker.index) + ".";
+        case litehtml::list_style_type_lower_alpha:
+        case litehtml::list_style_type_lower_latin: return letterMarker(marker.index, false) + ".";
+        case litehtml::list_style_type_upper_alpha:
+        case litehtml::list_style_type_upper_latin: return letterMarker(marker.index, true) + ".";
+        case litehtml::list_style_type_lower_roman: return romanMarker(marker.index, false) + ".";
+        case litehtml::list_style_type_upper_roman: return romanMarker(marker.index, true) + ".";
+        default: return std::to_string(marker.index) + ".";
     }
 }
 
@@ -177,7 +180,8 @@ struct Reach {
 private:
     static int clampedSum(int a, int b) {
         const long long sum = (long long)a + b;
-        return int(std::clamp<long long>(sum, std::numeric_limits<int>::min() / 4, std::numeric_limits<int>::max() / 4));
+        return int(
+            std::clamp<long long>(sum, std::numeric_limits<int>::min() / 4, std::numeric_limits<int>::max() / 4));
     }
 };
 
@@ -251,7 +255,8 @@ public:
         const litehtml::position& box = this->m_pos;
         const int around = this->get_font_size();
         Reach reach;
-        if (this->get_element_position() == litehtml::element_position_fixed || this->is_body()) reach = Reach::everywhere();
+        if (this->get_element_position() == litehtml::element_position_fixed || this->is_body())
+            reach = Reach::everywhere();
         reach.add(box.y - this->content_margins_top() - this->margin_top() - around,
                   box.y + box.height + this->content_margins_bottom() + this->margin_bottom() + around);
         Reach children;
@@ -267,7 +272,8 @@ public:
                     for (const auto& rowBox : boxes) rowReach.add(rowBox.y - around, rowBox.y + rowBox.height + around);
                 }
                 for (int col = 0; col < this->m_grid->cols_count(); ++col)
-                    if (auto* cell = this->m_grid->cell(col, row); cell && cell->el) rowReach.add(reachOf(*cell->el), 0);
+                    if (auto* cell = this->m_grid->cell(col, row); cell && cell->el)
+                        rowReach.add(reachOf(*cell->el), 0);
                 reaches_.push_back(rowReach);
                 children.add(rowReach, 0);
             }
@@ -292,7 +298,8 @@ public:
 
     void draw_children(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip, litehtml::draw_flag flag,
                        int zindex) override {
-        const size_t count = isTable() ? (this->m_grid ? size_t(this->m_grid->rows_count()) : 0) : this->m_children.size();
+        const size_t count =
+            isTable() ? (this->m_grid ? size_t(this->m_grid->rows_count()) : 0) : this->m_children.size();
         if (!clip || indexedLayout_ != container_.layoutGeneration() || reaches_.size() != count) {
             container_.countDrawVisits(count);
             Base::draw_children(hdc, x, y, clip, flag, zindex);
@@ -301,10 +308,10 @@ public:
         // The visible band in the coordinates the children are drawn at (this box's corner).
         const int originY = this->m_pos.y + y;
         const int from = clip->y - originY, to = clip->y + clip->height - originY;
-        const size_t first = size_t(std::lower_bound(highestBottom_.begin(), highestBottom_.end(), from) - highestBottom_.begin());
+        const size_t first =
+            size_t(std::lower_bound(highestBottom_.begin(), highestBottom_.end(), from) - highestBottom_.begin());
         const size_t last = size_t(std::upper_bound(lowestTop_.begin(), lowestTop_.end(), to) - lowestTop_.begin());
-        if (isTable())
-            drawRows(hdc, x, y, clip, flag, zindex, first, last, from, to);
+        if (isTable()) drawRows(hdc, x, y, clip, flag, zindex, first, last, from, to);
         else
             drawChildren(hdc, x, y, clip, flag, zindex, first, last, from, to);
     }
@@ -337,46 +344,47 @@ private:
             element::ptr el = this->m_children[i];
             if (!el->is_visible()) continue;
             switch (flag) {
-            case draw_positioned:
-                if (el->is_positioned() && el->get_zindex() == zindex) {
-                    if (el->get_element_position() == element_position_fixed) {
-                        position window;
-                        doc->container()->get_client_rect(window);
-                        el->draw(hdc, window.x, window.y, clip);
-                        el->draw_stacking_context(hdc, window.x, window.y, clip, true);
-                    } else {
-                        el->draw(hdc, pos.x, pos.y, clip);
-                        el->draw_stacking_context(hdc, pos.x, pos.y, clip, true);
+                case draw_positioned:
+                    if (el->is_positioned() && el->get_zindex() == zindex) {
+                        if (el->get_element_position() == element_position_fixed) {
+                            position window;
+                            doc->container()->get_client_rect(window);
+                            el->draw(hdc, window.x, window.y, clip);
+                            el->draw_stacking_context(hdc, window.x, window.y, clip, true);
+                        } else {
+                            el->draw(hdc, pos.x, pos.y, clip);
+                            el->draw_stacking_context(hdc, pos.x, pos.y, clip, true);
+                        }
+                        el = nullptr;
                     }
-                    el = nullptr;
-                }
-                break;
-            case draw_block:
-                if (!el->is_inline_box() && el->get_float() == float_none && !el->is_positioned())
-                    el->draw(hdc, pos.x, pos.y, clip);
-                break;
-            case draw_floats:
-                if (el->get_float() != float_none && !el->is_positioned()) {
-                    el->draw(hdc, pos.x, pos.y, clip);
-                    el->draw_stacking_context(hdc, pos.x, pos.y, clip, false);
-                    el = nullptr;
-                }
-                break;
-            case draw_inlines:
-                if (el->is_inline_box() && el->get_float() == float_none && !el->is_positioned()) {
-                    el->draw(hdc, pos.x, pos.y, clip);
-                    if (el->get_display() == display_inline_block) {
+                    break;
+                case draw_block:
+                    if (!el->is_inline_box() && el->get_float() == float_none && !el->is_positioned())
+                        el->draw(hdc, pos.x, pos.y, clip);
+                    break;
+                case draw_floats:
+                    if (el->get_float() != float_none && !el->is_positioned()) {
+                        el->draw(hdc, pos.x, pos.y, clip);
                         el->draw_stacking_context(hdc, pos.x, pos.y, clip, false);
                         el = nullptr;
                     }
-                }
-                break;
-            default: break;
+                    break;
+                case draw_inlines:
+                    if (el->is_inline_box() && el->get_float() == float_none && !el->is_positioned()) {
+                        el->draw(hdc, pos.x, pos.y, clip);
+                        if (el->get_display() == display_inline_block) {
+                            el->draw_stacking_context(hdc, pos.x, pos.y, clip, false);
+                            el = nullptr;
+                        }
+                    }
+                    break;
+                default: break;
             }
             if (!el) continue;
             if (flag == draw_positioned) {
                 if (!el->is_positioned()) el->draw_children(hdc, pos.x, pos.y, clip, flag, zindex);
-            } else if (el->get_float() == float_none && el->get_display() != display_inline_block && !el->is_positioned()) {
+            } else if (el->get_float() == float_none && el->get_display() != display_inline_block &&
+                       !el->is_positioned()) {
                 el->draw_children(hdc, pos.x, pos.y, clip, flag, zindex);
             }
         }
@@ -408,7 +416,7 @@ private:
     }
 
     unsigned indexedLayout_ = 0;
-    std::vector<Reach> reaches_;     // each child's (a table: each row's), in the children's coordinates
+    std::vector<Reach> reaches_;      // each child's (a table: each row's), in the children's coordinates
     std::vector<int> highestBottom_;  // the highest bottom of reaches_[0..i]
     std::vector<int> lowestTop_;      // the lowest top of reaches_[i..]
 };
@@ -434,13 +442,13 @@ std::shared_ptr<litehtml::element> HtmlContainer::create_element(const litehtml:
     using Make = std::shared_ptr<litehtml::element> (*)(const std::shared_ptr<litehtml::document>&, HtmlContainer&);
     // The engine's element kinds by tag, as it would choose them; a list item keeps the engine's own kind.
     static const std::unordered_map<std::string, Make> kinds = {
-        {"br", budgeted<litehtml::el_break>},   {"p", budgeted<litehtml::el_para>},
-        {"img", budgeted<litehtml::el_image>},  {"table", budgeted<litehtml::el_table>},
-        {"td", budgeted<litehtml::el_td>},      {"th", budgeted<litehtml::el_td>},
-        {"link", budgeted<litehtml::el_link>},  {"title", budgeted<litehtml::el_title>},
-        {"a", budgeted<litehtml::el_anchor>},   {"tr", budgeted<litehtml::el_tr>},
-        {"style", budgeted<litehtml::el_style>}, {"base", budgeted<litehtml::el_base>},
-        {"body", budgeted<litehtml::el_body>},  {"div", budgeted<litehtml::el_div>},
+        {"br", budgeted<litehtml::el_break>},      {"p", budgeted<litehtml::el_para>},
+        {"img", budgeted<litehtml::el_image>},     {"table", budgeted<litehtml::el_table>},
+        {"td", budgeted<litehtml::el_td>},         {"th", budgeted<litehtml::el_td>},
+        {"link", budgeted<litehtml::el_link>},     {"title", budgeted<litehtml::el_title>},
+        {"a", budgeted<litehtml::el_anchor>},      {"tr", budgeted<litehtml::el_tr>},
+        {"style", budgeted<litehtml::el_style>},   {"base", budgeted<litehtml::el_base>},
+        {"body", budgeted<litehtml::el_body>},     {"div", budgeted<litehtml::el_div>},
         {"script", budgeted<litehtml::el_script>}, {"font", budgeted<litehtml::el_font>},
     };
     const std::string tag = tag_name ? tag_name : "";
@@ -541,24 +549,26 @@ void HtmlContainer::draw_list_marker(litehtml::uint_ptr hdc, const litehtml::lis
             if (!entry) return;
             const double width = TextLayout(*text, entry->font).size().width;
             // Numbers end where the bullet would, a little before the item's text.
-            context.drawTextAtPoint(*text, Point{box.maxX() - width, box.minY() - entry->ascent + box.height()}, entry->font, ink);
+            context.drawTextAtPoint(*text, Point{box.maxX() - width, box.minY() - entry->ascent + box.height()},
+                                    entry->font, ink);
             return;
         }
         switch (marker.marker_type) {
-        case litehtml::list_style_type_circle:
-            context.setStrokeColor(ink);
-            context.setLineWidth(1);
-            context.strokeEllipseInRect(Rect::make(box.minX() + 0.5, box.minY() + 0.5, box.width() - 1, box.height() - 1));
-            break;
-        case litehtml::list_style_type_square:
-            context.setFillColor(ink);
-            context.fillRect(box);
-            break;
-        case litehtml::list_style_type_none: break;
-        default:
-            context.setFillColor(ink);
-            context.fillEllipseInRect(box);
-            break;
+            case litehtml::list_style_type_circle:
+                context.setStrokeColor(ink);
+                context.setLineWidth(1);
+                context.strokeEllipseInRect(
+                    Rect::make(box.minX() + 0.5, box.minY() + 0.5, box.width() - 1, box.height() - 1));
+                break;
+            case litehtml::list_style_type_square:
+                context.setFillColor(ink);
+                context.fillRect(box);
+                break;
+            case litehtml::list_style_type_none: break;
+            default:
+                context.setFillColor(ink);
+                context.fillEllipseInRect(box);
+                break;
         }
     });
 }
@@ -603,8 +613,10 @@ void HtmlContainer::draw_background(litehtml::uint_ptr hdc, const litehtml::back
         auto image = bg.image.empty() ? nullptr : owner_.imageFor(imageURL(bg.image.c_str(), bg.baseurl.c_str()));
         if (image && bg.image_size.width > 0 && bg.image_size.height > 0) {
             const double w = bg.image_size.width, h = bg.image_size.height;
-            const bool repeatX = bg.repeat == litehtml::background_repeat_repeat || bg.repeat == litehtml::background_repeat_repeat_x;
-            const bool repeatY = bg.repeat == litehtml::background_repeat_repeat || bg.repeat == litehtml::background_repeat_repeat_y;
+            const bool repeatX =
+                bg.repeat == litehtml::background_repeat_repeat || bg.repeat == litehtml::background_repeat_repeat_x;
+            const bool repeatY =
+                bg.repeat == litehtml::background_repeat_repeat || bg.repeat == litehtml::background_repeat_repeat_y;
             double startX = bg.position_x, startY = bg.position_y;
             if (repeatX) startX -= std::ceil((startX - clip.minX()) / w) * w;
             if (repeatY) startY -= std::ceil((startY - clip.minY()) / h) * h;
@@ -644,8 +656,9 @@ void HtmlContainer::draw_borders(litehtml::uint_ptr hdc, const litehtml::borders
             context.setStrokeColor(colorOf(t.color));
             context.setLineWidth(w);
             context.setLineDash(0, dashFor(t));
-            context.addPath(Path::roundedRect(Rect::make(box.minX() + w / 2, box.minY() + w / 2, box.width() - w, box.height() - w),
-                                              std::max(0.0, radius - w / 2)));
+            context.addPath(
+                Path::roundedRect(Rect::make(box.minX() + w / 2, box.minY() + w / 2, box.width() - w, box.height() - w),
+                                  std::max(0.0, radius - w / 2)));
             context.strokePath();
         } else {
             // Each side along the middle of its width.
@@ -689,21 +702,22 @@ void HtmlContainer::on_anchor_click(const litehtml::tchar_t* url, const litehtml
 void HtmlContainer::transform_text(litehtml::tstring& text, litehtml::text_transform tt) {
     if (text.empty()) return;
     auto convert = [](const std::string& part, bool upper) {
-        gchar* converted = upper ? g_utf8_strup(part.c_str(), gssize(part.size())) : g_utf8_strdown(part.c_str(), gssize(part.size()));
+        gchar* converted =
+            upper ? g_utf8_strup(part.c_str(), gssize(part.size())) : g_utf8_strdown(part.c_str(), gssize(part.size()));
         std::string result = converted ? converted : part;
         g_free(converted);
         return result;
     };
     switch (tt) {
-    case litehtml::text_transform_uppercase: text = convert(text, true); break;
-    case litehtml::text_transform_lowercase: text = convert(text, false); break;
-    case litehtml::text_transform_capitalize: {
-        // The engine hands over one word at a time: its first letter up.
-        size_t first = size_t(g_utf8_next_char(text.c_str()) - text.c_str());
-        text = convert(text.substr(0, first), true) + text.substr(first);
-        break;
-    }
-    case litehtml::text_transform_none: break;
+        case litehtml::text_transform_uppercase: text = convert(text, true); break;
+        case litehtml::text_transform_lowercase: text = convert(text, false); break;
+        case litehtml::text_transform_capitalize: {
+            // The engine hands over one word at a time: its first letter up.
+            size_t first = size_t(g_utf8_next_char(text.c_str()) - text.c_str());
+            text = convert(text.substr(0, first), true) + text.substr(first);
+            break;
+        }
+        case litehtml::text_transform_none: break;
     }
 }
 

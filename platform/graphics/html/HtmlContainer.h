@@ -37,7 +37,10 @@ public:
     void setClickedLink(std::optional<std::string> link) { clicked_ = std::move(link); }
     // Texts, backgrounds, borders and markers drawn since the count was last reset.
     size_t drawOperations() const { return drawOperations_; }
-    void resetDrawOperations() { drawOperations_ = 0; drawVisits_ = 0; }
+    void resetDrawOperations() {
+        drawOperations_ = 0;
+        drawVisits_ = 0;
+    }
     // Elements (and table rows) the drawings since the reset walked.
     size_t drawVisits() const { return drawVisits_; }
     void countDrawVisits(size_t count) { drawVisits_ += count; }

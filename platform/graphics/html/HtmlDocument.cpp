@@ -166,7 +166,8 @@ std::optional<std::string> HtmlDocument::linkAt(Point point) {
 void HtmlDocument::requestImage(const std::string& url) {
     if (url.empty() || images_.count(url) || pending_.count(url)) return;
     if (picturesAsked_ >= kMaxPictures) {
-        if (picturesAsked_++ == kMaxPictures) Log::info("In-app page: pictures past the first " + std::to_string(kMaxPictures) + " are not fetched");
+        if (picturesAsked_++ == kMaxPictures)
+            Log::info("In-app page: pictures past the first " + std::to_string(kMaxPictures) + " are not fetched");
         return;
     }
     ++picturesAsked_;
@@ -183,7 +184,8 @@ void HtmlDocument::setImage(const std::string& url, std::shared_ptr<Image> image
     if (image) {
         const size_t bytes = bytesOf(image);
         if (bytes > kPictureBytes - pictureBytes_) {
-            Log::info("In-app page: a picture past the page's " + std::to_string(kPictureBytes >> 20) + " MB of pictures is not shown");
+            Log::info("In-app page: a picture past the page's " + std::to_string(kPictureBytes >> 20) +
+                      " MB of pictures is not shown");
             image.reset();
         } else {
             pictureBytes_ += bytes;

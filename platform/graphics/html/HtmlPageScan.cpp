@@ -23,22 +23,22 @@ bool oneOf(std::string_view name, const std::array<std::string_view, N>& names) 
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-constexpr std::array<std::string_view, 16> kVoid = {"area", "base",  "br",    "col",   "embed", "hr",
-                                                     "img",  "input", "link",  "meta",  "param", "source",
-                                                     "track", "wbr",  "keygen", "basefont"};
+constexpr std::array<std::string_view, 16> kVoid = {"area",  "base",  "br",     "col",     "embed", "hr",
+                                                    "img",   "input", "link",   "meta",    "param", "source",
+                                                    "track", "wbr",   "keygen", "basefont"};
 // Their text is read as text up to their own end tag.
-constexpr std::array<std::string_view, 8> kRawText = {"script", "style",   "textarea", "title",
+constexpr std::array<std::string_view, 8> kRawText = {"script", "style",  "textarea", "title",
                                                       "xmp",    "iframe", "noembed",  "noframes"};
 // Left open when a block around them closes, the parser opens them again before the next text or element.
-constexpr std::array<std::string_view, 14> kFormatting = {"a",     "b",      "big",    "code", "em", "font", "i",
-                                                          "nobr",  "s",      "small",  "strike", "strong", "tt", "u"};
+constexpr std::array<std::string_view, 14> kFormatting = {"a",    "b", "big",   "code",   "em",     "font", "i",
+                                                          "nobr", "s", "small", "strike", "strong", "tt",   "u"};
 // Their end ends what was reopened inside them.
 constexpr std::array<std::string_view, 7> kMarkers = {"td", "th", "caption", "applet", "object", "marquee", "template"};
 // Start tags that end an open paragraph.
 constexpr std::array<std::string_view, 30> kClosesParagraph = {
-    "address", "article", "aside",  "blockquote", "center", "details", "dialog", "dir",     "div",    "dl",
-    "fieldset", "figcaption", "figure", "footer", "form",  "h1",      "h2",     "h3",      "h4",     "h5",
-    "h6",      "header",  "hr",     "main",       "menu",  "nav",     "ol",     "p",       "pre",    "ul"};
+    "address",  "article",    "aside",  "blockquote", "center", "details", "dialog", "dir", "div", "dl",
+    "fieldset", "figcaption", "figure", "footer",     "form",   "h1",      "h2",     "h3",  "h4",  "h5",
+    "h6",       "header",     "hr",     "main",       "menu",   "nav",     "ol",     "p",   "pre", "ul"};
 
 // One element open while the page is read.
 struct Open {
@@ -64,7 +64,8 @@ size_t numberIn(std::string_view value) {
         ++i;
     }
     size_t number = 0;
-    for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) number = std::min<size_t>(number * 10 + size_t(value[i] - '0'), 1u << 30);
+    for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i)
+        number = std::min<size_t>(number * 10 + size_t(value[i] - '0'), 1u << 30);
     return number;
 }
 
@@ -77,7 +78,8 @@ public:
         if (html_.size() > limits_.bytes) return fail(HtmlPageScan::Limit::Bytes);
         while (at_ < html_.size() && !failed()) {
             if (html_[at_] == '<') tag();
-            else text();
+            else
+                text();
         }
         while (!stack_.empty() && !failed()) pop();
     }
@@ -147,7 +149,8 @@ private:
             return;
         }
         std::string name;
-        for (; i < html_.size() && !isBlank(html_[i]) && html_[i] != '/' && html_[i] != '>'; ++i) name += lower(html_[i]);
+        for (; i < html_.size() && !isBlank(html_[i]) && html_[i] != '/' && html_[i] != '>'; ++i)
+            name += lower(html_[i]);
         at_ = i;
         const bool selfClosing = attributes(closing ? nullptr : &name);
         if (failed()) return;
@@ -174,7 +177,9 @@ private:
             }
             selfClosing = false;
             const size_t nameStart = at_;
-            while (at_ < html_.size() && !isBlank(html_[at_]) && html_[at_] != '/' && html_[at_] != '>' && html_[at_] != '=') ++at_;
+            while (at_ < html_.size() && !isBlank(html_[at_]) && html_[at_] != '/' && html_[at_] != '>' &&
+                   html_[at_] != '=')
+                ++at_;
             std::string attribute;
             for (size_t k = nameStart; k < at_ && k - nameStart < 8; ++k) attribute += lower(html_[k]);
             if (at_ == nameStart) ++at_;  // a lone '=': skipped
@@ -224,7 +229,8 @@ private:
         }
         std::string_view content = html_.substr(at_, end - at_);
         if (name == "style") HtmlPageScan::scanStyleSheet(content, limits_, result_);
-        else if (name == "textarea" || name == "title") words(content);
+        else if (name == "textarea" || name == "title")
+            words(content);
         at_ = end;
     }
 
@@ -268,7 +274,8 @@ private:
             closeNearest({"p"}, {"button", "table", "td", "th", "caption", "html"});
         if (name == "li") closeNearest({"li"}, {"ul", "ol", "table", "td", "th"});
         if (name == "dd" || name == "dt") closeNearest({"dd", "dt"}, {"dl", "table", "td", "th"});
-        if (name == "tr" || name == "tbody" || name == "thead" || name == "tfoot") closeNearest({"td", "th"}, {"table"});
+        if (name == "tr" || name == "tbody" || name == "thead" || name == "tfoot")
+            closeNearest({"td", "th"}, {"table"});
         if (name == "tr" || name == "tbody" || name == "thead" || name == "tfoot") closeNearest({"tr"}, {"table"});
         if (name == "tbody" || name == "thead" || name == "tfoot") closeNearest({"tbody", "thead", "tfoot"}, {"table"});
         if (name == "td" || name == "th") closeNearest({"td", "th"}, {"tr", "table"});
@@ -371,7 +378,8 @@ private:
             tables_.pop_back();
         }
         if (oneOf(open.name, kMarkers)) reopen_.resize(std::min(reopen_.size(), open.reopenMark));
-        else if (implied && oneOf(open.name, kFormatting)) reopen_.push_back(open.name);
+        else if (implied && oneOf(open.name, kFormatting))
+            reopen_.push_back(open.name);
     }
 
     size_t counts(const std::string& name) const {
@@ -402,14 +410,15 @@ HtmlPageScan::Result HtmlPageScan::scan(std::string_view html, const HtmlPageLim
 void HtmlPageScan::scanStyleSheet(std::string_view css, const HtmlPageLimits& limits, Result& result) {
     // Selectors are what stand before a '{' outside comments and strings; each one between commas is matched
     // against every element.
-    size_t parts = 0;        // compound selectors of the selector being read
+    size_t parts = 0;  // compound selectors of the selector being read
     bool inCompound = false;
     bool inSelector = true;  // outside any declaration block
     bool inAtRule = false;
     bool atRuleHoldsRules = false;
     auto endSelector = [&] {
         if (parts > 0 && !inAtRule) {
-            if (++result.cssRules > limits.cssRules && result.exceeded == Limit::None) result.exceeded = Limit::CSSRules;
+            if (++result.cssRules > limits.cssRules && result.exceeded == Limit::None)
+                result.exceeded = Limit::CSSRules;
         }
         parts = 0;
         inCompound = false;
@@ -483,16 +492,16 @@ void HtmlPageScan::scanStyleSheet(std::string_view css, const HtmlPageLimits& li
 
 const char* HtmlPageScan::nameOf(Limit limit) {
     switch (limit) {
-    case Limit::None: return "none";
-    case Limit::Bytes: return "bytes";
-    case Limit::Elements: return "elements";
-    case Limit::Words: return "words";
-    case Limit::Depth: return "depth";
-    case Limit::Attributes: return "attributes";
-    case Limit::CSSRules: return "CSS rules";
-    case Limit::SelectorParts: return "selector parts";
-    case Limit::TableSpan: return "table span";
-    case Limit::TableCells: return "table cells";
+        case Limit::None: return "none";
+        case Limit::Bytes: return "bytes";
+        case Limit::Elements: return "elements";
+        case Limit::Words: return "words";
+        case Limit::Depth: return "depth";
+        case Limit::Attributes: return "attributes";
+        case Limit::CSSRules: return "CSS rules";
+        case Limit::SelectorParts: return "selector parts";
+        case Limit::TableSpan: return "table span";
+        case Limit::TableCells: return "table cells";
     }
     return "none";
 }
@@ -500,16 +509,16 @@ const char* HtmlPageScan::nameOf(Limit limit) {
 std::string HtmlPageScan::describe(const Result& result, const HtmlPageLimits& limits) {
     size_t limit = 0;
     switch (result.exceeded) {
-    case Limit::None: return "within every limit";
-    case Limit::Bytes: limit = limits.bytes; break;
-    case Limit::Elements: limit = limits.elements; break;
-    case Limit::Words: limit = limits.words; break;
-    case Limit::Depth: limit = limits.depth; break;
-    case Limit::Attributes: limit = limits.attributes; break;
-    case Limit::CSSRules: limit = limits.cssRules; break;
-    case Limit::SelectorParts: limit = limits.selectorParts; break;
-    case Limit::TableSpan: limit = limits.tableSpan; break;
-    case Limit::TableCells: limit = limits.tableCells; break;
+        case Limit::None: return "within every limit";
+        case Limit::Bytes: limit = limits.bytes; break;
+        case Limit::Elements: limit = limits.elements; break;
+        case Limit::Words: limit = limits.words; break;
+        case Limit::Depth: limit = limits.depth; break;
+        case Limit::Attributes: limit = limits.attributes; break;
+        case Limit::CSSRules: limit = limits.cssRules; break;
+        case Limit::SelectorParts: limit = limits.selectorParts; break;
+        case Limit::TableSpan: limit = limits.tableSpan; break;
+        case Limit::TableCells: limit = limits.tableCells; break;
     }
     return std::string("over the page limit on ") + nameOf(result.exceeded) + " (" + std::to_string(limit) + ")";
 }

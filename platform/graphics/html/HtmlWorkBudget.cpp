@@ -24,7 +24,8 @@ void HtmlWorkBudget::restart() {
 bool HtmlWorkBudget::step() {
     if (spent_) return false;
     if (++steps_ > maxSteps_) spent_ = true;
-    else if (steps_ % kStepsPerClockRead == 0 && threadSeconds() - started_ > seconds_) spent_ = true;
+    else if (steps_ % kStepsPerClockRead == 0 && threadSeconds() - started_ > seconds_)
+        spent_ = true;
     return !spent_;
 }
 

@@ -68,9 +68,8 @@ protected:
         delegate = accounttest::Delegate::create();
         platform::Application::shared()->setDelegate(delegate);
         delegate->installServices();
-        delegate->setEventTracker([this](const std::string& event, const platform::Value& properties, const std::string&) {
-            events.push_back(event + " " + properties.dump());
-        });
+        delegate->setEventTracker([this](const std::string& event, const platform::Value& properties,
+                                         const std::string&) { events.push_back(event + " " + properties.dump()); });
     }
     void TearDown() override {
         server.stop();
@@ -114,7 +113,8 @@ protected:
         return held;
     }
 
-    std::shared_ptr<Product> product(const std::string& id, const std::string& active, const std::string& type = "SERVICE") {
+    std::shared_ptr<Product> product(const std::string& id, const std::string& active,
+                                     const std::string& type = "SERVICE") {
         auto p = context()->insertNewObject<Product>(Product::kEntityName);
         p->setID(id);
         p->setName("Name of " + id);
@@ -145,7 +145,8 @@ protected:
     // The custom alerts on screen, newest last.
     std::vector<std::shared_ptr<TTAlertView>> alerts() {
         std::vector<std::shared_ptr<TTAlertView>> shown;
-        for (auto& view : platform::TestDriver(window).findAll([](platform::View& v) { return dynamic_cast<TTAlertView*>(&v); }))
+        for (auto& view :
+             platform::TestDriver(window).findAll([](platform::View& v) { return dynamic_cast<TTAlertView*>(&v); }))
             shown.push_back(std::dynamic_pointer_cast<TTAlertView>(view));
         return shown;
     }

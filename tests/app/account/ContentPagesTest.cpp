@@ -133,7 +133,8 @@ TEST_F(ContentPagesTest, FeedListShowsBadgesOpensItemsAndKeepsItsItemsForTheSame
     runUntilIdle();
 
     auto cell = [&](int row) {
-        return std::dynamic_pointer_cast<ContentCell>(list->tableView()->cellForRowAtIndexPath(IndexPath::make(row, 0)));
+        return std::dynamic_pointer_cast<ContentCell>(
+            list->tableView()->cellForRowAtIndexPath(IndexPath::make(row, 0)));
     };
     ASSERT_TRUE(cell(0));
     EXPECT_EQ(cell(0)->textLabel()->text(), "Oneline");
@@ -182,7 +183,8 @@ TEST_F(ContentPagesTest, FeedRowsSpanTheRowAndShowTheirBadgeAndTextsWhole) {
     };
     for (int index : {0, 1}) {
         SCOPED_TRACE(index);
-        auto row = std::dynamic_pointer_cast<ContentCell>(list->tableView()->cellForRowAtIndexPath(IndexPath::make(index, 0)));
+        auto row =
+            std::dynamic_pointer_cast<ContentCell>(list->tableView()->cellForRowAtIndexPath(IndexPath::make(index, 0)));
         ASSERT_TRUE(row);
         const Rect bounds = row->bounds();
         EXPECT_EQ(bounds.width(), 320);
@@ -244,7 +246,8 @@ TEST_F(ContentPagesTest, FeedRowsWithAPictureKeepTheirTextsInsideTheRow) {
     const double oneLine = Font::named("HelveticaNeue-Light", 17).lineHeight();
     for (int row = 0; row < 2; ++row) {
         SCOPED_TRACE(row);
-        auto cell = std::dynamic_pointer_cast<ContentCell>(list->tableView()->cellForRowAtIndexPath(IndexPath::make(row, 0)));
+        auto cell =
+            std::dynamic_pointer_cast<ContentCell>(list->tableView()->cellForRowAtIndexPath(IndexPath::make(row, 0)));
         ASSERT_TRUE(cell);
         auto title = cell->textLabel();
         auto detail = cell->detailTextLabel();
@@ -258,8 +261,10 @@ TEST_F(ContentPagesTest, FeedRowsWithAPictureKeepTheirTextsInsideTheRow) {
 }
 
 TEST_F(ContentPagesTest, FeedParseErrorShowsTheAlertWithItsCodeAndTheItemsBeforeIt) {
-    server.script("GET", "/bad", sandbox::SandboxReply::text(
-        "<rss><channel><item><title>A</title></item><item><title>B</title></item><item><title>C</oops></channel>"));
+    server.script(
+        "GET", "/bad",
+        sandbox::SandboxReply::text(
+            "<rss><channel><item><title>A</title></item><item><title>B</title></item><item><title>C</oops></channel>"));
     auto list = delegate->rssFeedItemsViewController();
     list->setFeed(server.url("/bad"));
     auto navigation = show(std::make_shared<SectionsHolder>());
@@ -381,7 +386,8 @@ TEST_F(ContentPagesTest, ReadMoreShowsTheArticleAndTheNextAppearanceTheBodyAgain
         runUntilIdle();
         auto bar = navigation->navigationBar();
         const double barBottom = bar->convertRectToView(bar->bounds(), window.get()).maxY();
-        for (std::shared_ptr<View> part : {std::shared_ptr<View>(page->newsPictureImageView()), std::shared_ptr<View>(page->webView())})
+        for (std::shared_ptr<View> part :
+             {std::shared_ptr<View>(page->newsPictureImageView()), std::shared_ptr<View>(page->webView())})
             EXPECT_GE(part->convertRectToView(part->bounds(), window.get()).minY(), barBottom);
         auto more = page->readmoreButton();
         EXPECT_LE(more->convertRectToView(more->bounds(), window.get()).maxY(), window->bounds().height());
@@ -436,9 +442,11 @@ TEST_F(ContentPagesTest, InAppPageLoadsNothingButHttp) {
 // page starts below the bar (its first heading shows), and the history arrows are drawn, dark when they lead
 // somewhere and light when they do not.
 TEST_F(ContentPagesTest, InAppPageStartsBelowTheBarAboveItsToolbarOnTheBottomEdge) {
-    server.script("GET", "/one", sandbox::SandboxReply::text("<html><title>One</title><body><h1>First</h1>"
-                                                             "<p>Text</p></body></html>"));
-    server.script("GET", "/two", sandbox::SandboxReply::text("<html><title>Two</title><body><h1>Second</h1></body></html>"));
+    server.script("GET", "/one",
+                  sandbox::SandboxReply::text("<html><title>One</title><body><h1>First</h1>"
+                                              "<p>Text</p></body></html>"));
+    server.script("GET", "/two",
+                  sandbox::SandboxReply::text("<html><title>Two</title><body><h1>Second</h1></body></html>"));
     auto page = delegate->inAppHtmlViewController();
     auto navigation = show(std::make_shared<SectionsHolder>());
     ASSERT_TRUE(navigation->navigationBar()->isTranslucent());
@@ -500,13 +508,15 @@ TEST_F(ContentPagesTest, ANewsItemsTextStaysUnderItsPictureFromThePushOn) {
     for (int visit = 0; visit < 2; ++visit) {  // the picture downloaded, then from the cache
         SCOPED_TRACE(visit);
         ASSERT_TRUE(driver.tapText("Welcome to Varko"));
-        ASSERT_TRUE(runUntil([&] { return std::dynamic_pointer_cast<NewsDetailsViewController>(navigation->topViewController()) != nullptr; }));
+        ASSERT_TRUE(runUntil([&] {
+            return std::dynamic_pointer_cast<NewsDetailsViewController>(navigation->topViewController()) != nullptr;
+        }));
         auto news = std::dynamic_pointer_cast<NewsDetailsViewController>(navigation->topViewController());
         auto picture = news->newsPictureImageView();
         auto text = news->descrText();
         auto animator = PresentationAnimator::shared();
         double lowestGap = 1e9;
-        for (int frame = 0; frame < 40; ++frame) {  // 2 s in frames of 50 ms
+        for (int frame = 0; frame < 40; ++frame) {                                  // 2 s in frames of 50 ms
             if (frame == 0) runUntil([&] { return picture->image() != nullptr; });  // the download under way
             runUntilIdle();
             if (picture->image() && navigation->topViewController() == news) {

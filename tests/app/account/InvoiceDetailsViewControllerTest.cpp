@@ -63,8 +63,15 @@ protected:
 
     // The titles of the visible pairs, top to bottom, as keys.
     static std::vector<std::string> visiblePairs(const BillCell& block) {
-        const char* keys[] = {"SUBSCRIPTION_USER",   "CONTACT_PHONE", "SUBSCRIPTION", "INVOICE_CREATION_DATE",
-                              "INVOICE_EXPIRATION_DATE", "INVOICE_STATUS", "TOTAL_WITHOUT_TAXES", "TAXES", "TOTAL"};
+        const char* keys[] = {"SUBSCRIPTION_USER",
+                              "CONTACT_PHONE",
+                              "SUBSCRIPTION",
+                              "INVOICE_CREATION_DATE",
+                              "INVOICE_EXPIRATION_DATE",
+                              "INVOICE_STATUS",
+                              "TOTAL_WITHOUT_TAXES",
+                              "TAXES",
+                              "TOTAL"};
         std::vector<std::pair<double, std::string>> shown;
         for (size_t i = 0; i < block.titleLabels().size(); ++i) {
             const auto& title = block.titleLabels()[i];
@@ -77,10 +84,13 @@ protected:
         for (auto& s : shown) out.push_back(s.second);
         return out;
     }
-    static std::string money(const std::string& amount) { return SelfServiceFormatting::stringToCurrencyString(amount, true); }
+    static std::string money(const std::string& amount) {
+        return SelfServiceFormatting::stringToCurrencyString(amount, true);
+    }
 
     std::shared_ptr<InvoicesViewController> openList() {
-        auto screen = std::dynamic_pointer_cast<InvoicesViewController>(ScreenInputs::screenNamed("InvoicesViewController"));
+        auto screen =
+            std::dynamic_pointer_cast<InvoicesViewController>(ScreenInputs::screenNamed("InvoicesViewController"));
         EXPECT_TRUE(screen);
         ScreenInputs::giveSubscription(screen, mine);
         host(screen);
@@ -127,7 +137,8 @@ TEST_F(InvoiceDetailsTest, DemoOwnersInvoiceOpensFromTheListWithItsValues) {
     EXPECT_EQ(block->taxesValueLabel()->text(), money(newest->Vat().value_or("")));
     const auto invoiceDate = SelfServiceFormatting::dateFromSelfServiceString(newest->InvoiceDate());
     ASSERT_TRUE(invoiceDate);
-    EXPECT_EQ(block->invCreationValueLabel()->text(), SelfServiceFormatting::selfServiceFormattedStringFromDate(*invoiceDate));
+    EXPECT_EQ(block->invCreationValueLabel()->text(),
+              SelfServiceFormatting::selfServiceFormattedStringFromDate(*invoiceDate));
     // The newest demo invoice is open and due in two days.
     EXPECT_EQ(block->invStatusValueLabel()->text(), localizedString("NOT_PAYED", ""));
     EXPECT_EQ(block->invStatusValueLabel()->textColor(), Color::redColor());
@@ -158,23 +169,37 @@ TEST_F(InvoiceDetailsTest, PairsShownByBrandAndInvoiceStackFromTheTop) {
         Fields fields;
         std::vector<std::string> pairs;
     };
-    const std::vector<std::string> all = {"SUBSCRIPTION_USER",   "CONTACT_PHONE", "SUBSCRIPTION",
-                                          "INVOICE_CREATION_DATE", "INVOICE_EXPIRATION_DATE", "INVOICE_STATUS",
-                                          "TOTAL_WITHOUT_TAXES", "TAXES",        "TOTAL"};
+    const std::vector<std::string> all = {"SUBSCRIPTION_USER",
+                                          "CONTACT_PHONE",
+                                          "SUBSCRIPTION",
+                                          "INVOICE_CREATION_DATE",
+                                          "INVOICE_EXPIRATION_DATE",
+                                          "INVOICE_STATUS",
+                                          "TOTAL_WITHOUT_TAXES",
+                                          "TAXES",
+                                          "TOTAL"};
     const Case cases[] = {
         {"Varko", {}, all},
-        {"Varko", {.subTotal = ""}, {"SUBSCRIPTION_USER", "CONTACT_PHONE", "SUBSCRIPTION", "INVOICE_CREATION_DATE",
-                                     "INVOICE_EXPIRATION_DATE", "INVOICE_STATUS", "TAXES", "TOTAL"}},
+        {"Varko",
+         {.subTotal = ""},
+         {"SUBSCRIPTION_USER", "CONTACT_PHONE", "SUBSCRIPTION", "INVOICE_CREATION_DATE", "INVOICE_EXPIRATION_DATE",
+          "INVOICE_STATUS", "TAXES", "TOTAL"}},
         // Without dates the pairs stay for other brands, with empty values.
-        {"Varko", {.date = "", .due = "", .vat = ""}, {"SUBSCRIPTION_USER", "CONTACT_PHONE", "SUBSCRIPTION",
-                                                       "INVOICE_CREATION_DATE", "INVOICE_EXPIRATION_DATE",
-                                                       "INVOICE_STATUS", "TOTAL_WITHOUT_TAXES", "TOTAL"}},
-        {"Ruvesa", {.date = "", .due = ""}, {"SUBSCRIPTION_USER", "CONTACT_PHONE", "SUBSCRIPTION", "TOTAL_WITHOUT_TAXES",
-                                             "TAXES", "TOTAL"}},
-        {"Ruvesa", {.due = ""}, {"SUBSCRIPTION_USER", "CONTACT_PHONE", "SUBSCRIPTION", "INVOICE_CREATION_DATE",
-                                 "TOTAL_WITHOUT_TAXES", "TAXES", "TOTAL"}},
-        {"Ruvesa", {}, {"SUBSCRIPTION_USER", "CONTACT_PHONE", "SUBSCRIPTION", "INVOICE_CREATION_DATE",
-                        "INVOICE_EXPIRATION_DATE", "TOTAL_WITHOUT_TAXES", "TAXES", "TOTAL"}},
+        {"Varko",
+         {.date = "", .due = "", .vat = ""},
+         {"SUBSCRIPTION_USER", "CONTACT_PHONE", "SUBSCRIPTION", "INVOICE_CREATION_DATE", "INVOICE_EXPIRATION_DATE",
+          "INVOICE_STATUS", "TOTAL_WITHOUT_TAXES", "TOTAL"}},
+        {"Ruvesa",
+         {.date = "", .due = ""},
+         {"SUBSCRIPTION_USER", "CONTACT_PHONE", "SUBSCRIPTION", "TOTAL_WITHOUT_TAXES", "TAXES", "TOTAL"}},
+        {"Ruvesa",
+         {.due = ""},
+         {"SUBSCRIPTION_USER", "CONTACT_PHONE", "SUBSCRIPTION", "INVOICE_CREATION_DATE", "TOTAL_WITHOUT_TAXES", "TAXES",
+          "TOTAL"}},
+        {"Ruvesa",
+         {},
+         {"SUBSCRIPTION_USER", "CONTACT_PHONE", "SUBSCRIPTION", "INVOICE_CREATION_DATE", "INVOICE_EXPIRATION_DATE",
+          "TOTAL_WITHOUT_TAXES", "TAXES", "TOTAL"}},
     };
     // One block for all cases, as one details screen serves a whole list.
     auto block = BillCell::cell();

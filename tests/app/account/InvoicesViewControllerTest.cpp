@@ -45,8 +45,8 @@ protected:
           </locations></content>)");
     }
 
-    std::shared_ptr<Invoice> invoice(const std::string& date, const std::string& total, const std::string& payed = "true",
-                                     const std::string& due = "") {
+    std::shared_ptr<Invoice> invoice(const std::string& date, const std::string& total,
+                                     const std::string& payed = "true", const std::string& due = "") {
         auto i = context()->insertNewObject<Invoice>(Invoice::kEntityName);
         i->setInvoiceDate(date);
         i->setTotal(total);
@@ -62,14 +62,16 @@ protected:
     }
 
     std::shared_ptr<InvoicesViewController> open() {
-        auto screen = std::dynamic_pointer_cast<InvoicesViewController>(ScreenInputs::screenNamed("InvoicesViewController"));
+        auto screen =
+            std::dynamic_pointer_cast<InvoicesViewController>(ScreenInputs::screenNamed("InvoicesViewController"));
         EXPECT_TRUE(screen);
         ScreenInputs::giveSubscription(screen, mine);
         host(screen);
         return screen;
     }
     std::shared_ptr<GraphBillTableViewCell> graphRow(InvoicesViewController& screen) {
-        return std::dynamic_pointer_cast<GraphBillTableViewCell>(screen.cellForRowAtIndexPath(*screen.tableView(), {1, 0}));
+        return std::dynamic_pointer_cast<GraphBillTableViewCell>(
+            screen.cellForRowAtIndexPath(*screen.tableView(), {1, 0}));
     }
     std::shared_ptr<BillPayedCell> billRow(InvoicesViewController& screen, int row) {
         return std::dynamic_pointer_cast<BillPayedCell>(screen.cellForRowAtIndexPath(*screen.tableView(), {2, row}));
@@ -99,8 +101,9 @@ TEST_F(InvoicesViewControllerTest, NineInvoicesListNewestFirstAndGraphTheSixNewe
     months(9);
     auto screen = open();
     EXPECT_EQ(screen->title(), localizedString("MY_BILL", ""));
-    EXPECT_EQ(dates(screen->invoicesArray()), (std::vector<std::string>{"2015-09", "2015-08", "2015-07", "2015-06",
-                                                                        "2015-05", "2015-04", "2015-03", "2015-02", "2015-01"}));
+    EXPECT_EQ(dates(screen->invoicesArray()),
+              (std::vector<std::string>{"2015-09", "2015-08", "2015-07", "2015-06", "2015-05", "2015-04", "2015-03",
+                                        "2015-02", "2015-01"}));
     EXPECT_EQ(dates(screen->lastInvicesArray()),
               (std::vector<std::string>{"2015-04", "2015-05", "2015-06", "2015-07", "2015-08", "2015-09"}));
     EXPECT_EQ(screen->numOldBills(), 9);
@@ -164,7 +167,8 @@ TEST_F(InvoicesViewControllerTest, NineInvoicesListNewestFirstAndGraphTheSixNewe
         };
         for (int i = 1; i < 6; ++i) {
             SCOPED_TRACE(i);
-            const int middle = int(std::lround((axis.viewPositionForValue(i, area) + axis.viewPositionForValue(i + 1, area)) / 2));
+            const int middle =
+                int(std::lround((axis.viewPositionForValue(i, area) + axis.viewPositionForValue(i + 1, area)) / 2));
             for (int column = middle - 1; column <= middle + 1; ++column) EXPECT_FALSE(inked(column)) << column;
             EXPECT_TRUE(inked(int(axis.viewPositionForValue(i, area)))) << "a date is drawn under bar " << i;
         }
@@ -245,7 +249,8 @@ TEST_F(InvoicesViewControllerTest, InvoiceRowDatesAmountsAndBrandWithoutPaymentS
         const char* total;
         const char* shownDate;
     };
-    const Case cases[] = {{"2015-03-15+02:00", "99.5", "15.03.2015"}, {"2015-03-16", "1", "16.03.2015"},
+    const Case cases[] = {{"2015-03-15+02:00", "99.5", "15.03.2015"},
+                          {"2015-03-16", "1", "16.03.2015"},
                           {"March 2015", "2", ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.date);
@@ -285,7 +290,8 @@ TEST_F(InvoicesViewControllerTest, TappingAReplacedInvoiceReloadsAndTheNextTapOp
     runUntilIdle();
     EXPECT_EQ(navigation->topViewController(), details);
     EXPECT_EQ(details->invoice(), fresh);
-    EXPECT_EQ(details->billCell()->totalValueLabel()->text(), SelfServiceFormatting::stringToCurrencyString("999", true));
+    EXPECT_EQ(details->billCell()->totalValueLabel()->text(),
+              SelfServiceFormatting::stringToCurrencyString("999", true));
 
     // Coming back rebuilds the lists from the store and counts another visit.
     invoice("2015-03-01+00:00", "5");

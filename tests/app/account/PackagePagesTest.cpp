@@ -78,13 +78,15 @@ TEST_F(PackagePagesTest, PackageRowsAreSortedAndATrailingRowFollowsTwoOrMore) {
     for (int row = 0; row < 3; ++row) {
         auto cell = std::dynamic_pointer_cast<UpgradePackageCell>(table->cellForRowAtIndexPath({1, row}));
         ASSERT_TRUE(cell);
-        titles.push_back(cell->titleLabel()->text() + "|" + cell->descriptionLabel()->text() + "|" + cell->priceLabel()->text());
+        titles.push_back(cell->titleLabel()->text() + "|" + cell->descriptionLabel()->text() + "|" +
+                         cell->priceLabel()->text());
     }
     EXPECT_EQ(titles, (std::vector<std::string>{"Name of PKG_B|Short PKG_B|99.00", "Name of PKG_A|Short PKG_A|99.00",
                                                 "Name of PKG_C|Short PKG_C|99.00"}));
     auto header = std::dynamic_pointer_cast<PackageCell>(table->cellForRowAtIndexPath({0, 0}));
     ASSERT_TRUE(header);
-    EXPECT_EQ(header->titleLabel()->text(), SelfServiceFormatting::allCurrentPackagesStringForSubscription(mine, true, true));
+    EXPECT_EQ(header->titleLabel()->text(),
+              SelfServiceFormatting::allCurrentPackagesStringForSubscription(mine, true, true));
     EXPECT_EQ(page->title(), localizedString("UPGRADE PACKAGES", ""));
 
     // The trailing row opens nothing; a package opens its page in package mode.
@@ -127,7 +129,8 @@ TEST_F(PackagePagesTest, BuyMoreSurfListsTheProductsOfItsServiceLinks) {
         <link><title>3</title><type>service</type><serviceUrl>product?id=MISSING</serviceUrl></link>
         <link><title>4</title><type>inAppHtml</type><serviceUrl>product?id=PKG_B</serviceUrl><pageUrl>https://x.example/</pageUrl></link>
         <link><title>5</title><type>service</type><serviceUrl>product?id=PKG_C</serviceUrl></link>
-        </location>)" + content("buy more surf", "bottom", 1) + "</locations></content>");
+        </location>)" +
+           content("buy more surf", "bottom", 1) + "</locations></content>");
     mine->setProductsLoaded(true);
     host(ViewController::create());
     auto page = BuyMoreSurfViewController::create();
@@ -156,7 +159,8 @@ TEST_F(PackagePagesTest, BuyMoreSurfLoadsProductsThatAreNotCurrentWithoutAReceiv
     push(page);
     settle([&] { return owner->productsLoaded() == std::optional<bool>(true); });
     size_t productLoads = 0;
-    for (auto& request : server.requests()) productLoads += request.method == "GET" && request.path.find("products") != std::string::npos;
+    for (auto& request : server.requests())
+        productLoads += request.method == "GET" && request.path.find("products") != std::string::npos;
     EXPECT_EQ(productLoads, 1u);
     EXPECT_FALSE(storage()->hasReceiver());
 }

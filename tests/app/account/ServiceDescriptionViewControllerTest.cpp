@@ -14,9 +14,10 @@ class ServiceDescriptionViewControllerTest : public AccountTest {
 protected:
     std::shared_ptr<ServiceDescriptionViewController> page(const std::shared_ptr<Product>& p, bool packageMode = false,
                                                            const std::shared_ptr<Subscription>& s = nullptr) {
-        auto screen = packageMode
-                          ? ServiceDescriptionViewController::createWithNib(ServiceDescriptionViewController::kPackageNibName)
-                          : ServiceDescriptionViewController::create();
+        auto screen =
+            packageMode
+                ? ServiceDescriptionViewController::createWithNib(ServiceDescriptionViewController::kPackageNibName)
+                : ServiceDescriptionViewController::create();
         screen->setSubscription(s);
         screen->configureWithProduct(p);
         return screen;

@@ -71,12 +71,14 @@ protected:
 
 TEST_F(SupportMailViewControllerTest, SetUpShowsPromptsCaptionsAndTitlesFromTheTopicKeys) {
     EXPECT_EQ(form->title(), localizedString("MAIL_SUPPORT"));
-    EXPECT_EQ(form->titleLabel()->text(), platform::text::fillPlaceholder(localizedString("CONTACT_BRANDNAME_VIA_EPOST"), "Varko DK"));
+    EXPECT_EQ(form->titleLabel()->text(),
+              platform::text::fillPlaceholder(localizedString("CONTACT_BRANDNAME_VIA_EPOST"), "Varko DK"));
     EXPECT_EQ(category(), localizedString("PLEASE_SELECT_CATEGORY"));
     EXPECT_EQ(topic(), localizedString("PLEASE_SELECT_TOPIC"));
     EXPECT_EQ(form->supportAreasTitles(), (std::vector<std::string>{localizedString("ID_1"), localizedString("ID_2")}));
     ASSERT_EQ(form->supportSubAreas().size(), 2u);
-    EXPECT_EQ(form->supportSubAreas()[0], (std::vector<std::string>{localizedString("ID_11"), localizedString("ID_12")}));
+    EXPECT_EQ(form->supportSubAreas()[0],
+              (std::vector<std::string>{localizedString("ID_11"), localizedString("ID_12")}));
 }
 
 TEST_F(SupportMailViewControllerTest, SelectorsStartAtTheFirstChoiceAndAnotherCategoryResetsTheTopic) {
@@ -111,7 +113,13 @@ TEST_F(SupportMailViewControllerTest, SelectorsStartAtTheFirstChoiceAndAnotherCa
 }
 
 TEST_F(SupportMailViewControllerTest, IncompleteEntriesSendNothing) {
-    struct Case { const char* what; bool chooseTopic; const char* email; const char* phone; const char* message; };
+    struct Case {
+        const char* what;
+        bool chooseTopic;
+        const char* email;
+        const char* phone;
+        const char* message;
+    };
     const Case cases[] = {
         {"topic at its prompt", false, "a@b.example", "123", "Hi"},
         {"no e-mail", true, "", "123", "Hi"},
@@ -133,7 +141,11 @@ TEST_F(SupportMailViewControllerTest, IncompleteEntriesSendNothing) {
 }
 
 TEST_F(SupportMailViewControllerTest, TheTicketCarriesTheValuesInOrderEscapedForXml) {
-    struct Case { const char* brand; const char* category; const char* topic; };
+    struct Case {
+        const char* brand;
+        const char* category;
+        const char* topic;
+    };
     const Case cases[] = {{"Varko DK", "2", "22"}, {"Dalmor", "Network", "Data speed"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.brand);
@@ -150,7 +162,8 @@ TEST_F(SupportMailViewControllerTest, TheTicketCarriesTheValuesInOrderEscapedFor
         EXPECT_NE(ticket.find(std::string("<Topic>") + c.topic + "</Topic>"), std::string::npos) << ticket;
         EXPECT_NE(ticket.find("<Name></Name>"), std::string::npos) << ticket;
         EXPECT_NE(ticket.find("<Phone>  </Phone>"), std::string::npos) << ticket;
-        EXPECT_NE(ticket.find("<Message>Bills &lt;b&gt; &amp; &quot;more&quot;</Message>"), std::string::npos) << ticket;
+        EXPECT_NE(ticket.find("<Message>Bills &lt;b&gt; &amp; &quot;more&quot;</Message>"), std::string::npos)
+            << ticket;
         EXPECT_NE(ticket.find(std::string("<Brand>") + c.brand + "</Brand>"), std::string::npos) << ticket;
         EXPECT_EQ(toastTexts().back(), localizedString("EMAILSUPPORT_MESSAGE_SENT"));
         EXPECT_TRUE(!delegate->waitView() || !delegate->waitView()->superview());
@@ -278,7 +291,8 @@ TEST_F(SupportMailViewControllerTest, SelectorsAndSubmitButtonShowTheirTitlesOnA
         auto ground = platform::Rect::make(frame.minX() + 3, frame.minY() + 6, 4, frame.height() - 12);
         EXPECT_GE(testsupport::lowestContrastIn(*picture, ground, button->currentTitleColor()), 3.0);
         // and stands apart from the form's white, so the control is seen as one.
-        EXPECT_FALSE(picture->pixelAt(int(ground.midX()), int(ground.midY())).nearlyEquals(platform::Color::whiteColor(), 2));
+        EXPECT_FALSE(
+            picture->pixelAt(int(ground.midX()), int(ground.midY())).nearlyEquals(platform::Color::whiteColor(), 2));
     }
 }
 

@@ -16,14 +16,17 @@ Value contact(const std::string& type, const std::string& recipient = "", const 
     Value c{{"Type", type}};
     if (type == "Email") {
         c["Recipient"] = recipient;
-        c["Topics"] = Value::parse(R"([{"ID": ")" + topicId + R"(", "Title": "T", "SubTopics": [{"ID": "11", "Title": "S"}]}])");
+        c["Topics"] =
+            Value::parse(R"([{"ID": ")" + topicId + R"(", "Title": "T", "SubTopics": [{"ID": "11", "Title": "S"}]}])");
     }
     return c;
 }
 
 std::string recipients(const Value& contacts) {
     std::string out;
-    for (auto& c : contacts) out += platform::values::string(c, "Recipient").value_or(platform::values::string(c, "Type").value_or("?")) + " ";
+    for (auto& c : contacts)
+        out +=
+            platform::values::string(c, "Recipient").value_or(platform::values::string(c, "Type").value_or("?")) + " ";
     return out;
 }
 
@@ -34,7 +37,8 @@ class SupportViewControllerTest : public AccountTest {
 protected:
     void SetUp() override {
         AccountTest::SetUp();
-        contacts = Value::array({contact("Email", "a@x.example"), contact("Phone"), contact("Email", "b@x.example", "2")});
+        contacts =
+            Value::array({contact("Email", "a@x.example"), contact("Phone"), contact("Email", "b@x.example", "2")});
         platform::UserDefaults::standard()->setObject("SUPPORT", contacts);
         import(R"(<content><locations>
           <location page="support" position="main" title="Help"><link><type>inAppHtml</type><title>FAQ</title><pageUrl>https://x.example/faq</pageUrl></link></location>
@@ -116,14 +120,17 @@ TEST_F(SupportViewControllerTest, ALoggedOutUserDoesNotSeeTheFirstEmailContact) 
 }
 
 TEST_F(SupportViewControllerTest, ContactRowsComeBeforeTheContentRowsOfTheirSection) {
-    platform::UserDefaults::standard()->setObject("SUPPORT", Value::array({contact("Phone"), contact("Email", "b@x.example")}));
+    platform::UserDefaults::standard()->setObject("SUPPORT",
+                                                  Value::array({contact("Phone"), contact("Email", "b@x.example")}));
     ASSERT_TRUE(logIn());
     auto screen = openContacts();
     ASSERT_TRUE(screen);
     auto table = screen->tableView();
     ASSERT_EQ(table->numberOfRowsInSection(1), 5);
-    EXPECT_EQ(table->cellForRowAtIndexPath(IndexPath::make(0, 1))->textLabel()->text(), localizedString("PHONE_SUPPORT"));
-    EXPECT_EQ(table->cellForRowAtIndexPath(IndexPath::make(1, 1))->detailTextLabel()->text(), localizedString("MAIL_SUPPORT_DETAILS"));
+    EXPECT_EQ(table->cellForRowAtIndexPath(IndexPath::make(0, 1))->textLabel()->text(),
+              localizedString("PHONE_SUPPORT"));
+    EXPECT_EQ(table->cellForRowAtIndexPath(IndexPath::make(1, 1))->detailTextLabel()->text(),
+              localizedString("MAIL_SUPPORT_DETAILS"));
     EXPECT_EQ(table->cellForRowAtIndexPath(IndexPath::make(3, 1))->textLabel()->text(), "L2");
     // A content row is not a contact: the screen opens nothing for it.
     screen->didSelectRowAtIndexPath(*table, IndexPath::make(3, 1));

@@ -54,7 +54,8 @@ protected:
 
     // The list screen made by class name as the overview makes it.
     std::shared_ptr<TopUpsViewController> listNamed(const std::function<void(ScreenInputs&)>& give) {
-        auto screen = std::dynamic_pointer_cast<TopUpsViewController>(ScreenInputs::screenNamed("TopUpsViewController"));
+        auto screen =
+            std::dynamic_pointer_cast<TopUpsViewController>(ScreenInputs::screenNamed("TopUpsViewController"));
         EXPECT_TRUE(screen);
         if (screen) give(*screen);
         return screen;
@@ -129,8 +130,8 @@ TEST_F(TopUpsTest, TheListShowsThePagesProductsBetweenItsContentAndReplacesAnOpe
 // A product row shows its name, price and short description whole: a description of one line and one of two
 // lines fit beside the arrow, without running into the price.
 TEST_F(TopUpsTest, AProductRowShowsItsTextsWhole) {
-    for (const char* shortText : {"5 GB extra until the end of the month",
-                                  "1 GB of data abroad for 30 days in every country of the union"}) {
+    for (const char* shortText :
+         {"5 GB extra until the end of the month", "1 GB of data abroad for 30 days in every country of the union"}) {
         SCOPED_TRACE(shortText);
         auto p = product(std::string("P_") + std::to_string(std::string(shortText).size()), "false", "TOPUP");
         p->setName(std::string("Extra 5 GB"));
@@ -175,8 +176,10 @@ TEST_F(TopUpsTest, AtMostOneProductRowIsExpandedAndASecondTapCollapsesIt) {
             EXPECT_EQ(cell->height(), expanded ? 232 : 72);
             EXPECT_EQ(cell->descriptionView()->isHidden(), !expanded);
             EXPECT_EQ(cell->dividerView()->isHidden(), expanded);
-            EXPECT_EQ(cell->titleLabel()->textColor(), expanded ? Color::whiteColor() : SelfServiceColors::selfServicePurpleColor());
-            EXPECT_EQ(*cell->titleView()->backgroundColor(), expanded ? Color::rgba255(101, 45, 134) : Color::white(0.96));
+            EXPECT_EQ(cell->titleLabel()->textColor(),
+                      expanded ? Color::whiteColor() : SelfServiceColors::selfServicePurpleColor());
+            EXPECT_EQ(*cell->titleView()->backgroundColor(),
+                      expanded ? Color::rgba255(101, 45, 134) : Color::white(0.96));
         }
     }
     // Content rows do not expand anything.
@@ -248,7 +251,8 @@ TEST_F(TopUpsTest, DalmorListsThePackagesWithoutProductQuotas) {
     auto s = localSubscription();
     auto screen = TopUpsViewController::create();
     screen->setSubscription(s);
-    EXPECT_EQ(screen->currentPackagesText(), SelfServiceFormatting::allCurrentPackagesStringForSubscription(s, true, false));
+    EXPECT_EQ(screen->currentPackagesText(),
+              SelfServiceFormatting::allCurrentPackagesStringForSubscription(s, true, false));
 }
 
 class TopUpPurchaseTest : public TopUpsTest {
@@ -257,7 +261,8 @@ protected:
     std::shared_ptr<SelectServiceCell> openOwnersList() {
         owner = logIn();
         EXPECT_TRUE(owner);
-        import("<content><locations>" + topUpLinks("localdatatopuplist", {"TOPUP_DATA_5GB"}) + "</locations></content>");
+        import("<content><locations>" + topUpLinks("localdatatopuplist", {"TOPUP_DATA_5GB"}) +
+               "</locations></content>");
         host(accounttest::OverviewViewController::create());
         screen = TopUpsViewController::create();
         screen->setSubscription(owner);
@@ -369,7 +374,8 @@ TEST_F(TopUpPurchaseTest, AnotherChainsFailedSaveWhileThePurchaseRunsIsNotItsAns
 }
 
 TEST_F(TopUpsTest, TheTypeScreenSizesItsTopTableAndOpensTheListOfTheChosenKind) {
-    auto s = localSubscription(contentLinks("topuptypeselection", "top", 3) + contentLinks("topuptypeselection", "bottom", 1));
+    auto s = localSubscription(contentLinks("topuptypeselection", "top", 3) +
+                               contentLinks("topuptypeselection", "bottom", 1));
     auto made = ScreenInputs::screenNamed("TopUpTypesViewController");
     auto types = std::dynamic_pointer_cast<TopUpTypesViewController>(made);
     ASSERT_TRUE(types);

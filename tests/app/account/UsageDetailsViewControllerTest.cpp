@@ -67,7 +67,8 @@ protected:
     }
 
     std::shared_ptr<UsageDetailsViewController> open() {
-        auto screen = std::dynamic_pointer_cast<UsageDetailsViewController>(ScreenInputs::screenNamed("UsageDetailsViewController"));
+        auto screen = std::dynamic_pointer_cast<UsageDetailsViewController>(
+            ScreenInputs::screenNamed("UsageDetailsViewController"));
         EXPECT_TRUE(screen);
         ScreenInputs::giveSubscription(screen, mine);
         host(screen);
@@ -76,7 +77,9 @@ protected:
     std::shared_ptr<PackageCell> row(UsageDetailsViewController& screen, IndexPath path) {
         return std::dynamic_pointer_cast<PackageCell>(screen.cellForRowAtIndexPath(*screen.tableView(), path));
     }
-    static std::string money(const std::string& amount) { return SelfServiceFormatting::stringToCurrencyString(amount, false); }
+    static std::string money(const std::string& amount) {
+        return SelfServiceFormatting::stringToCurrencyString(amount, false);
+    }
 
     // The analytics events sent, without the properties the application adds to each.
     std::vector<std::string> eventNames() const {
@@ -144,7 +147,8 @@ TEST_F(UsageDetailsViewControllerTest, BillingPeriodDetailsAndTimestampWhenAsked
     EXPECT_EQ(table->rectForRowAtIndexPath({1, 0}).height(), 98);
     auto total = row(*screen, {1, 0});
     EXPECT_EQ(total->nextInvoiceValueLabel()->text(), "11.03.2015");
-    EXPECT_EQ(total->daysLeftValueLabel()->text(), std::to_string(screen->daysLeft()) + " " + localizedString("DAYS", ""));
+    EXPECT_EQ(total->daysLeftValueLabel()->text(),
+              std::to_string(screen->daysLeft()) + " " + localizedString("DAYS", ""));
     EXPECT_EQ(table->rectForHeaderInSection(1).height(), 20);
     auto stamp = std::dynamic_pointer_cast<LastUpdatedHeaderView>(screen->viewForHeaderInSection(*table, 1));
     ASSERT_TRUE(stamp);
@@ -164,7 +168,8 @@ TEST_F(UsageDetailsViewControllerTest, FooterGrowsWithAPricePlanOfSeveralLines) 
     EXPECT_EQ(BalanceFooterView::viewHeightForSubscription(nullptr), 115);
     const std::string longName = "Unlimited talk, text and data family plan";
     mine->setName(longName);
-    const double h = measureText(longName, Font::named("HelveticaNeue", 15), 140, 0, LineBreakMode::TruncateTail).height;
+    const double h =
+        measureText(longName, Font::named("HelveticaNeue", 15), 140, 0, LineBreakMode::TruncateTail).height;
     ASSERT_GT(h, 21);
     EXPECT_DOUBLE_EQ(BalanceFooterView::viewHeightForSubscription(mine), 115 + h - 21);
     auto footer = BalanceFooterView::view();
@@ -191,7 +196,8 @@ protected:
         mine->addUserAccountsObject(user);
     }
     std::shared_ptr<UsagesViewController> openUsages() {
-        auto screen = std::dynamic_pointer_cast<UsagesViewController>(ScreenInputs::screenNamed("UsagesViewController"));
+        auto screen =
+            std::dynamic_pointer_cast<UsagesViewController>(ScreenInputs::screenNamed("UsagesViewController"));
         EXPECT_TRUE(screen);
         if (!screen) return nullptr;
         ScreenInputs::giveSubscription(screen, mine);

@@ -73,9 +73,9 @@ TEST_F(ImageGenTest, ImagesAreDrawnAtScaleOneBeforeSystemVersionFour) {
 
 TEST_F(ImageGenTest, ContactBadgeIsADiscWithAWhitePlusOnAClearCorner) {
     auto image = ImageGen::addContactImage(100, kBlue);
-    EXPECT_LT(at(*image, 1, 1).alpha, 0.05);                         // outside the disc (and its shadow)
+    EXPECT_LT(at(*image, 1, 1).alpha, 0.05);                               // outside the disc (and its shadow)
     EXPECT_TRUE(at(*image, 50, 50).nearlyEquals(Color::whiteColor(), 3));  // the plus
-    const Color disc = at(*image, 30, 62);                           // between plus and ring, below the gloss
+    const Color disc = at(*image, 30, 62);                                 // between plus and ring, below the gloss
     EXPECT_GT(disc.blue, 0.6);
     EXPECT_LT(disc.red, 0.4);
 }
@@ -99,10 +99,10 @@ TEST_F(ImageGenTest, ClockFaceWedgesFollowTheClampedMinutes) {
         int start, end;
         Color upperRight, lowerLeft;
     } cases[] = {
-        {15, 75, dark, light},               // end past the hour: the whole disc under a quarter
-        {-5, 75, light, light},              // a negative start draws no start wedge
+        {15, 75, dark, light},   // end past the hour: the whole disc under a quarter
+        {-5, 75, light, light},  // a negative start draws no start wedge
         {0, 0, Color::whiteColor(), Color::whiteColor()},
-        {15, 30, dark, Color::whiteColor()}, // the end wedge stops at 6 o'clock
+        {15, 30, dark, Color::whiteColor()},  // the end wedge stops at 6 o'clock
     };
     for (const auto& c : cases) {
         auto image = ImageGen::timeCircle(100, c.start, c.end);

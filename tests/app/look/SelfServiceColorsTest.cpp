@@ -27,12 +27,12 @@ TEST_F(SelfServiceColorsTest, HexTexts) {
         {"4d1570", Color::rgba255(77, 21, 112)},
         {"4d157080", Color::rgba255(77, 21, 112, 128 / 255.0)},
         {"4D1570", Color::rgba255(77, 21, 112)},
-        {"4d15701", Color::rgba255(77, 21, 112)},          // 7 characters: opaque
-        {"4d1570ff99", Color::rgba255(77, 21, 112)},       // past the eighth: ignored
+        {"4d15701", Color::rgba255(77, 21, 112)},     // 7 characters: opaque
+        {"4d1570ff99", Color::rgba255(77, 21, 112)},  // past the eighth: ignored
         {"4d1", Color::clear()},
         {"", Color::clear()},
         {"4d157", Color::clear()},
-        {"zz1570", Color::rgba255(0, 21, 112)},            // a pair that is not hexadecimal counts as 0
+        {"zz1570", Color::rgba255(0, 21, 112)},  // a pair that is not hexadecimal counts as 0
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -82,11 +82,22 @@ TEST_F(SelfServiceColorsTest, QuotaCategoryColours) {
         Color expected;
     };
     const Case cases[] = {
-        {std::nullopt, blue},        {"VOICE", blue},          {"VIDEO", blue},     {"VOICEVIDEO", blue},
-        {"SMS", green},              {"MMS", green},           {"SMSMMS", green},   {"DATA", orange},
-        {"ROAMINGDATA", turquoise},  {"DATA_ROAMING", turquoise}, {"ROAMING", turquoise},
-        {"data", turquoise},         {"", turquoise},          {"CONTENT", turquoise},
-        {"VOICE_ROAMING", blue},     {"SMS_DATA", green},
+        {std::nullopt, blue},
+        {"VOICE", blue},
+        {"VIDEO", blue},
+        {"VOICEVIDEO", blue},
+        {"SMS", green},
+        {"MMS", green},
+        {"SMSMMS", green},
+        {"DATA", orange},
+        {"ROAMINGDATA", turquoise},
+        {"DATA_ROAMING", turquoise},
+        {"ROAMING", turquoise},
+        {"data", turquoise},
+        {"", turquoise},
+        {"CONTENT", turquoise},
+        {"VOICE_ROAMING", blue},
+        {"SMS_DATA", green},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.category.value_or("(none)"));

@@ -15,7 +15,9 @@ public:
     void clickedButtonAtIndex(TTAlertView&, int i) override { calls.push_back("clicked " + std::to_string(i)); }
     void willPresentAlertView(TTAlertView&) override { calls.push_back("willPresent"); }
     void didPresentAlertView(TTAlertView&) override { calls.push_back("didPresent"); }
-    void willDismissWithButtonIndex(TTAlertView&, int i) override { calls.push_back("willDismiss " + std::to_string(i)); }
+    void willDismissWithButtonIndex(TTAlertView&, int i) override {
+        calls.push_back("willDismiss " + std::to_string(i));
+    }
     void didDismissWithButtonIndex(TTAlertView&, int i) override { calls.push_back("didDismiss " + std::to_string(i)); }
 };
 
@@ -45,12 +47,25 @@ TEST_F(TTAlertViewTest, GeometryOnA320WideWindow) {
     };
     const Case cases[] = {
         {"one button", "OK", {}, "Short.", {Rect::make(5, 0, 270, 44)}, false},
-        {"two buttons", "Cancel", {"Proceed"}, "Short.", {Rect::make(5, 0, 131, 44), Rect::make(144, 0, 131, 44)}, true},
-        {"three buttons", "Cancel", {"First", "Second"}, "Short.",
-         {Rect::make(5, 102, 270, 44), Rect::make(5, 48, 270, 44), Rect::make(5, 0, 270, 44)}, false},
+        {"two buttons",
+         "Cancel",
+         {"Proceed"},
+         "Short.",
+         {Rect::make(5, 0, 131, 44), Rect::make(144, 0, 131, 44)},
+         true},
+        {"three buttons",
+         "Cancel",
+         {"First", "Second"},
+         "Short.",
+         {Rect::make(5, 102, 270, 44), Rect::make(5, 48, 270, 44), Rect::make(5, 0, 270, 44)},
+         false},
         {"no buttons", std::nullopt, {}, "Short.", {}, false},
-        {"message taller than the window", "Cancel", {"Proceed"}, longMessage,
-         {Rect::make(5, 0, 131, 44), Rect::make(144, 0, 131, 44)}, true},
+        {"message taller than the window",
+         "Cancel",
+         {"Proceed"},
+         longMessage,
+         {Rect::make(5, 0, 131, 44), Rect::make(144, 0, 131, 44)},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,8 +192,8 @@ TEST_F(TTAlertViewTest, CallbacksInOrderWithoutAHandler) {
     weak.lock()->buttonAtIndex(1)->sendActionsForControlEvents(ControlEventTouchUpInside);  // during the fade
     EXPECT_EQ(weak.lock()->superview(), window);
     advance(0.25);
-    EXPECT_EQ(journal->calls, (std::vector<std::string>{"willPresent", "didPresent", "clicked 1", "willDismiss 1",
-                                                        "didDismiss 1"}))
+    EXPECT_EQ(journal->calls,
+              (std::vector<std::string>{"willPresent", "didPresent", "clicked 1", "willDismiss 1", "didDismiss 1"}))
         << "a tap during the fade-out is not reported again";
     EXPECT_FALSE(weak.lock()) << "gone from the window and let go";
 }
@@ -193,8 +208,7 @@ TEST_F(TTAlertViewTest, AHandlerTakesTheTapAndTheDelegateKeepsThePresentationCal
     driver.tapText("Cancel");
     advance(0.25);
     EXPECT_EQ(handled, std::vector<int>{0});
-    EXPECT_EQ(journal->calls,
-              (std::vector<std::string>{"willPresent", "didPresent", "willDismiss 0", "didDismiss 0"}));
+    EXPECT_EQ(journal->calls, (std::vector<std::string>{"willPresent", "didPresent", "willDismiss 0", "didDismiss 0"}));
     EXPECT_FALSE(alert->isVisible());
 
     // A dismissed alert shows again with its buttons; a dismissal without animation still fades.
@@ -213,8 +227,9 @@ TEST_F(TTAlertViewTest, TextsOfAVisibleAlertAreLaidOutAgainAtOnce) {
     alert->show();
     advance(0.25);
     const double before = alert->containerView()->frame().height();
-    alert->setMessage("A much longer message that needs several lines to be read in full, line after line, on this "
-                      "narrow panel of the alert.");
+    alert->setMessage(
+        "A much longer message that needs several lines to be read in full, line after line, on this "
+        "narrow panel of the alert.");
     EXPECT_GT(alert->containerView()->frame().height(), before);
 }
 
@@ -222,7 +237,8 @@ TEST_F(TTAlertViewTest, TextsOfAVisibleAlertAreLaidOutAgainAtOnce) {
 
 class Asker : public SSAlertViewDelegate {
 public:
-    explicit Asker(std::string name, std::shared_ptr<std::vector<std::string>> log) : name_(std::move(name)), log_(log) {}
+    explicit Asker(std::string name, std::shared_ptr<std::vector<std::string>> log)
+        : name_(std::move(name)), log_(log) {}
     void alertViewDidSelectActionButton(SSAlertView&) override { log_->push_back(name_ + " action"); }
     void alertViewDidSelectCancelButton(SSAlertView&) override { log_->push_back(name_ + " cancel"); }
 

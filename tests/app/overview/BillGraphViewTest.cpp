@@ -114,9 +114,18 @@ TEST_F(BillGraphViewTest, TopOfTheUsageAxisRoundsUpInStepsOfTheNextLowerPowerOfT
         std::int64_t top;
     };
     const std::vector<Case> cases = {
-        {{}, 1},           {{0.9}, 1},       {{1}, 1},         {{5}, 5},         {{10}, 10},
-        {{11}, 11},        {{37, 2}, 41},    {{100}, 101},     {{250}, 301},     {{1500}, 2001},
-        {{std::nullopt, 4.99}, 4},           {{1e30}, 1 + 100000000000000LL * 10},
+        {{}, 1},
+        {{0.9}, 1},
+        {{1}, 1},
+        {{5}, 5},
+        {{10}, 10},
+        {{11}, 11},
+        {{37, 2}, 41},
+        {{100}, 101},
+        {{250}, 301},
+        {{1500}, 2001},
+        {{std::nullopt, 4.99}, 4},
+        {{1e30}, 1 + 100000000000000LL * 10},
     };
     for (const auto& c : cases) EXPECT_EQ(BillGraphView::yLengthForPoints(points(c.usages)), c.top) << c.top;
     EXPECT_EQ(BillGraphView::maxPointValueFromPoints({}), 0);
@@ -181,8 +190,8 @@ TEST_F(BillGraphViewTest, EmptyUsageGraphHasTheSmallestAxisAndNoDayLabels) {
 
 TEST_F(BillGraphViewTest, InvoiceGraphLabelsBarPositionsWithDatesAndTicksAmounts) {
     std::vector<std::shared_ptr<Invoice>> invoices = {
-        invoice("2014-10-01", "99.00"),  invoice("2014-11-01", "1234.50"), invoice("2014-12-01+02:00", "300"),
-        invoice("2015-01-01", "0"),      invoice("someday", "12"),         invoice("2015-03-01", "abc"),
+        invoice("2014-10-01", "99.00"), invoice("2014-11-01", "1234.50"), invoice("2014-12-01+02:00", "300"),
+        invoice("2015-01-01", "0"),     invoice("someday", "12"),         invoice("2015-03-01", "abc"),
     };
     EXPECT_EQ(BillGraphView::maxInvoiceValueFromInvoices(invoices), 1234);
     view->updatePlotSpaceWithInvoices(invoices);

@@ -41,7 +41,9 @@ namespace {
 
 class EventRecorder : public DataLayerHost {
 public:
-    void addStatisticEvent(const std::string& event, const Value& properties) override { events.push_back({event, properties}); }
+    void addStatisticEvent(const std::string& event, const Value& properties) override {
+        events.push_back({event, properties});
+    }
     std::vector<std::pair<std::string, Value>> events;
 };
 
@@ -71,7 +73,8 @@ protected:
         recorder = std::make_shared<EventRecorder>();
         DataLayerHost::setCurrent(recorder);
         auto storage = DataStorage::sharedInstance();
-        auto configuration = storage->managedObjectContext()->insertNewObject<Configuration>(Configuration::kEntityName);
+        auto configuration =
+            storage->managedObjectContext()->insertNewObject<Configuration>(Configuration::kEntityName);
         configuration->setConfigurations(Value{{"allowLogon_iOS", true}});
         storage->cachedData()->setConfiguration(configuration);
     }
@@ -80,13 +83,16 @@ protected:
         DataLayerHost::setCurrent(nullptr);
         PlatformTest::TearDown();
     }
-    bool idle() { return NetworkSession::shared()->activeTransferCount() == 0 && RunLoop::main().pendingTaskCount() == 0; }
+    bool idle() {
+        return NetworkSession::shared()->activeTransferCount() == 0 && RunLoop::main().pendingTaskCount() == 0;
+    }
     void showOverviewAndList() {
         overview = OverviewViewController::create();
         host = NavigationController::create(overview);
         QuarvoCore::instance()->setHostAppViewController(host);
         overview->loadViewIfNeeded();
-        list = std::dynamic_pointer_cast<SubscriptionsViewController>(ClassRegistry::shared().create("SubscriptionsViewController"));
+        list = std::dynamic_pointer_cast<SubscriptionsViewController>(
+            ClassRegistry::shared().create("SubscriptionsViewController"));
         ASSERT_TRUE(list);
         navigation = NavigationController::create(list);
         window = showInKeyWindow(navigation);
@@ -117,9 +123,8 @@ protected:
     std::shared_ptr<LoginPopoverCell> row(const std::string& userName) {
         window->layoutIfNeeded();
         TestDriver driver(window);
-        return driver.find<LoginPopoverCell>([&](LoginPopoverCell& cell) {
-            return cell.userAccount() && cell.userAccount()->userName() == userName;
-        });
+        return driver.find<LoginPopoverCell>(
+            [&](LoginPopoverCell& cell) { return cell.userAccount() && cell.userAccount()->userName() == userName; });
     }
     // Taps the log-out button of a row and answers the confirmation with its action or cancel button.
     void logOut(const std::string& userName, bool confirm) {
@@ -135,7 +140,8 @@ protected:
                                         localizedString("ACCOUNT_CURRENTLY_LOG_IN_AS", "") + " " +
                                         cell->userAccount()->ownerName().value_or("") + ".\n" +
                                         localizedString("ACCOUNT_LOG_OUT_SUBSCRIPTIONS", ""));
-        ASSERT_TRUE(driver.tap(alert->buttonAtIndex(confirm ? SSAlertView::kActionButtonIndex : alert->cancelButtonIndex())));
+        ASSERT_TRUE(
+            driver.tap(alert->buttonAtIndex(confirm ? SSAlertView::kActionButtonIndex : alert->cancelButtonIndex())));
         advance(1);
         runUntilIdle();
     }
@@ -161,10 +167,12 @@ TEST_F(LoginPopoverControllerTest, LoggingTheSecondOwnerOutRemovesItsNumbersForG
     slow.once = true;
     backEnd->injectFault("/b2css/dk/subscription", slow);
     storage->authenticateUser("4520000004", "demo-user-3", true, true);
-    ASSERT_TRUE(runUntil([&] {
-        auto second = aggregator->userWithUserName("4520000004");
-        return aggregator->subscriptions().size() == 4 && second && second->ownerName();
-    }, 30));
+    ASSERT_TRUE(runUntil(
+        [&] {
+            auto second = aggregator->userWithUserName("4520000004");
+            return aggregator->subscriptions().size() == 4 && second && second->ownerName();
+        },
+        30));
     ASSERT_GT(NetworkSession::shared()->activeTransferCount(), 0u);
 
     showOverviewAndList();
@@ -180,7 +188,8 @@ TEST_F(LoginPopoverControllerTest, LoggingTheSecondOwnerOutRemovesItsNumbersForG
     auto second = row("4520000004");
     ASSERT_TRUE(second);
     EXPECT_EQ(second->accountLabel()->text(), "Cai Lindqvist");
-    EXPECT_EQ(second->loggedInLabel()->text(), localizedString("LOGGED_IN", "") + " " + localizedString("LOGIN_TYPE_MOBILE", ""));
+    EXPECT_EQ(second->loggedInLabel()->text(),
+              localizedString("LOGGED_IN", "") + " " + localizedString("LOGIN_TYPE_MOBILE", ""));
     EXPECT_EQ(second->logoutButton()->currentTitle(), localizedString("LOGOUT", ""));
 
     recorder->events.clear();  // the log-ins' own events
@@ -242,11 +251,13 @@ TEST_F(LoginPopoverControllerTest, RowsPerOwnerSizeTheContentAndACancelKeepsTheA
     EXPECT_EQ(controller->preferredContentSize(), (Size{300, 180}));
     auto& table = *controller->tableView();
     ASSERT_EQ(table.numberOfRowsInSection(0), 3);
-    auto cell = std::dynamic_pointer_cast<LoginPopoverCell>(controller->cellForRowAtIndexPath(table, IndexPath::make(1, 0)));
+    auto cell =
+        std::dynamic_pointer_cast<LoginPopoverCell>(controller->cellForRowAtIndexPath(table, IndexPath::make(1, 0)));
     ASSERT_TRUE(cell);
     EXPECT_EQ(cell->userAccount(), controller->users()[1]);
     EXPECT_EQ(cell->accountLabel()->text(), controller->users()[1]->ownerName().value_or("-"));
-    EXPECT_EQ(cell->loggedInLabel()->text(), localizedString("LOGGED_IN", "") + " " + localizedString("LOGIN_TYPE_MOBILE", ""));
+    EXPECT_EQ(cell->loggedInLabel()->text(),
+              localizedString("LOGGED_IN", "") + " " + localizedString("LOGIN_TYPE_MOBILE", ""));
     // Both texts are shown whole beside the log-out button, within the row.
     cell->layoutIfNeeded();
     const Rect button = cell->logoutButton()->frame();

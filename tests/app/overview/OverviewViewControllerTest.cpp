@@ -70,7 +70,8 @@ protected:
     void configure(Value settings) {
         settings["allowLogon_iOS"] = true;
         auto storage = DataStorage::sharedInstance();
-        auto configuration = storage->managedObjectContext()->insertNewObject<Configuration>(Configuration::kEntityName);
+        auto configuration =
+            storage->managedObjectContext()->insertNewObject<Configuration>(Configuration::kEntityName);
         configuration->setConfigurations(std::move(settings));
         storage->cachedData()->setConfiguration(configuration);
     }
@@ -145,7 +146,9 @@ TEST_F(OverviewViewControllerTest, DemoOwnerPagesHeaderButtonsAndRender) {
     auto bill = std::dynamic_pointer_cast<PackageCell>(first->cellForRowAtIndexPath(*first->tableView(), {2, 0}));
     ASSERT_TRUE(bill);
     const bool post = shown->Payment().value_or("") == "POST";
-    EXPECT_EQ(bill->titleLabel()->text().rfind(localizedString(post ? "CURRENT BILL" : "CURRENT_BALANCE_PREPAID") + " | ", 0), 0u);
+    EXPECT_EQ(
+        bill->titleLabel()->text().rfind(localizedString(post ? "CURRENT BILL" : "CURRENT_BALANCE_PREPAID") + " | ", 0),
+        0u);
     EXPECT_NE(bill->titleLabel()->text().find(" kr."), std::string::npos);
 
     runUntilIdle();
@@ -193,9 +196,15 @@ TEST_F(OverviewViewControllerTest, HeaderCollapsesStepByStep) {
     EXPECT_EQ(header->lastUpdatedView()->frame().origin.y, 112);
     EXPECT_TRUE(header->lastUpdatedView()->isHidden());  // no "showTimestamp"
 
-    struct Case { double delta; double font; bool subtitle; bool days; } cases[] = {
-        {0, 32, true, true}, {20, 32 - 6 * 20 / 74.0, true, true}, {40, 32 - 6 * 40 / 74.0, true, false},
-        {60, 32 - 6 * 60 / 74.0, false, false}};
+    struct Case {
+        double delta;
+        double font;
+        bool subtitle;
+        bool days;
+    } cases[] = {{0, 32, true, true},
+                 {20, 32 - 6 * 20 / 74.0, true, true},
+                 {40, 32 - 6 * 40 / 74.0, true, false},
+                 {60, 32 - 6 * 60 / 74.0, false, false}};
     for (auto& c : cases) {
         header->collapseViewWithDelta(c.delta);
         EXPECT_NEAR(header->titleLabel()->font().pointSize, c.font, 1e-9) << c.delta;
@@ -289,7 +298,8 @@ TEST_F(OverviewViewControllerTest, EveryPageReadsWholeToItsEnd) {
         for (int screenful = 0; screenful < 12; ++screenful) {
             advance(2);  // the rings have filled
             runUntilIdle();
-            EXPECT_EQ(testsupport::drawnFindings(*window, {Rule::CutShort, Rule::Overlap}), "") << "screenful " << screenful;
+            EXPECT_EQ(testsupport::drawnFindings(*window, {Rule::CutShort, Rule::Overlap}), "")
+                << "screenful " << screenful;
             for (auto& cell : table->visibleCells()) {
                 auto row = std::dynamic_pointer_cast<BaseQuotaCell>(cell);
                 if (!row) continue;
@@ -301,7 +311,8 @@ TEST_F(OverviewViewControllerTest, EveryPageReadsWholeToItsEnd) {
             auto header = shown->fullStatusCell();
             ASSERT_TRUE(header);
             if (!header->subtitleLable()->isHidden()) {
-                const Rect subtitle = header->subtitleLable()->convertRectToView(header->subtitleLable()->bounds(), header.get());
+                const Rect subtitle =
+                    header->subtitleLable()->convertRectToView(header->subtitleLable()->bounds(), header.get());
                 EXPECT_LE(subtitle.maxY(), header->divider()->frame().minY()) << "screenful " << screenful;
                 EXPECT_LE(subtitle.maxY(), shown->headerHeight()) << "screenful " << screenful;
             }
@@ -453,7 +464,8 @@ TEST_F(OverviewViewControllerTest, AnExpiredPageOffersALogInForItsUser) {
 
 // Three stored numbers, each of its own owner, and the overview on screen.
 TEST_F(OverviewViewControllerTest, PageDotFollowsThePageInViewAfterASwipeThatSnapsBack) {
-    for (const char* msisdn : {"4520000071", "4520000072", "4520000073"}) storeOwnerWithNumber(msisdn, Clock::current()->now());
+    for (const char* msisdn : {"4520000071", "4520000072", "4520000073"})
+        storeOwnerWithNumber(msisdn, Clock::current()->now());
     show();
     ASSERT_EQ(host->topViewController(), overview);
     auto collection = overview->collectionView();
@@ -549,7 +561,8 @@ TEST_F(OverviewViewControllerTest, ADragAcrossThePagesFollowsTheFingerAndSettles
 // Counts the address-book look-ups of contact names; answers as the silent host does.
 class CountingContacts : public DataLayerHost {
 public:
-    void contactNameForPhoneNumber(const std::string& phone, std::function<void(const std::string&)> completion) override {
+    void contactNameForPhoneNumber(const std::string& phone,
+                                   std::function<void(const std::string&)> completion) override {
         ++reads;
         DataLayerHost::contactNameForPhoneNumber(phone, std::move(completion));
     }
@@ -643,7 +656,8 @@ TEST_F(OverviewViewControllerTest, SavedAccountToastGrowsToShowItsWholeMessage) 
     EXPECT_EQ(toast->frame().width(), overview->view()->frame().width() - 48);
     // Every line of the text fits the label, and the label fits the bar.
     const Size needed = label->sizeThatFits({label->frame().width(), 1e6});
-    EXPECT_GT(needed.height, Font::named("HelveticaNeue-Medium", 15).lineHeight() * 2);  // longer than the bar's first size
+    EXPECT_GT(needed.height,
+              Font::named("HelveticaNeue-Medium", 15).lineHeight() * 2);  // longer than the bar's first size
     EXPECT_GE(label->frame().height(), needed.height);
     EXPECT_LE(label->frame().maxY(), toast->frame().height());
     EXPECT_LE(label->frame().width(), toast->frame().width());

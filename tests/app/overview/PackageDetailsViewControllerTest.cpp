@@ -61,7 +61,8 @@ protected:
         return screen;
     }
     std::shared_ptr<PackageDetailsCell> block(const std::shared_ptr<Screen>& screen, int section) {
-        auto cell = std::dynamic_pointer_cast<PackageDetailsCell>(screen->tableView()->cellForRowAtIndexPath({section, 0}));
+        auto cell =
+            std::dynamic_pointer_cast<PackageDetailsCell>(screen->tableView()->cellForRowAtIndexPath({section, 0}));
         if (cell) cell->layoutIfNeeded();
         return cell;
     }
@@ -104,7 +105,8 @@ TEST_F(PackageDetailsTest, OneBlockPerQuotaOfTheCategoryBetweenContentAndTheUpgr
     TestDriver(window).selectRow(screen->tableView(), {3, 1});
     runUntilIdle();
     EXPECT_EQ(navigation->topViewController(), screen->buyMoreSurfViewController());
-    EXPECT_EQ(std::dynamic_pointer_cast<DynamicContentHolder>(screen->buyMoreSurfViewController())->subscription(), owner);
+    EXPECT_EQ(std::dynamic_pointer_cast<DynamicContentHolder>(screen->buyMoreSurfViewController())->subscription(),
+              owner);
 }
 
 TEST_F(PackageDetailsTest, BlockLinesAndHeightFollowTheQuota) {
@@ -119,10 +121,12 @@ TEST_F(PackageDetailsTest, BlockLinesAndHeightFollowTheQuota) {
         std::string usedText;
     };
     const Case cases[] = {
-        {"data with expiry", "DATA", "BYTE", bytes(kGiB), bytes(4 * kGiB), bytes(5 * kGiB), inDays(12), 134, 5, "1.00 GB"},
+        {"data with expiry", "DATA", "BYTE", bytes(kGiB), bytes(4 * kGiB), bytes(5 * kGiB), inDays(12), 134, 5,
+         "1.00 GB"},
         // Limit and remaining "0": no included line, and the remaining line reads "0 ..." and hides.
         {"nothing included", "DATA", "BYTE", bytes(kGiB), "0", "0", inDays(12), 98, 3, "1.00 GB"},
-        {"voice without expiry", "VOICE", "SECOND", "600", "300", "1200", "2182-01-01+00:00", 98, 3, "10 " + L("VOICE_UNIT")},
+        {"voice without expiry", "VOICE", "SECOND", "600", "300", "1200", "2182-01-01+00:00", 98, 3,
+         "10 " + L("VOICE_UNIT")},
         // No expiry sent (the mapping's empty text), none at all, or one that does not read: no date, no lines.
         {"sms with no expiry sent", "SMS", "NUMBER", "5", "95", "100", "", 98, 3, "5 " + L("SMS_UNIT")},
         {"sms with no expiry", "SMS", "NUMBER", "5", "95", "100", std::nullopt, 98, 3, "5 " + L("SMS_UNIT")},
@@ -133,7 +137,8 @@ TEST_F(PackageDetailsTest, BlockLinesAndHeightFollowTheQuota) {
         auto q = addQuota(c.category, c.unit, c.used, c.remaining, c.limit, c.expiry);
         auto screen = screenFor(q);
         const int section = static_cast<int>(std::find(screen->quotas().begin(), screen->quotas().end(), q) -
-                                             screen->quotas().begin()) + 1;
+                                             screen->quotas().begin()) +
+                            1;
         EXPECT_EQ(screen->detailCellHeightForQuota(*q), c.height);
         auto cell = block(screen, section);
         ASSERT_TRUE(cell);

@@ -45,9 +45,7 @@ protected:
     std::shared_ptr<SimpleQuota> simple(const std::shared_ptr<Quota>& q) { return SimpleQuota::initWithQuota(*q); }
 
     // A back-end date `days` from the clock's now.
-    std::string inDays(int days) {
-        return backEndDay(Calendar::gregorian().addingDays(clock().now(), days));
-    }
+    std::string inDays(int days) { return backEndDay(Calendar::gregorian().addingDays(clock().now(), days)); }
     static std::string backEndDay(double date) {
         auto c = Calendar::gregorian().components(date);
         char text[32];
@@ -276,7 +274,8 @@ TEST_F(QuotaDetailRowsTest, OneDividerPerMonthStartLabelledWithTheUpperCasedMont
     EXPECT_EQ(divider->cachedNumber(PlotField::X, 0), 15.0);
     EXPECT_EQ(divider->cachedNumber(PlotField::X, 1), 15.0);
     EXPECT_EQ(divider->cachedNumber(PlotField::Y, 0), 0.0);
-    EXPECT_EQ(divider->cachedNumber(PlotField::Y, 1), static_cast<double>(BillGraphView::yLengthForPoints(cell->dataPoints())));
+    EXPECT_EQ(divider->cachedNumber(PlotField::Y, 1),
+              static_cast<double>(BillGraphView::yLengthForPoints(cell->dataPoints())));
     EXPECT_FALSE(divider->cachedDataLabel(0));
     ASSERT_TRUE(divider->cachedDataLabel(1));
     EXPECT_EQ(divider->cachedDataLabel(1)->text(), "APRIL");
@@ -307,11 +306,28 @@ TEST_F(QuotaDetailRowsTest, ConfiguringTheGraphAgainRebuildsItsPlotsInsteadOfAdd
 }
 
 TEST_F(QuotaDetailRowsTest, TheDetailScreensTextsAndPicturesShip) {
-    for (const char* key : {"QUOTA_EXPIRE_DATE", "USED_THIS_MONTH", "REMAINING_THIS_MONTH", "TOPUP_AMOUNT", "EXTRA_COSTS",
-                            "QUOTA_DETAILS", "DAY", "CURRENT_PRICE", "INCLUDED", "AVARAGE_USAGE",
-                            "REMAINING_DAYS_IN_PERIOD", "NEW_PERIOD", "DATA_PACKAGE", "DATA_EXTRA", "DATA_PACKAGE_BUTTON",
-                            "VOICE_NORDIC_UNIT_NUMBER", "UPGRADE PACKAGES", "BUY_DATA", "BUY_MOBILE_DATA",
-                            "BUY_ROAMING_DATA", "BUY_MORE_SURF", "UPGRADE PACKAGES DETAILS"})
+    for (const char* key : {"QUOTA_EXPIRE_DATE",
+                            "USED_THIS_MONTH",
+                            "REMAINING_THIS_MONTH",
+                            "TOPUP_AMOUNT",
+                            "EXTRA_COSTS",
+                            "QUOTA_DETAILS",
+                            "DAY",
+                            "CURRENT_PRICE",
+                            "INCLUDED",
+                            "AVARAGE_USAGE",
+                            "REMAINING_DAYS_IN_PERIOD",
+                            "NEW_PERIOD",
+                            "DATA_PACKAGE",
+                            "DATA_EXTRA",
+                            "DATA_PACKAGE_BUTTON",
+                            "VOICE_NORDIC_UNIT_NUMBER",
+                            "UPGRADE PACKAGES",
+                            "BUY_DATA",
+                            "BUY_MOBILE_DATA",
+                            "BUY_ROAMING_DATA",
+                            "BUY_MORE_SURF",
+                            "UPGRADE PACKAGES DETAILS"})
         EXPECT_NE(localizedString(key, ""), key) << key;
     // Month names are the keys of the divider labels.
     auto calendar = Calendar::gregorian();

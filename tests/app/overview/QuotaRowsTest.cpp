@@ -43,7 +43,8 @@ class QuotaRowsTest : public testsupport::PlatformTest {
 protected:
     void configure(Value settings) {
         auto storage = DataStorage::sharedInstance();
-        auto configuration = storage->managedObjectContext()->insertNewObject<Configuration>(Configuration::kEntityName);
+        auto configuration =
+            storage->managedObjectContext()->insertNewObject<Configuration>(Configuration::kEntityName);
         configuration->setConfigurations(std::move(settings));
         storage->cachedData()->setConfiguration(configuration);
     }
@@ -55,7 +56,8 @@ protected:
         return s;
     }
     std::shared_ptr<Quota> addQuota(const std::shared_ptr<Subscription>& s, const char* category, const char* unit,
-                                    const char* used, const char* limit, int sortIndex, const char* allowance = "QUOTA") {
+                                    const char* used, const char* limit, int sortIndex,
+                                    const char* allowance = "QUOTA") {
         auto q = DataStorage::sharedInstance()->managedObjectContext()->insertNewObject<Quota>(Quota::kEntityName);
         q->setCategory(category);
         q->setUnit(unit);
@@ -70,7 +72,8 @@ protected:
     std::shared_ptr<QuotaCell> donut(const std::shared_ptr<Subscription>& s, const std::shared_ptr<Quota>& q) {
         auto provider = QuotasProvider::create();
         provider->loadForSubscription(s);
-        auto cell = std::dynamic_pointer_cast<QuotaCell>(provider->cellWithIdentifier("QuotaCell", SimpleQuota::initWithQuota(*q)));
+        auto cell = std::dynamic_pointer_cast<QuotaCell>(
+            provider->cellWithIdentifier("QuotaCell", SimpleQuota::initWithQuota(*q)));
         EXPECT_TRUE(cell);
         return cell;
     }
@@ -122,9 +125,12 @@ TEST_F(QuotaRowsTest, SimpleRowGetsItsArrowBackAndStripShowsItsCaption) {
 }
 
 TEST_F(QuotaRowsTest, FiguresDropTrailingZeros) {
-    struct Case { float value; const char* unit; const char* text; } cases[] = {
-        {2.5f, "MB", "2.5"}, {3.0f, "MB", "3"}, {0.5f, "GB", "0.5"}, {12.0f, "GB", "12"}, {1.26f, "GB", "1.3"},
-        {3.4f, "KB", "3"}, {0.0f, "kB", "0"}};
+    struct Case {
+        float value;
+        const char* unit;
+        const char* text;
+    } cases[] = {{2.5f, "MB", "2.5"},  {3.0f, "MB", "3"}, {0.5f, "GB", "0.5"}, {12.0f, "GB", "12"},
+                 {1.26f, "GB", "1.3"}, {3.4f, "KB", "3"}, {0.0f, "kB", "0"}};
     for (auto& c : cases) EXPECT_EQ(BaseQuotaCell::stringForValue(c.value, c.unit), c.text) << c.value << c.unit;
 }
 
@@ -151,7 +157,8 @@ TEST_F(QuotaRowsTest, ProviderMergesInSortOrderAndPicksTheRowClass) {
     configure(Value{{"supportQuotaDetailsPage", false}});
     EXPECT_EQ(provider->cellForIndex(0)->selectionStyle(), TableViewCellSelectionStyle::None);
     // A subscription without balance has no rows.
-    auto bare = DataStorage::sharedInstance()->managedObjectContext()->insertNewObject<Subscription>(Subscription::kEntityName);
+    auto bare =
+        DataStorage::sharedInstance()->managedObjectContext()->insertNewObject<Subscription>(Subscription::kEntityName);
     provider->loadForSubscription(bare);
     EXPECT_EQ(provider->amount(), 0);
 }
@@ -189,8 +196,8 @@ TEST_F(QuotaRowsTest, SimpleRowsShowUsedAmountsAndColourLater) {
     EXPECT_EQ(row->curLabel()->text(), "1.5");
     EXPECT_EQ(row->titleLabel()->text(), localizedString("SMS"));
 
-    auto staticRow = std::dynamic_pointer_cast<StaticQuotaCell>(
-        InterfaceFile::loadFirst<StaticQuotaCell>("StaticQuotaCell"));
+    auto staticRow =
+        std::dynamic_pointer_cast<StaticQuotaCell>(InterfaceFile::loadFirst<StaticQuotaCell>("StaticQuotaCell"));
     ASSERT_TRUE(staticRow);
     staticRow->setQuotaType("data");
     EXPECT_EQ(staticRow->titleLabel()->text(), localizedString("DATA"));
@@ -244,7 +251,8 @@ TEST_F(QuotaRowsTest, ARowWithATallTitleBlockAndTheBuyButtonIsAsHighAsItsParts) 
     DataStorage::sharedInstance()->importContent(reader->result()["content"]);
     configure(Value{{"showQuotaTopupBuyButtonThreshold", 80}, {"useQuotaDescription", true}});
     auto s = subscription();
-    auto product = DataStorage::sharedInstance()->managedObjectContext()->insertNewObject<Product>(Product::kEntityName);
+    auto product =
+        DataStorage::sharedInstance()->managedObjectContext()->insertNewObject<Product>(Product::kEntityName);
     product->setID("TOP_5");
     product->setQuotaType("DATA");
     s->addProductsObject(product);
@@ -332,7 +340,8 @@ TEST_F(QuotaRowsTest, RoamingTopUpsShowTheButtonAndOpenTheRoamingList) {
     DataStorage::sharedInstance()->importContent(reader->result()["content"]);
     configure(Value{{"showQuotaTopupBuyButtonThreshold", 80}});
     auto s = subscription();
-    auto product = DataStorage::sharedInstance()->managedObjectContext()->insertNewObject<Product>(Product::kEntityName);
+    auto product =
+        DataStorage::sharedInstance()->managedObjectContext()->insertNewObject<Product>(Product::kEntityName);
     product->setID("TOP_EU5");
     product->setQuotaType("DATA");
     s->addProductsObject(product);
@@ -496,7 +505,8 @@ TEST_F(QuotaRowsTest, VarkosUnlimitedRowShowsItsFigureInTheMiddleOfTheRing) {
     EXPECT_EQ(figure->textAlignment(), TextAlignment::Center);
     EXPECT_LE(figure->frame().width(), ring.width() - 2 * CircleProgressLabel::kRingWidth);
     EXPECT_TRUE(testsupport::showsWholeText(*figure));
-    for (auto hidden : std::vector<std::shared_ptr<View>>{row->unlimitedLabel(), row->circleImageView(), row->dividerView()})
+    for (auto hidden :
+         std::vector<std::shared_ptr<View>>{row->unlimitedLabel(), row->circleImageView(), row->dividerView()})
         EXPECT_TRUE(hidden->isHidden());
 }
 

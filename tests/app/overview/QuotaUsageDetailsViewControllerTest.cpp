@@ -54,7 +54,8 @@ protected:
     using Screen = QuotaUsageDetailsViewController;
 
     // The details screen as the overview makes it: by class name, with its subscription and quota.
-    std::shared_ptr<Screen> screenFor(const std::shared_ptr<Subscription>& s, const std::shared_ptr<SimpleQuota>& quota) {
+    std::shared_ptr<Screen> screenFor(const std::shared_ptr<Subscription>& s,
+                                      const std::shared_ptr<SimpleQuota>& quota) {
         auto screen = std::dynamic_pointer_cast<Screen>(ScreenInputs::screenNamed(Screen::kClassName));
         EXPECT_TRUE(screen);
         if (!screen) return nullptr;
@@ -67,11 +68,13 @@ protected:
     }
     std::string rowTitle(const std::shared_ptr<Screen>& screen, int section, int row) {
         // Asked of the screen itself: the row may lie below the visible part of the table.
-        auto cell = std::dynamic_pointer_cast<PackageCell>(screen->cellForRowAtIndexPath(*screen->tableView(), {section, row}));
+        auto cell =
+            std::dynamic_pointer_cast<PackageCell>(screen->cellForRowAtIndexPath(*screen->tableView(), {section, row}));
         return cell && cell->titleLabel() ? cell->titleLabel()->text() : "<none>";
     }
     // The table of the overview's first page and the index path of its data quota row.
-    std::pair<std::shared_ptr<TableView>, IndexPath> dataQuotaRow(const std::shared_ptr<OverviewViewController>& overview) {
+    std::pair<std::shared_ptr<TableView>, IndexPath> dataQuotaRow(
+        const std::shared_ptr<OverviewViewController>& overview) {
         auto page = std::dynamic_pointer_cast<OverviewCell>(overview->collectionView()->cellForItemAtIndexPath({0, 0}));
         if (!page) return {nullptr, {}};
         // Section 0 holds the top content rows, then one row per quota.
@@ -121,7 +124,8 @@ TEST_F(QuotaUsageDetailsTest, TheOverviewsDataQuotaOpensTheDetailsWithTheSandbox
         const auto& points = details->dataPoints();
         EXPECT_GE(points.size(), 62u);
         EXPECT_LT(*points.front()->date(), *points.back()->date());
-        EXPECT_EQ(details->title(), SelfServiceFormatting::stringFromDateToDate(*points.front()->date(), *points.back()->date()));
+        EXPECT_EQ(details->title(),
+                  SelfServiceFormatting::stringFromDateToDate(*points.front()->date(), *points.back()->date()));
         // The title came after the bar had placed the empty one: it is centred in the bar again, and whole.
         auto titleView = std::dynamic_pointer_cast<Label>(details->navigationItem()->titleView());
         ASSERT_TRUE(titleView);
@@ -175,14 +179,18 @@ TEST_F(QuotaUsageDetailsTest, EveryQuotasDetailsReadWholeToTheirEnd) {
         host(screen);
         settle([] { return true; });
         auto table = screen->tableView();
-        auto summary = std::dynamic_pointer_cast<QuotaSummaryCell>(table->cellForRowAtIndexPath({Screen::kSummarySection, 0}));
+        auto summary =
+            std::dynamic_pointer_cast<QuotaSummaryCell>(table->cellForRowAtIndexPath({Screen::kSummarySection, 0}));
         ASSERT_TRUE(summary);
         const Rect summaryFrame = summary->convertRectToView(summary->bounds(), nullptr);
         for (int screenful = 0; screenful < 6; ++screenful) {
             runUntilIdle();
-            EXPECT_EQ(testsupport::drawnFindings(*window, {Rule::CutShort, Rule::Overlap}), "") << "screenful " << screenful;
+            EXPECT_EQ(testsupport::drawnFindings(*window, {Rule::CutShort, Rule::Overlap}), "")
+                << "screenful " << screenful;
             for (auto& cell : table->visibleCells()) {
-                if (!std::dynamic_pointer_cast<QuotaSummaryCell>(cell) && !std::dynamic_pointer_cast<QuotaDetailsCell>(cell)) continue;
+                if (!std::dynamic_pointer_cast<QuotaSummaryCell>(cell) &&
+                    !std::dynamic_pointer_cast<QuotaDetailsCell>(cell))
+                    continue;
                 for (auto& label : TestDriver(window).findAll([&](View& v) {
                          return dynamic_cast<Label*>(&v) && v.isDescendantOfView(cell.get()) && !v.isHidden();
                      }))
@@ -206,7 +214,8 @@ TEST_F(QuotaUsageDetailsTest, EveryQuotasDetailsReadWholeToTheirEnd) {
         // The summary's texts: no contrast finding in its band.
         auto picture = Renderer::imageOfView(*window, 1);
         for (const auto& finding : DrawnScreenCheck::check(*window, *picture))
-            if (finding.rule == Rule::Contrast && summaryFrame.containsRect(finding.frame)) ADD_FAILURE() << finding.description();
+            if (finding.rule == Rule::Contrast && summaryFrame.containsRect(finding.frame))
+                ADD_FAILURE() << finding.description();
         navigation->popViewControllerAnimated(false);
         runUntilIdle();
     }
@@ -246,16 +255,44 @@ TEST_F(QuotaUsageDetailsTest, TheBuySectionOffersUpgradesAndTopUpsAndOpensTheRig
         const char* name;
         bool upgrade, local, roaming;
         std::vector<std::string> titles;
-        int tapped;                 // row tapped
-        const char* opened;         // class of the pushed screen
-        const char* topUpsTitleKey; // the top-up list's title, when that is opened
+        int tapped;                  // row tapped
+        const char* opened;          // class of the pushed screen
+        const char* topUpsTitleKey;  // the top-up list's title, when that is opened
     };
     const Case cases[] = {
         {"neither", false, false, false, {}, -1, nullptr, nullptr},
-        {"upgrades only", true, false, false, {localized("UPGRADE PACKAGES")}, 0, "UpgradePackagesViewController", nullptr},
-        {"domestic top-ups only", false, true, false, {localized("BUY_DATA")}, 0, "TopUpsViewController", "BUY_MOBILE_DATA"},
-        {"roaming top-ups only", false, false, true, {localized("BUY_DATA")}, 0, "TopUpsViewController", "BUY_ROAMING_DATA"},
-        {"both", true, true, true, {localized("UPGRADE PACKAGES"), localized("BUY_DATA")}, 1, "TopUpTypesViewController", nullptr},
+        {"upgrades only",
+         true,
+         false,
+         false,
+         {localized("UPGRADE PACKAGES")},
+         0,
+         "UpgradePackagesViewController",
+         nullptr},
+        {"domestic top-ups only",
+         false,
+         true,
+         false,
+         {localized("BUY_DATA")},
+         0,
+         "TopUpsViewController",
+         "BUY_MOBILE_DATA"},
+        {"roaming top-ups only",
+         false,
+         false,
+         true,
+         {localized("BUY_DATA")},
+         0,
+         "TopUpsViewController",
+         "BUY_ROAMING_DATA"},
+        {"both",
+         true,
+         true,
+         true,
+         {localized("UPGRADE PACKAGES"), localized("BUY_DATA")},
+         1,
+         "TopUpTypesViewController",
+         nullptr},
     };
     int n = 0;
     for (auto& c : cases) {
@@ -267,7 +304,8 @@ TEST_F(QuotaUsageDetailsTest, TheBuySectionOffersUpgradesAndTopUpsAndOpensTheRig
         product("PLAN_A", "true", "PRICE_PLAN")->setSubscription(s);
         if (c.upgrade) product("PLAN_B", "false", "DATA_PLAN")->setSubscription(s);
         std::vector<std::string> local, roaming;
-        for (auto [wanted, id, list] : {std::tuple{c.local, "LOCAL_" + msisdn, &local}, std::tuple{c.roaming, "ROAM_" + msisdn, &roaming}}) {
+        for (auto [wanted, id, list] :
+             {std::tuple{c.local, "LOCAL_" + msisdn, &local}, std::tuple{c.roaming, "ROAM_" + msisdn, &roaming}}) {
             if (!wanted) continue;
             auto p = product(id, "false", "TOPUP");
             p->setQuotaType(std::string("DATA"));
@@ -285,7 +323,8 @@ TEST_F(QuotaUsageDetailsTest, TheBuySectionOffersUpgradesAndTopUpsAndOpensTheRig
         auto screen = screenFor(s, SimpleQuota::initWithQuota(*q));
         host(screen);
         std::vector<std::string> titles;
-        for (int row = 0; row < rows(screen, Screen::kBuySection); ++row) titles.push_back(rowTitle(screen, Screen::kBuySection, row));
+        for (int row = 0; row < rows(screen, Screen::kBuySection); ++row)
+            titles.push_back(rowTitle(screen, Screen::kBuySection, row));
         EXPECT_EQ(titles, c.titles);
         if (c.tapped < 0) continue;
         TestDriver(window).selectRow(screen->tableView(), {Screen::kBuySection, c.tapped});

@@ -38,7 +38,8 @@ protected:
         PlatformTest::SetUp();
         UserDefaults::standard()->registerDefaults(Value{{"COUNTRY_CODE", "dk"}, {"DATE_FORMAT", "dd.MM.yyyy"}});
         auto storage = DataStorage::sharedInstance();
-        auto configuration = storage->managedObjectContext()->insertNewObject<Configuration>(Configuration::kEntityName);
+        auto configuration =
+            storage->managedObjectContext()->insertNewObject<Configuration>(Configuration::kEntityName);
         configuration->setConfigurations(Value::object());
         storage->cachedData()->setConfiguration(configuration);
     }
@@ -118,7 +119,11 @@ TEST_F(SubscriptionDetailsTest, MissingFactsHideTheirLabelsAndNoDateReadsUnbound
 }
 
 TEST_F(SubscriptionDetailsTest, CurrentPackagesLabelRules) {
-    struct Case { const char* brand; const char* type; bool hidden; };
+    struct Case {
+        const char* brand;
+        const char* type;
+        bool hidden;
+    };
     const Case cases[] = {{"Varko", "P10", false}, {"Dalmor", "P10", true}, {"Varko", "NO_SUCH_PRODUCT", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.brand) + " " + c.type);
@@ -166,7 +171,8 @@ TEST_F(SubscriptionDetailsTest, RenamingStoresTheNicknameAndRetitlesTheHeader) {
     EXPECT_FALSE(field->isFirstResponder());
     EXPECT_EQ(header->titleLabel()->text(), "Anna's phone");
     EXPECT_FALSE(DataStorage::sharedInstance()->managedObjectContext()->hasChanges());
-    EXPECT_EQ(EntitiesAggregator::shared()->subscriptions().front()->nickname(), std::optional<std::string>("Anna's phone"));
+    EXPECT_EQ(EntitiesAggregator::shared()->subscriptions().front()->nickname(),
+              std::optional<std::string>("Anna's phone"));
 
     // An empty name clears the nickname: the holder's name comes back (no address-book match here).
     driver.type(field, "");

@@ -37,7 +37,9 @@ namespace {
 // Records the analytics events the screens send.
 class SubscriptionEventRecorder : public DataLayerHost {
 public:
-    void addStatisticEvent(const std::string& event, const Value& properties) override { events.push_back({event, properties}); }
+    void addStatisticEvent(const std::string& event, const Value& properties) override {
+        events.push_back({event, properties});
+    }
     std::vector<std::pair<std::string, Value>> events;
 };
 
@@ -51,7 +53,8 @@ protected:
         recorder = std::make_shared<SubscriptionEventRecorder>();
         DataLayerHost::setCurrent(recorder);
         auto storage = DataStorage::sharedInstance();
-        auto configuration = storage->managedObjectContext()->insertNewObject<Configuration>(Configuration::kEntityName);
+        auto configuration =
+            storage->managedObjectContext()->insertNewObject<Configuration>(Configuration::kEntityName);
         configuration->setConfigurations(Value::object());
         storage->cachedData()->setConfiguration(configuration);
     }
@@ -67,7 +70,8 @@ protected:
         u->setAccountID("acc-" + name);
         return u;
     }
-    std::shared_ptr<Subscription> subscription(const std::string& msisdn, const std::string& holder, const std::shared_ptr<User>& u) {
+    std::shared_ptr<Subscription> subscription(const std::string& msisdn, const std::string& holder,
+                                               const std::shared_ptr<User>& u) {
         auto context = DataStorage::sharedInstance()->managedObjectContext();
         auto s = context->insertNewObject<Subscription>(Subscription::kEntityName);
         s->setMsisdn(msisdn);
@@ -89,7 +93,8 @@ protected:
         DataStorage::sharedInstance()->saveContext();
     }
     void show() {
-        list = std::dynamic_pointer_cast<SubscriptionsViewController>(ClassRegistry::shared().create("SubscriptionsViewController"));
+        list = std::dynamic_pointer_cast<SubscriptionsViewController>(
+            ClassRegistry::shared().create("SubscriptionsViewController"));
         ASSERT_TRUE(list);
         navigation = NavigationController::create(list);
         window = showInKeyWindow(navigation);
@@ -129,7 +134,8 @@ TEST_F(SubscriptionsViewControllerTest, RowsFollowTheStoredOrderAndAMoveIsStored
     EXPECT_EQ(list->addSubscriptionButton()->currentTitle(), localizedString("ADD_SUBSCRIPTION", ""));
     ASSERT_EQ(table->numberOfRowsInSection(1), 4);
     EXPECT_EQ(table->numberOfRowsInSection(0), 0);
-    auto row = std::dynamic_pointer_cast<SubscriptionTableViewCell>(table->cellForRowAtIndexPath(IndexPath::make(0, 1)));
+    auto row =
+        std::dynamic_pointer_cast<SubscriptionTableViewCell>(table->cellForRowAtIndexPath(IndexPath::make(0, 1)));
     ASSERT_TRUE(row);
     EXPECT_EQ(row->subscriptionLabel()->text(), "Package A");
     EXPECT_TRUE(row->loginExpiredLabel()->isHidden());
@@ -148,7 +154,9 @@ TEST_F(SubscriptionsViewControllerTest, RowsFollowTheStoredOrderAndAMoveIsStored
     EXPECT_EQ(holders(), (std::vector<std::string>{"D", "A", "B", "C"}));
     EXPECT_FALSE(DataStorage::sharedInstance()->managedObjectContext()->hasChanges());
     // A move proposed into a content section keeps the row where it was.
-    EXPECT_EQ(list->targetIndexPathForMoveFromRowAtIndexPath(*table, IndexPath::make(1, 1), IndexPath::make(0, 2)).section, 1);
+    EXPECT_EQ(
+        list->targetIndexPathForMoveFromRowAtIndexPath(*table, IndexPath::make(1, 1), IndexPath::make(0, 2)).section,
+        1);
 
     list->editCell();
     EXPECT_FALSE(table->isEditing());
@@ -164,7 +172,8 @@ TEST_F(SubscriptionsViewControllerTest, EditingModeKeepsTheRowsTextsWhole) {
     DataStorage::sharedInstance()->saveContext();
     show();
     auto table = list->tableView();
-    auto row = std::dynamic_pointer_cast<SubscriptionTableViewCell>(table->cellForRowAtIndexPath(IndexPath::make(0, 1)));
+    auto row =
+        std::dynamic_pointer_cast<SubscriptionTableViewCell>(table->cellForRowAtIndexPath(IndexPath::make(0, 1)));
     ASSERT_TRUE(row);
     ASSERT_TRUE(runUntil([&] { return row->userNameLabel()->text() == "Ada Lindqvist"; }));
     const Rect open = row->userNameLabel()->frame();
@@ -238,12 +247,18 @@ TEST_F(SubscriptionsViewControllerTest, RemovingTheLastSubscriptionOfAnotherRole
 }
 
 TEST_F(SubscriptionsViewControllerTest, HeaderNamesTheOwnerAccounts) {
-    struct Case { std::vector<std::string> owners; std::string accounts; double height; };
-    const std::vector<Case> cases = {
-        {{}, "", 0}, {{"Owner One"}, "Owner One", 32}, {{"Owner One", "Owner Two"}, "2 " + localizedString("USERS", ""), 32}};
+    struct Case {
+        std::vector<std::string> owners;
+        std::string accounts;
+        double height;
+    };
+    const std::vector<Case> cases = {{{}, "", 0},
+                                     {{"Owner One"}, "Owner One", 32},
+                                     {{"Owner One", "Owner Two"}, "2 " + localizedString("USERS", ""), 32}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.accounts);
-        for (auto& u : EntitiesAggregator::shared()->users()) DataStorage::sharedInstance()->managedObjectContext()->deleteObject(u);
+        for (auto& u : EntitiesAggregator::shared()->users())
+            DataStorage::sharedInstance()->managedObjectContext()->deleteObject(u);
         user("4520000009", "USER", "Someone");
         for (size_t i = 0; i < c.owners.size(); ++i) user("45200000" + std::to_string(10 + i), "OWNER", c.owners[i]);
         DataStorage::sharedInstance()->saveContext();
@@ -295,7 +310,8 @@ TEST_F(SubscriptionsViewControllerTest, EditButtonRowControlsAndSwipeRemoveAndRe
     runUntilIdle();
     ASSERT_TRUE(table->isEditing());
     for (int r = 0; r < 4; ++r) {
-        auto cell = std::dynamic_pointer_cast<SubscriptionTableViewCell>(table->cellForRowAtIndexPath(IndexPath::make(r, 1)));
+        auto cell =
+            std::dynamic_pointer_cast<SubscriptionTableViewCell>(table->cellForRowAtIndexPath(IndexPath::make(r, 1)));
         ASSERT_TRUE(cell && cell->editingControl() && cell->reorderControl()) << r;
         EXPECT_FALSE(cell->editingControl()->isHidden());
         EXPECT_FALSE(cell->reorderControl()->isHidden());
@@ -325,7 +341,8 @@ TEST_F(SubscriptionsViewControllerTest, EditButtonRowControlsAndSwipeRemoveAndRe
     ASSERT_TRUE(driver.tapText(localizedString("DONE", "")));
     runUntilIdle();
     EXPECT_FALSE(table->isEditing());
-    auto last = std::dynamic_pointer_cast<SubscriptionTableViewCell>(table->cellForRowAtIndexPath(IndexPath::make(0, 1)));
+    auto last =
+        std::dynamic_pointer_cast<SubscriptionTableViewCell>(table->cellForRowAtIndexPath(IndexPath::make(0, 1)));
     ASSERT_TRUE(last);
     EXPECT_FALSE(last->rightArrowView()->isHidden());
 
@@ -352,7 +369,8 @@ TEST_F(SubscriptionsViewControllerTest, EditingControlsSlideInAndRowsMakeRoomWhi
     auto table = list->tableView();
     TestDriver driver(window);
     auto cellAt = [&](int r) {
-        return std::dynamic_pointer_cast<SubscriptionTableViewCell>(table->cellForRowAtIndexPath(IndexPath::make(r, 1)));
+        return std::dynamic_pointer_cast<SubscriptionTableViewCell>(
+            table->cellForRowAtIndexPath(IndexPath::make(r, 1)));
     };
     auto shown = [&](const View& view) {
         auto values = animator->valuesOf(view);

@@ -24,12 +24,12 @@ const char* const kLookups =
 // callers name, and the object store makes its records by entity class. A by-name lookup anywhere else needs its
 // function added to kLookups.
 const std::set<std::string> kForwarders = {
-    "ScreenInputs.cpp",             // screenNamed
-    "OverviewCell.cpp",             // pushScreen
-    "QXContentAgent.cpp",           // moduleScreen
-    "QXMenuViewController.cpp",     // the host entries of addMenuItem
-    "QXIssueStepViewController.cpp",  // pushStep
-    "PackageDetailsViewController.cpp",   // its two pages, by the literal names beside the lookup
+    "ScreenInputs.cpp",                  // screenNamed
+    "OverviewCell.cpp",                  // pushScreen
+    "QXContentAgent.cpp",                // moduleScreen
+    "QXMenuViewController.cpp",          // the host entries of addMenuItem
+    "QXIssueStepViewController.cpp",     // pushStep
+    "PackageDetailsViewController.cpp",  // its two pages, by the literal names beside the lookup
 };
 
 // Screens that other work is building: the code already opens them, and the program gains them when they land.
@@ -69,8 +69,8 @@ std::optional<std::string> constantIn(const std::string& text, const std::string
 // Every class name the code asks the registry for, with where it is asked; names found through constants are
 // resolved in the class's header (Class::kName) or in the asking file and its header (kName).
 struct Lookups {
-    std::map<std::string, std::string> names;     // class name -> first file asking for it
-    std::vector<std::string> unresolved;          // constants or variables the scan could not follow
+    std::map<std::string, std::string> names;  // class name -> first file asking for it
+    std::vector<std::string> unresolved;       // constants or variables the scan could not follow
 };
 
 Lookups scan(const fs::path& root) {
@@ -80,7 +80,8 @@ Lookups scan(const fs::path& root) {
     for (auto& source : all) byFile[source.path.filename().string()] = &source;
     const std::regex literal(std::string(kLookups) + R"re(\(\s*"(\w+)")re");
     const std::regex constant(std::string(kLookups) + R"re(\(\s*((?:\w+::)*)(k\w+)\s*[,)])re");
-    const std::regex variable(R"re((?:ClassRegistry::shared\(\)|\bregistry|\bclasses)\.create\(\s*((?!k[A-Z])[a-z]\w*)\s*\))re");
+    const std::regex variable(
+        R"re((?:ClassRegistry::shared\(\)|\bregistry|\bclasses)\.create\(\s*((?!k[A-Z])[a-z]\w*)\s*\))re");
     for (auto& source : all) {
         const std::string file = source.path.filename().string();
         const std::string where = source.path.lexically_relative(root).string();
@@ -93,7 +94,8 @@ Lookups scan(const fs::path& root) {
             if (!owner.empty()) {
                 owner = owner.substr(0, owner.size() - 2);
                 if (auto at = owner.rfind("::"); at != std::string::npos) owner = owner.substr(at + 2);
-                if (auto header = byFile.find(owner + ".h"); header != byFile.end()) value = constantIn(header->second->text, name);
+                if (auto header = byFile.find(owner + ".h"); header != byFile.end())
+                    value = constantIn(header->second->text, name);
             } else {
                 value = constantIn(source.text, name);
                 if (!value)
@@ -101,7 +103,8 @@ Lookups scan(const fs::path& root) {
                         value = constantIn(header->second->text, name);
             }
             if (value) found.names.emplace(*value, where);
-            else found.unresolved.push_back(where + ": " + (*it)[0].str());
+            else
+                found.unresolved.push_back(where + ": " + (*it)[0].str());
         }
         if (!kForwarders.count(file))
             for (std::sregex_iterator it(source.text.begin(), source.text.end(), variable), end; it != end; ++it)
@@ -123,8 +126,10 @@ const std::vector<Idiom>& otherIdioms() {
     static const std::vector<Idiom> idioms = {
         {"a call to ClassRegistry::registerClass", "registerClass", std::regex(R"(\bregisterClass\s*[<(])")},
         {"a call to InterfaceFile::registerFile", "registerFile", std::regex(R"(\bregisterFile\s*\()")},
-        {"a registration function", "egister", std::regex(R"(\bstatic\s+void\s+(?:register|ensureRegistered)\w*\s*\()")},
-        {"a registration helper", "egister", std::regex(R"(\b(?:ensureRegistered|registerAll|registerIfMissing|registerOnce)\s*\()")},
+        {"a registration function", "egister",
+         std::regex(R"(\bstatic\s+void\s+(?:register|ensureRegistered)\w*\s*\()")},
+        {"a registration helper", "egister",
+         std::regex(R"(\b(?:ensureRegistered|registerAll|registerIfMissing|registerOnce)\s*\()")},
         {"a flag set by registering", "true)", std::regex(R"(\bconst\s+bool\s+\w+\s*=\s*\([^;]*,\s*true\s*\))")},
     };
     return idioms;
@@ -134,7 +139,8 @@ std::vector<std::string> idiomFaults(const fs::path& root) {
     std::vector<std::string> faults;
     const std::regex registration(R"((ClassRegistration<\s*(\w+)\s*>|InterfaceFileRegistration\b))");
     const std::regex namedThroughClass(R"(InterfaceFileRegistration\s+\w+\s*\(\s*[^,]+,\s*(\w+)::k\w+)");
-    const std::regex registeredName(R"((ClassRegistration<\s*\w+\s*>|InterfaceFileRegistration)\s+\w+\s*\(\s*([^,)]+(?:,\s*[^,)]+)?))");
+    const std::regex registeredName(
+        R"((ClassRegistration<\s*\w+\s*>|InterfaceFileRegistration)\s+\w+\s*\(\s*([^,)]+(?:,\s*[^,)]+)?))");
     std::map<std::string, std::string> registered;  // kind and name as written -> where
     for (auto& source : sources(root)) {
         const std::string where = source.path.lexically_relative(root).string();
@@ -146,7 +152,7 @@ std::vector<std::string> idiomFaults(const fs::path& root) {
         for (std::string line; std::getline(lines, line);) {
             std::smatch match;
             if (line.find("Registration") == std::string::npos) continue;
-            // A registration wrapped over lines is read as one line, up to its end.
+            // A registration the formatter wrapped is read as one line, up to its end.
             for (std::string next; line.find(';') == std::string::npos && std::getline(lines, next);)
                 line += " " + next.substr(std::min(next.find_first_not_of(' '), next.size()));
             if (!std::regex_search(line, match, registration)) continue;
@@ -197,7 +203,8 @@ TEST_F(ClassRegistryLookupTest, TheIdiomCheckRefusesEveryOtherWayToRegister) {
         {"Foo.cpp", "void Foo::make() { platform::ClassRegistry::shared().registerClass<Foo>(kClassName); }\n", true},
         {"Foo.cpp", "void Foo::make() { platform::InterfaceFile::registerFile(\"\", kNibName, buildFoo); }\n", true},
         {"Foo.cpp", "[[maybe_unused]] const bool registered = (Foo::setUp(), true);\n", true},
-        {"Foo.cpp", "std::shared_ptr<Foo> Foo::create() {\n    FooFiles::ensureRegistered();\n    return nullptr;\n}\n", true},
+        {"Foo.cpp", "std::shared_ptr<Foo> Foo::create() {\n    FooFiles::ensureRegistered();\n    return nullptr;\n}\n",
+         true},
     };
     for (auto& c : cases) {
         const fs::path root = home() / "sources";
@@ -224,7 +231,8 @@ TEST_F(ClassRegistryLookupTest, EveryClassTheCodeOpensByNameIsRegisteredInThePro
             EXPECT_FALSE(registry.isRegistered(name)) << name << " is registered now: take it off kBeingBuilt";
             continue;
         }
-        EXPECT_TRUE(registry.isRegistered(name)) << where << " opens \"" << name << "\", which the program does not register";
+        EXPECT_TRUE(registry.isRegistered(name))
+            << where << " opens \"" << name << "\", which the program does not register";
         if (!registry.isRegistered(name)) continue;
         auto made = registry.create(name);
         ASSERT_TRUE(made) << name;

@@ -17,21 +17,14 @@ namespace {
 // Each group's level; a group may include the groups of a lower level (and itself), never one of its own
 // level or above. Groups of one level are independent of each other.
 const std::map<std::string, int> kLevels = {
-    {"platform/foundation", 0},
-    {"platform/store", 1}, {"platform/xml", 1}, {"platform/net", 1}, {"platform/graphics", 1},
-    {"platform/ui", 2},
-    {"platform/widgets", 3}, {"platform/services", 3}, {"platform/display", 3},
-    {"sandbox/server", 1}, {"sandbox/operator", 2},
-    {"data", 4},
-    {"framework/core", 4}, {"framework/store", 4},
-    {"framework/webservice", 5}, {"framework/ui", 5},
-    {"framework/navigation", 6},
-    {"framework/feedback", 7}, {"framework/support", 7},
-    {"framework/speedtest", 8},
-    {"app/look", 9},
-    {"app/screenbase", 10},
-    {"app/overview", 11},
-    {"app/account", 12},
+    {"platform/foundation", 0}, {"platform/store", 1},       {"platform/xml", 1},
+    {"platform/net", 1},        {"platform/graphics", 1},    {"platform/ui", 2},
+    {"platform/widgets", 3},    {"platform/services", 3},    {"platform/display", 3},
+    {"sandbox/server", 1},      {"sandbox/operator", 2},     {"data", 4},
+    {"framework/core", 4},      {"framework/store", 4},      {"framework/webservice", 5},
+    {"framework/ui", 5},        {"framework/navigation", 6}, {"framework/feedback", 7},
+    {"framework/support", 7},   {"framework/speedtest", 8},  {"app/look", 9},
+    {"app/screenbase", 10},     {"app/overview", 11},        {"app/account", 12},
     {"app/shell", 13},
 };
 

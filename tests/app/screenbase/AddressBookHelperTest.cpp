@@ -52,25 +52,29 @@ TEST_F(AddressBookHelperTest, MatchingIgnoresSeparatorsAndFindsTheNumberInside) 
     const std::vector<Contact> contacts = {
         person("Anne", "", {"+45 (20) 00-00.01"}),
         person("Bo", "", {"33/12 34 56", "+45 20 00 00 01"}),
-        person("Carl", "", {"1234\xC2\xA0" "5678"}),
+        person("Carl", "",
+               {"1234\xC2\xA0"
+                "5678"}),
     };
     struct Case {
         const char* number;
         const char* expected;  // first name, or "" for none
     };
     const Case cases[] = {
-        {"20000001", "Anne"},         // national number inside the contact's prefixed one
-        {"+4520000001", "Anne"},      // the plus sign must be there too, and it is
-        {"0045 20000001", ""},        // a prefix the contact does not have
-        {"0000", "Anne"},             // digits in the middle of a longer number
-        {"33 12 34 56", "Bo"},        // second phone of a contact; grouping ignored
+        {"20000001", "Anne"},     // national number inside the contact's prefixed one
+        {"+4520000001", "Anne"},  // the plus sign must be there too, and it is
+        {"0045 20000001", ""},    // a prefix the contact does not have
+        {"0000", "Anne"},         // digits in the middle of a longer number
+        {"33 12 34 56", "Bo"},    // second phone of a contact; grouping ignored
         {"(33) 12-34/56", "Bo"},
-        {"12345678", "Carl"},         // no-break space removed on the contact's side
-        {"1234\xC2\xA0" "5678", "Carl"},
-        {"+33123456", ""},            // a plus sign that the contact's number lacks
+        {"12345678", "Carl"},  // no-break space removed on the contact's side
+        {"1234\xC2\xA0"
+         "5678",
+         "Carl"},
+        {"+33123456", ""},  // a plus sign that the contact's number lacks
         {"9999", ""},
-        {"", ""},                     // empty: no one
-        {" - ( ) / . ", ""},          // separators only: no one
+        {"", ""},             // empty: no one
+        {" - ( ) / . ", ""},  // separators only: no one
     };
     for (const auto& c : cases) {
         auto* found = AddressBookHelper::findContactInContacts(contacts, c.number);
@@ -134,7 +138,8 @@ TEST_F(AddressBookHelperTest, PhotosFromTheAddressBookOrTheCache) {
     AddressBookHelper::cacheImage(cached, "22222222");
     AddressBookHelper::cacheImage(Image::create(2, 2), "22222222");  // an entry stays
     std::shared_ptr<Image> answered;
-    AddressBookHelper::imageFromContactsForPhoneNumber("22222222", [&](std::shared_ptr<Image> image) { answered = image; });
+    AddressBookHelper::imageFromContactsForPhoneNumber("22222222",
+                                                       [&](std::shared_ptr<Image> image) { answered = image; });
     EXPECT_EQ(answered, cached);
     EXPECT_FALSE(AddressBookHelper::existsCachedValueForPhoneNumber("22 22 22 22"));
 }

@@ -110,7 +110,8 @@ TEST_F(ContentCellTest, BadgesShowUnreadLinksAndFeedStories) {
     storage()->addReadedNews(StringHash::hash("https://x.example/s1"));  // the story's link, line breaks removed
     EXPECT_EQ(row("Story")->badgeValue(), "");
     EXPECT_EQ(row("Feed")->badgeValue(), "2");  // at once, from the stories read last
-    for (auto story : {"https://x.example/s2", "https://x.example/s3"}) storage()->addReadedNews(StringHash::hash(story));
+    for (auto story : {"https://x.example/s2", "https://x.example/s3"})
+        storage()->addReadedNews(StringHash::hash(story));
     EXPECT_EQ(settledRow("Feed")->badgeValue(), "");
 
     // An unreadable feed counts nothing.
@@ -129,11 +130,15 @@ public:
 // Tapping feed A while the page counts both feeds: the list shows A's stories, also after the holder has
 // disappeared and counted again.
 TEST_F(ContentCellTest, FeedCountsLeaveTheOpenedFeedListAlone) {
-    server.script("GET", "/other", sandbox::SandboxReply::text(
-        R"(<rss><channel><item><title>Other</title><link>https://x.example/o1</link></item></channel></rss>)"));
+    server.script(
+        "GET", "/other",
+        sandbox::SandboxReply::text(
+            R"(<rss><channel><item><title>Other</title><link>https://x.example/o1</link></item></channel></rss>)"));
     import(R"(<content><locations><location page="feeds" position="top" title="">
-      <link><type>feed</type><title>A</title><priority>news</priority><feedUrl>)" + server.url("/feed") + R"(</feedUrl></link>
-      <link><type>feed</type><title>B</title><priority>news</priority><feedUrl>)" + server.url("/other") + R"(</feedUrl></link>
+      <link><type>feed</type><title>A</title><priority>news</priority><feedUrl>)" +
+           server.url("/feed") + R"(</feedUrl></link>
+      <link><type>feed</type><title>B</title><priority>news</priority><feedUrl>)" +
+           server.url("/other") + R"(</feedUrl></link>
       </location></locations></content>)");
     auto holder = std::make_shared<BadgeHolder>();
     auto navigation = show(holder);
@@ -227,7 +232,8 @@ TEST_F(ContentCellTest, ASelectedRowActsOnceThroughTableReloads) {
     auto table = holder->tableView();
     std::optional<IndexPath> outside;
     for (int row = 0; row < table->numberOfRowsInSection(0); ++row)
-        if (auto cell = table->cellForRowAtIndexPath(IndexPath::make(row, 0)); cell && cell->textLabel()->text() == "Outside")
+        if (auto cell = table->cellForRowAtIndexPath(IndexPath::make(row, 0));
+            cell && cell->textLabel()->text() == "Outside")
             outside = IndexPath::make(row, 0);
     ASSERT_TRUE(outside);
     TestDriver driver;

@@ -112,7 +112,8 @@ TEST_F(DynamicContentHolderTest, SectionRowsAreSortedAndFilteredPerSubscription)
 }
 
 TEST_F(DynamicContentHolderTest, ContentUpdatesReloadOnlyHoldersMadeByAnInterfaceFile) {
-    InterfaceFile::registerFile("", "FileHolder", [](InterfaceBuilder& file) { file.addTopLevel(file.make<SectionsHolder>()); });
+    InterfaceFile::registerFile("", "FileHolder",
+                                [](InterfaceBuilder& file) { file.addTopLevel(file.make<SectionsHolder>()); });
     auto fromFile = InterfaceFile::loadFirst<SectionsHolder>("FileHolder");
     ASSERT_TRUE(fromFile);
     auto inCode = std::make_shared<SectionsHolder>();

@@ -98,7 +98,8 @@ protected:
                     EXPECT_TRUE(ink) << "a bar button picture without ink";
                     if (ink) measure("menu button", *button, *ink);
                 } else {
-                    measure("button \"" + button->currentTitle() + "\"", *button->titleLabel(), button->titleLabel()->textColor());
+                    measure("button \"" + button->currentTitle() + "\"", *button->titleLabel(),
+                            button->titleLabel()->textColor());
                 }
             }
         }
@@ -156,7 +157,8 @@ TEST_P(BrandLookTest, ScreensPushedFromTheOverviewHaveTheBarOfTheScreensOpenedFr
     advance(1);  // the overview's own pushes (the log-in screen of an empty store) have settled
     runUntilIdle();
     // The intro guide some brands show at the start goes, so that the host navigation is on screen.
-    for (auto shown = Application::shared()->keyWindow()->rootViewController(); shown && shown->presentedViewController();) {
+    for (auto shown = Application::shared()->keyWindow()->rootViewController();
+         shown && shown->presentedViewController();) {
         shown->dismissViewControllerAnimated(false);
         runUntilIdle();
     }
@@ -168,7 +170,8 @@ TEST_P(BrandLookTest, ScreensPushedFromTheOverviewHaveTheBarOfTheScreensOpenedFr
     runUntilIdle();
     ASSERT_EQ(host->topViewController(), screen);
     ASSERT_EQ(screen->appearanceState(), AppearanceState::Appeared);
-    EXPECT_EQ(bar->backgroundImageForBarMetrics(BarMetrics::Default), menuBar->backgroundImageForBarMetrics(BarMetrics::Default));
+    EXPECT_EQ(bar->backgroundImageForBarMetrics(BarMetrics::Default),
+              menuBar->backgroundImageForBarMetrics(BarMetrics::Default));
     EXPECT_EQ(bar->titleTextAttributes().foregroundColor, menuBar->titleTextAttributes().foregroundColor);
     EXPECT_EQ(bar->tintColor(), menuBar->tintColor());
 
@@ -178,7 +181,8 @@ TEST_P(BrandLookTest, ScreensPushedFromTheOverviewHaveTheBarOfTheScreensOpenedFr
     advance(1);
     runUntilIdle();
     const bool logIn = host->topViewController() != overview;
-    EXPECT_EQ(bar->backgroundImageForBarMetrics(BarMetrics::Default), Image::named(logIn ? "Navbar_with_logo" : "Navbar_background"));
+    EXPECT_EQ(bar->backgroundImageForBarMetrics(BarMetrics::Default),
+              Image::named(logIn ? "Navbar_with_logo" : "Navbar_background"));
 }
 
 TEST_P(BrandLookTest, FrameworkBarsShowTitlesMenuAndBackButtonsReadably) {
@@ -222,7 +226,8 @@ TEST_F(BrandPicturesTest, BrandsOfDifferentColoursHaveDifferentBars) {
         ASSERT_TRUE(images);
         auto laid = images->pathForResource("navbar_header", "png");
         ASSERT_TRUE(laid);
-        EXPECT_TRUE(std::filesystem::equivalent(*laid, brandFolder / "QuarvoBundle.bundle/Images~iOS7.bundle/navbar_header.png"));
+        EXPECT_TRUE(std::filesystem::equivalent(*laid, brandFolder /
+                                                           "QuarvoBundle.bundle/Images~iOS7.bundle/navbar_header.png"));
         EXPECT_FALSE(bundle->pathForResource("brand", "plist"));
         for (const char* name : {"app_top_bar.png", "QuarvoBundle.bundle/Images~iOS7.bundle/navbar_header.png"}) {
             auto path = bundle->pathForImageNamed(name);
@@ -231,7 +236,8 @@ TEST_F(BrandPicturesTest, BrandsOfDifferentColoursHaveDifferentBars) {
             ASSERT_TRUE(picture);
             auto pixel = picture->pixelAt(160, 10);
             const std::string ground = std::string(name) + " " + std::to_string(int(pixel.red * 255)) + "," +
-                                       std::to_string(int(pixel.green * 255)) + "," + std::to_string(int(pixel.blue * 255));
+                                       std::to_string(int(pixel.green * 255)) + "," +
+                                       std::to_string(int(pixel.blue * 255));
             groundsByTint[tint].insert(ground);
             grounds.insert(ground);
         }

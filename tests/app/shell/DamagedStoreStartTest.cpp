@@ -73,8 +73,7 @@ void writeEarlierRunAgainst(const std::string& base) {
     accepted->setValue("download_speed_kbps", 12345.0);
     accepted->setValue("issue_type", std::string("data_speed"));
     ASSERT_TRUE(framework->save());
-    for (int i = 0; i < 400; ++i)
-        framework->insertNewObject("QXLink")->setValue("title", std::string(400, 'l'));
+    for (int i = 0; i < 400; ++i) framework->insertNewObject("QXLink")->setValue("title", std::string(400, 'l'));
     ASSERT_TRUE(framework->save());
     SecretStore::synchronize();
     SharedInstances::resetAll();  // the process ends: the stores close
@@ -170,17 +169,17 @@ TEST_P(DamagedStoreKindsTest, ComesUpSaysSoKeepsWhatCanBeReadAndLogsInAgain) {
     EXPECT_EQ(storage->checkNews(42), c.deviceRecordsReadable) << "the same person: the read marks stay";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, DamagedStoreKindsTest,
-    ::testing::Values(Damage{"BrokenHeader", [](std::string& b) { scrambleStoreBytes(b, 0, 100); }, true},
-                      Damage{"CutInHalf", [](std::string& b) { b.resize(b.size() / 2); }, true},
-                      Damage{"PagesInTheMiddle",
-                             [](std::string& b) {
-                                 for (size_t at : {b.size() / 2, b.size() * 3 / 4})
-                                     scrambleStoreBytes(b, at / 4096 * 4096, 4096);
-                             },
-                             true}),
-    [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, DamagedStoreKindsTest,
+                         ::testing::Values(Damage{"BrokenHeader", [](std::string& b) { scrambleStoreBytes(b, 0, 100); },
+                                                  true},
+                                           Damage{"CutInHalf", [](std::string& b) { b.resize(b.size() / 2); }, true},
+                                           Damage{"PagesInTheMiddle",
+                                                  [](std::string& b) {
+                                                      for (size_t at : {b.size() / 2, b.size() * 3 / 4})
+                                                          scrambleStoreBytes(b, at / 4096 * 4096, 4096);
+                                                  },
+                                                  true}),
+                         [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
 
 TEST_F(DamagedStoreStartTest, WithoutAKeptPasswordThePersonIsAskedToLogIn) {
     writeEarlierRun();
@@ -195,24 +194,24 @@ TEST_F(DamagedStoreStartTest, WithoutAKeptPasswordThePersonIsAskedToLogIn) {
     ASSERT_EQ(driver.alerts().size(), 1u);
     EXPECT_EQ(driver.topAlert()->message(), localizedString("STORE_RESET_LOG_IN"));
     EXPECT_TRUE(fs::exists(documents() / "AppDB.sqlite.damaged"));
-    EXPECT_EQ(NSManagedObjectContext_QXUtils::quarvoSharedContext()
-                  ->persistentStoreCoordinator()
-                  ->replacedFile()
-                  .has_value(),
-              false)
+    EXPECT_EQ(
+        NSManagedObjectContext_QXUtils::quarvoSharedContext()->persistentStoreCoordinator()->replacedFile().has_value(),
+        false)
         << "the sound store is used as it is";
     EXPECT_EQ(QXMarkTheSpotServerManager::heldReportCount(), static_cast<std::size_t>(kHeldReportCount));
     driver.tapAlertButton(localizedString("OK"));
-    EXPECT_TRUE(runUntil([] { return RunLoop::main().pendingTaskCount() == 0 &&
-                                     NetworkSession::shared()->activeTransferCount() == 0; }, 30));
+    EXPECT_TRUE(runUntil(
+        [] { return RunLoop::main().pendingTaskCount() == 0 && NetworkSession::shared()->activeTransferCount() == 0; },
+        30));
     EXPECT_TRUE(EntitiesAggregator::shared()->subscriptions().empty()) << "nobody is logged in without a password";
 
     // Told once: a later start has nothing to say.
     SharedInstances::resetAll();
     launch();
     EXPECT_TRUE(TestDriver().alerts().empty());
-    EXPECT_TRUE(runUntil([] { return RunLoop::main().pendingTaskCount() == 0 &&
-                                     NetworkSession::shared()->activeTransferCount() == 0; }, 30));
+    EXPECT_TRUE(runUntil(
+        [] { return RunLoop::main().pendingTaskCount() == 0 && NetworkSession::shared()->activeTransferCount() == 0; },
+        30));
 }
 
 // Lost without damage to read: a secrets file that does not read as secrets (the kept password and the session go
@@ -229,7 +228,8 @@ TEST_F(DamagedStoreStartTest, ADamagedSecretsFileOrAnEmptiedStoreIsToldOnce) {
          "STORE_RESET_LOG_IN"},
         {"emptied store",
          [] {
-             for (const char* suffix : {"-wal", "-shm"}) fs::remove(documents() / (std::string("AppDB.sqlite") + suffix));
+             for (const char* suffix : {"-wal", "-shm"})
+                 fs::remove(documents() / (std::string("AppDB.sqlite") + suffix));
              std::ofstream(documents() / "AppDB.sqlite", std::ios::trunc);
          },
          "STORE_RESET_RELOADING"},
@@ -243,15 +243,21 @@ TEST_F(DamagedStoreStartTest, ADamagedSecretsFileOrAnEmptiedStoreIsToldOnce) {
         ASSERT_EQ(driver.alerts().size(), 1u);
         EXPECT_EQ(driver.topAlert()->message(), localizedString(c.message));
         driver.tapAlertButton(localizedString("OK"));
-        EXPECT_TRUE(runUntil([] { return RunLoop::main().pendingTaskCount() == 0 &&
-                                         NetworkSession::shared()->activeTransferCount() == 0; }, 30));
+        EXPECT_TRUE(runUntil(
+            [] {
+                return RunLoop::main().pendingTaskCount() == 0 && NetworkSession::shared()->activeTransferCount() == 0;
+            },
+            30));
         // Told once: a later start has nothing to say.
         SecretStore::synchronize();
         SharedInstances::resetAll();
         launch();
         EXPECT_TRUE(TestDriver().alerts().empty());
-        EXPECT_TRUE(runUntil([] { return RunLoop::main().pendingTaskCount() == 0 &&
-                                         NetworkSession::shared()->activeTransferCount() == 0; }, 30));
+        EXPECT_TRUE(runUntil(
+            [] {
+                return RunLoop::main().pendingTaskCount() == 0 && NetworkSession::shared()->activeTransferCount() == 0;
+            },
+            30));
         SharedInstances::resetAll();
         fs::remove_all(documents());
         fs::remove(Paths::privateFolder() / SecretStore::kFileName);
@@ -271,15 +277,16 @@ protected:
             auto file = Paths::documents() / name;
             auto bytes = readFile(file).value_or("");
             ASSERT_GT(bytes.size(), 100u * 1024) << file;
-            for (size_t at : {bytes.size() / 2, bytes.size() * 3 / 4}) scrambleStoreBytes(bytes, at / 4096 * 4096, 4096);
+            for (size_t at : {bytes.size() / 2, bytes.size() * 3 / 4})
+                scrambleStoreBytes(bytes, at / 4096 * 4096, 4096);
             std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
         }
     }
 
     pid_t start(const std::string& logName) {
         int log = open((home() / logName).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        pid_t pid = spawn({(buildDir() / "app/selfservice").string(), "--brand", "Varko", "--home", home().string()},
-                          log, log);
+        pid_t pid =
+            spawn({(buildDir() / "app/selfservice").string(), "--brand", "Varko", "--home", home().string()}, log, log);
         close(log);
         return pid;
     }

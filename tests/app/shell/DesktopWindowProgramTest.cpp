@@ -138,12 +138,14 @@ protected:
     std::optional<platform::Value> waitForReport(const std::function<bool(const platform::Value&)>& condition,
                                                  double seconds = 60) {
         std::optional<platform::Value> found;
-        runUntil([&] {
-            if (exited()) return true;
-            auto r = report();
-            if (r && condition(*r)) found = r;
-            return found.has_value();
-        }, seconds);
+        runUntil(
+            [&] {
+                if (exited()) return true;
+                auto r = report();
+                if (r && condition(*r)) found = r;
+                return found.has_value();
+            },
+            seconds);
         return found;
     }
 
@@ -217,8 +219,9 @@ protected:
                     while (mask && !(mask & 1)) mask >>= 1, ++shift;
                     return uint32_t((pixel >> shift) & mask);
                 };
-                reinterpret_cast<uint32_t*>(data + y * stride)[x] =
-                    0xff000000u | channel(image->red_mask) << 16 | channel(image->green_mask) << 8 | channel(image->blue_mask);
+                reinterpret_cast<uint32_t*>(data + y * stride)[x] = 0xff000000u | channel(image->red_mask) << 16 |
+                                                                    channel(image->green_mask) << 8 |
+                                                                    channel(image->blue_mask);
             }
         cairo_surface_mark_dirty(surface);
         XDestroyImage(image);
@@ -241,13 +244,15 @@ protected:
         setenv("ASAN_OPTIONS", (savedSanitizer + (savedSanitizer.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
         int logFd = open((home() / "app.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         app_ = spawn({"xvfb-run", "--auto-servernum", "--server-args=-screen 0 1024x1280x24", "sh", "-c",
-                      "printf '%s\\n%s\\n%s\\n' \"$DISPLAY\" \"$XAUTHORITY\" $$ > \"$0.part\" && mv \"$0.part\" \"$0\" && exec \"$@\"",
+                      "printf '%s\\n%s\\n%s\\n' \"$DISPLAY\" \"$XAUTHORITY\" $$ > \"$0.part\" && mv \"$0.part\" \"$0\" "
+                      "&& exec \"$@\"",
                       displayFile.string(), (buildDir() / "app/selfservice").string(), "--brand", "Varko", "--home",
                       data.string(), "--server", base, "--window", "--scale", "2", "--window-report", reportPath},
                      logFd, logFd);
         close(logFd);
         if (sanitizer) setenv("ASAN_OPTIONS", savedSanitizer.c_str(), 1);
-        else unsetenv("ASAN_OPTIONS");
+        else
+            unsetenv("ASAN_OPTIONS");
         ASSERT_GT(app_, 0);
 
         ASSERT_TRUE(runUntil([&] { return exited() || fs::exists(displayFile); }, 60)) << log();
@@ -282,9 +287,12 @@ protected:
         click(loginScreen, "password");
         type("demo-owner-1");
         click(loginScreen, "login");
-        auto overview = waitForReport([](const platform::Value& r) {
-            return r.value("screen", "") == "OverviewViewController" && r["alerts"].empty() && !r.value("animating", true);
-        }, 90);
+        auto overview = waitForReport(
+            [](const platform::Value& r) {
+                return r.value("screen", "") == "OverviewViewController" && r["alerts"].empty() &&
+                       !r.value("animating", true);
+            },
+            90);
         EXPECT_TRUE(overview) << (report() ? report()->dump(2) : std::string("no report")) << "\n" << log();
         return overview;
     }
@@ -299,9 +307,11 @@ protected:
         // (A click that comes while the window is still being mapped may go nowhere: a person clicks again.)
         for (int attempt = 0; attempt < 3 && loginScreen->at("views").contains("closeGuide"); ++attempt) {
             click(*loginScreen, "closeGuide");
-            auto next = waitForReport([](const platform::Value& r) {
-                return !r["views"].contains("closeGuide") && r["views"].contains("username") && r["alerts"].empty();
-            }, 20);
+            auto next = waitForReport(
+                [](const platform::Value& r) {
+                    return !r["views"].contains("closeGuide") && r["views"].contains("username") && r["alerts"].empty();
+                },
+                20);
             if (next) loginScreen = next;
         }
         EXPECT_FALSE(loginScreen->at("views").contains("closeGuide")) << log();
@@ -317,12 +327,15 @@ protected:
         window_ = 0;
         ASSERT_EQ(kill(application_, SIGTERM), 0);
         int status = 0;
-        ASSERT_TRUE(runUntil([&] {
-            if (waitpid(app_, &status, WNOHANG) != app_) return false;
-            reaped(app_);
-            app_ = -1;
-            return true;
-        }, 60)) << log();
+        ASSERT_TRUE(runUntil(
+            [&] {
+                if (waitpid(app_, &status, WNOHANG) != app_) return false;
+                reaped(app_);
+                app_ = -1;
+                return true;
+            },
+            60))
+            << log();
         EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << log();
     }
 
@@ -340,7 +353,8 @@ protected:
         XFlush(display_);
     }
     void clickFrame(const platform::Value& frame) {
-        clickAt(frame[0].get<double>() + frame[2].get<double>() / 2, frame[1].get<double>() + frame[3].get<double>() / 2);
+        clickAt(frame[0].get<double>() + frame[2].get<double>() / 2,
+                frame[1].get<double>() + frame[3].get<double>() / 2);
     }
     void pressKey(KeySym symbol) {
         const KeyCode code = XKeysymToKeycode(display_, symbol);
@@ -427,13 +441,16 @@ size_t differingPixels(const platform::Image& a, const platform::Image& b, std::
     cairo_surface_flush(sb);
     size_t count = 0;
     for (int y = 0; y < a.pixelHeight(); ++y) {
-        auto* ra = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(sa) + y * cairo_image_surface_get_stride(sa));
-        auto* rb = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(sb) + y * cairo_image_surface_get_stride(sb));
+        auto* ra = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(sa) +
+                                                     y * cairo_image_surface_get_stride(sa));
+        auto* rb = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(sb) +
+                                                     y * cairo_image_surface_get_stride(sb));
         for (int x = 0; x < a.pixelWidth(); ++x)
             for (int shift : {0, 8, 16})
                 if (std::abs(int((ra[x] >> shift) & 0xff) - int((rb[x] >> shift) & 0xff)) > 2) {
                     ++count;
-                    minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+                    minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y),
+                    maxY = std::max(maxY, y);
                     break;
                 }
     }
@@ -474,8 +491,8 @@ TEST_F(DesktopWindowProgramTest, APersonLogsInWithMouseAndKeysAndTheWindowShowsT
         compared = true;
         if (differing > 0) {
             shown->writePng(home() / "shown.png");
-            ADD_FAILURE() << differing << " pixels differ (" << where << "); window " << (home() / "shown.png") << ", renderer "
-                          << reportFile().string() << ".png";
+            ADD_FAILURE() << differing << " pixels differ (" << where << "); window " << (home() / "shown.png")
+                          << ", renderer " << reportFile().string() << ".png";
         }
     }
     EXPECT_TRUE(compared) << "the window did not stand still";
@@ -498,9 +515,9 @@ TEST_F(DesktopWindowProgramTest, WheelScrollingTheOverviewCollapsesItsHeaderAndK
         return std::nullopt;
     };
     // The saved-account note in the middle of the screen goes after a few seconds; the wheel is turned after.
-    overview = waitForReport([](const platform::Value& r) {
-        return !r["texts"].contains(kAccountAddedNote) && !r.value("animating", true);
-    }, 30);
+    overview = waitForReport(
+        [](const platform::Value& r) { return !r["texts"].contains(kAccountAddedNote) && !r.value("animating", true); },
+        30);
     ASSERT_TRUE(overview);
     auto open = headerInView(*overview);
     ASSERT_TRUE(open) << overview->dump(2);
@@ -515,12 +532,14 @@ TEST_F(DesktopWindowProgramTest, WheelScrollingTheOverviewCollapsesItsHeaderAndK
         runUntil([] { return false; }, 0.1);
     }
     std::optional<platform::Value> collapsed;
-    auto scrolled = waitForReport([&](const platform::Value& r) {
-        auto header = headerInView(r);
-        if (r.value("animating", true) || !header || (*header)[3].get<double>() != 60) return false;
-        collapsed = header;
-        return true;
-    }, 30);
+    auto scrolled = waitForReport(
+        [&](const platform::Value& r) {
+            auto header = headerInView(r);
+            if (r.value("animating", true) || !header || (*header)[3].get<double>() != 60) return false;
+            collapsed = header;
+            return true;
+        },
+        30);
     ASSERT_TRUE(scrolled) << (report() ? report()->dump(2) : std::string("no report")) << "\n" << log();
     EXPECT_EQ((*collapsed)[1].get<double>(), top) << "the header stays at the top of the page";
     auto rowsLaidOut = [&](const platform::Value& state) {
@@ -542,9 +561,11 @@ TEST_F(DesktopWindowProgramTest, WheelScrollingTheOverviewCollapsesItsHeaderAndK
         }
     }
     runUntil([] { return false; }, 1);
-    auto end = waitForReport([](const platform::Value& r) {
-        return !r.value("animating", true) && r["texts"].contains("Subscription details");
-    }, 30);
+    auto end = waitForReport(
+        [](const platform::Value& r) {
+            return !r.value("animating", true) && r["texts"].contains("Subscription details");
+        },
+        30);
     ASSERT_TRUE(end) << (report() ? report()->dump(2) : std::string("no report"));
     rowsLaidOut(*end);
     EXPECT_EQ(end->value("screen", ""), "OverviewViewController");
@@ -560,9 +581,9 @@ TEST_F(DesktopWindowProgramTest, DraggingAcrossTheOverviewTurnsItsPageAndDraggin
     ASSERT_NO_FATAL_FAILURE(launch(base, home() / "data"));
     auto overview = logIn();
     ASSERT_TRUE(overview);
-    overview = waitForReport([](const platform::Value& r) {
-        return !r["texts"].contains(kAccountAddedNote) && !r.value("animating", true);
-    }, 30);
+    overview = waitForReport(
+        [](const platform::Value& r) { return !r["texts"].contains(kAccountAddedNote) && !r.value("animating", true); },
+        30);
     ASSERT_TRUE(overview);
     // The page in view: the one whose header names its number ("020-000002 / ...") on screen.
     auto pageInView = [](const platform::Value& state) {
@@ -582,21 +603,20 @@ TEST_F(DesktopWindowProgramTest, DraggingAcrossTheOverviewTurnsItsPageAndDraggin
     EXPECT_GT(headerHeight(*overview), 60);
 
     dragFromTo(260, 380, 60, 386);
-    auto turned = waitForReport([&](const platform::Value& r) {
-        return !r.value("animating", true) && pageInView(r) == 2;
-    }, 30);
+    auto turned =
+        waitForReport([&](const platform::Value& r) { return !r.value("animating", true) && pageInView(r) == 2; }, 30);
     ASSERT_TRUE(turned) << (report() ? report()->dump(2) : std::string("no report")) << "\n" << log();
 
     dragFromTo(160, 460, 163, 300);
-    auto scrolled = waitForReport([&](const platform::Value& r) {
-        return !r.value("animating", true) && headerHeight(r) == 60;
-    }, 30);
+    auto scrolled =
+        waitForReport([&](const platform::Value& r) { return !r.value("animating", true) && headerHeight(r) == 60; },
+                      30);
     ASSERT_TRUE(scrolled) << (report() ? report()->dump(2) : std::string("no report"));
     // Dragged back down, the same page opens its header again.
     dragFromTo(160, 300, 158, 560);
-    auto back = waitForReport([&](const platform::Value& r) {
-        return !r.value("animating", true) && headerHeight(r) > 60;
-    }, 30);
+    auto back =
+        waitForReport([&](const platform::Value& r) { return !r.value("animating", true) && headerHeight(r) > 60; },
+                      30);
     ASSERT_TRUE(back) << (report() ? report()->dump(2) : std::string("no report"));
     EXPECT_EQ(pageInView(*back), 2) << "the page stayed in view";
     stop();
@@ -628,23 +648,27 @@ TEST_F(DesktopWindowProgramTest, TheSubscriptionListIsReorderedAndEditedWithTheM
         EXPECT_TRUE(from["views"].contains("menuButton")) << from.dump(2);
         if (!from["views"].contains("menuButton")) return std::nullopt;
         click(from, "menuButton");
-        auto menu = waitForReport([](const platform::Value& r) {
-            return r.value("screen", "") == "QXMenuViewController" && r["texts"].contains("Subscriptions") &&
-                   !r.value("animating", true);
-        }, 30);
+        auto menu = waitForReport(
+            [](const platform::Value& r) {
+                return r.value("screen", "") == "QXMenuViewController" && r["texts"].contains("Subscriptions") &&
+                       !r.value("animating", true);
+            },
+            30);
         EXPECT_TRUE(menu) << log();
         if (!menu) return std::nullopt;
         clickFrame((*menu)["texts"]["Subscriptions"]);
-        auto list = waitForReport([&](const platform::Value& r) {
-            return r.value("screen", "") == "SubscriptionsViewController" && !r.value("animating", true) &&
-                   rowOrder(r).size() == 3 && r["texts"].contains("Edit");
-        }, 30);
+        auto list = waitForReport(
+            [&](const platform::Value& r) {
+                return r.value("screen", "") == "SubscriptionsViewController" && !r.value("animating", true) &&
+                       rowOrder(r).size() == 3 && r["texts"].contains("Edit");
+            },
+            30);
         EXPECT_TRUE(list) << (report() ? report()->dump(2) : std::string("no report"));
         return list;
     };
     // The control of one kind on the row that shows `number`.
-    auto controlOfRow = [](const platform::Value& state, const std::string& kind, const std::string& number)
-        -> std::optional<platform::Value> {
+    auto controlOfRow = [](const platform::Value& state, const std::string& kind,
+                           const std::string& number) -> std::optional<platform::Value> {
         const double y = state["texts"][number][1].get<double>() + state["texts"][number][3].get<double>() / 2;
         for (auto& frame : framesNamed(state, kind))
             if (frame[1].get<double>() <= y && y < frame[1].get<double>() + frame[3].get<double>()) return frame;
@@ -655,9 +679,12 @@ TEST_F(DesktopWindowProgramTest, TheSubscriptionListIsReorderedAndEditedWithTheM
     ASSERT_TRUE(list);
     ASSERT_EQ(rowOrder(*list), numbers);
     clickFrame((*list)["texts"]["Edit"]);
-    auto editing = waitForReport([](const platform::Value& r) {
-        return r["texts"].contains("Done") && r["views"].contains("reorderControl#3") && !r.value("animating", true);
-    }, 30);
+    auto editing = waitForReport(
+        [](const platform::Value& r) {
+            return r["texts"].contains("Done") && r["views"].contains("reorderControl#3") &&
+                   !r.value("animating", true);
+        },
+        30);
     ASSERT_TRUE(editing) << (report() ? report()->dump(2) : std::string("no report"));
 
     // The last row's grip dragged to the top.
@@ -669,18 +696,20 @@ TEST_F(DesktopWindowProgramTest, TheSubscriptionListIsReorderedAndEditedWithTheM
         (*editing)["texts"]["020-000001"][1].get<double>() - (*editing)["texts"]["020-000003"][1].get<double>();
     dragFromTo(gx, gy, gx, gy + firstY);
     const std::vector<std::string> moved = {"020-000003", "020-000001", "020-000002"};
-    auto reordered = waitForReport([&](const platform::Value& r) {
-        return rowOrder(r) == moved && !r.value("animating", true);
-    }, 30);
+    auto reordered =
+        waitForReport([&](const platform::Value& r) { return rowOrder(r) == moved && !r.value("animating", true); },
+                      30);
     ASSERT_TRUE(reordered) << (report() ? report()->dump(2) : std::string("no report"));
     stop();
 
     // After a restart the list, and the overview's pages, keep that order.
     ASSERT_NO_FATAL_FAILURE(launch(base, data));
-    auto again = waitForReport([](const platform::Value& r) {
-        return r.value("screen", "") == "OverviewViewController" && r["alerts"].empty() && !r.value("animating", true) &&
-               r["views"].contains("menuButton");
-    }, 90);
+    auto again = waitForReport(
+        [](const platform::Value& r) {
+            return r.value("screen", "") == "OverviewViewController" && r["alerts"].empty() &&
+                   !r.value("animating", true) && r["views"].contains("menuButton");
+        },
+        90);
     ASSERT_TRUE(again) << (report() ? report()->dump(2) : std::string("no report")) << "\n" << log();
     ASSERT_TRUE(runUntil([&] { return findWindow(); }, 10));
     list = openList(*again);
@@ -689,9 +718,12 @@ TEST_F(DesktopWindowProgramTest, TheSubscriptionListIsReorderedAndEditedWithTheM
 
     // Edit, the delete circle of a row, its Delete button, then the confirmation's Remove.
     clickFrame((*list)["texts"]["Edit"]);
-    editing = waitForReport([](const platform::Value& r) {
-        return r["texts"].contains("Done") && r["views"].contains("editingControl#3") && !r.value("animating", true);
-    }, 30);
+    editing = waitForReport(
+        [](const platform::Value& r) {
+            return r["texts"].contains("Done") && r["views"].contains("editingControl#3") &&
+                   !r.value("animating", true);
+        },
+        30);
     ASSERT_TRUE(editing);
     auto circle = controlOfRow(*editing, "editingControl", "020-000002");
     ASSERT_TRUE(circle);
@@ -700,17 +732,22 @@ TEST_F(DesktopWindowProgramTest, TheSubscriptionListIsReorderedAndEditedWithTheM
     ASSERT_TRUE(confirming) << (report() ? report()->dump(2) : std::string("no report"));
     EXPECT_EQ(rowOrder(*confirming).size(), 3u) << "nothing is removed before the confirmation";
     clickFrame((*confirming)["texts"]["Delete"]);
-    auto alert = waitForReport([](const platform::Value& r) {
-        return r["texts"].contains("Remove subscription") && r["texts"].contains("Remove") && !r.value("animating", true);
-    }, 30);
+    auto alert = waitForReport(
+        [](const platform::Value& r) {
+            return r["texts"].contains("Remove subscription") && r["texts"].contains("Remove") &&
+                   !r.value("animating", true);
+        },
+        30);
     ASSERT_TRUE(alert) << (report() ? report()->dump(2) : std::string("no report"));
     EXPECT_EQ(rowOrder(*alert).size(), 3u);
     clickFrame((*alert)["texts"]["Remove"]);
     // The owner's account goes with its subscription: no rows are left, and the edit button goes.
-    auto removed = waitForReport([&](const platform::Value& r) {
-        return rowOrder(r).empty() && !r["texts"].contains("Remove subscription") && !r["texts"].contains("Done") &&
-               !r.value("animating", true);
-    }, 30);
+    auto removed = waitForReport(
+        [&](const platform::Value& r) {
+            return rowOrder(r).empty() && !r["texts"].contains("Remove subscription") && !r["texts"].contains("Done") &&
+                   !r.value("animating", true);
+        },
+        30);
     EXPECT_TRUE(removed) << (report() ? report()->dump(2) : std::string("no report"));
     stop();
 }
@@ -744,23 +781,31 @@ TEST_F(DesktopWindowProgramTest, TheFocusedFieldsCaretBlinksAfterTheTextAndEscap
 
     // The subscription list in editing mode, a row's delete, and the confirmation over it.
     click(*overview, "menuButton");
-    auto menu = waitForReport([](const platform::Value& r) {
-        return r.value("screen", "") == "QXMenuViewController" && r["texts"].contains("Subscriptions") &&
-               !r.value("animating", true);
-    }, 30);
+    auto menu = waitForReport(
+        [](const platform::Value& r) {
+            return r.value("screen", "") == "QXMenuViewController" && r["texts"].contains("Subscriptions") &&
+                   !r.value("animating", true);
+        },
+        30);
     ASSERT_TRUE(menu) << log();
     clickFrame((*menu)["texts"]["Subscriptions"]);
-    auto list = waitForReport([](const platform::Value& r) {
-        return r.value("screen", "") == "SubscriptionsViewController" && !r.value("animating", true) &&
-               r["texts"].contains("020-000002") && r["texts"].contains("Edit");
-    }, 30);
+    auto list = waitForReport(
+        [](const platform::Value& r) {
+            return r.value("screen", "") == "SubscriptionsViewController" && !r.value("animating", true) &&
+                   r["texts"].contains("020-000002") && r["texts"].contains("Edit");
+        },
+        30);
     ASSERT_TRUE(list) << (report() ? report()->dump(2) : std::string("no report"));
     clickFrame((*list)["texts"]["Edit"]);
-    auto editing = waitForReport([](const platform::Value& r) {
-        return r["texts"].contains("Done") && r["views"].contains("editingControl#3") && !r.value("animating", true);
-    }, 30);
+    auto editing = waitForReport(
+        [](const platform::Value& r) {
+            return r["texts"].contains("Done") && r["views"].contains("editingControl#3") &&
+                   !r.value("animating", true);
+        },
+        30);
     ASSERT_TRUE(editing);
-    const double rowY = (*editing)["texts"]["020-000002"][1].get<double>() + (*editing)["texts"]["020-000002"][3].get<double>() / 2;
+    const double rowY =
+        (*editing)["texts"]["020-000002"][1].get<double>() + (*editing)["texts"]["020-000002"][3].get<double>() / 2;
     std::optional<platform::Value> circle;
     for (auto& frame : framesNamed(*editing, "editingControl"))
         if (frame[1].get<double>() <= rowY && rowY < frame[1].get<double>() + frame[3].get<double>()) circle = frame;
@@ -769,26 +814,32 @@ TEST_F(DesktopWindowProgramTest, TheFocusedFieldsCaretBlinksAfterTheTextAndEscap
     auto confirming = waitForReport([](const platform::Value& r) { return r["texts"].contains("Delete"); }, 30);
     ASSERT_TRUE(confirming);
     clickFrame((*confirming)["texts"]["Delete"]);
-    auto alert = waitForReport([](const platform::Value& r) {
-        return r["texts"].contains("Remove subscription") && !r.value("animating", true);
-    }, 30);
+    auto alert = waitForReport(
+        [](const platform::Value& r) {
+            return r["texts"].contains("Remove subscription") && !r.value("animating", true);
+        },
+        30);
     ASSERT_TRUE(alert) << (report() ? report()->dump(2) : std::string("no report"));
 
     // Escape: the confirmation goes as its cancel would, the list stays with its rows and its editing.
     pressKey(XK_Escape);
-    auto cancelled = waitForReport([](const platform::Value& r) {
-        return !r["texts"].contains("Remove subscription") && !r.value("animating", true);
-    }, 30);
+    auto cancelled = waitForReport(
+        [](const platform::Value& r) {
+            return !r["texts"].contains("Remove subscription") && !r.value("animating", true);
+        },
+        30);
     ASSERT_TRUE(cancelled) << (report() ? report()->dump(2) : std::string("no report"));
     EXPECT_EQ(cancelled->value("screen", ""), "SubscriptionsViewController");
     EXPECT_TRUE((*cancelled)["texts"].contains("020-000002")) << "nothing was removed";
     // Clicks reach the screen again: Done ends the editing.
     ASSERT_TRUE((*cancelled)["texts"].contains("Done")) << cancelled->dump(2);
     clickFrame((*cancelled)["texts"]["Done"]);
-    auto done = waitForReport([](const platform::Value& r) {
-        return r.value("screen", "") == "SubscriptionsViewController" && r["texts"].contains("Edit") &&
-               !r.value("animating", true);
-    }, 30);
+    auto done = waitForReport(
+        [](const platform::Value& r) {
+            return r.value("screen", "") == "SubscriptionsViewController" && r["texts"].contains("Edit") &&
+                   !r.value("animating", true);
+        },
+        30);
     EXPECT_TRUE(done) << (report() ? report()->dump(2) : std::string("no report"));
     stop();
 }

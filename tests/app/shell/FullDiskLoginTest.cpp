@@ -46,7 +46,9 @@ protected:
         // What was stored before: the configuration that allows log-ins and a number of an earlier log-in.
         allowLogon();
         auto storage = DataStorage::sharedInstance();
-        storage->managedObjectContext()->insertNewObject<Subscription>(Subscription::kEntityName)->setMsisdn(std::string(kEarlier));
+        storage->managedObjectContext()
+            ->insertNewObject<Subscription>(Subscription::kEntityName)
+            ->setMsisdn(std::string(kEarlier));
         ASSERT_TRUE(storage->saveContext());
     }
     void logInOwner(TestDriver& driver) { logIn(driver, *pushLogin(), "4520000001", "demo-owner-1"); }

@@ -83,10 +83,12 @@ protected:
     // Until no transfer runs and every download has delivered (a finished transfer posts its outcome to the
     // main loop a moment after it stops counting as active).
     void settle() {
-        runUntil([] {
-            return NetworkSession::shared()->activeTransferCount() == 0 && RunLoop::main().pendingTaskCount() == 0 &&
-                   SimpleDM::downloadsUnderWay() == 0;
-        }, 30);
+        runUntil(
+            [] {
+                return NetworkSession::shared()->activeTransferCount() == 0 &&
+                       RunLoop::main().pendingTaskCount() == 0 && SimpleDM::downloadsUnderWay() == 0;
+            },
+            30);
         WorkQueue::global().waitUntilIdle();
         runUntilIdle();
     }
@@ -120,8 +122,10 @@ protected:
             {"compressed bomb", Value{{"contentType", contentType}, {"body", piece}, {"repeat", 256}, {"gzip", true}}},
             {"wrong types", Value{{"contentType", contentType}, {"body", wrongTypes}}},
             {"empty", Value{{"contentType", contentType}, {"body", ""}}},
-            {"slow trickle", Value{{"contentType", contentType}, {"body", valid + std::string(400, ' ')}, {"trickle", 0.05}}},
-            {"cross-origin redirect", Value{{"status", 307}, {"headers", Value{{"Location", elsewhere.url("/landing")}}}}},
+            {"slow trickle",
+             Value{{"contentType", contentType}, {"body", valid + std::string(400, ' ')}, {"trickle", 0.05}}},
+            {"cross-origin redirect",
+             Value{{"status", 307}, {"headers", Value{{"Location", elsewhere.url("/landing")}}}}},
         };
     }
 
@@ -225,19 +229,24 @@ TEST_F(HostileReplyTest, XmlFilesFailTheLoadAndKeepTheStoredSettingsAndContent) 
             const std::string what = std::string(file) + ", " + c.kind;
             serve("GET", file, c.route);
             // The other file of the pair is fine.
-            server.script("GET", std::string(file) == "/hostile/content.xml" ? "/hostile/configuration.xml" : "/hostile/content.xml",
+            server.script("GET",
+                          std::string(file) == "/hostile/content.xml" ? "/hostile/configuration.xml"
+                                                                      : "/hostile/content.xml",
                           sandbox::SandboxReply::text(std::string(file) == "/hostile/content.xml"
-                                                          ? "<configuration><application><allowLogon_iOS>true</allowLogon_iOS></application></configuration>"
+                                                          ? "<configuration><application><allowLogon_iOS>true</"
+                                                            "allowLogon_iOS></application></configuration>"
                                                           : "<content><locations/></content>")
                               .withHeader("Content-Type", "application/xml"));
             std::vector<Value> results;
             auto token = std::make_shared<int>(0);
-            storage->setReciver(token, [&](const Value& result, DataStorage::ReceiverCall) { results.push_back(result); });
+            storage->setReciver(token,
+                                [&](const Value& result, DataStorage::ReceiverCall) { results.push_back(result); });
             delegate->showWaitViewWithText("LOAD_WAIT");
             storage->loadConfigurationAndContent();
             auto told = [&] {
-                return std::any_of(results.begin(), results.end(),
-                                   [](const Value& result) { return values::string(result, "errorMessage").has_value(); });
+                return std::any_of(results.begin(), results.end(), [](const Value& result) {
+                    return values::string(result, "errorMessage").has_value();
+                });
             };
             if (std::string(c.kind) == "wrong types") {
                 ASSERT_TRUE(runUntil([&] { return !results.empty(); }, 30)) << what;

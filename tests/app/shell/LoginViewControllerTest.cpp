@@ -84,7 +84,8 @@ TEST_F(LoginViewControllerTest, FieldChecksShowAToastAndSendNothing) {
         login->loginPressed();
         runUntilIdle();
         EXPECT_EQ(toastText(*login), localizedString(c.key)) << c.user << "/" << c.password;
-        for (auto& view : login->view()->subviews()) if (std::dynamic_pointer_cast<QXNotificationView>(view)) view->removeFromSuperview();
+        for (auto& view : login->view()->subviews())
+            if (std::dynamic_pointer_cast<QXNotificationView>(view)) view->removeFromSuperview();
     }
     EXPECT_EQ(server.requestCount(), 0u);
 
@@ -118,7 +119,8 @@ TEST_F(LoginViewControllerTest, ALogInThroughTheFormPopsTheScreenAndRefreshesThe
     EXPECT_EQ(IntroViewController::storedBuildNumber(), IntroViewController::bundleVersion());
 
     // Later chain ends (one per number) find the screen gone and change nothing.
-    runUntil([] { return NetworkSession::shared()->activeTransferCount() == 0 && RunLoop::main().pendingTaskCount() == 0; });
+    runUntil(
+        [] { return NetworkSession::shared()->activeTransferCount() == 0 && RunLoop::main().pendingTaskCount() == 0; });
     runUntilIdle();
     EXPECT_EQ(delegate->overviewUpdates, 1);
 }
@@ -138,12 +140,14 @@ TEST_F(LoginViewControllerTest, AFeedServerThatNeverAnswersDoesNotHoldUpTheLogIn
     // The main loop never stands still for long while the count waits (the screen's disappearance counts again).
     auto last = std::chrono::steady_clock::now();
     double longestTurn = std::chrono::duration<double>(last - before).count();
-    ASSERT_TRUE(runUntil([&] {
-        auto now = std::chrono::steady_clock::now();
-        longestTurn = std::max(longestTurn, std::chrono::duration<double>(now - last).count());
-        last = now;
-        return host->viewControllers().size() == 1;
-    }, 30));
+    ASSERT_TRUE(runUntil(
+        [&] {
+            auto now = std::chrono::steady_clock::now();
+            longestTurn = std::max(longestTurn, std::chrono::duration<double>(now - last).count());
+            last = now;
+            return host->viewControllers().size() == 1;
+        },
+        30));
     // A count that blocked the loop would hold it for the feed server's whole delay (60 s) or the request's
     // time-out; the bound leaves room for a slow, busy test machine.
     EXPECT_LT(longestTurn, 5.0);
@@ -174,7 +178,8 @@ TEST_F(LoginViewControllerTest, OneNumbersFailureIsShownOnceAndTheLogInStillEnds
     TestDriver driver;
     logIn(driver, *login, "4520000001", "demo-owner-1");
     ASSERT_TRUE(runUntil([&] { return host->viewControllers().size() == 1; }, 20));
-    runUntil([] { return NetworkSession::shared()->activeTransferCount() == 0 && RunLoop::main().pendingTaskCount() == 0; });
+    runUntil(
+        [] { return NetworkSession::shared()->activeTransferCount() == 0 && RunLoop::main().pendingTaskCount() == 0; });
     runUntilIdle();
 
     EXPECT_EQ(host->topViewController(), root);
@@ -242,7 +247,8 @@ TEST_F(LoginViewControllerTest, UpdateDataPlacesTheFormBetweenTheContentTables) 
         auto screen = pushLogin();
         auto first = screen->topTableView()->cellForRowAtIndexPath(IndexPath::make(0, 0));
         ASSERT_TRUE(first);
-        const double barBottom = host->navigationBar()->convertRectToView(host->navigationBar()->bounds(), window.get()).maxY();
+        const double barBottom =
+            host->navigationBar()->convertRectToView(host->navigationBar()->bounds(), window.get()).maxY();
         EXPECT_GE(first->convertRectToView(first->bounds(), window.get()).minY(), barBottom);
         auto help = screen->problemsToLoginButton();
         EXPECT_LE(help->convertRectToView(help->bounds(), window.get()).maxY(), window->bounds().height());
@@ -257,16 +263,18 @@ TEST_F(LoginViewControllerTest, TheIntroGuideShowsOnAFirstStartAndAfterAnUpdateO
         std::optional<std::string> stored;
         bool shows;
     } cases[] = {
-        {true, false, std::nullopt, true},     // first start
-        {true, false, "0.1", false},           // an update, not announced
-        {true, true, "0.1", true},             // an announced update
-        {true, true, "current", false},        // the same version
-        {false, true, std::nullopt, false},    // never when off
+        {true, false, std::nullopt, true},   // first start
+        {true, false, "0.1", false},         // an update, not announced
+        {true, true, "0.1", true},           // an announced update
+        {true, true, "current", false},      // the same version
+        {false, true, std::nullopt, false},  // never when off
     };
     for (auto& c : cases) {
         allowLogon(Value{{"showIntroGuide", c.showIntroGuide}, {"introUpdated", c.introUpdated}});
         if (!c.stored) defaults->removeObjectForKey("buildNumber");
-        else defaults->setString("buildNumber", *c.stored == "current" ? IntroViewController::bundleVersion() : *c.stored);
+        else
+            defaults->setString("buildNumber",
+                                *c.stored == "current" ? IntroViewController::bundleVersion() : *c.stored);
         auto login = pushLogin();
         NotificationCenter::defaultCenter().post(LoginViewController::kContentReceivedNotification);
         runUntilIdle();
@@ -326,12 +334,14 @@ bool showsText(const Image& picture, Rect area, const std::string& text, const F
         for (int x = 0; x < w; ++x) {
             double alpha = glyphs->pixelAt(x, y).alpha;
             if (alpha > 0.6) solid.emplace_back(x, y);
-            else if (alpha < 0.05) empty.emplace_back(x, y);
+            else if (alpha < 0.05)
+                empty.emplace_back(x, y);
         }
     if (solid.empty()) return false;
     auto ink = [&](int x, int y) {
         Color c = picture.pixelAt(x, y);
-        return std::abs(c.red - color.red) < 0.3 && std::abs(c.green - color.green) < 0.3 && std::abs(c.blue - color.blue) < 0.3;
+        return std::abs(c.red - color.red) < 0.3 && std::abs(c.green - color.green) < 0.3 &&
+               std::abs(c.blue - color.blue) < 0.3;
     };
     const int left = int(area.minX()), top = int(area.minY());
     for (int dy = top; dy + h <= int(area.maxY()) + 2; ++dy)

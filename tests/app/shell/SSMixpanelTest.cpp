@@ -51,13 +51,19 @@ TEST_F(SSMixpanelTest, EveryCatalogueEventCarriesItsPropertiesAndTheDeviceProper
         Value properties;
     };
     const Value package{{"existing_package_name", "Basic"}, {"existing_package_code", "B1"}};
-    const Value service{{"existing_package_name", "Basic"}, {"existing_package_code", "B1"},
-                        {"service_name", "Roaming"}, {"service_code", "R9"}, {"service_type", "SERVICE"}};
-    const Value upgrade{{"existing_package_name", "Basic"}, {"existing_package_code", "B1"},
-                        {"new_package_name", "Max"}, {"new_package_code", "M2"}};
+    const Value service{{"existing_package_name", "Basic"},
+                        {"existing_package_code", "B1"},
+                        {"service_name", "Roaming"},
+                        {"service_code", "R9"},
+                        {"service_type", "SERVICE"}};
+    const Value upgrade{{"existing_package_name", "Basic"},
+                        {"existing_package_code", "B1"},
+                        {"new_package_name", "Max"},
+                        {"new_package_code", "M2"}};
     const std::vector<Case> cases = {
         {[] { SSMixpanel::addEventForSubscriptionOverviewAfterStartWithLoadingTime(3, 2); },
-         "Opened subscription overview after app start", {{"loading_time", 3}, {"total_shown_subscriptions", 2}}},
+         "Opened subscription overview after app start",
+         {{"loading_time", 3}, {"total_shown_subscriptions", 2}}},
         {[] { SSMixpanel::addEventForTopupSelectionWithTopupReferrer("donut", "Basic", "B1"); },
          "Opened data topup type selection",
          {{"topup_referrer", "donut"}, {"existing_package_name", "Basic"}, {"existing_package_code", "B1"}}},
@@ -69,9 +75,14 @@ TEST_F(SSMixpanelTest, EveryCatalogueEventCarriesItsPropertiesAndTheDeviceProper
          "Event: Opened subscriptions invoice details", package},
         {[] { SSMixpanel::addEventForSubscriptionServiceListWithSubscriptionName("Basic", "B1"); },
          "Opened subscriptions service list", package},
-        {[] { SSMixpanel::addEventForSubscriptionServiceDetailsWithSubscriptionName("Basic", "B1", "Roaming", "R9", "SERVICE"); },
+        {[] {
+             SSMixpanel::addEventForSubscriptionServiceDetailsWithSubscriptionName("Basic", "B1", "Roaming", "R9",
+                                                                                   "SERVICE");
+         },
          "Opened subscription service details", service},
-        {[] { SSMixpanel::addEventForUnsubscribeServiceWithSubscriptionName("Basic", "B1", "Roaming", "R9", "SERVICE"); },
+        {[] {
+             SSMixpanel::addEventForUnsubscribeServiceWithSubscriptionName("Basic", "B1", "Roaming", "R9", "SERVICE");
+         },
          "Unsubscribed from service", service},
         {[] { SSMixpanel::addEventForAddableServiceListWithSubscriptionName("Basic", "B1"); },
          "Opened list of addable services", package},
@@ -86,29 +97,40 @@ TEST_F(SSMixpanelTest, EveryCatalogueEventCarriesItsPropertiesAndTheDeviceProper
         {[] { SSMixpanel::addEventForUpgradeSubscriptionPackageWithSubscriptionName("Basic", "B1", "Max", "M2"); },
          "Upgraded subscription package", upgrade},
         {[] { SSMixpanel::addEventForLoginErrorWithErrorMessage("Wrong", "401"); },
-         "Login error", {{"error_name", "Wrong"}, {"error_description", "401"}}},
+         "Login error",
+         {{"error_name", "Wrong"}, {"error_description", "401"}}},
         {[] { SSMixpanel::addEventForSuccessfulLoginWithActiveMobileUsers(1, 2, 3, 4); },
          "Successful login",
-         {{"active_mobile_users", 1}, {"active_account_owners", 2}, {"inactive_mobile_users", 3},
+         {{"active_mobile_users", 1},
+          {"active_account_owners", 2},
+          {"inactive_mobile_users", 3},
           {"inactive_account_owners", 4}}},
         {[] { SSMixpanel::addEventForLogoutWithActiveMobileUsers(1, 2, 3, 4, 5, 6, "OWNER"); },
          "Logout",
-         {{"active_mobile_users", 1}, {"active_account_owners", 2}, {"inactive_mobile_users", 3},
-          {"inactive_account_owners", 4}, {"removed_mobile_users", 5}, {"removed_account_owners", 6},
+         {{"active_mobile_users", 1},
+          {"active_account_owners", 2},
+          {"inactive_mobile_users", 3},
+          {"inactive_account_owners", 4},
+          {"removed_mobile_users", 5},
+          {"removed_account_owners", 6},
           {"user_role", "OWNER"}}},
         {[] { SSMixpanel::addEventForAccessedDynamicContentWithLinkTile("News", "https://example.net/n"); },
-         "Accessed dynamic content", {{"link_title", "News"}, {"link_url", "https://example.net/n"}}},
+         "Accessed dynamic content",
+         {{"link_title", "News"}, {"link_url", "https://example.net/n"}}},
         {[] { SSMixpanel::addEventForApiErrorWithRequestName("Product update", 503, "{}", "Down", "busy"); },
          "API error",
-         {{"request_name", "Product update"}, {"response_code", 503}, {"response_content", "{}"},
-          {"error_message", "Down"}, {"error_description", "busy"}}},
+         {{"request_name", "Product update"},
+          {"response_code", 503},
+          {"response_content", "{}"},
+          {"error_message", "Down"},
+          {"error_description", "busy"}}},
         {[] { SSMixpanel::addEventForintroGuideClosedWithPageNumber(2); },
-         "Intro guide closed", {{"intro_guide_page_number", 2}}},
+         "Intro guide closed",
+         {{"intro_guide_page_number", 2}}},
     };
-    const Value device{{"DRIM App Name", "My Account"},     {"DRIM App Version", "4.2.0"},
-                       {"DRIM Brand", "Ruvesa"},             {"DRIM Locale", "lt_LT"},
-                       {"DRIM Manufacturer", "Apple"},       {"DRIM Model", "Phone 5"},
-                       {"DRIM Operating System", "Linux"},   {"DRIM OS Version", "7.1"}};
+    const Value device{{"DRIM App Name", "My Account"},    {"DRIM App Version", "4.2.0"},  {"DRIM Brand", "Ruvesa"},
+                       {"DRIM Locale", "lt_LT"},           {"DRIM Manufacturer", "Apple"}, {"DRIM Model", "Phone 5"},
+                       {"DRIM Operating System", "Linux"}, {"DRIM OS Version", "7.1"}};
     for (const auto& c : cases) {
         const size_t before = events().size();
         c.send();
@@ -128,8 +150,8 @@ TEST_F(SSMixpanelTest, DeviceEntriesReplaceOwnOnesAndNullPropertiesSendOnlyThem)
     SSMixpanel::addStatisticEvent("Bare", nullptr);
     for (const auto& [key, value] : last().properties.items()) {
         const bool device = key.rfind("DRIM ", 0) == 0;
-        const bool framework = QuarvoCore::superProperties().contains(key) || key == "token" || key == "time" ||
-                               key == "distinct_id";
+        const bool framework =
+            QuarvoCore::superProperties().contains(key) || key == "token" || key == "time" || key == "distinct_id";
         EXPECT_TRUE(device || framework) << key;
     }
 
@@ -148,12 +170,18 @@ TEST_F(SSMixpanelTest, DonutEventReadsTheQuotaAsWholeNumbers) {
     quota->setUnit(std::string("BYTE"));
     quota->setSortIndex(4);
     quota->setChargedAmount(std::string("0.00"));
-    const Value expected{{"donut_category", "DATA"},          {"donut_allowance_type", "QUOTA"},
-                         {"donut_limit", 1024},               {"donut_remaining", 1000},
-                         {"donut_used", 23},                  {"donut_unit", "BYTE"},
-                         {"donut_sort_index", 4},             {"donut_charged_amount", "0.00"},
-                         {"donut_is_buy_button_shown", "true"}, {"donut_is_graph_shown", "false"},
-                         {"donut_service_codes", "S1,S2"},    {"existing_package_name", "Basic"},
+    const Value expected{{"donut_category", "DATA"},
+                         {"donut_allowance_type", "QUOTA"},
+                         {"donut_limit", 1024},
+                         {"donut_remaining", 1000},
+                         {"donut_used", 23},
+                         {"donut_unit", "BYTE"},
+                         {"donut_sort_index", 4},
+                         {"donut_charged_amount", "0.00"},
+                         {"donut_is_buy_button_shown", "true"},
+                         {"donut_is_graph_shown", "false"},
+                         {"donut_service_codes", "S1,S2"},
+                         {"existing_package_name", "Basic"},
                          {"existing_package_code", "B1"}};
 
     SSMixpanel::addEventForOpenDonutsDetailsWithQuota(*quota, "S1,S2", true, false, "Basic", "B1");

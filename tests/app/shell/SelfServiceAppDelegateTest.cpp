@@ -61,8 +61,8 @@ protected:
 TEST_F(SelfServiceAppDelegateTest, ErrorQueueShowsOneAtATimeNewestFirst) {
     struct Case {
         const char* name;
-        std::vector<std::string> first;   // queued before anything is dismissed
-        std::vector<std::string> shown;   // in the order they appear
+        std::vector<std::string> first;  // queued before anything is dismissed
+        std::vector<std::string> shown;  // in the order they appear
     };
     const Case cases[] = {
         {"one text", {"A"}, {"A"}},
@@ -210,12 +210,12 @@ TEST_F(SelfServiceAppDelegateTest, EventsGoToTheCoresClientOfTheBrandToken) {
 TEST_F(SelfServiceAppDelegateTest, DataLayerConfirmationsAnswerTheirOwnCallbacks) {
     std::vector<std::string> answers;
     auto host = DataLayerHost::current();
-    host->showActionAlert("Session expired", "Log in again?", "LOG IN", "CANCEL",
-                          [&answers] { answers.push_back("first action"); },
-                          [&answers] { answers.push_back("first cancel"); });
-    host->showActionAlert("Session expired", "Log in again?", "LOG IN", "CANCEL",
-                          [&answers] { answers.push_back("second action"); },
-                          [&answers] { answers.push_back("second cancel"); });
+    host->showActionAlert(
+        "Session expired", "Log in again?", "LOG IN", "CANCEL", [&answers] { answers.push_back("first action"); },
+        [&answers] { answers.push_back("first cancel"); });
+    host->showActionAlert(
+        "Session expired", "Log in again?", "LOG IN", "CANCEL", [&answers] { answers.push_back("second action"); },
+        [&answers] { answers.push_back("second cancel"); });
     advance(0.25);
     TestDriver driver;
     auto alerts = driver.findAll([](View& v) { return dynamic_cast<TTAlertView*>(&v) != nullptr; });

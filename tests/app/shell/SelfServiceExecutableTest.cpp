@@ -50,10 +50,13 @@ TEST_F(SelfServiceExecutableTest, RunsAgainstTheSandboxWritesSnapshotsAndExitsCl
     const fs::path first = snapshots / "snapshot-0001.png";
     int status = 0;
     bool exitedEarly = false;
-    ASSERT_TRUE(runUntil([&] {
-        if (waitpid(app, &status, WNOHANG) == app) exitedEarly = true;
-        return exitedEarly || fs::exists(first);
-    }, 120)) << platform::readFile(home() / "app.log").value_or("");
+    ASSERT_TRUE(runUntil(
+        [&] {
+            if (waitpid(app, &status, WNOHANG) == app) exitedEarly = true;
+            return exitedEarly || fs::exists(first);
+        },
+        120))
+        << platform::readFile(home() / "app.log").value_or("");
     ASSERT_FALSE(exitedEarly) << platform::readFile(home() / "app.log").value_or("");
     // The file is renamed into place: once it is there it is whole.
     auto image = platform::Image::fromFile(first);
@@ -180,7 +183,8 @@ TEST_F(SelfServiceExecutableTest, DemoLoginTakesTheIntroGuideShownAfterTheLogIn)
     unsetenv(SelfServiceMain::kDemoPasswordVariable);
     const std::string output = platform::readFile(logFile).value_or("");
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << output;
-    const size_t login = output.find("login.png"), intro = output.find("intro.png"), overview = output.find("overview.png");
+    const size_t login = output.find("login.png"), intro = output.find("intro.png"),
+                 overview = output.find("overview.png");
     ASSERT_NE(intro, std::string::npos) << output;
     ASSERT_NE(overview, std::string::npos) << output;
     EXPECT_LT(login, intro) << output;

@@ -72,10 +72,10 @@ TEST_F(StartWithoutRoomTest, NoRoomAtStartIsSaidAndTheProgramEnds) {
     const fs::path data = home() / "small";
     fs::create_directories(data);
     std::string output;
-    const int status = runToEnd({"/usr/bin/unshare", "-Urm", "sh", "-c",
-                                 "mount -t tmpfs -o size=16k tmpfs \"$0\" && exec \"$@\"", data.string(), program(),
-                                 "--home", data.string(), "--server", "http://127.0.0.1:9"},
-                                output);
+    const int status =
+        runToEnd({"/usr/bin/unshare", "-Urm", "sh", "-c", "mount -t tmpfs -o size=16k tmpfs \"$0\" && exec \"$@\"",
+                  data.string(), program(), "--home", data.string(), "--server", "http://127.0.0.1:9"},
+                 output);
     if (output.find("mount:") != std::string::npos) GTEST_SKIP() << output;
     EXPECT_EQ(status, 1) << output;
     EXPECT_NE(output.find(platform::localizedString("STORE_NO_SPACE")), std::string::npos) << output;

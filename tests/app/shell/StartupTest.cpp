@@ -52,7 +52,8 @@ protected:
     }
 
     void useBrand(const std::string& folder) {
-        Bundle::mainBundle()->setResourcePath("brand", "plist", sourceDir() / "resources/brands" / folder / "brand.plist");
+        Bundle::mainBundle()->setResourcePath("brand", "plist",
+                                              sourceDir() / "resources/brands" / folder / "brand.plist");
     }
     // The launch files from the test's server rather than the brand's fixed port.
     void pointFilesAtServer(const std::string& folder) {
@@ -116,12 +117,11 @@ TEST_F(StartupTest, SettingsDefaultsOnlyWhereAbsentAndTheyOutrankTheBrand) {
     // A bundle of its own: a settings list with entries with and without key or default, and a brand list.
     auto folder = home() / "Main.app";
     std::filesystem::create_directories(folder / "Settings.bundle");
-    Value root = {{"PreferenceSpecifiers",
-                   Value::array({{{"Type", "PSGroupSpecifier"}, {"Title", "About"}},
-                                 {{"Key", "CURRENCY"}, {"DefaultValue", "EUR"}},
-                                 {{"Key", "kept"}, {"DefaultValue", "settings"}},
-                                 {{"Key", "noDefault"}},
-                                 {{"DefaultValue", "no key"}}})}};
+    Value root = {{"PreferenceSpecifiers", Value::array({{{"Type", "PSGroupSpecifier"}, {"Title", "About"}},
+                                                         {{"Key", "CURRENCY"}, {"DefaultValue", "EUR"}},
+                                                         {{"Key", "kept"}, {"DefaultValue", "settings"}},
+                                                         {{"Key", "noDefault"}},
+                                                         {{"DefaultValue", "no key"}}})}};
     ASSERT_TRUE(PropertyList::writeFile(folder / "Settings.bundle/Root.plist", root));
     ASSERT_TRUE(PropertyList::writeFile(folder / "brand.plist", Value{{"CURRENCY", "kr"}, {"BRAND_NAME", "Varko"}}));
     Bundle::setMainBundlePath(folder);
@@ -161,15 +161,17 @@ const std::vector<std::string> kAllItems = {"SubscriptionsViewController", "News
 
 INSTANTIATE_TEST_SUITE_P(
     Brands, StartupBrandTest,
-    ::testing::Values(
-        BrandCase{"Varko", kAllItems, false, true, "My Account"},
-        BrandCase{"Varko_DK", {"SubscriptionsViewController", "SupportViewController", "NewsViewController"}, false,
-                  false, "My Account"},
-        BrandCase{"Quellin", {"NewsViewController"}, false, true, "My Account"},
-        BrandCase{"Dalmor", kAllItems, false, true, "Dazu Dalmor"},
-        BrandCase{"Ruvesa", {"SubscriptionsViewController"}, true, true, "My Account"},
-        BrandCase{"PLX", kAllItems, false, true, "My Account"},
-        BrandCase{"ZINTARO", kAllItems, false, true, "My Account"}),
+    ::testing::Values(BrandCase{"Varko", kAllItems, false, true, "My Account"},
+                      BrandCase{"Varko_DK",
+                                {"SubscriptionsViewController", "SupportViewController", "NewsViewController"},
+                                false,
+                                false,
+                                "My Account"},
+                      BrandCase{"Quellin", {"NewsViewController"}, false, true, "My Account"},
+                      BrandCase{"Dalmor", kAllItems, false, true, "Dazu Dalmor"},
+                      BrandCase{"Ruvesa", {"SubscriptionsViewController"}, true, true, "My Account"},
+                      BrandCase{"PLX", kAllItems, false, true, "My Account"},
+                      BrandCase{"ZINTARO", kAllItems, false, true, "My Account"}),
     [](const auto& info) { return std::string(info.param.folder); });
 
 TEST_P(StartupBrandTest, ShapesTheSideMenuAndModuleRows) {
@@ -186,7 +188,8 @@ TEST_P(StartupBrandTest, ShapesTheSideMenuAndModuleRows) {
     // Titles and images of the entries.
     for (auto& item : menu().customMenuItems()) {
         const std::string name = item->controllerClassName();
-        const std::map<std::string, std::string> expected = {{"SubscriptionsViewController", "Subscriptions/Subscription"},
+        const std::map<std::string, std::string> expected = {{"SubscriptionsViewController",
+                                                              "Subscriptions/Subscription"},
                                                              {"SupportViewController", "Support/support"},
                                                              {"NewsViewController", "News/news"}};
         ASSERT_TRUE(expected.count(name)) << name;

@@ -50,7 +50,8 @@ TEST_F(UIKitScreenRenderTest, SupportScreenWithToastAndConfirmation) {
     auto list = QXListView::create(Rect::make(0, 20, 320, 548));
     ASSERT_TRUE(list);
     list->tableView()->setBackgroundColor(Color::whiteColor());
-    const char* rows[][2] = {{"Call support", "Mon-Fri 8-20"}, {"Write to us", "Answer within a day"},
+    const char* rows[][2] = {{"Call support", "Mon-Fri 8-20"},
+                             {"Write to us", "Answer within a day"},
                              {"Report a network problem", "No coverage, dropped calls"}};
     auto target = std::make_shared<Asker>();
     for (auto& row : rows) {
@@ -59,7 +60,8 @@ TEST_F(UIKitScreenRenderTest, SupportScreenWithToastAndConfirmation) {
         cell->titleText()->setTextColor(SelfServiceColors::selfServicePurpleColor());
         cell->subtitleText()->setText(row[1]);
         cell->iconImage()->setBackgroundColor(SelfServiceColors::selfServiceTurquoiseColor());
-        list->addItemCell(cell, target, [](const std::shared_ptr<Object>&) {}, nullptr);
+        list->addItemCell(
+            cell, target, [](const std::shared_ptr<Object>&) {}, nullptr);
     }
     screen->addSubview(list);
     list->refreshList();

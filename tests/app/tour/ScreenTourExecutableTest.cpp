@@ -45,15 +45,16 @@ TEST_P(ScreenTourExecutableTest, TheTourReachesEveryStepAndWritesItsPictures) {
     const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
     const bool hadSanitizerOptions = sanitizerOptions != nullptr;
     const std::string savedSanitizerOptions = sanitizerOptions ? sanitizerOptions : "";
-    setenv("ASAN_OPTIONS", (savedSanitizerOptions + (savedSanitizerOptions.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
+    setenv("ASAN_OPTIONS",
+           (savedSanitizerOptions + (savedSanitizerOptions.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
 
     const fs::path folder = home() / ("tour-" + brand);
     const fs::path data = home() / ("home-" + brand);
     const fs::path logFile = home() / ("tour-" + brand + ".log");
     int log = open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const auto started = std::chrono::steady_clock::now();
-    app = spawn({(buildDir() / "app/selfservice").string(), "--brand", brand, "--home", data.string(), "--server",
-                 base, "--demo-login", user.user, "--tour", folder.string()},
+    app = spawn({(buildDir() / "app/selfservice").string(), "--brand", brand, "--home", data.string(), "--server", base,
+                 "--demo-login", user.user, "--tour", folder.string()},
                 log, log);
     close(log);
     ASSERT_GT(app, 0);
@@ -65,7 +66,8 @@ TEST_P(ScreenTourExecutableTest, TheTourReachesEveryStepAndWritesItsPictures) {
     const auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
     unsetenv(SelfServiceMain::kDemoPasswordVariable);
     if (hadSanitizerOptions) setenv("ASAN_OPTIONS", savedSanitizerOptions.c_str(), 1);
-    else unsetenv("ASAN_OPTIONS");
+    else
+        unsetenv("ASAN_OPTIONS");
     const std::string output = platform::readFile(logFile).value_or("");
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << output;
 
@@ -78,13 +80,15 @@ TEST_P(ScreenTourExecutableTest, TheTourReachesEveryStepAndWritesItsPictures) {
         bool written = false;
         std::string names = step.screenClass + "|";
         for (size_t start = 0, bar; (bar = names.find('|', start)) != std::string::npos; start = bar + 1)
-            written = written || fs::is_regular_file(folder / ScreenTour::pictureName(number, names.substr(start, bar - start)));
+            written = written ||
+                      fs::is_regular_file(folder / ScreenTour::pictureName(number, names.substr(start, bar - start)));
         EXPECT_TRUE(written) << "step " << number << " (" << step.name << "): no picture of " << step.screenClass;
     }
     // What the drawn-screen check found on any picture (every screenful of every step).
     std::error_code ec;
     for (auto& entry : fs::directory_iterator(folder, ec))
-        if (entry.path().string().ends_with(".check.txt")) ADD_FAILURE() << platform::readFile(entry.path()).value_or("");
+        if (entry.path().string().ends_with(".check.txt"))
+            ADD_FAILURE() << platform::readFile(entry.path()).value_or("");
     EXPECT_GT(number, 3u);
     auto sheet = platform::Image::fromFile(folder / ScreenTour::kContactSheet);
     ASSERT_TRUE(sheet) << "no contact sheet";

@@ -51,8 +51,8 @@ protected:
         runUntilIdle();
         return entry;
     }
-    std::shared_ptr<QXFeedbackSubmitViewController> choose(const std::shared_ptr<QXNetworkFeedbackViewController>& entry,
-                                                           int row) {
+    std::shared_ptr<QXFeedbackSubmitViewController> choose(
+        const std::shared_ptr<QXNetworkFeedbackViewController>& entry, int row) {
         platform::TestDriver driver(window);
         EXPECT_TRUE(driver.selectRow(entry->tableView(), {0, row}));
         advance(0.5);
@@ -127,7 +127,8 @@ TEST_F(QXFeedbackTest, AcceptedReportIsStoredListedAndReturnsToTheHost) {
     EXPECT_EQ(entry->tableView()->numberOfRowsInSection(1), 1);
     auto row = std::dynamic_pointer_cast<QXIssueHistoryCell>(entry->tableView()->cellForRowAtIndexPath({1, 0}));
     ASSERT_TRUE(row);
-    EXPECT_EQ(row->locationLabel()->text(), "Havnegade 12, Nordby Kommune 9400, Denmark - " + text("quarvo_context_outdoor"));
+    EXPECT_EQ(row->locationLabel()->text(),
+              "Havnegade 12, Nordby Kommune 9400, Denmark - " + text("quarvo_context_outdoor"));
 }
 
 TEST_F(QXFeedbackTest, RefusedOrUnreadableRepliesStoreNothingAndAlert) {

@@ -107,13 +107,15 @@ TEST_F(QXIssueStepsTest, TheReportsDatesFollowTheBrandsPattern) {
     auto step = push<QXConfirmContextViewController>();
     EXPECT_EQ(step->dateButton()->currentTitle(), expected->stringFromDate(time));
     expected->setDateFormat("dd.MM.yyyy");
-    EXPECT_EQ(QXFeedbackSubmitViewController::reportDateFormatter(false)->stringFromDate(time), expected->stringFromDate(time));
+    EXPECT_EQ(QXFeedbackSubmitViewController::reportDateFormatter(false)->stringFromDate(time),
+              expected->stringFromDate(time));
 
     platform::UserDefaults::standard()->registerDefaults(platform::Value{{"DATE_FORMAT", ""}});
     auto shortStyles = platform::DateFormatter::create();
     shortStyles->setDateStyle(platform::DateFormatter::Style::Short);
     shortStyles->setTimeStyle(platform::DateFormatter::Style::Short);
-    EXPECT_EQ(QXFeedbackSubmitViewController::reportDateFormatter(true)->stringFromDate(time), shortStyles->stringFromDate(time));
+    EXPECT_EQ(QXFeedbackSubmitViewController::reportDateFormatter(true)->stringFromDate(time),
+              shortStyles->stringFromDate(time));
 }
 
 TEST_F(QXIssueStepsTest, PhoneNumberCheck) {
@@ -122,9 +124,15 @@ TEST_F(QXIssueStepsTest, PhoneNumberCheck) {
         bool valid;
     };
     const Case cases[] = {
-        {"", true},           {"+4512345678", true},        {"12345678", true},
-        {"/12345678", true},  {"1234567", false},           {"123456789012345678901", false},
-        {"12 34 56 78", false}, {"+45-12345678", false},    {"12345678x", false},
+        {"", true},
+        {"+4512345678", true},
+        {"12345678", true},
+        {"/12345678", true},
+        {"1234567", false},
+        {"123456789012345678901", false},
+        {"12 34 56 78", false},
+        {"+45-12345678", false},
+        {"12345678x", false},
     };
     for (auto& c : cases)
         EXPECT_EQ(QXConfirmCustomerGroupViewController::validateInputWithString(c.input), c.valid) << c.input;

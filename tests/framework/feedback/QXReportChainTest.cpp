@@ -35,9 +35,9 @@ namespace {
 
 using platform::Value;
 
-const platform::Coordinate kHere{55.6761, 12.5683};           // the demo street "Havnegade 12"
-const platform::Coordinate kStrandvejen{57.4512, 9.9871};     // a demo place of the address search
-const platform::Coordinate kTorvet{57.4478, 9.9932};          // another demo place
+const platform::Coordinate kHere{55.6761, 12.5683};        // the demo street "Havnegade 12"
+const platform::Coordinate kStrandvejen{57.4512, 9.9871};  // a demo place of the address search
+const platform::Coordinate kTorvet{57.4478, 9.9932};       // another demo place
 
 // The framework core in a window with the host in front, the sandbox's report and places services, the
 // network up and the device at a known position. Each "launch" is one process over the same data home.
@@ -426,7 +426,8 @@ TEST_F(QXReportChainTest, SummaryOfARecordWithoutAddressGoesFromContextToGroup) 
     issue->setValue("group", "Private customer");
     issue->setValue("phone", "+4512345678");
     auto formatter = platform::DateFormatter::create();
-    EXPECT_EQ(QXFeedbackSummaryViewController::summaryText(*issue, *formatter), "Indoors\n\n\n\nPrivate customer\n+4512345678");
+    EXPECT_EQ(QXFeedbackSummaryViewController::summaryText(*issue, *formatter),
+              "Indoors\n\n\n\nPrivate customer\n+4512345678");
 }
 
 }  // namespace

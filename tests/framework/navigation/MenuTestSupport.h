@@ -51,8 +51,8 @@ protected:
         QuarvoCore::instance();
         QXLocation::clear();
         QXLink::clear();
-        NSManagedObjectContext_QXUtils::insertObjectsWithStructure(*NSManagedObjectContext_QXUtils::quarvoSharedContext(),
-                                                                   locations, QXLocation::kEntityName);
+        NSManagedObjectContext_QXUtils::insertObjectsWithStructure(
+            *NSManagedObjectContext_QXUtils::quarvoSharedContext(), locations, QXLocation::kEntityName);
     }
 
     // The container in a window, host front in front, menu loaded and filled.

@@ -20,10 +20,10 @@ protected:
     void SetUp() override {
         MenuTest::SetUp();
         setContent(Value::array({
-            location("Start", "AppCenter", "",
-                     {link("_hostApp", "Back to %@"), link("_hostApp", "%n%@%@")}),
+            location("Start", "AppCenter", "", {link("_hostApp", "Back to %@"), link("_hostApp", "%n%@%@")}),
             // One banner per location: the menu keeps only one link of the last banner location.
-            location("Start", "AppBanner", "", {link("newsItem", "Banner", {{"newsUrl", "https://apps.example.net/app"}})}),
+            location("Start", "AppBanner", "",
+                     {link("newsItem", "Banner", {{"newsUrl", "https://apps.example.net/app"}})}),
             location("Start", "AppBanner", "", {link("newsItem", "Banner without address")}),
             location("Start", "Menu", "quarvo_menu_section_support",
                      {link("inAppHtml", "Coverage", {{"pageUrl", "http://127.0.0.1:1/coverage"}}),
@@ -62,11 +62,11 @@ TEST_F(QXContentAgentTest, LookUpGoesByPagePositionAndTypeIgnoringCase) {
         std::shared_ptr<QXLinkMenuCellCreator> creator;
     };
     std::vector<Case> cases = {
-        {"Shouting", agentOf("Coverage"), menuItem},     // type compared in lower case
-        {"News", agentOf("News"), menuItem},             // a news item outside the banner position
-        {"Banner", agentOf("Banner"), banner},           // position "AppBanner" and type "newsItem"
-        {"Support banner", agentOf("Banner"), banner},   // the same on another page
-        {"Unknown", nullptr, nullptr},                   // a type without an agent
+        {"Shouting", agentOf("Coverage"), menuItem},    // type compared in lower case
+        {"News", agentOf("News"), menuItem},            // a news item outside the banner position
+        {"Banner", agentOf("Banner"), banner},          // position "AppBanner" and type "newsItem"
+        {"Support banner", agentOf("Banner"), banner},  // the same on another page
+        {"Unknown", nullptr, nullptr},                  // a type without an agent
     };
     for (auto& c : cases) {
         auto agent = agentOf(c.title);

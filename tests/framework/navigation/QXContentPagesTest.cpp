@@ -35,7 +35,8 @@ TEST_F(QXContentPagesTest, InAppPageLoadsOnlyAWebAddressOfTheExactType) {
     auto application = platform::Application::shared();
     auto shown = page<QXInAppHtmlViewController>("inAppHtml", {{"pageUrl", url("/coverage.html")}});
     EXPECT_EQ(shown->navigationItem()->title(), "Stored title");
-    ASSERT_TRUE(runUntil([&] { return shown->webView()->pageTitle() == "Coverage" && !shown->webView()->isLoading(); }));
+    ASSERT_TRUE(
+        runUntil([&] { return shown->webView()->pageTitle() == "Coverage" && !shown->webView()->isLoading(); }));
     EXPECT_FALSE(application->isNetworkActivityIndicatorVisible());
 
     struct Case {
@@ -53,8 +54,10 @@ TEST_F(QXContentPagesTest, InAppPageLoadsOnlyAWebAddressOfTheExactType) {
 
 // Under the translucent bar the page scrolls behind the bar but starts below it: its first heading shows.
 TEST_F(QXContentPagesTest, InAppPageStartsBelowTheTranslucentBar) {
-    server().script("GET", "/coverage.html", sandbox::SandboxReply::text(
-        "<html><title>Coverage</title><body><h1>Coverage</h1><p>Outdoor and indoor.</p></body></html>"));
+    server().script(
+        "GET", "/coverage.html",
+        sandbox::SandboxReply::text(
+            "<html><title>Coverage</title><body><h1>Coverage</h1><p>Outdoor and indoor.</p></body></html>"));
     auto shown = page<QXInAppHtmlViewController>("inAppHtml", {{"pageUrl", url("/coverage.html")}});
     window = platform::Window::create(Rect::make(0, 0, 320, 568));
     window->setRootViewController(navigation);
@@ -77,19 +80,20 @@ TEST_F(QXContentPagesTest, NewsPictureSetsItsHeightAndMovesTheText) {
     };
     for (auto c : {Case{640, 320, 150}, Case{200, 100, 100}}) {
         auto address = servePicture("/news-" + std::to_string(c.width) + ".png", c.width, c.height);
-        auto news = page<QXNewsViewController>("newsItem", {{"newsPictureUrl", address}, {"newsUrl", "https://n.example/"},
+        auto news = page<QXNewsViewController>("newsItem", {{"newsPictureUrl", address},
+                                                            {"newsUrl", "https://n.example/"},
                                                             {"newsDescription", "Roaming at home prices"}});
         auto text = news->newsTextView()->frame();
         auto picture = news->newsImageView()->frame();
         ASSERT_TRUE(runUntil([&] { return news->newsImageView()->frame().height() != picture.height(); }));
         double shift = c.expected - picture.height();
-        EXPECT_EQ(news->newsImageView()->frame(), Rect::make(picture.minX(), picture.minY(), picture.width(), c.expected));
+        EXPECT_EQ(news->newsImageView()->frame(),
+                  Rect::make(picture.minX(), picture.minY(), picture.width(), c.expected));
         EXPECT_EQ(news->newsTextView()->frame(),
                   Rect::make(text.minX(), text.minY() + shift, text.width(), text.height() - shift));
         EXPECT_EQ(news->newsTextView()->text(), "Roaming at home prices");
         EXPECT_FALSE(news->newsReadMoreButton()->isHidden());
-        EXPECT_EQ(news->newsReadMoreButton()->titleForState(platform::ControlStateNormal),
-                  "Read more");
+        EXPECT_EQ(news->newsReadMoreButton()->titleForState(platform::ControlStateNormal), "Read more");
     }
 }
 
@@ -115,14 +119,16 @@ TEST_F(QXContentPagesTest, NewsWithoutPictureOrAddressGivesTheTextTheirPlaces) {
 // The pages' action buttons show their titles on their button pictures (newer look, and the interface file's
 // own look that the older look keeps).
 TEST_F(QXContentPagesTest, ActionButtonTitlesReadOnTheirPictures) {
-    auto news = page<QXNewsViewController>("newsItem", {{"newsUrl", "https://n.example/"}, {"newsDescription", "Text"}});
+    auto news =
+        page<QXNewsViewController>("newsItem", {{"newsUrl", "https://n.example/"}, {"newsDescription", "Text"}});
     auto promotion = page<QXAppPromoViewController>("newsItem", {{"newsUrl", "https://apps.example.net/app"}});
     for (auto& button : {news->newsReadMoreButton(), promotion->appActionButton()}) {
         SCOPED_TRACE(button->currentTitle());
         for (auto state : {platform::ControlStateNormal, platform::ControlStateHighlighted}) {
             auto picture = button->backgroundImageForState(state);
             ASSERT_TRUE(picture) << "a bare title on the white page";
-            EXPECT_GE(testsupport::lowestContrastIn(*picture, Rect::make(0, 0, picture->size().width, picture->size().height),
+            EXPECT_GE(testsupport::lowestContrastIn(*picture,
+                                                    Rect::make(0, 0, picture->size().width, picture->size().height),
                                                     button->titleColorForState(state)),
                       3.0);
         }
@@ -146,9 +152,9 @@ TEST_F(QXContentPagesTest, ATitleThatIsAStringKeyReadsAsItsTextOnThePage) {
 }
 
 TEST_F(QXContentPagesTest, PromotionShowsTheLinkAndHidesTheButtonWithoutAnAddress) {
-    auto promotion = page<QXAppPromoViewController>(
-        "newsItem", {{"shortDescription", "For your home network"}, {"newsUrl", "https://apps.example.net/app"},
-                     {"newsDescription", "Try it"}});
+    auto promotion = page<QXAppPromoViewController>("newsItem", {{"shortDescription", "For your home network"},
+                                                                 {"newsUrl", "https://apps.example.net/app"},
+                                                                 {"newsDescription", "Try it"}});
     EXPECT_EQ(promotion->appTitle()->text(), "Stored title");
     EXPECT_EQ(promotion->appSubtitle()->text(), "For your home network");
     EXPECT_EQ(promotion->appTextView()->text(), "Try it");

@@ -47,15 +47,17 @@ platform::Rect inWindow(const platform::View& view) { return view.convertRectToV
 // The views of `root` that show something (a text, a picture, a control, a text view), shown, in tree order.
 std::vector<std::shared_ptr<platform::View>> contentViews(const std::shared_ptr<platform::View>& root) {
     std::vector<std::shared_ptr<platform::View>> found;
-    std::function<void(const std::shared_ptr<platform::View>&)> walk = [&](const std::shared_ptr<platform::View>& view) {
-        if (!shownInWindow(*view)) return;
-        auto label = std::dynamic_pointer_cast<platform::Label>(view);
-        auto image = std::dynamic_pointer_cast<platform::ImageView>(view);
-        if ((label && !label->text().empty()) || (image && image->image()) || std::dynamic_pointer_cast<platform::Button>(view) ||
-            std::dynamic_pointer_cast<platform::TextView>(view))
-            found.push_back(view);
-        for (auto& sub : view->subviews()) walk(sub);
-    };
+    std::function<void(const std::shared_ptr<platform::View>&)> walk =
+        [&](const std::shared_ptr<platform::View>& view) {
+            if (!shownInWindow(*view)) return;
+            auto label = std::dynamic_pointer_cast<platform::Label>(view);
+            auto image = std::dynamic_pointer_cast<platform::ImageView>(view);
+            if ((label && !label->text().empty()) || (image && image->image()) ||
+                std::dynamic_pointer_cast<platform::Button>(view) ||
+                std::dynamic_pointer_cast<platform::TextView>(view))
+                found.push_back(view);
+            for (auto& sub : view->subviews()) walk(sub);
+        };
     walk(root);
     return found;
 }
@@ -66,7 +68,8 @@ bool showsWholeText(const platform::Label& label) {
     auto b = label.bounds();
     if (label.numberOfLines() == 1) {
         double width = platform::TextLayout(label.text(), label.font()).size().width;
-        double scale = label.adjustsFontSizeToFitWidth() ? (label.minimumScaleFactor() > 0 ? label.minimumScaleFactor() : 0.5) : 1;
+        double scale =
+            label.adjustsFontSizeToFitWidth() ? (label.minimumScaleFactor() > 0 ? label.minimumScaleFactor() : 0.5) : 1;
         return width * scale <= b.width() + 0.5;
     }
     platform::TextLayout layout(label.text(), label.font(), b.width());
@@ -90,13 +93,19 @@ protected:
         setContent(Value::array({
             location("Start", "AppCenter", "", {link("_hostApp", "Back")}),
             location("Start", "AppBanner", "",
-                     {link("newsItem", "Promo", {{"newsUrl", "https://apps.example.net/app"}, {"newsPictureUrl", picture},
-                                                 {"shortDescription_", "Our app"}, {"newsDescription", "Get it now"}})}),
+                     {link("newsItem", "Promo",
+                           {{"newsUrl", "https://apps.example.net/app"},
+                            {"newsPictureUrl", picture},
+                            {"shortDescription_", "Our app"},
+                            {"newsDescription", "Get it now"}})}),
             location("Start", "Menu", "quarvo_menu_section_support",
-                     {link("_appSupport", "quarvo_customer_support"), link("_networkFeedback", "quarvo_network_feedback"),
-                      link("_speedTest", "quarvo_speed_test"), link("_appFeedback", "quarvo_app_feedback"),
-                      link("newsItem", "News", {{"newsUrl", "https://news.example.net/1"}, {"newsPictureUrl", picture},
-                                                {"newsDescription", "Roaming at home prices"}})}),
+                     {link("_appSupport", "quarvo_customer_support"),
+                      link("_networkFeedback", "quarvo_network_feedback"), link("_speedTest", "quarvo_speed_test"),
+                      link("_appFeedback", "quarvo_app_feedback"),
+                      link("newsItem", "News",
+                           {{"newsUrl", "https://news.example.net/1"},
+                            {"newsPictureUrl", picture},
+                            {"newsDescription", "Roaming at home prices"}})}),
             // A support link that no agent routes leads to phone support.
             location("Support", "List", "", {link("_phoneSupport", "quarvo_customer_support_action_phone")}),
         }));
@@ -145,7 +154,8 @@ protected:
         runUntilIdle();
         return top();
     }
-    std::shared_ptr<platform::ViewController> selectThrough(const std::shared_ptr<platform::TableView>& table, int row) {
+    std::shared_ptr<platform::ViewController> selectThrough(const std::shared_ptr<platform::TableView>& table,
+                                                            int row) {
         EXPECT_TRUE(table && driver().selectRow(table, {0, row}));
         advance(0.6);
         runUntilIdle();
@@ -259,7 +269,8 @@ TEST_F(QXFrontScreensLayoutTest, TextsThatHaveRoomAreShownWhole) {
     auto speed = fromMenu("quarvo_speed_test");
     ASSERT_TRUE(speed);
     auto item = speed->navigationItem()->rightBarButtonItem();
-    auto history = std::dynamic_pointer_cast<QXDataSpeedHistoryViewController>(tapThrough(item ? item->customView() : nullptr));
+    auto history =
+        std::dynamic_pointer_cast<QXDataSpeedHistoryViewController>(tapThrough(item ? item->customView() : nullptr));
     ASSERT_TRUE(history);
     history->tableView()->layoutIfNeeded();
     auto row = std::dynamic_pointer_cast<QXSpeedHistoryCell>(history->tableView()->cellForRowAtIndexPath({0, 0}));
@@ -267,8 +278,8 @@ TEST_F(QXFrontScreensLayoutTest, TextsThatHaveRoomAreShownWhole) {
     EXPECT_EQ(row->downloadSpeedLabel()->text(), "154.32");
     EXPECT_EQ(row->uploadSpeedLabel()->text(), "13.45");
     std::vector<std::shared_ptr<platform::Label>> labels = {row->downloadSpeedLabel(), row->downloadUnitsLabel(),
-                                                            row->uploadSpeedLabel(), row->uploadUnitsLabel(),
-                                                            row->dateLabel(), row->locationLabel()};
+                                                            row->uploadSpeedLabel(),   row->uploadUnitsLabel(),
+                                                            row->dateLabel(),          row->locationLabel()};
     for (size_t i = 0; i < labels.size(); ++i) {
         auto& label = *labels[i];
         EXPECT_TRUE(showsWholeText(label)) << describe(label);

@@ -50,7 +50,8 @@ TEST_F(QXMenuViewControllerTest, FirstSectionIsTheReturnRowThenTheHostEntriesAnd
     setContent(Value::array({
         location("Start", "Menu", "quarvo_menu_section_support",
                  {link("inAppHtml", "quarvo_speed_test"), link("newsItem", "Third"), link("newsItem", "First")}),
-        location("Start", "AppCenter", "", {link("_hostApp", "Home"), link("inAppHtml", "Hidden"), link("inAppHtml", "Also hidden")}),
+        location("Start", "AppCenter", "",
+                 {link("_hostApp", "Home"), link("inAppHtml", "Hidden"), link("inAppHtml", "Also hidden")}),
         location("Support", "List", "quarvo_app_support", {link("inAppHtml", "Not in the menu")}),
     }));
     // Order numbers, not insertion, decide the rows.
@@ -115,9 +116,9 @@ TEST_F(QXMenuViewControllerTest, OlderLookLeavesTheInsetAndIgnoresTextSizeChange
 TEST_F(QXMenuViewControllerTest, RowsWithoutAnAgentOrSwitchedOffCollapseButKeepTheirPlace) {
     setContent(Value::array({
         location("Start", "AppCenter", "", {link("_speedTest", "Speed first")}),
-        location("Start", "Menu", "", {link("appPromo", "Unknown"), link("_speedTest", "Speed"),
-                                      link("_networkFeedback", "Network"), link("_appSupport", "Support"),
-                                      link("inAppHtml", "Page")}),
+        location("Start", "Menu", "",
+                 {link("appPromo", "Unknown"), link("_speedTest", "Speed"), link("_networkFeedback", "Network"),
+                  link("_appSupport", "Support"), link("inAppHtml", "Page")}),
     }));
     auto core = QuarvoCore::instance();
     core->setMarkTheSpotAvailable(false);

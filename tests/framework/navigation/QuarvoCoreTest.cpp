@@ -386,8 +386,8 @@ TEST_F(QuarvoCoreTest, MenuEntriesAreAddedInsertedAndRemoved) {
         for (auto& item : menu->customMenuItems()) t.push_back(item->controllerClassName());
         return t;
     };
-    EXPECT_EQ(titles(), (std::vector<std::string>{"SubscriptionsViewController", "SupportViewController",
-                                                  "NewsViewController"}));
+    EXPECT_EQ(titles(),
+              (std::vector<std::string>{"SubscriptionsViewController", "SupportViewController", "NewsViewController"}));
     int reloads = menu->reloadCount;
     core->removeMenuItemWithIndex(3);
     core->removeMenuItemWithIndex(-1);
@@ -413,8 +413,8 @@ TEST_F(QuarvoCoreTest, RefreshPutsDownloadedContentAfterTheEmbeddedAndStoresTheC
     auto core = QuarvoCore::instance();
     int updates = 0;
     auto observer = std::make_shared<int>();
-    platform::NotificationCenter::defaultCenter().addObserver(
-        observer, QuarvoCore::kContentWasUpdatedNotification, [&](const platform::Notification&) { ++updates; });
+    platform::NotificationCenter::defaultCenter().addObserver(observer, QuarvoCore::kContentWasUpdatedNotification,
+                                                              [&](const platform::Notification&) { ++updates; });
     refresh();
     EXPECT_EQ(locationPages(), (std::vector<std::string>{"Start", "Start", "Support", "Start"}));
     EXPECT_EQ(QXLink::countOfObjects(), 7u);

@@ -84,13 +84,15 @@ protected:
         QXLink::clear();
         NSManagedObjectContext_QXUtils::insertObjectsWithStructure(
             *NSManagedObjectContext_QXUtils::quarvoSharedContext(),
-            Value::array({Value{{"page", "Start"}, {"position", "AppCenter"},
-                                {"link", Value::array({Value{{"type", "_hostApp"}, {"title", "Back"}}})}},
-                          Value{{"page", "Start"},
-                                {"position", "Menu"},
-                                {"title", "quarvo_menu_section_support"},
-                                {"link", Value::array({Value{{"type", "_networkFeedback"}, {"title", "quarvo_network_feedback"}},
-                                                       Value{{"type", "_speedTest"}, {"title", "quarvo_speed_test"}}})}}}),
+            Value::array(
+                {Value{{"page", "Start"},
+                       {"position", "AppCenter"},
+                       {"link", Value::array({Value{{"type", "_hostApp"}, {"title", "Back"}}})}},
+                 Value{{"page", "Start"},
+                       {"position", "Menu"},
+                       {"title", "quarvo_menu_section_support"},
+                       {"link", Value::array({Value{{"type", "_networkFeedback"}, {"title", "quarvo_network_feedback"}},
+                                              Value{{"type", "_speedTest"}, {"title", "quarvo_speed_test"}}})}}}),
             QXLocation::kEntityName);
         core->setHostAppViewController(host);
         core->setMarkTheSpotAvailable(true);
@@ -134,14 +136,15 @@ protected:
     }
 
     // The speed screen's history button -> the history.
-    std::shared_ptr<QXDataSpeedHistoryViewController> openHistory(const std::shared_ptr<QXDataSpeedViewController>& screen) {
+    std::shared_ptr<QXDataSpeedHistoryViewController> openHistory(
+        const std::shared_ptr<QXDataSpeedViewController>& screen) {
         auto item = screen->navigationItem()->rightBarButtonItem();
         EXPECT_TRUE(item && item->customView());
         if (!item || !item->customView()) return nullptr;
         EXPECT_TRUE(platform::TestDriver(window).tap(item->customView()));
         advance(0.5);
-        auto history =
-            std::dynamic_pointer_cast<QXDataSpeedHistoryViewController>(screen->navigationController()->topViewController());
+        auto history = std::dynamic_pointer_cast<QXDataSpeedHistoryViewController>(
+            screen->navigationController()->topViewController());
         EXPECT_TRUE(history);
         if (history) history->tableView()->layoutIfNeeded();
         return history;
@@ -324,7 +327,8 @@ TEST_F(QXDataSpeedViewControllerTest, UnitsTextsAndNeedleFollowTheSpeed) {
         auto unit = QXDataSpeedViewController::metricForSpeed(c.bitsPerSecond, &value);
         EXPECT_EQ(unit, c.unitKey ? text(c.unitKey) : "") << c.bitsPerSecond;
         EXPECT_EQ(QXDataSpeedViewController::formatSpeed(value), c.value) << c.bitsPerSecond;
-        EXPECT_NEAR(QXDataSpeedViewController::needleAngleForSpeed(c.bitsPerSecond), c.degrees, 1e-3) << c.bitsPerSecond;
+        EXPECT_NEAR(QXDataSpeedViewController::needleAngleForSpeed(c.bitsPerSecond), c.degrees, 1e-3)
+            << c.bitsPerSecond;
     }
     platform::Locale::setCurrent(platform::Locale("da_DK"));
     EXPECT_EQ(QXDataSpeedViewController::formatSpeed(0.5), "0,50");
@@ -341,8 +345,12 @@ TEST_F(QXDataSpeedViewControllerTest, HistoryListsSpeedReportsNewestFirstAndFoll
         for (auto& [key, line] : addressLines.items()) issue->setValue(key, line);
     };
     const std::string speed = text("quarvo_report_data_speed");
-    add(1'400'000'000, 1250.0, {{"address_line_1", "Havnegade"}, {"address_line_2", "12"},
-                                {"address_line_5", "Region"}, {"address_line_6", "Nordby"}}, speed);
+    add(1'400'000'000, 1250.0,
+        {{"address_line_1", "Havnegade"},
+         {"address_line_2", "12"},
+         {"address_line_5", "Region"},
+         {"address_line_6", "Nordby"}},
+        speed);
     add(1'400'100'000, std::nullopt, {{"address_line_2", "7"}}, speed);
     add(1'400'200'000, 80.0, Value::object(), speed);
     add(1'400'300'000, 10.0, Value::object(), text("quarvo_dropped_call"));

@@ -50,7 +50,9 @@ protected:
                                       results.push_back({download, upload, error});
                                   });
     }
-    bool runToEnd(size_t runs = 1) { return runUntil([&] { return results.size() >= runs; }); }
+    bool runToEnd(size_t runs = 1) {
+        return runUntil([&] { return results.size() >= runs; });
+    }
 
     std::vector<std::string> paths() {
         std::vector<std::string> list;
@@ -72,11 +74,11 @@ TEST(SpeedTestFileChoice, FileFollowsTheWantedSize) {
     };
     const Case cases[] = {
         {0, "8k.txt"},
-        {8 * 1024 - 513, "8k.txt"},          // 7.499 KiB rounds down
-        {8 * 1024 - 512, "16k.txt"},         // 7.5 KiB rounds up to 8
-        {262144.0 / 0.5 * 10, "6M.txt"},     // probe in 0.5 s: 5120 KiB
-        {262144.0 / 0.4 * 10, "6M.txt"},     // 6400 KiB
-        {262144.0 / 0.3 * 10, "9M.txt"},     // about 8533 KiB
+        {8 * 1024 - 513, "8k.txt"},       // 7.499 KiB rounds down
+        {8 * 1024 - 512, "16k.txt"},      // 7.5 KiB rounds up to 8
+        {262144.0 / 0.5 * 10, "6M.txt"},  // probe in 0.5 s: 5120 KiB
+        {262144.0 / 0.4 * 10, "6M.txt"},  // 6400 KiB
+        {262144.0 / 0.3 * 10, "9M.txt"},  // about 8533 KiB
         {7168.0 * 1024, "8M.txt"},
         {102399.0 * 1024, "100M.txt"},
         {102400.0 * 1024, std::nullopt},
@@ -91,10 +93,11 @@ TEST(SpeedTestUploadRequest, IsOneMultipartFilePart) {
     EXPECT_EQ(request.method(), "POST");
     const std::string boundary = "---------------------------147378098314664998827466414491";
     EXPECT_EQ(request.header("Content-Type"), "multipart/form-data; boundary=" + boundary);
-    EXPECT_EQ(request.body(), "\r\n--" + boundary +
-                                  "\r\nContent-Disposition: form-data; name=\"testfile\"; filename=\"smallfile.txt\"\r\n"
-                                  "Content-Type: application/octet-stream\r\n\r\nDATA\r\n--" +
-                                  boundary + "--\r\n");
+    EXPECT_EQ(request.body(),
+              "\r\n--" + boundary +
+                  "\r\nContent-Disposition: form-data; name=\"testfile\"; filename=\"smallfile.txt\"\r\n"
+                  "Content-Type: application/octet-stream\r\n\r\nDATA\r\n--" +
+                  boundary + "--\r\n");
 }
 
 TEST_F(SpeedTestManagerTest, FastProbeFetchesASecondFileAndUploadsTwice) {

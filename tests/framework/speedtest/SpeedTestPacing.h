@@ -24,7 +24,8 @@ public:
         const double due = bytes / rate;
         if (due > interval) clock_.advance(due - interval);
         // The interval as it reads after the pause.
-        if (auto target = next.lock()) target->speedtestFeedbackForManager(manager, bytes, std::max(interval, due), forDownload);
+        if (auto target = next.lock())
+            target->speedtestFeedbackForManager(manager, bytes, std::max(interval, due), forDownload);
         if (onReport) onReport(manager, forDownload);
     }
 

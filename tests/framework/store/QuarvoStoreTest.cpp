@@ -152,8 +152,8 @@ std::string savedContent() {
             if (a->name != "orderID") text += a->name + "=" + o.value(a->name).dump() + " ";
         text += "\n";
     };
-    for (auto& location : Utils::objectsFromEntity(*context, QXLocation::kEntityName, nullptr,
-                                                   {platform::SortDescriptor("orderID")})) {
+    for (auto& location :
+         Utils::objectsFromEntity(*context, QXLocation::kEntityName, nullptr, {platform::SortDescriptor("orderID")})) {
         values(*location);
         for (auto& link : location->toMany("qxlink")) text += "  ", values(*link);
     }

@@ -78,14 +78,12 @@ TEST_F(QXSupportFeedbackViewControllerTest, TopicsComeFromTheLastConfigurationsN
         std::vector<std::string> topics;
     };
     std::vector<Case> cases = {
-        {"a;;b;", {"a", "b"}},
-        {" ;App; Network ", {" ", "App", " Network "}},
-        {";;", {" - "}},
-        {"", {" - "}},
+        {"a;;b;", {"a", "b"}},   {" ;App; Network ", {" ", "App", " Network "}}, {";;", {" - "}}, {"", {" - "}},
         {std::nullopt, {" - "}},
     };
     for (auto& c : cases)
-        EXPECT_EQ(QXSupportFeedbackViewController::topicsFromOptions(c.options), c.topics) << c.options.value_or("none");
+        EXPECT_EQ(QXSupportFeedbackViewController::topicsFromOptions(c.options), c.topics)
+            << c.options.value_or("none");
 
     configure("Old");
     configure("App;Network");
@@ -129,7 +127,9 @@ TEST_F(QXSupportFeedbackViewControllerTest, StarsSetTheRatingUpAndDown) {
 
 // In either look the stars are drawn whole and seen on the white form: grey until chosen, orange once chosen.
 TEST_F(QXSupportFeedbackViewControllerTest, StarsAreDrawnGreyUntilChosenAndOrangeOnceChosen) {
-    auto orange = [](const platform::Color& c) { return c.alpha > 0.5 && c.red > 0.8 && c.green < 0.5 && c.blue < 0.3; };
+    auto orange = [](const platform::Color& c) {
+        return c.alpha > 0.5 && c.red > 0.8 && c.green < 0.5 && c.blue < 0.3;
+    };
     auto grey = [](const platform::Color& c) {
         return c.alpha > 0.5 && c.red < 0.9 && std::abs(c.red - c.green) < 0.05 && std::abs(c.green - c.blue) < 0.05;
     };

@@ -48,8 +48,7 @@ TEST_F(QXAppStateTest, IndicatorIsOnExactlyWhileTheNetworkCountIsAboveZero) {
     const int steps[] = {+1, +1, -1, -1, +1, -1};
     int expected = 0;
     for (int step : steps) {
-        if (step > 0)
-            state->incrementNetworkActivityCount();
+        if (step > 0) state->incrementNetworkActivityCount();
         else
             state->decrementNetworkActivityCount();
         expected += step;

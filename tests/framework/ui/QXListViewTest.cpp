@@ -85,8 +85,10 @@ TEST_F(QXListViewTest, LoadingByClassFindsSubclassesAndRaisesOnTwoCandidates) {
 TEST_F(QXListViewTest, RowCellsComeFromTheListFileByTagAndEveryLoadIsNew) {
     EXPECT_EQ(UIView_QXLoading::defaultNibName<QXListViewCell>(), "QXListView");
     EXPECT_EQ(UIView_QXLoading::defaultNibName<QXListView>(), "QXListView");
-    auto support = UIView_QXLoading::loadFromDefaultNibWithOwner<QXListViewCell>(nullptr, QXInterfaceFiles::kSupportRowTag);
-    auto phone = UIView_QXLoading::loadFromDefaultNibWithOwner<QXListViewCell>(nullptr, QXInterfaceFiles::kPhoneSupportRowTag);
+    auto support =
+        UIView_QXLoading::loadFromDefaultNibWithOwner<QXListViewCell>(nullptr, QXInterfaceFiles::kSupportRowTag);
+    auto phone =
+        UIView_QXLoading::loadFromDefaultNibWithOwner<QXListViewCell>(nullptr, QXInterfaceFiles::kPhoneSupportRowTag);
     ASSERT_TRUE(support);
     ASSERT_TRUE(phone);
     EXPECT_TRUE(support->titleText() && support->subtitleText() && support->iconImage());
@@ -185,16 +187,18 @@ TEST_F(QXListViewTest, IndependentCellSendsItsActionWhenATouchEnds) {
     controller->view()->addSubview(cell);
     auto argument = std::make_shared<Target>();
     std::weak_ptr<Target> weak = target;
-    cell->setTapAction([weak](const std::shared_ptr<Object>& object) {
-        if (auto t = weak.lock()) t->calls.push_back(object ? "tap with object" : "tap");
-    }, target, argument);
+    cell->setTapAction(
+        [weak](const std::shared_ptr<Object>& object) {
+            if (auto t = weak.lock()) t->calls.push_back(object ? "tap with object" : "tap");
+        },
+        target, argument);
 
     TestDriver driver;
     EXPECT_TRUE(driver.tap(cell));
     EXPECT_FALSE(cell->isSelected());
     argument.reset();  // not retained
     driver.tap(cell);
-    target.reset();    // no target: no action
+    target.reset();  // no target: no action
     driver.tap(cell);
     std::shared_ptr<Target> none;
     EXPECT_EQ(weak.lock(), none);
@@ -209,7 +213,8 @@ TEST_F(QXListViewTest, UniformPathsGoToTheRemoteLoaderOrTheFrameworkImages) {
     Bundle::setMainBundlePath(resources);
 
     std::vector<std::string> remote;
-    QXSetImage::setRemoteLoader([&remote](const std::shared_ptr<ImageView>&, const std::string& url) { remote.push_back(url); });
+    QXSetImage::setRemoteLoader(
+        [&remote](const std::shared_ptr<ImageView>&, const std::string& url) { remote.push_back(url); });
 
     auto view = ImageView::create();
     QXSetImage::setImageWithUniformPath(view, "icon");
@@ -228,7 +233,8 @@ TEST_F(QXListViewTest, UniformPathsGoToTheRemoteLoaderOrTheFrameworkImages) {
     // Pictures beside and outside the image set are out of reach of a downloaded name.
     Image::create(4, 4, 1, Color::redColor())->writePng(images.parent_path() / "x.png");
     Image::create(4, 4, 1, Color::redColor())->writePng(home() / "outside.png");
-    const std::vector<std::string> refused = {"../x", "/etc/x", (home() / "outside").string(), "sub/../icon", "..\\x", ".."};
+    const std::vector<std::string> refused = {"../x",        "/etc/x", (home() / "outside").string(),
+                                              "sub/../icon", "..\\x",  ".."};
     for (const auto& path : refused) {
         QXSetImage::setImageWithUniformPath(view, "icon");
         QXSetImage::setImageWithUniformPath(view, path);

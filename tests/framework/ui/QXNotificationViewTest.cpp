@@ -50,13 +50,13 @@ TEST_F(QXNotificationViewTest, SlidesUpStaysAndSlidesDownOnTheClockInItsColours)
 
         advance(seconds - 0.01);  // 3.32 s: still up
         EXPECT_EQ(toast->phase(), QXNotificationView::Phase::Shown);
-        advance(0.01);            // 3.33 s: starts back
+        advance(0.01);  // 3.33 s: starts back
         EXPECT_EQ(toast->phase(), QXNotificationView::Phase::SlidingOut);
         EXPECT_NEAR(toast->presentationFrame().origin.y, 480 - height, 1e-6);
         advance(0.165);
         EXPECT_NEAR(toast->presentationFrame().origin.y, 480 - height / 2, 1e-3);
         EXPECT_EQ(toast->superview(), parent);
-        advance(0.165);           // 3.66 s: gone
+        advance(0.165);  // 3.66 s: gone
         EXPECT_EQ(toast->phase(), QXNotificationView::Phase::Removed);
         EXPECT_FALSE(toast->superview());
     }

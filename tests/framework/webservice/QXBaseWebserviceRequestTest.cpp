@@ -36,8 +36,9 @@ class QXWebserviceRequestTest : public testsupport::SandboxTest {
 protected:
     void SetUp() override {
         SandboxTest::SetUp();
-        frameworktest::makeMainBundle(sourceDir() / "resources", home(), {{"CONTENT_URL", url("/quarvo/content.xml")},
-                                               {"CONFIG_URL", url("/quarvo/configuration.xml")}});
+        frameworktest::makeMainBundle(sourceDir() / "resources", home(),
+                                      {{"CONTENT_URL", url("/quarvo/content.xml")},
+                                       {"CONFIG_URL", url("/quarvo/configuration.xml")}});
     }
     // Runs a request to completion; answers its delegate.
     std::shared_ptr<Recorder> run(const std::shared_ptr<QXBaseWebserviceRequest>& request) {
@@ -53,7 +54,8 @@ protected:
 
 TEST_F(QXWebserviceRequestTest, ContentAndConfigurationRepliesArriveInDictionaryForm) {
     server().script("GET", "/quarvo/content.xml",
-                    SandboxReply::text("<content><locations><location><page>Start</page></location></locations></content>")
+                    SandboxReply::text(
+                        "<content><locations><location><page>Start</page></location></locations></content>")
                         .withHeader("Content-Type", "text/xml"));
     server().script("GET", "/quarvo/configuration.xml",
                     SandboxReply::text("<configuration><application><feedbackOptions>a;b</feedbackOptions>"
@@ -71,7 +73,7 @@ TEST_F(QXWebserviceRequestTest, ContentAndConfigurationRepliesArriveInDictionary
     EXPECT_EQ(networkCount(), 3);
     EXPECT_TRUE(platform::Application::shared()->isNetworkActivityIndicatorVisible());
     EXPECT_EQ(QXAppState::instance()->waitViewCount(), 0);  // never the wait box
-    content.reset();  // the transfer keeps the request alive
+    content.reset();                                        // the transfer keeps the request alive
     ASSERT_TRUE(runUntil([&] { return recorder->deliveries > 0; }));
     EXPECT_EQ(recorder->deliveries, 1);
     ASSERT_TRUE(recorder->data);
@@ -126,7 +128,8 @@ TEST_F(QXWebserviceRequestTest, FailuresGiveTheirCodesAndTheCountReturns) {
 }
 
 TEST_F(QXWebserviceRequestTest, RefusedPortFailsAsAConnectionFailure) {
-    frameworktest::makeMainBundle(sourceDir() / "resources", home() / "refused", {{"CONTENT_URL", refusedURL("/c.xml")}});
+    frameworktest::makeMainBundle(sourceDir() / "resources", home() / "refused",
+                                  {{"CONTENT_URL", refusedURL("/c.xml")}});
     auto recorder = run(QXContentRequest::create());
     ASSERT_TRUE(recorder->error);
     EXPECT_EQ(recorder->error->code, 4097);
@@ -175,8 +178,9 @@ TEST_F(QXWebserviceRequestTest, ApplicationTextWinsOverTheFrameworkText) {
     auto recorder = run(QXContentRequest::create());
     ASSERT_TRUE(recorder->error);
     EXPECT_EQ(recorder->error->localizedDescription(), "No line to the server");
-    EXPECT_EQ(QXBaseWebserviceRequest::genWSCommonError(4098, "quarvo_incorrect_server_response").localizedDescription(),
-              "The server sent a reply that could not be read.");
+    EXPECT_EQ(
+        QXBaseWebserviceRequest::genWSCommonError(4098, "quarvo_incorrect_server_response").localizedDescription(),
+        "The server sent a reply that could not be read.");
 }
 
 TEST(QXXMLDictionaryForm, DocumentsGiveTheirDictionaryForm) {
@@ -187,7 +191,8 @@ TEST(QXXMLDictionaryForm, DocumentsGiveTheirDictionaryForm) {
     const Case cases[] = {
         {"<a><b>1</b><b>2</b></a>", R"({"a": {"b": "2"}})"},
         {"<a><b><c>1</c></b><b><c>2</c></b></a>", R"({"a": {"b": [{"c": "1"}, {"c": "2"}]}})"},
-        {"<a><b><c>1</c></b><b><c>2</c></b><b><c>3</c></b></a>", R"({"a": {"b": [{"c": "1"}, {"c": "2"}, {"c": "3"}]}})"},
+        {"<a><b><c>1</c></b><b><c>2</c></b><b><c>3</c></b></a>",
+         R"({"a": {"b": [{"c": "1"}, {"c": "2"}, {"c": "3"}]}})"},
         {"<a><b x=\"1\"/></a>", R"({"a": {"b": ""}})"},
         {"<a x=\"1\"/>", R"({"a": {}})"},
         {"<a><b><![CDATA[x < y]]></b></a>", R"({"a": {"b": "x < y"}})"},

@@ -42,7 +42,7 @@ public:
         std::deque<DisplayEvent> events;
         int presents = 0;
         int width = 0, height = 0;
-        std::vector<uint32_t> pixels;  // the last frame, row by row
+        std::vector<uint32_t> pixels;     // the last frame, row by row
         std::pair<int, int> changedRows;  // the last frame's rows that changed: first, count
         std::vector<std::string> titles;
         std::atomic<int> wakes{0};
@@ -122,7 +122,8 @@ protected:
         password = TextField::create(Rect::make(20, 80, 280, 30));
         button = Button::create(Rect::make(20, 120, 280, 44));
         button->setBackgroundColor(Color::rgba(0, 0.5, 1));
-        button->addTarget({}, [this](Control&) { ++taps; }, ControlEventTouchUpInside);
+        button->addTarget(
+            {}, [this](Control&) { ++taps; }, ControlEventTouchUpInside);
         scroller = ScrollView::create(Rect::make(0, 200, 320, 300));
         scroller->setContentSize(Size{320, 1200});
         auto content = View::create(Rect::make(0, 0, 320, 1200));
@@ -404,13 +405,17 @@ TEST_F(DesktopWindowTest, AChangeToAnyPropertyAViewDrawsIsShownAfterTheWorkThatM
         {"a label's colour", [&] { label->setTextColor(Color::rgba(1, 0, 0)); }},
         {"an image view's picture", [&] { picture->setImage(purple); }},
         {"a view hidden", [&] { box->setHidden(true); }},
-        {"a view shown again at another frame", [&] {
+        {"a view shown again at another frame",
+         [&] {
              box->setHidden(false);
              box->setFrame(Rect::make(70, 520, 40, 40));
          }},
         {"a layer's border", [&] { box->layer().setBorderWidth(4); }},
         {"a switch turned on", [&] { toggle->setOn(true); }},
-        {"a table's scroll", [&] { table->setContentOffset(Point{0, 44}); }},
+        {"a table's scroll",
+         [&] {
+             table->setContentOffset(Point{0, 44});
+         }},
         {"a table's separators", [&] { table->setSeparatorColor(Color::rgba(0, 0, 1)); }},
     };
     runUntilIdle();
@@ -528,7 +533,8 @@ TEST_F(DesktopWindowTest, AnAlertAPickerAndARowsDisclosureIndicatorAreInTheHeadl
     cell->textLabel()->setText("Support contacts");
     cell->setAccessoryType(TableViewCellAccessoryType::DisclosureIndicator);
     view->addSubview(cell);
-    auto alert = AlertView::create("Remove the number?", "It goes from every screen.", {}, std::string("Cancel"), {"Remove"});
+    auto alert =
+        AlertView::create("Remove the number?", "It goes from every screen.", {}, std::string("Cancel"), {"Remove"});
     alert->show();
     runUntilIdle();
     window->perform(true);

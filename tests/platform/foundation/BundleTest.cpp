@@ -90,7 +90,8 @@ protected:
 <key>CFBundleVersion</key><string>123</string>
 <key>CFBundleDevelopmentRegion</key><string>en</string>
 </dict></plist>)");
-        writeFile(root_ / "en.lproj" / "Localizable.strings", "\"SERVICES_TITLE\" = \"Services\";\n\"ONLY_MAIN\" = \"main\";");
+        writeFile(root_ / "en.lproj" / "Localizable.strings",
+                  "\"SERVICES_TITLE\" = \"Services\";\n\"ONLY_MAIN\" = \"main\";");
         writeFile(root_ / "en.lproj" / "Errors.strings", "\"E1\" = \"First error\";");
         writeFile(root_ / "en.lproj" / "InfoPlist.strings", "\"CFBundleDisplayName\" = \"Local Name\";");
         writeFile(root_ / "Broken.strings", "\"A\" = ");
@@ -169,9 +170,9 @@ TEST_F(BundleTest, ImageLookupFollowsScaleAndScreenNaming) {
         double height;
         const char* expected;  // nullptr: none
     } cases[] = {
-        {"Logo", 1, 480, "Logo.png"},       {"Logo", 2, 480, "Logo@2x.png"},   {"Logo", 2, 568, "Logo-568h@2x.png"},
-        {"Logo", 1, 568, "Logo.png"},       {"Logo.png", 2, 480, "Logo@2x.png"}, {"Flat", 2, 568, "Flat.png"},
-        {"icon.jpg", 2, 568, "icon.jpg"},   {"Nothing", 2, 568, nullptr},     {"", 1, 480, nullptr},
+        {"Logo", 1, 480, "Logo.png"},     {"Logo", 2, 480, "Logo@2x.png"},     {"Logo", 2, 568, "Logo-568h@2x.png"},
+        {"Logo", 1, 568, "Logo.png"},     {"Logo.png", 2, 480, "Logo@2x.png"}, {"Flat", 2, 568, "Flat.png"},
+        {"icon.jpg", 2, 568, "icon.jpg"}, {"Nothing", 2, 568, nullptr},        {"", 1, 480, nullptr},
     };
     for (const auto& c : cases) {
         auto path = Bundle::mainBundle()->pathForImageNamed(c.name, c.scale, c.height);

@@ -7,13 +7,15 @@ using namespace platform;
 class CalendarTest : public testsupport::PlatformTest {
 protected:
     Calendar calendar_{TimeZone("Europe/Copenhagen")};
-    double at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) const { return *calendar_.date({y, mo, d, h, mi, s}); }
+    double at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) const {
+        return *calendar_.date({y, mo, d, h, mi, s});
+    }
 };
 
 TEST_F(CalendarTest, AddingDaysKeepsTheLocalTimeAcrossDaylightSaving) {
     struct Case {
         int month, day;
-        double hours;  // length of the day that is crossed
+        double hours;                                      // length of the day that is crossed
     } cases[] = {{3, 28, 23}, {10, 24, 25}, {6, 10, 24}};  // 2015: summer time began 29 March, ended 25 October
     for (const auto& c : cases) {
         double start = at(2015, c.month, c.day, 10, 0);
@@ -39,7 +41,10 @@ TEST_F(CalendarTest, DifferencesAreSplitLargestUnitFirst) {
         {at(2015, 1, 10), at(2015, 2, 12), Calendar::Day, {0, 0, 33}},
         {at(2013, 5, 20), at(2015, 3, 1), ymd, {1, 9, 9}},
         {at(2015, 2, 12), at(2015, 1, 10), ymd, {0, -1, -2}},
-        {at(2015, 3, 1, 8), at(2015, 3, 3, 7, 30), Calendar::Day | Calendar::Hour | Calendar::Minute, {0, 0, 1, 23, 30}},
+        {at(2015, 3, 1, 8),
+         at(2015, 3, 3, 7, 30),
+         Calendar::Day | Calendar::Hour | Calendar::Minute,
+         {0, 0, 1, 23, 30}},
         // a day across the change to summer time is one day, not 23 hours
         {at(2015, 3, 28, 10), at(2015, 3, 29, 10), Calendar::Day | Calendar::Hour, {0, 0, 1, 0}},
     };

@@ -6,7 +6,9 @@ using namespace platform;
 namespace {
 class NewsViewController : public Object {
 public:
-    static std::shared_ptr<NewsViewController> create() { return std::shared_ptr<NewsViewController>(new NewsViewController); }
+    static std::shared_ptr<NewsViewController> create() {
+        return std::shared_ptr<NewsViewController>(new NewsViewController);
+    }
 };
 class SupportViewController : public NewsViewController {
 public:
@@ -53,7 +55,8 @@ TEST_F(ClassRegistryTest, AReplacedFactoryCanBePutBackAndANameForgotten) {
     auto& registry = ClassRegistry::shared();
     auto original = registry.factory("NewsViewController");
     registry.registerClass<SupportViewController>("NewsViewController");
-    EXPECT_EQ(registry.create("NewsViewController")->className(), "SupportViewController") << "the last registration wins";
+    EXPECT_EQ(registry.create("NewsViewController")->className(), "SupportViewController")
+        << "the last registration wins";
     registry.registerClass("NewsViewController", original);
     EXPECT_EQ(registry.create("NewsViewController")->className(), "NewsViewController");
 

@@ -12,7 +12,8 @@ protected:
         Locale::setCurrent(Locale("da_DK"));
         TimeZone::setCurrent(TimeZone("Europe/Copenhagen"));
     }
-    static std::optional<double> read(const std::string& pattern, const std::string& text, Locale locale = Locale::posix()) {
+    static std::optional<double> read(const std::string& pattern, const std::string& text,
+                                      Locale locale = Locale::posix()) {
         DateFormatter formatter;
         formatter.setLocale(std::move(locale));
         formatter.setDateFormat(pattern);

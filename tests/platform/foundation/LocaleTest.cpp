@@ -11,8 +11,8 @@ TEST_F(LocaleTest, DeviceLocaleComesFromTheEnvironmentValue) {
     struct Case {
         const char* value;
         const char* identifier;
-    } cases[] = {{"da_DK.UTF-8", "da_DK"}, {"de_DE@euro", "de_DE"}, {"en_GB", "en_GB"}, {"C", "en_US"}, {"POSIX", "en_US"},
-                 {"C.UTF-8", "en_US"}, {"", "en_US"}};
+    } cases[] = {{"da_DK.UTF-8", "da_DK"}, {"de_DE@euro", "de_DE"}, {"en_GB", "en_GB"}, {"C", "en_US"},
+                 {"POSIX", "en_US"},       {"C.UTF-8", "en_US"},    {"", "en_US"}};
     for (const auto& c : cases) EXPECT_EQ(Locale::identifierFromEnvironmentValue(c.value), c.identifier) << c.value;
 
     Locale danish("da_DK");

@@ -21,7 +21,10 @@ TEST_F(RegularExpressionTest, MatchesMeansTheWholeText) {
         {"[0-9]{4}", "12345", false},  // a part matching is not enough
         {"[0-9]{4}", "x1234", false},
         {".+@.+\\..+", "user@example.com", true},
-        {"\\p{L}+", "K\xC3\xB8""benhavn", true},  // UTF-8 texts are read as characters
+        {"\\p{L}+",
+         "K\xC3\xB8"
+         "benhavn",
+         true},  // UTF-8 texts are read as characters
         {"...", "\xC3\xA6\xC3\xB8\xC3\xA5", true},
     };
     for (const auto& c : cases) {

@@ -115,7 +115,8 @@ TEST_F(RunLoopTest, TimerDoesNotKeepItsTargetAlive) {
     auto target = std::make_shared<int>(0);
     std::weak_ptr<int> weakTarget = target;
     int fired = 0;
-    auto timer = Timer::scheduled(1, true, [&](Timer&) { ++fired; }, target);
+    auto timer = Timer::scheduled(
+        1, true, [&](Timer&) { ++fired; }, target);
     target.reset();
     EXPECT_TRUE(weakTarget.expired());
     advance(3);

@@ -145,8 +145,8 @@ TEST_F(PathsFilesTest, LeftoversOfUnfinishedAtomicWritesAreRemovedAndNothingElse
     const std::vector<fs::path> leftovers = {preferences / "defaults.plist.tmpAb12Cd",
                                              secrets / "secrets.json.tmp9zZ9zz", home() / "Caches/x/y.png.tmpQQQQQQ"};
     const std::vector<fs::path> kept = {preferences / "defaults.plist", preferences / "notes.tmp",
-                                        preferences / "a.tmpABCDE", preferences / "a.tmpABCDEFG",
-                                        preferences / "a.tmp-ABCDE", home() / "Documents/AppDB.sqlite"};
+                                        preferences / "a.tmpABCDE",     preferences / "a.tmpABCDEFG",
+                                        preferences / "a.tmp-ABCDE",    home() / "Documents/AppDB.sqlite"};
     for (auto& path : leftovers) {
         fs::create_directories(path.parent_path());
         ASSERT_TRUE(writeFileAtomically(path, "half"));

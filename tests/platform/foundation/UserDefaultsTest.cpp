@@ -65,10 +65,19 @@ TEST_F(UserDefaultsTest, SynchronisedValuesAreReadBackByAFreshInstance) {
 
 TEST_F(UserDefaultsTest, TypedReadsFollowThePlatformConversions) {
     auto defaults = UserDefaults::standard();
-    defaults->registerDefaults({{"int", 42},        {"float", 3.5},     {"textNumber", " 12abc"}, {"textReal", "2.75"},
-                                {"yes", "YES"},      {"one", "1"},       {"true", "true"},         {"no", "NO"},
-                                {"boolTrue", true},  {"zero", 0},        {"list", Value::array({"a", 1})},
-                                {"dict", {{"k", "v"}}}, {"text", "hello"}});
+    defaults->registerDefaults({{"int", 42},
+                                {"float", 3.5},
+                                {"textNumber", " 12abc"},
+                                {"textReal", "2.75"},
+                                {"yes", "YES"},
+                                {"one", "1"},
+                                {"true", "true"},
+                                {"no", "NO"},
+                                {"boolTrue", true},
+                                {"zero", 0},
+                                {"list", Value::array({"a", 1})},
+                                {"dict", {{"k", "v"}}},
+                                {"text", "hello"}});
     struct Case {
         const char* key;
         std::optional<std::string> text;

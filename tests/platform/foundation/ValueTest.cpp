@@ -12,7 +12,8 @@ template <class Body>
 void underCommaLocale(Body body) {
     const char* previous = std::setlocale(LC_ALL, nullptr);
     std::string saved = previous ? previous : "C";
-    bool switched = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr || std::setlocale(LC_ALL, "da_DK.UTF-8") != nullptr;
+    bool switched =
+        std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr || std::setlocale(LC_ALL, "da_DK.UTF-8") != nullptr;
     body(switched);
     std::setlocale(LC_ALL, saved.c_str());
 }
@@ -55,11 +56,10 @@ struct TextNumberCase {
 
 TEST_F(ValueTest, TextNumberReadsFollowThePlatformRules) {
     const TextNumberCase cases[] = {
-        {" 12abc", 12, 12, true},     {"", 0, 0, false},         {"3600.0", 3600, 3600, true},
-        {"-7.25", -7, -7.25, true},  {"+4", 4, 4, true},        {"abc", 0, 0, false},
-        {"\t 0042", 42, 42, true},    {"1e3", 1, 1000, true},    {".5", 0, 0.5, false},
-        {"0.5x", 0, 0.5, false},      {"YES", 0, 0, true},       {"true", 0, 0, true},
-        {"no", 0, 0, false},          {"- 3", 0, 0, false},      {"3,5", 3, 3, true},
+        {" 12abc", 12, 12, true}, {"", 0, 0, false},       {"3600.0", 3600, 3600, true}, {"-7.25", -7, -7.25, true},
+        {"+4", 4, 4, true},       {"abc", 0, 0, false},    {"\t 0042", 42, 42, true},    {"1e3", 1, 1000, true},
+        {".5", 0, 0.5, false},    {"0.5x", 0, 0.5, false}, {"YES", 0, 0, true},          {"true", 0, 0, true},
+        {"no", 0, 0, false},      {"- 3", 0, 0, false},    {"3,5", 3, 3, true},
     };
     auto check = [&] {
         for (const auto& c : cases) {
@@ -77,8 +77,9 @@ TEST_F(ValueTest, TextNumberReadsFollowThePlatformRules) {
 }
 
 TEST_F(ValueTest, FixedFormattingIsLocaleFree) {
-    const std::pair<double, const char*> twoDecimals[] = {
-        {1234.5, "1234.50"}, {0, "0.00"}, {-0.001, "-0.00"}, {2.675, "2.67"}, {1e6, "1000000.00"}, {-3.14159, "-3.14"}};
+    const std::pair<double, const char*> twoDecimals[] = {{1234.5, "1234.50"}, {0, "0.00"},
+                                                          {-0.001, "-0.00"},   {2.675, "2.67"},
+                                                          {1e6, "1000000.00"}, {-3.14159, "-3.14"}};
     auto check = [&] {
         for (auto [value, expected] : twoDecimals) EXPECT_EQ(text::formatFixed(value, 2), expected);
         EXPECT_EQ(text::formatFixed(3.5, 6), "3.500000");

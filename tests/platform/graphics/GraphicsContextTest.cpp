@@ -109,9 +109,9 @@ TEST_F(GraphicsContextTest, StrokeWidthDashAndClip) {
     context->lineTo({100, 10});
     context->strokePath();
     auto image = context->makeImage();
-    EXPECT_EQ(image->pixelAt(5, 9), Color::redColor());    // first dash
-    EXPECT_EQ(image->pixelAt(15, 9), Color::clear());      // gap
-    EXPECT_EQ(image->pixelAt(5, 12), Color::clear());      // beyond the 4-point width
+    EXPECT_EQ(image->pixelAt(5, 9), Color::redColor());  // first dash
+    EXPECT_EQ(image->pixelAt(15, 9), Color::clear());    // gap
+    EXPECT_EQ(image->pixelAt(5, 12), Color::clear());    // beyond the 4-point width
     EXPECT_TRUE(context->isPathEmpty());
 
     auto clipped = GraphicsContext::create({20, 20});
@@ -166,12 +166,9 @@ TEST_F(GraphicsContextTest, LayerAsLargeAsItsDrawingPaintsWhatAWholeLayerPaints)
         bool roundedClip;  // a clip with partly covered pixels around the layer
     };
     const Case cases[] = {
-        {"shadow", 1, 10, 0, false},
-        {"hard shadow", 1, 0, 0, false},
-        {"alpha", 0.6, -1, 0, false},
-        {"alpha and shadow", 0.5, 8, 0, false},
-        {"turned", 1, 10, 0.3, false},
-        {"under a rounded clip", 0.7, 6, 0, true},
+        {"shadow", 1, 10, 0, false},   {"hard shadow", 1, 0, 0, false},
+        {"alpha", 0.6, -1, 0, false},  {"alpha and shadow", 0.5, 8, 0, false},
+        {"turned", 1, 10, 0.3, false}, {"under a rounded clip", 0.7, 6, 0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -210,8 +207,8 @@ TEST_F(GraphicsContextTest, LayerAsLargeAsItsDrawingPaintsWhatAWholeLayerPaints)
 
 TEST_F(GraphicsContextTest, ScreenSizedLayerDrawnInBandsPaintsWhatOneLayerPaints) {
     // A screen-sized picture (several bands' worth of pixels) of cards, texts, strokes and shadows across the
-    // bands' edges, with a shadow or alpha, drawn by drawAsLayer and in one whole layer: the very same pixels. The last cases
-    // are ones that bands would change (a shadow moved by part of a pixel, a rounded clip): one layer again.
+    // bands' edges, with a shadow or alpha, drawn by drawAsLayer and in one whole layer: the very same pixels. The last
+    // cases are ones that bands would change (a shadow moved by part of a pixel, a rounded clip): one layer again.
     struct Case {
         const char* what;
         double alpha;
@@ -237,8 +234,9 @@ TEST_F(GraphicsContextTest, ScreenSizedLayerDrawnInBandsPaintsWhatOneLayerPaints
                 c.setFillColor(Color::rgba(0.1 * col, 0.4, 0.1 * row, row % 3 == 0 ? 0.6 : 1));
                 c.addPath(Path::roundedRect(card, 7));
                 c.fillPath();
-                c.drawText("Card " + std::to_string(row * 3 + col), Rect::make(card.minX() + 6, card.minY() + 4, 100, 20),
-                           Font::systemFont(13), Color::whiteColor());
+                c.drawText("Card " + std::to_string(row * 3 + col),
+                           Rect::make(card.minX() + 6, card.minY() + 4, 100, 20), Font::systemFont(13),
+                           Color::whiteColor());
             }
         }
         c.setStrokeColor(Color::redColor());
@@ -254,7 +252,8 @@ TEST_F(GraphicsContextTest, ScreenSizedLayerDrawnInBandsPaintsWhatOneLayerPaints
         c.setFillColor(Color::rgba(0.3, 0.6, 0.3, 1));
         c.addPath(Path::roundedRect(Rect::make(50, 215, 300, 60), 6));
         c.fillPath();
-        c.drawText("The new account was added.", Rect::make(60, 230, 280, 30), Font::systemFont(15), Color::whiteColor());
+        c.drawText("The new account was added.", Rect::make(60, 230, 280, 30), Font::systemFont(15),
+                   Color::whiteColor());
         c.endTransparencyLayer();
         c.setShadow({1, 2}, 4, Color::black());
         c.setFillColor(Color::whiteColor());
@@ -425,8 +424,8 @@ TEST_F(GraphicsContextTest, KeptScaledImagesAreScaledOnceAndLookLikeScalingEachT
     // picture's pixels. Without kept copies the pixels are the reference's; with them, within a step or two.
     struct Case {
         const char* what;
-        Rect target;     // points, at scale 2
-        double alpha;    // < 1: drawn through a layer of that alpha
+        Rect target;   // points, at scale 2
+        double alpha;  // < 1: drawn through a layer of that alpha
         bool roundedClip;
     };
     const Case cases[] = {

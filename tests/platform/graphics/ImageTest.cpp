@@ -51,10 +51,13 @@ protected:
 
     // A GIF encoder appending to `out`.
     static GifFileType* gifWriter(std::string& out, int& error) {
-        return EGifOpen(&out, [](GifFileType* file, const GifByteType* data, int length) {
-            static_cast<std::string*>(file->UserData)->append(reinterpret_cast<const char*>(data), length);
-            return length;
-        }, &error);
+        return EGifOpen(
+            &out,
+            [](GifFileType* file, const GifByteType* data, int length) {
+                static_cast<std::string*>(file->UserData)->append(reinterpret_cast<const char*>(data), length);
+                return length;
+            },
+            &error);
     }
 
     // A 4 x 2 GIF (canvas 6 x 2, frame at x 1) of palette indices; index 0 is transparent, 1 red, 2 blue.
@@ -194,9 +197,9 @@ TEST_F(ImageTest, APictureDeclaringMorePixelsThanTheLimitIsRefusedBeforeDecoding
         const std::string* bytes;
         int width, height;
     } cases[] = {
-        {"png", &png, 4097, 4096}, {"png", &png, 16384, 16384}, {"png", &png, 1025, 16384},
-        {"jpeg", &jpeg, 4097, 4096}, {"jpeg", &jpeg, 16384, 16384},
-        {"gif", &gif, 4097, 4096}, {"gif", &gif, 16384, 16384},
+        {"png", &png, 4097, 4096},   {"png", &png, 16384, 16384},   {"png", &png, 1025, 16384},
+        {"jpeg", &jpeg, 4097, 4096}, {"jpeg", &jpeg, 16384, 16384}, {"gif", &gif, 4097, 4096},
+        {"gif", &gif, 16384, 16384},
     };
     for (auto& c : cases)
         EXPECT_EQ(Image::fromData(withSize(*c.bytes, c.format, c.width, c.height)), nullptr)
@@ -282,7 +285,8 @@ TEST_F(ImageTest, ANamedPngWhosePixelsFailToDecodeIsTransparentAtItsDeclaredSize
         auto image = Image::named(c.name);
         ASSERT_TRUE(image) << c.name;
         if (c.later.empty()) std::filesystem::remove(file);
-        else std::ofstream(file, std::ios::binary | std::ios::trunc) << c.later;
+        else
+            std::ofstream(file, std::ios::binary | std::ios::trunc) << c.later;
 
         EXPECT_EQ(image->pixelAt(3, 3), Color::clear()) << c.name;
         EXPECT_EQ(image->size(), (Size{8, 8})) << c.name;

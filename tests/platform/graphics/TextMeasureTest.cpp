@@ -92,7 +92,8 @@ TEST_F(TextMeasureTest, ATextLaidOutBeforeDrawsTheSameAndKeepsNoColoursOfAnEarli
     EXPECT_NE(coloured, plain);
     EXPECT_EQ(pictureOfText(text, {}), plain);
     // The same text set up otherwise is laid out on its own.
-    EXPECT_LT(TextLayout(text, Font::systemFont(15), 80).size().width, TextLayout(text, Font::systemFont(15)).size().width);
+    EXPECT_LT(TextLayout(text, Font::systemFont(15), 80).size().width,
+              TextLayout(text, Font::systemFont(15)).size().width);
     EXPECT_GT(TextLayout(text, Font::systemFont(30)).size().width, TextLayout(text, Font::systemFont(15)).size().width);
 }
 

@@ -29,12 +29,13 @@ class HttpClientTest : public testsupport::SandboxTest {
 protected:
     std::shared_ptr<Outcome> send(const HttpRequest& request) {
         auto outcome = std::make_shared<Outcome>();
-        HttpClient::create()->send(request, [outcome](const HttpResponse& response, const std::optional<HttpError>& error) {
-            outcome->done = true;
-            outcome->response = response;
-            outcome->error = error;
-            outcome->onMainThread = platform::isMainThread();
-        });
+        HttpClient::create()->send(request,
+                                   [outcome](const HttpResponse& response, const std::optional<HttpError>& error) {
+                                       outcome->done = true;
+                                       outcome->response = response;
+                                       outcome->error = error;
+                                       outcome->onMainThread = platform::isMainThread();
+                                   });
         return outcome;
     }
 
@@ -46,9 +47,10 @@ protected:
 };
 
 TEST_F(HttpClientTest, DeliversStatusHeadersBodyAndMimeTypeOnTheMainLoop) {
-    server().script("GET", "/info", SandboxReply::text("{\"a\":1}", 404)
-                                        .withHeader("Content-Type", "Application/JSON; charset=UTF-8")
-                                        .withHeader("X-Reply", "yes"));
+    server().script("GET", "/info",
+                    SandboxReply::text("{\"a\":1}", 404)
+                        .withHeader("Content-Type", "Application/JSON; charset=UTF-8")
+                        .withHeader("X-Reply", "yes"));
     auto outcome = sendAndWait(HttpRequest(url("/info")));
     ASSERT_FALSE(outcome->error);
     EXPECT_TRUE(outcome->onMainThread);
@@ -137,7 +139,8 @@ TEST_F(HttpClientTest, RefusedRequestsFailWithStatusZeroThroughTheCallbackOnly) 
     };
     const std::vector<Case> cases = {
         {"blank in the address", [](auto& base) { return HttpRequest(base + "/a b"); }, HttpError::Kind::BadURL},
-        {"blank in a query value", [](auto& base) { return HttpRequest(base + "/a?msisdn=1 2"); }, HttpError::Kind::BadURL},
+        {"blank in a query value", [](auto& base) { return HttpRequest(base + "/a?msisdn=1 2"); },
+         HttpError::Kind::BadURL},
         {"no scheme", [](auto&) { return HttpRequest("127.0.0.1/x"); }, HttpError::Kind::BadURL},
         {"file scheme", [](auto&) { return HttpRequest("file:///etc/passwd"); }, HttpError::Kind::BadURL},
         {"empty address", [](auto&) { return HttpRequest(""); }, HttpError::Kind::BadURL},
@@ -205,7 +208,8 @@ TEST_F(HttpClientTest, SixtyConcurrentRequestsEachGetTheirOwnReply) {
     });
     std::vector<std::shared_ptr<Outcome>> outcomes;
     for (int i = 0; i < 60; ++i) outcomes.push_back(send(HttpRequest(url("/echo?n=" + std::to_string(i)))));
-    ASSERT_TRUE(runUntil([&] { return std::all_of(outcomes.begin(), outcomes.end(), [](auto& o) { return o->done; }); }));
+    ASSERT_TRUE(
+        runUntil([&] { return std::all_of(outcomes.begin(), outcomes.end(), [](auto& o) { return o->done; }); }));
     for (int i = 0; i < 60; ++i) {
         EXPECT_FALSE(outcomes[i]->error) << i;
         EXPECT_EQ(outcomes[i]->response.body(), "n=" + std::to_string(i));
@@ -213,7 +217,8 @@ TEST_F(HttpClientTest, SixtyConcurrentRequestsEachGetTheirOwnReply) {
     // The connections of the first burst carry a second one.
     outcomes.clear();
     for (int i = 0; i < 60; ++i) outcomes.push_back(send(HttpRequest(url("/echo?again=" + std::to_string(i)))));
-    ASSERT_TRUE(runUntil([&] { return std::all_of(outcomes.begin(), outcomes.end(), [](auto& o) { return o->done; }); }));
+    ASSERT_TRUE(
+        runUntil([&] { return std::all_of(outcomes.begin(), outcomes.end(), [](auto& o) { return o->done; }); }));
     for (int i = 0; i < 60; ++i) EXPECT_EQ(outcomes[i]->response.body(), "again=" + std::to_string(i));
 }
 
@@ -249,8 +254,9 @@ TEST_F(HttpClientTest, RedirectsAreFollowedAndTheFinalReplyIsReported) {
 TEST_F(HttpClientTest, ACancelledTaskNeverCallsBack) {
     server().script("GET", "/slow", SandboxReply::text("late").withDelay(0.3));
     bool called = false;
-    auto task = HttpClient::shared()->send(HttpRequest(url("/slow")),
-                                           [&](const HttpResponse&, const std::optional<HttpError>&) { called = true; });
+    auto task =
+        HttpClient::shared()->send(HttpRequest(url("/slow")),
+                                   [&](const HttpResponse&, const std::optional<HttpError>&) { called = true; });
     ASSERT_TRUE(runUntil([&] { return server().requestCount() == 1; }));
     task->cancel();
     // A later request to the same server completes after the cancelled one would have.
@@ -266,18 +272,19 @@ TEST_F(HttpClientTest, ACancelledTaskNeverCallsBack) {
 TEST_F(HttpClientTest, ABurstOfRequestsEachGetsItsReplyAndCancelledOnesStaySilent) {
     constexpr int kRequests = 12;
     for (int i = 0; i < kRequests; ++i)
-        server().script("GET", "/burst/" + std::to_string(i), SandboxReply::text("reply " + std::to_string(i)).withDelay(0.3));
+        server().script("GET", "/burst/" + std::to_string(i),
+                        SandboxReply::text("reply " + std::to_string(i)).withDelay(0.3));
     std::vector<std::shared_ptr<Outcome>> outcomes;
     std::vector<std::shared_ptr<platform::HttpTask>> tasks;
     for (int i = 0; i < kRequests; ++i) {
         auto outcome = std::make_shared<Outcome>();
-        tasks.push_back(HttpClient::create()->send(
-            HttpRequest(url("/burst/" + std::to_string(i))),
-            [outcome](const HttpResponse& response, const std::optional<HttpError>& error) {
-                outcome->done = true;
-                outcome->response = response;
-                outcome->error = error;
-            }));
+        tasks.push_back(
+            HttpClient::create()->send(HttpRequest(url("/burst/" + std::to_string(i))),
+                                       [outcome](const HttpResponse& response, const std::optional<HttpError>& error) {
+                                           outcome->done = true;
+                                           outcome->response = response;
+                                           outcome->error = error;
+                                       }));
         outcomes.push_back(outcome);
     }
     ASSERT_TRUE(runUntil([&] { return server().requestCount() == kRequests; }));
@@ -319,7 +326,8 @@ TEST_F(HttpClientTest, AJSONReplyIsReadBeforeTheCompletionWhenAsked) {
         {"not json", 200, "<html>", true, true, true},
     };
     for (const auto& c : cases) {
-        server().script("GET", "/json", SandboxReply::text(c.body, c.status).withHeader("Content-Type", "application/json"));
+        server().script("GET", "/json",
+                        SandboxReply::text(c.body, c.status).withHeader("Content-Type", "application/json"));
         HttpRequest request(url("/json"));
         request.setParsesJSONReply(c.asked);
         auto outcome = sendAndWait(request);
@@ -353,7 +361,9 @@ protected:
         for (auto& request : server().requests()) n += request.path == path;
         return n;
     }
-    void runFor(double seconds) { runUntil([] { return false; }, seconds); }
+    void runFor(double seconds) {
+        runUntil([] { return false; }, seconds);
+    }
     void restart() {
         server().clearScripts();
         server().clearRequests();

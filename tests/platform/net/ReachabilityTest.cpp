@@ -27,24 +27,38 @@ TEST_F(ReachabilityTest, FlagsFollowTheDefaultRouteAndItsInterface) {
     const std::vector<Case> cases = {
         {"flight mode: only loopback", {{loopback}, {}}, {}, Reachability::Status::NotReachable},
         {"interface up but no default route",
-         {{loopback, interface("eth0", true, true, true)}, {}}, {}, Reachability::Status::NotReachable},
-        {"wired default route", {{loopback, interface("eth0", true, true, true)}, {"eth0"}},
-         {true, false, false}, Reachability::Status::ReachableViaWiFi},
-        {"cellular default route", {{loopback, interface("wwan0", true, true, true)}, {"wwan0"}},
-         {true, false, true}, Reachability::Status::ReachableViaWWAN},
-        {"cellular link still coming up", {{loopback, interface("rmnet0", true, false, false)}, {"rmnet0"}},
-         {true, true, true}, Reachability::Status::ReachableViaWWAN},
-        {"Wi-Fi without carrier", {{loopback, interface("wlan0", true, false, true)}, {"wlan0"}},
-         {true, true, false}, Reachability::Status::NotReachable},
-        {"route through an interface that is down", {{loopback, interface("eth0", false, false, true)}, {"eth0"}},
-         {}, Reachability::Status::NotReachable},
+         {{loopback, interface("eth0", true, true, true)}, {}},
+         {},
+         Reachability::Status::NotReachable},
+        {"wired default route",
+         {{loopback, interface("eth0", true, true, true)}, {"eth0"}},
+         {true, false, false},
+         Reachability::Status::ReachableViaWiFi},
+        {"cellular default route",
+         {{loopback, interface("wwan0", true, true, true)}, {"wwan0"}},
+         {true, false, true},
+         Reachability::Status::ReachableViaWWAN},
+        {"cellular link still coming up",
+         {{loopback, interface("rmnet0", true, false, false)}, {"rmnet0"}},
+         {true, true, true},
+         Reachability::Status::ReachableViaWWAN},
+        {"Wi-Fi without carrier",
+         {{loopback, interface("wlan0", true, false, true)}, {"wlan0"}},
+         {true, true, false},
+         Reachability::Status::NotReachable},
+        {"route through an interface that is down",
+         {{loopback, interface("eth0", false, false, true)}, {"eth0"}},
+         {},
+         Reachability::Status::NotReachable},
         {"route through a vanished interface", {{loopback}, {"eth9"}}, {}, Reachability::Status::NotReachable},
         {"Wi-Fi preferred over cellular",
          {{loopback, interface("wwan0", true, true, true), interface("wlan0", true, true, true)}, {"wwan0", "wlan0"}},
-         {true, false, false}, Reachability::Status::ReachableViaWiFi},
+         {true, false, false},
+         Reachability::Status::ReachableViaWiFi},
         {"a working cellular link beats a dead Wi-Fi",
          {{loopback, interface("wlan0", true, false, false), interface("wwan0", true, true, true)}, {"wlan0", "wwan0"}},
-         {true, false, true}, Reachability::Status::ReachableViaWWAN},
+         {true, false, true},
+         Reachability::Status::ReachableViaWWAN},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -69,8 +83,8 @@ TEST_F(ReachabilityTest, TheOverrideForcesOfflineAndOnlineAndTheMonitorReportsCh
     reachability->setStatusHandler([&](Reachability::Status status) { reported.push_back(status); });
     int notifications = 0;
     auto observer = std::make_shared<int>();
-    platform::NotificationCenter::defaultCenter().addObserver(
-        observer, Reachability::kChangedNotification, [&](const platform::Notification&) { ++notifications; });
+    platform::NotificationCenter::defaultCenter().addObserver(observer, Reachability::kChangedNotification,
+                                                              [&](const platform::Notification&) { ++notifications; });
 
     reachability->setOnline(false);
     EXPECT_EQ(reachability->flags(), Reachability::offlineFlags());

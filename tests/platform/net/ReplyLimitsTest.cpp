@@ -28,11 +28,12 @@ class ReplyLimitsTest : public testsupport::SandboxTest {
 protected:
     std::shared_ptr<ReplyOutcome> sendAndWait(const HttpRequest& request) {
         auto outcome = std::make_shared<ReplyOutcome>();
-        HttpClient::create()->send(request, [outcome](const HttpResponse& response, const std::optional<HttpError>& error) {
-            outcome->done = true;
-            outcome->response = response;
-            outcome->error = error;
-        });
+        HttpClient::create()->send(request,
+                                   [outcome](const HttpResponse& response, const std::optional<HttpError>& error) {
+                                       outcome->done = true;
+                                       outcome->response = response;
+                                       outcome->error = error;
+                                   });
         EXPECT_TRUE(runUntil([&] { return outcome->done; }, 30));
         return outcome;
     }
@@ -82,7 +83,8 @@ TEST_F(ReplyLimitsTest, ABodyPastItsLimitFailsPlainOrCompressedAndOneAtTheLimitA
 TEST_F(ReplyLimitsTest, AHeaderPastItsFieldsOrBytesFailsAndOneAtTheLimitArrives) {
     auto withFields = [](size_t count, size_t valueLength) {
         auto reply = SandboxReply::text("body");
-        for (size_t i = 0; i < count; ++i) reply.withHeader("X-Field-" + std::to_string(i), std::string(valueLength, 'v'));
+        for (size_t i = 0; i < count; ++i)
+            reply.withHeader("X-Field-" + std::to_string(i), std::string(valueLength, 'v'));
         return reply;
     };
     const size_t fixed = 8;  // about as many as the server adds of its own (status, length, type, date ...)
@@ -139,7 +141,8 @@ TEST_F(ReplyLimitsTest, ATricklingServerMeetsTheDeadlineThoughEveryByteIsProgres
     auto outcome = sendAndWait(request);
     ASSERT_TRUE(outcome->error);
     EXPECT_EQ(outcome->error->kind(), HttpError::Kind::TimedOut);
-    EXPECT_NE(outcome->error->message().find("no whole reply within 0.4 s"), std::string::npos) << outcome->error->message();
+    EXPECT_NE(outcome->error->message().find("no whole reply within 0.4 s"), std::string::npos)
+        << outcome->error->message();
 
     // A short trickle within its deadline arrives whole.
     server().script("GET", "/short", SandboxReply::text("abcde").trickling(0.02));

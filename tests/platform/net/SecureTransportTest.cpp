@@ -44,8 +44,10 @@ protected:
     std::string path(const char* name) const { return (folder_ / name).string(); }
 
     bool makeAuthority() {
-        return run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj /CN=test-ca"
-                   " -keyout '" + path("ca.key") + "' -out '" + path("ca.pem") + "'");
+        return run(
+            "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj /CN=test-ca"
+            " -keyout '" +
+            path("ca.key") + "' -out '" + path("ca.pem") + "'");
     }
     // A server certificate the authority signs for `address`.
     bool makeServerCertificate(const std::string& address) {

@@ -18,10 +18,10 @@ TEST(TransportPolicyTest, OnlyThisMachineCountsAsLoopback) {
         const char* host;
         bool loopback;
     } cases[] = {
-        {"localhost", true},   {"LocalHost", true},     {"127.0.0.1", true},      {"127.255.10.2", true},
-        {"::1", true},         {"[::1]", true},         {"127.0.0", false},       {"127.0.0.1.example", false},
-        {"127.0.0.256", false}, {"128.0.0.1", false},   {"localhost.example", false}, {"10.0.0.1", false},
-        {"::2", false},        {"", false},             {"127.0.0.01x", false},
+        {"localhost", true},    {"LocalHost", true},  {"127.0.0.1", true},          {"127.255.10.2", true},
+        {"::1", true},          {"[::1]", true},      {"127.0.0", false},           {"127.0.0.1.example", false},
+        {"127.0.0.256", false}, {"128.0.0.1", false}, {"localhost.example", false}, {"10.0.0.1", false},
+        {"::2", false},         {"", false},          {"127.0.0.01x", false},
     };
     for (auto& c : cases) EXPECT_EQ(policy::isLoopbackHost(c.host), c.loopback) << c.host;
 }
@@ -51,12 +51,9 @@ TEST(TransportPolicyTest, AnHttpsRequestIsNeverRedirectedToPlainHttp) {
         const char* to;
         bool followed;
     } cases[] = {
-        {"https://a.example/x", "https://b.example/y", true},
-        {"http://a.example/x", "https://a.example/x", true},
-        {"http://a.example/x", "http://b.example/y", true},
-        {"https://a.example/x", "http://a.example/x", false},
-        {"HTTPS://a.example/x", "HTTP://a.example/x", false},
-        {"https://127.0.0.1/x", "http://127.0.0.1/x", false},
+        {"https://a.example/x", "https://b.example/y", true}, {"http://a.example/x", "https://a.example/x", true},
+        {"http://a.example/x", "http://b.example/y", true},   {"https://a.example/x", "http://a.example/x", false},
+        {"HTTPS://a.example/x", "HTTP://a.example/x", false}, {"https://127.0.0.1/x", "http://127.0.0.1/x", false},
         {"https://a.example/x", "ftp://a.example/x", false},
     };
     for (auto& c : cases) EXPECT_EQ(policy::allowsRedirect(c.from, c.to), c.followed) << c.from << " -> " << c.to;

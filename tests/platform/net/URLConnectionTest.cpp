@@ -65,7 +65,8 @@ TEST_F(URLConnectionTest, ALargeBodyArrivesInPiecesAndFinishesOnce) {
     auto recorder = std::make_shared<Recorder>();
     URLConnection::create(HttpRequest(url("/256k.txt")), recorder);  // the creator keeps no reference
     EXPECT_TRUE(recorder->events.empty());
-    ASSERT_TRUE(runUntil([&] { return recorder->ended(); }, 60));  // a megabyte through the sanitizers on a busy machine
+    ASSERT_TRUE(
+        runUntil([&] { return recorder->ended(); }, 60));  // a megabyte through the sanitizers on a busy machine
     runUntilIdle();
 
     EXPECT_EQ(recorder->events, (std::vector<std::string>{"response", "data", "finish"}));

@@ -31,9 +31,13 @@ TEST_F(AddressBookTest, ReadsNamesPhonesAndPhotosOfEveryVersion) {
     const std::string text =
         "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Hansen;Anne;;;\r\nFN:Anne Hansen\r\n"
         "TEL;TYPE=CELL:+45 20 00 00 01\r\nitem1.TEL:33 12-34 56\r\n"
-        "PHOTO;ENCODING=b;TYPE=PNG:" + photo.substr(0, 20) + "\r\n " + photo.substr(20) + "\r\nEND:VCARD\r\n"
+        "PHOTO;ENCODING=b;TYPE=PNG:" +
+        photo.substr(0, 20) + "\r\n " + photo.substr(20) +
+        "\r\nEND:VCARD\r\n"
         "BEGIN:VCARD\nVERSION:4.0\nN:O\\;Brien;;;;\nTEL;VALUE=uri:tel:+4520000002\n"
-        "PHOTO:data:image/png;base64," + photo + "\nEND:VCARD\n"
+        "PHOTO:data:image/png;base64," +
+        photo +
+        "\nEND:VCARD\n"
         "BEGIN:VCARD\nVERSION:2.1\nN:;Solo\nEND:VCARD\n"
         "TEL:stray line outside a card\n";
     auto contacts = AddressBook::parseVCards(text, ContactFieldsDefault | ContactFieldPhoto);

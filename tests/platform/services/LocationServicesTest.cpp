@@ -92,8 +92,10 @@ TEST_F(LocationServicesTest, PinsFollowTheMapAndTheirCalloutOpensClosesAndReport
     struct Delegate : MapViewDelegate {
         std::vector<std::shared_ptr<AnnotationView>> added;
         int buttonTaps = 0;
-        std::shared_ptr<AnnotationView> viewForAnnotation(MapView& map, const std::shared_ptr<PointAnnotation>& a) override {
-            auto pin = std::dynamic_pointer_cast<PinAnnotationView>(map.dequeueReusableAnnotationViewWithIdentifier("pin"));
+        std::shared_ptr<AnnotationView> viewForAnnotation(MapView& map,
+                                                          const std::shared_ptr<PointAnnotation>& a) override {
+            auto pin =
+                std::dynamic_pointer_cast<PinAnnotationView>(map.dequeueReusableAnnotationViewWithIdentifier("pin"));
             if (pin) {
                 pin->setAnnotation(a);
                 return pin;

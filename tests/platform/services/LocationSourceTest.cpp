@@ -49,10 +49,13 @@ public:
     }
     ~FakeLocationService() {
         GSource* source = g_idle_source_new();
-        g_source_set_callback(source, [](gpointer loop) -> gboolean {
-            g_main_loop_quit(static_cast<GMainLoop*>(loop));
-            return G_SOURCE_REMOVE;
-        }, loop_, nullptr);
+        g_source_set_callback(
+            source,
+            [](gpointer loop) -> gboolean {
+                g_main_loop_quit(static_cast<GMainLoop*>(loop));
+                return G_SOURCE_REMOVE;
+            },
+            loop_, nullptr);
         g_source_attach(source, context_);
         g_source_unref(source);
         thread_.join();
@@ -76,9 +79,11 @@ private:
         node_ = g_dbus_node_info_new_for_xml(kInterfaces, nullptr);
         gchar* guid = g_dbus_generate_guid();
         std::string listen = "unix:tmpdir=" + folder.string();
-        GDBusServer* server = g_dbus_server_new_sync(listen.c_str(), G_DBUS_SERVER_FLAGS_NONE, guid, nullptr, nullptr, nullptr);
+        GDBusServer* server =
+            g_dbus_server_new_sync(listen.c_str(), G_DBUS_SERVER_FLAGS_NONE, guid, nullptr, nullptr, nullptr);
         g_free(guid);
-        g_signal_connect(server, "new-connection", G_CALLBACK(+[](GDBusServer*, GDBusConnection* connection, gpointer self) {
+        g_signal_connect(server, "new-connection",
+                         G_CALLBACK(+[](GDBusServer*, GDBusConnection* connection, gpointer self) {
                              static_cast<FakeLocationService*>(self)->accept(connection);
                              return TRUE;
                          }),
@@ -92,8 +97,7 @@ private:
             g_dbus_connection_close_sync(connection, nullptr, nullptr);
             g_object_unref(connection);
         }
-        while (g_main_context_iteration(context_, FALSE)) {
-        }
+        while (g_main_context_iteration(context_, FALSE)) {}
         g_dbus_node_info_unref(node_);
         g_main_loop_unref(loop_);
         g_main_context_pop_thread_default(context_);
@@ -109,18 +113,21 @@ private:
         static const GDBusInterfaceVTable vtable = {call, getProperty, setProperty, {}};
         g_dbus_connection_register_object(connection, "/org/freedesktop/GeoClue2/Manager", node_->interfaces[0],
                                           &vtable, this, nullptr, nullptr);
-        g_dbus_connection_register_object(connection, kClientPath, node_->interfaces[1], &vtable, this, nullptr, nullptr);
-        g_dbus_connection_register_object(connection, kLocationPath, node_->interfaces[2], &vtable, this, nullptr, nullptr);
+        g_dbus_connection_register_object(connection, kClientPath, node_->interfaces[1], &vtable, this, nullptr,
+                                          nullptr);
+        g_dbus_connection_register_object(connection, kLocationPath, node_->interfaces[2], &vtable, this, nullptr,
+                                          nullptr);
     }
 
     static void call(GDBusConnection* connection, const gchar*, const gchar*, const gchar*, const gchar* method,
                      GVariant*, GDBusMethodInvocation* invocation, gpointer data) {
         auto* self = static_cast<FakeLocationService*>(data);
         std::string name = method;
-        if (name == "GetClient") return g_dbus_method_invocation_return_value(invocation, g_variant_new("(o)", kClientPath));
+        if (name == "GetClient")
+            return g_dbus_method_invocation_return_value(invocation, g_variant_new("(o)", kClientPath));
         if (name == "Start" && self->behaviour_ == Behaviour::Refuse)
             return g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.AccessDenied",
-                                                               "not allowed");
+                                                              "not allowed");
         g_dbus_method_invocation_return_value(invocation, nullptr);
         if (name == "Start" && self->behaviour_ == Behaviour::Fix)
             g_dbus_connection_emit_signal(connection, nullptr, kClientPath, "org.freedesktop.GeoClue2.Client",

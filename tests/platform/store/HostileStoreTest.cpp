@@ -54,7 +54,9 @@ protected:
         sqlite3_close(db);
     }
     // The file as an earlier run found it damaged: the next open replaces it.
-    void noteDamage() { platform::writeFileAtomically(PersistentStoreCoordinator::damageNotePath(storePath()), "x\n", 0600); }
+    void noteDamage() {
+        platform::writeFileAtomically(PersistentStoreCoordinator::damageNotePath(storePath()), "x\n", 0600);
+    }
 
     std::shared_ptr<PersistentStoreCoordinator> reopen() {
         auto coordinator = PersistentStoreCoordinator::create(storetest::makeModel());
@@ -81,7 +83,7 @@ TEST_F(HostileStoreTest, CraftedSchemasAreNotRunAndTheRecordsThatAreThereComeBac
     struct Case {
         const char* name;
         std::string sql;
-        std::string entity;   // read out
+        std::string entity;  // read out
         std::size_t fewest;  // records of `entity` that must come back
     };
     const std::string linkAsView = "ALTER TABLE Link RENAME TO Kept; ";
@@ -91,15 +93,17 @@ TEST_F(HostileStoreTest, CraftedSchemasAreNotRunAndTheRecordsThatAreThereComeBac
                       "SELECT x AS _pk, 'endless' AS Title FROM r",
          "Link", 0},
         {"view of huge rows",
-         linkAsView + "CREATE VIEW Link AS WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r LIMIT 100000) "
-                      "SELECT x AS _pk, hex(randomblob(500000)) AS Title FROM r ORDER BY 2",
+         linkAsView +
+             "CREATE VIEW Link AS WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r LIMIT 100000) "
+             "SELECT x AS _pk, hex(randomblob(500000)) AS Title FROM r ORDER BY 2",
          "Link", 0},
         {"view in place of the read marks beside the kept links",
          "DROP TABLE News; CREATE VIEW News AS WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r) "
          "SELECT x AS _pk, x AS newsHash FROM r",
          "Link", kLinks},
         {"trigger and generated column",
-         "CREATE TRIGGER grow AFTER INSERT ON Link BEGIN INSERT INTO Link (Title) SELECT hex(randomblob(1000000)); END; "
+         "CREATE TRIGGER grow AFTER INSERT ON Link BEGIN INSERT INTO Link (Title) SELECT hex(randomblob(1000000)); "
+         "END; "
          "ALTER TABLE Link ADD COLUMN Priority2 TEXT; DROP TABLE Cache; "
          "CREATE TABLE Cache (_pk INTEGER PRIMARY KEY, Name TEXT AS (hex(zeroblob(900000))) VIRTUAL, Data BLOB); "
          "INSERT INTO Cache (_pk) VALUES (1000), (1001)",
@@ -108,8 +112,8 @@ TEST_F(HostileStoreTest, CraftedSchemasAreNotRunAndTheRecordsThatAreThereComeBac
          "DROP TABLE Cache; CREATE TABLE Cache (_pk INTEGER PRIMARY KEY, Data BLOB, "
          "Name TEXT AS (hex(zeroblob(2000000))) STORED)",
          "Cache", 0},
-        {"virtual table in place of a table",
-         "DROP TABLE Cache; CREATE VIRTUAL TABLE Cache USING fts5(_pk, Name)", "Cache", 0},
+        {"virtual table in place of a table", "DROP TABLE Cache; CREATE VIRTUAL TABLE Cache USING fts5(_pk, Name)",
+         "Cache", 0},
         {"many rows",
          "WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r LIMIT 300000) "
          "INSERT INTO Link (_pk, Title) SELECT 100000 + x, 'more' FROM r",
@@ -155,8 +159,9 @@ TEST_F(HostileStoreTest, CraftedSchemasAreNotRunAndTheRecordsThatAreThereComeBac
 TEST_F(HostileStoreTest, TheReadOutStopsWhenItsBudgetIsSpentAndKeepsWhatItHas) {
     writeStore();
     // Rows enough that reading them all costs far more than the budget, each with a value to decode.
-    craft("WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r LIMIT 400000) "
-          "INSERT INTO Link (_pk, Title) SELECT 100000 + x, printf('%.200c', 'z') FROM r");
+    craft(
+        "WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r LIMIT 400000) "
+        "INSERT INTO Link (_pk, Title) SELECT 100000 + x, printf('%.200c', 'z') FROM r");
     noteDamage();
     auto coordinator = reopen();
     platform::StoreReadOut readOut(*coordinator->replacedFile());
@@ -194,7 +199,8 @@ TEST_F(HostileStoreTest, AStoreWithAKeyInTwoRecordsIsReplacedNotLoaded) {
         craft(c.sql);
         auto coordinator = reopen();
         ASSERT_TRUE(coordinator->replacedFile());
-        EXPECT_NE(coordinator->replacementReason().find("share"), std::string::npos) << coordinator->replacementReason();
+        EXPECT_NE(coordinator->replacementReason().find("share"), std::string::npos)
+            << coordinator->replacementReason();
         EXPECT_EQ(titles(coordinator->readRecordsOfReplacedFile("Link")), allTitles());
         auto context = platform::ManagedObjectContext::create(coordinator);
         EXPECT_TRUE(fetch(*context, "Link").empty());
@@ -232,7 +238,8 @@ TEST_F(HostileStoreTest, DanglingAndMistypedRelationsLoadWithoutThem) {
                 EXPECT_EQ(location->entity().name(), "Location");
             }
         }
-        for (auto& location : fetch(*context, "Location")) EXPECT_LE(location->toManyCount("Links"), static_cast<std::size_t>(kLinks));
+        for (auto& location : fetch(*context, "Location"))
+            EXPECT_LE(location->toManyCount("Links"), static_cast<std::size_t>(kLinks));
         // The store takes saves and deletions over what it loaded.
         for (auto& link : links) context->deleteObject(link);
         EXPECT_TRUE(context->save());

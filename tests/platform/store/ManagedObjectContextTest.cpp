@@ -223,7 +223,9 @@ TEST_F(ContextTest, SortLimitAndSubentityCounts) {
 
     // Texts in code-point order: capitals before small letters, accented letters after both.
     for (auto page : {"b", "\xC3\xA9", "B", "a"}) context->insertNewObject("Location")->setValue("Page", page);
-    EXPECT_EQ(strings(context->executeFetchRequest(FetchRequest("Location").setSortDescriptors({SortDescriptor("Page")})), "Page"),
+    EXPECT_EQ(strings(context->executeFetchRequest(
+                          FetchRequest("Location").setSortDescriptors({SortDescriptor("Page")})),
+                      "Page"),
               (std::vector<std::string>{"B", "a", "b", "\xC3\xA9"}));
 
     context->insertNewObject("QLocation");
@@ -271,7 +273,8 @@ TEST_F(ContextTest, SettingOneSideKeepsTheInverse) {
     EXPECT_EQ(s->toManyCount("userAccounts"), 0u);
 
     // Replacing a whole to-many in a given order.
-    auto l1 = context->insertNewObject("Link"), l2 = context->insertNewObject("Link"), l3 = context->insertNewObject("Link");
+    auto l1 = context->insertNewObject("Link"), l2 = context->insertNewObject("Link"),
+         l3 = context->insertNewObject("Link");
     home->setToMany("Links", {l1, l2});
     home->setToMany("Links", {l3, l1});
     EXPECT_EQ(home->toMany("Links"), (std::vector{l3, l1}));
@@ -494,9 +497,8 @@ TEST_F(ContextTest, HooksRecordClassesAndDidSaveNotification) {
     auto context = openContext();
     auto observer = std::make_shared<int>(0);
     std::vector<Value> saves;
-    NotificationCenter::defaultCenter().addObserver(
-        observer, ManagedObjectContext::kDidSaveNotification,
-        [&](const Notification& n) { saves.push_back(n.userInfo); });
+    NotificationCenter::defaultCenter().addObserver(observer, ManagedObjectContext::kDidSaveNotification,
+                                                    [&](const Notification& n) { saves.push_back(n.userInfo); });
 
     auto sub = context->insertNewObject<Subscription>("Subscription");
     ASSERT_TRUE(sub) << "the registered record class makes the objects";
@@ -550,7 +552,7 @@ TEST_F(ContextTest, ValuesKeepTheirTypesAcrossTheFile) {
     auto sub = context->insertNewObject("Subscription");
     sub->setValue("staticQuotas", quotas);
     sub->setValue("productsLoaded", true);
-    sub->setValue("orderNumber", 7.9);  // a whole-number attribute keeps the whole part
+    sub->setValue("orderNumber", 7.9);   // a whole-number attribute keeps the whole part
     sub->setValue("msisdn", 612345678);  // a text attribute takes a number as its text
     auto user = context->insertNewObject("User");
     user->setDate("expirationDate", 1700000000.25);
@@ -631,8 +633,7 @@ TEST_F(ContextTest, FailedSaveOnReadOnlyFile) {
     StoreError error;
     EXPECT_FALSE(context->save(&error));
     EXPECT_TRUE(context->hasChanges());
-    if (superuser)
-        context->persistentStoreCoordinator()->failSavesWith(0);
+    if (superuser) context->persistentStoreCoordinator()->failSavesWith(0);
     else
         std::filesystem::permissions(storePath(),
                                      std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);

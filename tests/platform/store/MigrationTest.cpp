@@ -81,7 +81,9 @@ TEST_F(MigrationTest, EarlierLayoutKeepsItsListsAndTheirOrder) {
         ASSERT_EQ(sqlite3_open(storePath().c_str(), &db), SQLITE_OK);
         const std::string script =
             "CREATE TABLE \"_metadata\" (\"key\" TEXT PRIMARY KEY, \"value\" TEXT);"
-            "INSERT INTO \"_metadata\" VALUES ('modelName', 'TestModel'), ('versionHash', '" + hash + "'),"
+            "INSERT INTO \"_metadata\" VALUES ('modelName', 'TestModel'), ('versionHash', '" +
+            hash +
+            "'),"
             " ('storeIdentifier', 'OLD'), ('nextKey', '8');"
             "CREATE TABLE \"Location\" (\"_pk\" INTEGER PRIMARY KEY, \"Page\" TEXT, \"Position\" TEXT,"
             " \"RelatedAppData\" INTEGER);"
@@ -97,7 +99,8 @@ TEST_F(MigrationTest, EarlierLayoutKeepsItsListsAndTheirOrder) {
             " \"target\" INTEGER NOT NULL);"
             "INSERT INTO \"Location\" (\"_pk\", \"Page\") VALUES (1, 'home');"
             // Keys out of the list's order; link 5's column was never filled (its to-one came with a later model).
-            "INSERT INTO \"Link\" (\"_pk\", \"Title\", \"RelatedLocation\") VALUES (2, 'c', 1), (3, 'a', 1), (4, 'b', 1),"
+            "INSERT INTO \"Link\" (\"_pk\", \"Title\", \"RelatedLocation\") VALUES (2, 'c', 1), (3, 'a', 1), (4, 'b', "
+            "1),"
             " (5, 'd', NULL);"
             "INSERT INTO \"Location.Links\" VALUES (1, 0, 3), (1, 1, 4), (1, 2, 2), (1, 3, 5);"
             "INSERT INTO \"Subscription\" VALUES (6, '0611');"
@@ -130,10 +133,11 @@ TEST_F(MigrationTest, EarlierLayoutKeepsItsListsAndTheirOrder) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(storePath().c_str(), &db), SQLITE_OK);
     sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name LIKE '%.%' ORDER BY name", -1, &s,
-                       nullptr);
+    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name LIKE '%.%' ORDER BY name", -1,
+                       &s, nullptr);
     std::vector<std::string> joinTables;
-    while (sqlite3_step(s) == SQLITE_ROW) joinTables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+    while (sqlite3_step(s) == SQLITE_ROW)
+        joinTables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
     sqlite3_finalize(s);
     sqlite3_close(db);
     // The many-to-many keeps its tables; the one-to-many lists live in their members' rows.

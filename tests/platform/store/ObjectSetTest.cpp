@@ -25,7 +25,8 @@ TEST(ObjectSetTest, AnswersAsANodeSetThroughGrowthAndRemovals) {
             auto object = objectAt(1 + random() % range);
             bool adding = random() % 3 != 0;
             if (adding) EXPECT_EQ(set.insert(object), reference.insert(object).second);
-            else EXPECT_EQ(set.erase(object), reference.erase(object) > 0);
+            else
+                EXPECT_EQ(set.erase(object), reference.erase(object) > 0);
             ASSERT_EQ(set.size(), reference.size());
         }
         for (std::uintptr_t n = 0; n <= range + 1; ++n)

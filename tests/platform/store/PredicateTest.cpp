@@ -19,12 +19,17 @@ protected:
         };
         auto home = location("home", "topup");
         auto roaming = location("roaming", "list");
-        struct LinkRow { const char* title; Value priority; int order; std::shared_ptr<ManagedObject> location; };
+        struct LinkRow {
+            const char* title;
+            Value priority;
+            int order;
+            std::shared_ptr<ManagedObject> location;
+        };
         for (auto& row : std::vector<LinkRow>{{"Welcome", "open", 1, home},
-                                             {"W\xC3\xA9llness", "alert", 2, home},
-                                             {"it's \"quoted\"", nullptr, 3, roaming},
-                                             {"' OR 1=1 --", "open", 4, roaming},
-                                             {"%@", "other", 5, nullptr}}) {
+                                              {"W\xC3\xA9llness", "alert", 2, home},
+                                              {"it's \"quoted\"", nullptr, 3, roaming},
+                                              {"' OR 1=1 --", "open", 4, roaming},
+                                              {"%@", "other", 5, nullptr}}) {
             auto link = context->insertNewObject("Link");
             link->setValue("Title", row.title);
             link->setValue("Priority", row.priority);
@@ -75,9 +80,10 @@ protected:
     }
 
     std::vector<std::string> select(const std::string& entity, const Predicate::Ptr& predicate) {
-        static const std::map<std::string, std::string> keys = {
-            {"Link", "Title"}, {"Product", "type"}, {"Subscription", "msisdn"}, {"Quota", "Category"},
-            {"Location", "Page"}, {"User", "userName"}, {"News", "newsHash"}};
+        static const std::map<std::string, std::string> keys = {{"Link", "Title"},          {"Product", "type"},
+                                                                {"Subscription", "msisdn"}, {"Quota", "Category"},
+                                                                {"Location", "Page"},       {"User", "userName"},
+                                                                {"News", "newsHash"}};
         std::vector<std::string> out;
         for (auto& o : fetch(*context, entity, predicate)) {
             auto& v = o->value(keys.at(entity));
@@ -167,16 +173,11 @@ TEST_F(PredicateTest, FormatsSelectTheExpectedRecords) {
 
 TEST_F(PredicateTest, MalformedFormatsRaise) {
     const std::vector<std::pair<std::string, std::vector<Predicate::Argument>>> cases = {
-        {"Title ==", {}},
-        {"Title == 'open", {}},
-        {"(Title == 'x'", {}},
-        {"Title ~ 'x'", {}},
-        {"Title == %@", {}},
-        {"Title MATCHES 'x'", {}},
-        {"%K == 1", {5}},
-        {"Title == 'x' extra", {}},
-        {"Title ==[z] 'x'", {}},
-        {"NativeSortOrder BETWEEN 2", {}},
+        {"Title ==", {}},        {"Title == 'open", {}},
+        {"(Title == 'x'", {}},   {"Title ~ 'x'", {}},
+        {"Title == %@", {}},     {"Title MATCHES 'x'", {}},
+        {"%K == 1", {5}},        {"Title == 'x' extra", {}},
+        {"Title ==[z] 'x'", {}}, {"NativeSortOrder BETWEEN 2", {}},
         {"AND == 1", {}},
     };
     for (auto& [format, arguments] : cases)

@@ -19,14 +19,14 @@ std::string integrityOf(const std::filesystem::path& file) {
     std::string result = "unopened";
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW)
             result = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
         sqlite3_finalize(s);
     }
     sqlite3_close_v2(db);
     return result;
 }
-
 
 TEST_F(StoreDurabilityTest, SavedRecordsSurviveTheProcessBeingKilledRightAfterTheSave) {
     {
@@ -125,7 +125,8 @@ TEST_F(StoreDurabilityTest, BulkDeletionsKeepTheOrderOfWhatRemainsInMemoryAndInT
     std::vector<std::int64_t> expected;
     for (int i = 0; i < 1000; ++i)
         if (i % 3 != 0) ASSERT_TRUE(context->deleteObject(links[i]));
-        else if (i != 999) expected.push_back(i);
+        else if (i != 999)
+            expected.push_back(i);
     location->removeFromMany("Links", links[999]);
     location->removeFromMany("Links", links[3]);
     location->addToMany("Links", links[3]);
@@ -165,7 +166,8 @@ TEST_F(StoreDurabilityTest, AFreshStoreHasEveryColumnAndWritesAheadToALog) {
     EXPECT_EQ(text("PRAGMA journal_mode"), "wal");
     // Own, inherited and to-one columns, with their types.
     auto sql = text("SELECT sql FROM sqlite_schema WHERE name = 'Link'");
-    EXPECT_NE(text("SELECT sql FROM sqlite_schema WHERE name = 'QLink'").find("\"orderID\" INTEGER"), std::string::npos);
+    EXPECT_NE(text("SELECT sql FROM sqlite_schema WHERE name = 'QLink'").find("\"orderID\" INTEGER"),
+              std::string::npos);
     for (auto column : {"\"_pk\" INTEGER PRIMARY KEY", "\"Priority\" TEXT", "\"NativeSortOrder\" INTEGER",
                         "\"RelatedLocation\" INTEGER"})
         EXPECT_NE(sql.find(column), std::string::npos) << column << " in " << sql;

@@ -57,7 +57,9 @@ protected:
         std::mt19937 random(7);
         for (size_t i = offset; i < offset + length && i < bytes.size(); ++i) bytes[i] = static_cast<char>(random());
     }
-    static size_t pageSize(const std::string& bytes) { return (static_cast<unsigned char>(bytes[16]) << 8) | static_cast<unsigned char>(bytes[17]); }
+    static size_t pageSize(const std::string& bytes) {
+        return (static_cast<unsigned char>(bytes[16]) << 8) | static_cast<unsigned char>(bytes[17]);
+    }
 
     std::shared_ptr<PersistentStoreCoordinator> reopen() {
         auto coordinator = PersistentStoreCoordinator::create(storetest::makeModel());

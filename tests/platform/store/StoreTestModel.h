@@ -28,12 +28,12 @@ inline std::shared_ptr<platform::ManagedObjectModel> makeModel(bool withLatestAd
         .addAttribute("NativeSortOrder", AttributeType::Integer32)
         .addToOne("RelatedLocation", "Location", "Links");
     auto& subscription = model->addEntity("Subscription")
-        .addAttribute("msisdn", AttributeType::String)
-        .addAttribute("orderNumber", AttributeType::Integer32)
-        .addAttribute("productsLoaded", AttributeType::Boolean, {.defaultValue = false})
-        .addAttribute("staticQuotas", AttributeType::Transformable)
-        .addToMany("userAccounts", "User", "subscriptions")
-        .addToMany("products", "Product", "subscription", {.deleteRule = DeleteRule::Cascade});
+                             .addAttribute("msisdn", AttributeType::String)
+                             .addAttribute("orderNumber", AttributeType::Integer32)
+                             .addAttribute("productsLoaded", AttributeType::Boolean, {.defaultValue = false})
+                             .addAttribute("staticQuotas", AttributeType::Transformable)
+                             .addToMany("userAccounts", "User", "subscriptions")
+                             .addToMany("products", "Product", "subscription", {.deleteRule = DeleteRule::Cascade});
     model->addEntity("User")
         .addAttribute("userName", AttributeType::String)
         .addAttribute("role", AttributeType::String)
@@ -55,7 +55,8 @@ inline std::shared_ptr<platform::ManagedObjectModel> makeModel(bool withLatestAd
         .setAbstract(true)
         .addAttribute("id_", AttributeType::Double)
         .addAttribute("tag", AttributeType::Transformable, {.transient = true});
-    model->addEntity("OrderedEntity", "BaseEntity").addAttribute("orderID", AttributeType::Integer64, {.defaultValue = 0});
+    model->addEntity("OrderedEntity", "BaseEntity")
+        .addAttribute("orderID", AttributeType::Integer64, {.defaultValue = 0});
     model->addEntity("QLocation", "OrderedEntity")
         .addAttribute("page", AttributeType::String)
         .addToMany("qxlink", "QLink", "location", {.deleteRule = DeleteRule::Deny});

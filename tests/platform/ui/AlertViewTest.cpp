@@ -14,11 +14,19 @@ namespace {
 class Recorder : public Object, public AlertViewDelegate, public ActionSheetDelegate {
 public:
     std::vector<std::string> calls;
-    void clickedButtonAtIndex(AlertView& a, int i) override { calls.push_back(a.title() + " clicked " + std::to_string(i)); }
-    void willDismissWithButtonIndex(AlertView& a, int i) override { calls.push_back(a.title() + " willDismiss " + std::to_string(i)); }
-    void didDismissWithButtonIndex(AlertView& a, int i) override { calls.push_back(a.title() + " didDismiss " + std::to_string(i)); }
+    void clickedButtonAtIndex(AlertView& a, int i) override {
+        calls.push_back(a.title() + " clicked " + std::to_string(i));
+    }
+    void willDismissWithButtonIndex(AlertView& a, int i) override {
+        calls.push_back(a.title() + " willDismiss " + std::to_string(i));
+    }
+    void didDismissWithButtonIndex(AlertView& a, int i) override {
+        calls.push_back(a.title() + " didDismiss " + std::to_string(i));
+    }
     void clickedButtonAtIndex(ActionSheet&, int i) override { calls.push_back("sheet clicked " + std::to_string(i)); }
-    void didDismissWithButtonIndex(ActionSheet&, int i) override { calls.push_back("sheet didDismiss " + std::to_string(i)); }
+    void didDismissWithButtonIndex(ActionSheet&, int i) override {
+        calls.push_back("sheet didDismiss " + std::to_string(i));
+    }
 };
 
 class AlertViewTest : public testsupport::PlatformTest {
@@ -55,8 +63,9 @@ TEST_F(AlertViewTest, SeveralAlertsStackAndOnlyTheNewestTakesTaps) {
     runUntilIdle();
     EXPECT_TRUE(driver.tapAlertButton("OK"));
     runUntilIdle();
-    EXPECT_EQ(recorder->calls, (std::vector<std::string>{"Second clicked 1", "Second willDismiss 1", "Second didDismiss 1",
-                                                         "First clicked 0", "First willDismiss 0", "First didDismiss 0"}));
+    EXPECT_EQ(recorder->calls,
+              (std::vector<std::string>{"Second clicked 1", "Second willDismiss 1", "Second didDismiss 1",
+                                        "First clicked 0", "First willDismiss 0", "First didDismiss 0"}));
 }
 
 TEST_F(AlertViewTest, AnAlertBlocksTouchesOnTheWindow) {

@@ -95,8 +95,8 @@ TEST_F(ApplicationTest, LifeCycleCallsTheDelegateThenPostsTheNotification) {
     app->enterForeground();
     app->deliverDeviceToken("abcd");
     app->receiveRemoteNotification(Value{{"aps", {{"alert", "hi"}}}});
-    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"launch", "active", "resign", "background", "foreground", "active",
-                                                         "token abcd", "push {\"aps\":{\"alert\":\"hi\"}}"}));
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"launch", "active", "resign", "background", "foreground",
+                                                         "active", "token abcd", "push {\"aps\":{\"alert\":\"hi\"}}"}));
     EXPECT_EQ(posted, (std::vector<std::string>{"ApplicationDidBecomeActiveNotification after active",
                                                 "ApplicationDidEnterBackgroundNotification after background",
                                                 "ApplicationDidBecomeActiveNotification after active"}));
@@ -202,7 +202,8 @@ TEST_F(ApplicationTest, TheSystemOpenerReturnsAtOnceAndIsReapedOffTheMainThread)
 
 TEST_F(ApplicationTest, TheSystemOpenerReportsAProgramThatFailsOrIsMissing) {
     std::optional<bool> finished;
-    EXPECT_TRUE(Application::systemURLOpener("false", [&](bool succeeded) { finished = succeeded; })("https://a.example/"));
+    EXPECT_TRUE(
+        Application::systemURLOpener("false", [&](bool succeeded) { finished = succeeded; })("https://a.example/"));
     ASSERT_TRUE(runUntil([&] { return finished.has_value(); }));
     EXPECT_FALSE(*finished);
     EXPECT_FALSE(Application::systemURLOpener((home() / "no-such-opener").string())("https://a.example/"));

@@ -140,7 +140,8 @@ protected:
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
             auto broken = check(c.broken);
-            EXPECT_TRUE(has(broken, c.rule)) << DrawnScreenFinding::ruleName(c.rule) << " not found; found:\n" << describe(broken);
+            EXPECT_TRUE(has(broken, c.rule)) << DrawnScreenFinding::ruleName(c.rule) << " not found; found:\n"
+                                             << describe(broken);
             auto fixed = check(c.fixed);
             EXPECT_TRUE(fixed.empty()) << describe(fixed);
         }
@@ -191,8 +192,10 @@ TEST_F(DrawnScreenCheckTest, TextsMustStandOutFromWhatIsDrawnBehindThem) {
         }};
     };
     std::vector<Case> cases = {
-        {"grey title on the purple bar", Rule::Contrast, onPurple(*Color::fromHex("#666666")), onPurple(Color::whiteColor())},
-        {"white title on a white button", Rule::Contrast, button(Color::whiteColor()), button(*Color::fromHex("#1b3d8c"))},
+        {"grey title on the purple bar", Rule::Contrast, onPurple(*Color::fromHex("#666666")),
+         onPurple(Color::whiteColor())},
+        {"white title on a white button", Rule::Contrast, button(Color::whiteColor()),
+         button(*Color::fromHex("#1b3d8c"))},
         {"a label faded almost away", Rule::Contrast, faded(0.15), faded(1)},
         {"glyphs painted over by a view drawing itself", Rule::Contrast, paintedOver(true), paintedOver(false)},
     };
@@ -233,11 +236,13 @@ TEST_F(DrawnScreenCheckTest, OnlyTheColourPairsTheDesignFixesAreLetThrough) {
 
 TEST_F(DrawnScreenCheckTest, TextsMustNotBeCutShortOrRunOutOfTheirView) {
     auto oneLine = [](double width) {
-        return Screen{[width](View& root) { root.addSubview(label("Remember my password", Rect::make(20, 100, width, 24))); }};
+        return Screen{
+            [width](View& root) { root.addSubview(label("Remember my password", Rect::make(20, 100, width, 24))); }};
     };
     auto lines = [](double height) {
         return Screen{[height](View& root) {
-            auto l = label("A description that needs three lines at this width of the label", Rect::make(20, 100, 200, height));
+            auto l = label("A description that needs three lines at this width of the label",
+                           Rect::make(20, 100, 200, height));
             l->setNumberOfLines(0);
             root.addSubview(l);
         }};
@@ -259,7 +264,8 @@ TEST_F(DrawnScreenCheckTest, TextsMustNotBeCutShortOrRunOutOfTheirView) {
     };
     auto inBox = [](bool scrolls) {
         return Screen{[scrolls](View& root) {
-            std::shared_ptr<View> box = scrolls ? ScrollView::create(Rect::make(20, 100, 200, 30)) : View::create(Rect::make(20, 100, 200, 30));
+            std::shared_ptr<View> box =
+                scrolls ? ScrollView::create(Rect::make(20, 100, 200, 30)) : View::create(Rect::make(20, 100, 200, 30));
             box->setClipsToBounds(true);
             auto l = label("Tall", Rect::make(0, 15, 100, 30));
             box->addSubview(l);
@@ -331,7 +337,9 @@ TEST_F(DrawnScreenCheckTest, ContentMustNotLieUnderTheBarOrInTheStatusStrip) {
         return Screen{[y](View& root) { root.addSubview(label("First step", Rect::make(20, y, 250, 24))); }, true};
     };
     auto pictureUnderBar = [](double y) {
-        return Screen{[y](View& root) { root.addSubview(picture(Rect::make(0, y, 320, 120), Color::rgba255(30, 90, 160), {320, 120})); },
+        return Screen{[y](View& root) {
+                          root.addSubview(picture(Rect::make(0, y, 320, 120), Color::rgba255(30, 90, 160), {320, 120}));
+                      },
                       true};
     };
     auto statusStrip = [](double y) {
@@ -433,8 +441,8 @@ TEST_F(DrawnScreenCheckTest, WhatADimmingBackdropLiesOnIsNotContent) {
     std::vector<Case> cases = {
         {"a dark fill over a band of the screen dims content that must still be read", Rule::Contrast,
          dialog(Rect::make(0, 80, 320, 300), 0.6, dark), dialog(window, 0.6, dark)},
-        {"a fill too faint to dim leaves the screen's texts to be read", Rule::Contrast,
-         dialog(window, 0.1, dark), dialog(window, 0.4, dark)},
+        {"a fill too faint to dim leaves the screen's texts to be read", Rule::Contrast, dialog(window, 0.1, dark),
+         dialog(window, 0.4, dark)},
         {"the dialog's own message on its panel is read", Rule::Contrast, dialog(window, 0.6, pale),
          dialog(window, 0.6, dark)},
     };
@@ -478,7 +486,8 @@ TEST_F(DrawnScreenCheckTest, ControlsMustBeDrawnVisibly) {
     };
     std::vector<Case> cases = {
         {"a control wholly in sight drawn invisibly, not one slid out of sight", Rule::Invisible, slid(60), slid(315)},
-        {"a menu button drawn in the bar's own purple", Rule::Invisible, menuButton(kPurple), menuButton(Color::whiteColor())},
+        {"a menu button drawn in the bar's own purple", Rule::Invisible, menuButton(kPurple),
+         menuButton(Color::whiteColor())},
         {"an empty field without a border", Rule::Invisible, field(false), field(true)},
         {"a switch faded to nearly nothing", Rule::Invisible, toggle(true), toggle(false)},
     };
@@ -516,9 +525,12 @@ TEST_F(DrawnScreenCheckTest, PicturesThatCarryMeaningMustStandOutFromWhatIsBehin
         }};
     };
     std::vector<Case> cases = {
-        {"a purple icon on the menu's dark purple", Rule::PictureContrast, menuIcon(purple), menuIcon(Color::whiteColor())},
-        {"a blue arrow on its blue button", Rule::PictureContrast, arrowButton(Color::rgba255(20, 140, 220)), arrowButton(Color::whiteColor())},
-        {"an opaque square of nearly the ground's colour", Rule::PictureContrast, square(purple), square(Color::rgba255(0, 170, 180))},
+        {"a purple icon on the menu's dark purple", Rule::PictureContrast, menuIcon(purple),
+         menuIcon(Color::whiteColor())},
+        {"a blue arrow on its blue button", Rule::PictureContrast, arrowButton(Color::rgba255(20, 140, 220)),
+         arrowButton(Color::whiteColor())},
+        {"an opaque square of nearly the ground's colour", Rule::PictureContrast, square(purple),
+         square(Color::rgba255(0, 170, 180))},
     };
     expectCases(cases);
 
@@ -626,7 +638,8 @@ TEST_F(DrawnScreenCheckTest, EveryAccessoryARowAsksForIsDrawn) {
         return screen;
     };
     std::vector<Case> cases = {
-        {"a disclosure indicator asked for, not drawn", Rule::AccessoryMissing, row(TableViewCellAccessoryType::DisclosureIndicator, false),
+        {"a disclosure indicator asked for, not drawn", Rule::AccessoryMissing,
+         row(TableViewCellAccessoryType::DisclosureIndicator, false),
          row(TableViewCellAccessoryType::DisclosureIndicator, true)},
         {"a check mark asked for, not drawn", Rule::AccessoryMissing, row(TableViewCellAccessoryType::Checkmark, false),
          row(TableViewCellAccessoryType::Checkmark, true)},

@@ -19,7 +19,7 @@ TEST_F(LabelFitTest, ALabelOfMoreLinesShrinksUntilTheTextFitsItsLinesAndHeight) 
     struct Case {
         std::string text;
         bool shrinks;
-        bool cutShort;       // what the drawn-screen check answers
+        bool cutShort;  // what the drawn-screen check answers
         bool keepsItsSize;
     };
     const std::vector<Case> cases{

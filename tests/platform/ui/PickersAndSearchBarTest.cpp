@@ -80,7 +80,8 @@ int pixelsBetween(Image& picture, double top, double bottom, int low, int high) 
     int count = 0;
     for (int y = int(top); y < int(bottom); ++y)
         for (int x = 0; x < width; ++x) {
-            const uint32_t pixel = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface) + y * stride)[x];
+            const uint32_t pixel =
+                reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface) + y * stride)[x];
             const int green = int((pixel >> 8) & 0xff);
             if (green >= low && green <= high) ++count;
         }
@@ -91,7 +92,8 @@ std::vector<uint32_t> pixelsOf(Image& picture) {
     cairo_surface_t* surface = picture.surface();
     cairo_surface_flush(surface);
     auto* data = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface));
-    return {data, data + size_t(cairo_image_surface_get_stride(surface) / 4) * size_t(cairo_image_surface_get_height(surface))};
+    return {data, data + size_t(cairo_image_surface_get_stride(surface) / 4) *
+                             size_t(cairo_image_surface_get_height(surface))};
 }
 
 TEST_F(PickersAndSearchBarTest, DatePickerDrawsItsColumnsAsWheelsInEveryMode) {
@@ -100,7 +102,8 @@ TEST_F(PickersAndSearchBarTest, DatePickerDrawsItsColumnsAsWheelsInEveryMode) {
     picker->setCountDownDuration(95 * 60);
     const double middleTop = 108 - 16, middleBottom = 108 + 16;
     std::vector<std::vector<uint32_t>> pictures;
-    for (auto mode : {DatePickerMode::Date, DatePickerMode::Time, DatePickerMode::DateAndTime, DatePickerMode::CountDownTimer}) {
+    for (auto mode :
+         {DatePickerMode::Date, DatePickerMode::Time, DatePickerMode::DateAndTime, DatePickerMode::CountDownTimer}) {
         SCOPED_TRACE(int(mode));
         const unsigned marked = picker->displayGeneration();
         picker->setDatePickerMode(mode);

@@ -29,11 +29,10 @@ TEST_F(PresentationAnimatorTest, TimingCurvesRunFromZeroToOneTheirOwnWay) {
         double t, low, high;
     };
     const Case cases[] = {
-        {TimingCurve::Linear, 0.25, 0.25, 0.25},
-        {TimingCurve::EaseInOut, 0.5, 0.4999, 0.5001},   // symmetric
-        {TimingCurve::EaseInOut, 0.1, 0.0, 0.05},        // slow start
-        {TimingCurve::EaseIn, 0.5, 0.25, 0.35},          // behind the clock
-        {TimingCurve::EaseOut, 0.5, 0.65, 0.75},         // ahead of it
+        {TimingCurve::Linear, 0.25, 0.25, 0.25},  {TimingCurve::EaseInOut, 0.5, 0.4999, 0.5001},  // symmetric
+        {TimingCurve::EaseInOut, 0.1, 0.0, 0.05},                                                 // slow start
+        {TimingCurve::EaseIn, 0.5, 0.25, 0.35},                                                   // behind the clock
+        {TimingCurve::EaseOut, 0.5, 0.65, 0.75},                                                  // ahead of it
     };
     for (const auto& c : cases) {
         double p = PresentationAnimator::curveProgress(c.curve, c.t);
@@ -60,10 +59,13 @@ TEST_F(PresentationAnimatorTest, AShownBlockAnimationMovesThePictureAlongItsCurv
     auto view = View::create(Rect::make(0, 0, 100, 100));
     window->addSubview(view);
     bool completed = false;
-    View::animate(0.4, 0, AnimationOptionCurveLinear, [&] {
-        view->setFrame(Rect::make(100, 0, 100, 100));
-        view->setAlpha(0.5);
-    }, [&](bool) { completed = true; });
+    View::animate(
+        0.4, 0, AnimationOptionCurveLinear,
+        [&] {
+            view->setFrame(Rect::make(100, 0, 100, 100));
+            view->setAlpha(0.5);
+        },
+        [&](bool) { completed = true; });
     EXPECT_EQ(view->frame().origin.x, 100) << "the model has its final value at once";
     EXPECT_TRUE(animator->isAnimating());
     EXPECT_EQ(animator->valuesOf(*view).center.x, 50);
@@ -135,7 +137,8 @@ TEST_F(PresentationAnimatorTest, TheRendererDrawsThePresentationWhileShown) {
     auto blackAt = [](const Image& image, int x) {
         cairo_surface_t* s = image.surface();
         cairo_surface_flush(s);
-        uint32_t pixel = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) + 5 * cairo_image_surface_get_stride(s))[x];
+        uint32_t pixel = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
+                                                           5 * cairo_image_surface_get_stride(s))[x];
         return (pixel & 0xffffff) == 0;
     };
     auto middle = Renderer::imageOfView(*root, 1);

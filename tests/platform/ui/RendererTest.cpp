@@ -7,7 +7,6 @@
 
 #include <cairo.h>
 
-
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/ImageDecoder.h"
 #include "platform/graphics/TextLayout.h"
@@ -132,7 +131,8 @@ TEST_F(RendererTest, SampleScreenShowsItsTextsWhereTheTreeSays) {
         // Search the whole band of the label's line: the ink must be there, and only inside the label.
         Rect band = Rect::make(0, frame.minY(), 320, frame.height());
         Rect ink = inkBounds(*decoded, band, dark);
-        ASSERT_FALSE(ink.isNull()) << frame.minX() << "," << frame.minY() << " " << frame.width() << "x" << frame.height();
+        ASSERT_FALSE(ink.isNull()) << frame.minX() << "," << frame.minY() << " " << frame.width() << "x"
+                                   << frame.height();
         EXPECT_TRUE(within(ink, frame)) << "ink " << ink.minX() << "," << ink.minY() << " " << ink.width() << "x"
                                         << ink.height();
         auto& font = static_cast<Label&>(*label).font();
@@ -144,8 +144,10 @@ TEST_F(RendererTest, SampleScreenShowsItsTextsWhereTheTreeSays) {
     EXPECT_TRUE(near(at(*decoded, buttonFrame.minX() + 0.5, buttonFrame.minY() + 0.5), Color::whiteColor()));
     Rect titleFrame = button->titleLabel()->convertRectToView(button->titleLabel()->bounds(), nullptr);
     // (inside the rounded corners, where the white screen shows through)
-    Rect titleInk = inkBounds(*decoded, Rect::make(buttonFrame.minX() + 6, buttonFrame.minY() + 6,
-                                                   buttonFrame.width() - 12, buttonFrame.height() - 12), whiteInk);
+    Rect titleInk = inkBounds(*decoded,
+                              Rect::make(buttonFrame.minX() + 6, buttonFrame.minY() + 6, buttonFrame.width() - 12,
+                                         buttonFrame.height() - 12),
+                              whiteInk);
     ASSERT_FALSE(titleInk.isNull());
     EXPECT_TRUE(within(titleInk, titleFrame));
     // No text where none is: the empty table below the rows stays white.
@@ -204,7 +206,8 @@ TEST_F(RendererTest, ABarBelowTheStatusStripCoversTheStripSoNothingBehindItShows
         std::shared_ptr<Image> backgroundImage;
     };
     const Color barColor = Color::rgba(0.1, 0.6, 0.3);
-    for (const auto& c : {Case{"bar tint colour", nullptr}, Case{"bar background image", Image::create(32, 44, 1, barColor)}}) {
+    for (const auto& c :
+         {Case{"bar tint colour", nullptr}, Case{"bar background image", Image::create(32, 44, 1, barColor)}}) {
         SCOPED_TRACE(c.name);
         auto root = ViewController::create();
         auto nav = NavigationController::create(root);
@@ -223,8 +226,8 @@ TEST_F(RendererTest, ABarBelowTheStatusStripCoversTheStripSoNothingBehindItShows
         ASSERT_TRUE(image);
         for (double y : {1.0, 10.0, 19.5, 40.0}) {
             Color colour = at(*image, 160, y);
-            EXPECT_TRUE(near(colour, barColor)) << "at y " << y << ": " << colour.red << " " << colour.green << " "
-                                                << colour.blue;
+            EXPECT_TRUE(near(colour, barColor))
+                << "at y " << y << ": " << colour.red << " " << colour.green << " " << colour.blue;
         }
         EXPECT_TRUE(near(at(*image, 160, 100), Color::whiteColor()));  // the screen below the bar
     }
@@ -357,9 +360,10 @@ TEST_F(RendererTest, ImagesFollowTheContentModeAndCustomViewsDrawThroughTheirHoo
 // A text view's text is word-wrapped inside its insets and line padding as it measures it, in its font and colour;
 // its content size is the wrapped text's, and the content offset moves the text within the view.
 TEST_F(RendererTest, TextViewsWrapTheirTextInsideTheirInsetsAndScrollIt) {
-    const std::string text = "Use your data abroad at home prices all summer. Your package works in every country of "
-                             "the union as it does at home, with nothing to turn on: the summer price applies as soon "
-                             "as you arrive, and calls home cost what they cost at home.";
+    const std::string text =
+        "Use your data abroad at home prices all summer. Your package works in every country of "
+        "the union as it does at home, with nothing to turn on: the summer price applies as soon "
+        "as you arrive, and calls home cost what they cost at home.";
     auto view = TextView::create(Rect::make(0, 0, 200, 120));
     view->setBackgroundColor(Color::whiteColor());
     view->setFont(Font::systemFont(14));

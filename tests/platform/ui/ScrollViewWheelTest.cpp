@@ -11,7 +11,9 @@ namespace {
 // What a scroll view tells its delegate, in order.
 class ScrollJournal : public ScrollViewDelegate {
 public:
-    void scrollViewDidScroll(ScrollView& v) override { calls.push_back("didScroll " + std::to_string(int(v.contentOffset().y))); }
+    void scrollViewDidScroll(ScrollView& v) override {
+        calls.push_back("didScroll " + std::to_string(int(v.contentOffset().y)));
+    }
     void scrollViewWillBeginDragging(ScrollView&) override { calls.push_back("willBeginDragging"); }
     void scrollViewDidEndDragging(ScrollView&, bool decelerate) override {
         calls.push_back(decelerate ? "didEndDragging decelerating" : "didEndDragging");

@@ -58,8 +58,12 @@ public:
         calls.push_back("editingStyle " + ip.description());
         return TableViewCellEditingStyle::Delete;
     }
-    void willBeginEditingRowAtIndexPath(TableView&, IndexPath ip) override { calls.push_back("willBeginEditing " + ip.description()); }
-    void didEndEditingRowAtIndexPath(TableView&, IndexPath ip) override { calls.push_back("didEndEditing " + ip.description()); }
+    void willBeginEditingRowAtIndexPath(TableView&, IndexPath ip) override {
+        calls.push_back("willBeginEditing " + ip.description());
+    }
+    void didEndEditingRowAtIndexPath(TableView&, IndexPath ip) override {
+        calls.push_back("didEndEditing " + ip.description());
+    }
     void commitEditingStyle(TableView& table, TableViewCellEditingStyle, IndexPath ip) override {
         calls.push_back("commitDelete " + ip.description());
         sections[size_t(ip.section)].erase(sections[size_t(ip.section)].begin() + ip.row);
@@ -75,8 +79,12 @@ public:
         sections[size_t(from.section)].erase(sections[size_t(from.section)].begin() + from.row);
         sections[size_t(to.section)].insert(sections[size_t(to.section)].begin() + to.row, name);
     }
-    void didSelectRowAtIndexPath(TableView&, IndexPath ip) override { calls.push_back("didSelect " + ip.description()); }
-    void didDeselectRowAtIndexPath(TableView&, IndexPath ip) override { calls.push_back("didDeselect " + ip.description()); }
+    void didSelectRowAtIndexPath(TableView&, IndexPath ip) override {
+        calls.push_back("didSelect " + ip.description());
+    }
+    void didDeselectRowAtIndexPath(TableView&, IndexPath ip) override {
+        calls.push_back("didDeselect " + ip.description());
+    }
 };
 
 class RecordingCell : public TableViewCell {
@@ -173,7 +181,7 @@ TEST_F(TableViewTest, UserDeleteCallsTheDataSourceInPlatformOrder) {
     auto third = table->cellForRowAtIndexPath(IndexPath{0, 3});
     table->userDeleteRowAtIndexPath(IndexPath{0, 1});
     EXPECT_EQ(rows->calls, (std::vector<std::string>{"canEdit [0, 1]", "editingStyle [0, 1]", "willBeginEditing [0, 1]",
-                                                      "commitDelete [0, 1]", "didEndEditing [0, 1]"}));
+                                                     "commitDelete [0, 1]", "didEndEditing [0, 1]"}));
     table->layoutIfNeeded();
     EXPECT_EQ(table->numberOfRowsInSection(0), 4);
     EXPECT_EQ(table->cellForRowAtIndexPath(IndexPath{0, 2}), third) << "rows below keep their cells";
@@ -188,7 +196,8 @@ TEST_F(TableViewTest, UserMoveAsksTargetThenMovesWithoutAskingCountsAgain) {
     rows->redirectMoveTo = IndexPath{0, 3};
     rows->calls.clear();
     table->userMoveRow(IndexPath{0, 0}, IndexPath{0, 4});
-    EXPECT_EQ(rows->calls, (std::vector<std::string>{"canMove [0, 0]", "targetForMove [0, 0] [0, 4]", "move [0, 0] [0, 3]"}));
+    EXPECT_EQ(rows->calls,
+              (std::vector<std::string>{"canMove [0, 0]", "targetForMove [0, 0] [0, 4]", "move [0, 0] [0, 3]"}));
     EXPECT_EQ(table->cellForRowAtIndexPath(IndexPath{0, 3}), moving);
     EXPECT_EQ(rows->sections[0], (std::vector<std::string>{"Row 1", "Row 2", "Row 3", "Row 0", "Row 4"}));
     rows->cellRequests = 0;
@@ -350,7 +359,8 @@ TEST_F(TableViewEditingTest, DraggingTheGripMovesTheRowWithTheFingerAndWhereItIs
     TestDriver driver;
     rows->calls.clear();
     ASSERT_TRUE(driver.dragRow(table, IndexPath{0, 4}, IndexPath{0, 1}));
-    EXPECT_EQ(rows->calls, (std::vector<std::string>{"canMove [0, 4]", "targetForMove [0, 4] [0, 1]", "move [0, 4] [0, 1]"}));
+    EXPECT_EQ(rows->calls,
+              (std::vector<std::string>{"canMove [0, 4]", "targetForMove [0, 4] [0, 1]", "move [0, 4] [0, 1]"}));
     EXPECT_EQ(rows->sections[0], (std::vector<std::string>{"Row 0", "Row 4", "Row 1", "Row 2", "Row 3", "Row 5"}));
     EXPECT_EQ(table->contentOffset().y, 0) << "the drag moved the row, not the table";
     runUntilIdle();
@@ -483,8 +493,7 @@ TEST_F(TableViewEditingTest, RowsSlideAsideAsTheDraggedRowPassesThemAndItSlidesI
     EXPECT_GT(shownY(moving), 106);
     EXPECT_LT(shownY(moving), 118);
     driver.advance(TableView::reorderSlideDuration);
-    for (int r = 0; r < 6; ++r)
-        EXPECT_EQ(shownY(row(r)), 30 + 44 * r) << "row " << r;
+    for (int r = 0; r < 6; ++r) EXPECT_EQ(shownY(row(r)), 30 + 44 * r) << "row " << r;
 }
 
 // Rows that came after the table's last layout are scrolled over at once: how far it can scroll follows the

@@ -26,11 +26,13 @@ public:
     void viewDidLoad() override {
         userField->setDelegate(std::dynamic_pointer_cast<TextFieldDelegate>(self<ViewController>()));
         passwordField->setDelegate(std::dynamic_pointer_cast<TextFieldDelegate>(self<ViewController>()));
-        loginButton->addTarget(weakSelf<ViewController>(), [this](Control&) { login(); }, ControlEventTouchUpInside);
+        loginButton->addTarget(
+            weakSelf<ViewController>(), [this](Control&) { login(); }, ControlEventTouchUpInside);
     }
     bool textFieldShouldReturn(TextField& field) override {
         if (&field == userField.get()) passwordField->becomeFirstResponder();
-        else login();
+        else
+            login();
         return true;
     }
     void login() {
@@ -90,7 +92,9 @@ TEST_F(TestDriverTest, LogsIntoASampleScreenAndTheDumpShowsTheResult) {
     runUntilIdle();
     std::string dump = driver.dump();
     EXPECT_NE(dump.find("Label (20 250 280 20) \"Welcome 4512345678\""), std::string::npos) << dump;
-    EXPECT_NE(dump.find("TextField (20 140 280 30) \"\u2022\u2022\u2022\u2022\u2022\u2022\" #password"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("TextField (20 140 280 30) \"\u2022\u2022\u2022\u2022\u2022\u2022\" #password"),
+              std::string::npos)
+        << dump;
     EXPECT_EQ(dump.find("secret"), std::string::npos) << "the dump never shows a password";
     EXPECT_EQ(dump.rfind("Window (0 0 320 568)", 0), 0u);
     InterfaceFile::unregisterFile("", "SampleLogin");
@@ -142,7 +146,8 @@ TEST_F(TestDriverTest, InterfaceFilesMakeNewObjectsConnectOutletsThenWakeThem) {
     EXPECT_NE(logLines()[0].find("\"Pieces\""), std::string::npos) << logLines()[0];
     EXPECT_NE(logLines()[1].find("\"Missing\" in the bundle \"Framework\""), std::string::npos) << logLines()[1];
 
-    InterfaceFile::registerFile("Framework", "Broken", [](InterfaceBuilder& b) { b.connect("noSuchOutlet", b.make<View>()); });
+    InterfaceFile::registerFile("Framework", "Broken",
+                                [](InterfaceBuilder& b) { b.connect("noSuchOutlet", b.make<View>()); });
     EXPECT_THROW(InterfaceFile::load("Broken", owner, "Framework"), Exception);
     InterfaceFile::unregisterFile("Framework", "Pieces");
     InterfaceFile::unregisterFile("Framework", "Broken");

@@ -96,10 +96,12 @@ TEST_F(ViewTest, SetNeedsLayoutRunsOneLayoutAtTheNextTurn) {
 TEST_F(ViewTest, FrameAnimationShowsFinalValueAtOnceAndCompletesOnceAfterItsDuration) {
     auto view = View::create(Rect::make(0, 0, 10, 10));
     int completions = 0;
-    View::animate(0.33, [&] { view->setFrame(Rect::make(0, 100, 10, 10)); }, [&](bool finished) {
-        EXPECT_TRUE(finished);
-        ++completions;
-    });
+    View::animate(
+        0.33, [&] { view->setFrame(Rect::make(0, 100, 10, 10)); },
+        [&](bool finished) {
+            EXPECT_TRUE(finished);
+            ++completions;
+        });
     EXPECT_EQ(view->frame(), Rect::make(0, 100, 10, 10));
     runUntilIdle();
     advance(0.32);

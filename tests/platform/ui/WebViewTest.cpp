@@ -41,8 +41,10 @@ protected:
     void SetUp() override {
         SandboxTest::SetUp();
         server().script("GET", "/page.html",
-                        sandbox::SandboxReply{200, {}, "<html><head><title> News of the day </title></head>"
-                                                       "<body><script>alert(1)</script>Hello</body></html>",
+                        sandbox::SandboxReply{200,
+                                              {},
+                                              "<html><head><title> News of the day </title></head>"
+                                              "<body><script>alert(1)</script>Hello</body></html>",
                                               "text/html"});
         server().script("GET", "/second.html", sandbox::SandboxReply{200, {}, "<title>Second</title>", "text/html"});
         web = WebView::create(Rect::make(0, 0, 320, 400));
@@ -132,11 +134,15 @@ TEST_F(WebViewTest, StopRefusalAndHistory) {
 // afterwards and the page laid out again around it; a new width lays it out anew.
 TEST_F(WebViewTest, APageIsLaidOutToItsWidthAndItsPictureJoinsItWhenItComes) {
     server().script("GET", "/pictured.html",
-                    sandbox::SandboxReply{200, {}, "<body style='margin:0'><img src='pics/red.png'>"
-                                                   "<p>Use your data abroad at home prices all summer, from June to "
-                                                   "August, in every country of the union.</p></body>", "text/html"});
-    server().script("GET", "/pics/red.png",
-                    sandbox::SandboxReply{200, {}, Image::create(150, 100, 1, Color::rgba(1, 0, 0))->pngData(), "image/png"});
+                    sandbox::SandboxReply{200,
+                                          {},
+                                          "<body style='margin:0'><img src='pics/red.png'>"
+                                          "<p>Use your data abroad at home prices all summer, from June to "
+                                          "August, in every country of the union.</p></body>",
+                                          "text/html"});
+    server().script(
+        "GET", "/pics/red.png",
+        sandbox::SandboxReply{200, {}, Image::create(150, 100, 1, Color::rgba(1, 0, 0))->pngData(), "image/png"});
     loadAndWait(url("/pictured.html"));
     ASSERT_TRUE(web->document());
     const Size before = web->scrollView()->contentSize();
@@ -169,8 +175,9 @@ TEST_F(WebViewTest, APageIsLaidOutToItsWidthAndItsPictureJoinsItWhenItComes) {
 
 // The page scrolls with the scroll view's offset: what was below the view's bottom comes into it.
 TEST_F(WebViewTest, ThePageIsDrawnAtItsScrollOffset) {
-    std::string body = "<body style='margin:0;background:#ffffff'><div style='height:500px'></div>"
-                       "<p style='margin:0;font-size:20px'>Bottom line</p></body>";
+    std::string body =
+        "<body style='margin:0;background:#ffffff'><div style='height:500px'></div>"
+        "<p style='margin:0;font-size:20px'>Bottom line</p></body>";
     web->loadHTMLString(body, url("/long.html"));
     ASSERT_TRUE(runUntil([&] { return journal->ended(); }));
     EXPECT_GT(web->scrollView()->contentSize().height, 500);
@@ -189,11 +196,12 @@ TEST_F(WebViewTest, TappedLinksAskTheDelegateThenLoadOrOpenThroughTheAllowList) 
     auto window = showInKeyWindow(controller);
     web->setFrame(Rect::make(0, 0, 320, 400));
     controller->view()->addSubview(web);
-    const std::string links = "<body style='margin:0;font-size:16px'>"
-                              "<p style='margin:0 0 20px 0'><a href='second.html'>Second page</a></p>"
-                              "<p style='margin:0 0 20px 0'><a href='mailto:help@example.com'>Write to us</a></p>"
-                              "<p style='margin:0 0 20px 0'><a href='javascript:alert(1)'>Run</a></p>"
-                              "<p style='margin:0'>No link here</p></body>";
+    const std::string links =
+        "<body style='margin:0;font-size:16px'>"
+        "<p style='margin:0 0 20px 0'><a href='second.html'>Second page</a></p>"
+        "<p style='margin:0 0 20px 0'><a href='mailto:help@example.com'>Write to us</a></p>"
+        "<p style='margin:0 0 20px 0'><a href='javascript:alert(1)'>Run</a></p>"
+        "<p style='margin:0'>No link here</p></body>";
     server().script("GET", "/links.html", sandbox::SandboxReply{200, {}, links, "text/html"});
     loadAndWait(url("/links.html"));
     TestDriver driver(window);

@@ -181,7 +181,8 @@ TEST_F(ChartingKitTest, AxisLabelsAreDrawnSmallerOrFewerRatherThanRunTogether) {
         x.setAxisLabels(labels);
         const auto drawn = x.drawnLabels(area);
         if (c.thinned) EXPECT_LT(drawn.size(), size_t(c.count) / 2);
-        else EXPECT_EQ(drawn.size(), size_t(c.count));
+        else
+            EXPECT_EQ(drawn.size(), size_t(c.count));
         ASSERT_GE(drawn.size(), 2u);
         EXPECT_NEAR(drawn.front().frame.midX(), x.viewPositionForValue(1, area), 1e-9) << "the first label stays";
         for (size_t i = 0; i < drawn.size(); ++i) {
@@ -232,7 +233,8 @@ TEST_F(ChartingKitTest, BarGraphDrawsBarsGridAndLabels) {
     bars->setBarWidth(0.8);
     bars->setLineStyle(LineStyle{1, Color::clear(), {}});
     source->rows["bars"] = {{0, 0}, {1, 100}, {2, 250}, {3, 150}, {4, std::nullopt}};
-    source->fills = {{1, Color::rgba(0.55, 0.80, 0.73)}, {2, Color::rgba(0.46, 0.76, 0.67)},
+    source->fills = {{1, Color::rgba(0.55, 0.80, 0.73)},
+                     {2, Color::rgba(0.46, 0.76, 0.67)},
                      {3, Color::rgba(0.38, 0.73, 0.62)}};
     bars->setDataSource(source);
     graph->addPlot(bars);
@@ -250,8 +252,8 @@ TEST_F(ChartingKitTest, BarGraphDrawsBarsGridAndLabels) {
     EXPECT_TRUE(near(image->pixelAt(px(1), py(50)), Color::rgba(0.55, 0.80, 0.73)));
     EXPECT_TRUE(near(image->pixelAt(px(2), py(200)), Color::rgba(0.46, 0.76, 0.67)));
     EXPECT_TRUE(near(image->pixelAt(px(3), py(100)), Color::rgba(0.38, 0.73, 0.62)));
-    EXPECT_TRUE(near(image->pixelAt(px(1), py(200)), Color::whiteColor()));  // above the first bar's tip
-    EXPECT_TRUE(near(image->pixelAt(px(4), py(50)), Color::whiteColor()));   // a record without a tip: no bar
+    EXPECT_TRUE(near(image->pixelAt(px(1), py(200)), Color::whiteColor()));    // above the first bar's tip
+    EXPECT_TRUE(near(image->pixelAt(px(4), py(50)), Color::whiteColor()));     // a record without a tip: no bar
     EXPECT_TRUE(near(image->pixelAt(px(1.45), py(50)), Color::whiteColor()));  // between bars (width 0.8)
 
     // The grid line at 240 is dashed: dark on its first five points, white on the next five.
@@ -303,7 +305,7 @@ TEST_F(ChartingKitTest, ScatterGraphDrawsLineSymbolsAndDataLabels) {
         Point p = space->viewPointForPlotPoint(x, y, area);
         return image->pixelAt(static_cast<int>(p.x), static_cast<int>(p.y));
     };
-    EXPECT_TRUE(near(at(1, 8), purple, 0.1));    // a dot
+    EXPECT_TRUE(near(at(1, 8), purple, 0.1));  // a dot
     // On the flat part of the line (y = 5 lies on a pixel edge: two half-covered rows).
     Point flat = space->viewPointForPlotPoint(2.5, 5, area);
     EXPECT_LT(std::min(image->pixelAt(static_cast<int>(flat.x), static_cast<int>(flat.y) - 1).green,

@@ -15,8 +15,8 @@ namespace {
 using ProgressWidgetsTest = testsupport::PlatformTest;
 
 bool nearColor(const Color& a, const Color& b) {
-    return std::fabs(a.red - b.red) < 0.05 && std::fabs(a.green - b.green) < 0.05 && std::fabs(a.blue - b.blue) < 0.05 &&
-           std::fabs(a.alpha - b.alpha) < 0.05;
+    return std::fabs(a.red - b.red) < 0.05 && std::fabs(a.green - b.green) < 0.05 &&
+           std::fabs(a.blue - b.blue) < 0.05 && std::fabs(a.alpha - b.alpha) < 0.05;
 }
 
 TEST_F(ProgressWidgetsTest, LinearProgressMovesOnTheClockAfterItsDelay) {
@@ -52,9 +52,9 @@ TEST_F(ProgressWidgetsTest, TheRingIsDrawnFromTheStartDegreeBehindTheText) {
     label->setProgressColor(Color::redColor());
     label->setProgress(0.25);  // 0 to 90 degrees: the top-right quarter
     auto image = Renderer::imageOfView(*label, 1);
-    EXPECT_TRUE(nearColor(image->pixelAt(95, 60), Color::gray()));     // just past 90 degrees: track only
+    EXPECT_TRUE(nearColor(image->pixelAt(95, 60), Color::gray()));      // just past 90 degrees: track only
     EXPECT_TRUE(nearColor(image->pixelAt(80, 20), Color::redColor()));  // about 45 degrees
-    EXPECT_TRUE(nearColor(image->pixelAt(5, 50), Color::gray()));      // 270 degrees: track only
+    EXPECT_TRUE(nearColor(image->pixelAt(5, 50), Color::gray()));       // 270 degrees: track only
     EXPECT_TRUE(nearColor(image->pixelAt(50, 50), Color::whiteColor()));
 
     label->setStartDegree(180);

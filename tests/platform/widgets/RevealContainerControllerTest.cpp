@@ -26,9 +26,15 @@ public:
         calls.push_back("shouldHide");
         return allowHide;
     }
-    void willRevealRearViewController(RevealContainerController&, ViewController&) override { calls.push_back("willReveal"); }
-    void didRevealRearViewController(RevealContainerController&, ViewController&) override { calls.push_back("didReveal"); }
-    void willHideRearViewController(RevealContainerController&, ViewController&) override { calls.push_back("willHide"); }
+    void willRevealRearViewController(RevealContainerController&, ViewController&) override {
+        calls.push_back("willReveal");
+    }
+    void didRevealRearViewController(RevealContainerController&, ViewController&) override {
+        calls.push_back("didReveal");
+    }
+    void willHideRearViewController(RevealContainerController&, ViewController&) override {
+        calls.push_back("willHide");
+    }
     void didHideRearViewController(RevealContainerController&, ViewController&) override { calls.push_back("didHide"); }
     void willEnterPresentationMode(RevealContainerController&) override { calls.push_back("willEnter"); }
     void didEnterPresentationMode(RevealContainerController&) override { calls.push_back("didEnter"); }

@@ -23,7 +23,8 @@ TEST_F(XMLDictionaryTest, ReadsEveryShapeAsTheDocumentTreeDoes) {
         {"<a>only text</a>", R"({"a": {}})"},
         {"<a><b>1</b><c/></a>", R"({"a": {"b": "1", "c": ""}})"},
         // Repeated dictionaries become a list; a leaf replaces what the name held, a list included.
-        {"<a><b><c>1</c></b><b><c>2</c></b><b><c>3</c></b></a>", R"({"a": {"b": [{"c": "1"}, {"c": "2"}, {"c": "3"}]}})"},
+        {"<a><b><c>1</c></b><b><c>2</c></b><b><c>3</c></b></a>",
+         R"({"a": {"b": [{"c": "1"}, {"c": "2"}, {"c": "3"}]}})"},
         {"<a><b><c>1</c></b><b>leaf</b><b><c>2</c></b></a>", R"({"a": {"b": ["leaf", {"c": "2"}]}})"},
         {"<a><b><c>1</c></b><b><c>2</c></b><b>leaf</b></a>", R"({"a": {"b": "leaf"}})"},
         {"<a>text<b>1</b>more<b><c/></b></a>", R"({"a": {"b": ["1", {"c": ""}]}})"},
@@ -35,8 +36,7 @@ TEST_F(XMLDictionaryTest, ReadsEveryShapeAsTheDocumentTreeDoes) {
         {"<a><b><!--1-->\xc3\xa9<!--2-->  </b><c><!--1-->x<!--2-->  </c><d> <?pi x?> </d></a>",
          R"({"a": {"b": "\u00e9  ", "c": "x", "d": ""}})"},
         {"<a xml:space='preserve'><b><!--c-->  </b></a>", R"({"a": {"b": "  "}})"},
-        {"<a><b>" + spaces + "</b><c>" + spaces + "<!--c--> </c></a>",
-         R"({"a": {"b": ")" + spaces + R"(", "c": ""}})"},
+        {"<a><b>" + spaces + "</b><c>" + spaces + "<!--c--> </c></a>", R"({"a": {"b": ")" + spaces + R"(", "c": ""}})"},
         // Declared element content drops blank text; an entity of the document's own adds nothing to a leaf.
         {"<!DOCTYPE a [<!ELEMENT b (c)*><!ELEMENT d (#PCDATA)><!ENTITY e 'E<f>F</f>'>]>"
          "<a><b>  </b><d> </d><g>&e;</g><g>x&e;y</g></a>",

@@ -30,7 +30,8 @@ TEST_F(XMLDocumentTest, ReadsElementsByNameChildrenTextAndAttributes) {
     ASSERT_TRUE(application);
     EXPECT_EQ(application.attribute("version"), "3");
     EXPECT_FALSE(application.attribute("missing"));
-    EXPECT_EQ(application.attributes(), (std::vector<std::pair<std::string, std::string>>{{"version", "3"}, {"name", "x"}}));
+    EXPECT_EQ(application.attributes(),
+              (std::vector<std::pair<std::string, std::string>>{{"version", "3"}, {"name", "x"}}));
     ASSERT_EQ(application.children().size(), 3u);
     auto links = application.children("link");
     ASSERT_EQ(links.size(), 2u);
@@ -43,7 +44,8 @@ TEST_F(XMLDocumentTest, ReadsElementsByNameChildrenTextAndAttributes) {
 }
 
 TEST_F(XMLDocumentTest, ReadOptionsControlCDATABlankTextAndEncoding) {
-    const std::string bytes = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\n  <b><![CDATA[x]]></b>\n  <c>Grüße</c></a>";
+    const std::string bytes =
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\n  <b><![CDATA[x]]></b>\n  <c>Grüße</c></a>";
 
     auto plain = XMLDocument::parse(bytes);
     ASSERT_TRUE(plain);

@@ -61,13 +61,30 @@ TEST_F(XMLParserTest, ReportsElementsAttributesTextAndCDATAInOrder) {
     auto run = parseWhole(kContent);
     ASSERT_TRUE(run.ok);
     const std::vector<std::string> expected = {
-        "start content version=2", "text [\n  ]",
-        "start locations", "text [\n    ]",
-        "start location id=a qx:kind=menu", "start title", "text [Tarife & Optionen]", "end title", "end location",
+        "start content version=2",
+        "text [\n  ]",
+        "start locations",
         "text [\n    ]",
-        "start location id=b", "start title", "text [Grüße]", "end title", "start html",
-        "cdata [<b>bold</b> & more]", "end html", "start empty", "end empty", "end location",
-        "text [\n  ]", "end locations", "text [\n  \n]", "end content",
+        "start location id=a qx:kind=menu",
+        "start title",
+        "text [Tarife & Optionen]",
+        "end title",
+        "end location",
+        "text [\n    ]",
+        "start location id=b",
+        "start title",
+        "text [Grüße]",
+        "end title",
+        "start html",
+        "cdata [<b>bold</b> & more]",
+        "end html",
+        "start empty",
+        "end empty",
+        "end location",
+        "text [\n  ]",
+        "end locations",
+        "text [\n  \n]",
+        "end content",
     };
     EXPECT_EQ(run.log->events, expected);
 }
@@ -100,7 +117,9 @@ TEST_F(XMLParserTest, TheFirstErrorStopsTheParserAfterTheTextReadSoFar) {
         std::vector<std::string> events;
     };
     const std::vector<Case> cases = {
-        {"cut in the middle", "<a><b>1</b><b>tex", {"start a", "start b", "text [1]", "end b", "start b", "text [tex]", "error"}},
+        {"cut in the middle",
+         "<a><b>1</b><b>tex",
+         {"start a", "start b", "text [1]", "end b", "start b", "text [tex]", "error"}},
         {"mismatched tag", "<a><b>x</c><d/></a>", {"start a", "start b", "text [x]", "error"}},
         {"not XML", "{\"json\": true}", {"error"}},
         {"empty", "", {"error"}},

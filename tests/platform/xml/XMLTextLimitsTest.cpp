@@ -41,8 +41,9 @@ TEST_F(XMLTextLimitsTest, CountsAttributesOfStartTagsOnly) {
         {"in a processing instruction", "<r><?pi" + pastLimit + "?></r>", true},
         {"in text", "<r>" + std::string(2000, '=') + "</r>", true},
         {"after a comment", "<r><!-- x --><e" + pastLimit + "/></r>", false},
-        {"after a DOCTYPE with a subset", "<?xml version=\"1.0\"?><!DOCTYPE r [ <!ENTITY x \"<e" + pastLimit +
-                                              ">\"> <!-- ' --> <?p ]?> ]><r" + pastLimit + "/>",
+        {"after a DOCTYPE with a subset",
+         "<?xml version=\"1.0\"?><!DOCTYPE r [ <!ENTITY x \"<e" + pastLimit + ">\"> <!-- ' --> <?p ]?> ]><r" +
+             pastLimit + "/>",
          false},
         {"a DOCTYPE's quoted texts", "<!DOCTYPE r SYSTEM \"a[b]>\"><r" + atLimit + "/>", true},
     };
@@ -74,9 +75,10 @@ TEST_F(XMLTextLimitsTest, TextsThatWouldTakeTooMuchRoomOnceReadAreRefused) {
     EXPECT_EQ(XMLTextLimits::check(many("<a b='' c='' d=''/>", kFile)), Exceeded::Size);
     EXPECT_EQ(XMLTextLimits::check(many("<a>" + std::string(1000, 'x') + "</a>", kFile)), Exceeded::None);
     // Content of 5,000 links with all their fields, and more.
-    const std::string link = "<link><type>web</type><title>Link 1234</title><shortDescription>About link 1234"
-                             "</shortDescription><iconUrl>http://127.0.0.1/icons/1234.png</iconUrl><pageUrl>"
-                             "http://127.0.0.1/pages/1234.html</pageUrl><priority>1</priority></link>\n";
+    const std::string link =
+        "<link><type>web</type><title>Link 1234</title><shortDescription>About link 1234"
+        "</shortDescription><iconUrl>http://127.0.0.1/icons/1234.png</iconUrl><pageUrl>"
+        "http://127.0.0.1/pages/1234.html</pageUrl><priority>1</priority></link>\n";
     XMLTextLimits limits;
     EXPECT_TRUE(limits.feed(many(link, 5000 * link.size())));
     EXPECT_LT(limits.readBytesBound(), platform::kMaxXMLReadBytes / 4);

@@ -49,9 +49,11 @@ const std::vector<Shape>& refusedShapes() {
         {"10,000 nested divs", [] { return repeatedText("<div>x", 10000) + repeatedText("</div>", 10000); }},
         {"50,000 nested lists", [] { return repeatedText("<ul><li>", 50000); }},
         {"20,000 nested tables", [] { return repeatedText("<table><tr><td>", 20000); }},
-        {"10,000 nested absolute boxes", [] { return repeatedText("<div style='position:absolute;left:1px'>x", 10000); }},
+        {"10,000 nested absolute boxes",
+         [] { return repeatedText("<div style='position:absolute;left:1px'>x", 10000); }},
         {"300,000 attributes", [] { return "<div" + repeatedText(" a", 300000) + ">x</div>"; }},
-        {"20,000 CSS rules over 20,000 elements", [] {
+        {"20,000 CSS rules over 20,000 elements",
+         [] {
              std::string css;
              for (int i = 0; i < 20000; ++i) css += ".c" + std::to_string(i) + " p{color:red}";
              return "<style>" + css + "</style>" + repeatedText("<p class=c1>x</p>", 20000);
@@ -111,12 +113,16 @@ TEST_F(HostilePageTest, ShapesWithinTheLimitsAreDrawnOrGivenUpWithinTheirBudget)
         {"nested floats at the depth limit", [] { return repeatedText("<div style='float:left'>x", 250); }},
         {"nested tables at the depth limit", [] { return repeatedText("<table><tr><td>x", 60); }},
         {"a universal-descendant selector over deep nesting",
-         [] { return "<style>span " + repeatedText("* ", 14) + "{color:red}</style>" + repeatedText("<div>", 250) + "x"; }},
+         [] {
+             return "<style>span " + repeatedText("* ", 14) + "{color:red}</style>" + repeatedText("<div>", 250) + "x";
+         }},
         {"elements at their limit, floating",
          [] { return repeatedText("<div style='float:left;width:3px'>x</div>", 19000); }},
         {"words at their limit", [] { return repeatedText("word ", 48000); }},
-        {"table cells at their limit", [] { return "<table>" + repeatedText("<tr>" + repeatedText("<td>x", 100), 150) + "</table>"; }},
-        {"CSS rules at their limit over many elements", [] {
+        {"table cells at their limit",
+         [] { return "<table>" + repeatedText("<tr>" + repeatedText("<td>x", 100), 150) + "</table>"; }},
+        {"CSS rules at their limit over many elements",
+         [] {
              std::string css;
              for (int i = 0; i < 3900; ++i) css += "div .c" + std::to_string(i) + " p{color:red}";
              return "<style>" + css + "</style>" + repeatedText("<div><p class=c1>x</p></div>", 4000);
@@ -129,7 +135,8 @@ TEST_F(HostilePageTest, ShapesWithinTheLimitsAreDrawnOrGivenUpWithinTheirBudget)
         const size_t before = allocatedBytes();
         // The budget in steps, so that the test does not depend on the machine's speed: far more than a real page
         // takes (the demo pages take a few hundred), far less than these shapes would.
-        auto page = HtmlDocument::create(html, "http://host/page.html", Size{320, 480}, {}, HtmlWorkBudget(60, 300'000));
+        auto page =
+            HtmlDocument::create(html, "http://host/page.html", Size{320, 480}, {}, HtmlWorkBudget(60, 300'000));
         const size_t held = readLayOutAndDraw(page);
         EXPECT_LT(held - std::min(held, before), kPageMemoryBudget);
         if (page->failure()) {
@@ -142,14 +149,15 @@ TEST_F(HostilePageTest, ShapesWithinTheLimitsAreDrawnOrGivenUpWithinTheirBudget)
 
 // The budget is the thread's processor time as well: a page whose work passes it is given up.
 TEST_F(HostilePageTest, APageIsGivenUpOnceItsProcessorTimeIsSpent) {
-    const std::string html = "<style>span " + repeatedText("* ", 14) + "{color:red}</style>" + repeatedText("<div>", 250) + "x";
+    const std::string html =
+        "<style>span " + repeatedText("* ", 14) + "{color:red}</style>" + repeatedText("<div>", 250) + "x";
     auto page = HtmlDocument::create(html, "http://host/page.html", Size{320, 480}, {}, HtmlWorkBudget(0.05));
     ASSERT_TRUE(page->failure());
     EXPECT_NE(log.find("its read took more than its work budget"), std::string::npos);
 
     // The same budget is plenty for an ordinary page.
-    auto plain = HtmlDocument::create("<style>div p { margin: 0 }</style><div><p>Hello</p></div>", "", Size{320, 480}, {},
-                                      HtmlWorkBudget(0.05));
+    auto plain = HtmlDocument::create("<style>div p { margin: 0 }</style><div><p>Hello</p></div>", "", Size{320, 480},
+                                      {}, HtmlWorkBudget(0.05));
     EXPECT_FALSE(plain->failure());
     EXPECT_GT(plain->layout(320).height, 0);
 }

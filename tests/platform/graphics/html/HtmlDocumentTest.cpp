@@ -29,13 +29,15 @@ protected:
         return context->takeImage();
     }
     static bool near(const Color& a, const Color& b) {
-        return std::fabs(a.red - b.red) < 0.06 && std::fabs(a.green - b.green) < 0.06 && std::fabs(a.blue - b.blue) < 0.06;
+        return std::fabs(a.red - b.red) < 0.06 && std::fabs(a.green - b.green) < 0.06 &&
+               std::fabs(a.blue - b.blue) < 0.06;
     }
 };
 
 TEST_F(HtmlDocumentTest, TextWrapsToTheWidthAndIsDrawnWhereItWasLaidOut) {
     auto page = HtmlDocument::create(std::string("<html><head><title>Questions</title></head><body style='margin:0'>"
-                                                 "<h1>Questions and answers</h1><p>") + kParagraph + "</p></body></html>",
+                                                 "<h1>Questions and answers</h1><p>") +
+                                         kParagraph + "</p></body></html>",
                                      "http://host/faq.html", Size{320, 500});
     EXPECT_EQ(page->title(), "Questions");
     const Size narrow = page->layout(160);
@@ -99,10 +101,10 @@ TEST_F(HtmlDocumentTest, BoxesDrawTheirBackgroundsBordersAndListMarkers) {
 
 TEST_F(HtmlDocumentTest, PicturesAreAskedForOnceAndLaidOutWhenTheyCome) {
     std::vector<std::string> asked;
-    auto page = HtmlDocument::create("<body style='margin:0'><img src='pics/a.png'><img src='pics/a.png'>"
-                                     "<p style='margin:0'>After the pictures</p></body>",
-                                     "http://host/dir/page.html", Size{320, 400},
-                                     [&](const std::string& url) { asked.push_back(url); });
+    auto page = HtmlDocument::create(
+        "<body style='margin:0'><img src='pics/a.png'><img src='pics/a.png'>"
+        "<p style='margin:0'>After the pictures</p></body>",
+        "http://host/dir/page.html", Size{320, 400}, [&](const std::string& url) { asked.push_back(url); });
     EXPECT_EQ(asked, std::vector<std::string>{"http://host/dir/pics/a.png"});
     page->layout(320);
     EXPECT_FALSE(page->needsLayout());
@@ -135,14 +137,17 @@ TEST_F(HtmlDocumentTest, LinksAnswerTheirAddressResolvedAgainstThePage) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto page = HtmlDocument::create("<html><head>" + c.head + "</head><body style='margin:0;font-size:16px'>"
-                                         "<p style='margin:0'><a href='" + c.href + "'>Next page</a></p>"
-                                         "<p style='margin:0'>Plain text</p></body></html>",
+        auto page = HtmlDocument::create("<html><head>" + c.head +
+                                             "</head><body style='margin:0;font-size:16px'>"
+                                             "<p style='margin:0'><a href='" +
+                                             c.href +
+                                             "'>Next page</a></p>"
+                                             "<p style='margin:0'>Plain text</p></body></html>",
                                          "http://host/dir/page.html", Size{320, 200});
         page->layout(320);
         EXPECT_EQ(page->linkAt(Point{10, 8}).value_or("none"), c.expected);
-        EXPECT_EQ(page->linkAt(Point{10, 28}).value_or("none"), "none");   // the plain line below
-        EXPECT_EQ(page->linkAt(Point{250, 8}).value_or("none"), "none");   // beside the link
+        EXPECT_EQ(page->linkAt(Point{10, 28}).value_or("none"), "none");  // the plain line below
+        EXPECT_EQ(page->linkAt(Point{250, 8}).value_or("none"), "none");  // beside the link
     }
 }
 
@@ -159,9 +164,11 @@ TEST_F(HtmlDocumentTest, DrawingATallPageWalksWhatShows) {
     };
     const Shape shapes[] = {
         {"paragraphs", [&](int n) { return repeated("<p>A line of the operator's news.</p>", n); }},
-        {"sections of paragraphs", [&](int n) { return repeated("<div>" + repeated("<p>A line of news.</p>", 10) + "</div>", n / 10); }},
+        {"sections of paragraphs",
+         [&](int n) { return repeated("<div>" + repeated("<p>A line of news.</p>", 10) + "</div>", n / 10); }},
         {"list items", [&](int n) { return "<ul>" + repeated("<li>An <b>item</b> of the list</li>", n) + "</ul>"; }},
-        {"table rows", [&](int n) { return "<table>" + repeated("<tr><td>Data</td><td>5 GB</td></tr>", n) + "</table>"; }},
+        {"table rows",
+         [&](int n) { return "<table>" + repeated("<tr><td>Data</td><td>5 GB</td></tr>", n) + "</table>"; }},
     };
     const Size window{320, 480};
     for (const auto& shape : shapes) {
@@ -181,9 +188,10 @@ TEST_F(HtmlDocumentTest, DrawingATallPageWalksWhatShows) {
             page->draw(*context, Point{0, -top}, Rect::make(0, top, window.width, window.height));
             EXPECT_GT(page->lastDrawOperations(), 10u);
             visits[size] = page->lastDrawVisits();
-            EXPECT_GT(testsupport::countInk(*context->takeImage(), Rect::make(0, 0, window.width, window.height)).rows, 100);
+            EXPECT_GT(testsupport::countInk(*context->takeImage(), Rect::make(0, 0, window.width, window.height)).rows,
+                      100);
         }
-        EXPECT_LT(visits[0], 1500u);  // a few passes over the thirty or so boxes that show, and their words
+        EXPECT_LT(visits[0], 1500u);           // a few passes over the thirty or so boxes that show, and their words
         EXPECT_LE(visits[1], visits[0] + 10);  // five times the page, the same walk
     }
 }
@@ -214,8 +222,8 @@ TEST_F(HtmlDocumentTest, DrawingWhatShowsDrawsWhatTheWholePageWould) {
     const Size window{320, 400};
     for (const char* shape : pages) {
         SCOPED_TRACE(shape);
-        auto page = HtmlDocument::create(std::string("<body style='margin:0'>") + filler + shape + filler + shape + filler +
-                                             "</body>",
+        auto page = HtmlDocument::create(std::string("<body style='margin:0'>") + filler + shape + filler + shape +
+                                             filler + "</body>",
                                          "", window);
         const Size content = page->layout(window.width);
         for (double top = 0; top + window.height <= content.height; top += 350) {

@@ -35,11 +35,13 @@ const std::vector<HostileShape>& hostileShapes() {
         {"20,000 nested tables", [] { return repeated("<table><tr><td>", 20000); }, Limit::Depth},
         {"nested absolute boxes", [] { return repeated("<div style='position:absolute'>", 5000); }, Limit::Depth},
         {"300,000 attributes", [] { return "<div" + repeated(" a", 300000) + ">x</div>"; }, Limit::Attributes},
-        {"20,000 CSS rules", [] {
+        {"20,000 CSS rules",
+         [] {
              std::string css;
              for (int i = 0; i < 20000; ++i) css += ".c" + std::to_string(i) + " p{color:red}";
              return "<style>" + css + "</style><p>x";
-         }, Limit::CSSRules},
+         },
+         Limit::CSSRules},
         {"25,000 elements", [] { return repeated("<p class=c>x</p>", 25000); }, Limit::Elements},
         {"100,000 floats", [] { return repeated("<div style='float:left'>x</div>", 100000); }, Limit::Bytes},
         {"100,000 list items", [] { return "<ul>" + repeated("<li>x", 100000); }, Limit::Elements},
@@ -49,9 +51,8 @@ const std::vector<HostileShape>& hostileShapes() {
         {"wide grid", [] { return "<table>" + repeated("<tr><td colspan=1000>x", 300); }, Limit::TableCells},
         {"6 MB of words", [] { return repeated("word ", 1200000); }, Limit::Bytes},
         {"600 kB of words", [] { return repeated("word ", 120000); }, Limit::Words},
-        {"formatting reopened in every block", [] {
-             return "<div>" + repeated("<b>", 300) + "</div>" + repeated("<div>x</div>", 2000);
-         }, Limit::Depth},
+        {"formatting reopened in every block",
+         [] { return "<div>" + repeated("<b>", 300) + "</div>" + repeated("<div>x</div>", 2000); }, Limit::Depth},
         {"a page past its bytes", [] { return std::string(HtmlPageLimits::standard().bytes + 1, ' '); }, Limit::Bytes},
     };
     return shapes;
@@ -97,7 +98,8 @@ TEST(HtmlPageScanTest, ImpliedEndsAndVoidElementsCountAsTheParserBuildsThem) {
 TEST(HtmlPageScanTest, StyleSheetsCountEachSelectorAndItsParts) {
     HtmlPageScan::Result result;
     HtmlPageScan::scanStyleSheet(
-        "/* a, b { } */ h1, h2 > p.note, ul li a[href='x y'] { color: red } @media (max-width: 400px) { p { margin: 0 } }"
+        "/* a, b { } */ h1, h2 > p.note, ul li a[href='x y'] { color: red } @media (max-width: 400px) { p { margin: 0 "
+        "} }"
         "@font-face { font-family: a; src: local(a); } @import url(x.css);",
         HtmlPageLimits::standard(), result);
     EXPECT_TRUE(result.withinLimits());
