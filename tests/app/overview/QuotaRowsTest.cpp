@@ -413,6 +413,17 @@ TEST_F(QuotaRowsTest, AReusedDonutTakesTheCategoryAndRingCaptionOfItsNewQuota) {
     EXPECT_EQ(row->quotaType(), "DATA");
     EXPECT_TRUE(row->middleLine()->isHidden());
     EXPECT_EQ(row->remainingLabel()->text(), localizedString("QUOTA_LEFT_OF"));
+    EXPECT_FALSE(row->remainingLabel()->isHidden());
+
+    // Used up: the used-up text on the purple mark takes the place of the remaining figure and its caption, also
+    // after the ring's animation; the next quota that is not used up has its caption again.
+    row->configureWithQuota(SimpleQuota::initWithQuota(*addQuota(s, "DATA", "NUMBER", "120", "100", 4)));
+    row->animateProgress();
+    EXPECT_FALSE(row->overQuotaLabel()->isHidden());
+    EXPECT_TRUE(row->remainingLabel()->isHidden());
+    row->configureWithQuota(SimpleQuota::initWithQuota(*addQuota(s, "DATA", "NUMBER", "10", "100", 5)));
+    EXPECT_TRUE(row->overQuotaLabel()->isHidden());
+    EXPECT_FALSE(row->remainingLabel()->isHidden());
     DataLayerHost::setCurrent(nullptr);
 }
 
