@@ -16,11 +16,33 @@
 #include <thread>
 #include <utility>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <zlib.h>
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+
+// The library waits on an idle kept-alive connection by polling it every 10 ms and sleeping 1 ms between polls:
+// a client that keeps a few hundred connections open (an account of hundreds of numbers) then has the server's
+// threads waking tens of thousands of times a second, which takes the processors the client itself runs on. The
+// sandbox waits with one poll until the request comes or the keep-alive time is over, which is what the library's
+// wait answers. (The library calls this through its symbol table, so the program's definition takes its place.)
+namespace httplib::detail {
+bool keep_alive(int sock, time_t keep_alive_timeout_sec) {
+    using clock = std::chrono::steady_clock;
+    const auto until = clock::now() + std::chrono::seconds(keep_alive_timeout_sec);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - clock::now()).count();
+        if (left <= 0) return false;
+        pollfd one{sock, POLLIN, 0};
+        const int ready = ::poll(&one, 1, static_cast<int>(left));
+        if (ready > 0) return true;
+        if (ready == 0) return false;
+        if (errno != EINTR) return false;
+    }
+}
+}  // namespace httplib::detail
 
 namespace sandbox {
 
