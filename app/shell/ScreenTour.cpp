@@ -9,6 +9,8 @@
 #include "app/overview/OverviewCell.h"
 #include "app/overview/OverviewViewController.h"
 #include "app/shell/SelfServiceAppDelegate.h"
+#include "data/DataStorage.h"
+#include "framework/store/NSManagedObjectContext_QXUtils.h"
 #include "framework/navigation/QuarvoCore.h"
 #include "framework/navigation/QXMenuViewController.h"
 #include "framework/navigation/QXPrimeViewController.h"
@@ -21,6 +23,7 @@
 #include "platform/graphics/Font.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
+#include "platform/store/PersistentStoreCoordinator.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -430,6 +433,10 @@ std::shared_ptr<platform::ScrollView> scrollsFurther(platform::Window& window) {
 void ScreenTour::start() {
     std::error_code ec;
     fs::create_directories(folder_, ec);
+    // What the launch told the person about its stores (SelfServiceAppDelegate::tellOfReplacedStores).
+    storeReset_ =
+        DataStorage::sharedInstance()->storeWasReplaced() ||
+        NSManagedObjectContext_QXUtils::quarvoSharedContext()->persistentStoreCoordinator()->replacedFile().has_value();
     stepStartedAt_ = tourNow();
     timer_ = platform::Timer::scheduled(kPollInterval, true, [this](platform::Timer&) { tick(); });
 }
@@ -439,7 +446,7 @@ void ScreenTour::tick() {
     // Steps of other brands are left out.
     const std::string brand =
         platform::UserDefaults::standard()->stringForKey(SelfServiceAppDelegate::kBrandNameKey).value_or(brand_);
-    const Tourist tourist{brand, user_};
+    const Tourist tourist{brand, user_, storeReset_};
     while (index_ < steps_.size() && steps_[index_].forWhom && !steps_[index_].forWhom(tourist)) ++index_;
     if (index_ >= steps_.size()) {
         bool sheet = writeContactSheet(pictures_, folder_ / kContactSheet);

@@ -91,6 +91,9 @@ public:
     struct Tourist {
         std::string brand;
         std::string user;
+        // The start found a store damaged and replaced it (the program was started on a damaged store file): the
+        // tour first shows the alert that tells of it.
+        bool storeReset = false;
     };
     struct Step {
         std::string name;         // what the picture shows
@@ -163,6 +166,7 @@ private:
     std::string user_;
     std::filesystem::path folder_;
     std::string brand_;
+    bool storeReset_ = false;    // the launch replaced a damaged store
     std::string answeredAlert_;  // the alert of the step pictured last, which the step under way answers
     int screenful_ = 1;          // of the step under way
     // The view scrolled down for the further screenfuls, and where it was before: put back once the step ends.

@@ -1,6 +1,8 @@
 // The screen tour's steps, in order: the one table to extend when a screen joins the application. Each row names
 // what its picture shows, the screen class that must be on top, the taps and swipes that lead there from the
 // screen the row before left, and, where the brand decides whether a person can get there, the brands.
+#include <sqlite3.h>
+
 #include <algorithm>
 
 #include "app/account/InvoicesViewController.h"
@@ -13,6 +15,7 @@
 #include "app/overview/SubscriptionHeaderView.h"
 #include "app/shell/ScreenTour.h"
 #include "app/shell/WaitView.h"
+#include "data/DataStorage.h"
 #include "data/RequestFactory.h"
 #include "framework/core/QuarvoBundle.h"
 #include "framework/feedback/QXAdditionalCommentsViewController.h"
@@ -28,6 +31,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/Reachability.h"
+#include "platform/store/PersistentStoreCoordinator.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Button.h"
@@ -272,15 +276,71 @@ std::function<bool(Actions&)> withFault(SandboxFault fault, std::function<bool(A
 void goOffline() { platform::Reachability::shared()->setOnline(false); }
 void goOnline() { platform::Reachability::shared()->setOverride(std::nullopt); }
 
+// Answers the alert that the step before pictured with its OK, then goes on (nothing else to do there).
+bool alertAnswered(Actions& a) {
+    if (!a.driver().topAlert()) return true;
+    a.driver().tapAlertButton(text("OK"));
+    return false;
+}
+
+// The store's saves fail as on a full disk (or no longer): the data layer's own switch for what a failed save
+// leads to (PersistentStoreCoordinator::failSavesWith, as its tests use it). Each save then runs and is rolled
+// back with the engine's SQLITE_FULL; nothing else of the program is changed.
+void storeFull(bool full) {
+    DataStorage::sharedInstance()->persistentStoreCoordinator()->failSavesWith(full ? SQLITE_FULL : 0);
+}
+
 // The steps, in parts: each part returns its rows in order.
+
+// A start on a damaged store file: the start replaced it and tells the person so over the first screen, before
+// anything else.
+std::vector<ScreenTour::Step> storeResetSteps() {
+    return {{"the stored data reset",
+             "IntroViewController|LoginViewController",
+             nullptr,
+             [](const Tourist& t) { return t.storeReset; },
+             {},
+             text("STORE_RESET_LOG_IN") + "|" + text("STORE_RESET_RELOADING")}};
+}
+
+// A log-in whose data cannot be stored on the device (its store full): the log-in is not done and the person is
+// told; the log-in after it, with room again, goes through.
+std::vector<ScreenTour::Step> saveFailedSteps() {
+    return {{"log-in, the data could not be saved",
+             "LoginViewController",
+             [](Actions& a) {
+                 storeFull(true);
+                 return logIn(a);
+             },
+             [](const Tourist& t) { return !isRefused(t); },
+             {},
+             text("SAVE_FAILED")}};
+}
+
+// Room again after the log-in that could not be saved: its alert answered first.
+std::function<bool(Actions&)> withRoomAgain(std::function<bool(Actions&)> then) {
+    return [then](Actions& a) {
+        if (a.driver().topAlert()) {
+            storeFull(false);
+            a.driver().tapAlertButton(text("OK"));
+            return false;
+        }
+        return then(a);
+    };
+}
+
+// The refused user's side menu, opened from the log-in screen (which slides aside with its buttons).
+std::vector<ScreenTour::Step> refusedMenuSteps() {
+    return {{"side menu, logged out", "QXMenuViewController", [](Actions& a) { return a.openMenu(); }, isRefused}};
+}
 
 // Start: the intro guide over the log-in screen, then the log-in; brand Dalmor shows its intro guide after the
 // first log-in instead.
 std::vector<ScreenTour::Step> startSteps(const std::string& user, const std::string& password) {
     return {
-        {"intro guide", "IntroViewController", nullptr, allBut({kIntroAfterLogIn})},
+        {"intro guide", "IntroViewController", alertAnswered, allBut({kIntroAfterLogIn})},
         {"log-in screen", "LoginViewController", closeGuide, allBut({kIntroAfterLogIn}), guideClosed},
-        {"log-in screen", "LoginViewController", nullptr, only({kIntroAfterLogIn})},
+        {"log-in screen", "LoginViewController", alertAnswered, only({kIntroAfterLogIn})},
         // A wrong password first: the log-in is refused in an alert.
         {"log-in refused",
          "LoginViewController",
@@ -302,7 +362,8 @@ std::vector<ScreenTour::Step> startSteps(const std::string& user, const std::str
         // for the log-in to go through.
         {"logging in, the wait overlay",
          "LoginViewController",
-         withFault(SandboxFault("sts/%@/msisdn/authenticate", {{"delay", kHeldSeconds}, {"once", true}}), logIn),
+         withRoomAgain(
+             withFault(SandboxFault("sts/%@/msisdn/authenticate", {{"delay", kHeldSeconds}, {"once", true}}), logIn)),
          {},
          waiting},
         {"overview", "OverviewViewController", nullptr, seesOverview(allBut({kIntroAfterLogIn})),
@@ -535,8 +596,15 @@ std::vector<ScreenTour::Step> reportSteps() {
 }  // namespace
 
 std::vector<ScreenTour::Step> ScreenTour::steps(const std::string& user, const std::string& password) {
-    std::vector<Step> all = startSteps(user, password);
-    for (auto& step : refusedSteps()) all.push_back(std::move(step));
+    std::vector<Step> all = storeResetSteps();
+    for (auto& step : startSteps(user, password)) {
+        all.push_back(std::move(step));
+        // The log-in that cannot be saved comes once the fields are filled in.
+        if (all.back().name == "log-in filled in")
+            for (auto& failed : saveFailedSteps()) all.push_back(std::move(failed));
+    }
+    for (auto* part : {refusedSteps, refusedMenuSteps})
+        for (auto& step : part()) all.push_back(std::move(step));
     std::vector<Step> overview;
     for (auto* part : {overviewSteps, menuSteps, reportSteps})
         for (auto& step : part()) overview.push_back(std::move(step));
@@ -546,8 +614,5 @@ std::vector<ScreenTour::Step> ScreenTour::steps(const std::string& user, const s
         step.forWhom = seesOverview(step.forWhom);
         all.push_back(std::move(step));
     }
-    // The side menu's further screenfuls are left for now: scrolled, its header runs into the status strip.
-    for (auto& step : all)
-        if (step.screenClass == "QXMenuViewController") step.screenfuls = 1;
     return all;
 }

@@ -161,8 +161,20 @@ void QXMenuViewController::viewDidLoad() {
         tableView_->setTableFooterView(footer);
     }
 
+    statusStripBackdrop_ = platform::View::create(
+        platform::Rect::make(0, 0, view()->bounds().width(), QXMenuHeaderView::kStatusStripHeight));
+    statusStripBackdrop_->setBackgroundColor(QuarvoColors::varkoNavigationBarTintColor());
+    statusStripBackdrop_->setAutoresizingMask(platform::AutoresizingFlexibleWidth);
+    view()->addSubview(statusStripBackdrop_);
+
+    // The content starts under the status strip, and a section's header stays there while its rows pass under it;
+    // the strip itself shows the header's picture, or once scrolled the backdrop.
+    if (tableView_) {
+        tableView_->setContentInset({QXMenuHeaderView::kStatusStripHeight, 0, 0, 0});
+        tableView_->setContentOffset({0, -QXMenuHeaderView::kStatusStripHeight});
+    }
+    showStatusStripBackdropWhenScrolled();
     if (QXLook::usesNewerLook()) {
-        if (tableView_) tableView_->setContentInset({-20, 0, 0, 0});
         std::weak_ptr<QXMenuViewController> weak = self<QXMenuViewController>();
         platform::NotificationCenter::defaultCenter().addObserver(
             weak, platform::Application::contentSizeCategoryDidChangeNotification,
@@ -170,6 +182,12 @@ void QXMenuViewController::viewDidLoad() {
                 if (auto menu = weak.lock()) menu->preferredContentSizeChanged();
             });
     }
+}
+
+void QXMenuViewController::showStatusStripBackdropWhenScrolled() {
+    if (!statusStripBackdrop_) return;
+    const bool scrolled = tableView_ && tableView_->contentOffset().y > -tableView_->contentInset().top + 0.5;
+    if (statusStripBackdrop_->isHidden() == scrolled) statusStripBackdrop_->setHidden(!scrolled);
 }
 
 void QXMenuViewController::viewWillAppear(bool animated) {
@@ -180,6 +198,7 @@ void QXMenuViewController::viewWillAppear(bool animated) {
 void QXMenuViewController::viewDidUnload() {
     QXBaseViewController::viewDidUnload();
     tableView_ = nullptr;
+    statusStripBackdrop_ = nullptr;
 }
 
 void QXMenuViewController::preferredContentSizeChanged() {

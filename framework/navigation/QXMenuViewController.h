@@ -70,6 +70,10 @@ public:
     const std::shared_ptr<platform::TableView>& tableView() const { return tableView_; }
     void setTableView(std::shared_ptr<platform::TableView> tableView) { tableView_ = std::move(tableView); }
     const std::shared_ptr<QXMenuHeaderView>& headerView() const { return headerView_; }
+    // The menu's colour over the status strip, shown while the menu is scrolled from its top: the rows and the
+    // header then pass under it rather than under the strip's clock and signal. At the top the header's picture
+    // runs on up under the strip.
+    const std::shared_ptr<platform::View>& statusStripBackdrop() const { return statusStripBackdrop_; }
 
     void updateMenu() { updateMenuAnimated(false); }
     void updateMenuWithAnimation() { updateMenuAnimated(true); }
@@ -101,12 +105,14 @@ public:
     double heightForHeaderInSection(platform::TableView&, int section) override;
     std::shared_ptr<platform::View> viewForHeaderInSection(platform::TableView&, int section) override;
     void didSelectRowAtIndexPath(platform::TableView&, platform::IndexPath) override;
+    void scrollViewDidScroll(platform::ScrollView&) override { showStatusStripBackdropWhenScrolled(); }
 
 private:
     bool isHostEntry(platform::IndexPath indexPath) const { return indexPath.section == 0 && indexPath.row > 0; }
     std::shared_ptr<platform::TableViewCell> hostEntryCell(platform::TableView& table, int row);
     std::shared_ptr<platform::TableViewCell> collapsedCell(platform::TableView& table);
     bool isSwitchedOff(const QXLink& link) const;
+    void showStatusStripBackdropWhenScrolled();
 
     std::string subtitle_;
     std::shared_ptr<platform::Image> image_;
@@ -116,4 +122,5 @@ private:
     std::shared_ptr<platform::Image> returnImage_;
     std::shared_ptr<platform::TableView> tableView_;
     std::shared_ptr<QXMenuHeaderView> headerView_;
+    std::shared_ptr<platform::View> statusStripBackdrop_;
 };

@@ -95,14 +95,17 @@ void buildMenu(InterfaceBuilder& file) {
     const auto white = platform::Color::whiteColor();
     const auto pale = platform::Color::white(0.8);
 
-    auto header = file.make<QXMenuHeaderView>(Rect::make(0, 0, 320, 90));
-    auto background = file.make<platform::ImageView>(Rect::make(0, 0, 320, 90));
+    // The header starts under the status strip (the menu's table keeps the strip's height above its content); its
+    // picture runs on up behind the strip.
+    const double strip = QXMenuHeaderView::kStatusStripHeight;
+    auto header = file.make<QXMenuHeaderView>(Rect::make(0, 0, 320, 90 - strip));
+    auto background = file.make<platform::ImageView>(Rect::make(0, -strip, 320, 90));
     background->setContentMode(platform::ContentMode::ScaleToFill);
     background->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
-    auto icon = file.make<platform::ImageView>(Rect::make(12, 28, 44, 44));
+    auto icon = file.make<platform::ImageView>(Rect::make(12, 28 - strip, 44, 44));
     icon->setContentMode(platform::ContentMode::ScaleAspectFit);
-    auto title = menuLabel(file, Rect::make(66, 30, kMenuTextEnd - 66, 22), "HelveticaNeue-Medium", 18, white);
-    auto subtitle = menuLabel(file, Rect::make(66, 54, kMenuTextEnd - 66, 16), "HelveticaNeue", 12, pale);
+    auto title = menuLabel(file, Rect::make(66, 30 - strip, kMenuTextEnd - 66, 22), "HelveticaNeue-Medium", 18, white);
+    auto subtitle = menuLabel(file, Rect::make(66, 54 - strip, kMenuTextEnd - 66, 16), "HelveticaNeue", 12, pale);
     for (auto& view : std::initializer_list<std::shared_ptr<platform::View>>{background, icon, title, subtitle})
         header->addSubview(view);
     file.connect(header, "headerBackgroundImage", background);

@@ -6,9 +6,11 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
 
-// The side menu's table header: the application's icon, name and version over a background picture.
+// The side menu's table header: the application's icon, name and version over a background picture. The menu's
+// content starts under the status strip; the header's picture runs on up behind the strip.
 class QXMenuHeaderView : public platform::View {
 public:
+    static constexpr double kStatusStripHeight = 20;
     static std::string defaultNibName() { return "QXMenu"; }
 
     explicit QXMenuHeaderView(platform::Rect frame = {}) : platform::View(frame) {

@@ -47,8 +47,9 @@ struct DrawnScreenFinding {
 //  3. no two visible texts' glyphs lie on each other, and no text lies partly on a picture (an image view; a
 //     text wholly inside a picture has it as its background, which rule 1 reads);
 //  4. no text, control, picture or web page (from its top down, while it rests at its top) of the screen lies
-//     under a navigation bar or in the status strip (unless a scroll view was scrolled to put it there), and,
-//     when the screen on top is named, no view of another screen is drawn outside it;
+//     under a navigation bar (unless a scroll view was scrolled to put it there) or in the status strip (scrolled
+//     there too, unless something opaque covers the strip: a bar's background run on up, a backdrop), and, when
+//     the screen on top is named, no view of another screen is drawn outside it;
 //  5. every visible control (buttons, segmented controls, switches, fields) wholly in sight has pixels that differ
 //     from those around it (one partly out of sight, slid off the screen or scrolled partly away, is not judged
 //     by the part left);

@@ -390,7 +390,23 @@ private:
         const Rect strip = Rect::make(0, 0, rootRect_.width(), DrawnScreenCheck::kStatusStripHeight);
         auto under = [&](int index, Rect rect, const std::string& text) {
             const Node& node = nodes_[index];
-            if (node.inBar || node.scrolled) return;
+            if (node.inBar) return;
+            // A picture across the whole width from the top edge is a header's background, which runs on under
+            // the status strip as bars do.
+            const bool headerBackground = dynamic_cast<ImageView*>(node.view) &&
+                                          rect.minY() <= rootRect_.minY() + 0.5 &&
+                                          rect.width() >= rootRect_.width() - 0.5;
+            auto inStrip = [&](Rect shown) {
+                Rect both = shown.isNull() ? Rect::null() : shown.intersection(strip);
+                if (!headerBackground && !both.isNull() && both.width() > 0.5 && both.height() > 0.5)
+                    add(Rule::UnderBar, node, text, "lies in the status strip at " + both.description());
+            };
+            if (node.scrolled) {
+                // Scrolled by the person, content passes under a bar; into the status strip only where something
+                // opaque (a bar's background run on up, a backdrop of the strip) covers the strip.
+                inStrip(uncovered(index, rect));
+                return;
+            }
             for (const Bar& bar : bars) {
                 const int holder = nodes_[bar.node].parent;
                 if (holder >= 0 && !isAncestor(nodes_, holder, index)) continue;
@@ -401,14 +417,7 @@ private:
                     return;
                 }
             }
-            // A picture across the whole width from the top edge is a header's background, which runs on under
-            // the status strip as bars do.
-            const bool headerBackground = dynamic_cast<ImageView*>(node.view) &&
-                                          rect.minY() <= rootRect_.minY() + 0.5 &&
-                                          rect.width() >= rootRect_.width() - 0.5;
-            Rect both = rect.intersection(strip);
-            if (!headerBackground && !both.isNull() && both.width() > 0.5 && both.height() > 0.5)
-                add(Rule::UnderBar, node, text, "lies in the status strip at " + both.description());
+            inStrip(rect);
         };
         // The content of the screen on top, when it is named (what lies behind it is read by the next rule).
         int first = 0, end = static_cast<int>(nodes_.size());

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,9 +25,13 @@ namespace {
 struct Tour {
     const char* brand;
     ScreenTour::DemoUser user;
+    // Started on a damaged store file, which the start replaces and tells of.
+    bool damagedStore = false;
 };
 
-void PrintTo(const Tour& tour, std::ostream* out) { *out << tour.brand << " as " << tour.user.user; }
+void PrintTo(const Tour& tour, std::ostream* out) {
+    *out << tour.brand << " as " << tour.user.user << (tour.damagedStore ? " on a damaged store" : "");
+}
 
 // Runs the built application against the sandbox, as SelfServiceExecutableTest does.
 class ScreenTourExecutableTest : public testsupport::ProgramTest, public ::testing::WithParamInterface<Tour> {
@@ -51,6 +56,11 @@ TEST_P(ScreenTourExecutableTest, TheTourReachesEveryStepAndWritesItsPictures) {
     const fs::path folder = home() / ("tour-" + brand);
     const fs::path data = home() / ("home-" + brand);
     const fs::path logFile = home() / ("tour-" + brand + ".log");
+    if (GetParam().damagedStore) {
+        // What is left of a store file whose pages were overwritten: no longer a store at all.
+        fs::create_directories(data / "Documents");
+        std::ofstream(data / "Documents" / "AppDB.sqlite", std::ios::binary) << std::string(8192, '\x5a');
+    }
     int log = open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const auto started = std::chrono::steady_clock::now();
     app = spawn({(buildDir() / "app/selfservice").string(), "--brand", brand, "--home", data.string(), "--server", base,
@@ -75,7 +85,7 @@ TEST_P(ScreenTourExecutableTest, TheTourReachesEveryStepAndWritesItsPictures) {
     // The brand's name as the tour's steps know it (a folder of resources/brands or the name in its list).
     const std::string brandName = brand == "Varko_DK" ? "Varko DK" : brand;
     size_t number = 0;
-    for (auto& step : ScreenTour::stepsOf({brandName, user.user}, user.password)) {
+    for (auto& step : ScreenTour::stepsOf({brandName, user.user, GetParam().damagedStore}, user.password)) {
         ++number;
         bool written = false;
         std::string names = step.screenClass + "|";
@@ -104,12 +114,15 @@ std::vector<Tour> tours() {
     for (const char* brand : {"Varko", "Varko_DK", "Quellin", "Dalmor", "Ruvesa", "PLX", "ZINTARO"})
         for (auto user : {ScreenTour::kOwner, ScreenTour::kSharingUser, ScreenTour::kRefusedUser})
             all.push_back({brand, user});
+    // The alert of a start on a damaged store, over the intro guide and (Dalmor) over the log-in screen.
+    for (const char* brand : {"Varko", "Dalmor"}) all.push_back({brand, ScreenTour::kRefusedUser, true});
     return all;
 }
 
 INSTANTIATE_TEST_SUITE_P(Brands, ScreenTourExecutableTest, ::testing::ValuesIn(tours()),
                          [](const ::testing::TestParamInfo<Tour>& info) {
-                             return std::string(info.param.brand) + "_" + info.param.user.user;
+                             return std::string(info.param.brand) + "_" + info.param.user.user +
+                                    (info.param.damagedStore ? "_damagedStore" : "");
                          });
 
 }  // namespace

@@ -101,15 +101,38 @@ TEST_F(QXMenuViewControllerTest, HeaderShowsTitleSubtitleAndIconSetBeforeOrAfter
     auto icon = platform::Image::create(10, 10);
     menu->setImage(icon);
     EXPECT_EQ(header->iconImage()->image(), icon);
-    EXPECT_EQ(menu->tableView()->contentInset().top, -20);  // the newer look
+    // The content starts under the status strip, the header's picture running on up behind it.
+    EXPECT_EQ(menu->tableView()->contentInset().top, QXMenuHeaderView::kStatusStripHeight);
+    EXPECT_EQ(menu->tableView()->contentOffset().y, -QXMenuHeaderView::kStatusStripHeight);
 }
 
-TEST_F(QXMenuViewControllerTest, OlderLookLeavesTheInsetAndIgnoresTextSizeChanges) {
+// Scrolled, the rows and the header pass under the menu's colour over the status strip, not under the strip's
+// clock; at the top the header's picture shows there.
+TEST_F(QXMenuViewControllerTest, TheStatusStripIsCoveredWhileTheMenuIsScrolled) {
+    setContent(Value::array({location("Start", "AppCenter", "", {link("_hostApp", "Home")})}));
+    showPrime();
+    auto table = menu()->tableView();
+    auto backdrop = menu()->statusStripBackdrop();
+    ASSERT_TRUE(backdrop);
+    EXPECT_TRUE(backdrop->isHidden());
+    EXPECT_EQ(backdrop->frame().height(), QXMenuHeaderView::kStatusStripHeight);
+    table->setContentOffset({0, 30});
+    EXPECT_FALSE(backdrop->isHidden());
+    auto siblings = table->superview()->subviews();
+    auto place = [&](const std::shared_ptr<platform::View>& view) {
+        return std::find(siblings.begin(), siblings.end(), view) - siblings.begin();
+    };
+    EXPECT_GT(place(backdrop), place(table)) << "drawn over the rows";
+    table->setContentOffset({0, -QXMenuHeaderView::kStatusStripHeight});
+    EXPECT_TRUE(backdrop->isHidden());
+}
+
+TEST_F(QXMenuViewControllerTest, OlderLookIgnoresTextSizeChanges) {
     platform::Device::currentDevice()->setPlatformVersionNumber(993.5);
     setContent(Value::array({location("Start", "AppCenter", "", {link("_hostApp", "Home")})}));
     auto observers = platform::NotificationCenter::defaultCenter().observerCount();
     showPrime();
-    EXPECT_EQ(menu()->tableView()->contentInset().top, 0);
+    EXPECT_EQ(menu()->tableView()->contentInset().top, QXMenuHeaderView::kStatusStripHeight);
     EXPECT_EQ(platform::NotificationCenter::defaultCenter().observerCount(), observers);
 }
 

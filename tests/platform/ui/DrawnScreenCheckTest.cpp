@@ -367,8 +367,26 @@ TEST_F(DrawnScreenCheckTest, ContentMustNotLieUnderTheBarOrInTheStatusStrip) {
                       },
                       true};
     };
+    // A screen without a bar scrolled by the person: its rows pass into the status strip unless an opaque
+    // backdrop covers the strip (a row wholly under it, the next one below it).
+    auto scrolledToTheTop = [](bool backdrop) {
+        return Screen{[backdrop](View& root) {
+            auto scroll = ScrollView::create(Rect::make(0, 0, 320, 568));
+            scroll->setContentSize(Size{320, 1200});
+            scroll->addSubview(label("Support", Rect::make(20, 32, 200, 16), Color::black(), 13));
+            scroll->addSubview(label("Speed test", Rect::make(20, 60, 200, 24)));
+            scroll->setContentOffset(Point{0, 30});
+            root.addSubview(scroll);
+            if (backdrop) {
+                auto strip = View::create(Rect::make(0, 0, 320, DrawnScreenCheck::kStatusStripHeight));
+                strip->setBackgroundColor(kPurple);
+                root.addSubview(strip);
+            }
+        }};
+    };
     std::vector<Case> cases = {
         {"a label under the bar", Rule::UnderBar, underBar(40), underBar(80)},
+        {"a scrolled row in the status strip", Rule::UnderBar, scrolledToTheTop(false), scrolledToTheTop(true)},
         {"a web page's top under the bar", Rule::UnderBar, page(0), page(64)},
         {"a picture under the bar", Rule::UnderBar, pictureUnderBar(0), pictureUnderBar(64)},
         {"a label in the status strip", Rule::UnderBar, statusStrip(4), statusStrip(30)},
