@@ -372,7 +372,11 @@ std::unique_ptr<Network> setUp(Transport transport, int numbers, double delay, d
         network->problem = "nghttpx is not installed (Debian's nghttp2-proxy; scripts/bootstrap installs it)";
         return network;
     }
-    network->sandbox = std::make_unique<Sandbox>(numbers, delay, log, std::vector<std::string>{"--public-base", base});
+    // A back end behind a proxy that has long been running: the proxy's connections to it are open from the
+    // warm-up log-in on (the sandbox's and nghttpx's keep-alive times outlast the program's start).
+    network->sandbox =
+        std::make_unique<Sandbox>(numbers, delay, log,
+                                  std::vector<std::string>{"--public-base", base, "--keep-alive-s", "120"});
     if (network->sandbox->base().empty()) {
         network->problem = "the sandbox did not start";
         return network;
@@ -385,8 +389,8 @@ std::unique_ptr<Network> setUp(Transport transport, int numbers, double delay, d
         std::vector<std::string>{"nghttpx", "--frontend=127.0.0.1," + std::to_string(proxyPort),
                                  "--backend=127.0.0.1," + std::to_string(network->sandbox->port()), "--workers=1",
                                  "--no-ocsp", "--backend-connections-per-host=" + connections,
-                                 "--errorlog-file=/dev/null", certificates->key.string(),
-                                 certificates->certificate.string()});
+                                 "--backend-keep-alive-timeout=120s", "--errorlog-file=/dev/null",
+                                 certificates->key.string(), certificates->certificate.string()});
     if (!waitForPort(proxyPort)) {
         network->problem = "nghttpx did not start";
         return network;
