@@ -1,4 +1,12 @@
-// R5: the desktop window keeping up with a person. The application runs in its window (`--window --scale 2`) on a
+// R5: the desktop window's first frame and the window keeping up with a person.
+//
+// The first frame: from the start of the application in its window (`--window --scale 2`, a new data home, against
+// the sandbox) to the first frame of it the X server shows (the window mapped under the brand's title, its pixels
+// no longer the display's black background), against a bare program that loads the same libraries and the same
+// display module and shows one plain frame in a window of the same size and title at once (bench/bare), the two
+// interleaved.
+//
+// Keeping up: the application The application runs in its window (`--window --scale 2`) on a
 // virtual X display of its own (Xvfb), against the sandbox, and is driven through a scripted path by the X server's
 // test extension (XTest), as a person's mouse, wheel and keys would: the intro guide closed, the user name and
 // password typed, log-in, the overview's pages (by the page arrows and by a drag), the side menu opened and
@@ -11,8 +19,9 @@
 //
 //   bench_window_bench [--runs N] [--verbose]
 //
-// Goals: median input-to-frame within two frames at 60 Hz (33 ms), the 95th percentile within four (67 ms), and
-// every move at 50 frames a second or more. Exits 0 when every goal is met.
+// Goals: the first frame within 1.5 times the bare window's; median input-to-frame within two frames at 60 Hz
+// (33 ms), the 95th percentile within four (67 ms), and every move at 50 frames a second or more. Exits 0 when every
+// goal is met.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ipc.h>
@@ -26,6 +35,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -99,8 +109,9 @@ struct VirtualDisplay {
     bool start() {
         int pipeFds[2];
         if (pipe(pipeFds) != 0) return false;
-        pid = spawn({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", "1024x1280x24", "-nolisten",
-                     "tcp"},
+        // A black background behind the windows: a window's first frame is its first pixels that are not black.
+        pid = spawn({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", "1024x1280x24", "-br",
+                     "-nolisten", "tcp"},
                     {}, open("/dev/null", O_WRONLY), pipeFds[1]);
         close(pipeFds[1]);
         std::string number;
@@ -113,6 +124,131 @@ struct VirtualDisplay {
     }
     ~VirtualDisplay() { stop(pid); }
 };
+
+// The top-level window shown under a title that begins with `title`; none when there is none.
+Window viewableWindowNamed(Display* display, const std::string& title) {
+    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr, found = 0;
+    unsigned count = 0;
+    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        char* name = nullptr;
+        if (XFetchName(display, children[i], &name) && name) {
+            XWindowAttributes attributes;
+            if (std::string(name).rfind(title, 0) == 0 && XGetWindowAttributes(display, children[i], &attributes) &&
+                attributes.map_state == IsViewable)
+                found = children[i];
+            XFree(name);
+        }
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+// Watches a starting program's window through the X server: the time from `start` to the first moment its window
+// shows a pixel that is not black. -1 when none came within the time allowed or the program ended first.
+class FirstFrameWatch {
+public:
+    explicit FirstFrameWatch(Display* display) : display_(display) {}
+    ~FirstFrameWatch() { release(); }
+
+    double wait(pid_t program, double start, const std::string& title, double seconds = 30) {
+        Window window = 0;
+        while (nowMilliseconds() - start < seconds * 1000) {
+            if (waitpid(program, nullptr, WNOHANG) == program) return -1;
+            if (!window) window = viewableWindowNamed(display_, title);
+            XWindowAttributes attributes;
+            if (window && (!XGetWindowAttributes(display_, window, &attributes) || attributes.map_state != IsViewable))
+                window = 0;
+            if (window && fit(attributes) && XShmGetImage(display_, window, image_, 0, 0, AllPlanes) && lit())
+                return nowMilliseconds() - start;
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        return -1;
+    }
+
+private:
+    // A shared-memory image of the window's size and visual.
+    bool fit(const XWindowAttributes& attributes) {
+        if (image_ && width_ == attributes.width && height_ == attributes.height) return true;
+        release();
+        image_ = XShmCreateImage(display_, attributes.visual, unsigned(attributes.depth), ZPixmap, nullptr, &shm_,
+                                 unsigned(attributes.width), unsigned(attributes.height));
+        if (!image_) return false;
+        shm_.shmid = shmget(IPC_PRIVATE, size_t(image_->bytes_per_line) * size_t(attributes.height), IPC_CREAT | 0600);
+        shm_.shmaddr = image_->data = static_cast<char*>(shmat(shm_.shmid, nullptr, 0));
+        shm_.readOnly = False;
+        XShmAttach(display_, &shm_);
+        XSync(display_, False);
+        shmctl(shm_.shmid, IPC_RMID, nullptr);
+        width_ = attributes.width;
+        height_ = attributes.height;
+        return true;
+    }
+    void release() {
+        if (!image_) return;
+        XShmDetach(display_, &shm_);
+        XDestroyImage(image_);
+        shmdt(shm_.shmaddr);
+        image_ = nullptr;
+    }
+    bool lit() const {
+        for (int y = 0; y < height_; ++y) {
+            auto row = reinterpret_cast<const uint32_t*>(image_->data + size_t(y) * size_t(image_->bytes_per_line));
+            for (int x = 0; x < width_; ++x)
+                if (row[x] & 0xFFFFFFu) return true;
+        }
+        return false;
+    }
+
+    Display* display_;
+    XImage* image_ = nullptr;
+    XShmSegmentInfo shm_{};
+    int width_ = 0, height_ = 0;
+};
+
+// The first frame of the application and of the bare window, interleaved; false when a run showed none.
+bool measureFirstFrames(const std::string& displayName, const std::string& base, int runs, bool& met) {
+    Display* display = XOpenDisplay(displayName.c_str());
+    if (!display) return false;
+    bool complete = true;
+    std::vector<double> subject, baseline;
+    {
+        FirstFrameWatch watch(display);
+        auto once = [&](bool application) {
+            auto home = benchdemo::newFolder("window-bench-first-frame");
+            const int out = open("/dev/null", O_WRONLY);
+            const double start = nowMilliseconds();
+            pid_t program =
+                application
+                    ? spawn({SELFSERVICE_APP_PROGRAM, "--brand", "Varko", "--home", (home / "data").string(),
+                             "--server", base, "--window", "--scale", "2"},
+                            {"DISPLAY=" + displayName}, out)
+                    : spawn({BARE_WINDOW_PROGRAM, DISPLAY_MODULE, "Varko", "2"}, {"DISPLAY=" + displayName}, out);
+            close(out);
+            const double shown = watch.wait(program, start, "Varko");
+            stop(program);
+            fs::remove_all(home);
+            if (shown < 0) {
+                std::printf("R5  the %s showed no first frame\n", application ? "application" : "bare window");
+                complete = false;
+                return;
+            }
+            (application ? subject : baseline).push_back(shown);
+        };
+        once(true);  // the first start fills the page cache
+        once(false);
+        subject.clear();
+        baseline.clear();
+        for (int run = 0; run < runs; ++run) {
+            if (run % 2) once(false);
+            once(true);
+            if (run % 2 == 0) once(false);
+        }
+    }
+    XCloseDisplay(display);
+    met = benchtiming::reportRatio("R5", "start to the first window frame", subject, baseline, 1.5);
+    return complete;
+}
 
 double percentile(std::vector<double> values, double p) {
     if (values.empty()) return 0;
@@ -334,20 +470,7 @@ private:
     }
 
     bool findWindow() {
-        Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(display_, root, &root, &parent, &children, &count)) return false;
-        for (unsigned i = 0; i < count && !window_; ++i) {
-            char* name = nullptr;
-            if (XFetchName(display_, children[i], &name) && name) {
-                XWindowAttributes attributes;
-                if (std::string(name).rfind("Varko", 0) == 0 &&
-                    XGetWindowAttributes(display_, children[i], &attributes) && attributes.map_state == IsViewable)
-                    window_ = children[i];
-                XFree(name);
-            }
-        }
-        if (children) XFree(children);
+        if (!window_) window_ = viewableWindowNamed(display_, "Varko");
         return window_ != 0;
     }
 
@@ -589,8 +712,9 @@ int main(int argc, char** argv) {
     benchdemo::Server server(3);  // an owner of three numbers: three overview pages
     const std::string base = server.server.baseURL();
 
+    bool firstFrameMet = false;
+    bool complete = measureFirstFrames(display.name, base, std::max(9, 3 * runs), firstFrameMet);
     Figures figures;
-    bool complete = true;
     for (int run = 0; run < runs; ++run) {
         if (verbose) std::printf("R5  run %d\n", run + 1);
         std::string failure;
@@ -603,7 +727,7 @@ int main(int argc, char** argv) {
     std::printf("R5  %zu inputs, %zu moves, %zu inputs that showed nothing\n", figures.latencies.size(),
                 figures.moves.size(), figures.missed.size());
     for (auto& missed : figures.missed) std::printf("    showed nothing: %s\n", missed.c_str());
-    bool met = benchtiming::reportLimit("R5", "input to changed frame, median", median, 33, "ms");
+    bool met = benchtiming::reportLimit("R5", "input to changed frame, median", median, 33, "ms") && firstFrameMet;
     met = benchtiming::reportLimit("R5", "input to changed frame, 95th percentile", p95, 67, "ms") && met;
     double slowest = 1e9;
     for (auto& [what, fps] : figures.moves) slowest = std::min(slowest, fps);

@@ -143,7 +143,8 @@ void SelfServiceAppDelegate::setupDefaults(const std::string& fileName) {
             if (!defaults->objectForKey(*key)) defaults->setObject(*key, entry["DefaultValue"]);
         }
     }
-    defaults->synchronize();
+    // Written with the turn's other changes, in the background: the start does not wait for the disk (the
+    // values come from the bundle again should the file not be written).
 }
 
 void SelfServiceAppDelegate::loadBrandSettings() {

@@ -252,33 +252,71 @@ void prepareLogInData() {
 // The libraries whose first use is slow (the fonts: their configuration, faces and shaping; the HTTP library
 // and its TLS set-up) are made ready on a second thread while the main thread reads the settings, opens the
 // stores and builds the first screen. Both are safe to use from any thread (the fonts under their lock), and
-// the main thread waits only for what it needs before it is ready. Joined when the program ends.
+// the main thread waits only for what it needs before it is ready. What only the log-in needs (the dates and
+// amounts, the wait overlay's and the overview's faces) waits until the first screen has settled: made beside
+// it, each new face would hold the fonts' lock and start threads of the text library while the first screen
+// lays out its texts. Joined when the program ends; what is not made by then is left.
 class StartUpPreparation {
 public:
-    StartUpPreparation()
-        : thread_([] {
-              // The faces and sizes the first screens lay out (each new one costs a font set-up).
-              for (double size : {17.0, 15.0, 14.0})
-                  for (const char* name : {"HelveticaNeue", "HelveticaNeue-Bold"})
-                      platform::measureText("Ag", platform::Font::named(name, size));
-              platform::measureText("Ag", platform::Font::named("HelveticaNeue-Medium", 17));
-              platform::NetworkSession::prepare();
-              prepareLogInData();
-              // The wait overlay's and the overview pages' faces and sizes, shown at the first log-in.
-              using Face = std::pair<const char*, double>;
-              for (auto [name, size] :
-                   {Face{"HelveticaNeue-Light", 30}, Face{"HelveticaNeue-Light", 20}, Face{"HelveticaNeue-Light", 18},
-                    Face{"HelveticaNeue-Light", 17}, Face{"HelveticaNeue-Thin", 20}, Face{"HelveticaNeue-Medium", 18},
-                    Face{"HelveticaNeue-Medium", 13}, Face{"HelveticaNeue", 16}, Face{"HelveticaNeue", 13},
-                    Face{"HelveticaNeue", 12}})
-                  platform::measureText("Ag 0123456789", platform::Font::named(name, size));
-          }) {}
-    ~StartUpPreparation() { thread_.join(); }
+    StartUpPreparation() : thread_([this] { prepare(); }) {}
+    ~StartUpPreparation() {
+        {
+            std::lock_guard lock(mutex_);
+            ending_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
     StartUpPreparation(const StartUpPreparation&) = delete;
     StartUpPreparation& operator=(const StartUpPreparation&) = delete;
 
+    // The first screen is up and the loop has settled: what the log-in needs is made ready from now on.
+    void firstScreenSettled() {
+        {
+            std::lock_guard lock(mutex_);
+            settled_ = true;
+        }
+        changed_.notify_all();
+    }
+
 private:
-    std::thread thread_;
+    using Face = std::pair<const char*, double>;
+
+    void prepare() {
+        // The faces and sizes the first screen lays out, in the order it lays them out (each new one costs a
+        // font set-up).
+        for (auto [name, size] :
+             {Face{"HelveticaNeue-Medium", 17}, Face{"HelveticaNeue-Bold", 17}, Face{"HelveticaNeue-Bold", 14},
+              Face{"HelveticaNeue", 14}, Face{"HelveticaNeue-Bold", 15}, Face{"HelveticaNeue", 15}})
+            platform::measureText("Ag", platform::Font::named(name, size));
+        platform::NetworkSession::prepare();  // the launch's first request
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] { return settled_ || ending_; });
+        }
+        if (ending()) return;
+        prepareLogInData();
+        // The wait overlay's and the overview pages' faces and sizes, shown at the first log-in.
+        for (auto [name, size] :
+             {Face{"HelveticaNeue", 17}, Face{"HelveticaNeue-Light", 30}, Face{"HelveticaNeue-Light", 20},
+              Face{"HelveticaNeue-Light", 18}, Face{"HelveticaNeue-Light", 17}, Face{"HelveticaNeue-Thin", 20},
+              Face{"HelveticaNeue-Medium", 18}, Face{"HelveticaNeue-Medium", 13}, Face{"HelveticaNeue", 16},
+              Face{"HelveticaNeue", 13}, Face{"HelveticaNeue", 12}}) {
+            if (ending()) return;
+            platform::measureText("Ag 0123456789", platform::Font::named(name, size));
+        }
+    }
+
+    bool ending() {
+        std::lock_guard lock(mutex_);
+        return ending_;
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool settled_ = false;
+    bool ending_ = false;
+    std::thread thread_;  // last: starts once the members it uses are made
 };
 
 bool isPlainName(const std::string& name) {
@@ -746,6 +784,7 @@ int SelfServiceMain::run(int argc, char** argv) {
 
     ModeLaunchers modes;
     modes.start(*options, prepared);
+    platform::RunLoop::main().whenNextIdle([&preparation] { preparation.firstScreenSettled(); });
     platform::RunLoop::main().run();
     stopSignalWatcher.loopEnded();
     modes.stop();

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <future>
 #include <limits>
+#include <utility>
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/OutsideWork.h"
@@ -229,10 +230,11 @@ void RunLoop::run() {
             source = source_;
         }
         if (source) source->perform(ran);
-        if (worked && idleObserver_ && pendingTaskCount() == 0 && nextFireDate() > Clock::current()->now()) {
+        if (worked && (idleObserver_ || !whenIdle_.empty()) && pendingTaskCount() == 0 &&
+            nextFireDate() > Clock::current()->now()) {
             worked = false;
-            auto observer = idleObserver_;
-            observer();
+            for (auto& task : std::exchange(whenIdle_, {})) task();
+            if (auto observer = idleObserver_) observer();
         }
         waitForWork(1.0);
     }
@@ -241,6 +243,11 @@ void RunLoop::run() {
 void RunLoop::setIdleObserver(std::function<void()> observer) {
     SELFSERVICE_MAIN_THREAD_ONLY("RunLoop::setIdleObserver");
     idleObserver_ = std::move(observer);
+}
+
+void RunLoop::whenNextIdle(std::function<void()> task) {
+    SELFSERVICE_MAIN_THREAD_ONLY("RunLoop::whenNextIdle");
+    whenIdle_.push_back(std::move(task));
 }
 
 void RunLoop::stop() {
@@ -277,6 +284,7 @@ void RunLoop::reset() {
         stopped_ = false;
         idleObserver_ = nullptr;
     }
+    whenIdle_.clear();
     endOfTurn_.clear();
     for (auto& t : timers) t->valid_ = false;
     // tasks, timers and the source are destroyed here, outside the lock.

@@ -57,6 +57,10 @@ public:
     // Called by run() each time the loop has done some work and has nothing more to do now, before it waits
     // (a picture of the screen taken as soon as it has settled). None: no call.
     void setIdleObserver(std::function<void()> observer);
+    // Runs `task` once, the next time run() has done some work and has nothing more to do now (before the idle
+    // observer hears of it): work that should wait until the screen has settled, such as the start's
+    // preparation of what only later screens need. Main thread.
+    void whenNextIdle(std::function<void()> task);
     void stop();
     // Installs (or, with none, removes) the loop's outside event source. Main thread.
     void setSource(std::shared_ptr<RunLoopSource> source);
@@ -90,6 +94,7 @@ private:
     bool stopped_ = false;
     std::shared_ptr<RunLoopSource> source_;
     std::function<void()> idleObserver_;            // main thread only
+    std::vector<std::function<void()>> whenIdle_;   // main thread only
     int turnDepth_ = 0;                             // main thread only: nested runPostedTasks calls
     std::vector<std::function<void()>> endOfTurn_;  // main thread only: for the innermost turn running
 };

@@ -214,6 +214,37 @@ TEST_F(RunLoopTest, TheIdleObserverHearsOnceTheLoopHasSettledAfterWork) {
     EXPECT_EQ(idles, 1);
 }
 
+TEST_F(RunLoopTest, ATaskForTheNextIdleMomentRunsOnceWhenTheLoopHasSettledBeforeTheObserver) {
+    auto& loop = platform::RunLoop::main();
+    std::vector<std::string> order;
+    loop.whenNextIdle([&] { order.push_back("when idle"); });
+    loop.setIdleObserver([&] {
+        order.push_back("idle");
+        loop.stop();
+    });
+    platform::dispatchMain([&] {
+        order.push_back("first");
+        platform::dispatchMain([&] { order.push_back("posted by the first"); });
+    });
+    loop.run();
+    EXPECT_EQ(order, (std::vector<std::string>{"first", "posted by the first", "when idle", "idle"}));
+
+    // Without an observer it still runs, and only once.
+    loop.setIdleObserver(nullptr);
+    order.clear();
+    loop.whenNextIdle([&] {
+        order.push_back("when idle");
+        loop.whenNextIdle([&] {
+            order.push_back("at the idle moment after");
+            loop.stop();
+        });
+        platform::dispatchMain([&] { order.push_back("more work"); });
+    });
+    platform::dispatchMain([&] { order.push_back("work"); });
+    loop.run();
+    EXPECT_EQ(order, (std::vector<std::string>{"work", "when idle", "more work", "at the idle moment after"}));
+}
+
 #ifndef NDEBUG
 // A main-thread-only member touched from another thread stops the program at once and names the member.
 TEST_F(RunLoopTest, AMainThreadMemberTouchedFromAnotherThreadStopsTheProgramNamingIt) {
