@@ -17,8 +17,8 @@
 //
 // Prints for each size: the medians and their ratio (goals 1.15x at 5 and 20 numbers, 1.3x from 50 to 400, 2x
 // beyond; 1.3x over https with HTTP/2, while the HTTP/1.1 rows, a connection per request under way, are shown for
-// comparison); the main thread's processor time per reply from the tap to the overview filled (goal below 0.3 ms at 20
-// numbers, at 100 within 1.5x of that at 5, below 0.1 ms at 400 and 800 and at 800 within 1.2x of that at 400);
+// comparison); the main thread's processor time per reply from the tap to the overview filled (goal below 0.1 ms at
+// every size, and flat from 400 to 800 numbers: at 800 within 1.2x of that at 400);
 // the requests in flight over the log-in as the program counts them and as the sandbox serves them (so that a cap
 // on either side shows); and from 100 numbers on the program's peak memory (goal 60 MB at 400). The https rows
 // print the connections the program opened. Without nghttpx (Debian's nghttp2-proxy) the HTTP/2 rows
@@ -61,6 +61,7 @@ constexpr const char* kOwner = "4529000000";  // the sandbox's --owner-numbers o
 constexpr const char* kPassword = "bench-owner";
 constexpr int kCriticalRoundTrips = 6;
 constexpr double kMemoryGoalMB = 60;
+constexpr double kWorkPerReplyGoalMs = 0.1;  // the main thread's processor time per reply, at every size
 
 fs::path newFolder(const char* stem) {
     std::string pattern = (fs::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
@@ -371,7 +372,11 @@ std::unique_ptr<Network> setUp(Transport transport, int numbers, double delay, d
         network->problem = "nghttpx is not installed (Debian's nghttp2-proxy; scripts/bootstrap installs it)";
         return network;
     }
-    network->sandbox = std::make_unique<Sandbox>(numbers, delay, log, std::vector<std::string>{"--public-base", base});
+    // A back end behind a proxy that has long been running: the proxy's connections to it are open from the
+    // warm-up log-in on (the sandbox's and nghttpx's keep-alive times outlast the program's start).
+    network->sandbox =
+        std::make_unique<Sandbox>(numbers, delay, log,
+                                  std::vector<std::string>{"--public-base", base, "--keep-alive-s", "120"});
     if (network->sandbox->base().empty()) {
         network->problem = "the sandbox did not start";
         return network;
@@ -384,8 +389,8 @@ std::unique_ptr<Network> setUp(Transport transport, int numbers, double delay, d
         std::vector<std::string>{"nghttpx", "--frontend=127.0.0.1," + std::to_string(proxyPort),
                                  "--backend=127.0.0.1," + std::to_string(network->sandbox->port()), "--workers=1",
                                  "--no-ocsp", "--backend-connections-per-host=" + connections,
-                                 "--errorlog-file=/dev/null", certificates->key.string(),
-                                 certificates->certificate.string()});
+                                 "--backend-keep-alive-timeout=120s", "--errorlog-file=/dev/null",
+                                 certificates->key.string(), certificates->certificate.string()});
     if (!waitForPort(proxyPort)) {
         network->problem = "nghttpx did not start";
         return network;
@@ -611,10 +616,8 @@ SizeResult measure(Transport transport, int numbers, const Options& options, con
     char line[200];
     std::snprintf(line, sizeof line, "main-thread work per reply, %s (%d replies)", label.c_str(),
                   replies[replies.size() / 2]);
-    if (!https && numbers == 20)
-        result.met = benchtiming::reportLimit("R1", line, result.perReply, 0.3, "ms") && result.met;
-    else if (!https && numbers >= 400)
-        result.met = benchtiming::reportLimit("R1", line, result.perReply, 0.1, "ms") && result.met;
+    if (!https)
+        result.met = benchtiming::reportLimit("R1", line, result.perReply, kWorkPerReplyGoalMs, "ms") && result.met;
     else
         std::printf("R1  %-44s %8.3f ms\n", line, result.perReply);
     if (https) {
@@ -668,10 +671,6 @@ int main(int argc, char** argv) {
         complete = result.complete && complete;
         if (result.measured) perReply[numbers] = result.perReply;
     }
-    if (perReply.count(5) && perReply.count(100))
-        met = benchtiming::reportLimit("R1", "work per reply at 100 numbers over that at 5",
-                                       perReply[5] > 0 ? perReply[100] / perReply[5] : 0, 1.5, "x") &&
-              met;
     if (perReply.count(400) && perReply.count(800))
         met = benchtiming::reportLimit("R1", "work per reply at 800 numbers over that at 400",
                                        perReply[400] > 0 ? perReply[800] / perReply[400] : 0, 1.2, "x") &&

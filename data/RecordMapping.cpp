@@ -1,5 +1,6 @@
 // How the back end's reply records become store records.
 #include <algorithm>
+#include <memory>
 
 #include "data/Balance.h"
 #include "data/BalanceDetail.h"
@@ -77,6 +78,21 @@ std::vector<const Value*> pointsInGraphPeriod(std::vector<const Value*> points) 
     return points;
 }
 
+// The next invoice date's own shape in the current locale and time zone, made once for this thread (a log-in maps a
+// usage reply for every number) and made again when either changes.
+const platform::DateFormatter& nextInvoiceDateFormatter() {
+    thread_local std::unique_ptr<platform::DateFormatter> formatter;
+    thread_local std::string madeFor;
+    const std::string current =
+        platform::Locale::current().identifier() + '\x1f' + platform::TimeZone::current().name();
+    if (!formatter || madeFor != current) {
+        formatter = std::make_unique<platform::DateFormatter>();
+        formatter->setDateFormat("yyyy-MM-dd+HH:mm");
+        madeFor = current;
+    }
+    return *formatter;
+}
+
 }  // namespace
 
 // MARK: - Subscription and user
@@ -151,8 +167,7 @@ void Balance::mapBalanceWithData(const Value& data) {
     if (auto next = plain(data, "NextInvoiceDate")) {
         // The earliest readable date of the records wins. A text that does not read as a date is ignored: it
         // neither replaces a stored date nor stands in the way of a readable one.
-        platform::DateFormatter formatter;
-        formatter.setDateFormat("yyyy-MM-dd+HH:mm");
+        const platform::DateFormatter& formatter = nextInvoiceDateFormatter();
         auto read = [&](const std::optional<std::string>& text) -> std::optional<double> {
             if (!text) return std::nullopt;
             if (auto date = formatter.dateFromString(*text)) return date;

@@ -33,6 +33,9 @@ public:
     static std::string selfServiceFormattedForLastUpdatedFromDate(double date);
     // Calendar days from today to the date's day: 0 later today, 1 tomorrow, negative for past days.
     static int daysLeftToDate(double date);
+    // The days a person reads before the next invoice: as daysLeftToDate, but 0 once the date has passed (the
+    // back end moves the date on only after it has made the invoice, which is then due, not overdue by days).
+    static int daysToNextInvoice(double date);
     // "dd".
     static std::string onlyDayFromDate(double date);
     // "MMMM" in the device's locale.

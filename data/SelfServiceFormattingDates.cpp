@@ -1,6 +1,7 @@
 // The date operations of SelfServiceFormatting.
 #include "data/SelfServiceFormatting.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -119,6 +120,8 @@ std::string SelfServiceFormatting::selfServiceFormattedForLastUpdatedFromDate(do
 int SelfServiceFormatting::daysLeftToDate(double date) {
     return Calendar::gregorian().daysBetweenDays(platform::Clock::current()->now(), date);
 }
+
+int SelfServiceFormatting::daysToNextInvoice(double date) { return std::max(0, daysLeftToDate(date)); }
 
 std::string SelfServiceFormatting::onlyDayFromDate(double date) { return format(date, "dd"); }
 

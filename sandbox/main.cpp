@@ -2,6 +2,7 @@
 //
 //   selfservice-sandbox [--host ADDRESS] [--port N] [--demo FOLDER] [--root FOLDER] [--delay-ms N] [--request-log FILE]
 //                       [--owner-numbers N] [--certificate FILE --key FILE] [--public-base URL]
+//                       [--keep-alive-s N]
 //
 // It serves the operator's self-service REST interface over the demo accounts of the --demo folder (default: the
 // source tree's sandbox/demo; see README "Sandbox back end"). The --root FOLDER may add "routes.json" with scripted
@@ -41,6 +42,7 @@ struct Options {
     int ownerNumbers = 0;
     std::string certificate, key;  // PEM files: https instead of http
     std::string publicBase;
+    int keepAliveSeconds = 1;
 };
 
 // The owner that --owner-numbers adds (its numbers are 4529100001 and on).
@@ -84,6 +86,11 @@ bool parse(int argc, char** argv, Options& options) {
             options.certificate = value;
         } else if (argument == "--key" && (value = next())) {
             options.key = value;
+        } else if (argument == "--keep-alive-s" && (value = next())) {
+            char* end = nullptr;
+            long seconds = std::strtol(value, &end, 10);
+            if (*end || seconds < 1 || seconds > 3600) return false;
+            options.keepAliveSeconds = static_cast<int>(seconds);
         } else if (argument == "--public-base" && (value = next())) {
             options.publicBase = value;
             if (options.publicBase.rfind("http://", 0) != 0 && options.publicBase.rfind("https://", 0) != 0)
@@ -101,7 +108,7 @@ static void printUsage(std::FILE* to, const char* program) {
     std::fprintf(to,
                  "usage: %s [--host ADDRESS] [--port N] [--demo FOLDER] [--root FOLDER] [--delay-ms N]\n"
                  "          [--request-log FILE] [--owner-numbers N] [--certificate FILE --key FILE]\n"
-                 "          [--public-base URL]\n"
+                 "          [--public-base URL] [--keep-alive-s N]\n"
                  "\n"
                  "The operator's self-service back end for demonstrations and tests, with the demo accounts.\n"
                  "  --host ADDRESS  address to listen on; default 127.0.0.1\n"
@@ -116,6 +123,8 @@ static void printUsage(std::FILE* to, const char* program) {
                  "                  serve https with this certificate (PEM, the chain after it) and private key\n"
                  "  --public-base URL   the address clients reach the sandbox at when a proxy in front of it\n"
                  "                  forwards to it: what the served files name instead of the sandbox's own\n"
+                 "  --keep-alive-s N    keep an idle connection open N seconds (1 to 3600) for its next request;\n"
+                 "                  default 1 (a proxy in front keeps its connections longer)\n"
                  "  --help          this text\n"
                  "It prints \"listening on http://HOST:PORT\" once it listens and runs until interrupted.\n",
                  program, kLargeOwner, kLargeOwnerPassword, kLargeOwnerFirstNumber, kMostOwnerNumbers);
@@ -176,6 +185,7 @@ int main(int argc, char** argv) {
 
     // Every number of a large owner may have a request under way at once, each on a connection of its own.
     if (options.ownerNumbers > 0) server.setThreadsAtStart(16 + 2 * static_cast<size_t>(options.ownerNumbers));
+    server.setKeepAliveTime(options.keepAliveSeconds);
     server.setRequestDelay(options.delayMilliseconds / 1000.0);
     if (!options.requestLog.empty() && !server.setRequestLog(options.requestLog)) {
         std::fprintf(stderr, "cannot write the request log %s\n", options.requestLog.c_str());

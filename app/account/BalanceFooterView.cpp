@@ -22,11 +22,15 @@ void buildBalanceFooterView(platform::InterfaceBuilder& file) {
     auto footer = file.make<BalanceFooterView>(Rect::make(0, 0, 320, BalanceFooterView::kBaseHeight));
     footer->setBackgroundColor(platform::Color::whiteColor());
     auto nameTitle = label(file, Rect::make(12, 10, 150, 21), "HelveticaNeue", true);
-    auto name = label(file, Rect::make(168, 10, 140, 21), "HelveticaNeue-Medium", false);
+    // A long name takes two lines in a smaller size (down to the floor) rather than losing its end.
+    auto name = label(file, Rect::make(168, 4, 140, 32), "HelveticaNeue-Medium", false);
+    name->setNumberOfLines(2);
+    name->setAdjustsFontSizeToFitWidth(true);
+    name->setMinimumScaleFactor(0.6);
     auto planTitle = label(file, Rect::make(12, 38, 150, 21), "HelveticaNeue", true);
     auto plan = label(file, Rect::make(168, 38, 140, 21), "HelveticaNeue", false);
     plan->setNumberOfLines(0);
-    auto fees = file.make<platform::Label>(Rect::make(12, 70, 296, 36));
+    auto fees = file.make<platform::Label>(Rect::make(12, BalanceFooterView::kFeesTop, 296, 36));
     fees->setFont(platform::Font::named("HelveticaNeue", 12));
     fees->setNumberOfLines(0);
     fees->setTextColor(platform::Color::white(0.4));
@@ -91,5 +95,11 @@ void BalanceFooterView::setSubscription(std::shared_ptr<Subscription> subscripti
         auto frame = plan->frame();
         frame.size.height = name.empty() ? frame.height() : planTextHeight(name);
         plan->setFrame(frame);
+        // The note under a plan name of more lines moves down by as much as the footer grows.
+        if (auto fees = additionalFeesLabel()) {
+            auto below = fees->frame();
+            below.origin.y = kFeesTop + viewHeightForSubscription(subscription_) - kBaseHeight;
+            fees->setFrame(below);
+        }
     }
 }

@@ -14,6 +14,7 @@ public:
     static constexpr double kBaseHeight = 115;
     static constexpr double kOneLineHeight = 21;
     static constexpr double kPlanWidth = 140;
+    static constexpr double kFeesTop = 70;
 
     static std::shared_ptr<BalanceFooterView> view();
     explicit BalanceFooterView(platform::Rect frame = {}) : platform::View(frame) { connectOutlets(); }

@@ -1,5 +1,8 @@
 #include "app/account/BillCell.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/account/InvoicePaymentState.h"
 #include "app/look/SelfServiceColors.h"
 #include "data/DataStorage.h"
@@ -10,6 +13,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/graphics/Font.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/graphics/TextMeasure.h"
 #include "platform/ui/InterfaceFile.h"
 
 using platform::Rect;
@@ -33,23 +37,22 @@ constexpr Pair kPairs[] = {
     {"taxesLabel", "taxesValueLabel", "TAXES"},
     {"totalLabel", "totalValueLabel", "TOTAL"},
 };
-constexpr double kPairHeight = 20;
 
 platform::Color valueColor() { return SelfServiceColors::selfServiceBlackColor(); }
 
 void buildBillCell(platform::InterfaceBuilder& file) {
     auto cell = file.make<BillCell>();
-    const double height = BillCell::kTopMargin + std::size(kPairs) * (kPairHeight + BillCell::kPairSpacing);
+    const double height = BillCell::kTopMargin + std::size(kPairs) * (BillCell::kPairHeight + BillCell::kPairSpacing);
     cell->setFrame(Rect::make(0, 0, 320, height));
     cell->contentView()->setFrame(Rect::make(0, 0, 320, height));
     std::vector<std::shared_ptr<platform::Object>> titles, values;
     double y = BillCell::kTopMargin;
     for (const auto& pair : kPairs) {
-        auto title = file.make<platform::Label>(Rect::make(12, y, 140, kPairHeight));
+        auto title = file.make<platform::Label>(Rect::make(12, y, 140, BillCell::kPairHeight));
         title->setFont(platform::Font::named("HelveticaNeue", 14));
         title->setTextColor(SelfServiceColors::selfServiceGreyCellLabels());
-        auto value = file.make<platform::Label>(Rect::make(156, y, 152, kPairHeight));
-        value->setFont(platform::Font::named("HelveticaNeue-Medium", 14));
+        auto value = file.make<platform::Label>(Rect::make(156, y, 152, BillCell::kPairHeight));
+        value->setFont(platform::Font::named("HelveticaNeue-Medium", BillCell::kValueSize));
         value->setTextColor(valueColor());
         value->setTextAlignment(platform::TextAlignment::Right);
         value->setAdjustsFontSizeToFitWidth(true);
@@ -60,7 +63,7 @@ void buildBillCell(platform::InterfaceBuilder& file) {
         file.connect(cell, pair.valueOutlet, value);
         titles.push_back(title);
         values.push_back(value);
-        y += kPairHeight + BillCell::kPairSpacing;
+        y += BillCell::kPairHeight + BillCell::kPairSpacing;
     }
     // The file's outlet collections, in stacking order.
     cell->connectOutletCollection("titleLabels", titles);
@@ -196,13 +199,29 @@ void BillCell::updateViewHeight() {
     for (size_t i = 0; i < titleLabels_.size() && i < valueLabels_.size(); ++i) {
         const auto& title = titleLabels_[i];
         if (!title || title->isHidden()) continue;
-        for (auto& label : {title, valueLabels_[i]}) {
-            if (!label) continue;
-            auto frame = label->frame();
+        double height = title->frame().height();
+        if (const auto& value = valueLabels_[i]) {
+            // A value that does not fit its line even in the smallest size (a long name or plan) wraps over more
+            // lines in its full size, and the pairs below move down.
+            const auto font = value->font().withSize(kValueSize);
+            value->setFont(font);
+            const bool oneLine =
+                platform::singleLineWidth(value->text(), font) * value->minimumScaleFactor() <= value->frame().width();
+            value->setNumberOfLines(oneLine ? 1 : 0);
+            value->setAdjustsFontSizeToFitWidth(oneLine);
+            if (!oneLine)
+                height = std::max(height, std::ceil(platform::measureText(value->text(), font, value->frame().width(),
+                                                                          0, platform::LineBreakMode::WordWrap)
+                                                        .height));
+            auto frame = value->frame();
             frame.origin.y = y;
-            label->setFrame(frame);
+            frame.size.height = oneLine ? BillCell::kPairHeight : height;
+            value->setFrame(frame);
         }
-        y += title->frame().height() + kPairSpacing;
+        auto frame = title->frame();
+        frame.origin.y = y;
+        title->setFrame(frame);
+        y += height + kPairSpacing;
     }
     auto content = contentView()->frame();
     content.size.height = y;

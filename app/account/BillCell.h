@@ -15,6 +15,8 @@ public:
     static constexpr const char* kNibName = "BillCell";
     static constexpr double kTopMargin = 10;
     static constexpr double kPairSpacing = 8;
+    static constexpr double kPairHeight = 20;
+    static constexpr double kValueSize = 14;
 
     static std::shared_ptr<BillCell> cell();
     BillCell();

@@ -6,6 +6,7 @@
 #include "data/SelfServiceFormatting.h"
 #include "data/Subscription.h"
 #include "platform/graphics/Font.h"
+#include "platform/graphics/TextMeasure.h"
 #include "platform/ui/InterfaceFile.h"
 #include "platform/widgets/BarPlot.h"
 #include "platform/widgets/XYGraph.h"
@@ -60,8 +61,8 @@ void GraphBillTableViewCell::awakeFromNib() {
     hostingView_->setHostedGraph(graph_);
     content->addSubview(hostingView_);
 
-    titleLabel_ = platform::Label::create(Rect::make(12, 10, 296, 20));
-    titleLabel_->setFont(platform::Font::named("HelveticaNeue-Medium", 15));
+    titleLabel_ = platform::Label::create(titleFrame());
+    titleLabel_->setFont(platform::Font::named("HelveticaNeue-Medium", kTitleSize));
     titleLabel_->setTextColor(SelfServiceColors::selfServicePurpleColor());
     content->addSubview(titleLabel_);
 }
@@ -80,7 +81,18 @@ void GraphBillTableViewCell::setSubscription(std::shared_ptr<Subscription> subsc
         auto row = weak.lock();
         if (!row || !row->titleLabel_ || row->subscription_ != asked.lock()) return;
         row->titleLabel_->setText(name + " / " + number);  // "%@ / %@", no outside text used as a format
+        row->fitTitle();
     });
+}
+
+void GraphBillTableViewCell::fitTitle() {
+    // A long name takes two lines above the graph, in a smaller size (down to the floor) where two need it.
+    const bool oneLine = platform::singleLineWidth(titleLabel_->text(), titleLabel_->font().withSize(kTitleSize)) <=
+                         titleFrame().width();
+    titleLabel_->setNumberOfLines(oneLine ? 1 : 2);
+    titleLabel_->setAdjustsFontSizeToFitWidth(!oneLine);
+    titleLabel_->setMinimumScaleFactor(0.7);
+    titleLabel_->setFrame(oneLine ? titleFrame() : Rect::make(titleFrame().minX(), 2, titleFrame().width(), 28));
 }
 
 void GraphBillTableViewCell::setGraphValues(std::vector<std::shared_ptr<Invoice>> invoices) {

@@ -58,6 +58,9 @@ private:
     std::shared_ptr<Subscription> subscription_;
     std::shared_ptr<platform::XYGraph> graph_;
     std::shared_ptr<BillGraphView> hostingView_;
+    static constexpr double kTitleSize = 15;
+    static platform::Rect titleFrame() { return platform::Rect::make(12, 10, 296, 20); }
+    void fitTitle();
     std::shared_ptr<platform::Label> titleLabel_;
     std::shared_ptr<platform::BarPlot> barPlot_;
 };

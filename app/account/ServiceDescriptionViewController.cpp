@@ -30,6 +30,9 @@ void buildServicePage(platform::InterfaceBuilder& file) {
     auto name = file.make<platform::Label>(Rect::make(84, 12, 224, 60));
     name->setNumberOfLines(0);
     name->setFont(platform::Font::named("HelveticaNeue-Medium", 18));
+    // Beside the picture a long name takes a smaller size (down to the floor) rather than losing lines.
+    name->setAdjustsFontSizeToFitWidth(true);
+    name->setMinimumScaleFactor(0.6);
     auto background = file.make<platform::View>(Rect::make(0, 84, 320, 60));
     auto yourPackage = file.make<platform::Label>(Rect::make(12, 4, 296, 16));
     yourPackage->setFont(platform::Font::named("HelveticaNeue", 11));
@@ -243,6 +246,7 @@ void ServiceDescriptionViewController::viewWillAppear(bool animated) {
     if (isServiceMode()) {
         shortDescriptionHeight_ = shortNeeds;
     } else {
+        shortDescriptionHeight_ = std::max(shortDescriptionHeight_, shortNeeds);
         backgroundHeight_ = shortNeeds + 45;
         if (auto background = backgroundView()) background->setHidden(!hasText(product.shortDescr()));
     }

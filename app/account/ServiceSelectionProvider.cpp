@@ -42,7 +42,10 @@ std::shared_ptr<platform::TableViewCell> ServiceSelectionProvider::cellForIndex(
 }
 
 double ServiceSelectionProvider::heightForRowAtIndex(int row) const {
-    return row < static_cast<int>(services_.size()) ? UpgradePackageCell::cellHeight() : kEmptyRowHeight;
+    if (row < 0 || row >= static_cast<int>(services_.size())) return kEmptyRowHeight;
+    const auto& service = services_[row];
+    if (!service) return UpgradePackageCell::cellHeight();
+    return UpgradePackageCell::cellHeightFor(service->name().value_or(""), service->price().value_or(""));
 }
 
 void ServiceSelectionProvider::didSelectedRowAtIndexPath(platform::IndexPath indexPath) {

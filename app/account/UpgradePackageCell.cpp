@@ -1,9 +1,13 @@
 #include "app/account/UpgradePackageCell.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/look/SelfServiceColors.h"
 #include "data/EntitiesAggregator.h"
 #include "data/Product.h"
 #include "data/Subscription.h"
+#include "platform/graphics/TextMeasure.h"
 #include "platform/ui/InterfaceFile.h"
 
 using platform::Rect;
@@ -55,4 +59,39 @@ void UpgradePackageCell::setServiceID(const std::string& serviceID) {
     if (auto label = titleLabel()) label->setText(product->name().value_or(""));
     if (auto label = priceLabel()) label->setText(product->price().value_or(""));
     if (auto label = descriptionLabel()) label->setText(product->shortDescr().value_or(""));
+    layOut();
+}
+
+double UpgradePackageCell::priceWidth(const std::string& price) {
+    return std::max(kPriceWidth,
+                    std::ceil(
+                        platform::singleLineWidth(price, platform::Font::named("HelveticaNeue-Medium", kTitleSize))));
+}
+
+double UpgradePackageCell::titleHeight(const std::string& name, const std::string& price) {
+    const auto font = platform::Font::named("HelveticaNeue-Medium", kTitleSize);
+    const double column = kRight - priceWidth(price) - kGap - kLeft;
+    if (name.empty() || platform::singleLineWidth(name, font) <= column) return kTitleLine;
+    return std::max(kTitleLine,
+                    std::ceil(platform::measureText(name, font, column, 0, platform::LineBreakMode::WordWrap).height));
+}
+
+double UpgradePackageCell::cellHeightFor(const std::string& name, const std::string& price) {
+    return kCellHeight + titleHeight(name, price) - kTitleLine;
+}
+
+void UpgradePackageCell::layOut() {
+    auto title = titleLabel(), price = priceLabel(), description = descriptionLabel();
+    if (!title || !price) return;
+    const double width = priceWidth(price->text()), height = titleHeight(title->text(), price->text());
+    const double column = kRight - width - kGap - kLeft;
+    price->setFrame(Rect::make(kRight - width, kTitleTop, width, kTitleLine));
+    title->setNumberOfLines(0);
+    title->setFrame(Rect::make(kLeft, kTitleTop, column, height));
+    if (description) {
+        auto frame = description->frame();
+        frame.origin.y = kTitleTop + height + 4;
+        frame.size.width = column;
+        description->setFrame(frame);
+    }
 }

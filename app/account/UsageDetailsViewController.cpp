@@ -58,7 +58,7 @@ UsageDetailsViewController::BalanceFacts UsageDetailsViewController::balanceFact
     if (!balance) return facts;
     if (auto date = SelfServiceFormatting::dateFromSelfServiceString(balance->NextInvoiceDate())) {
         facts.nextInvoceDate = SelfServiceFormatting::selfServiceFormattedStringFromDate(*date);
-        facts.daysLeft = SelfServiceFormatting::daysLeftToDate(*date);
+        facts.daysLeft = SelfServiceFormatting::daysToNextInvoice(*date);
     }
     facts.shouldShowDetails = balance->showBillingPeriodDetails().value_or(false);
     return facts;
@@ -152,19 +152,27 @@ std::shared_ptr<platform::TableViewCell> UsageDetailsViewController::cellForRowA
     if (!isDetailSection(path.section)) return DynamicContentHolder::cellForRowAtIndexPath(table, path);
     auto cell = std::dynamic_pointer_cast<PackageCell>(table.dequeueReusableCellWithIdentifier(kRowIdentifier));
     if (!cell) cell = PackageCell::cell();
-    cell->configDetailCell();  // the texts centred in the lower row
     const auto rows = usagesArray_[path.section - kFirstDetailSection]->balanceDetailRows();
     std::shared_ptr<BalanceDetailRow> row =
         path.row >= 0 && static_cast<size_t>(path.row) < rows.size() ? rows[path.row] : nullptr;
-    if (auto l = cell->titleLabel()) l->setText(row ? row->rowDescription().value_or("") : "");
-    if (auto l = cell->amountLabel())
-        l->setText(row ? money(platform::text::floatValue(row->amount().value_or(""))) : "");
+    const std::string title = row ? row->rowDescription().value_or("") : "";
+    const std::string amount = row ? money(platform::text::floatValue(row->amount().value_or(""))) : "";
+    cell->configDetailCell(PackageCell::detailCellHeightFor(title, amount), amount);  // the texts centred in the row
+    if (auto l = cell->titleLabel()) l->setText(title);
+    if (auto l = cell->amountLabel()) l->setText(amount);
     return cell;
 }
 
 double UsageDetailsViewController::heightForRowAtIndexPath(platform::TableView&, platform::IndexPath path) {
     if (path.section == kTotalSection) return shouldShowDetails_ ? kTotalRowWithDetailsHeight : kTotalRowHeight;
-    if (isDetailSection(path.section)) return PackageCell::detailCellHeight();
+    if (isDetailSection(path.section)) {
+        const auto rows = usagesArray_[path.section - kFirstDetailSection]->balanceDetailRows();
+        if (path.row < 0 || static_cast<size_t>(path.row) >= rows.size() || !rows[path.row])
+            return PackageCell::detailCellHeight();
+        return PackageCell::detailCellHeightFor(rows[path.row]->rowDescription().value_or(""),
+                                                money(
+                                                    platform::text::floatValue(rows[path.row]->amount().value_or(""))));
+    }
     return kContentRowHeight;
 }
 

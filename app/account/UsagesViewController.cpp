@@ -135,13 +135,15 @@ std::shared_ptr<platform::TableViewCell> UsagesViewController::cellForRowAtIndex
     if (!isDetailSection(path.section)) return DynamicContentHolder::cellForRowAtIndexPath(table, path);
     auto cell = std::dynamic_pointer_cast<PackageCell>(table.dequeueReusableCellWithIdentifier(kRowIdentifier));
     if (!cell) cell = PackageCell::cell();
-    cell->configDetailCell();  // the texts centred in the lower row
     const auto rows = usagesArray_[path.section - kFirstDetailSection]->balanceDetailRows();
     std::shared_ptr<BalanceDetailRow> row =
         path.row >= 0 && static_cast<size_t>(path.row) < rows.size() ? rows[path.row] : nullptr;
-    if (auto l = cell->titleLabel()) l->setText(row ? row->rowDescription().value_or("") : "");
+    const std::string title = row ? row->rowDescription().value_or("") : "";
     // This screen shows the cost row's amount as the back end wrote it.
-    if (auto l = cell->amountLabel()) l->setText(row ? row->amount().value_or("") : "");
+    const std::string amount = row ? row->amount().value_or("") : "";
+    cell->configDetailCell(PackageCell::detailCellHeightFor(title, amount), amount);  // the texts centred in the row
+    if (auto l = cell->titleLabel()) l->setText(title);
+    if (auto l = cell->amountLabel()) l->setText(amount);
     return cell;
 }
 
@@ -150,7 +152,13 @@ double UsagesViewController::heightForRowAtIndexPath(platform::TableView&, platf
         if (isSummaryRow(path)) return kSummaryRowHeight;
         return shouldShowDetails_ ? kTotalRowWithDetailsHeight : kTotalRowHeight;
     }
-    if (isDetailSection(path.section)) return PackageCell::detailCellHeight();
+    if (isDetailSection(path.section)) {
+        const auto rows = usagesArray_[path.section - kFirstDetailSection]->balanceDetailRows();
+        if (path.row < 0 || static_cast<size_t>(path.row) >= rows.size() || !rows[path.row])
+            return PackageCell::detailCellHeight();
+        return PackageCell::detailCellHeightFor(rows[path.row]->rowDescription().value_or(""),
+                                                rows[path.row]->amount().value_or(""));
+    }
     return kContentRowHeight;
 }
 

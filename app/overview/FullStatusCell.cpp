@@ -9,6 +9,7 @@
 #include "data/Subscription.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/graphics/TextLayout.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/InterfaceFile.h"
 
@@ -67,17 +68,44 @@ bool FullStatusCell::hasNextInvoiceDate() const {
     return balance && !balance->NextInvoiceDate().value_or("").empty();
 }
 
+std::string FullStatusCell::subtitleText(const std::shared_ptr<Subscription>& subscription) {
+    if (!subscription) return "";
+    return SelfServiceFormatting::formatPhoneNumber(subscription->msisdn().value_or("")) + " / " +
+           SelfServiceFormatting::packageNameForSubscription(subscription);
+}
+
+double FullStatusCell::subtitleExtraHeight(const std::shared_ptr<Subscription>& subscription) {
+    const std::string text = subtitleText(subscription);
+    if (text.empty()) return 0;
+    auto font = platform::Font::named("HelveticaNeue", kSubtitleSize);
+    return platform::TextLayout(text, font).size().width > kSubtitleWidth ? kSubtitleSecondLine : 0;
+}
+
 void FullStatusCell::fillAllFields() {
     if (!subscription_) return;
     fillTitle();
-    if (subtitleLable_)
-        subtitleLable_->setText(SelfServiceFormatting::formatPhoneNumber(subscription_->msisdn().value_or("")) + " / " +
-                                SelfServiceFormatting::packageNameForSubscription(subscription_));
+    if (subtitleLable_) {
+        subtitleLable_->setText(subtitleText(subscription_));
+        // A long package name wraps to a second line, in a smaller size where two lines need it; the days to the
+        // invoice move down under it.
+        const double extra = subtitleExtraHeight(subscription_);
+        subtitleLable_->setNumberOfLines(extra > 0 ? 2 : 1);
+        subtitleLable_->setAdjustsFontSizeToFitWidth(extra > 0);
+        subtitleLable_->setMinimumScaleFactor(kSubtitleFloor / kSubtitleSize);
+        auto frame = subtitleLable_->frame();
+        frame.size.height = kSubtitleLineHeight + extra;
+        subtitleLable_->setFrame(frame);
+        if (datePeriodLabel_) {
+            auto days = datePeriodLabel_->frame();
+            days.origin.y = frame.maxY() + 2;
+            datePeriodLabel_->setFrame(days);
+        }
+    }
     auto balance = subscription_->balance();
     if (datePeriodLabel_) {
         auto date =
             balance ? SelfServiceFormatting::dateFromSelfServiceString(balance->NextInvoiceDate()) : std::nullopt;
-        datePeriodLabel_->setText(date ? std::to_string(SelfServiceFormatting::daysLeftToDate(*date)) + " " +
+        datePeriodLabel_->setText(date ? std::to_string(SelfServiceFormatting::daysToNextInvoice(*date)) + " " +
                                              platform::localizedString("DAYS_REMAINING", "")
                                        : "");
     }
@@ -156,7 +184,7 @@ void FullStatusCell::collapseViewWithDelta(double delta) {
     // The subtitle goes once the header no longer holds it above the divider: past 50 points of a header with the
     // invoice line, and sooner in a lower header (no invoice date), whose least height ends above the subtitle.
     if (subtitleLable_) subtitleLable_->setHidden(delta > 50 || subtitleLable_->frame().maxY() > bottom - 2);
-    if (delta > 30) {
+    if (delta > 30 || (datePeriodLabel_ && datePeriodLabel_->frame().maxY() > bottom - 2)) {
         if (datePeriodLabel_) datePeriodLabel_->setHidden(true);
     } else if (invoiceDate && datePeriodLabel_) {
         datePeriodLabel_->setHidden(false);

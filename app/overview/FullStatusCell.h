@@ -32,6 +32,16 @@ public:
     static constexpr const char* kNibName = "FullStatusCell";
     static constexpr double kTitleSize = 32;
     static constexpr double kTitleShrink = 6;
+    // The number and package line: one line in its full size, or two in a smaller size (down to the floor) for a
+    // long package name, which makes the header that much higher.
+    static constexpr double kSubtitleSize = 14;
+    static constexpr double kSubtitleFloor = 11;
+    static constexpr double kSubtitleWidth = 248;
+    static constexpr double kSubtitleLineHeight = 20;
+    static constexpr double kSubtitleSecondLine = 16;
+    static std::string subtitleText(const std::shared_ptr<Subscription>& subscription);
+    // What the number and package line adds to the header's height: 0 when it fits on one line.
+    static double subtitleExtraHeight(const std::shared_ptr<Subscription>& subscription);
 
     static std::shared_ptr<FullStatusCell> cell();
     explicit FullStatusCell(platform::Rect frame = {});

@@ -63,7 +63,8 @@ void OverviewCell::setCurrentSubscription(std::shared_ptr<Subscription> subscrip
     setupTouUpProducts();
     const bool invoiceDate = balance && !balance->NextInvoiceDate().value_or("").empty();
     const bool timestamp = DataStorage::sharedInstance()->configurationBoolForKey("showTimestamp");
-    maxHeaderHeight_ = invoiceDate ? (timestamp ? 134 : 114) : (timestamp ? 105 : 85);
+    maxHeaderHeight_ = (invoiceDate ? (timestamp ? 134 : 114) : (timestamp ? 105 : 85)) +
+                       FullStatusCell::subtitleExtraHeight(currentSubscription_);
     headerHeight_ = maxHeaderHeight_;
     isCollapsed_ = false;
     isSubscriptionExpired_ = currentSubscription_ && currentSubscription_->isSubscriptionExpired();

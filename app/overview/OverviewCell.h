@@ -95,8 +95,10 @@ public:
     bool isCollapsed() const { return isCollapsed_; }
     bool isSubscriptionExpired() const { return isSubscriptionExpired_; }
 
-private:
+    // The content rows above the quotas in the first section.
     int topContentCount() const;
+
+private:
     bool showsBalanceNotAvailable() const;
     std::shared_ptr<platform::TableViewCell> simpleRow(int section, int row);
     void pushScreen(const std::string& className,

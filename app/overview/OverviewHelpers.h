@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/TextLayout.h"
@@ -34,16 +36,38 @@ bool isLive(const std::shared_ptr<T>& object) {
     return object && !object->isDeleted() && object->managedObjectContext();
 }
 
+// The font size a one-line text takes in `width`: from `size` down by half points, to `smallest` at most, the first
+// size at which the text fits (`smallest` when none before it does). `widthAt` measures the text at a size. The
+// fonts are laid out unhinted, so a text's width grows in proportion to its size: the search starts where the width
+// at `size` says the text fits, and walks from there to the first size that fits after one that does not. A few
+// measurements instead of one for every half point (every size measured is a font set up anew).
+inline double fittingFontSize(const std::function<double(double)>& widthAt, double size, double smallest,
+                              double width) {
+    // The sizes a scan from `size` would try, the same values; the last one is taken without a measurement.
+    std::vector<double> sizes{size};
+    while (sizes.back() > smallest) sizes.push_back(std::max(smallest, sizes.back() - 0.5));
+    const size_t last = sizes.size() - 1;
+    if (last == 0) return size;
+    const double widest = widthAt(size);
+    if (widest <= width) return size;
+    size_t at = 1;
+    const double proportional = widest > 0 ? size * width / widest : 0;
+    while (at < last && sizes[at] > proportional) ++at;
+    auto fits = [&](size_t index) { return index == last || widthAt(sizes[index]) <= width; };
+    while (!fits(at)) ++at;
+    while (at > 1 && fits(at - 1)) --at;
+    return sizes[at];
+}
+
 // A one-line label whose text can be longer than its place (a unit such as "text messages" after a figure): its
 // font goes from `size` down by half points, to `smallest` at most, until the text fits the label's width. A
 // label handed out again starts from `size`, so a shorter text gets the whole size back.
 inline void shrinkFontToFit(platform::Label& label, double size, double smallest) {
-    auto font = label.font().withSize(size);
-    const double width = label.bounds().width();
+    const auto font = label.font();
+    const std::string& text = label.text();
     // Measured as the label draws it.
-    while (font.pointSize > smallest && platform::TextLayout(label.text(), font).size().width > width)
-        font = font.withSize(std::max(smallest, font.pointSize - 0.5));
-    label.setFont(font);
+    auto widthAt = [&](double points) { return platform::TextLayout(text, font.withSize(points)).size().width; };
+    label.setFont(font.withSize(fittingFontSize(widthAt, size, smallest, label.bounds().width())));
 }
 
 // A title at the left and its value at the right of one line (the value right-aligned): the value takes the room

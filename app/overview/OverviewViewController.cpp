@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <utility>
 
 #include "app/look/SelfServiceColors.h"
@@ -22,8 +23,10 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/TextLayout.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/InterfaceFile.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 
@@ -107,6 +110,47 @@ void OverviewViewController::viewWillAppear(bool animated) {
             }
 }
 
+namespace {
+
+// The fonts a quota row's texts can take: each label's font at its size, and for a one-line label every half point
+// below it down to the least a row shrinks it to (shrinkFontToFit).
+std::vector<platform::Font> quotaRowFonts() {
+    std::vector<platform::Font> fonts;
+    std::set<std::pair<std::string, double>> seen;
+    auto add = [&](const platform::Font& font) {
+        if (seen.insert({font.name, font.pointSize}).second) fonts.push_back(font);
+    };
+    for (const char* kind : {"QuotaCell", "QuotaPayAsGoCell", "QuotaWithoutLimitCell"}) {
+        auto row = platform::InterfaceFile::loadFirst<BaseQuotaCell>(kind);
+        std::vector<std::shared_ptr<platform::View>> pending;
+        if (row) pending.push_back(row->contentView());
+        while (!pending.empty()) {
+            auto view = pending.back();
+            pending.pop_back();
+            for (auto& child : view->subviews()) pending.push_back(child);
+            auto label = std::dynamic_pointer_cast<platform::Label>(view);
+            if (!label) continue;
+            const platform::Font font = label->font();
+            add(font);
+            if (label->numberOfLines() != 1) continue;
+            const double smallest = font.pointSize * BaseQuotaCell::kLeastFontScale;
+            for (double size = font.pointSize; size > smallest;) {
+                size = std::max(smallest, size - 0.5);
+                add(font.withSize(size));
+            }
+        }
+    }
+    return fonts;
+}
+
+void layOutFontSamples(std::shared_ptr<std::vector<platform::Font>> fonts, size_t next) {
+    if (next >= fonts->size()) return;
+    platform::TextLayout(OverviewViewController::kFontSample, (*fonts)[next]);
+    platform::dispatchMain([fonts = std::move(fonts), next] { layOutFontSamples(fonts, next + 1); });
+}
+
+}  // namespace
+
 void OverviewViewController::prepareFirstPages() {
     // The quota rows' pictures of each colour (purple stands for the colours without a row of their own).
     for (auto& color : {SelfServiceColors::selfServiceGreenColor(), SelfServiceColors::selfServiceBlueColor(),
@@ -116,6 +160,9 @@ void OverviewViewController::prepareFirstPages() {
     for (const char* name : {"time_stamp", "left_page_arrow", "right_page_arrow", "Grey_arrow_right", "default_icon",
                              "Purple_arrow_button", "Owner_icon", "cart"})
         platform::Image::named(name);
+    // The fonts of the quota rows' texts, one a turn of the main loop (a font size first laid out is a font made
+    // anew, about a millisecond).
+    layOutFontSamples(std::make_shared<std::vector<platform::Font>>(quotaRowFonts()), 0);
     // The formatters are kept by the thread that asks, the main thread here as there.
     const double now = platform::Clock::current()->now();
     SelfServiceFormatting::selfServiceFormattedForLastUpdatedFromDate(now);

@@ -1,5 +1,8 @@
 #include "app/overview/PackageCell.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/look/SelfServiceColors.h"
 #include "app/overview/OverviewInterfaceFiles.h"
 #include "platform/foundation/Bundle.h"
@@ -7,6 +10,7 @@
 #include "platform/ui/InterfaceFile.h"
 
 using platform::Font;
+using platform::Rect;
 
 // The three row layouts of the class.
 const platform::InterfaceFileRegistration simpleCellFile("", "SimpleCell", OverviewInterfaceFiles::buildSimpleCell);
@@ -52,6 +56,14 @@ void PackageCell::configureSimpleCell() {
     if (!rightArrowView_) return;
     rightArrowView_->setImage(platform::Image::named("purple_arrow_right"));
     rightArrowView_->setHidden(false);
+    // The row's one text (its amount column stays empty) reaches up to the arrow: a title with a large amount,
+    // "Current bill | 123457 EUR", needs more than the title column.
+    if (titleLabel_) {
+        titleLabel_->setNumberOfLines(1);
+        auto frame = titleLabel_->frame();
+        frame.size.width = std::max(frame.width(), rightArrowView_->frame().minX() - kArrowGap - frame.minX());
+        titleLabel_->setFrame(frame);
+    }
 }
 
 void PackageCell::configPackageCellForHeaderWithString(const std::optional<std::string>& text) {
@@ -69,18 +81,40 @@ void PackageCell::configPackageCellForHeaderWithString(const std::optional<std::
     setFrame(frame);
 }
 
-void PackageCell::configDetailCell() {
+void PackageCell::configDetailCell(double height, const std::string& amount) {
+    const double amountWidth = detailAmountWidth(amount);
+    const double amountX = kDetailRight - amountWidth;
     if (titleLabel_) {
         titleLabel_->setFont(Font::named("HelveticaNeue-Medium", 13));
         titleLabel_->setTextColor(platform::Color::black());
+        titleLabel_->setNumberOfLines(0);
+        titleLabel_->setFrame(Rect::make(kDetailTitleX, 0, amountX - kDetailGap - kDetailTitleX, height));
     }
     if (amountLabel_) {
         amountLabel_->setFont(Font::named("HelveticaNeue", 13));
         amountLabel_->setTextColor(platform::Color::black());
+        amountLabel_->setFrame(Rect::make(amountX, 0, amountWidth, height));
     }
     if (topDivider_) topDivider_->setHidden(true);
     if (bottomDivider_) bottomDivider_->setHidden(true);
-    placeTextsInRowOfHeight(kDetailCellHeight);
+    // A row of the total's layout handed out again for a cost row: its invoice lines are not this row's.
+    for (auto& label : {nextInvoiceLabel_, nextInvoiceValueLabel_, daysLeftLabel_, daysLeftValueLabel_})
+        if (label) label->setHidden(true);
+    placeTextsInRowOfHeight(height);
+}
+
+double PackageCell::detailAmountWidth(const std::string& amount) {
+    const double needs = std::ceil(platform::singleLineWidth(amount, Font::named("HelveticaNeue", 13)));
+    return std::max(kDetailAmountWidth, needs);
+}
+
+double PackageCell::detailCellHeightFor(const std::string& title, const std::string& amount) {
+    if (title.empty()) return kDetailCellHeight;
+    const double width = kDetailRight - detailAmountWidth(amount) - kDetailGap - kDetailTitleX;
+    const double text = platform::measureText(title, Font::named("HelveticaNeue-Medium", 13), width, 0,
+                                              platform::LineBreakMode::WordWrap)
+                            .height;
+    return std::max(kDetailCellHeight, std::ceil(text + kDetailPadding));
 }
 
 void PackageCell::placeTextsInRowOfHeight(double height) {

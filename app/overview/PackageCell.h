@@ -16,6 +16,13 @@ public:
     static constexpr double kDetailCellHeight = 30;
     static constexpr double kContentWidth = 296;
     static constexpr double kContentPadding = 20;
+    // A cost row's title and amount columns.
+    static constexpr double kDetailTitleX = 12;
+    static constexpr double kDetailRight = 308;
+    static constexpr double kDetailAmountWidth = 92;  // at least
+    static constexpr double kDetailGap = 8;
+    static constexpr double kDetailPadding = 12;
+    static constexpr double kArrowGap = 8;
 
     static std::shared_ptr<PackageCell> simpleCell();
     static std::shared_ptr<PackageCell> cell();
@@ -29,8 +36,10 @@ public:
     void configureSimpleCell();
     // Sizes the title and the row for a longer text; the caller sets the title's text itself.
     void configPackageCellForHeaderWithString(const std::optional<std::string>& text);
-    // The small black texts of a cost row, laid out in a row of detailCellHeight.
-    void configDetailCell();
+    // The small black texts of a cost row, laid out in a row of `height` (detailCellHeightFor its title and
+    // amount): the amount takes the width its text needs, and a long title wraps over the lines the row gives it
+    // in the rest.
+    void configDetailCell(double height = kDetailCellHeight, const std::string& amount = "");
     // Title and amount take the row's whole height, so that their texts stand in its middle (a row handed out
     // again for another kind of row keeps the layout of its last use otherwise).
     void placeTextsInRowOfHeight(double height);
@@ -38,6 +47,11 @@ public:
     void configureForUsagesSum();
 
     static double detailCellHeight() { return kDetailCellHeight; }
+    // A cost row's height for its title beside its amount: one line in detailCellHeight, more lines in a row as
+    // much higher.
+    static double detailCellHeightFor(const std::string& title, const std::string& amount);
+    // The width of a cost row's amount column for that amount.
+    static double detailAmountWidth(const std::string& amount);
     // The text laid out in HelveticaNeue 14 within 296 points, plus 20; 20 for no text.
     static double heightWithContentString(const std::optional<std::string>& text);
 

@@ -111,6 +111,9 @@ void QuotaCell::configureWithQuota(const std::shared_ptr<SimpleQuota>& quota) {
         overQuotaLabel_->setHidden(!over);
     }
     if (overQuotaImage_) overQuotaImage_->setHidden(!over);
+    // The ring's caption introduces the remaining figure, which the used-up text replaces (grey on the purple mark
+    // it would be unreadable besides).
+    if (remainingLabel_) remainingLabel_->setHidden(over || !isRemaining_);
     if (over) {
         if (minLabel_) minLabel_->setHidden(true);
         if (maxLabel_) maxLabel_->setTextColor(platform::Color::whiteColor());
@@ -247,7 +250,7 @@ void QuotaCell::applyRingDecorations() {
     if (isRemaining_) {
         if (middleLine_) middleLine_->setHidden(true);
         if (remainingLabel_) {
-            remainingLabel_->setHidden(false);
+            remainingLabel_->setHidden(overQuotaLabel_ && !overQuotaLabel_->isHidden());
             remainingLabel_->setText(platform::localizedString("QUOTA_LEFT_OF", ""));
         }
         if (auto ring = progressLabel()) {

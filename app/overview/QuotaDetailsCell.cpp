@@ -11,6 +11,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Value.h"
 #include "platform/graphics/Font.h"
+#include "platform/graphics/TextMeasure.h"
 #include "platform/ui/InterfaceFile.h"
 
 using platform::Rect;
@@ -111,8 +112,28 @@ void QuotaDetailsCell::awakeFromNib() {
     for (auto& l : titleLabels_) topConstraints_.push_back(l ? l->frame().origin.y : 0);
 }
 
+std::string QuotaDetailsCell::titleForQuota(const Quota& quota) {
+    const std::string description = quota.Description().value_or("");
+    if (!description.empty()) return description;
+    const std::string category = quota.Category().value_or("");
+    if (category.rfind("PAYGO", 0) == 0) {
+        const size_t underscore = category.rfind('_');
+        return platform::localizedString(underscore == std::string::npos ? category : category.substr(underscore + 1),
+                                         "");
+    }
+    return platform::localizedString(category, "");
+}
+
+double QuotaDetailsCell::titleExtraHeight(const Quota& quota) {
+    const std::string title = titleForQuota(quota);
+    const auto font = platform::Font::named("HelveticaNeue-Medium", kTitleSize);
+    if (title.empty() || platform::singleLineWidth(title, font) <= kTitleColumn) return 0;
+    const double height = platform::measureText(title, font, kTitleColumn, 0, platform::LineBreakMode::WordWrap).height;
+    return std::max(0.0, std::ceil(height) - kTitleHeight);
+}
+
 double QuotaDetailsCell::cellHeightForQuota(const Quota& quota) {
-    double height = kFullHeight;
+    double height = kFullHeight + titleExtraHeight(quota);
     for (const char* key : {"Used", "Remaining", "topupLimit"})
         if (amount(quota, key) == 0) height -= kLineHeight;
     if (quota.ExpireDate().value_or("").empty()) height -= kLineHeight;
@@ -159,19 +180,7 @@ void QuotaDetailsCell::fillFieldsWithQuota(const Quota& quota) {
         const auto date = SelfServiceFormatting::dateFromSelfServiceString(quota.ExpireDate());
         l->setText(date ? SelfServiceFormatting::selfServiceFormattedStringFromDate(*date) : std::string());
     }
-    if (auto title = subquotaTitleLabel()) {
-        const std::string description = quota.Description().value_or("");
-        if (!description.empty()) {
-            title->setText(description);
-        } else if (category.rfind("PAYGO", 0) == 0) {
-            const size_t underscore = category.rfind('_');
-            title->setText(
-                platform::localizedString(underscore == std::string::npos ? category : category.substr(underscore + 1),
-                                          ""));
-        } else {
-            title->setText(platform::localizedString(category, ""));
-        }
-    }
+    if (auto title = subquotaTitleLabel()) title->setText(titleForQuota(quota));
 }
 
 std::shared_ptr<platform::Label> QuotaDetailsCell::lineValueLabel(size_t i) const {
@@ -185,11 +194,25 @@ std::shared_ptr<platform::Label> QuotaDetailsCell::lineValueLabel(size_t i) cons
 }
 
 void QuotaDetailsCell::updateViewHeight() {
-    // Long units ("112 text messages") take the room the titles beside them leave.
-    if (auto title = subquotaTitleLabel(), limit = limitQuotaLabel(); title && limit) shareLine(*title, *limit, 16, 16);
+    const double extra = quota_ ? titleExtraHeight(*quota_) : 0;
+    if (auto title = subquotaTitleLabel(), limit = limitQuotaLabel(); title && limit) {
+        // From the interface file's columns again: the row may have shown another quota.
+        title->setFrame(Rect::make(kTitleX, kTitleTop, kTitleColumn, kTitleHeight + extra));
+        limit->setFrame(Rect::make(kTitleX + kTitleColumn, kTitleTop, kLimitWidth, kTitleHeight));
+        if (extra > 0) {
+            // A long title wraps in its column; the limit keeps its own beside the first line.
+            title->setNumberOfLines(0);
+            title->setFont(title->font().withSize(kTitleSize));
+            shrinkFontToFit(*limit, kTitleSize, kTitleSize * 0.7);
+        } else {
+            // Long units ("112 text messages") take the room the titles beside them leave.
+            title->setNumberOfLines(1);
+            shareLine(*title, *limit, kTitleSize, kTitleSize);
+        }
+    }
     for (size_t i = 0; i < titleLabels_.size(); ++i)
         if (auto title = titleLabels_[i], value = lineValueLabel(i); title && value) shareLine(*title, *value, 14, 14);
-    double y = kFirstLineTop;
+    double y = kFirstLineTop + extra;
     for (size_t i = 0; i < titleLabels_.size() && i < topConstraints_.size(); ++i) {
         auto title = titleLabels_[i];
         if (!title || title->isHidden()) continue;

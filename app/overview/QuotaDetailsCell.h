@@ -21,6 +21,16 @@ public:
     static constexpr double kLineHeight = 25;
     static constexpr double kFirstLineTop = 35;
     static constexpr int kHiddenExpiryYears = 5;
+    // The title line: the title at the left, the limit at the right. A title longer than its column wraps over
+    // more lines of the column (the limit beside its first line), and the lines below move down.
+    static constexpr double kTitleTop = 8;
+    static constexpr double kTitleHeight = 22;
+    static constexpr double kTitleSize = 16;
+    static constexpr double kTitleX = 15;
+    static constexpr double kTitleColumn = 160;
+    static constexpr double kLimitWidth = 130;
+    static std::string titleForQuota(const Quota& quota);
+    static double titleExtraHeight(const Quota& quota);
 
     static std::shared_ptr<QuotaDetailsCell> cell();
     static double cellHeightForQuota(const Quota& quota);

@@ -243,15 +243,17 @@ std::shared_ptr<platform::TableViewCell> QuotaUsageDetailsViewController::cellFo
     if (path.section == kExtraCostSection) {
         auto cell = std::dynamic_pointer_cast<PackageCell>(table.dequeueReusableCellWithIdentifier(kPackageIdentifier));
         if (!cell) cell = PackageCell::cell();
+        const auto& rows = balanceDetailRows();
+        auto row = path.row >= 0 && static_cast<size_t>(path.row) < rows.size() ? rows[path.row] : nullptr;
+        const std::string title = row ? row->rowDescription().value_or("") : "";
+        const std::string amount = row ? row->amount().value_or("") : "";
         // The rows share their identifier with the buy rows below: whatever a buy row set is undone here.
-        cell->configDetailCell();
+        cell->configDetailCell(PackageCell::detailCellHeightFor(title, amount), amount);
         cell->setBackgroundColor(std::nullopt);
         cell->setSelectionStyle(platform::TableViewCellSelectionStyle::None);
         if (auto arrow = cell->rightArrowView()) arrow->setHidden(true);
-        const auto& rows = balanceDetailRows();
-        auto row = path.row >= 0 && static_cast<size_t>(path.row) < rows.size() ? rows[path.row] : nullptr;
-        if (auto l = cell->titleLabel()) l->setText(row ? row->rowDescription().value_or("") : "");
-        if (auto l = cell->amountLabel()) l->setText(row ? row->amount().value_or("") : "");
+        if (auto l = cell->titleLabel()) l->setText(title);
+        if (auto l = cell->amountLabel()) l->setText(amount);
         return cell;
     }
     if (path.section == kSourceQuotaSection) {
@@ -288,7 +290,13 @@ double QuotaUsageDetailsViewController::heightForRowAtIndexPath(platform::TableV
         case kSummarySection:
             if (path.row == 0) return currentQuota_ ? QuotaSummaryCell::summaryCellHeightForQuota(*currentQuota_) : 0;
             return QuotaUsageGraphCell::graphCellHeight();
-        case kExtraCostSection: return PackageCell::detailCellHeight();
+        case kExtraCostSection: {
+            const auto& rows = balanceDetailRows();
+            if (path.row < 0 || static_cast<size_t>(path.row) >= rows.size() || !rows[path.row])
+                return PackageCell::detailCellHeight();
+            return PackageCell::detailCellHeightFor(rows[path.row]->rowDescription().value_or(""),
+                                                    rows[path.row]->amount().value_or(""));
+        }
         case kSourceQuotaSection: {
             const auto& list = quotas();
             if (path.row < 0 || static_cast<size_t>(path.row) >= list.size()) return 0;

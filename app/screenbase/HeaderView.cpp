@@ -30,6 +30,10 @@ std::shared_ptr<platform::View> HeaderView::headerViewForText(const std::optiona
     auto label = platform::Label::create(
         platform::Rect::make(kLabelInset, 0, std::floor(header->frame().width() - kLabelInset), height));
     label->setFont(platform::Font::named("HelveticaNeue-Medium", 12));
+    // A title longer than the line takes a second one in the same height, in a smaller size where it must.
+    label->setNumberOfLines(2);
+    label->setAdjustsFontSizeToFitWidth(true);
+    label->setMinimumScaleFactor(0.75);
     label->setText(upperCased(*text));
     label->setBackgroundColor(platform::Color::clear());
     label->setTextColor(SelfServiceColors::selfServiceGreyColor());

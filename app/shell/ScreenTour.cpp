@@ -570,6 +570,7 @@ std::vector<platform::DrawnScreenCheck::Options::ColourPair> designedColours() {
         {C::selfServiceGreyColor(), C::selfServiceGreyTableViewBackground()},  // content sections' headers, 2.7:1
         {C::selfServiceGreyColor(), C::selfServiceGreyCellColor()},  // the overview's bill and balance rows, 2.6:1
         {C::selfServiceTurquoiseColor(), white},                     // the turquoise category's texts, 2.9:1
+        {C::selfServiceGreenColor(), white},                         // the text messages' category's texts, 2.4:1
         {C::selfServiceGreyQuotaColor(), white},                     // a quota's maximum, 2.9:1
         {platform::Color::lightGray(), white},                       // the speed history's date and place, 2.3:1
     };

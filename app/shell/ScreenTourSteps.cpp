@@ -68,6 +68,9 @@ bool isOwner(const Tourist& t) {
     return t.user != ScreenTour::kSharingUser.user && t.user != ScreenTour::kRefusedUser.user;
 }
 bool isRefused(const Tourist& t) { return t.user == ScreenTour::kRefusedUser.user; }
+// The owner of the numbers that stress the layout, whose pages hold other quotas than the household's.
+bool isStress(const Tourist& t) { return t.user == ScreenTour::kStressOwner.user; }
+bool isHouseholdOwner(const Tourist& t) { return isOwner(t) && !isStress(t); }
 bool isSharing(const Tourist& t) { return t.user == ScreenTour::kSharingUser.user; }
 // A step of the overview's part of the tour, for the users who see an overview.
 Whom seesOverview(Whom whom) {
@@ -168,6 +171,15 @@ std::function<bool(Actions&)> quota(int page, std::string title) {
                                 return row && row->titleLabel() && row->titleLabel()->text() == title;
                             },
                             shown->tableView());
+    };
+}
+
+// From page `page` of the overview, its quota row number `index` (0: the first quota), scrolled into view.
+std::function<bool(Actions&)> quotaAt(int page, int index) {
+    return [page, index](Actions& a) {
+        if (!a.backTo("OverviewViewController") || !a.overviewToPage(page)) return false;
+        auto shown = a.overviewPage();
+        return shown && a.overviewRow({0, shown->topContentCount() + index});
     };
 }
 
@@ -408,9 +420,19 @@ std::vector<ScreenTour::Step> overviewSteps() {
         // Every other quota's details, on every page. (Left for now: the text messages', the EU data's and the
         // prepaid usage's, whose white texts on their green and turquoise fall short of 3:1 and whose figures are
         // cut short.)
-        {"quota details, calls", "QuotaUsageDetailsViewController", quota(0, "Calls"), isOwner},
-        {"quota details, unlimited data", "QuotaUsageDetailsViewController", quota(2, "Data"), isOwner},
-        {"quota details, unlimited calls", "QuotaUsageDetailsViewController", quota(2, "Calls"), isOwner},
+        {"quota details, calls", "QuotaUsageDetailsViewController", quota(0, "Calls"), isHouseholdOwner},
+        {"quota details, unlimited data", "QuotaUsageDetailsViewController", quota(2, "Data"), isHouseholdOwner},
+        {"quota details, unlimited calls", "QuotaUsageDetailsViewController", quota(2, "Calls"), isHouseholdOwner},
+        // The stress owner's quotas: every category and unit, used up, unlimited, prepaid.
+        {"quota details, calls", "QuotaUsageDetailsViewController", quotaAt(0, 1), isStress},
+        {"quota details, text messages", "QuotaUsageDetailsViewController", quotaAt(0, 2), isStress},
+        {"quota details, picture messages used up", "QuotaUsageDetailsViewController", quotaAt(0, 3), isStress},
+        {"quota details, messages abroad", "QuotaUsageDetailsViewController", quotaAt(0, 4), isStress},
+        {"quota details, unlimited video calls", "QuotaUsageDetailsViewController", quotaAt(0, 5), isStress},
+        {"quota details, world zone data", "QuotaUsageDetailsViewController", quotaAt(0, 6), isStress},
+        {"quota details, prepaid balance", "QuotaUsageDetailsViewController", quotaAt(1, 0), isStress},
+        {"quota details, prepaid data used up", "QuotaUsageDetailsViewController", quotaAt(1, 1), isStress},
+        {"quota details, unlimited text messages", "QuotaUsageDetailsViewController", quotaAt(1, 2), isStress},
         {"quota details, shared calls", "QuotaUsageDetailsViewController", quota(0, "Calls"), isSharing},
 
         // The overview's rows.
@@ -419,15 +441,15 @@ std::vector<ScreenTour::Step> overviewSteps() {
         {"invoice details", "InvoiceDetailsViewController", firstRow("", InvoicesViewController::Bills)},
         {"services", "ServicesViewController", overviewRow(2, 2)},
         {"a service page", "ServiceDescriptionViewController", firstRow("", 1),
-         isOwner},  // the shared number has none on
+         isHouseholdOwner},  // the shared number and the stress owner's have none on
         // A change to confirm, and the change failing at the server (which leaves the number as it was).
         {"a service page, the change to confirm", "ServiceDescriptionViewController",
-         tapOn<ServiceDescriptionViewController>([](auto& s) { return s.subsButton(); }), isOwner,
+         tapOn<ServiceDescriptionViewController>([](auto& s) { return s.subsButton(); }), isHouseholdOwner,
          [](Actions& a) { return ownAlert(a) != nullptr; }},
         {"a service page, the server's failure", "ServiceDescriptionViewController",
          withFault(SandboxFault("b2css/%@/products", {{"status", 500}, {"once", true}}),
                    [](Actions& a) { return answerOwnAlert(a, text("CONFIRM")); }),
-         isOwner, [](Actions& a) { return ownAlert(a, text("SUBSCRIPTION_FAILURE_NETWORK")) != nullptr; }},
+         isHouseholdOwner, [](Actions& a) { return ownAlert(a, text("SUBSCRIPTION_FAILURE_NETWORK")) != nullptr; }},
         {"add-service list", "AddServiceViewController",
          [](Actions& a) {
              if (answerOwnAlert(a, text("OK"))) return false;
@@ -436,14 +458,15 @@ std::vector<ScreenTour::Step> overviewSteps() {
         // The shared number has neither upgrades nor top-ups.
         {"package upgrades", "UpgradePackagesViewController", overviewRow(3, 0), isOwner},
         {"a package page", "ServiceDescriptionViewController", rowOfClass("UpgradePackageCell"), isOwner},
-        {"top-up types", "TopUpTypesViewController", overviewRow(3, 1), isOwner},
+        // (The stress owner's first number has no top-ups of either kind.)
+        {"top-up types", "TopUpTypesViewController", overviewRow(3, 1), isHouseholdOwner},
         {"data top-ups", "TopUpsViewController", [](Actions& a) { return a.tapIdentifier("mobileDataButton"); },
-         isOwner},
+         isHouseholdOwner},
         {"data top-ups, one opened", "TopUpsViewController",
          [](Actions& a) {
              return a.row("", {TopUpsViewController::kProductSection, 0});
          },
-         isOwner,
+         isHouseholdOwner,
          [](Actions&) {
              auto screen = top<TopUpsViewController>();
              return screen && screen->selectedIndex() == 0;

@@ -156,7 +156,7 @@ void NetworkSession::Lane::addPending() {
     const std::string trusted = added.empty() ? std::string() : currentTrustedCertificates();
     for (auto& transfer : added) {
         CURL* reused = nullptr;
-        if (!idleHandles_.empty()) {
+        if (!idleHandles_.empty() && transfer->usesSmallBuffer()) {
             reused = static_cast<CURL*>(idleHandles_.back());
             idleHandles_.pop_back();
         }
@@ -233,7 +233,7 @@ void NetworkSession::Lane::finish(Transfer* transfer, int curlCode) {
     }
     // Kept for a later transfer, reset while what its options point at (the header list, the body, the error
     // text) still exists.
-    if (idleHandles_.size() < mostIdleHandles_) {
+    if (idleHandles_.size() < mostIdleHandles_ && done->usesSmallBuffer()) {
         curl_easy_reset(done->easy);
         idleHandles_.push_back(std::exchange(done->easy, nullptr));
     }

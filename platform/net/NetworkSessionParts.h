@@ -73,6 +73,12 @@ struct NetworkSession::Transfer {
 
     void touch() { lastActivity = steadySeconds(); }
 
+    // The read buffer of a transfer whose reply is kept (libcurl's least is 1 KiB, its default 16 KiB).
+    static constexpr long kSmallReadBuffer = 4 * 1024;
+    // Whether the transfer reads through kSmallReadBuffer. Only the handles of such transfers are kept for the
+    // next ones, so that a kept handle always reads through the one size.
+    bool usesSmallBuffer() const { return !discardBody; }
+
     // Makes the libcurl handle for the transfer, or sets up `reused` (a handle of an ended transfer, reset to the
     // defaults) for it. On its lane's thread, so that the thread that starts many requests at once (the main
     // thread, between replies) does not pay for their set-up.

@@ -334,6 +334,10 @@ private:
                 if (overlapMarked(texts_[a].drawn.node) || overlapMarked(texts_[b].drawn.node)) continue;
                 Rect both = texts_[a].shown.intersection(texts_[b].shown);
                 if (both.isNull() || both.width() <= 1 || both.height() <= 1) continue;
+                // The earlier text is hidden there under an opaque view drawn after it (the later text's panel,
+                // a toast over the middle of a long title): they do not run into each other.
+                if (uncovered(texts_[a].drawn.node, both).isNull() || uncovered(texts_[b].drawn.node, both).isNull())
+                    continue;
                 const Node& later = nodes_[texts_[b].drawn.node];
                 add(Rule::Overlap, later, texts_[b].drawn.text,
                     "on \"" + texts_[a].drawn.text + "\" (" + nodes_[texts_[a].drawn.node].view->className() + " " +

@@ -16,11 +16,60 @@
 #include <thread>
 #include <utility>
 
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <sys/socket.h>
 #include <zlib.h>
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+
+namespace {
+
+// What stop() of each running server makes readable, by the port it listens on: a connection kept alive waits on
+// it too, so that stopping does not wait for every idle connection's keep-alive time to run out.
+std::mutex stopEventsMutex;
+std::map<int, int> stopEventByPort;
+
+int stopEventFor(int sock) {
+    sockaddr_storage local{};
+    socklen_t length = sizeof local;
+    if (getsockname(sock, reinterpret_cast<sockaddr*>(&local), &length) != 0) return -1;
+    int port = 0;
+    if (local.ss_family == AF_INET) port = ntohs(reinterpret_cast<sockaddr_in*>(&local)->sin_port);
+    else if (local.ss_family == AF_INET6)
+        port = ntohs(reinterpret_cast<sockaddr_in6*>(&local)->sin6_port);
+    std::lock_guard lock(stopEventsMutex);
+    auto found = stopEventByPort.find(port);
+    return found == stopEventByPort.end() ? -1 : found->second;
+}
+
+}  // namespace
+
+// The library waits on an idle kept-alive connection by polling it every 10 ms and sleeping 1 ms between polls:
+// a client that keeps a few hundred connections open (an account of hundreds of numbers) then has the server's
+// threads waking tens of thousands of times a second, which takes the processors the client itself runs on. The
+// sandbox waits with one poll until the request comes, the keep-alive time is over or the server stops, which is
+// what the library's wait answers. (The library calls this through its symbol table, so the program's definition
+// takes its place.)
+namespace httplib::detail {
+bool keep_alive(int sock, time_t keep_alive_timeout_sec) {
+    using clock = std::chrono::steady_clock;
+    const auto until = clock::now() + std::chrono::seconds(keep_alive_timeout_sec);
+    const int stopEvent = stopEventFor(sock);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - clock::now()).count();
+        if (left <= 0) return false;
+        pollfd waits[2] = {{sock, POLLIN, 0}, {stopEvent, POLLIN, 0}};
+        const int ready = ::poll(waits, stopEvent >= 0 ? 2 : 1, static_cast<int>(left));
+        if (ready > 0) return (waits[0].revents != 0) && waits[1].revents == 0;
+        if (ready == 0) return false;
+        if (errno != EINTR) return false;
+    }
+}
+}  // namespace httplib::detail
 
 namespace sandbox {
 
@@ -197,6 +246,8 @@ struct SandboxServer::State {
     std::vector<SandboxRequest> recorded;
     double requestDelay = 0;
     size_t threadsAtStart = kFirstServerThreads;
+    time_t keepAliveSeconds = 1;
+    int stopEvent = -1;               // readable once stop() is called (see keep_alive above); while running
     std::FILE* requestLog = nullptr;  // under logMutex
     const std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 
@@ -415,7 +466,7 @@ void SandboxServer::State::install(std::unique_ptr<httplib::Server> replacement)
     server = std::move(replacement);
     auto* state = this;
     state->server->new_task_queue = [state] { return new GrowingThreadPool(state->threadsAtStart); };
-    state->server->set_keep_alive_timeout(1);
+    state->server->set_keep_alive_timeout(state->keepAliveSeconds);
     // The library closes a kept-alive connection after its fifth request; a back end's web server keeps serving
     // it (hundreds of requests), so a client's sixth request does not pay for a new connection.
     state->server->set_keep_alive_max_count(kKeptAliveRequests);
@@ -483,6 +534,12 @@ void SandboxServer::setThreadsAtStart(size_t count) {
     state_->threadsAtStart = std::clamp<size_t>(count, 1, kMostServerThreads);
 }
 
+void SandboxServer::setKeepAliveTime(int seconds) {
+    std::lock_guard lock(state_->mutex);
+    state_->keepAliveSeconds = std::clamp(seconds, 1, 3600);
+    state_->server->set_keep_alive_timeout(state_->keepAliveSeconds);
+}
+
 void SandboxServer::setRequestDelay(double seconds) {
     std::lock_guard lock(state_->mutex);
     state_->requestDelay = std::max(0.0, seconds);
@@ -512,6 +569,11 @@ bool SandboxServer::start(int port, const std::string& host) {
         std::lock_guard lock(state_->mutex);
         state_->port = bound;
         state_->host = host;
+    }
+    state_->stopEvent = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (state_->stopEvent >= 0) {
+        std::lock_guard lock(stopEventsMutex);
+        stopEventByPort[bound] = state_->stopEvent;
     }
     auto* state = state_.get();
     state_->thread = std::thread([state] { state->server->listen_after_bind(); });
@@ -546,8 +608,21 @@ void SandboxServer::stop() {
         state_->stopping = true;
     }
     state_->stopWake.notify_all();
+    if (state_->stopEvent >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] auto written = ::write(state_->stopEvent, &one, sizeof one);
+    }
     state_->server->stop();
     state_->thread.join();
+    if (state_->stopEvent >= 0) {
+        {
+            std::lock_guard lock(stopEventsMutex);
+            if (auto found = stopEventByPort.find(state_->port);
+                found != stopEventByPort.end() && found->second == state_->stopEvent)
+                stopEventByPort.erase(found);
+        }
+        ::close(std::exchange(state_->stopEvent, -1));
+    }
 }
 
 bool SandboxServer::isRunning() const { return state_->thread.joinable() && state_->server->is_running(); }

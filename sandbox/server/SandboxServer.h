@@ -65,6 +65,10 @@ public:
     // and a client known to open many at once is served without waiting for them to be made.
     void setThreadsAtStart(size_t count);
 
+    // How long a connection is kept open for the client's next request (1 s unless set; 1 s to an hour): a back
+    // end behind a proxy keeps the proxy's connections longer. Stopping the server closes them at once.
+    void setKeepAliveTime(int seconds);
+
     // A delay before every answer, whatever its path (added to a scripted reply's own delay): a network's
     // round trip for measurements. It counts from the request's arrival; a reply that takes longer to make is
     // sent once made.

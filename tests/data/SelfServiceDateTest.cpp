@@ -92,6 +92,20 @@ TEST_F(SelfServiceDateTest, DaysLeftCountsCalendarDaysAcrossDaylightSaving) {
     EXPECT_EQ(SelfServiceFormatting::daysLeftToDate(local(2015, 10, 26, 0, 0)), 1);
 }
 
+// A next invoice date the back end has not moved on yet reads as due, never as a negative count of days.
+TEST_F(SelfServiceDateTest, DaysToNextInvoiceStopAtZeroOnceTheDateHasPassed) {
+    clock().set(local(2015, 3, 10, 12, 0));
+    const struct {
+        double date;
+        int days;
+    } cases[] = {{local(2015, 3, 12, 0, 0), 2},
+                 {local(2015, 3, 10, 0, 1), 0},
+                 {local(2015, 3, 9, 23, 59), 0},
+                 {local(2015, 2, 10, 12, 0), 0},
+                 {local(2015, 3, 11, 0, 0), 1}};
+    for (auto& c : cases) EXPECT_EQ(SelfServiceFormatting::daysToNextInvoice(c.date), c.days) << c.date;
+}
+
 TEST_F(SelfServiceDateTest, CalendarDifferencesAnswerOnePartOfTheSplit) {
     EXPECT_EQ(SelfServiceDate::daysFromDateToDate(local(2015, 3, 10), local(2015, 3, 12)), 2);
     EXPECT_EQ(SelfServiceDate::daysFromDateToDate(local(2015, 1, 10), local(2015, 2, 12)), 2);  // 1 month, 2 days

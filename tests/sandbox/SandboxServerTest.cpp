@@ -248,6 +248,45 @@ TEST_F(SandboxServerTest, OneConnectionServesManyRequests) {
     EXPECT_EQ(answered, kRequests);
 }
 
+// The keep-alive time set holds an idle connection open past the default second, and stopping the server closes
+// it at once rather than after that time.
+TEST_F(SandboxServerTest, AnIdleConnectionIsKeptItsKeepAliveTimeAndStopClosesItAtOnce) {
+    server().stop();
+    server().setKeepAliveTime(120);
+    ASSERT_TRUE(server().start());
+    server().script("GET", "/again", SandboxReply::text("ok"));
+    int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(socket, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(server().port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    auto answered = [socket] {
+        const std::string request = "GET /again HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        if (::send(socket, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
+            return false;
+        std::string reply;
+        char buffer[1024];
+        while (reply.find("\r\n\r\nok") == std::string::npos) {
+            ssize_t got = ::recv(socket, buffer, sizeof buffer, 0);
+            if (got <= 0) return false;
+            reply.append(buffer, static_cast<size_t>(got));
+        }
+        return true;
+    };
+    EXPECT_TRUE(answered());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(answered());
+
+    auto begin = std::chrono::steady_clock::now();
+    server().stop();
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count(), 5.0);
+    char byte = 0;
+    EXPECT_EQ(::recv(socket, &byte, 1, 0), 0);  // closed by the server
+    ::close(socket);
+}
+
 // A client with a hundred requests under way has them all being answered at once: a handler that waits until
 // every one of them has come would otherwise never be reached by the last ones.
 TEST_F(SandboxServerTest, AsManyRequestsAreServedAtOnceAsTheClientSends) {

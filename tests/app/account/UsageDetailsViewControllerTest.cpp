@@ -142,7 +142,7 @@ TEST_F(UsageDetailsViewControllerTest, BillingPeriodDetailsAndTimestampWhenAsked
     configure(Value{{"showTimestamp", true}});
     auto screen = open();
     EXPECT_EQ(screen->nextInvoceDate(), "11.03.2015");
-    EXPECT_EQ(screen->daysLeft(), SelfServiceFormatting::daysLeftToDate(kMarch1st2015 + 10 * 86400));
+    EXPECT_EQ(screen->daysLeft(), SelfServiceFormatting::daysToNextInvoice(kMarch1st2015 + 10 * 86400));
     auto table = screen->tableView();
     EXPECT_EQ(table->rectForRowAtIndexPath({1, 0}).height(), 98);
     auto total = row(*screen, {1, 0});

@@ -27,6 +27,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Font.h"
+#include "platform/graphics/TextLayout.h"
 #include "platform/net/NetworkSession.h"
 #include "platform/net/Reachability.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -230,6 +231,39 @@ TEST_F(OverviewViewControllerTest, HeaderCollapsesStepByStep) {
         header->setDividerPosition(full - 5);
         header->collapseViewWithDelta(5);
         EXPECT_FALSE(header->subtitleLable()->isHidden()) << "opened again";
+    }
+}
+
+// The number and package line takes two lines, in a smaller size down to its floor, for a package name too long
+// for one: nothing of it is cut, the days to the invoice move under it, and the page's header grows to hold both.
+TEST_F(OverviewViewControllerTest, LongPackageNameWrapsTheHeadersSubtitleToTwoLines) {
+    auto context = DataStorage::sharedInstance()->managedObjectContext();
+    auto subscription = context->insertNewObject<Subscription>(Subscription::kEntityName);
+    subscription->setMsisdn("4520000011");
+    subscription->setBalance(context->insertNewObject<Balance>(Balance::kEntityName));
+    subscription->balance()->setNextInvoiceDate("2030-01-01");
+    auto header = FullStatusCell::cell();
+    ASSERT_TRUE(header);
+    const struct {
+        const char* name;
+        double extra;
+    } cases[] = {{"Mobile 10 GB", 0},
+                 {"Business Unlimited Calls, Texts & 100 GB Data Europe 5G", FullStatusCell::kSubtitleSecondLine},
+                 {"Refill Talk, Text & Surf Europe Weekend Special Edition", FullStatusCell::kSubtitleSecondLine}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        subscription->setName(std::string(c.name));
+        EXPECT_EQ(FullStatusCell::subtitleExtraHeight(subscription), c.extra);
+        header->setSubscription(subscription);
+        auto subtitle = header->subtitleLable();
+        EXPECT_EQ(subtitle->frame().height(), FullStatusCell::kSubtitleLineHeight + c.extra);
+        EXPECT_GE(header->datePeriodLabel()->frame().minY(), subtitle->frame().maxY());
+        auto placed = subtitle->textPlacements();
+        ASSERT_EQ(placed.size(), 1u);
+        EXPECT_GE(placed[0].font.pointSize, FullStatusCell::kSubtitleFloor);
+        TextLayout whole(subtitle->text(), placed[0].font, subtitle->frame().width(), 0, LineBreakMode::WordWrap);
+        EXPECT_LE(whole.lineCount(), c.extra > 0 ? 2 : 1);
+        EXPECT_LE(whole.size().height, subtitle->frame().height() + 0.5);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/TextMeasure.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/widgets/Plot.h"
 #include "platform/widgets/TextLayer.h"
@@ -209,6 +210,26 @@ TEST_F(QuotaDetailRowsTest, SourceRowShowsItsNonZeroLinesStackedAndIsFullyReconf
     EXPECT_EQ(cell->subquotaTitleLabel()->text(), "Data in Denmark");
     EXPECT_EQ(cell->usedValueLabel()->text(), "1 GB");
     EXPECT_EQ(cell->limitQuotaLabel()->text(), "3 GB");
+    EXPECT_EQ(cell->topConstraints(), (std::vector<double>{35, 60, 85, 110}));
+
+    // A title longer than its column wraps over two lines beside the limit, which keeps its whole text; the
+    // lines below and the row move down by the second line, and the row handed out again is one line high.
+    auto longTitle = quota("DATA", "BYTE", "1073741824", "2147483648", "107374182400", "QUOTA", inDays(10));
+    longTitle->setTopupLimit(std::string("1073741824"));
+    longTitle->setDescription(std::string("Data in Denmark and the rest of the European Union"));
+    const double extra = QuotaDetailsCell::titleExtraHeight(*longTitle);
+    EXPECT_GT(extra, 10);
+    EXPECT_EQ(QuotaDetailsCell::cellHeightForQuota(*longTitle), 155 + extra);
+    cell->setQuota(longTitle);
+    auto title = cell->subquotaTitleLabel(), limit = cell->limitQuotaLabel();
+    EXPECT_EQ(limit->text(), "100 GB");
+    EXPECT_GE(limit->frame().width(), singleLineWidth(limit->text(), limit->font()));
+    EXPECT_LE(title->frame().maxX(), limit->frame().minX());
+    EXPECT_LE(measureText(title->text(), title->font(), title->frame().width(), 0, LineBreakMode::WordWrap).height,
+              title->frame().height());
+    EXPECT_EQ(cell->topConstraints(), (std::vector<double>{35 + extra, 60 + extra, 85 + extra, 110 + extra}));
+    cell->setQuota(full);
+    EXPECT_EQ(cell->subquotaTitleLabel()->frame().height(), QuotaDetailsCell::kTitleHeight);
     EXPECT_EQ(cell->topConstraints(), (std::vector<double>{35, 60, 85, 110}));
 
     // Only the remaining amount and the date: they stack at 35 and 60.

@@ -12,6 +12,7 @@
 #include "data/AppData.h"
 #include "data/Balance.h"
 #include "app/overview/OverviewCell.h"
+#include "app/overview/OverviewHelpers.h"
 #include "app/overview/ScreenInputs.h"
 #include "data/Configuration.h"
 #include "data/DataLayerHost.h"
@@ -413,6 +414,17 @@ TEST_F(QuotaRowsTest, AReusedDonutTakesTheCategoryAndRingCaptionOfItsNewQuota) {
     EXPECT_EQ(row->quotaType(), "DATA");
     EXPECT_TRUE(row->middleLine()->isHidden());
     EXPECT_EQ(row->remainingLabel()->text(), localizedString("QUOTA_LEFT_OF"));
+    EXPECT_FALSE(row->remainingLabel()->isHidden());
+
+    // Used up: the used-up text on the purple mark takes the place of the remaining figure and its caption, also
+    // after the ring's animation; the next quota that is not used up has its caption again.
+    row->configureWithQuota(SimpleQuota::initWithQuota(*addQuota(s, "DATA", "NUMBER", "120", "100", 4)));
+    row->animateProgress();
+    EXPECT_FALSE(row->overQuotaLabel()->isHidden());
+    EXPECT_TRUE(row->remainingLabel()->isHidden());
+    row->configureWithQuota(SimpleQuota::initWithQuota(*addQuota(s, "DATA", "NUMBER", "10", "100", 5)));
+    EXPECT_TRUE(row->overQuotaLabel()->isHidden());
+    EXPECT_FALSE(row->remainingLabel()->isHidden());
     DataLayerHost::setCurrent(nullptr);
 }
 
@@ -508,6 +520,62 @@ TEST_F(QuotaRowsTest, VarkosUnlimitedRowShowsItsFigureInTheMiddleOfTheRing) {
     for (auto hidden :
          std::vector<std::shared_ptr<View>>{row->unlimitedLabel(), row->circleImageView(), row->dividerView()})
         EXPECT_TRUE(hidden->isHidden());
+}
+
+// The size a shrinking label takes is the one a scan from its design size down by half points finds: the first that
+// fits, or the smallest. The search that starts near the answer must find the same one, with fewer measurements.
+double scannedFontSize(const std::function<double(double)>& widthAt, double size, double smallest, double width) {
+    double points = size;
+    while (points > smallest && widthAt(points) > width) points = std::max(smallest, points - 0.5);
+    return points;
+}
+
+TEST(ShrinkFontToFitTest, TakesTheSizeAScanByHalfPointsTakes) {
+    struct Case {
+        const char* what;
+        std::function<double(double)> widthAt;
+        double size, smallest;
+        bool inProportion = true;  // a text laid out unhinted: found with a few measurements
+    };
+    const Case cases[] = {
+        {"in proportion", [](double s) { return 7.3 * s; }, 22, 22 * 0.7},
+        {"in proportion, rounded", [](double s) { return std::round(5.1 * s); }, 13, 13 * 0.6},
+        {"a fixed part", [](double s) { return 12 + 3.9 * s; }, 18, 18 * 0.6, false},
+        {"faster than proportion", [](double s) { return 0.4 * s * s; }, 17, 17 * 0.7, false},
+        {"design size below the smallest", [](double s) { return 9 * s; }, 10, 12},
+        {"empty text", [](double) { return 0.0; }, 13, 13 * 0.6},
+    };
+    for (const Case& c : cases)
+        for (double width = -1; width < 200; width += 0.7) {
+            int measured = 0;
+            auto counted = [&](double s) {
+                ++measured;
+                return c.widthAt(s);
+            };
+            EXPECT_DOUBLE_EQ(fittingFontSize(counted, c.size, c.smallest, width),
+                             scannedFontSize(c.widthAt, c.size, c.smallest, width))
+                << c.what << ", width " << width;
+            if (c.inProportion) {
+                EXPECT_LE(measured, 4) << c.what << ", width " << width;
+            }
+        }
+}
+
+TEST_F(QuotaRowsTest, AShrunkLabelTakesTheSizeAScanOfTheRealFontTakes) {
+    for (const char* text : {"888 text messages left", "1000 text messages", "Buy data", "used this month GB", "5"})
+        for (double width : {0.0, 20.0, 60.0, 95.5, 120.0, 160.0, 400.0})
+            for (double size : {22.0, 13.0}) {
+                auto label = Label::create(Rect::make(0, 0, width, 30));
+                label->setFont(Font::named("HelveticaNeue-Bold", size));
+                label->setText(text);
+                const double smallest = size * 0.6;
+                shrinkFontToFit(*label, size, smallest);
+                auto widthAt = [&](double s) {
+                    return TextLayout(text, Font::named("HelveticaNeue-Bold", s)).size().width;
+                };
+                EXPECT_DOUBLE_EQ(label->font().pointSize, scannedFontSize(widthAt, size, smallest, width))
+                    << text << " in " << width;
+            }
 }
 
 }  // namespace

@@ -309,8 +309,23 @@ TEST_F(DrawnScreenCheckTest, TextsMustNotLieOnEachOtherOrOnIcons) {
             root.addSubview(label("NEW", Rect::make(inside ? 24 : 50, 100, 52, 24), Color::whiteColor(), 14));
         }};
     };
+    // A message on its own opaque panel over the middle of a long title (a toast): what the panel covers is not
+    // drawn, so the texts do not run into each other; on a see-through panel they do.
+    auto panel = [](bool opaque) {
+        return Screen{[opaque](View& root) {
+            auto title = label("Data in Denmark and the rest of the European Union", Rect::make(16, 100, 136, 105));
+            title->setNumberOfLines(0);
+            root.addSubview(title);
+            auto toast = View::create(Rect::make(24, 130, 272, 50));
+            if (opaque) toast->setBackgroundColor(*Color::fromHex("#ddeedd"));
+            auto message = label("The new account was added.", Rect::make(10, 5, 252, 40));
+            toast->addSubview(message);
+            root.addSubview(toast);
+        }};
+    };
     std::vector<Case> cases = {
         {"a caption drawn over its title", Rule::Overlap, twoLines(108), twoLines(126)},
+        {"a message on a see-through panel over a title", Rule::Overlap, panel(false), panel(true)},
         {"a text on an icon", Rule::Overlap, icon(30), icon(58)},
         // A text wholly on a picture has it for its background; half on it, it lies on an icon.
         {"a badge's text half off its picture", Rule::Overlap, badge(false), badge(true)},
