@@ -50,7 +50,6 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/PresentationAnimator.h"
 #include "platform/ui/Renderer.h"
-#include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
 namespace fs = std::filesystem;
@@ -645,43 +644,17 @@ std::optional<int> readEnvironment(const SelfServiceMain::Options& options, cons
     return std::nullopt;
 }
 
-// The window opens before the application launches: without a display nothing is launched at all. The display's
-// start and the window's showing (on a thread of their own: nothing else touches the display meanwhile) go on
-// beside the room check and the stores' opening, which take about as long.
-struct WindowOpening {
-    platform::DesktopWindow::Options options;
-    std::future<platform::DesktopWindow::OpenedDisplay> display;
-};
-
-std::optional<int> startOpeningWindow(const SelfServiceMain::Options& options, const std::string& program,
-                                      std::optional<WindowOpening>& opening) {
+// The window opens before the application launches: without a display nothing is started at all.
+std::optional<int> openWindow(const SelfServiceMain::Options& options, const std::string& program, Prepared& prepared) {
     if (!options.window) return std::nullopt;
-    if (!platform::DesktopWindow::hasDesktopDisplay()) {
-        std::fprintf(stderr, "%s: --window needs a desktop display, and neither DISPLAY nor WAYLAND_DISPLAY is set\n",
-                     program.c_str());
-        return 1;
-    }
     platform::DesktopWindow::Options windowOptions;
     windowOptions.scale = options.scale;
     windowOptions.title = options.brand;
     const std::string brand = options.brand;
     windowOptions.status = [brand] { return brand + " \u2014 " + TourActions::topScreenClass(); };
     windowOptions.topScreen = [] { return TourActions::topScreen(); };
-    const platform::Size screen = platform::Screen::mainScreen()->bounds().size;
-    auto& started = opening.emplace();
-    started.options = windowOptions;
-    started.display = std::async(std::launch::async, [windowOptions, screen] {
-        return platform::DesktopWindow::openDisplay(windowOptions, screen);
-    });
-    return std::nullopt;
-}
-
-std::optional<int> finishOpeningWindow(std::optional<WindowOpening>& opening, const std::string& program,
-                                       Prepared& prepared) {
-    if (!opening) return std::nullopt;
     std::string error;
-    prepared.window = platform::DesktopWindow::openOver(opening->display.get(), std::move(opening->options), error);
-    opening.reset();
+    prepared.window = platform::DesktopWindow::open(std::move(windowOptions), error);
     if (!prepared.window) {
         std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
         return 1;
@@ -796,11 +769,9 @@ int SelfServiceMain::run(int argc, char** argv) {
     Prepared prepared;
     if (auto status = prepareHomeAndBrand(*options, argc, argv, program, prepared)) return *status;
     if (auto status = readEnvironment(*options, program, prepared)) return *status;
-    std::optional<WindowOpening> opening;
-    if (auto status = startOpeningWindow(*options, program, opening)) return *status;
+    if (auto status = openWindow(*options, program, prepared)) return *status;
     if (auto status = checkRoomForStores(program, prepared)) return *status;
     if (auto status = openStores(prepared)) return *status;
-    if (auto status = finishOpeningWindow(opening, program, prepared)) return *status;
 
     StopSignalWatcher stopSignalWatcher(stopSignals);
     auto location = platform::LocationSource::start(std::move(prepared.location));

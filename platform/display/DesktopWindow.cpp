@@ -32,6 +32,14 @@ namespace platform {
 
 namespace {
 
+bool hasDesktopDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    return false;
+}
+
 fs::path defaultModulePath() {
     std::error_code ec;
     fs::path executable = fs::read_symlink("/proc/self/exe", ec);
@@ -54,18 +62,6 @@ std::unique_ptr<DisplayBackend> loadBackend(const fs::path& path, std::string& e
         return nullptr;
     }
     return std::unique_ptr<DisplayBackend>(backend);
-}
-
-// Connects the backend and shows its window, titled `title`, for a phone screen of `screen` points.
-DesktopWindow::OpenedDisplay show(std::unique_ptr<DisplayBackend> backend, double scale, const std::string& title,
-                                  Size screen) {
-    DesktopWindow::OpenedDisplay opened;
-    if (!backend->connect(opened.error)) return opened;
-    opened.scale = scale > 0 ? scale : backend->suggestedScale();
-    const int width = int(std::ceil(screen.width * opened.scale));
-    const int height = int(std::ceil(screen.height * opened.scale));
-    if (backend->openWindow(title, width, height, opened.error)) opened.backend = std::move(backend);
-    return opened;
 }
 
 std::shared_ptr<Window> keyWindow() {
@@ -100,43 +96,25 @@ bool escapeFrontDialog(View& view) {
 
 // MARK: opening and closing
 
-bool DesktopWindow::hasDesktopDisplay() {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* value = std::getenv(name);
-        if (value && *value) return true;
-    }
-    return false;
-}
-
 std::shared_ptr<DesktopWindow> DesktopWindow::open(Options options, std::string& error) {
-    auto opened = openDisplay(options, Screen::mainScreen()->bounds().size);
-    return openOver(std::move(opened), std::move(options), error);
+    if (!hasDesktopDisplay()) {
+        error = "--window needs a desktop display, and neither DISPLAY nor WAYLAND_DISPLAY is set";
+        return nullptr;
+    }
+    auto backend = loadBackend(options.module.value_or(defaultModulePath()), error);
+    if (!backend) return nullptr;
+    return openWithBackend(std::move(backend), std::move(options), error);
 }
 
 std::shared_ptr<DesktopWindow> DesktopWindow::openWithBackend(std::unique_ptr<DisplayBackend> backend, Options options,
                                                               std::string& error) {
-    auto opened = show(std::move(backend), options.scale, options.title, Screen::mainScreen()->bounds().size);
-    return openOver(std::move(opened), std::move(options), error);
-}
-
-DesktopWindow::OpenedDisplay DesktopWindow::openDisplay(const Options& options, Size screen) {
-    OpenedDisplay none;
-    if (!hasDesktopDisplay()) {
-        none.error = "--window needs a desktop display, and neither DISPLAY nor WAYLAND_DISPLAY is set";
-        return none;
-    }
-    auto backend = loadBackend(options.module.value_or(defaultModulePath()), none.error);
-    if (!backend) return none;
-    return show(std::move(backend), options.scale, options.title, screen);
-}
-
-std::shared_ptr<DesktopWindow> DesktopWindow::openOver(OpenedDisplay opened, Options options, std::string& error) {
-    if (!opened.backend) {
-        error = opened.error;
-        return nullptr;
-    }
-    const double rate = opened.backend->refreshRate();
-    auto window = std::make_shared<DesktopWindow>(std::move(opened.backend), std::move(options), opened.scale);
+    if (!backend->connect(error)) return nullptr;
+    double scale = options.scale > 0 ? options.scale : backend->suggestedScale();
+    Size screen = Screen::mainScreen()->bounds().size;
+    int width = int(std::ceil(screen.width * scale)), height = int(std::ceil(screen.height * scale));
+    if (!backend->openWindow(options.title, width, height, error)) return nullptr;
+    const double rate = backend->refreshRate();
+    auto window = std::make_shared<DesktopWindow>(std::move(backend), std::move(options), scale);
     // Frames at the display's rate (within reason); 60 a second where it does not say.
     window->frameInterval_ = 1.0 / (rate >= 20 && rate <= 360 ? rate : 60);
     PresentationAnimator::shared()->setEnabled(true);

@@ -62,22 +62,6 @@ public:
     // Opens a window over a backend already made (tests of the bridge give their own).
     static std::shared_ptr<DesktopWindow> openWithBackend(std::unique_ptr<DisplayBackend> backend, Options options,
                                                           std::string& error);
-
-    // The same in two steps, for a start that opens the display beside its other work (the display's start and the
-    // window's showing take about as long as the rest of it). Whether a desktop display is named at all (DISPLAY or
-    // WAYLAND_DISPLAY): without one nothing need be tried.
-    static bool hasDesktopDisplay();
-    struct OpenedDisplay {
-        std::unique_ptr<DisplayBackend> backend;  // connected, its window shown; none when it failed
-        double scale = 0;
-        std::string error;  // why none was opened
-    };
-    // The display module loaded, the display connected and the window shown for a phone screen of `screen`
-    // points. From any thread, while nothing else touches the display.
-    static OpenedDisplay openDisplay(const Options& options, Size screen);
-    // The window over what openDisplay opened, installed in the main run loop (main thread). None, with `error`,
-    // when nothing was opened.
-    static std::shared_ptr<DesktopWindow> openOver(OpenedDisplay opened, Options options, std::string& error);
     ~DesktopWindow() override;
 
     // Takes the window out of the main loop and closes it; animations go back to the model's time.
