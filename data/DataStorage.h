@@ -195,6 +195,10 @@ public:
     bool hasReceiver() const;
     void callReceiver(const platform::Value& result, ReceiverCall why);
 
+    // What a first log-in would otherwise set up while its replies come: the store's save statements and this
+    // thread's readers of the back end's dates. For a time when nothing waits (the log-in screen waiting for the
+    // person); sends and writes nothing.
+    void prepareForLogIn();
     // Logs a user in. The session in force (`auth`, the ticket) stays until the reply replaces it, so a log-in
     // that is refused or fails stops none of the chains running on it.
     void authenticateUser(const std::string& userName, const std::string& password, bool passwordSaved,

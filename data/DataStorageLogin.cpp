@@ -24,6 +24,7 @@
 #include "platform/net/NetworkSession.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/PersistentStoreCoordinator.h"
 
 using platform::Value;
 
@@ -243,6 +244,14 @@ void DataStorage::skipStep(bool inBackground) {
 }
 
 // MARK: - Log-in
+
+void DataStorage::prepareForLogIn() {
+    auto context = managedObjectContext();
+    if (auto coordinator = context ? context->persistentStoreCoordinator() : nullptr)
+        coordinator->prepareSaveStatements();
+    for (const char* date : {"2000-01-01+00:00", "2000-01-01", "2000-01-01T00:00:00+0000"})
+        SelfServiceFormatting::dateFromSelfServiceString(std::string_view(date));
+}
 
 void DataStorage::authenticateUser(const std::string& userName, const std::string& password, bool passwordSaved,
                                    bool inBackground) {

@@ -163,6 +163,7 @@ void OverviewViewController::prepareFirstPages() {
     // The fonts of the quota rows' texts, one a turn of the main loop (a font size first laid out is a font made
     // anew, about a millisecond).
     layOutFontSamples(std::make_shared<std::vector<platform::Font>>(quotaRowFonts()), 0);
+    DataStorage::sharedInstance()->prepareForLogIn();
     // The formatters are kept by the thread that asks, the main thread here as there.
     const double now = platform::Clock::current()->now();
     SelfServiceFormatting::selfServiceFormattedForLastUpdatedFromDate(now);

@@ -72,6 +72,10 @@ public:
     // Copies the whole write-ahead log into the file and empties the log, so that nothing deleted by the saves so
     // far stays in it. Answers whether that was done (false without a store, or while another connection reads).
     bool checkpointLog();
+    // Prepares the statements a save writes rows with (each table's insert, update and delete, the lists' rows,
+    // the transaction's own), which are otherwise parsed at their first save: for a time when nothing waits, ahead
+    // of a burst of saves. Writes nothing.
+    void prepareSaveStatements();
 
     // Where a damaged store file is kept after it was replaced, and the note an operation leaves when it finds the
     // file damaged (the next open with replaceDamagedFile replaces it).

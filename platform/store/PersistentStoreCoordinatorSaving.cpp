@@ -35,6 +35,25 @@ SQLiteStatement* PersistentStoreCoordinator::rowStatement(SQLiteStatement*& stat
     return statement;
 }
 
+void PersistentStoreCoordinator::prepareSaveStatements() {
+    SELFSERVICE_MAIN_THREAD_ONLY("PersistentStoreCoordinator::prepareSaveStatements");
+    if (!database_ || database_->isReadOnly()) return;  // a file made writable later is opened again
+    for (const char* sql : {"BEGIN IMMEDIATE", "COMMIT"}) database_->cached(sql);
+    database_->cached("INSERT OR REPLACE INTO " + q(kMetadataTable) + " (\"key\", \"value\") VALUES (?, ?)");
+    for (auto& [entity, table] : tables_) {
+        rowStatement(table.insertStatement, table.insertSQL, false);
+        if (!table.updateSQL.empty()) rowStatement(table.updateStatement, table.updateSQL, false);
+        rowStatement(table.deleteStatement, table.deleteSQL, true);
+        for (auto& sql : table.positionSQL) database_->cached(sql);
+        for (auto r : entity->relationships()) {
+            if (!r->toMany || isKeptByInverse(*r)) continue;
+            const std::string list = q(joinTableName(*r));
+            database_->cached("DELETE FROM " + list + " WHERE \"owner\" = ?");
+            database_->cached("INSERT INTO " + list + " (\"owner\", \"position\", \"target\") VALUES (?, ?, ?)");
+        }
+    }
+}
+
 bool PersistentStoreCoordinator::saveChanges(const SaveChanges& changes, StoreError* error) {
     SELFSERVICE_MAIN_THREAD_ONLY("PersistentStoreCoordinator::saveChanges");
     if (!database_) {

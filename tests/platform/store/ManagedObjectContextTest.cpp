@@ -658,6 +658,34 @@ TEST_F(ContextTest, SavingTenThousandInsertsIsOneTransaction) {
     EXPECT_EQ(fetch(*reopened, "Location")[0]->toManyCount("Links"), 10000u);
 }
 
+// The save statements prepared ahead (while the log-in screen waits) write nothing themselves, and the saves
+// that then use them insert, update, reorder and delete as saves that prepare their own.
+TEST_F(ContextTest, SavesWithTheirStatementsPreparedAheadKeepWhatTheyWrite) {
+    auto context = openContext();
+    auto coordinator = context->persistentStoreCoordinator();
+    const auto before = coordinator->committedTransactionCount();
+    coordinator->prepareSaveStatements();
+    EXPECT_EQ(coordinator->committedTransactionCount(), before);
+    EXPECT_FALSE(context->hasChanges());
+    auto location = context->insertNewObject("Location");
+    std::vector<std::shared_ptr<ManagedObject>> links;
+    for (const char* title : {"a", "b", "c"}) {
+        links.push_back(context->insertNewObject("Link"));
+        links.back()->setValue("Title", title);
+        links.back()->setToOne("RelatedLocation", location);
+    }
+    context->insertNewObject("User")->setValue("userName", "first");
+    ASSERT_TRUE(context->save());
+    links[2]->setValue("Title", "C");
+    context->deleteObject(links[0]);
+    ASSERT_TRUE(context->save());
+    auto reopened = openContext();
+    auto locations = fetch(*reopened, "Location");
+    ASSERT_EQ(locations.size(), 1u);
+    EXPECT_EQ(strings(locations[0]->toMany("Links"), "Title"), (std::vector<std::string>{"b", "C"}));
+    EXPECT_EQ(strings(fetch(*reopened, "User"), "userName"), (std::vector<std::string>{"first"}));
+}
+
 #ifndef NDEBUG
 // The context is the main thread's: a fetch, an insert or a save from another thread stops the program at once,
 // naming the member, instead of racing the main thread over the graph.
