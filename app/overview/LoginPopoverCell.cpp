@@ -14,8 +14,12 @@ void buildLoginPopoverCell(platform::InterfaceBuilder& file) {
     cell->setFrame(Rect::make(0, 0, 300, 60));
     cell->setSelectionStyle(platform::TableViewCellSelectionStyle::None);
     // The texts take the row's width up to the button; the login-type line may wrap to a second line.
-    auto name = file.make<platform::Label>(Rect::make(12, 6, 200, 22));
+    // A long name takes two lines in a smaller size (down to the floor) above the login-type line.
+    auto name = file.make<platform::Label>(Rect::make(12, 3, 200, 28));
     name->setFont(platform::Font::named("HelveticaNeue-Medium", 16));
+    name->setNumberOfLines(2);
+    name->setAdjustsFontSizeToFitWidth(true);
+    name->setMinimumScaleFactor(0.6);
     name->setTextColor(SelfServiceColors::selfServicePurpleColor());
     name->setBackgroundColor(platform::Color::clear());
     name->setAccessibilityIdentifier("accountLabel");

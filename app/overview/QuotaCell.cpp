@@ -163,6 +163,9 @@ void QuotaCell::fitLimitIntoRing() {
     const bool twoLines = platform::TextLayout(maxLabel_->text(), font).size().width > frame.width();
     maxLabel_->setNumberOfLines(twoLines ? 2 : 1);
     maxLabel_->setLineBreakMode(twoLines ? platform::LineBreakMode::WordWrap : platform::LineBreakMode::TruncateTail);
+    // A seven-figure count with its unit that even two lines do not hold takes a smaller size.
+    maxLabel_->setAdjustsFontSizeToFitWidth(twoLines);
+    maxLabel_->setMinimumScaleFactor(0.75);
     if (twoLines)
         frame.size.height = std::ceil(platform::TextLayout(maxLabel_->text(), font, frame.width(), 2).size().height);
     maxLabel_->setFrame(frame);

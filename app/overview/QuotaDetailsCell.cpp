@@ -200,13 +200,23 @@ void QuotaDetailsCell::updateViewHeight() {
         title->setFrame(Rect::make(kTitleX, kTitleTop, kTitleColumn, kTitleHeight + extra));
         limit->setFrame(Rect::make(kTitleX + kTitleColumn, kTitleTop, kLimitWidth, kTitleHeight));
         if (extra > 0) {
-            // A long title wraps in its column; the limit keeps its own beside the first line.
+            // A long title wraps in its column; the limit keeps its own column beside it, over two lines in a
+            // smaller size where one does not hold it ("1000000 text messages").
             title->setNumberOfLines(0);
             title->setFont(title->font().withSize(kTitleSize));
-            shrinkFontToFit(*limit, kTitleSize, kTitleSize * 0.7);
+            limit->setFont(limit->font().withSize(kTitleSize));
+            const bool limitWraps = platform::singleLineWidth(limit->text(), limit->font()) > kLimitWidth;
+            limit->setNumberOfLines(limitWraps ? 2 : 1);
+            limit->setAdjustsFontSizeToFitWidth(limitWraps);
+            limit->setMinimumScaleFactor(0.7);
+            auto frame = limit->frame();
+            frame.size.height = limitWraps ? kTitleHeight + extra : kTitleHeight;
+            limit->setFrame(frame);
         } else {
             // Long units ("112 text messages") take the room the titles beside them leave.
             title->setNumberOfLines(1);
+            limit->setNumberOfLines(1);
+            limit->setAdjustsFontSizeToFitWidth(false);
             shareLine(*title, *limit, kTitleSize, kTitleSize);
         }
     }

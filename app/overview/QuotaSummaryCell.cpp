@@ -151,9 +151,10 @@ void QuotaSummaryCell::fillFieldsWithQuota(const SimpleQuota& quota) {
     if (remainingLabel) remainingLabel->setText(remainingText);
     if (totalLabel) totalLabel->setText(totalText);
     // A long unit ("112 text messages used this month") keeps its whole text in a smaller font.
-    if (usedLabel) shrinkFontToFit(*usedLabel, kUsedFontSize, kUsedFontSize * 0.7);
+    // Six-figure counts of a long unit ("999999 text messages used this month") need the lower floor.
+    if (usedLabel) shrinkFontToFit(*usedLabel, kUsedFontSize, kUsedFontSize * 0.6);
     for (auto& l : {remainingLabel, totalLabel})
-        if (l) shrinkFontToFit(*l, kLineFontSize, kLineFontSize * 0.7);
+        if (l) shrinkFontToFit(*l, kLineFontSize, kLineFontSize * 0.6);
     if (allowance != "UNLIMITED" && limit == 0 && totalLabel) totalLabel->setHidden(true);
 
     const auto date = expiry(quota);

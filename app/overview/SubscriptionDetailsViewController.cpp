@@ -23,6 +23,9 @@ void buildSubscriptionDetailsViewController(platform::InterfaceBuilder& file) {
     caption->setTextColor(SelfServiceColors::selfServiceGreyCellLabels());
     auto field = file.make<platform::TextField>(Rect::make(12, 36, 296, 36));
     field->setBorderStyle(platform::TextBorderStyle::RoundedRect);
+    // A long name shows whole in a smaller size until it is edited.
+    field->setAdjustsFontSizeToFitWidth(true);
+    field->setMinimumFontSize(10);
     field->setAccessibilityIdentifier("subsNameTextField");
     auto heading = file.make<platform::Label>(Rect::make(12, 84, 296, 20));
     heading->setFont(platform::Font::named("HelveticaNeue-Medium", 13));

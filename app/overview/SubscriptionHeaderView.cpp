@@ -15,8 +15,12 @@ void buildSubscriptionHeaderView(platform::InterfaceBuilder& file) {
     auto header = file.make<SubscriptionHeaderView>(Rect::make(0, 0, 320, 32));
     header->setBackgroundColor(SelfServiceColors::selfServiceGreyTableViewBackground());
     file.addView<platform::ImageView>(header, Rect::make(12, 8, 16, 16), header, "keyImageView");
-    auto label = file.addView<platform::Label>(header, Rect::make(36, 6, 272, 20), header, "accountLabel");
+    // A long owner's name takes a second line in a smaller size, within the header's height.
+    auto label = file.addView<platform::Label>(header, Rect::make(36, 2, 272, 28), header, "accountLabel");
     label->setFont(platform::Font::named("HelveticaNeue", 13));
+    label->setNumberOfLines(2);
+    label->setAdjustsFontSizeToFitWidth(true);
+    label->setMinimumScaleFactor(0.7);
     label->setTextColor(SelfServiceColors::selfServiceGreyCellLabels());
     label->setBackgroundColor(platform::Color::clear());
     label->setAccessibilityIdentifier("accountLabel");

@@ -8,6 +8,7 @@
 #include "data/Subscription.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/TextMeasure.h"
 #include "platform/ui/InterfaceFile.h"
 
 using platform::Rect;
@@ -27,9 +28,9 @@ void buildSubscriptionTableViewCell(platform::InterfaceBuilder& file) {
     auto cell = file.make<SubscriptionTableViewCell>();
     cell->setFrame(Rect::make(0, 0, 320, 100));
     auto avatar = file.make<RoundedImageVIew>(Rect::make(12, 20, 60, 60));
-    auto name = rowLabel(file, Rect::make(84, 14, 200, 24), "HelveticaNeue-Medium", 17,
-                         SelfServiceColors::selfServicePurpleColor());
-    auto package = rowLabel(file, Rect::make(84, 40, 200, 20), "HelveticaNeue", 14,
+    auto name = rowLabel(file, Rect::make(84, 14, 200, 24), "HelveticaNeue-Medium",
+                         SubscriptionTableViewCell::kNameSize, SelfServiceColors::selfServicePurpleColor());
+    auto package = rowLabel(file, Rect::make(84, 40, 200, 20), "HelveticaNeue", SubscriptionTableViewCell::kPackageSize,
                             SelfServiceColors::selfServiceGreyCellLabels());
     auto number = rowLabel(file, Rect::make(84, 62, 200, 20), "HelveticaNeue", 14,
                            SelfServiceColors::selfServiceGreyCellLabels());
@@ -96,6 +97,35 @@ void SubscriptionTableViewCell::layoutSubviews() {
         frame.size.width = std::max(0.0, right - frame.minX());
         label->setFrame(frame);
     }
+    placeLines();
+}
+
+void SubscriptionTableViewCell::placeLines() {
+    auto name = userNameLabel(), package = subscriptionLabel(), number = userAccountLabel();
+    if (!name || !package || !number) return;
+    // A name or package name too long for its line takes two lines in a smaller size (down to a floor), the
+    // number under them; otherwise each has its one line.
+    auto fits = [](const platform::Label& label, double size) {
+        return platform::singleLineWidth(label.text(), label.font().withSize(size)) <= label.frame().width();
+    };
+    const bool compact = !fits(*name, kNameSize) || !fits(*package, kPackageSize);
+    struct Line {
+        std::shared_ptr<platform::Label> label;
+        double y, height, floor;
+    };
+    const Line lines[] = {{name, compact ? 4.0 : 14.0, compact ? 36.0 : 24.0, 0.7},
+                          {package, compact ? 41.0 : 40.0, compact ? 30.0 : 20.0, 0.75},
+                          {number, compact ? 72.0 : 62.0, compact ? 18.0 : 20.0, 1}};
+    for (const Line& line : lines) {
+        auto frame = line.label->frame();
+        frame.origin.y = line.y;
+        frame.size.height = line.height;
+        line.label->setFrame(frame);
+        const bool wraps = compact && line.floor < 1;
+        line.label->setNumberOfLines(wraps ? 2 : 1);
+        line.label->setAdjustsFontSizeToFitWidth(wraps);
+        line.label->setMinimumScaleFactor(line.floor);
+    }
 }
 
 void SubscriptionTableViewCell::setSubscription(std::shared_ptr<Subscription> subscription) {
@@ -106,6 +136,7 @@ void SubscriptionTableViewCell::setSubscription(std::shared_ptr<Subscription> su
     if (auto label = subscriptionLabel())
         label->setText(SelfServiceFormatting::packageNameForSubscription(subscription_));
     if (auto label = userAccountLabel()) label->setText(number);
+    placeLines();
     const bool expired = subscription_->isSubscriptionExpired();
     if (auto label = loginExpiredLabel()) label->setHidden(!expired);
     if (auto icon = loginExpiredIcon()) icon->setHidden(!expired);
@@ -115,6 +146,7 @@ void SubscriptionTableViewCell::setSubscription(std::shared_ptr<Subscription> su
         auto row = weak.lock();
         if (!row || row->nameGeneration_ != generation) return;
         if (auto label = row->userNameLabel()) label->setText(name);
+        row->placeLines();
         row->setUserAccount(number);
     });
 }

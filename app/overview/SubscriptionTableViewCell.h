@@ -21,6 +21,8 @@ class SubscriptionTableViewCell : public platform::TableViewCell {
 public:
     static constexpr const char* kNibName = "SubscriptionTableViewCell";
     static constexpr const char* kReuseIdentifier = "subscriptionCell";
+    static constexpr double kNameSize = 17;
+    static constexpr double kPackageSize = 14;
 
     static std::shared_ptr<SubscriptionTableViewCell> cell();
     SubscriptionTableViewCell();
@@ -42,6 +44,7 @@ public:
     std::shared_ptr<platform::ImageView> loginExpiredIcon() const { return loginExpiredIcon_.lock(); }
 
 private:
+    void placeLines();
     std::shared_ptr<Subscription> subscription_;
     std::string userAccount_;
     int nameGeneration_ = 0;    // answers of older subscriptions are dropped

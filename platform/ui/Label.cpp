@@ -63,7 +63,7 @@ std::vector<TextPlacement> Label::textPlacements() const {
             lineBreakMode_ == LineBreakMode::CharWrap ? LineBreakMode::CharWrap : LineBreakMode::WordWrap;
         auto fits = [&](const Font& candidate) {
             TextLayout whole(text_, candidate, width, 0, wrap, alignment_);
-            return (numberOfLines_ == 0 || whole.lineCount() <= numberOfLines_) && whole.size().height <= height + 0.5;
+            return (numberOfLines_ == 0 || whole.lineCount() <= numberOfLines_) && whole.size().height <= height + 0.01;
         };
         if (!fits(font)) {
             double size = font.pointSize - 0.5;

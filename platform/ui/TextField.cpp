@@ -178,10 +178,17 @@ std::vector<TextPlacement> TextField::textPlacements() const {
     // Borders leave a small inset, as the platform's fields do.
     if (borderStyle() != TextBorderStyle::None)
         area = Rect::make(area.minX() + 7, area.minY(), area.width() - 14, area.height());
-    TextLayout layout(placed.text, font(), area.width(), 1, LineBreakMode::Clip, textAlignment());
+    Font shown = font();
+    if (showsText && adjustsFontSize_ && !isEditing() && area.width() > 0) {
+        const double natural = TextLayout(placed.text, shown).size().width;
+        if (natural > area.width())
+            shown = shown.withSize(
+                std::max(minimumFontSize_, std::floor(shown.pointSize * area.width() / natural * 2) / 2));
+    }
+    TextLayout layout(placed.text, shown, area.width(), 1, LineBreakMode::Clip, textAlignment());
     const double height = std::min(layout.size().height, area.height());
     placed.rect = Rect::make(area.minX(), area.minY() + (area.height() - height) / 2, area.width(), height);
-    placed.font = font();
+    placed.font = shown;
     // The placeholder's grey reads at about 4.5:1 on a white field.
     placed.color = showsText ? textColor() : Color::white(0.46);
     placed.alignment = textAlignment();

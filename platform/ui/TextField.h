@@ -68,6 +68,18 @@ public:
         font_ = std::move(font);
         setNeedsDisplay();
     }
+    // While the field is not being edited, a text wider than the field is drawn in a smaller size, down to
+    // `minimumFontSize` (as the platform's fields do); while editing it keeps its size and scrolls.
+    bool adjustsFontSizeToFitWidth() const { return adjustsFontSize_; }
+    void setAdjustsFontSizeToFitWidth(bool adjusts) {
+        adjustsFontSize_ = adjusts;
+        setNeedsDisplay();
+    }
+    double minimumFontSize() const { return minimumFontSize_; }
+    void setMinimumFontSize(double size) {
+        minimumFontSize_ = size;
+        setNeedsDisplay();
+    }
     Color textColor() const { return textColor_; }
     void setTextColor(Color color) {
         textColor_ = color;
@@ -154,6 +166,8 @@ private:
     std::string text_;
     std::string placeholder_;
     Font font_ = Font::systemFont(17);
+    bool adjustsFontSize_ = false;
+    double minimumFontSize_ = 0;
     Color textColor_ = Color::black();
     TextAlignment alignment_ = TextAlignment::Left;
     bool secure_ = false;

@@ -116,6 +116,9 @@ std::vector<Tour> tours() {
             all.push_back({brand, user});
     // The alert of a start on a damaged store, over the intro guide and (Dalmor) over the log-in screen.
     for (const char* brand : {"Varko", "Dalmor"}) all.push_back({brand, ScreenTour::kRefusedUser, true});
+    // The numbers that stress the layout (the longest names and plan names, six-figure amounts, every quota
+    // category), in a brand of euros and one of kroner.
+    for (const char* brand : {"Dalmor", "Varko_DK"}) all.push_back({brand, ScreenTour::kStressOwner});
     return all;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/ui/DrawnScreenCheck.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Renderer.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 #include "tests/platform/ui/UITestSupport.h"
 
@@ -57,6 +58,66 @@ TEST_F(LabelFitTest, ALabelOfMoreLinesShrinksUntilTheTextFitsItsLinesAndHeight) 
             if (finding.rule == DrawnScreenFinding::Rule::CutShort) cutShort = true;
         EXPECT_EQ(cutShort, c.cutShort);
     }
+}
+
+// The size a label shrinks to holds its lines within its height, to the last line: a size whose lines fill the
+// height but for a fraction of a point was taken, and the last line was then left out of the drawing.
+TEST_F(LabelFitTest, TheShrunkTextsLinesAllFitTheLabelsHeight) {
+    const char* texts[] = {"Data Only Tablet & Laptop Mobile Broadband 4G/5G",
+                           "Refill Talk, Text & Surf Europe Weekend Special Edition",
+                           "Business Unlimited Calls, Texts & 100 GB Data Europe 5G"};
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        auto controller = std::make_shared<ViewController>();
+        controller->view()->setBackgroundColor(Color::whiteColor());
+        auto label = Label::create(Rect::make(84, 100, 200, 30));
+        label->setFont(Font::named("HelveticaNeue", 14));
+        label->setTextColor(Color::black());
+        label->setNumberOfLines(2);
+        label->setAdjustsFontSizeToFitWidth(true);
+        label->setMinimumScaleFactor(0.75);
+        label->setText(text);
+        controller->view()->addSubview(label);
+        auto window = showInKeyWindow(controller);
+        runUntilIdle();
+        const auto placed = label->textPlacements();
+        ASSERT_EQ(placed.size(), 1u);
+        TextLayout whole(text, placed.front().font, 200, 0, LineBreakMode::WordWrap);
+        EXPECT_LE(whole.lineCount(), 2);
+        EXPECT_LE(whole.size().height, 30);
+        auto picture = Renderer::imageOfView(*window, 1);
+        for (const auto& finding : DrawnScreenCheck::check(*window, *picture))
+            EXPECT_NE(finding.rule, DrawnScreenFinding::Rule::CutShort) << finding.description();
+    }
+}
+
+// A field that fits its font to its width shows a long text whole in a smaller size, down to its least size, and
+// keeps its size for a short one (a field being edited keeps its own size and scrolls).
+TEST_F(LabelFitTest, AFieldFittingItsFontShowsALongTextWholeUntilItIsEdited) {
+    auto controller = std::make_shared<ViewController>();
+    auto field = TextField::create(Rect::make(12, 100, 296, 36));
+    field->setBorderStyle(TextBorderStyle::RoundedRect);
+    field->setText("Maximiliana Alexandra Vestergaard-Christiansen");
+    controller->view()->addSubview(field);
+    auto window = showInKeyWindow(controller);
+    runUntilIdle();
+    auto placed = field->textPlacements();
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_EQ(placed.front().font.pointSize, 17) << "not asked to fit";
+    field->setAdjustsFontSizeToFitWidth(true);
+    field->setMinimumFontSize(10);
+    placed = field->textPlacements();
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_LT(placed.front().font.pointSize, 17);
+    EXPECT_GE(placed.front().font.pointSize, 10);
+    EXPECT_LE(TextLayout(field->text(), placed.front().font).size().width, placed.front().rect.width());
+    auto picture = Renderer::imageOfView(*window, 1);
+    for (const auto& finding : DrawnScreenCheck::check(*window, *picture))
+        EXPECT_NE(finding.rule, DrawnScreenFinding::Rule::CutShort) << finding.description();
+    field->setMinimumFontSize(16);
+    EXPECT_EQ(field->textPlacements().front().font.pointSize, 16) << "the least size holds";
+    field->setText("Ada");
+    EXPECT_EQ(field->textPlacements().front().font.pointSize, 17) << "a short text keeps the size";
 }
 
 }  // namespace
