@@ -47,6 +47,36 @@ protected:
         std::filesystem::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary) << bytes;
     }
+
+    // A plain socket connected to the server (-1 when it cannot connect).
+    int connectToServer() {
+        int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (socket < 0) return -1;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(server().port()));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            ::close(socket);
+            return -1;
+        }
+        return socket;
+    }
+
+    // Sends "GET /again" on the connection and reads the whole reply: its header and its two-byte body "ok".
+    static bool askAgain(int socket) {
+        const std::string request = "GET /again HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        if (::send(socket, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
+            return false;
+        std::string reply;
+        char buffer[1024];
+        while (reply.find("\r\n\r\nok") == std::string::npos) {
+            ssize_t got = ::recv(socket, buffer, sizeof buffer, 0);
+            if (got <= 0) return false;
+            reply.append(buffer, static_cast<size_t>(got));
+        }
+        return true;
+    }
 };
 
 TEST_F(SandboxServerTest, OnceRepliesComeFirstInOrderThenTheStandingReply) {
@@ -221,29 +251,11 @@ TEST_F(SandboxServerTest, TheDelayCountsFromTheRequestsArrival) {
 // requests do not pay for a new connection.
 TEST_F(SandboxServerTest, OneConnectionServesManyRequests) {
     server().script("GET", "/again", SandboxReply::text("ok"));
-    int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int socket = connectToServer();
     ASSERT_GE(socket, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(server().port()));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     constexpr int kRequests = 12;
     int answered = 0;
-    for (int i = 0; i < kRequests; ++i) {
-        const std::string request = "GET /again HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-        if (::send(socket, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) break;
-        std::string reply;
-        char buffer[1024];
-        // The whole reply: its header and its two-byte body.
-        while (reply.find("\r\n\r\nok") == std::string::npos) {
-            ssize_t got = ::recv(socket, buffer, sizeof buffer, 0);
-            if (got <= 0) break;
-            reply.append(buffer, static_cast<size_t>(got));
-        }
-        if (reply.find("\r\n\r\nok") == std::string::npos) break;
-        ++answered;
-    }
+    while (answered < kRequests && askAgain(socket)) ++answered;
     ::close(socket);
     EXPECT_EQ(answered, kRequests);
 }
@@ -255,29 +267,11 @@ TEST_F(SandboxServerTest, AnIdleConnectionIsKeptItsKeepAliveTimeAndStopClosesItA
     server().setKeepAliveTime(120);
     ASSERT_TRUE(server().start());
     server().script("GET", "/again", SandboxReply::text("ok"));
-    int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int socket = connectToServer();
     ASSERT_GE(socket, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(server().port()));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    auto answered = [socket] {
-        const std::string request = "GET /again HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-        if (::send(socket, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
-            return false;
-        std::string reply;
-        char buffer[1024];
-        while (reply.find("\r\n\r\nok") == std::string::npos) {
-            ssize_t got = ::recv(socket, buffer, sizeof buffer, 0);
-            if (got <= 0) return false;
-            reply.append(buffer, static_cast<size_t>(got));
-        }
-        return true;
-    };
-    EXPECT_TRUE(answered());
+    EXPECT_TRUE(askAgain(socket));
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    EXPECT_TRUE(answered());
+    EXPECT_TRUE(askAgain(socket));
 
     auto begin = std::chrono::steady_clock::now();
     server().stop();
