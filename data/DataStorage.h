@@ -279,6 +279,8 @@ public:
     void alertViewClickedButtonAtIndex(int buttonIndex);
     // The stored value of a configuration key; none when absent or before any configuration was stored.
     std::optional<platform::Value> configurationForKey(const std::string& key) const;
+    // The same read in place, without a copy: valid until the settings next change.
+    const platform::Value* configurationValueForKey(const std::string& key) const;
     // A boolean setting; false when absent.
     bool configurationBoolForKey(const std::string& key) const;
     // Sets (none: removes) one entry in memory; nothing happens while no dictionary exists. Does not save.
@@ -311,6 +313,8 @@ public:
 
     // ---- Quota merging and quota-to-service connection (DataStorageQuotas.cpp)
     void connectQuotasWithServicesWithMSISDN(const std::string& msisdn);
+    // The same for the number's subscription at hand.
+    void connectQuotasWithServices(Subscription& subscription);
     std::vector<std::shared_ptr<Quota>> quotasForCategory(const std::string& category);
     void clearQuotasConnections();
 
@@ -364,7 +368,7 @@ private:
     void applyLoginReply(const platform::Value& reply, const std::string& userName, const std::string& password,
                          bool passwordSaved, bool inBackground);
     void applyAllSubscriptions(const platform::Value& reply, const std::shared_ptr<User>& user, bool inBackground);
-    void applySubscription(const platform::Value& reply, const std::string& msisdn, const std::shared_ptr<User>& user,
+    void applySubscription(platform::Value&& reply, const std::string& msisdn, const std::shared_ptr<User>& user,
                            bool inBackground, bool noCache, const std::shared_ptr<platform::HttpFollowUp>& usage);
     // A load step that finds no session or no network ends its number's chain.
     void skipStep(bool inBackground);

@@ -200,17 +200,24 @@ std::string DataStorage::logOnRefusalText() const {
 // MARK: - Configuration access
 
 std::optional<Value> DataStorage::configurationForKey(const std::string& key) const {
-    auto shared = sharedInstance();  // always the facade's own store
-    auto data = shared->cachedData();
-    auto configuration = data ? data->configuration() : nullptr;
-    if (!configuration) return std::nullopt;
-    const Value* value = platform::values::find(configuration->configurations(), key);
-    if (!value || value->is_null()) return std::nullopt;
+    const Value* value = configurationValueForKey(key);
+    if (!value) return std::nullopt;
     return *value;
 }
 
+const Value* DataStorage::configurationValueForKey(const std::string& key) const {
+    auto shared = sharedInstance();  // always the facade's own store
+    auto data = shared->cachedData();
+    auto configuration = data ? data->configuration() : nullptr;
+    if (!configuration) return nullptr;
+    // The record stays held by the root record (and its context) after this answer.
+    const Value* value = platform::values::find(configuration->configurations(), key);
+    if (!value || value->is_null()) return nullptr;
+    return value;
+}
+
 bool DataStorage::configurationBoolForKey(const std::string& key) const {
-    auto value = configurationForKey(key);
+    const Value* value = configurationValueForKey(key);
     if (!value) return false;
     if (value->is_boolean()) return value->get<bool>();
     if (value->is_number()) return value->get<double>() != 0;

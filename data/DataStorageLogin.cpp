@@ -74,10 +74,11 @@ RequestFactory::FollowUp nextStep(bool savesFailing, platform::HttpRequest reque
     });
 }
 
-// The request after a number's usage: a refresh goes on with the products, a load with the invoices.
-RequestFactory::FollowUp nextAfterUsage(bool savesFailing, const std::string& msisdn, bool noCache) {
+// The request after a number's usage under its `token`: a refresh goes on with the products, a load with the
+// invoices.
+RequestFactory::FollowUp nextAfterUsage(bool savesFailing, const std::string& msisdn, bool noCache,
+                                        const std::string& token) {
     auto factory = RequestFactory::shared();
-    const auto token = RequestFactory::tokenForMSISDN(msisdn);
     return nextStep(savesFailing, noCache ? factory->productsRequestWithMSISDN(msisdn, token)
                                           : factory->invoicesRequestWithMSISDN(msisdn, token));
 }
@@ -505,14 +506,14 @@ void DataStorage::loadSubscriptionWithMSISDN(const std::string& msisdn, const st
                          true);
     RequestFactory::shared()->getSubscriptionWithMSISDN(
         msisdn, token,
-        [weak, msisdn, weakUser, hadUser, stored, wasStored, inBackground, noCache, usage](const Value& reply) {
+        [weak, msisdn, weakUser, hadUser, stored, wasStored, inBackground, noCache, usage](Value&& reply) {
             auto self = weak.lock();
             if (!self) return;
             if (gone(weakUser, hadUser) || gone(stored, wasStored)) return dropped("subscription");
             // A subscription without a single field would blank the stored one.
             if (!reply.is_object() || reply.empty())
                 return self->didFailWithError(unreadableReplyText(), msisdn, inBackground, kSubscriptionRequest);
-            self->applySubscription(reply, msisdn, weakUser.lock(), inBackground, noCache, usage);
+            self->applySubscription(std::move(reply), msisdn, weakUser.lock(), inBackground, noCache, usage);
         },
         [weak, msisdn, weakUser, hadUser, stored, wasStored, inBackground,
          ticketsAtSend = ticketsReceived_](long status, const platform::HttpError&) {
@@ -525,9 +526,13 @@ void DataStorage::loadSubscriptionWithMSISDN(const std::string& msisdn, const st
         usage);
 }
 
-void DataStorage::applySubscription(const Value& reply, const std::string& msisdn, const std::shared_ptr<User>& user,
+void DataStorage::applySubscription(Value&& received, const std::string& msisdn, const std::shared_ptr<User>& user,
                                     bool inBackground, bool noCache, const RequestFactory::FollowUp& usage) {
-    platform::NotificationCenter::defaultCenter().post(kSubscriptionReceivedNotification, nullptr, reply);
+    // The reply travels in the notification itself (observers read it during the post) and is mapped from there:
+    // a reply per number is not copied for them.
+    const platform::Notification notification{kSubscriptionReceivedNotification, nullptr, std::move(received)};
+    platform::NotificationCenter::defaultCenter().post(notification);
+    const Value& reply = notification.userInfo;
 
     auto subscription = aggregator()->subscriptionWithMSISDN(msisdn);
     if (!subscription) {
@@ -572,7 +577,9 @@ void DataStorage::loadUsageInfoWithMSISDN(const std::string& msisdn, bool inBack
     session_.balanceLoaded.erase(msisdn);
     showWaitViewWithText(localized("LOAD_WAIT"), inBackground);
     std::weak_ptr<DataStorage> weak = weakSelf<DataStorage>();
-    auto next = nextAfterUsage(lastGroupFailed_, msisdn, noCache);
+    // The number's ticket, read once for this step and the one after it.
+    const auto token = RequestFactory::tokenForMSISDN(msisdn);
+    auto next = nextAfterUsage(lastGroupFailed_, msisdn, noCache, token);
     RequestFactory::shared()->getUsageinfoWithMSISDN(
         msisdn, noCache,
         [weak, msisdn, inBackground, noCache, next](Value&& reply) {
@@ -601,7 +608,7 @@ void DataStorage::loadUsageInfoWithMSISDN(const std::string& msisdn, bool inBack
                 self->didFailWithError(chainStepFailureText(status), msisdn, inBackground, kUsageRequest,
                                        ticketsAtSend);
         },
-        next, sentAhead);
+        next, sentAhead, &token);
 }
 
 std::shared_ptr<Subscription> DataStorage::subscriptionToApplyTo(const std::string& msisdn, const char* step) {
@@ -625,7 +632,7 @@ bool DataStorage::applyUsage(const Value& reply, const std::string& msisdn, bool
         balance->mapBalanceWithData(*record);
     }
     if (reply.is_object() && !reply.empty()) session_.balanceLoaded.insert(msisdn);
-    if (subscription->productsLoaded().value_or(false)) connectQuotasWithServicesWithMSISDN(msisdn);
+    if (subscription->productsLoaded().value_or(false)) connectQuotasWithServices(*subscription);
     return saveChainStep(inBackground, false, msisdn);
 }
 
@@ -634,9 +641,8 @@ void DataStorage::loadInvoicesForMSISDN(const std::string& msisdn, bool inBackgr
     if (!canLoad()) return skipStep(inBackground);
     showWaitViewWithText(localized("LOAD_WAIT"), inBackground);
     std::weak_ptr<DataStorage> weak = weakSelf<DataStorage>();
-    auto next =
-        nextStep(lastGroupFailed_,
-                 RequestFactory::shared()->productsRequestWithMSISDN(msisdn, RequestFactory::tokenForMSISDN(msisdn)));
+    const auto token = RequestFactory::tokenForMSISDN(msisdn);
+    auto next = nextStep(lastGroupFailed_, RequestFactory::shared()->productsRequestWithMSISDN(msisdn, token));
     RequestFactory::shared()->getInvoicesWithMSISDN(
         msisdn,
         [weak, msisdn, inBackground, next](Value&& reply) {
@@ -659,7 +665,7 @@ void DataStorage::loadInvoicesForMSISDN(const std::string& msisdn, bool inBackgr
                 self->didFailWithError(chainStepFailureText(status), msisdn, inBackground, kInvoicesRequest,
                                        ticketsAtSend);
         },
-        next, sentAhead);
+        next, sentAhead, &token);
 }
 
 bool DataStorage::applyInvoices(const Value& reply, const std::string& msisdn, bool inBackground) {
@@ -711,15 +717,24 @@ void DataStorage::loadAllProductsWithMSISDN(const std::string& msisdn, bool inBa
                 context->deleteObject(product);
             }
             std::int64_t position = 0;
+            // The number's products were all taken away above: a product found by its id is one this reply named
+            // before, which the later record maps again.
+            std::vector<std::pair<std::string, std::shared_ptr<Product>>> mapped;
             for (const Value* record : SafeValues::listOrOne(SafeValues::safeValueForKey(reply, "Product"))) {
                 auto id = SafeValues::plainTextForKey(*record, "@id");
-                auto product = id ? aggregator()->productWithID(*id, msisdn) : nullptr;
-                if (!product) product = context->insertNewObject<Product>(Product::kEntityName);
+                std::shared_ptr<Product> product;
+                if (id)
+                    for (auto& [named, earlier] : mapped)
+                        if (named == *id) product = earlier;
+                if (!product) {
+                    product = context->insertNewObject<Product>(Product::kEntityName);
+                    if (id) mapped.emplace_back(*id, product);
+                }
                 product->mapProductFormAPIWithData(*record);
                 product->setSortIndex(4 * (++position));
                 subscription->addProductsObject(product);
             }
-            if (self->balanceLoaded(msisdn)) self->connectQuotasWithServicesWithMSISDN(msisdn);
+            if (self->balanceLoaded(msisdn)) self->connectQuotasWithServices(*subscription);
             if (!self->saveChainStep(inBackground, false, msisdn)) return;
             // The screens showing the number hear of it once this step is in the file (never when its commit
             // fails), on the loop's turn after, when the chain has ended.

@@ -38,14 +38,17 @@ void DataStorage::clearQuotasConnections() {
 }
 
 void DataStorage::connectQuotasWithServicesWithMSISDN(const std::string& msisdn) {
+    if (auto subscription = EntitiesAggregator::shared()->subscriptionWithMSISDN(msisdn))
+        connectQuotasWithServices(*subscription);
+}
+
+void DataStorage::connectQuotasWithServices(Subscription& subscription) {
     // The number's own products and quotas are reached through its records: a fetch would walk the products and
     // quotas of every number, once for each of this number's products.
-    auto subscription = EntitiesAggregator::shared()->subscriptionWithMSISDN(msisdn);
-    if (!subscription) return;
     std::vector<std::shared_ptr<Product>> products;
-    for (auto& product : subscription->products())
+    for (auto& product : subscription.products())
         if (!product->isDeleted() && product->active() == "true") products.push_back(product);
-    auto balance = subscription->balance();
+    auto balance = subscription.balance();
     const auto balanceQuotas = balance ? balance->Quotas() : std::vector<std::shared_ptr<Quota>>();
 
     auto quotasOf = [&](const std::string& category) {
@@ -54,7 +57,8 @@ void DataStorage::connectQuotasWithServicesWithMSISDN(const std::string& msisdn)
             if (!quota->isDeleted() && quota->Category() == category) quotas.push_back(quota);
         return quotas;
     };
-    auto unlimited = configurationForKey(configkeys::kUnlimitedQuotas).value_or(Value::object());
+    // Read in place: the settings do not change while the links are made.
+    const Value* unlimited = configurationValueForKey(configkeys::kUnlimitedQuotas);
     Value staticQuotas = Value::array();
     for (auto& product : products) {
         auto category = product->category().value_or("");
@@ -64,7 +68,7 @@ void DataStorage::connectQuotasWithServicesWithMSISDN(const std::string& msisdn)
         }
         auto id = product->ID();
         for (const char* name : kCategories) {
-            const Value* listed = platform::values::array(unlimited, name);
+            const Value* listed = unlimited ? platform::values::array(*unlimited, name) : nullptr;
             if (!id || !listed || std::find(listed->begin(), listed->end(), Value(*id)) == listed->end()) continue;
             auto quotas = quotasOf(name);
             for (auto& quota : quotas) quota->setAllowanceType(std::string(kUnlimited));
@@ -73,7 +77,7 @@ void DataStorage::connectQuotasWithServicesWithMSISDN(const std::string& msisdn)
                 staticQuotas.push_back(name);
         }
     }
-    subscription->setStaticQuotas(std::move(staticQuotas));
+    subscription.setStaticQuotas(std::move(staticQuotas));
     scheduleSave();
 }
 

@@ -78,19 +78,25 @@ std::vector<const Value*> pointsInGraphPeriod(std::vector<const Value*> points) 
     return points;
 }
 
-// The next invoice date's own shape in the current locale and time zone, made once for this thread (a log-in maps a
-// usage reply for every number) and made again when either changes.
-const platform::DateFormatter& nextInvoiceDateFormatter() {
+// A next invoice date read in its own shape in the current locale and time zone, with a formatter made once for this
+// thread (a log-in maps a usage reply for every number) and made again when either changes. The last text read is
+// remembered with its date until then: the numbers of an account mostly share their invoice date.
+std::optional<double> nextInvoiceDateIn(const std::string& text) {
     thread_local std::unique_ptr<platform::DateFormatter> formatter;
     thread_local std::string madeFor;
+    thread_local std::optional<std::pair<std::string, std::optional<double>>> last;
     const std::string current =
         platform::Locale::current().identifier() + '\x1f' + platform::TimeZone::current().name();
     if (!formatter || madeFor != current) {
         formatter = std::make_unique<platform::DateFormatter>();
         formatter->setDateFormat("yyyy-MM-dd+HH:mm");
         madeFor = current;
+        last.reset();
     }
-    return *formatter;
+    if (last && last->first == text) return last->second;
+    auto date = formatter->dateFromString(text);
+    if (text.size() <= 40) last.emplace(text, date);  // no date is longer
+    return date;
 }
 
 }  // namespace
@@ -116,20 +122,22 @@ void Subscription::mapSubscriptionWithData(const Value& data) {
     setPayment(safe(data, "Payment"));
     setSimCardPuk(safe(nested(data, "SimCard"), "Puk"));
 
-    auto block = [&](const char* key, std::initializer_list<const char*> fields) {
-        auto info = insertInto<Info>(*this);
+    // Each block takes the reply's fields (an absent one clears the stored field). A block already stored is
+    // written over, so that a refresh that brings the same person changes nothing; nothing else holds it.
+    auto block = [&](std::shared_ptr<Info> info, const char* key, std::initializer_list<const char*> fields) {
+        if (!info || info->isDeleted()) info = insertInto<Info>(*this);
         const Value& source = nested(data, key);
-        for (const char* field : fields)
-            info->setValue(field, safe(source, field) ? Value(*safe(source, field)) : Value());
+        for (const char* field : fields) {
+            auto text = safe(source, field);
+            info->setValue(field, text ? Value(std::move(*text)) : Value());
+        }
         return info;
     };
-    // The new blocks replace the earlier ones, which go: nothing else holds them.
-    const std::shared_ptr<Info> earlier[] = {User(), LegalResponsible(), InvoiceReceviver()};
-    setUser(block("User", {"Name", "ExtName", "Reference", "AddressLine1", "PostCode", "City", "Email"}));
-    setLegalResponsible(block("LegalResponsible", {"Name", "ExtName", "AddressLine1", "PostCode", "City", "Phone"}));
-    setInvoiceReceviver(block("InvoiceReceviver", {"Name", "AddressLine1", "PostCode", "City", "Phone"}));
-    for (auto& info : earlier)
-        if (info) managedObjectContext()->deleteObject(info);
+    setUser(block(User(), "User", {"Name", "ExtName", "Reference", "AddressLine1", "PostCode", "City", "Email"}));
+    setLegalResponsible(block(LegalResponsible(), "LegalResponsible",
+                              {"Name", "ExtName", "AddressLine1", "PostCode", "City", "Phone"}));
+    setInvoiceReceviver(
+        block(InvoiceReceviver(), "InvoiceReceviver", {"Name", "AddressLine1", "PostCode", "City", "Phone"}));
 
     if (!orderNumber()) setOrderNumber(nextOrderNumber(*managedObjectContext()));
 }
@@ -167,10 +175,9 @@ void Balance::mapBalanceWithData(const Value& data) {
     if (auto next = plain(data, "NextInvoiceDate")) {
         // The earliest readable date of the records wins. A text that does not read as a date is ignored: it
         // neither replaces a stored date nor stands in the way of a readable one.
-        const platform::DateFormatter& formatter = nextInvoiceDateFormatter();
         auto read = [&](const std::optional<std::string>& text) -> std::optional<double> {
             if (!text) return std::nullopt;
-            if (auto date = formatter.dateFromString(*text)) return date;
+            if (auto date = nextInvoiceDateIn(*text)) return date;
             return SelfServiceFormatting::dateFromSelfServiceString(std::string_view(*text));
         };
         if (auto offered = read(next)) {

@@ -87,10 +87,10 @@ void RequestFactory::getSubscriptionWithMSISDN(const std::string& msisdn, const 
 }
 
 void RequestFactory::getUsageinfoWithMSISDN(const std::string& msisdn, bool noCache, Success success, Failure error,
-                                            const FollowUp& next, const FollowUp& sentAhead) {
+                                            const FollowUp& next, const FollowUp& sentAhead, const std::string* token) {
     msisdn_ = msisdn;
-    startOperationWithRequest(usageinfoRequestWithMSISDN(msisdn, noCache, tokenForMSISDN(msisdn)), std::move(success),
-                              std::move(error), next, sentAhead);
+    startOperationWithRequest(usageinfoRequestWithMSISDN(msisdn, noCache, token ? *token : tokenForMSISDN(msisdn)),
+                              std::move(success), std::move(error), next, sentAhead);
 }
 
 HttpRequest RequestFactory::usageinfoRequestWithMSISDN(const std::string& msisdn, bool noCache,
@@ -120,10 +120,10 @@ void RequestFactory::getUsageinfoWithAccountID(const std::string& accountID, con
 }
 
 void RequestFactory::getInvoicesWithMSISDN(const std::string& msisdn, Success success, Failure error,
-                                           const FollowUp& next, const FollowUp& sentAhead) {
+                                           const FollowUp& next, const FollowUp& sentAhead, const std::string* token) {
     msisdn_ = msisdn;
-    startOperationWithRequest(invoicesRequestWithMSISDN(msisdn, tokenForMSISDN(msisdn)), std::move(success),
-                              std::move(error), next, sentAhead);
+    startOperationWithRequest(invoicesRequestWithMSISDN(msisdn, token ? *token : tokenForMSISDN(msisdn)),
+                              std::move(success), std::move(error), next, sentAhead);
 }
 
 void RequestFactory::getInvoicesWithAccountID(const std::string& accountID, const std::string& token, Success success,
@@ -134,10 +134,10 @@ void RequestFactory::getInvoicesWithAccountID(const std::string& accountID, cons
 }
 
 void RequestFactory::getProductsWithMSISDN(const std::string& msisdn, Success success, Failure error,
-                                           const FollowUp& sentAhead) {
+                                           const FollowUp& sentAhead, const std::string* token) {
     msisdn_ = msisdn;
-    startOperationWithRequest(productsRequestWithMSISDN(msisdn, tokenForMSISDN(msisdn)), std::move(success),
-                              std::move(error), nullptr, sentAhead);
+    startOperationWithRequest(productsRequestWithMSISDN(msisdn, token ? *token : tokenForMSISDN(msisdn)),
+                              std::move(success), std::move(error), nullptr, sentAhead);
 }
 
 void RequestFactory::updateProductsWithID(const std::string& productID, bool active, const std::string& msisdn,

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/foundation/Calendar.h"
@@ -33,15 +35,42 @@ constexpr BackEndShape kBackEndShapes[] = {{"yyyy-MM-dd+HH:mm", '+', 'T'},
 constexpr std::size_t kBackEndShapeCount = sizeof kBackEndShapes / sizeof kBackEndShapes[0];
 
 // This thread's formatters, made once for each pattern and remade when the time zone or the locale they were made
-// for is no longer current (tests and the device may change them).
+// for is no longer current (tests and the device may change them). The texts read last are remembered with their
+// dates until then: the replies of an account's numbers carry the same few dates over and over, and each read
+// costs a parse.
 struct BackEndFormatters {
     std::string zone;
     std::vector<std::unique_ptr<DateFormatter>> formatters;
+    struct Read {
+        std::string text;
+        std::optional<double> date;
+    };
+    static constexpr std::size_t kRemembered = 8;
+    static constexpr std::size_t kLongestRemembered = 40;
+    std::vector<Read> remembered;
+    std::size_t nextPlace = 0;
+
+    const Read* recall(std::string_view text) const {
+        for (const Read& read : remembered)
+            if (read.text == text) return &read;
+        return nullptr;
+    }
+    void remember(std::string_view text, std::optional<double> date) {
+        if (text.size() > kLongestRemembered) return;  // no date is that long
+        if (remembered.size() < kRemembered) {
+            remembered.push_back(Read{std::string(text), date});
+            return;
+        }
+        remembered[nextPlace] = Read{std::string(text), date};
+        nextPlace = (nextPlace + 1) % kRemembered;
+    }
 
     const std::vector<std::unique_ptr<DateFormatter>>& current() {
         const TimeZone zoneNow = TimeZone::current();
         if (formatters.empty() || zone != zoneNow.name()) {
             formatters.clear();
+            remembered.clear();
+            nextPlace = 0;
             for (const BackEndShape& shape : kBackEndShapes) {
                 auto formatter = std::make_unique<DateFormatter>();
                 formatter->setLocale(Locale::posix());
@@ -91,13 +120,16 @@ std::optional<double> SelfServiceFormatting::dateFromSelfServiceString(std::stri
     if (text.empty()) return std::nullopt;
     thread_local BackEndFormatters backEnd;
     const auto& formatters = backEnd.current();
-    for (std::size_t i = 0; i < kBackEndShapeCount; ++i) {
+    if (const auto* known = backEnd.recall(text)) return known->date;
+    std::optional<double> date;
+    for (std::size_t i = 0; i < kBackEndShapeCount && !date; ++i) {
         const BackEndShape& shape = kBackEndShapes[i];
         if (shape.needs && text.find(shape.needs) == std::string_view::npos) continue;
         if (shape.refuses && text.find(shape.refuses) != std::string_view::npos) continue;
-        if (auto date = formatters[i]->dateFromString(text)) return date;
+        date = formatters[i]->dateFromString(text);
     }
-    return std::nullopt;
+    backEnd.remember(text, date);
+    return date;
 }
 
 std::optional<double> SelfServiceFormatting::dateFromSelfServiceString(const std::optional<std::string>& text) {

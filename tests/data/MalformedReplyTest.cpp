@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "data/Balance.h"
+#include "data/Product.h"
 #include "data/RequestFactory.h"
 #include "data/SSErrorClassifier.h"
 #include "data/Subscription.h"
@@ -143,6 +144,35 @@ TEST_F(MalformedReplyTest, AnEmptyOrMalformedStepFailsItAndKeepsWhatTheNumberHad
         auto kept = query()->subscriptionWithMSISDN(kOwner);
         EXPECT_EQ(kept->balance()->Quotas().size(), quotas) << path;
         EXPECT_EQ(kept->products().size(), products) << path;
+    }
+}
+
+// A products reply that names a product twice keeps one record of it, with the later record's fields at the later
+// place; the refresh after it keeps the same records.
+TEST_F(MalformedReplyTest, AProductNamedTwiceInOneReplyIsOneRecordWithTheLaterFields) {
+    logInOwner();
+    const Value products = Value::array({Value{{"@id", "P-1"}, {"Name", "First"}, {"Active", "true"}},
+                                         Value{{"@id", "P-2"}, {"Name", "Other"}, {"Active", "false"}},
+                                         Value{{"@id", "P-1"}, {"Name", "Again"}, {"Active", "false"}},
+                                         Value{{"Name", "No id"}}, Value{{"Name", "No id either"}}});
+    server.script("GET", "/b2css/dk/products/cms", SandboxReply::json(Value{{"Product", products}}));
+    auto stored = [&] {
+        std::vector<std::string> rows;
+        for (auto& product : query()->subscriptionWithMSISDN(kOwner)->products())
+            rows.push_back(product->ID().value_or("-") + "|" + product->name().value_or("") + "|" +
+                           product->active().value_or("") + "|" + std::to_string(product->sortIndex().value_or(0)));
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    const std::vector<std::string> expected{"-|No id either||20", "-|No id||16", "P-1|Again|false|12",
+                                            "P-2|Other|false|8"};
+    for (int load = 1; load <= 2; ++load) {
+        const int updated = subscriptionsUpdated;
+        storage()->loadAllProductsWithMSISDN(kOwner, true);
+        ASSERT_TRUE(settle([&] { return subscriptionsUpdated == updated + 1; })) << load;
+        EXPECT_EQ(errorsReceived().size(), 0u) << load;
+        EXPECT_EQ(stored(), expected) << load;
+        EXPECT_EQ(query()->productWithID("P-1", kOwner)->name(), std::optional<std::string>("Again")) << load;
     }
 }
 

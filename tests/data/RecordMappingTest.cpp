@@ -15,6 +15,7 @@
 #include "data/Subscription.h"
 #include "data/User.h"
 #include "platform/foundation/Calendar.h"
+#include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "tests/support/PlatformTest.h"
 
@@ -64,10 +65,18 @@ TEST_F(RecordMappingTest, Subscription) {
     ASSERT_TRUE(subscription->InvoiceReceviver());
     EXPECT_EQ(subscription->InvoiceReceviver()->Name(), std::nullopt);
     EXPECT_EQ(subscription->orderNumber(), 1);
-    auto firstUser = subscription->User();
+    const auto infoRecords = [&] {
+        return subscription->managedObjectContext()->countForFetchRequest(platform::FetchRequest(Info::kEntityName));
+    };
+    ASSERT_EQ(infoRecords(), 3u);
     subscription->mapSubscriptionWithData(Value::object());
     EXPECT_EQ(subscription->orderNumber(), 1);
-    EXPECT_NE(subscription->User(), firstUser);
+    // The blocks take the new reply's fields, none here; no block is left over.
+    ASSERT_TRUE(subscription->User() && subscription->LegalResponsible());
+    EXPECT_EQ(subscription->User()->Name(), std::nullopt);
+    EXPECT_EQ(subscription->User()->Email(), std::nullopt);
+    EXPECT_EQ(subscription->LegalResponsible()->Phone(), std::nullopt);
+    EXPECT_EQ(infoRecords(), 3u);
     EXPECT_EQ(subscription->CommitmentStart(), "2015-01-01");  // no "Commitment": left as it was
 
     auto user = insert<User>();

@@ -46,11 +46,26 @@ TEST_F(SelfServiceDateTest, BackEndDatesReadInTheirThreeShapes) {
         {"2015-13-01", std::nullopt},
         {"yesterday", std::nullopt},
     };
-    for (const auto& c : cases) {
-        auto date = SelfServiceFormatting::dateFromSelfServiceString(std::string_view(c.text));
-        EXPECT_EQ(date, c.expected) << c.text;
+    // Twice over, and more texts than are remembered: a text read again answers as it did the first time.
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& c : cases) {
+            auto date = SelfServiceFormatting::dateFromSelfServiceString(std::string_view(c.text));
+            EXPECT_EQ(date, c.expected) << c.text << " round " << round;
+        }
     }
     EXPECT_EQ(SelfServiceFormatting::dateFromSelfServiceString(std::optional<std::string>()), std::nullopt);
+}
+
+TEST_F(SelfServiceDateTest, ADateReadAgainFollowsTheTimeZone) {
+    const std::string_view text("2015-03-01+06:00");
+    const double inCopenhagen = local(2015, 3, 1, 6);
+    EXPECT_EQ(SelfServiceFormatting::dateFromSelfServiceString(text), inCopenhagen);
+    TimeZone::setCurrent(TimeZone("America/New_York"));
+    const double inNewYork = local(2015, 3, 1, 6);
+    ASSERT_NE(inNewYork, inCopenhagen);
+    EXPECT_EQ(SelfServiceFormatting::dateFromSelfServiceString(text), inNewYork);
+    TimeZone::setCurrent(TimeZone("Europe/Copenhagen"));
+    EXPECT_EQ(SelfServiceFormatting::dateFromSelfServiceString(text), inCopenhagen);
 }
 
 TEST_F(SelfServiceDateTest, BackEndDatesDoNotDependOnTheDeviceLocale) {
