@@ -18,6 +18,7 @@ struct StoreError;
 class AlertViewDelegate;
 class HttpFollowUp;
 class ImageView;
+class ManagedObject;
 class ManagedObjectContext;
 class ManagedObjectModel;
 class PersistentStoreCoordinator;
@@ -279,8 +280,10 @@ public:
     void alertViewClickedButtonAtIndex(int buttonIndex);
     // The stored value of a configuration key; none when absent or before any configuration was stored.
     std::optional<platform::Value> configurationForKey(const std::string& key) const;
-    // The same read in place, without a copy: valid until the settings next change.
-    const platform::Value* configurationValueForKey(const std::string& key) const;
+    // The same read in place, without a copy: `holder` keeps the record that holds it, and the answer is valid while
+    // the holder is kept and the settings do not change.
+    const platform::Value* configurationValueForKey(const std::string& key,
+                                                    std::shared_ptr<platform::ManagedObject>& holder) const;
     // A boolean setting; false when absent.
     bool configurationBoolForKey(const std::string& key) const;
     // Sets (none: removes) one entry in memory; nothing happens while no dictionary exists. Does not save.

@@ -200,24 +200,27 @@ std::string DataStorage::logOnRefusalText() const {
 // MARK: - Configuration access
 
 std::optional<Value> DataStorage::configurationForKey(const std::string& key) const {
-    const Value* value = configurationValueForKey(key);
+    std::shared_ptr<platform::ManagedObject> holder;
+    const Value* value = configurationValueForKey(key, holder);
     if (!value) return std::nullopt;
     return *value;
 }
 
-const Value* DataStorage::configurationValueForKey(const std::string& key) const {
+const Value* DataStorage::configurationValueForKey(const std::string& key,
+                                                   std::shared_ptr<platform::ManagedObject>& holder) const {
     auto shared = sharedInstance();  // always the facade's own store
     auto data = shared->cachedData();
     auto configuration = data ? data->configuration() : nullptr;
     if (!configuration) return nullptr;
-    // The record stays held by the root record (and its context) after this answer.
     const Value* value = platform::values::find(configuration->configurations(), key);
     if (!value || value->is_null()) return nullptr;
+    holder = std::move(configuration);
     return value;
 }
 
 bool DataStorage::configurationBoolForKey(const std::string& key) const {
-    const Value* value = configurationValueForKey(key);
+    std::shared_ptr<platform::ManagedObject> holder;
+    const Value* value = configurationValueForKey(key, holder);
     if (!value) return false;
     if (value->is_boolean()) return value->get<bool>();
     if (value->is_number()) return value->get<double>() != 0;

@@ -58,7 +58,8 @@ void DataStorage::connectQuotasWithServices(Subscription& subscription) {
         return quotas;
     };
     // Read in place: the settings do not change while the links are made.
-    const Value* unlimited = configurationValueForKey(configkeys::kUnlimitedQuotas);
+    std::shared_ptr<platform::ManagedObject> settings;
+    const Value* unlimited = configurationValueForKey(configkeys::kUnlimitedQuotas, settings);
     Value staticQuotas = Value::array();
     for (auto& product : products) {
         auto category = product->category().value_or("");
