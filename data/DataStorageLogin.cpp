@@ -528,11 +528,12 @@ void DataStorage::loadSubscriptionWithMSISDN(const std::string& msisdn, const st
 
 void DataStorage::applySubscription(Value&& received, const std::string& msisdn, const std::shared_ptr<User>& user,
                                     bool inBackground, bool noCache, const RequestFactory::FollowUp& usage) {
-    // The reply travels in the notification itself (observers read it during the post) and is mapped from there:
-    // a reply per number is not copied for them.
-    const platform::Notification notification{kSubscriptionReceivedNotification, nullptr, std::move(received)};
+    // The reply is lent to the notification (observers read it during the post) and taken back after it: a reply
+    // per number is not copied for them, and it goes where its request's reply goes (freed off the main thread).
+    platform::Notification notification{kSubscriptionReceivedNotification, nullptr, std::move(received)};
     platform::NotificationCenter::defaultCenter().post(notification);
-    const Value& reply = notification.userInfo;
+    received = std::move(notification.userInfo);
+    const Value& reply = received;
 
     auto subscription = aggregator()->subscriptionWithMSISDN(msisdn);
     if (!subscription) {
