@@ -172,6 +172,8 @@ private:
     bool writeChanges(const SaveChanges& changes);
     bool deleteRows(const SaveChanges& changes);
     bool writeRow(const Table& table, const ManagedObject& object, std::int64_t key, bool insert);
+    // Whether the row of an updated object would hold anything else than it holds: a value or a to-one changed.
+    static bool rowChanged(const Table& table, const ManagedObject& object);
     bool writeToMany(const ManagedObject& object, const RelationshipDescription& r, std::int64_t key, bool clearFirst);
     // The key a record of `o` has or is given by the write in progress; none for an object without a record.
     std::optional<std::int64_t> keyOf(const ManagedObject* o) const;

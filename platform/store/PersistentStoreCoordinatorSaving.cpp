@@ -113,9 +113,15 @@ bool PersistentStoreCoordinator::writeChanges(const SaveChanges& changes) {
         auto table = tableOf(*object);
         if (!table || !writeRow(*table, *object, object->newKey_, true)) return false;
     }
+    // An updated object whose row holds what it held (only lists kept elsewhere changed) keeps its row.
+    std::vector<const ManagedObject*> rewritten;
+    rewritten.reserve(changes.updated.size());
     for (auto object : changes.updated) {
         auto table = tableOf(*object);
-        if (!table || !writeRow(*table, *object, object->objectID().key(), false)) return false;
+        if (!table) return false;
+        if (!rowChanged(*table, *object)) continue;
+        if (!writeRow(*table, *object, object->objectID().key(), false)) return false;
+        rewritten.push_back(object);
     }
     for (auto object : changes.inserted)
         for (auto r : object->entity().relationships())
@@ -124,14 +130,16 @@ bool PersistentStoreCoordinator::writeChanges(const SaveChanges& changes) {
     for (auto object : changes.updated) {
         for (auto r : object->entity().relationships()) {
             if (!r->toMany) continue;
-            auto& snapshot = object->snapshot_;
-            if (snapshot && sameMembers(snapshot->relations[r->index].list(), object->relations_[r->index].list()))
-                continue;
+            // A relationship missing from the saved state has not changed since the last save.
+            if (auto& snapshot = object->snapshot_) {
+                auto saved = snapshot->saved(r->index);
+                if (!saved || sameMembers(saved->list(), object->relations_[r->index].list())) continue;
+            }
             if (isKeptByInverse(*r)) {
                 // Members whose rows this save writes carry their places already; the others get theirs here.
                 if (written.empty()) {
                     written.insert(changes.inserted.begin(), changes.inserted.end());
-                    written.insert(changes.updated.begin(), changes.updated.end());
+                    written.insert(rewritten.begin(), rewritten.end());
                 }
                 if (!writePositions(*object, *r, written)) return false;
                 continue;
@@ -181,6 +189,18 @@ bool PersistentStoreCoordinator::deleteRows(const SaveChanges& changes) {
         }
     }
     return true;
+}
+
+bool PersistentStoreCoordinator::rowChanged(const Table& table, const ManagedObject& object) {
+    auto& snapshot = object.snapshot_;
+    if (!snapshot || snapshot->hasValues) return true;
+    for (auto r : table.toOnes) {
+        auto saved = snapshot->saved(r->index);
+        if (saved && saved->one.lock() != object.relations_[r->index].one.lock()) return true;
+    }
+    // A member's place follows its owner's list: when that list changed, its owner's write places the members whose
+    // rows are not written.
+    return false;
 }
 
 std::optional<std::int64_t> PersistentStoreCoordinator::keyOf(const ManagedObject* o) const {
