@@ -113,12 +113,18 @@ void OverviewViewController::viewWillAppear(bool animated) {
 namespace {
 
 // The fonts a quota row's texts can take: each label's font at its size, and for a one-line label every half point
-// below it down to the least a row shrinks it to (shrinkFontToFit).
-std::vector<platform::Font> quotaRowFonts() {
-    std::vector<platform::Font> fonts;
+// below it down to the least a row shrinks it to (shrinkFontToFit). A label's own size comes first; `shrunk` marks
+// the sizes below it.
+struct QuotaRowFont {
+    platform::Font font;
+    bool shrunk = false;
+};
+
+std::vector<QuotaRowFont> quotaRowFonts() {
+    std::vector<QuotaRowFont> fonts;
     std::set<std::pair<std::string, double>> seen;
-    auto add = [&](const platform::Font& font) {
-        if (seen.insert({font.name, font.pointSize}).second) fonts.push_back(font);
+    auto add = [&](const platform::Font& font, bool shrunk) {
+        if (seen.insert({font.name, font.pointSize}).second) fonts.push_back({font, shrunk});
     };
     for (const char* kind : {"QuotaCell", "QuotaPayAsGoCell", "QuotaWithoutLimitCell"}) {
         auto row = platform::InterfaceFile::loadFirst<BaseQuotaCell>(kind);
@@ -131,22 +137,31 @@ std::vector<platform::Font> quotaRowFonts() {
             auto label = std::dynamic_pointer_cast<platform::Label>(view);
             if (!label) continue;
             const platform::Font font = label->font();
-            add(font);
+            add(font, false);
             if (label->numberOfLines() != 1) continue;
             const double smallest = font.pointSize * BaseQuotaCell::kLeastFontScale;
             for (double size = font.pointSize; size > smallest;) {
                 size = std::max(smallest, size - 0.5);
-                add(font.withSize(size));
+                add(font.withSize(size), true);
             }
         }
     }
+    // The labels' own sizes first: every row's texts take them.
+    std::stable_partition(fonts.begin(), fonts.end(), [](const QuotaRowFont& font) { return !font.shrunk; });
     return fonts;
 }
 
-void layOutFontSamples(std::shared_ptr<std::vector<platform::Font>> fonts, size_t next) {
+// One font a turn of the main loop (a font first used at a size is a font set up anew, about a millisecond). A
+// label's own size has the figures and the units' letters laid out in it as well; a size a label only shrinks to
+// now and then is set up without any glyphs, which a text that takes it adds for its own letters (each font's
+// glyphs cost memory for the whole run, and most of these sizes are never taken).
+void prepareQuotaRowFonts(std::shared_ptr<std::vector<QuotaRowFont>> fonts, size_t next) {
     if (next >= fonts->size()) return;
-    platform::TextLayout(OverviewViewController::kFontSample, (*fonts)[next]);
-    platform::dispatchMain([fonts = std::move(fonts), next] { layOutFontSamples(fonts, next + 1); });
+    const auto& [font, shrunk] = (*fonts)[next];
+    if (shrunk) platform::prepareFont(font);
+    else
+        platform::TextLayout(OverviewViewController::kFontSample, font);
+    platform::dispatchMain([fonts = std::move(fonts), next] { prepareQuotaRowFonts(fonts, next + 1); });
 }
 
 }  // namespace
@@ -160,9 +175,8 @@ void OverviewViewController::prepareFirstPages() {
     for (const char* name : {"time_stamp", "left_page_arrow", "right_page_arrow", "Grey_arrow_right", "default_icon",
                              "Purple_arrow_button", "Owner_icon", "cart"})
         platform::Image::named(name);
-    // The fonts of the quota rows' texts, one a turn of the main loop (a font size first laid out is a font made
-    // anew, about a millisecond).
-    layOutFontSamples(std::make_shared<std::vector<platform::Font>>(quotaRowFonts()), 0);
+    // The fonts of the quota rows' texts.
+    prepareQuotaRowFonts(std::make_shared<std::vector<QuotaRowFont>>(quotaRowFonts()), 0);
     DataStorage::sharedInstance()->prepareForLogIn();
     // The formatters are kept by the thread that asks, the main thread here as there.
     const double now = platform::Clock::current()->now();

@@ -36,7 +36,7 @@ public:
     static constexpr int kToastLines = 5;
     static constexpr double kDotDiameter = 6;
     static constexpr double kPrepareDelay = 0.25;  // after the log-in screen is pushed, for prepareFirstPages
-    // Laid out in each quota row font by prepareFirstPages: the figures and the letters of the units.
+    // Laid out in each quota row label's own font by prepareFirstPages: the figures and the letters of the units.
     static constexpr const char* kFontSample = "0123456789 ,.% GBMmin left of used this month text messages Buy data";
 
     static std::shared_ptr<OverviewViewController> create();

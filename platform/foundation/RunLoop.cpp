@@ -31,21 +31,19 @@ RunLoop& RunLoop::main() {
     return loop;
 }
 
-void RunLoop::adoptCurrentThreadAsMain() {
-    std::lock_guard lock(mutex_);
-    mainThread_ = std::this_thread::get_id();
-}
+void RunLoop::adoptCurrentThreadAsMain() { mainThread_.store(std::this_thread::get_id()); }
 
-bool RunLoop::isMainThread() const {
-    std::lock_guard lock(mutex_);
-    return mainThread_ == std::this_thread::get_id();
-}
+bool RunLoop::isMainThread() const { return mainThread_.load() == std::this_thread::get_id(); }
 
 void RunLoop::post(std::function<void()> task) {
     std::shared_ptr<RunLoopSource> source;
     {
         std::lock_guard lock(mutex_);
+        const bool waking = tasks_.empty();
         tasks_.push_back(std::move(task));
+        // The loop waits only with no task queued (checked under this lock), so the post that found none has
+        // woken it, and later ones need not (a burst of replies wakes the window once, not once each).
+        if (!waking) return;
         source = source_;
     }
     wake_.notify_all();
@@ -93,7 +91,10 @@ bool RunLoop::runPostedTasks() {
             loop.endOfTurn_.swap(outer);
         }
     } turn(*this);
-    for (auto& task : batch) task();
+    for (auto& task : batch) {
+        task();
+        task = nullptr;  // what it holds goes now, not with the whole turn's
+    }
     for (std::size_t i = 0; i < endOfTurn_.size(); ++i) {
         auto task = std::move(endOfTurn_[i]);
         task();
@@ -280,7 +281,7 @@ void RunLoop::reset() {
         tasks.swap(tasks_);
         timers.swap(timers_);
         source.swap(source_);
-        mainThread_ = std::this_thread::get_id();
+        mainThread_.store(std::this_thread::get_id());
         stopped_ = false;
         idleObserver_ = nullptr;
     }

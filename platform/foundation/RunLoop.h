@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -90,7 +91,8 @@ private:
     std::condition_variable wake_;
     std::deque<std::function<void()>> tasks_;
     std::vector<std::shared_ptr<Timer>> timers_;
-    std::thread::id mainThread_ = std::this_thread::get_id();
+    // Read without the lock: every check of a main-thread rule asks, and the network threads post under the lock.
+    std::atomic<std::thread::id> mainThread_{std::this_thread::get_id()};
     bool stopped_ = false;
     std::shared_ptr<RunLoopSource> source_;
     std::function<void()> idleObserver_;            // main thread only

@@ -226,6 +226,28 @@ Rect TextLayout::inkRect(const Rect& rect) const {
     return box;
 }
 
+PangoFont* loadPangoFont(const Font& font) {
+    PangoFonts::Lock lock;
+    PangoContext* context = PangoFonts::context();
+    // The description a layout asks for: the font's own over the context's.
+    PangoFontDescription* description = pango_font_description_copy(pango_context_get_font_description(context));
+    PangoFontDescription* own = font.makePangoDescription();
+    pango_font_description_merge(description, own, TRUE);
+    pango_font_description_free(own);
+    PangoFont* loaded = pango_context_load_font(context, description);
+    pango_font_description_free(description);
+    return loaded;
+}
+
+void prepareFont(const Font& font) {
+    PangoFonts::Lock lock;
+    PangoFont* loaded = loadPangoFont(font);
+    if (!loaded) return;
+    // A line's height comes from the font's metrics, measured once per font and language.
+    pango_font_metrics_unref(pango_font_get_metrics(loaded, pango_context_get_language(PangoFonts::context())));
+    g_object_unref(loaded);
+}
+
 Size measureText(const std::string& text, const Font& font, double maxWidth, int maxLines, LineBreakMode mode) {
     return TextLayout(text, font, maxWidth, maxLines, mode).size();
 }

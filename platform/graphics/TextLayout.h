@@ -9,6 +9,7 @@
 #include "platform/graphics/TextMeasure.h"
 
 typedef struct _PangoLayout PangoLayout;
+typedef struct _PangoFont PangoFont;
 typedef struct _cairo cairo_t;
 
 namespace platform {
@@ -62,6 +63,13 @@ private:
     Size size_;
     int lineCount_ = 0;
 };
+
+// Sets up `font` for text layout ahead of its first text: the font matched, opened at its size and measured, as
+// the first text laid out in it would do, but without laying out any text or keeping any glyphs. A text laid out
+// in it later finds it ready.
+void prepareFont(const Font& font);
+// The pango font a text in `font` is laid out in (a new reference; unreference it under the pango lock), or null.
+PangoFont* loadPangoFont(const Font& font);
 
 // Converts a UTF-16 offset into `text` (UTF-8) to a byte offset (clamped to the end).
 size_t utf8OffsetForUtf16(const std::string& text, size_t utf16Offset);

@@ -37,6 +37,15 @@ std::vector<std::shared_ptr<HttpFollowUp>>& takeableFollowUps() {
     return followUps;
 }
 
+// Hands a reply to its task on the main loop. What the completion leaves of it (the body, the headers, the JSON
+// read from it unless taken) is then freed on the network thread that read it, not on the main thread.
+void deliver(std::shared_ptr<HttpTask> task, HttpResponse response, std::optional<HttpError> error) {
+    dispatchMain([task = std::move(task), response = std::move(response), error = std::move(error)]() mutable {
+        task->complete(response, error);
+        if (auto session = NetworkSession::current()) session->dispose(task->transfer(), std::move(response));
+    });
+}
+
 void readJSONIfAsked(HttpResponse& response, const std::optional<HttpError>& error, bool parsesJSON) {
     if (parsesJSON && !error && !response.parsedJSON() && response.statusCode() / 100 == 2 && !response.body().empty())
         response.setParsedJSON(std::make_shared<ParsedJSONReply>(readJSONReply(response.body())));
@@ -48,7 +57,7 @@ void readJSONIfAsked(HttpResponse& response, const std::optional<HttpError>& err
 // task that took it, or waits for one.
 NetworkSession::FollowUp HttpClient::followUpFor(const std::shared_ptr<HttpFollowUp>& followUp, bool readsJSON) {
     NetworkSession::FollowUp sent;
-    sent.request = followUp->request_;
+    sent.request = &followUp->request_;
     std::weak_ptr<HttpFollowUp> weakFollowUp = followUp;
     sent.rule.generation = followUp->generation_;
     sent.rule.accepts = [readsJSON, accepts = followUp->accepts_](HttpResponse& reply) {
@@ -72,8 +81,7 @@ NetworkSession::FollowUp HttpClient::followUpFor(const std::shared_ptr<HttpFollo
         std::unique_lock lock(followUp->mutex_);
         if (auto task = followUp->taker_) {
             lock.unlock();
-            dispatchMain(
-                [task, response = std::move(response), error = std::move(error)] { task->complete(response, error); });
+            deliver(std::move(task), std::move(response), std::move(error));
             return;
         }
         followUp->arrived_ = true;
@@ -139,7 +147,11 @@ std::shared_ptr<HttpTask> HttpClient::send(const std::shared_ptr<HttpFollowUp>& 
     std::unique_lock lock(followUp->mutex_);
     if (followUp->arrived_) {
         lock.unlock();
-        dispatchMain([task, followUp] { task->complete(followUp->response_, followUp->error_); });
+        dispatchMain([task, followUp] {
+            task->complete(followUp->response_, followUp->error_);
+            if (auto session = NetworkSession::current())
+                session->dispose(task->transfer(), std::move(followUp->response_));
+        });
         return task;  // `next` goes out as a request of its own, if at all
     }
     followUp->taker_ = task;
@@ -162,10 +174,7 @@ std::shared_ptr<HttpTask> HttpClient::start(const HttpRequest& request, HttpTask
     callbacks.complete = [weakTask, parsesJSON = request.parsesJSONReply()](HttpResponse response,
                                                                             std::optional<HttpError> error) {
         readJSONIfAsked(response, error, parsesJSON);
-        auto task = weakTask.lock();
-        if (!task) return;
-        dispatchMain(
-            [task, response = std::move(response), error = std::move(error)] { task->complete(response, error); });
+        if (auto task = weakTask.lock()) deliver(std::move(task), std::move(response), std::move(error));
     };
 
     std::optional<NetworkSession::FollowUp> followUp;

@@ -57,6 +57,11 @@ std::optional<std::string> HttpHeaders::value(std::string_view name) const {
     return fields_[position].second;
 }
 
+const std::string* HttpHeaders::find(std::string_view name) const {
+    size_t position = positionOf(name);
+    return position == fields_.size() ? nullptr : &fields_[position].second;
+}
+
 bool HttpHeaders::contains(std::string_view name) const { return positionOf(name) != fields_.size(); }
 
 Value HttpHeaders::toValue() const {

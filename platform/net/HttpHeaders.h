@@ -23,6 +23,8 @@ public:
     void remove(std::string_view name);
 
     std::optional<std::string> value(std::string_view name) const;
+    // The value of `name` without a copy; null when absent. Valid until the fields change.
+    const std::string* find(std::string_view name) const;
     bool contains(std::string_view name) const;
 
     const std::vector<Field>& fields() const { return fields_; }

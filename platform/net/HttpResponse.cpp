@@ -5,9 +5,15 @@
 namespace platform {
 
 std::string HttpResponse::mimeType() const {
-    auto type = headers_.value("Content-Type");
+    const std::string* type = headers_.find("Content-Type");
     if (!type) return "";
-    return text::lowercased(text::trimmed(type->substr(0, type->find(';'))));
+    std::string_view media(*type);
+    media = media.substr(0, media.find(';'));
+    constexpr std::string_view kBlanks = " \t\n\r\f\v";  // as text::trimmed
+    const size_t first = media.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos) return "";
+    media = media.substr(first, media.find_last_not_of(kBlanks) - first + 1);
+    return text::lowercased(media);
 }
 
 std::string HttpResponse::textEncodingName() const {

@@ -23,6 +23,7 @@ public:
 
     // Network machinery: which transfer is ours, and the hand-over of its outcome on the main thread.
     void setTransfer(std::uint64_t id) { transferId_ = id; }
+    std::uint64_t transfer() const { return transferId_; }
     // The request sent after ours (HttpClient::send's `next`): cancelled with us until our completion runs.
     void setFollowUpTransfer(std::uint64_t id) { followUpTransferId_ = id; }
     void complete(const HttpResponse& response, const std::optional<HttpError>& error);

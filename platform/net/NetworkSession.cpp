@@ -48,10 +48,18 @@ std::string currentTrustedCertificates() {
     return trustedCertificates;
 }
 
-std::shared_ptr<NetworkSession> NetworkSession::shared() {
+namespace {
+SharedInstance<NetworkSession>& sharedSession() {
     static SharedInstance<NetworkSession> instance;
-    return instance.get([] { return std::make_shared<NetworkSession>(); });
+    return instance;
 }
+}  // namespace
+
+std::shared_ptr<NetworkSession> NetworkSession::shared() {
+    return sharedSession().get([] { return std::make_shared<NetworkSession>(); });
+}
+
+std::shared_ptr<NetworkSession> NetworkSession::current() { return sharedSession().current(); }
 
 void NetworkSession::prepare() { initialiseCurlOnce(); }
 
@@ -105,6 +113,7 @@ std::unique_ptr<NetworkSession::Transfer> NetworkSession::makeTransfer(const Htt
     transfer->method = text::uppercased(request.method());
     // The length always comes from the body itself; "Expect: 100-continue" would only add a round trip.
     bool hasExpect = false;
+    transfer->headerLines.reserve(request.headers().size() + 1);
     for (auto& [name, value] : request.headers().fields()) {
         if (text::equalsIgnoringCase(name, "Content-Length")) continue;
         if (text::equalsIgnoringCase(name, "Expect")) hasExpect = true;
@@ -138,6 +147,10 @@ std::variant<NetworkSession::TransferId, HttpError> NetworkSession::start(const 
 
 void NetworkSession::cancel(TransferId id) {
     if (const size_t lane = id % kMostLanes; lane < lanes_.size()) lanes_[lane]->cancel(id);  // else never started here
+}
+
+void NetworkSession::dispose(TransferId madeBy, HttpResponse&& response) {
+    if (const size_t lane = madeBy % kMostLanes; lane < lanes_.size()) lanes_[lane]->dispose(std::move(response));
 }
 
 size_t NetworkSession::activeTransferCount() const {

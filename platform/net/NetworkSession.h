@@ -47,6 +47,8 @@ public:
     using TransferId = std::uint64_t;
 
     static std::shared_ptr<NetworkSession> shared();
+    // The shared session when there is one (none is made).
+    static std::shared_ptr<NetworkSession> current();
     // The HTTP library's one-time set-up (its TLS library's included), done by the first session otherwise:
     // a program may do it early on another thread. Any thread; a session made meanwhile waits for it.
     static void prepare();
@@ -69,7 +71,7 @@ public:
     // GET requests are sent so; any other is dropped unsent. It is cancelled with the one before it while that one
     // runs, and by its own id after.
     struct FollowUp {
-        HttpRequest request;
+        const HttpRequest* request = nullptr;  // read during start() or follow() only
         TransferCallbacks callbacks;
         FollowUpRule rule;
         TransferId id = 0;  // given by start() or follow(); 0 for a request that cannot be sent
@@ -93,6 +95,11 @@ public:
     void cancel(TransferId id);
 
     size_t activeTransferCount() const;
+
+    // Takes a reply the main thread is done with, to be freed on the network thread of transfer `madeBy`, where
+    // it was read, at that thread's next turn: the main thread does not pay for freeing what it did not make.
+    // Any thread.
+    void dispose(TransferId madeBy, HttpResponse&& response);
 
     // The PEM file of the certificates that https servers are verified against instead of the system's (a test
     // server's own for a run; empty: the system's again), for transfers started from now on. Any thread.

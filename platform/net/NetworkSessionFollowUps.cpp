@@ -15,10 +15,10 @@ namespace platform {
 // On the lane of the transfer before it, where the connection that one used is free first.
 std::unique_ptr<NetworkSession::Transfer> NetworkSession::makeFollowUp(FollowUp& followUp, size_t lane) {
     // Only a request that changes nothing on the server is sent ahead of the main thread.
-    if (followUp.request.method() != "GET") return nullptr;
-    auto url = urlescaping::normalizedHTTPURL(followUp.request.url());
-    if (!url || checkAllButAddress(followUp.request)) return nullptr;
-    auto transfer = makeTransfer(followUp.request, std::move(*url), std::move(followUp.callbacks));
+    if (!followUp.request || followUp.request->method() != "GET") return nullptr;
+    auto url = urlescaping::normalizedHTTPURL(followUp.request->url());
+    if (!url || checkAllButAddress(*followUp.request)) return nullptr;
+    auto transfer = makeTransfer(*followUp.request, std::move(*url), std::move(followUp.callbacks));
     transfer->id = followUp.id = nextSerial_.fetch_add(1) * kMostLanes + lane;
     return transfer;
 }

@@ -136,6 +136,11 @@ void NetworkSession::Lane::cancel(TransferId id) {
     if (wake) this->wake();
 }
 
+void NetworkSession::Lane::dispose(HttpResponse&& response) {
+    std::lock_guard lock(mutex_);
+    disposed_.push_back(std::move(response));
+}
+
 size_t NetworkSession::Lane::activeCount() const {
     std::lock_guard lock(mutex_);
     return activeCount_;
@@ -150,8 +155,10 @@ void NetworkSession::Lane::addPending() {
         added.swap(pending_);
         cancelled.swap(cancelled_);
         following.swap(following_);
+        disposing_.swap(disposed_);
         wakeQueued_ = false;  // what is started from now on wakes the thread again
     }
+    disposing_.clear();  // freed here, outside the lock; the list's room is given back with the next swap
     auto* multi = static_cast<CURLM*>(multi_);
     const std::string trusted = added.empty() ? std::string() : currentTrustedCertificates();
     for (auto& transfer : added) {

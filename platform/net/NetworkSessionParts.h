@@ -116,9 +116,11 @@ public:
     bool multiplexes(const std::string& origin) const;
 
     // The lane for a request to `origin` that has a connection to it left open and free (for an origin that
-    // multiplexes, one it shares), the least busy of them by `active`; none when no lane has one, or when those
-    // that have one carry a connection's worth of requests already. A free connection taken is counted off.
-    std::optional<size_t> laneWithConnection(const std::string& origin, const std::vector<size_t>& active);
+    // multiplexes, one it shares), the least busy of them by `active` (its first `lanes`); none when no lane has one,
+    // or when those that have one carry a connection's worth of requests already. A free connection taken is counted
+    // off.
+    std::optional<size_t> laneWithConnection(const std::string& origin, const std::array<size_t, kMostLanes>& active,
+                                             size_t lanes);
 
     // A reply came from `origin` on `lane`: over HTTP/2 or not, on a connection left open for the next request
     // or not (closed, or taken by the follow-up at once).
@@ -158,6 +160,7 @@ public:
     void enqueue(std::unique_ptr<Transfer> transfer);
     void cancel(TransferId id);
     void follow(TransferId id, std::unique_ptr<Transfer> followUp, FollowUpRule rule);
+    void dispose(HttpResponse&& response);  // freed at the thread's next turn, without waking it
     size_t activeCount() const;
 
 private:
@@ -178,6 +181,8 @@ private:
     bool stopping_ = false;
     std::vector<std::unique_ptr<Transfer>> pending_;
     std::vector<TransferId> cancelled_;
+    std::vector<HttpResponse> disposed_;
+    std::vector<HttpResponse> disposing_;  // lane thread only: the last ones freed, the list kept for the next
     struct Following {
         TransferId id;
         std::unique_ptr<Transfer> followUp;

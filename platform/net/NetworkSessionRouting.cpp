@@ -12,10 +12,10 @@ namespace platform {
 
 // Where a connection to the origin waits, else the lane with the fewest under way (the first of those tied).
 size_t NetworkSession::laneFor(const std::string& origin) const {
-    std::vector<size_t> active(lanes_.size());
+    std::array<size_t, kMostLanes> active{};
     for (size_t i = 0; i < lanes_.size(); ++i) active[i] = lanes_[i]->activeCount();
     size_t chosen = 0;
-    if (auto lane = shared_->laneWithConnection(origin, active)) {
+    if (auto lane = shared_->laneWithConnection(origin, active, lanes_.size())) {
         chosen = *lane;
     } else {
         for (size_t i = 1; i < lanes_.size(); ++i)
@@ -45,13 +45,14 @@ bool NetworkSession::Shared::multiplexes(const std::string& origin) const {
 }
 
 std::optional<size_t> NetworkSession::Shared::laneWithConnection(const std::string& origin,
-                                                                 const std::vector<size_t>& active) {
+                                                                 const std::array<size_t, kMostLanes>& active,
+                                                                 size_t lanes) {
     std::lock_guard lock(originsMutex_);
     auto found = origins_.find(origin);
     if (found == origins_.end()) return std::nullopt;
     auto& state = found->second;
     std::optional<size_t> best;
-    for (size_t lane = 0; lane < active.size() && lane < state.open.size(); ++lane)
+    for (size_t lane = 0; lane < lanes && lane < state.open.size(); ++lane)
         if (state.open[lane] > 0 && (!best || active[lane] < active[*best])) best = lane;
     if (!best) return std::nullopt;
     if (state.multiplexes) {

@@ -50,6 +50,7 @@ bool isLoopbackHost(std::string_view host) {
 }
 
 std::optional<std::string> hostOf(std::string_view url) {
+    if (auto plain = urlescaping::plainHTTPURL(url)) return std::string(plain->host);
     std::string escaped = urlescaping::escapeNonASCII(url);
     std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> handle(curl_url(), &curl_url_cleanup);
     if (!handle || curl_url_set(handle.get(), CURLUPART_URL, escaped.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)

@@ -34,7 +34,108 @@ int hexValue(char c) {
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isLowerLetter(char c) { return c >= 'a' && c <= 'z'; }
+
+// Longer addresses go through libcurl, which has limits of its own.
+constexpr std::size_t kLongestPlainURL = 4096;
+
+// A decimal number from `least` to `most` without leading zeros.
+bool isPlainNumber(std::string_view digits, unsigned least, unsigned most) {
+    if (digits.empty() || digits.size() > 5 || (digits[0] == '0' && digits.size() > 1)) return false;
+    unsigned value = 0;
+    for (char c : digits) {
+        if (!isDigit(c)) return false;
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    return value >= least && value <= most;
+}
+
+// A host name libcurl keeps as it stands: no upper case (kept as given), no number it would rewrite ("127.1",
+// "0x7f.1"), no empty label.
+bool isPlainHost(std::string_view host) {
+    if (host.empty()) return false;
+    if (isLowerLetter(host[0])) {
+        char before = '.';
+        for (char c : host) {
+            if (c == '.' && before == '.') return false;
+            if (c != '.' && c != '-' && !isDigit(c) && !isLowerLetter(c)) return false;
+            before = c;
+        }
+        return before != '.';
+    }
+    int octets = 0;
+    for (std::size_t start = 0;; ++octets) {
+        std::size_t dot = host.find('.', start);
+        if (!isPlainNumber(host.substr(start, dot - start), 0, 255)) return false;
+        if (dot == std::string_view::npos) break;
+        start = dot + 1;
+    }
+    return octets == 3;
+}
+
+// Unreserved characters, sub-delimiters, ":" and "@": kept as they stand in a path or a query.
+bool isPlainPathByte(char c) {
+    static constexpr std::string_view kSymbols = "-._~!$&'()*+,;=:@";
+    return isDigit(c) || isLowerLetter(c) || (c >= 'A' && c <= 'Z') || kSymbols.find(c) != std::string_view::npos;
+}
+
+// A path ("/" and on) or, with `inQuery`, a query's text after "?", that libcurl keeps as it stands.
+bool isPlainPathOrQuery(std::string_view text, bool inQuery) {
+    std::size_t segmentStart = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        const bool ends = i == text.size() || text[i] == '/';
+        if (ends && !inQuery) {
+            // "." and ".." segments are resolved away by libcurl; escaped dots may be one day.
+            std::string_view segment = text.substr(segmentStart, i - segmentStart);
+            if (segment == "." || segment == "..") return false;
+            segmentStart = i + 1;
+        }
+        if (i == text.size()) break;
+        const char c = text[i];
+        if (c == '/' || (inQuery && c == '?') || isPlainPathByte(c)) continue;
+        if (c != '%' || i + 2 >= text.size() || hexValue(text[i + 1]) < 0 || hexValue(text[i + 2]) < 0) return false;
+        if (!inQuery && text[i + 1] == '2' && (text[i + 2] == 'e' || text[i + 2] == 'E')) return false;
+        i += 2;
+    }
+    return true;
+}
 }  // namespace
+
+std::optional<PlainHTTPURL> plainHTTPURL(std::string_view url) {
+    if (url.size() > kLongestPlainURL) return std::nullopt;
+    PlainHTTPURL plain;
+    std::string_view rest;
+    if (url.rfind("https://", 0) == 0) {
+        plain.scheme = url.substr(0, 5);
+        rest = url.substr(8);
+    } else if (url.rfind("http://", 0) == 0) {
+        plain.scheme = url.substr(0, 4);
+        rest = url.substr(7);
+    } else {
+        return std::nullopt;
+    }
+    const std::size_t slash = rest.find('/');
+    if (slash == std::string_view::npos) return std::nullopt;  // libcurl adds the "/"
+    std::string_view authority = rest.substr(0, slash);
+    const std::size_t colon = authority.find(':');
+    plain.host = authority.substr(0, colon);
+    if (colon != std::string_view::npos) {
+        plain.port = authority.substr(colon + 1);
+        if (!isPlainNumber(plain.port, 1, 65535)) return std::nullopt;
+    }
+    if (!isPlainHost(plain.host)) return std::nullopt;
+    std::string_view path = rest.substr(slash);
+    const std::size_t question = path.find('?');
+    if (question != std::string_view::npos) {
+        std::string_view query = path.substr(question + 1);
+        if (query.empty() || !isPlainPathOrQuery(query, true)) return std::nullopt;  // libcurl drops a bare "?"
+        path = path.substr(0, question);
+    }
+    if (!isPlainPathOrQuery(path, false)) return std::nullopt;
+    return plain;
+}
 
 std::string escapePathSegment(std::string_view segment) { return escapeAll(segment); }
 
@@ -75,6 +176,7 @@ std::string escapeNonASCII(std::string_view url) {
 }
 
 std::optional<std::string> normalizedHTTPURL(std::string_view url) {
+    if (plainHTTPURL(url)) return std::string(url);
     std::string escaped = escapeNonASCII(url);
     std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> handle(curl_url(), &curl_url_cleanup);
     if (!handle || curl_url_set(handle.get(), CURLUPART_URL, escaped.c_str(), 0) != CURLUE_OK) return std::nullopt;
@@ -99,6 +201,15 @@ std::optional<std::string> normalizedHTTPURL(std::string_view url) {
 }
 
 std::optional<std::string> originOf(std::string_view url) {
+    if (auto plain = plainHTTPURL(url)) {
+        std::string origin;
+        origin.reserve(plain->scheme.size() + plain->host.size() + 10);
+        origin.append(plain->scheme).append("://").append(plain->host).append(":");
+        if (plain->port.empty()) origin.append(plain->scheme.size() == 5 ? "443" : "80");
+        else
+            origin.append(plain->port);
+        return origin;
+    }
     std::string escaped = escapeNonASCII(url);
     URLHandle handle(curl_url(), &curl_url_cleanup);
     if (!handle || curl_url_set(handle.get(), CURLUPART_URL, escaped.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)

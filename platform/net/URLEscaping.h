@@ -19,6 +19,19 @@ std::optional<std::string> unescape(std::string_view text);
 // address is parsed, so that a path or query holding letters such as "ä" forms an address.
 std::string escapeNonASCII(std::string_view url);
 
+// The parts of an address that is plainly in libcurl's normal form already, read without libcurl (a request's
+// address made by the program itself): a lower-case "http" or "https" scheme; a host name in lower case that begins
+// with a letter, or four decimal octets without leading zeros; an optional port from 1 to 65535 without leading
+// zeros; a path from "/" of unreserved characters, sub-delimiters, ":", "@" and "%XX" escapes, with no "." or ".."
+// segment and no escaped dot; an optional query, not empty, of the same and "/" and "?"; no user and no fragment.
+// Absent for any other address, which libcurl reads. The views point into `url`.
+struct PlainHTTPURL {
+    std::string_view scheme;
+    std::string_view host;
+    std::string_view port;  // empty: the scheme's default
+};
+std::optional<PlainHTTPURL> plainHTTPURL(std::string_view url);
+
 // The address in libcurl's normal form when it forms an absolute http or https address (a host is required;
 // blanks and control characters are refused, bytes outside ASCII are escaped first); absent otherwise.
 std::optional<std::string> normalizedHTTPURL(std::string_view url);

@@ -472,8 +472,11 @@ void SandboxServer::State::install(std::unique_ptr<httplib::Server> replacement)
     state->server->set_keep_alive_max_count(kKeptAliveRequests);
     // Without it a reply on a kept-alive connection waits for the client's delayed acknowledgement (~40 ms).
     state->server->set_tcp_nodelay(true);
+    // Reusing the address lets a restarted sandbox listen at once; the library's default also sets SO_REUSEPORT,
+    // which would let a second sandbox listen on the same port and take half of the first one's connections.
     state->server->set_socket_options([state](socket_t socket) {
-        httplib::default_socket_options(socket);
+        int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
         state->listenSocket = socket;
     });
     auto plain = [state](const httplib::Request& in, httplib::Response& out) { state->handle(in, out, in.body); };

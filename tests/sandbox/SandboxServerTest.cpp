@@ -260,6 +260,18 @@ TEST_F(SandboxServerTest, OneConnectionServesManyRequests) {
     EXPECT_EQ(answered, kRequests);
 }
 
+// A second sandbox asked for the port of a running one fails to start rather than sharing its connections.
+TEST_F(SandboxServerTest, APortInUseIsRefused) {
+    SandboxServer second;
+    EXPECT_FALSE(second.start(server().port()));
+    EXPECT_FALSE(second.isRunning());
+    server().script("GET", "/again", SandboxReply::text("ok"));
+    const int socket = connectToServer();
+    ASSERT_GE(socket, 0);
+    EXPECT_TRUE(askAgain(socket));
+    ::close(socket);
+}
+
 // The keep-alive time set holds an idle connection open past the default second, and stopping the server closes
 // it at once rather than after that time.
 TEST_F(SandboxServerTest, AnIdleConnectionIsKeptItsKeepAliveTimeAndStopClosesItAtOnce) {

@@ -69,6 +69,21 @@ TEST_F(RunLoopTest, WorkForATurnsEndRunsAfterItsTasksBeforeTimersAndOnlyInsideAT
     EXPECT_EQ(order.back(), "next turn");
 }
 
+// A burst of replies taken up in one turn holds only the one being handled: each task's captures go as it ends,
+// not with the whole turn's.
+TEST_F(RunLoopTest, ATaskLetsGoOfWhatItHoldsBeforeTheNextTaskOfItsTurnRuns) {
+    std::vector<std::string> order;
+    auto held = std::shared_ptr<int>(new int(1), [&](int* p) {
+        order.push_back("first's capture freed");
+        delete p;
+    });
+    dispatchMain([&order, held] { order.push_back("first"); });
+    held.reset();
+    dispatchMain([&] { order.push_back("second"); });
+    RunLoop::main().runPending();
+    EXPECT_EQ(order, (std::vector<std::string>{"first", "first's capture freed", "second"}));
+}
+
 TEST_F(RunLoopTest, DelayedDispatchWaitsForTheClock) {
     int fired = 0;
     dispatchAfter(0.3, [&] { ++fired; });
@@ -176,8 +191,14 @@ public:
 TEST_F(RunLoopTest, AnEventSourceIsServedEachTurnWaitedInAndWokenByPostsFromAnyThread) {
     auto source = std::make_shared<CountingSource>();
     platform::RunLoop::main().setSource(source);
-    std::thread([] { platform::dispatchMain([] {}); }).join();
+    // A burst of posts wakes the source once: the loop takes every task queued when it wakes.
+    std::thread([] {
+        for (int i = 0; i < 100; ++i) platform::dispatchMain([] {});
+    }).join();
     EXPECT_EQ(source->wakes.load(), 1);
+    platform::RunLoop::main().runPending();
+    std::thread([] { platform::dispatchMain([] {}); }).join();
+    EXPECT_EQ(source->wakes.load(), 2) << "a post to an empty queue wakes it again";
     // Turn one runs the posted tasks and waits in the source; turn two has nothing of the loop's own, and its
     // wait stops the loop.
     int ran = 0;
@@ -186,7 +207,7 @@ TEST_F(RunLoopTest, AnEventSourceIsServedEachTurnWaitedInAndWokenByPostsFromAnyT
     EXPECT_EQ(ran, 1);
     EXPECT_EQ(source->performs, (std::vector<bool>{true, false}));
     EXPECT_EQ(source->waits, 2);
-    EXPECT_EQ(source->wakes.load(), 3) << "every post and the stop wake the source";
+    EXPECT_EQ(source->wakes.load(), 3) << "the post behind a queued one does not wake the source; the stop does";
     platform::RunLoop::main().setSource(nullptr);
 }
 

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
+#include <pango/pangocairo.h>
 
 #include "platform/graphics/FontMapping.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/PangoFonts.h"
 #include "platform/graphics/TextLayout.h"
 #include "tests/support/PlatformTest.h"
 
@@ -95,6 +97,33 @@ TEST_F(TextMeasureTest, ATextLaidOutBeforeDrawsTheSameAndKeepsNoColoursOfAnEarli
     EXPECT_LT(TextLayout(text, Font::systemFont(15), 80).size().width,
               TextLayout(text, Font::systemFont(15)).size().width);
     EXPECT_GT(TextLayout(text, Font::systemFont(30)).size().width, TextLayout(text, Font::systemFont(15)).size().width);
+}
+
+// The font a text's first run is laid out in (a new reference).
+PangoFont* fontOfFirstRun(const std::string& text, const Font& font) {
+    TextLayout layout(text, font);
+    PangoFonts::Lock lock;
+    PangoLayoutLine* line = pango_layout_get_line_readonly(layout.pangoLayout(), 0);
+    if (!line || !line->runs) return nullptr;
+    auto* run = static_cast<PangoGlyphItem*>(line->runs->data);
+    return PANGO_FONT(g_object_ref(run->item->analysis.font));
+}
+
+// A font set up ahead is the very font a text in it is later laid out in: the set-up is not lost on a font of
+// its own, whatever the size (the fractions of a shrunk label's size too).
+TEST_F(TextMeasureTest, APreparedFontIsTheOneItsTextsAreLaidOutIn) {
+    for (const Font& font : {Font::named("HelveticaNeue-Light", 21.5), Font::named("HelveticaNeue-Medium", 7.8),
+                             Font::named("HelveticaNeue", 10.2)}) {
+        SCOPED_TRACE(font.name + " " + std::to_string(font.pointSize));
+        prepareFont(font);
+        PangoFont* prepared = loadPangoFont(font);
+        PangoFont* used = fontOfFirstRun("4.51 GB left of 20 GB", font);
+        ASSERT_NE(prepared, nullptr);
+        EXPECT_EQ(used, prepared);
+        PangoFonts::Lock lock;
+        g_object_unref(used);
+        g_object_unref(prepared);
+    }
 }
 
 TEST_F(TextMeasureTest, FontNamesMapOntoDejaVuFaces) {
