@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -18,26 +19,53 @@ namespace platform {
 
 namespace {
 
-// One pass of a box blur of `radius` over rows [y0, y1) and columns [x0, x1) of an A8 bitmap, along x or y.
-void boxBlurPass(unsigned char* data, int stride, int x0, int y0, int x1, int y1, int radius, bool horizontal) {
-    int lines = horizontal ? y1 - y0 : x1 - x0;
-    int length = horizontal ? x1 - x0 : y1 - y0;
-    int window = 2 * radius + 1;
-    std::vector<int> source(static_cast<size_t>(length));
-    for (int line = 0; line < lines; ++line) {
-        auto at = [&](int i) -> unsigned char& {
-            return horizontal ? data[static_cast<size_t>(y0 + line) * stride + x0 + i]
-                              : data[static_cast<size_t>(y0 + i) * stride + x0 + line];
-        };
-        for (int i = 0; i < length; ++i) source[i] = at(i);
+// A box blur's averages: the rounded mean of a window of `window` bytes by the window's sum, looked up rather
+// than divided (a pass divides once per byte).
+std::vector<unsigned char> boxAverages(int window) {
+    std::vector<unsigned char> averages(static_cast<size_t>(255 * window + 1));
+    for (size_t sum = 0; sum < averages.size(); ++sum)
+        averages[sum] = static_cast<unsigned char>((static_cast<int>(sum) + window / 2) / window);
+    return averages;
+}
+
+// One pass of a box blur of `radius` along x over rows [y0, y1) and columns [x0, x1) of an A8 bitmap; what lies
+// beyond the columns counts as empty.
+void boxBlurRows(unsigned char* data, int stride, int x0, int y0, int x1, int y1, int radius,
+                 const std::vector<unsigned char>& averages) {
+    const int length = x1 - x0;
+    std::vector<unsigned char> source(static_cast<size_t>(length));
+    for (int y = y0; y < y1; ++y) {
+        unsigned char* row = data + static_cast<size_t>(y) * stride + x0;
+        std::memcpy(source.data(), row, source.size());
         int sum = 0;
         for (int i = 0; i <= radius && i < length; ++i) sum += source[i];
         for (int i = 0; i < length; ++i) {
-            at(i) = static_cast<unsigned char>((sum + window / 2) / window);
-            int add = i + radius + 1, remove = i - radius;
-            if (add < length) sum += source[add];
-            if (remove >= 0) sum -= source[remove];
+            row[i] = averages[sum];
+            if (int add = i + radius + 1; add < length) sum += source[add];
+            if (int remove = i - radius; remove >= 0) sum -= source[remove];
         }
+    }
+}
+
+// The same pass along y, row by row over all the columns at once (a column at a time would read the bitmap a
+// byte per row, across the whole of it).
+void boxBlurColumns(unsigned char* data, int stride, int x0, int y0, int x1, int y1, int radius,
+                    const std::vector<unsigned char>& averages) {
+    const int width = x1 - x0, length = y1 - y0;
+    std::vector<unsigned char> source(static_cast<size_t>(width) * static_cast<size_t>(length));
+    auto sourceRow = [&](int i) { return source.data() + static_cast<size_t>(i) * static_cast<size_t>(width); };
+    for (int i = 0; i < length; ++i)
+        std::memcpy(sourceRow(i), data + static_cast<size_t>(y0 + i) * stride + x0, static_cast<size_t>(width));
+    std::vector<int> sums(static_cast<size_t>(width), 0);
+    for (int i = 0; i <= radius && i < length; ++i)
+        for (int x = 0; x < width; ++x) sums[x] += sourceRow(i)[x];
+    for (int i = 0; i < length; ++i) {
+        unsigned char* row = data + static_cast<size_t>(y0 + i) * stride + x0;
+        for (int x = 0; x < width; ++x) row[x] = averages[sums[x]];
+        if (int add = i + radius + 1; add < length)
+            for (int x = 0; x < width; ++x) sums[x] += sourceRow(add)[x];
+        if (int remove = i - radius; remove >= 0)
+            for (int x = 0; x < width; ++x) sums[x] -= sourceRow(remove)[x];
     }
 }
 
@@ -51,20 +79,25 @@ void blurSilhouette(cairo_surface_t* mask, int radius, int left, int top, int ri
     const int stride = cairo_image_surface_get_stride(mask);
     const int maskWidth = cairo_image_surface_get_width(mask), maskHeight = cairo_image_surface_get_height(mask);
     int x0 = maskWidth, y0 = maskHeight, x1 = -1, y1 = -1;
+    auto drawn = [](unsigned char value) { return value != 0; };
     for (int y = 0; y < maskHeight; ++y) {
         const unsigned char* row = data + static_cast<size_t>(y) * stride;
-        for (int x = 0; x < maskWidth; ++x)
-            if (row[x]) {
-                x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-            }
+        const unsigned char* first = std::find_if(row, row + maskWidth, drawn);
+        if (first == row + maskWidth) continue;
+        const auto last =
+            std::find_if(std::make_reverse_iterator(row + maskWidth), std::make_reverse_iterator(first), drawn);
+        x0 = std::min(x0, static_cast<int>(first - row));
+        x1 = std::max(x1, static_cast<int>(last.base() - row) - 1);
+        y0 = std::min(y0, y), y1 = std::max(y1, y);
     }
     if (x1 >= 0) {
         const int spread = 3 * radius + 1;
         x0 = std::max({0, left, x0 - spread}), y0 = std::max({0, top, y0 - spread});
         x1 = std::min({maskWidth, right, x1 + spread + 1}), y1 = std::min({maskHeight, bottom, y1 + spread + 1});
+        const auto averages = boxAverages(2 * radius + 1);
         for (int pass = 0; pass < 3 && x1 > x0 && y1 > y0; ++pass) {
-            boxBlurPass(data, stride, x0, y0, x1, y1, radius, true);
-            boxBlurPass(data, stride, x0, y0, x1, y1, radius, false);
+            boxBlurRows(data, stride, x0, y0, x1, y1, radius, averages);
+            boxBlurColumns(data, stride, x0, y0, x1, y1, radius, averages);
         }
     }
     cairo_surface_mark_dirty(mask);
