@@ -99,8 +99,9 @@ std::shared_ptr<ManagedObject> EntityDescription::makeObject() const {
     if (factory_) {
         if (auto made = factory_()) return made;
     }
-    if (ClassRegistry::shared().isRegistered(className_)) {
-        if (auto made = as<ManagedObject>(ClassRegistry::shared().create(className_))) return made;
+    // One look-up of the registry (under its lock) per object.
+    if (auto factory = ClassRegistry::shared().factory(className_)) {
+        if (auto made = as<ManagedObject>(factory())) return made;
     }
     return ManagedObject::create();
 }

@@ -21,7 +21,8 @@ void ManagedObject::bind(std::shared_ptr<ManagedObjectModel> model, const Entity
         values_.reserve(entity.attributes().size());
         for (auto a : entity.attributes()) values_.push_back(attributevalues::normalized(a->type, a->defaultValue));
     }
-    relations_.assign(entity.relationships().size(), RelationSlot{});
+    relations_.clear();
+    relations_.resize(entity.relationships().size());
 }
 
 const AttributeDescription& ManagedObject::attributeNamed(const std::string& key) const {
@@ -55,12 +56,12 @@ void ManagedObject::setValue(const AttributeDescription& a, Value value) {
                                                                            : attributevalues::normalized(a.type, value);
     auto& slot = values_[a.index];
     if (slot == normalized && slot.type() == normalized.type()) return;
-    if (deleted_ && snapshot_ && !snapshot_->hasValues) {
-        // A deleted object's saved values are kept for rollback once they change.
+    if (!a.transient) willChange();
+    if (snapshot_ && !snapshot_->hasValues) {
+        // The saved values are kept for rollback once they change.
         snapshot_->values = values_;
         snapshot_->hasValues = true;
     }
-    if (!a.transient) willChange();
     slot = std::move(normalized);
 }
 
@@ -148,11 +149,11 @@ std::vector<std::shared_ptr<ManagedObject>> ManagedObject::toMany(const std::str
 }
 
 std::size_t ManagedObject::toManyCount(const std::string& key) const {
-    return relations_[relationshipNamed(key, true).index].members.size();
+    return relations_[relationshipNamed(key, true).index].size();
 }
 
 bool ManagedObject::toManyContains(const std::string& key, const ManagedObject& object) const {
-    return relations_[relationshipNamed(key, true).index].members.count(&object) > 0;
+    return relations_[relationshipNamed(key, true).index].contains(&object);
 }
 
 void ManagedObject::addToMany(const std::string& key, const std::shared_ptr<ManagedObject>& object) {
@@ -186,14 +187,15 @@ void ManagedObject::setToMany(const std::string& key, const std::vector<std::sha
     std::vector<std::weak_ptr<ManagedObject>> ordered;
     std::unordered_set<const ManagedObject*> seen;
     for (auto& o : objects)
-        if (o && slot.members.count(o.get()) && seen.insert(o.get()).second) ordered.push_back(o);
+        if (o && slot.contains(o.get()) && seen.insert(o.get()).second) ordered.push_back(o);
     auto& current = slot.list();
     bool sameOrder =
         ordered.size() == current.size() && std::equal(ordered.begin(), ordered.end(), current.begin(),
                                                        [](auto& a, auto& b) { return a.lock() == b.lock(); });
     if (!sameOrder) {
         willChange();
-        slot.many = std::move(ordered);
+        keepSaved(r.index);
+        slot.many().many = std::move(ordered);
     }
 }
 
@@ -207,40 +209,54 @@ void ManagedObject::checkDestination(const RelationshipDescription& r, const Man
 // MARK: relationships, storage
 
 void ManagedObject::rawSetOne(const RelationshipDescription& r, const std::shared_ptr<ManagedObject>& object) {
+    keepSaved(r.index);
     relations_[r.index].one = object;
 }
 
 const std::vector<std::weak_ptr<ManagedObject>>& ManagedObject::RelationSlot::list() const {
-    if (stale == 0) return many;
-    std::erase_if(many, [this](const std::weak_ptr<ManagedObject>& w) {
+    static const std::vector<std::weak_ptr<ManagedObject>> none;
+    if (!manyPart) return none;
+    auto& part = *manyPart;
+    if (part.stale == 0) return part.many;
+    std::erase_if(part.many, [&part](const std::weak_ptr<ManagedObject>& w) {
         auto o = w.lock();
-        return !o || !members.count(o.get());
+        return !o || !part.members.count(o.get());
     });
-    stale = 0;
-    return many;
+    part.stale = 0;
+    return part.many;
 }
 
 void ManagedObject::rawAdd(const RelationshipDescription& r, const std::shared_ptr<ManagedObject>& object) {
     auto& slot = relations_[r.index];
-    if (slot.members.count(object.get())) return;
+    if (slot.contains(object.get())) return;
+    keepSaved(r.index);
     slot.list();  // a member detached earlier and added again must not also keep its old place
-    slot.members.insert(object.get());
-    slot.many.push_back(object);
+    auto& part = slot.many();
+    part.members.insert(object.get());
+    part.many.push_back(object);
 }
 
 void ManagedObject::rawDetach(const RelationshipDescription& r, const ManagedObject* object) {
     auto& slot = relations_[r.index];
     if (!r.toMany) {
-        if (slot.one.lock().get() == object) slot.one.reset();
+        if (slot.one.lock().get() != object) return;
+        keepSaved(r.index);
+        slot.one.reset();
         return;
     }
-    if (!slot.members.erase(object)) return;
-    if (!slot.many.empty() && slot.many.back().lock().get() == object) slot.many.pop_back();
+    if (!slot.contains(object)) return;
+    keepSaved(r.index);
+    auto& part = *slot.manyPart;
+    part.members.erase(object);
+    if (!part.many.empty() && part.many.back().lock().get() == object) part.many.pop_back();
     else
-        ++slot.stale;
+        ++part.stale;
 }
 
-void ManagedObject::rawClear(const RelationshipDescription& r) { relations_[r.index] = RelationSlot{}; }
+void ManagedObject::rawClear(const RelationshipDescription& r) {
+    keepSaved(r.index);
+    relations_[r.index] = RelationSlot{};
+}
 
 // MARK: relationships, inverse upkeep
 
@@ -259,7 +275,7 @@ void ManagedObject::setOne(const RelationshipDescription& r, const std::shared_p
 }
 
 void ManagedObject::addOne(const RelationshipDescription& r, const std::shared_ptr<ManagedObject>& object) {
-    if (!object || relations_[r.index].members.count(object.get())) return;
+    if (!object || relations_[r.index].contains(object.get())) return;
     checkDestination(r, *object);
     adopt(object);
     willChange();
@@ -268,7 +284,7 @@ void ManagedObject::addOne(const RelationshipDescription& r, const std::shared_p
 }
 
 void ManagedObject::removeOne(const RelationshipDescription& r, const std::shared_ptr<ManagedObject>& object) {
-    if (!object || !relations_[r.index].members.count(object.get())) return;
+    if (!object || !relations_[r.index].contains(object.get())) return;
     willChange();
     rawDetach(r, object.get());
     if (r.inverse) {
@@ -280,7 +296,7 @@ void ManagedObject::removeOne(const RelationshipDescription& r, const std::share
 void ManagedObject::attachInverse(ManagedObject& target, const RelationshipDescription& inverse) {
     auto self = std::static_pointer_cast<ManagedObject>(shared_from_this());
     if (inverse.toMany) {
-        if (target.relations_[inverse.index].members.count(this)) return;
+        if (target.relations_[inverse.index].contains(this)) return;
         target.willChange();
         target.rawAdd(inverse, self);
         return;

@@ -106,24 +106,57 @@ private:
     friend class ManagedObjectModel;
     friend class PersistentStoreCoordinator;
 
+    // One relationship of the object. A to-one keeps its target (and, when its inverse is a to-many, its place in
+    // the owner's list); a to-many keeps its members in a part of its own, made at the first member, so that an
+    // object's relationships cost a few words each until they are used.
     struct RelationSlot {
-        std::weak_ptr<ManagedObject> one;
         // A to-many relationship's members in order. Detaching a member only drops it from `members` and counts
         // it `stale`; list() sweeps such entries out in one pass, so removing many members takes linear time.
         // Read the order through list(), never `many` directly.
-        mutable std::vector<std::weak_ptr<ManagedObject>> many;
-        ObjectSet members;
-        mutable std::size_t stale = 0;
+        struct Many {
+            std::vector<std::weak_ptr<ManagedObject>> many;
+            ObjectSet members;
+            std::size_t stale = 0;
+        };
+        std::weak_ptr<ManagedObject> one;
+        std::unique_ptr<Many> manyPart;
         // Of a to-one whose inverse is a to-many: the object's place in its owner's list, noted by the store's
         // write marked `positionMark`.
         mutable std::int64_t position = 0;
         mutable std::uint64_t positionMark = 0;
+
+        RelationSlot() = default;
+        RelationSlot(RelationSlot&&) noexcept = default;
+        RelationSlot& operator=(RelationSlot&&) noexcept = default;
+        RelationSlot(const RelationSlot& other)
+            : one(other.one),
+              manyPart(other.manyPart ? std::make_unique<Many>(*other.manyPart) : nullptr),
+              position(other.position),
+              positionMark(other.positionMark) {}
+        RelationSlot& operator=(const RelationSlot& other) {
+            if (this != &other) *this = RelationSlot(other);
+            return *this;
+        }
+
         const std::vector<std::weak_ptr<ManagedObject>>& list() const;
+        std::size_t size() const { return manyPart ? manyPart->members.size() : 0; }
+        bool contains(const ManagedObject* object) const { return manyPart && manyPart->members.count(object) > 0; }
+        Many& many() {
+            if (!manyPart) manyPart = std::make_unique<Many>();
+            return *manyPart;
+        }
     };
+    // The saved state of an object changed (or deleted) since its last save, kept for rollback and for the save's
+    // comparisons. It is taken piecemeal: the values at their first change, each relationship at its first change.
     struct Snapshot {
         std::vector<Value> values;
-        std::vector<RelationSlot> relations;
-        bool hasValues = true;  // false: the values have not changed since the snapshot was taken
+        bool hasValues = false;  // false: the values have not changed since the snapshot was taken
+        std::vector<std::pair<std::size_t, RelationSlot>> relations;  // the relationships changed since, by index
+        const RelationSlot* saved(std::size_t index) const {
+            for (auto& [i, slot] : relations)
+                if (i == index) return &slot;
+            return nullptr;
+        }
     };
 
     void bind(std::shared_ptr<ManagedObjectModel> model, const EntityDescription& entity);
@@ -145,6 +178,11 @@ private:
     void adopt(const std::shared_ptr<ManagedObject>& other);
     void checkDestination(const RelationshipDescription& r, const ManagedObject& object) const;
     void willChange();
+    // Before relationship `index` changes: keeps its saved state in the snapshot, when one is being kept and the
+    // relationship has not changed since the save.
+    void keepSaved(std::size_t index) {
+        if (snapshot_ && !snapshot_->saved(index)) snapshot_->relations.emplace_back(index, relations_[index]);
+    }
 
     std::shared_ptr<ManagedObjectModel> model_;  // keeps the entity description alive
     const EntityDescription* entity_ = nullptr;

@@ -32,10 +32,10 @@ std::shared_ptr<ManagedObjectContext> ManagedObjectContext::create(
 }
 
 ManagedObjectContext::~ManagedObjectContext() {
-    for (auto& [id, object] : registered_) {
+    registered_.forEach([](const std::shared_ptr<ManagedObject>& object) {
         object->context_.reset();
         object->owner_ = nullptr;
-    }
+    });
 }
 
 // MARK: registry
@@ -59,7 +59,7 @@ void ManagedObjectContext::registerObject(const std::shared_ptr<ManagedObject>& 
     object->inserted_ = inserted;
     object->updated_ = false;
     object->deleted_ = false;
-    registered_[registryKey(object->objectID())] = object;
+    registered_.assign(registryKey(object->objectID()), object);
     auto& ofEntity = byEntity_[&object->entity()].list;
     object->entitySlot_ = ofEntity.size();
     ofEntity.push_back(object.get());  // sequences only grow: the list stays in registration order
@@ -111,8 +111,7 @@ void ManagedObjectContext::unregisterObject(ManagedObject& object) {
     if (object.inserted_) inserted_.erase(&object);
     if (object.updated_) updated_.erase(&object);
     if (object.deleted_) deleted_.erase(&object);
-    auto entry = registered_.find(registryKey(object.objectID()));
-    if (entry != registered_.end() && entry->second.get() == &object) registered_.erase(entry);
+    registered_.take(registryKey(object.objectID()), &object);
     object.context_.reset();
     object.owner_ = nullptr;
     object.inserted_ = object.updated_ = object.deleted_ = false;
@@ -122,9 +121,9 @@ void ManagedObjectContext::unregisterObject(ManagedObject& object) {
 void ManagedObjectContext::noteChange(ManagedObject& object) {
     scheduleChangeNotice();
     if (object.inserted_ || object.deleted_) return;
-    if (!object.snapshot_)
-        object.snapshot_ =
-            std::make_unique<ManagedObject::Snapshot>(ManagedObject::Snapshot{object.values_, object.relations_});
+    // The saved state is taken piecemeal, as the values and relationships change (ManagedObject::setValue,
+    // ManagedObject::keepSaved).
+    if (!object.snapshot_) object.snapshot_ = std::make_unique<ManagedObject::Snapshot>();
     if (!object.updated_) {
         object.updated_ = true;
         updated_.insert(&object);
@@ -156,7 +155,8 @@ std::vector<ManagedObject*> ManagedObjectContext::orderedRaw(const ChangeSet& se
 
 std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::registeredObjects() const {
     std::vector<std::shared_ptr<ManagedObject>> list;
-    for (auto& [id, object] : registered_) list.push_back(object);
+    list.reserve(registered_.size());
+    registered_.forEach([&list](const std::shared_ptr<ManagedObject>& object) { list.push_back(object); });
     std::sort(list.begin(), list.end(), [](auto& a, auto& b) { return a->sequence_ < b->sequence_; });
     return list;
 }
@@ -179,8 +179,8 @@ std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::objectsRegiste
 }
 
 ManagedObject* ManagedObjectContext::findRegistered(const ObjectID& id) const {
-    auto it = registered_.find(registryKey(id));
-    return it != registered_.end() && it->second->objectID() == id ? it->second.get() : nullptr;
+    auto object = registered_.find(registryKey(id));
+    return object && object->objectID() == id ? object : nullptr;
 }
 
 std::shared_ptr<ManagedObject> ManagedObjectContext::objectRegisteredForID(const ObjectID& id) const {
@@ -316,16 +316,20 @@ void ManagedObjectContext::removeDoomed(const std::vector<std::shared_ptr<Manage
     // The saved objects are marked deleted before any leaves the graph, each keeping its saved state for rollback
     // (unless a change since the last save keeps it already): the relationships, moved out as they are cleared
     // below anyway, and the values only once they change (ManagedObject::setValue).
-    std::vector<ManagedObject::RelationSlot*> formerSlots(doomed.size(), nullptr);
+    constexpr std::size_t kNoneMoved = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> movedFrom(doomed.size(), kNoneMoved);
     for (std::size_t i = 0; i < doomed.size(); ++i) {
         auto& o = *doomed[i];
         if (o.inserted_) continue;
-        if (!o.snapshot_) {
-            o.snapshot_ = std::make_unique<ManagedObject::Snapshot>();
-            o.snapshot_->hasValues = false;
-            o.snapshot_->relations = std::move(o.relations_);
-            o.relations_.assign(o.snapshot_->relations.size(), ManagedObject::RelationSlot{});
-            formerSlots[i] = o.snapshot_->relations.data();
+        if (!o.snapshot_) o.snapshot_ = std::make_unique<ManagedObject::Snapshot>();
+        // Every relationship is kept now: the list of them does not grow (or move) while targets are detached.
+        auto& kept = o.snapshot_->relations;
+        kept.reserve(o.relations_.size());
+        movedFrom[i] = kept.size();
+        for (std::size_t r = 0; r < o.relations_.size(); ++r) {
+            if (o.snapshot_->saved(r)) continue;
+            kept.emplace_back(r, std::move(o.relations_[r]));
+            o.relations_[r] = ManagedObject::RelationSlot{};
         }
         if (o.updated_) updated_.erase(&o);
         o.updated_ = false;
@@ -334,27 +338,32 @@ void ManagedObjectContext::removeDoomed(const std::vector<std::shared_ptr<Manage
     }
     for (std::size_t i = 0; i < doomed.size(); ++i) {
         auto& o = *doomed[i];
-        detachFromGraph(o, formerSlots[i]);
+        detachFromGraph(o, movedFrom[i]);
         if (o.inserted_) unregisterObject(o);
     }
 }
 
-void ManagedObjectContext::detachFromGraph(ManagedObject& object, const ManagedObject::RelationSlot* former) {
+void ManagedObjectContext::detachFromGraph(ManagedObject& object, std::size_t movedFrom) {
+    auto movedOut = [&](std::size_t index) -> const ManagedObject::RelationSlot* {
+        if (!object.snapshot_) return nullptr;
+        auto& kept = object.snapshot_->relations;
+        for (std::size_t i = movedFrom; i < kept.size(); ++i)
+            if (kept[i].first == index) return &kept[i].second;
+        return nullptr;
+    };
     for (auto r : object.entity().relationships()) {
-        if (former) {
-            // The relationships were moved out of the object already: their targets are read where they are kept,
+        if (auto kept = movedOut(r->index)) {
+            // The relationship was moved out of the object already: its targets are read where it is kept,
             // without a list of them made first.
-            object.rawClear(*r);
             if (!r->inverse) continue;
             auto detach = [&](const std::shared_ptr<ManagedObject>& t) {
                 t->willChange();
                 t->rawDetach(*r->inverse, &object);
             };
-            auto& kept = former[r->index];
             if (r->toMany) {
-                for (auto& w : kept.list())
+                for (auto& w : kept->list())
                     if (auto t = w.lock()) detach(t);
-            } else if (auto t = kept.one.lock()) {
+            } else if (auto t = kept->one.lock()) {
                 detach(t);
             }
             continue;
@@ -387,7 +396,7 @@ void ManagedObjectContext::detachFromGraph(ManagedObject& object, const ManagedO
             for (auto owner : byEntity_[owningEntity].list) {
                 if (!owner) continue;
                 auto& slot = owner->relations_[r->index];
-                bool refers = r->toMany ? slot.members.count(&object) > 0 : slot.one.lock().get() == &object;
+                bool refers = r->toMany ? slot.contains(&object) : slot.one.lock().get() == &object;
                 if (!refers) continue;
                 owner->willChange();
                 owner->rawDetach(*r, &object);
@@ -501,15 +510,10 @@ bool ManagedObjectContext::save(StoreError* error) {
     auto& storeIdentifier = coordinator_->storeIdentifier();
     for (auto o : inserted) {
         // The registry's entry moves to the permanent identifier without being made again.
-        auto found = registered_.find(registryKey(o->objectID_));
+        auto held = registered_.take(registryKey(o->objectID_), o);
         o->objectID_ = ObjectID(o->entity().name(), o->newKey_, false, storeIdentifier);
-        if (found != registered_.end() && found->second.get() == o) {
-            auto entry = registered_.extract(found);
-            entry.key() = registryKey(o->objectID_);
-            registered_.insert(std::move(entry));
-        } else {
-            registered_[registryKey(o->objectID_)] = std::static_pointer_cast<ManagedObject>(o->shared_from_this());
-        }
+        if (!held) held = std::static_pointer_cast<ManagedObject>(o->shared_from_this());
+        registered_.assign(registryKey(o->objectID_), std::move(held));
         o->inserted_ = false;
         if (told) insertedURIs.emplace_back(o->objectID_.uriRepresentation());
     }
@@ -539,7 +543,7 @@ void ManagedObjectContext::rollback() {
     auto restore = [](ManagedObject& o) {
         if (o.snapshot_) {
             if (o.snapshot_->hasValues) o.values_ = std::move(o.snapshot_->values);
-            o.relations_ = std::move(o.snapshot_->relations);
+            for (auto& [index, slot] : o.snapshot_->relations) o.relations_[index] = std::move(slot);
             o.snapshot_.reset();
         }
         o.updated_ = o.deleted_ = false;

@@ -11,6 +11,7 @@
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/store/ObjectID.h"
+#include "platform/store/ObjectRegistry.h"
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "platform/store/StoreError.h"
 
@@ -115,9 +116,9 @@ private:
     bool denied(const std::vector<std::shared_ptr<ManagedObject>>& doomed, const ObjectSet* inDoomed,
                 StoreError* error);
     void removeDoomed(const std::vector<std::shared_ptr<ManagedObject>>& doomed);
-    // Takes the object out of every relationship and of their inverses. `former`, when given, holds the
-    // relationships the object had (already moved out of it).
-    void detachFromGraph(ManagedObject& object, const ManagedObject::RelationSlot* former = nullptr);
+    // Takes the object out of every relationship and of their inverses. The relationships its saved state holds
+    // from place `movedFrom` on were moved out of it already (a deletion keeps them for rollback).
+    void detachFromGraph(ManagedObject& object, std::size_t movedFrom = static_cast<std::size_t>(-1));
     void scheduleChangeNotice();
     void callWillSave();
     std::vector<const EntityDescription*> entitiesOf(const EntityDescription& entity, bool withSubentities) const;
@@ -165,20 +166,10 @@ private:
     bool inverselessKnown_ = false;
     // Registered objects by key: a key names one record of the store, and a temporary key one new object, so that
     // an object is found by its key and kind of key, then checked against the whole identifier.
-    struct RegistryKey {
-        std::int64_t key;
-        bool temporary;
-        bool operator==(const RegistryKey& other) const { return key == other.key && temporary == other.temporary; }
-    };
-    struct RegistryKeyHash {
-        std::size_t operator()(const RegistryKey& k) const noexcept {
-            return std::hash<std::int64_t>()(k.key) * 31 + (k.temporary ? 1 : 0);
-        }
-    };
-    static RegistryKey registryKey(const ObjectID& id) { return {id.key(), id.isTemporaryID()}; }
+    static ObjectRegistry::Key registryKey(const ObjectID& id) { return {id.key(), id.isTemporaryID()}; }
     // The object registered under exactly `id`, or none.
     ManagedObject* findRegistered(const ObjectID& id) const;
-    std::unordered_map<RegistryKey, std::shared_ptr<ManagedObject>, RegistryKeyHash> registered_;
+    ObjectRegistry registered_;
     // An entity's objects in registration order; an unregistered object leaves an empty place, until half of the
     // places are empty and the list is packed.
     struct EntityObjects {

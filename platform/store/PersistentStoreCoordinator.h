@@ -12,6 +12,7 @@
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Value.h"
 #include "platform/store/ManagedObjectModel.h"
+#include "platform/store/ObjectSet.h"
 #include "platform/store/StoreError.h"
 
 namespace platform {
@@ -118,6 +119,18 @@ private:
         // The to-ones whose inverse is a to-many: each has a position column, after the to-ones.
         std::vector<const RelationshipDescription*> placed;
         std::vector<std::string> positionSQL;  // per placed to-one: sets a member's position alone
+        // The to-many relationships kept in tables of their own, with the statements that clear an owner's list
+        // and add one member (their text made once, not for every row).
+        struct List {
+            const RelationshipDescription* relationship = nullptr;
+            std::string clearSQL, insertSQL;
+        };
+        std::vector<List> lists;
+        const List* list(const RelationshipDescription& r) const {
+            for (auto& l : lists)
+                if (l.relationship == &r) return &l;
+            return nullptr;
+        }
         std::string insertSQL, updateSQL, deleteSQL, selectSQL;
         // The row statements, prepared on first use and kept by the connection (not looked up by their text
         // for every row); cleared when the connection is replaced.
@@ -172,14 +185,15 @@ private:
     bool writeChanges(const SaveChanges& changes);
     bool deleteRows(const SaveChanges& changes);
     bool writeRow(const Table& table, const ManagedObject& object, std::int64_t key, bool insert);
-    bool writeToMany(const ManagedObject& object, const RelationshipDescription& r, std::int64_t key, bool clearFirst);
+    // Whether the row of an updated object would hold anything else than it holds: a value or a to-one changed.
+    static bool rowChanged(const Table& table, const ManagedObject& object);
+    bool writeToMany(const ManagedObject& object, const Table::List& list, std::int64_t key, bool clearFirst);
     // The key a record of `o` has or is given by the write in progress; none for an object without a record.
     std::optional<std::int64_t> keyOf(const ManagedObject* o) const;
     // The place of `member` in its owner's list through the to-one `placed`; none without an owner.
     std::optional<std::int64_t> positionOf(const ManagedObject& member, const RelationshipDescription& placed);
     // Writes the positions of the owner's members that this save writes no row for.
-    bool writePositions(const ManagedObject& owner, const RelationshipDescription& r,
-                        const std::unordered_set<const ManagedObject*>& written);
+    bool writePositions(const ManagedObject& owner, const RelationshipDescription& r, const ObjectSet& written);
 
     std::shared_ptr<ManagedObjectModel> model_;
     std::unique_ptr<SQLiteDatabase> database_;
@@ -198,7 +212,7 @@ private:
     // The write in progress: the mark its new keys and members' places carry in the objects (unique in the process).
     std::uint64_t writeMark_ = 0;
     // During a save, by to-many relationship: the owners whose members' places were noted so far.
-    std::unordered_map<const RelationshipDescription*, std::unordered_set<const ManagedObject*>> places_;
+    std::unordered_map<const RelationshipDescription*, ObjectSet> places_;
 };
 
 }  // namespace platform

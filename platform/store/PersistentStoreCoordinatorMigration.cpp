@@ -43,6 +43,12 @@ void PersistentStoreCoordinator::prepareTables() {
         t.updateSQL = columns.empty() ? "" : "UPDATE " + table + " SET " + sets + " WHERE " + q(kKeyColumn) + " = ?";
         t.deleteSQL = "DELETE FROM " + table + " WHERE " + q(kKeyColumn) + " = ?";
         t.selectSQL = "SELECT " + names + " FROM " + table + " ORDER BY " + q(kKeyColumn);
+        for (auto r : entity->relationships()) {
+            if (!r->toMany || isKeptByInverse(*r)) continue;
+            const std::string list = q(joinTableName(*r));
+            t.lists.push_back({r, "DELETE FROM " + list + " WHERE \"owner\" = ?",
+                               "INSERT INTO " + list + " (\"owner\", \"position\", \"target\") VALUES (?, ?, ?)"});
+        }
         tables_.emplace(entity, std::move(t));
     }
 }

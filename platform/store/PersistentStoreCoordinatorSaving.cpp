@@ -45,11 +45,9 @@ void PersistentStoreCoordinator::prepareSaveStatements() {
         if (!table.updateSQL.empty()) rowStatement(table.updateStatement, table.updateSQL, false);
         rowStatement(table.deleteStatement, table.deleteSQL, true);
         for (auto& sql : table.positionSQL) database_->cached(sql);
-        for (auto r : entity->relationships()) {
-            if (!r->toMany || isKeptByInverse(*r)) continue;
-            const std::string list = q(joinTableName(*r));
-            database_->cached("DELETE FROM " + list + " WHERE \"owner\" = ?");
-            database_->cached("INSERT INTO " + list + " (\"owner\", \"position\", \"target\") VALUES (?, ?, ?)");
+        for (auto& list : table.lists) {
+            database_->cached(list.clearSQL);
+            database_->cached(list.insertSQL);
         }
     }
 }
@@ -113,30 +111,42 @@ bool PersistentStoreCoordinator::writeChanges(const SaveChanges& changes) {
         auto table = tableOf(*object);
         if (!table || !writeRow(*table, *object, object->newKey_, true)) return false;
     }
+    // An updated object whose row holds what it held (only lists kept elsewhere changed) keeps its row.
+    std::vector<const ManagedObject*> rewritten;
+    rewritten.reserve(changes.updated.size());
     for (auto object : changes.updated) {
         auto table = tableOf(*object);
-        if (!table || !writeRow(*table, *object, object->objectID().key(), false)) return false;
+        if (!table) return false;
+        if (!rowChanged(*table, *object)) continue;
+        if (!writeRow(*table, *object, object->objectID().key(), false)) return false;
+        rewritten.push_back(object);
     }
-    for (auto object : changes.inserted)
-        for (auto r : object->entity().relationships())
-            if (r->toMany && !isKeptByInverse(*r) && !writeToMany(*object, *r, object->newKey_, false)) return false;
-    std::unordered_set<const ManagedObject*> written;
+    for (auto object : changes.inserted) {
+        auto table = tableOf(*object);
+        for (auto& list : table->lists)
+            if (!writeToMany(*object, list, object->newKey_, false)) return false;
+    }
+    ObjectSet written;
     for (auto object : changes.updated) {
         for (auto r : object->entity().relationships()) {
             if (!r->toMany) continue;
-            auto& snapshot = object->snapshot_;
-            if (snapshot && sameMembers(snapshot->relations[r->index].list(), object->relations_[r->index].list()))
-                continue;
+            // A relationship missing from the saved state has not changed since the last save.
+            if (auto& snapshot = object->snapshot_) {
+                auto saved = snapshot->saved(r->index);
+                if (!saved || sameMembers(saved->list(), object->relations_[r->index].list())) continue;
+            }
             if (isKeptByInverse(*r)) {
                 // Members whose rows this save writes carry their places already; the others get theirs here.
                 if (written.empty()) {
-                    written.insert(changes.inserted.begin(), changes.inserted.end());
-                    written.insert(changes.updated.begin(), changes.updated.end());
+                    written.reserve(changes.inserted.size() + rewritten.size());
+                    for (auto o : changes.inserted) written.insert(o);
+                    for (auto o : rewritten) written.insert(o);
                 }
                 if (!writePositions(*object, *r, written)) return false;
                 continue;
             }
-            if (!writeToMany(*object, *r, object->objectID().key(), true)) return false;
+            auto list = tableOf(*object)->list(*r);
+            if (!list || !writeToMany(*object, *list, object->objectID().key(), true)) return false;
         }
     }
     // The next key is kept only when this save used keys (a key of a deleted record is not given again).
@@ -172,15 +182,26 @@ bool PersistentStoreCoordinator::deleteRows(const SaveChanges& changes) {
             s->bindInteger(1, key);
             if (!s->run()) return false;
         }
-        for (auto r : object->entity().relationships()) {
-            if (!r->toMany || isKeptByInverse(*r)) continue;
-            auto clear = database_->cached("DELETE FROM " + q(joinTableName(*r)) + " WHERE \"owner\" = ?");
+        for (auto& list : table.lists) {
+            auto clear = database_->cached(list.clearSQL);
             if (!clear) return false;
             clear->bindInteger(1, key);
             if (!clear->run()) return false;
         }
     }
     return true;
+}
+
+bool PersistentStoreCoordinator::rowChanged(const Table& table, const ManagedObject& object) {
+    auto& snapshot = object.snapshot_;
+    if (!snapshot || snapshot->hasValues) return true;
+    for (auto r : table.toOnes) {
+        auto saved = snapshot->saved(r->index);
+        if (saved && saved->one.lock() != object.relations_[r->index].one.lock()) return true;
+    }
+    // A member's place follows its owner's list: when that list changed, its owner's write places the members whose
+    // rows are not written.
+    return false;
 }
 
 std::optional<std::int64_t> PersistentStoreCoordinator::keyOf(const ManagedObject* o) const {
@@ -223,7 +244,7 @@ std::optional<std::int64_t> PersistentStoreCoordinator::positionOf(const Managed
     auto& slot = member.relations_[placed.index];
     auto owner = slot.one.lock();
     if (!owner) return std::nullopt;
-    if (places_[placed.inverse].insert(owner.get()).second) {
+    if (places_[placed.inverse].insert(owner.get())) {
         // Each owner's list is read once per save, whatever the number of its members written: each member keeps
         // its place in its slot of `placed`, marked with this write.
         std::int64_t position = 0;
@@ -240,7 +261,7 @@ std::optional<std::int64_t> PersistentStoreCoordinator::positionOf(const Managed
 }
 
 bool PersistentStoreCoordinator::writePositions(const ManagedObject& owner, const RelationshipDescription& r,
-                                                const std::unordered_set<const ManagedObject*>& written) {
+                                                const ObjectSet& written) {
     for (auto& weak : owner.relations_[r.index].list()) {
         auto member = weak.lock();
         if (!member || written.count(member.get()) || member->isDeleted() || member->objectID().isTemporaryID())
@@ -261,22 +282,24 @@ bool PersistentStoreCoordinator::writePositions(const ManagedObject& owner, cons
     return true;
 }
 
-bool PersistentStoreCoordinator::writeToMany(const ManagedObject& object, const RelationshipDescription& r,
-                                             std::int64_t key, bool clearFirst) {
-    auto table = q(joinTableName(r));
+bool PersistentStoreCoordinator::writeToMany(const ManagedObject& object, const Table::List& list, std::int64_t key,
+                                             bool clearFirst) {
     if (clearFirst) {
-        auto clear = database_->cached("DELETE FROM " + table + " WHERE \"owner\" = ?");
+        auto clear = database_->cached(list.clearSQL);
         if (!clear) return false;
         clear->bindInteger(1, key);
         if (!clear->run()) return false;
     }
     std::int64_t position = 0;
-    const std::string insert = "INSERT INTO " + table + " (\"owner\", \"position\", \"target\") VALUES (?, ?, ?)";
-    for (auto& weak : object.relations_[r.index].list()) {
+    SQLiteStatement* s = nullptr;
+    for (auto& weak : object.relations_[list.relationship->index].list()) {
         auto target = weak.lock();
         auto targetKey = keyOf(target.get());
         if (!targetKey) continue;
-        auto s = database_->cached(insert);
+        // Looked up once per list; reset for each further member (every parameter is bound again).
+        if (!s) s = database_->cached(list.insertSQL);
+        else
+            s->resetKeepingBindings();
         if (!s) return false;
         s->bindInteger(1, key);
         s->bindInteger(2, position++);

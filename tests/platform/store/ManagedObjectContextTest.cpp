@@ -1,6 +1,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <thread>
 
@@ -491,6 +492,198 @@ TEST_F(ContextTest, RollbackRestoresTheSavedState) {
     // Setting a value to what it already is, is no change.
     home->setValue("Page", "home");
     EXPECT_FALSE(context->hasChanges());
+}
+
+// The whole graph of locations and links as text: each location's page, its place in its owner's list and its
+// links in order, each link's title and location.
+std::string graphInOrder(ManagedObjectContext& context) {
+    std::string text;
+    FetchRequest apps("AppData");
+    for (auto& app : context.executeFetchRequest(apps)) {
+        text += "app:";
+        for (auto& location : app->toMany("Content")) text += " " + location->stringValue("Page").value_or("?");
+        text += "\n";
+    }
+    FetchRequest locations("Location");
+    locations.setSortDescriptors({SortDescriptor("Page")});
+    for (auto& location : context.executeFetchRequest(locations)) {
+        text += location->stringValue("Page").value_or("?") + " in " +
+                (location->toOne("RelatedAppData") ? "app" : "none") + ":";
+        for (auto& link : location->toMany("Links")) {
+            auto back = link->toOne("RelatedLocation");
+            text += " " + link->stringValue("Title").value_or("?") +
+                    (back == location ? "" : "(back to " + (back ? *back->stringValue("Page") : "none") + ")");
+        }
+        text += "\n";
+    }
+    FetchRequest links("Link");
+    links.setSortDescriptors({SortDescriptor("Title")});
+    for (auto& link : context.executeFetchRequest(links)) {
+        auto location = link->toOne("RelatedLocation");
+        text += link->stringValue("Title").value_or("?") + " at " +
+                (location ? location->stringValue("Page").value_or("?") : "none") + "\n";
+    }
+    return text;
+}
+
+// Saved: an app holding "home" and "other", "home" holding links a, b, c.
+void makeSavedGraph(ManagedObjectContext& context) {
+    auto app = context.insertNewObject("AppData");
+    for (auto page : {"home", "other", "third"}) {
+        auto location = context.insertNewObject("Location");
+        location->setValue("Page", page);
+        app->addToMany("Content", location);
+    }
+    auto home = context.executeFetchRequest(FetchRequest("Location")).at(0);
+    for (auto title : {"a", "b", "c"}) {
+        auto link = context.insertNewObject("Link");
+        link->setValue("Title", title);
+        home->addToMany("Links", link);
+    }
+    ASSERT_TRUE(context.save());
+}
+
+struct GraphChange {
+    const char* name;
+    std::function<void(ManagedObjectContext&)> change;
+};
+
+std::shared_ptr<ManagedObject> objectWhere(ManagedObjectContext& context, const char* entity, const char* key,
+                                           const char* value) {
+    FetchRequest request(entity);
+    request.setPredicate(Predicate::format("%K == %@", key, value));
+    return context.executeFetchRequest(request).at(0);
+}
+
+// Changes of values, to-ones, lists and deletions in several orders, each on a freshly saved graph.
+const std::vector<GraphChange> kGraphChanges = {
+    {"a list reordered, then a value of its owner",
+     [](ManagedObjectContext& c) {
+         auto home = objectWhere(c, "Location", "Page", "home");
+         auto links = home->toMany("Links");
+         home->setToMany("Links", {links[2], links[0], links[1]});
+         home->setValue("Page", "home2");
+     }},
+    {"a member moved to another owner, then its first owner deleted",
+     [](ManagedObjectContext& c) {
+         objectWhere(c, "Location", "Page", "other")->addToMany("Links", objectWhere(c, "Link", "Title", "b"));
+         ASSERT_TRUE(c.deleteObject(objectWhere(c, "Location", "Page", "home")));
+     }},
+    {"a value changed, the object deleted, its value changed again",
+     [](ManagedObjectContext& c) {
+         auto a = objectWhere(c, "Link", "Title", "a");
+         a->setValue("Title", "a2");
+         ASSERT_TRUE(c.deleteObject(a));
+         a->setValue("Title", "a3");
+     }},
+    {"a member taken out and put back at the end, then a value of the owner",
+     [](ManagedObjectContext& c) {
+         auto home = objectWhere(c, "Location", "Page", "home");
+         auto a = objectWhere(c, "Link", "Title", "a");
+         home->removeFromMany("Links", a);
+         home->addToMany("Links", a);
+         home->setValue("Position", "top");
+     }},
+    {"a to-one cleared, set elsewhere, set back",
+     [](ManagedObjectContext& c) {
+         auto b = objectWhere(c, "Link", "Title", "b");
+         b->setToOne("RelatedLocation", nullptr);
+         b->setToOne("RelatedLocation", objectWhere(c, "Location", "Page", "other"));
+         b->setToOne("RelatedLocation", objectWhere(c, "Location", "Page", "home"));
+     }},
+    {"an owner deleted together with a member and a new member, the app's list reordered",
+     [](ManagedObjectContext& c) {
+         auto home = objectWhere(c, "Location", "Page", "home");
+         auto fresh = c.insertNewObject("Link");
+         fresh->setValue("Title", "new");
+         home->addToMany("Links", fresh);
+         auto app = c.executeFetchRequest(FetchRequest("AppData")).at(0);
+         auto content = app->toMany("Content");
+         app->setToMany("Content", {content[2], content[1], content[0]});
+         ASSERT_TRUE(c.deleteObjects({home, objectWhere(c, "Link", "Title", "a")}));
+     }},
+    {"owners given members while their own places change",
+     [](ManagedObjectContext& c) {
+         auto other = objectWhere(c, "Location", "Page", "other");
+         auto fresh = c.insertNewObject("Link");
+         fresh->setValue("Title", "new");
+         other->addToMany("Links", fresh);
+         objectWhere(c, "Location", "Page", "third")->addToMany("Links", objectWhere(c, "Link", "Title", "c"));
+         auto app = c.executeFetchRequest(FetchRequest("AppData")).at(0);
+         auto content = app->toMany("Content");
+         app->setToMany("Content", {content[1], content[2], content[0]});
+     }},
+};
+
+TEST_F(ContextTest, RollbackAfterChangesInAnyOrderRestoresTheSavedGraph) {
+    for (auto& change : kGraphChanges) {
+        SCOPED_TRACE(change.name);
+        std::filesystem::remove_all(storePath().parent_path());
+        auto context = openContext();
+        makeSavedGraph(*context);
+        const auto saved = graphInOrder(*context);
+        change.change(*context);
+        EXPECT_NE(graphInOrder(*context), saved);
+        context->rollback();
+        EXPECT_FALSE(context->hasChanges());
+        EXPECT_EQ(graphInOrder(*context), saved);
+        context.reset();
+        EXPECT_EQ(graphInOrder(*openContext()), saved);
+    }
+}
+
+// What a save writes reads back as it was in memory, whether an object's own row changed or only lists that hold
+// it or that it holds (members keep their places in their owners' lists).
+TEST_F(ContextTest, SavedChangesReadBackAsTheyWereInMemory) {
+    for (auto& change : kGraphChanges) {
+        SCOPED_TRACE(change.name);
+        std::filesystem::remove_all(storePath().parent_path());
+        auto context = openContext();
+        makeSavedGraph(*context);
+        change.change(*context);
+        ASSERT_TRUE(context->save());
+        const auto changed = graphInOrder(*context);
+        // A second round of changes on the saved ones: the objects now hold saved state of the first round.
+        auto app = context->executeFetchRequest(FetchRequest("AppData")).at(0);
+        auto content = app->toMany("Content");
+        std::reverse(content.begin(), content.end());
+        app->setToMany("Content", content);
+        ASSERT_TRUE(context->save());
+        const auto reordered = graphInOrder(*context);
+        context.reset();
+        auto reopened = openContext();
+        EXPECT_EQ(graphInOrder(*reopened), reordered);
+        EXPECT_NE(reordered, changed);
+    }
+}
+
+// Objects are found by their identifiers through inserts, saves that make the identifiers permanent, and deletions
+// of many of them.
+TEST_F(ContextTest, RegistryFindsEveryObjectByItsIdentifierThroughSavesAndDeletions) {
+    auto context = openContext();
+    std::vector<std::shared_ptr<ManagedObject>> links;
+    std::vector<ObjectID> temporary;
+    for (int i = 0; i < 700; ++i) {
+        links.push_back(context->insertNewObject("Link"));
+        links.back()->setValue("NativeSortOrder", i);
+        temporary.push_back(links.back()->objectID());
+    }
+    for (std::size_t i = 0; i < links.size(); ++i) EXPECT_EQ(context->objectRegisteredForID(temporary[i]), links[i]);
+    ASSERT_TRUE(context->save());
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        EXPECT_EQ(context->objectRegisteredForID(temporary[i]), nullptr);
+        EXPECT_EQ(context->objectRegisteredForID(links[i]->objectID()), links[i]);
+    }
+    std::vector<std::shared_ptr<ManagedObject>> doomed;
+    for (std::size_t i = 0; i < links.size(); i += 3) doomed.push_back(links[i]);
+    ASSERT_TRUE(context->deleteObjects(doomed));
+    ASSERT_TRUE(context->save());
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        auto found = context->objectRegisteredForID(links[i]->objectID());
+        EXPECT_EQ(found, i % 3 == 0 ? nullptr : links[i]) << i;
+    }
+    EXPECT_EQ(context->registeredObjects().size(), links.size() - doomed.size());
+    EXPECT_EQ(context->countForFetchRequest(FetchRequest("Link")), links.size() - doomed.size());
 }
 
 TEST_F(ContextTest, HooksRecordClassesAndDidSaveNotification) {
