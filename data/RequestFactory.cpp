@@ -134,10 +134,10 @@ void RequestFactory::getInvoicesWithAccountID(const std::string& accountID, cons
 }
 
 void RequestFactory::getProductsWithMSISDN(const std::string& msisdn, Success success, Failure error,
-                                           const FollowUp& sentAhead, const std::string* token) {
+                                           const FollowUp& sentAhead) {
     msisdn_ = msisdn;
-    startOperationWithRequest(productsRequestWithMSISDN(msisdn, token ? *token : tokenForMSISDN(msisdn)),
-                              std::move(success), std::move(error), nullptr, sentAhead);
+    startOperationWithRequest(productsRequestWithMSISDN(msisdn, tokenForMSISDN(msisdn)), std::move(success),
+                              std::move(error), nullptr, sentAhead);
 }
 
 void RequestFactory::updateProductsWithID(const std::string& productID, bool active, const std::string& msisdn,

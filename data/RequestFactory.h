@@ -57,8 +57,8 @@ public:
     void getAllSubscriptionsWithToken(const std::string& token, Success success, Failure error);
     void getAccountWithID(const std::string& accountID, const std::string& token, Success success, Failure error);
     // A number's steps may name the step after them (`next`), and take the one sent ahead for them (`sentAhead`),
-    // see startOperationWithRequest. The steps after the subscription go under the number's `token` when the caller
-    // has read it already, else under tokenForMSISDN's.
+    // see startOperationWithRequest. The usage and invoices steps go under the number's `token` when the caller has
+    // read it already, else under tokenForMSISDN's.
     using FollowUp = std::shared_ptr<platform::HttpFollowUp>;
     void getSubscriptionWithMSISDN(const std::string& msisdn, const std::string& token, Success success, Failure error,
                                    const FollowUp& next = nullptr);
@@ -73,7 +73,7 @@ public:
     void getInvoicesWithAccountID(const std::string& accountID, const std::string& token, Success success,
                                   Failure error);
     void getProductsWithMSISDN(const std::string& msisdn, Success success, Failure error,
-                               const FollowUp& sentAhead = nullptr, const std::string* token = nullptr);
+                               const FollowUp& sentAhead = nullptr);
     void updateProductsWithID(const std::string& productID, bool active, const std::string& msisdn, Success success,
                               Failure error);
     void sendSupportTicket(const std::string& ticket, Success success, Failure error);

@@ -32,10 +32,10 @@ std::shared_ptr<ManagedObjectContext> ManagedObjectContext::create(
 }
 
 ManagedObjectContext::~ManagedObjectContext() {
-    registered_.forEach([](const std::shared_ptr<ManagedObject>& object) {
+    for (auto& [id, object] : registered_) {
         object->context_.reset();
         object->owner_ = nullptr;
-    });
+    }
 }
 
 // MARK: registry
@@ -59,7 +59,7 @@ void ManagedObjectContext::registerObject(const std::shared_ptr<ManagedObject>& 
     object->inserted_ = inserted;
     object->updated_ = false;
     object->deleted_ = false;
-    registered_.assign(registryKey(object->objectID()), object);
+    registered_[registryKey(object->objectID())] = object;
     auto& ofEntity = byEntity_[&object->entity()].list;
     object->entitySlot_ = ofEntity.size();
     ofEntity.push_back(object.get());  // sequences only grow: the list stays in registration order
@@ -111,7 +111,8 @@ void ManagedObjectContext::unregisterObject(ManagedObject& object) {
     if (object.inserted_) inserted_.erase(&object);
     if (object.updated_) updated_.erase(&object);
     if (object.deleted_) deleted_.erase(&object);
-    registered_.take(registryKey(object.objectID()), &object);
+    auto entry = registered_.find(registryKey(object.objectID()));
+    if (entry != registered_.end() && entry->second.get() == &object) registered_.erase(entry);
     object.context_.reset();
     object.owner_ = nullptr;
     object.inserted_ = object.updated_ = object.deleted_ = false;
@@ -156,7 +157,7 @@ std::vector<ManagedObject*> ManagedObjectContext::orderedRaw(const ChangeSet& se
 std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::registeredObjects() const {
     std::vector<std::shared_ptr<ManagedObject>> list;
     list.reserve(registered_.size());
-    registered_.forEach([&list](const std::shared_ptr<ManagedObject>& object) { list.push_back(object); });
+    for (auto& [id, object] : registered_) list.push_back(object);
     std::sort(list.begin(), list.end(), [](auto& a, auto& b) { return a->sequence_ < b->sequence_; });
     return list;
 }
@@ -179,8 +180,8 @@ std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::objectsRegiste
 }
 
 ManagedObject* ManagedObjectContext::findRegistered(const ObjectID& id) const {
-    auto object = registered_.find(registryKey(id));
-    return object && object->objectID() == id ? object : nullptr;
+    auto it = registered_.find(registryKey(id));
+    return it != registered_.end() && it->second->objectID() == id ? it->second.get() : nullptr;
 }
 
 std::shared_ptr<ManagedObject> ManagedObjectContext::objectRegisteredForID(const ObjectID& id) const {
@@ -510,10 +511,15 @@ bool ManagedObjectContext::save(StoreError* error) {
     auto& storeIdentifier = coordinator_->storeIdentifier();
     for (auto o : inserted) {
         // The registry's entry moves to the permanent identifier without being made again.
-        auto held = registered_.take(registryKey(o->objectID_), o);
+        auto found = registered_.find(registryKey(o->objectID_));
         o->objectID_ = ObjectID(o->entity().name(), o->newKey_, false, storeIdentifier);
-        if (!held) held = std::static_pointer_cast<ManagedObject>(o->shared_from_this());
-        registered_.assign(registryKey(o->objectID_), std::move(held));
+        if (found != registered_.end() && found->second.get() == o) {
+            auto entry = registered_.extract(found);
+            entry.key() = registryKey(o->objectID_);
+            registered_.insert(std::move(entry));
+        } else {
+            registered_[registryKey(o->objectID_)] = std::static_pointer_cast<ManagedObject>(o->shared_from_this());
+        }
         o->inserted_ = false;
         if (told) insertedURIs.emplace_back(o->objectID_.uriRepresentation());
     }

@@ -11,7 +11,6 @@
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/store/ObjectID.h"
-#include "platform/store/ObjectRegistry.h"
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "platform/store/StoreError.h"
 
@@ -166,10 +165,20 @@ private:
     bool inverselessKnown_ = false;
     // Registered objects by key: a key names one record of the store, and a temporary key one new object, so that
     // an object is found by its key and kind of key, then checked against the whole identifier.
-    static ObjectRegistry::Key registryKey(const ObjectID& id) { return {id.key(), id.isTemporaryID()}; }
+    struct RegistryKey {
+        std::int64_t key;
+        bool temporary;
+        bool operator==(const RegistryKey& other) const { return key == other.key && temporary == other.temporary; }
+    };
+    struct RegistryKeyHash {
+        std::size_t operator()(const RegistryKey& k) const noexcept {
+            return std::hash<std::int64_t>()(k.key) * 31 + (k.temporary ? 1 : 0);
+        }
+    };
+    static RegistryKey registryKey(const ObjectID& id) { return {id.key(), id.isTemporaryID()}; }
     // The object registered under exactly `id`, or none.
     ManagedObject* findRegistered(const ObjectID& id) const;
-    ObjectRegistry registered_;
+    std::unordered_map<RegistryKey, std::shared_ptr<ManagedObject>, RegistryKeyHash> registered_;
     // An entity's objects in registration order; an unregistered object leaves an empty place, until half of the
     // places are empty and the list is packed.
     struct EntityObjects {
