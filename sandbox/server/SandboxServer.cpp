@@ -3,8 +3,10 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -14,6 +16,7 @@
 #include <regex>
 #include <set>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 
 #include <netinet/in.h>
@@ -212,6 +215,60 @@ std::optional<std::string> gzipOf(const std::string& body) {
     return out;
 }
 
+// The gzip forms of the bodies served so far, by their content: a back end's replies repeat (the records of the
+// numbers of a large account are copies of a few), and compressing each again would cost more than the rest of
+// its answer. Bodies are hashed outside the lock and compared outside it too.
+class GzipCache {
+public:
+    std::shared_ptr<const std::string> packed(const std::string& body) {
+        if (body.size() > kLargestBody) return pack(body);
+        const size_t hash = std::hash<std::string>{}(body);
+        std::vector<std::shared_ptr<const Entry>> candidates;
+        {
+            std::lock_guard lock(mutex_);
+            auto [first, last] = entries_.equal_range(hash);
+            for (auto it = first; it != last; ++it) candidates.push_back(it->second);
+        }
+        for (auto& entry : candidates)
+            if (entry->body == body) return entry->packed;
+        auto made = pack(body);
+        if (!made) return nullptr;
+        auto entry = std::make_shared<const Entry>(Entry{body, made});
+        std::lock_guard lock(mutex_);
+        if (bytes_ + body.size() + made->size() > kMostBytes) {
+            entries_.clear();
+            bytes_ = 0;
+        }
+        bytes_ += body.size() + made->size();
+        entries_.emplace(hash, std::move(entry));
+        return made;
+    }
+
+private:
+    static constexpr size_t kLargestBody = 1024 * 1024;
+    static constexpr size_t kMostBytes = 64 * 1024 * 1024;
+    struct Entry {
+        std::string body;
+        std::shared_ptr<const std::string> packed;
+    };
+
+    static std::shared_ptr<const std::string> pack(const std::string& body) {
+        auto made = gzipOf(body);
+        return made ? std::make_shared<const std::string>(std::move(*made)) : nullptr;
+    }
+
+    std::mutex mutex_;
+    std::unordered_multimap<size_t, std::shared_ptr<const Entry>> entries_;
+    size_t bytes_ = 0;
+};
+
+// Waits until the stop event `event` is readable (answers 1) or `wait` is over (0); no time: answers at once.
+int stopWaits(int event, const timespec* wait) {
+    pollfd stop{event, POLLIN, 0};
+    const timespec now{0, 0};
+    return ::ppoll(&stop, 1, wait ? wait : &now, nullptr);
+}
+
 // The content types the library itself would compress.
 bool isCompressible(const std::string& contentType) {
     auto type = contentType.substr(0, contentType.find(';'));
@@ -244,11 +301,13 @@ struct SandboxServer::State {
     std::vector<Route> routes;
     std::optional<fs::path> fileFolder;
     std::vector<SandboxRequest> recorded;
+    bool recording = true;
     double requestDelay = 0;
     size_t threadsAtStart = kFirstServerThreads;
     time_t keepAliveSeconds = 1;
     int stopEvent = -1;               // readable once stop() is called (see keep_alive above); while running
     std::FILE* requestLog = nullptr;  // under logMutex
+    GzipCache gzipCache;
     const std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 
     std::string address() const {
@@ -361,6 +420,19 @@ struct SandboxServer::State {
         return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
     }
     bool pauseUntil(std::chrono::steady_clock::time_point until) {
+        // Hundreds of answers wait at once: each on the stop event by itself, rather than all on one condition
+        // whose lock each would take again as its time comes.
+        if (stopEvent >= 0) {
+            for (;;) {
+                const auto left = until - std::chrono::steady_clock::now();
+                if (left <= std::chrono::steady_clock::duration::zero()) return stopWaits(stopEvent, 0) == 0;
+                const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+                const timespec wait{static_cast<time_t>(nanoseconds / 1000000000), nanoseconds % 1000000000};
+                const int ready = stopWaits(stopEvent, &wait);
+                if (ready > 0) return false;
+                if (ready < 0 && errno != EINTR) break;
+            }
+        }
         std::unique_lock lock(stopMutex);
         stopWake.wait_until(lock, until, [this] { return stopping; });
         return !stopping;
@@ -404,7 +476,7 @@ struct SandboxServer::State {
         double delay = 0;
         {
             std::lock_guard lock(mutex);
-            recorded.push_back(request);
+            if (recording) recorded.push_back(request);
             delay = requestDelay;
         }
 
@@ -416,13 +488,12 @@ struct SandboxServer::State {
         std::string contentType = reply->contentType;
         for (auto& [name, value] : reply->headers)
             if (platform::text::equalsIgnoringCase(name, "Content-Type")) contentType = value;
+        std::shared_ptr<const std::string> packed;  // the body compressed, when it goes out so
         if (!reply->gzip && reply->trickle <= 0 && !reply->body.empty() && in.method != "HEAD" &&
             !in.has_header("Range") && in.get_header_value("Accept-Encoding").find("gzip") != std::string::npos &&
             isCompressible(contentType)) {
-            if (auto packed = gzipOf(reply->body)) {
-                reply->body = std::move(*packed);
-                reply->gzip = true;
-            }
+            packed = gzipCache.packed(reply->body);
+            if (packed) reply->gzip = true;
         }
         if (!waitWhileHeld(request.path)) {
             out.status = 503;
@@ -447,7 +518,7 @@ struct SandboxServer::State {
         }
         // Served through a provider: the library then neither compresses the body again nor sends it at once.
         if (reply->gzip) out.set_header("Content-Encoding", "gzip");
-        auto content = std::make_shared<std::string>(std::move(reply->body));
+        auto content = packed ? std::move(packed) : std::make_shared<const std::string>(std::move(reply->body));
         const double trickle = reply->trickle;
         out.set_content_provider(content->size(), contentType,
                                  [this, content, trickle](size_t offset, size_t length, httplib::DataSink& sink) {
@@ -541,6 +612,12 @@ void SandboxServer::setKeepAliveTime(int seconds) {
     std::lock_guard lock(state_->mutex);
     state_->keepAliveSeconds = std::clamp(seconds, 1, 3600);
     state_->server->set_keep_alive_timeout(state_->keepAliveSeconds);
+}
+
+void SandboxServer::setRecordingRequests(bool record) {
+    std::lock_guard lock(state_->mutex);
+    state_->recording = record;
+    if (!record) state_->recorded.clear();
 }
 
 void SandboxServer::setRequestDelay(double seconds) {

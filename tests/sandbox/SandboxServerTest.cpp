@@ -327,6 +327,13 @@ TEST_F(SandboxServerTest, AClientThatAlsoAcceptsBrotliIsAnsweredWithGzip) {
     auto sent = server().requests().at(0).header("Accept-Encoding");
     ASSERT_TRUE(sent);
     EXPECT_NE(sent->find("br"), std::string::npos);  // recorded as the client sent it
+    // Each body goes out compressed for what it holds, the same one again as another of its size.
+    for (char letter : {'b', 'a', 'b'}) {
+        server().script("GET", "/big", SandboxReply::json({{"text", std::string(20000, letter)}}));
+        auto again = get("/big");
+        EXPECT_EQ(again.header("Content-Encoding"), "gzip");
+        EXPECT_EQ(again.body(), platform::Value({{"text", std::string(20000, letter)}}).dump()) << letter;
+    }
 }
 
 }  // namespace
