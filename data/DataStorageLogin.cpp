@@ -16,6 +16,7 @@
 #include "data/Subscription.h"
 #include "data/User.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/HeapPages.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -63,6 +64,10 @@ std::vector<std::string> phonesOf(const Value& element) {
 }
 
 bool isOwner(const std::shared_ptr<User>& user) { return user && user->role() == DataStorage::kOwnerRole; }
+
+// From this many numbers new to the device, a log-in builds megabytes of records on the main thread: its heap is
+// then grown in large steps of huge pages (platform::heap).
+constexpr std::size_t kManyNewNumbers = 50;
 
 // A number's next step, to go ahead of the main loop when the step's reply is one the step goes on after: a record
 // (with at least one field after the subscription), the rule each step's completion applies. Not while saves are
@@ -426,6 +431,7 @@ void DataStorage::applyAllSubscriptions(const Value& reply, const std::shared_pt
         for (auto& number : phonesOf(*element))
             if (!aggregator()->subscriptionWithMSISDN(number) && !session_.pendingOrderNumbers.count(number))
                 session_.pendingOrderNumbers[number] = ++place;
+    if (session_.pendingOrderNumbers.size() >= kManyNewNumbers) platform::heap::preferHugePages();
     for (const Value* element : SafeValues::listOrOne(SafeValues::safeValueForKey(reply, "Account"))) {
         const auto role = roleOf(*element);
         const auto accountID = SafeValues::safeTextForKey(*element, "AccountId");

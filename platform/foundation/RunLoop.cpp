@@ -1,4 +1,5 @@
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/HeapPages.h"
 #include "platform/foundation/ThreadCheck.h"
 
 #include <algorithm>
@@ -94,10 +95,12 @@ bool RunLoop::runPostedTasks() {
     for (auto& task : batch) {
         task();
         task = nullptr;  // what it holds goes now, not with the whole turn's
+        heap::markGrowth();
     }
     for (std::size_t i = 0; i < endOfTurn_.size(); ++i) {
         auto task = std::move(endOfTurn_[i]);
         task();
+        heap::markGrowth();
     }
     return true;
 }
