@@ -35,6 +35,8 @@ namespace {
 // it too, so that stopping does not wait for every idle connection's keep-alive time to run out.
 std::mutex stopEventsMutex;
 std::map<int, int> stopEventByPort;
+// The stop event of the server whose thread this is (-1: not a server thread): found without a lookup per request.
+thread_local int serverStopEvent = -1;
 
 int stopEventFor(int sock) {
     sockaddr_storage local{};
@@ -61,7 +63,7 @@ namespace httplib::detail {
 bool keep_alive(int sock, time_t keep_alive_timeout_sec) {
     using clock = std::chrono::steady_clock;
     const auto until = clock::now() + std::chrono::seconds(keep_alive_timeout_sec);
-    const int stopEvent = stopEventFor(sock);
+    const int stopEvent = serverStopEvent >= 0 ? serverStopEvent : stopEventFor(sock);
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - clock::now()).count();
         if (left <= 0) return false;
@@ -95,7 +97,8 @@ constexpr size_t kKeptAliveRequests = 1000;
 // all those a burst once made.
 class GrowingThreadPool : public httplib::TaskQueue {
 public:
-    explicit GrowingThreadPool(size_t first) {
+    // `stopEvent`: the server's (see keep_alive above), or -1.
+    GrowingThreadPool(size_t first, int stopEvent) : stopEvent_(stopEvent) {
         std::lock_guard lock(mutex_);
         while (workers_.size() < first) addWorker(nullptr);
     }
@@ -142,6 +145,7 @@ private:
     }
 
     void work(Worker& self) {
+        serverStopEvent = stopEvent_;
         std::unique_lock lock(mutex_);
         for (;;) {
             if (!self.task && !jobs_.empty()) {
@@ -161,6 +165,7 @@ private:
         }
     }
 
+    const int stopEvent_;
     std::mutex mutex_;
     std::deque<std::function<void()>> jobs_;
     std::vector<std::unique_ptr<Worker>> workers_;
@@ -176,8 +181,39 @@ struct Script {
 struct Route {
     std::string method;
     std::regex pattern;
+    std::string prefix;  // what every path the pattern matches begins with
     SandboxServer::Handler handler;
 };
+
+// The literal text a pattern's every match begins with ("" when none is sure): a path without it is refused
+// before the expression runs.
+std::string literalPrefix(const std::string& pattern) {
+    // An alternative outside parentheses ("a|b") may begin otherwise.
+    int depth = 0;
+    bool inClass = false;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        const char c = pattern[i];
+        if (c == '\\') ++i;
+        else if (inClass)
+            inClass = c != ']';
+        else if (c == '[')
+            inClass = true;
+        else if (c == '(')
+            ++depth;
+        else if (c == ')')
+            --depth;
+        else if (c == '|' && depth == 0)
+            return "";
+    }
+    static constexpr std::string_view kSpecial = "\\^$.|?*+()[]{}";
+    size_t length = 0;
+    while (length < pattern.size() && kSpecial.find(pattern[length]) == std::string_view::npos) ++length;
+    // A character that may be absent ("ab?", "ab*", "ab{0,1}") is not part of it.
+    if (length > 0 && length < pattern.size() &&
+        std::string_view("?*{").find(pattern[length]) != std::string_view::npos)
+        --length;
+    return pattern.substr(0, length);
+}
 
 std::string httpDate(fs::file_time_type time) {
     auto system = std::chrono::time_point_cast<std::chrono::seconds>(time - fs::file_time_type::clock::now() +
@@ -355,6 +391,7 @@ struct SandboxServer::State {
             std::lock_guard lock(mutex);
             for (auto& route : routes) {
                 if (route.method != "*" && route.method != request.method) continue;
+                if (request.path.compare(0, route.prefix.size(), route.prefix) != 0) continue;
                 std::smatch match;
                 if (!std::regex_match(request.path, match, route.pattern)) continue;
                 request.pathMatches.assign(match.begin(), match.end());
@@ -536,7 +573,7 @@ SandboxServer::SandboxServer() : state_(std::make_shared<State>()) {
 void SandboxServer::State::install(std::unique_ptr<httplib::Server> replacement) {
     server = std::move(replacement);
     auto* state = this;
-    state->server->new_task_queue = [state] { return new GrowingThreadPool(state->threadsAtStart); };
+    state->server->new_task_queue = [state] { return new GrowingThreadPool(state->threadsAtStart, state->stopEvent); };
     state->server->set_keep_alive_timeout(state->keepAliveSeconds);
     // The library closes a kept-alive connection after its fifth request; a back end's web server keeps serving
     // it (hundreds of requests), so a client's sixth request does not pay for a new connection.
@@ -728,7 +765,8 @@ void SandboxServer::clearScripts() {
 
 void SandboxServer::addRoute(const std::string& method, const std::string& pathPattern, Handler handler) {
     std::lock_guard lock(state_->mutex);
-    state_->routes.push_back({method, std::regex(pathPattern, std::regex::ECMAScript), std::move(handler)});
+    state_->routes.push_back(
+        {method, std::regex(pathPattern, std::regex::ECMAScript), literalPrefix(pathPattern), std::move(handler)});
 }
 
 void SandboxServer::serveFiles(const fs::path& folder) {

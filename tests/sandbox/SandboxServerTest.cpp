@@ -133,6 +133,27 @@ TEST_F(SandboxServerTest, RoutesAnswerByPatternAfterScriptsAndBeforeFiles) {
     EXPECT_EQ(get("/items/7").body(), "{\"id\":\"7\"}");
     EXPECT_EQ(get("/items/9").body(), "scripted");
     EXPECT_EQ(get("/items/x").statusCode(), 404);
+
+    // Patterns whose matches need not begin alike: optional and repeated characters, alternatives, escapes.
+    struct Case {
+        const char* pattern;
+        const char* matched;
+        const char* other;  // matched by none
+    };
+    const Case cases[] = {
+        {"/abc?d", "/abd", "/abe"},
+        {"/xy*z", "/xz", "/xq"},
+        {"/pq{0,1}r", "/pr", "/ps"},
+        {"/one|/two", "/two", "/three"},
+        {"/(four|five)/6", "/five/6", "/six/6"},
+        {"/dot\\.x", "/dot.x", "/dotyx"},
+        {"/[|]bar", "/|bar", "/-bar"},
+    };
+    for (auto& c : cases) {
+        server().addRoute("GET", c.pattern, [&c](const SandboxRequest&) { return SandboxReply::text(c.pattern); });
+        EXPECT_EQ(get(c.matched).body(), c.pattern);
+        EXPECT_EQ(get(c.other).statusCode(), 404) << c.pattern;
+    }
 }
 
 TEST_F(SandboxServerTest, ServesFilesOnlyFromInsideItsFolder) {
