@@ -136,6 +136,10 @@ const platform::InterfaceFileRegistration loginViewControllerInterfaceFile("", L
 
 std::shared_ptr<LoginViewController> LoginViewController::create() { return std::make_shared<LoginViewController>(); }
 
+std::shared_ptr<platform::Image> LoginViewController::backgroundImage() {
+    return Additions::imageNamedForDevice("Login_background");
+}
+
 LoginViewController::LoginViewController() {
     outlet("scrollView", scrollView_);
     outlet("contentView", contentView_);
@@ -195,7 +199,7 @@ void LoginViewController::viewDidLoad() {
     });
     tap->setCancelsTouchesInView(false);
     contentView_->addGestureRecognizer(tap);
-    backgroundImageView_->setImage(Additions::imageNamedForDevice("Login_background"));
+    backgroundImageView_->setImage(backgroundImage());
     scrollView_->setContentSize(scrollView_->frame().size);
 
     auto& center = platform::NotificationCenter::defaultCenter();

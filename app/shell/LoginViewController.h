@@ -34,6 +34,8 @@ public:
     static constexpr double kKeyboardHeight = 216;
 
     static std::shared_ptr<LoginViewController> create();
+    // The picture behind the form, as the screen shows it.
+    static std::shared_ptr<platform::Image> backgroundImage();
     LoginViewController();
     ~LoginViewController() override;
 

@@ -23,6 +23,7 @@
 
 #include "app/look/BrandResources.h"
 #include "app/shell/DemoLogin.h"
+#include "app/shell/LoginViewController.h"
 #include "app/shell/ScreenTour.h"
 #include "app/shell/SelfServiceAppDelegate.h"
 #include "platform/display/DesktopWindow.h"
@@ -35,6 +36,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SharedInstance.h"
+#include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/TextMeasure.h"
 #include "platform/net/NetworkSession.h"
@@ -769,7 +771,19 @@ int SelfServiceMain::run(int argc, char** argv) {
     Prepared prepared;
     if (auto status = prepareHomeAndBrand(*options, argc, argv, program, prepared)) return *status;
     if (auto status = readEnvironment(*options, program, prepared)) return *status;
+    // The log-in screen's picture, the first screen's largest, is scaled for the window while the display
+    // connects (or, where the display suggests the scale, while the stores open).
+    std::future<void> firstPictures;
+    auto prepareFirstPictures = [&firstPictures](double scale) {
+        auto picture = LoginViewController::backgroundImage();
+        if (!picture || scale <= 0) return;
+        firstPictures = std::async(std::launch::async, [picture, scale] {
+            platform::GraphicsContext::prepareScaledImage(*picture, picture->size(), scale);
+        });
+    };
+    if (options->window && options->scale > 0) prepareFirstPictures(options->scale);
     if (auto status = openWindow(*options, program, prepared)) return *status;
+    if (prepared.window && !firstPictures.valid()) prepareFirstPictures(prepared.window->scale());
     if (auto status = checkRoomForStores(program, prepared)) return *status;
     if (auto status = openStores(prepared)) return *status;
 

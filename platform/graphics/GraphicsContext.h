@@ -180,6 +180,10 @@ public:
     // at the picture's edges and across it). Off: each drawing scales the picture, as pictures written out need.
     void setKeepsScaledImages(bool keeps) { keepsScaledImages_ = keeps; }
     bool keepsScaledImages() const { return keepsScaledImages_; }
+    // Makes the kept copy that a context with kept copies draws of `image` at `size` on whole device pixels,
+    // `scale` pixels per point, so that its first drawing there only copies it (the same pixels as made then).
+    // Any thread: for a window's first frame, while the display connects.
+    static void prepareScaledImage(const Image& image, Size size, double scale);
     // Tiles `image` at its size from the user-space origin over `rect`.
     void drawTiledImage(const Image& image, const Rect& rect);
 

@@ -29,13 +29,18 @@ std::vector<unsigned char> boxAverages(int window) {
 }
 
 // One pass of a box blur of `radius` along x over rows [y0, y1) and columns [x0, x1) of an A8 bitmap; what lies
-// beyond the columns counts as empty.
+// beyond the columns counts as empty. A row the same as the one above it (most rows of a shape with straight
+// sides) takes that row's result.
 void boxBlurRows(unsigned char* data, int stride, int x0, int y0, int x1, int y1, int radius,
                  const std::vector<unsigned char>& averages) {
     const int length = x1 - x0;
     std::vector<unsigned char> source(static_cast<size_t>(length));
     for (int y = y0; y < y1; ++y) {
         unsigned char* row = data + static_cast<size_t>(y) * stride + x0;
+        if (y > y0 && std::memcmp(source.data(), row, source.size()) == 0) {
+            std::memcpy(row, row - stride, source.size());
+            continue;
+        }
         std::memcpy(source.data(), row, source.size());
         int sum = 0;
         for (int i = 0; i <= radius && i < length; ++i) sum += source[i];
@@ -48,7 +53,8 @@ void boxBlurRows(unsigned char* data, int stride, int x0, int y0, int x1, int y1
 }
 
 // The same pass along y, row by row over all the columns at once (a column at a time would read the bitmap a
-// byte per row, across the whole of it).
+// byte per row, across the whole of it). Where the row entering the window is the same as the one leaving it,
+// the sums stay and the next row is the same as this one.
 void boxBlurColumns(unsigned char* data, int stride, int x0, int y0, int x1, int y1, int radius,
                     const std::vector<unsigned char>& averages) {
     const int width = x1 - x0, length = y1 - y0;
@@ -59,19 +65,25 @@ void boxBlurColumns(unsigned char* data, int stride, int x0, int y0, int x1, int
     std::vector<int> sums(static_cast<size_t>(width), 0);
     for (int i = 0; i <= radius && i < length; ++i)
         for (int x = 0; x < width; ++x) sums[x] += sourceRow(i)[x];
+    bool same = false;  // whether the sums are those of the row above
     for (int i = 0; i < length; ++i) {
         unsigned char* row = data + static_cast<size_t>(y0 + i) * stride + x0;
-        for (int x = 0; x < width; ++x) row[x] = averages[sums[x]];
-        if (int add = i + radius + 1; add < length)
+        if (same) std::memcpy(row, row - stride, static_cast<size_t>(width));
+        else
+            for (int x = 0; x < width; ++x) row[x] = averages[sums[x]];
+        const int add = i + radius + 1, remove = i - radius;
+        same = add < length && remove >= 0 &&
+               std::memcmp(sourceRow(add), sourceRow(remove), static_cast<size_t>(width)) == 0;
+        if (same) continue;
+        if (add < length)
             for (int x = 0; x < width; ++x) sums[x] += sourceRow(add)[x];
-        if (int remove = i - radius; remove >= 0)
+        if (remove >= 0)
             for (int x = 0; x < width; ++x) sums[x] -= sourceRow(remove)[x];
     }
 }
 
-// Blurs a shadow's silhouette (an A8 mask) in place: three box passes of `radius` each way, only around what was
-// drawn, out to the blur's spread, and within the mask's columns [left, right) and rows [top, bottom) (what lies
-// beyond counts as empty).
+}  // namespace
+
 void blurSilhouette(cairo_surface_t* mask, int radius, int left, int top, int right, int bottom) {
     if (radius <= 0) return;
     cairo_surface_flush(mask);
@@ -102,8 +114,6 @@ void blurSilhouette(cairo_surface_t* mask, int radius, int left, int top, int ri
     }
     cairo_surface_mark_dirty(mask);
 }
-
-}  // namespace
 
 void GraphicsContext::withEffects(const std::function<void()>& draw) {
     const State& s = state();

@@ -107,6 +107,15 @@ void GraphicsContext::drawImage(const Image& image, const Rect& rect) {
     cairo_path_destroy(path);
 }
 
+void GraphicsContext::prepareScaledImage(const Image& image, Size size, double scale) {
+    if (size.width <= 0 || size.height <= 0 || scale <= 0) return;
+    // Drawn into a context of a point: the copy is made whole (it is kept for every place on whole pixels) and
+    // only a corner of it painted.
+    auto context = create(Size{1, 1}, false, scale);
+    context->setKeepsScaledImages(true);
+    context->drawImage(image, Rect::make(0, 0, size.width, size.height));
+}
+
 void GraphicsContext::drawTiledImage(const Image& image, const Rect& rect) {
     Rect target = rect.standardized();
     if (target.isEmpty()) return;
