@@ -21,18 +21,18 @@ public:
     static std::shared_ptr<Balance> create();
 
     std::optional<std::string> Amount() const { return stringValue("Amount"); }
-    void setAmount(const std::optional<std::string>& value) { record::setText(*this, "Amount", value); }
+    void setAmount(std::optional<std::string> value) { record::setText(*this, "Amount", std::move(value)); }
     std::optional<std::string> Bonus() const { return stringValue("Bonus"); }
-    void setBonus(const std::optional<std::string>& value) { record::setText(*this, "Bonus", value); }
+    void setBonus(std::optional<std::string> value) { record::setText(*this, "Bonus", std::move(value)); }
     std::optional<std::string> Type() const { return stringValue("Type"); }
-    void setType(const std::optional<std::string>& value) { record::setText(*this, "Type", value); }
+    void setType(std::optional<std::string> value) { record::setText(*this, "Type", std::move(value)); }
     std::optional<std::string> LastInvoiceDate() const { return stringValue("LastInvoiceDate"); }
-    void setLastInvoiceDate(const std::optional<std::string>& value) {
-        record::setText(*this, "LastInvoiceDate", value);
+    void setLastInvoiceDate(std::optional<std::string> value) {
+        record::setText(*this, "LastInvoiceDate", std::move(value));
     }
     std::optional<std::string> NextInvoiceDate() const { return stringValue("NextInvoiceDate"); }
-    void setNextInvoiceDate(const std::optional<std::string>& value) {
-        record::setText(*this, "NextInvoiceDate", value);
+    void setNextInvoiceDate(std::optional<std::string> value) {
+        record::setText(*this, "NextInvoiceDate", std::move(value));
     }
     // Seconds since 1970.
     std::optional<double> lastUpdated() const { return dateValue("lastUpdated"); }

@@ -18,11 +18,11 @@ public:
     static std::shared_ptr<BalanceDetail> create();
 
     std::optional<std::string> Description() const { return stringValue("Description"); }
-    void setDescription(const std::optional<std::string>& value) { record::setText(*this, "Description", value); }
+    void setDescription(std::optional<std::string> value) { record::setText(*this, "Description", std::move(value)); }
     std::optional<std::string> Category() const { return stringValue("Category"); }
-    void setCategory(const std::optional<std::string>& value) { record::setText(*this, "Category", value); }
+    void setCategory(std::optional<std::string> value) { record::setText(*this, "Category", std::move(value)); }
     std::optional<std::string> Amount() const { return stringValue("Amount"); }
-    void setAmount(const std::optional<std::string>& value) { record::setText(*this, "Amount", value); }
+    void setAmount(std::optional<std::string> value) { record::setText(*this, "Amount", std::move(value)); }
     std::optional<std::int64_t> orderNumber() const { return integerValue("orderNumber"); }
     void setOrderNumber(std::optional<std::int64_t> value) { record::setNumber(*this, "orderNumber", value); }
 

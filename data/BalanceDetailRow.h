@@ -17,9 +17,11 @@ public:
     static std::shared_ptr<BalanceDetailRow> create();
 
     std::optional<std::string> amount() const { return stringValue("amount"); }
-    void setAmount(const std::optional<std::string>& value) { record::setText(*this, "amount", value); }
+    void setAmount(std::optional<std::string> value) { record::setText(*this, "amount", std::move(value)); }
     std::optional<std::string> rowDescription() const { return stringValue("rowDescription"); }
-    void setRowDescription(const std::optional<std::string>& value) { record::setText(*this, "rowDescription", value); }
+    void setRowDescription(std::optional<std::string> value) {
+        record::setText(*this, "rowDescription", std::move(value));
+    }
     const platform::Value& serviceIDs() const { return value("serviceIDs"); }
     void setServiceIDs(platform::Value value) { setValue("serviceIDs", std::move(value)); }
 

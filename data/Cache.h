@@ -17,7 +17,7 @@ public:
     static std::shared_ptr<Cache> create();
 
     std::optional<std::string> Name() const { return stringValue("Name"); }
-    void setName(const std::optional<std::string>& value) { record::setText(*this, "Name", value); }
+    void setName(std::optional<std::string> value) { record::setText(*this, "Name", std::move(value)); }
     std::optional<std::string> Data() const { return dataValue("Data"); }
     void setData(std::optional<std::string> value) { platform::ManagedObject::setData("Data", std::move(value)); }
 

@@ -18,13 +18,13 @@ public:
     static std::shared_ptr<GraphDataGroup> create();
 
     std::optional<std::string> name() const { return stringValue("name"); }
-    void setName(const std::optional<std::string>& value) { record::setText(*this, "name", value); }
+    void setName(std::optional<std::string> value) { record::setText(*this, "name", std::move(value)); }
     std::optional<std::string> unit() const { return stringValue("unit"); }
-    void setUnit(const std::optional<std::string>& value) { record::setText(*this, "unit", value); }
+    void setUnit(std::optional<std::string> value) { record::setText(*this, "unit", std::move(value)); }
     std::optional<std::string> currency() const { return stringValue("currency"); }
-    void setCurrency(const std::optional<std::string>& value) { record::setText(*this, "currency", value); }
+    void setCurrency(std::optional<std::string> value) { record::setText(*this, "currency", std::move(value)); }
     std::optional<std::string> msisdn() const { return stringValue("msisdn"); }
-    void setMsisdn(const std::optional<std::string>& value) { record::setText(*this, "msisdn", value); }
+    void setMsisdn(std::optional<std::string> value) { record::setText(*this, "msisdn", std::move(value)); }
 
     std::vector<std::shared_ptr<DataPoint>> dataPoints() const;
     void addDataPointsObject(const std::shared_ptr<DataPoint>& object);

@@ -17,21 +17,21 @@ public:
     static std::shared_ptr<Info> create();
 
     std::optional<std::string> Name() const { return stringValue("Name"); }
-    void setName(const std::optional<std::string>& value) { record::setText(*this, "Name", value); }
+    void setName(std::optional<std::string> value) { record::setText(*this, "Name", std::move(value)); }
     std::optional<std::string> ExtName() const { return stringValue("ExtName"); }
-    void setExtName(const std::optional<std::string>& value) { record::setText(*this, "ExtName", value); }
+    void setExtName(std::optional<std::string> value) { record::setText(*this, "ExtName", std::move(value)); }
     std::optional<std::string> Reference() const { return stringValue("Reference"); }
-    void setReference(const std::optional<std::string>& value) { record::setText(*this, "Reference", value); }
+    void setReference(std::optional<std::string> value) { record::setText(*this, "Reference", std::move(value)); }
     std::optional<std::string> AddressLine1() const { return stringValue("AddressLine1"); }
-    void setAddressLine1(const std::optional<std::string>& value) { record::setText(*this, "AddressLine1", value); }
+    void setAddressLine1(std::optional<std::string> value) { record::setText(*this, "AddressLine1", std::move(value)); }
     std::optional<std::string> PostCode() const { return stringValue("PostCode"); }
-    void setPostCode(const std::optional<std::string>& value) { record::setText(*this, "PostCode", value); }
+    void setPostCode(std::optional<std::string> value) { record::setText(*this, "PostCode", std::move(value)); }
     std::optional<std::string> City() const { return stringValue("City"); }
-    void setCity(const std::optional<std::string>& value) { record::setText(*this, "City", value); }
+    void setCity(std::optional<std::string> value) { record::setText(*this, "City", std::move(value)); }
     std::optional<std::string> Phone() const { return stringValue("Phone"); }
-    void setPhone(const std::optional<std::string>& value) { record::setText(*this, "Phone", value); }
+    void setPhone(std::optional<std::string> value) { record::setText(*this, "Phone", std::move(value)); }
     std::optional<std::string> Email() const { return stringValue("Email"); }
-    void setEmail(const std::optional<std::string>& value) { record::setText(*this, "Email", value); }
+    void setEmail(std::optional<std::string> value) { record::setText(*this, "Email", std::move(value)); }
 
     std::shared_ptr<Subscription> UserRelatedSubscription() const;
     void setUserRelatedSubscription(const std::shared_ptr<Subscription>& object);

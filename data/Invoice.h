@@ -18,21 +18,21 @@ public:
     static std::shared_ptr<Invoice> create();
 
     std::optional<std::string> InvoiceDate() const { return stringValue("InvoiceDate"); }
-    void setInvoiceDate(const std::optional<std::string>& value) { record::setText(*this, "InvoiceDate", value); }
+    void setInvoiceDate(std::optional<std::string> value) { record::setText(*this, "InvoiceDate", std::move(value)); }
     std::optional<std::string> DueDate() const { return stringValue("DueDate"); }
-    void setDueDate(const std::optional<std::string>& value) { record::setText(*this, "DueDate", value); }
+    void setDueDate(std::optional<std::string> value) { record::setText(*this, "DueDate", std::move(value)); }
     std::optional<std::string> Total() const { return stringValue("Total"); }
-    void setTotal(const std::optional<std::string>& value) { record::setText(*this, "Total", value); }
+    void setTotal(std::optional<std::string> value) { record::setText(*this, "Total", std::move(value)); }
     std::optional<std::string> SubTotal() const { return stringValue("SubTotal"); }
-    void setSubTotal(const std::optional<std::string>& value) { record::setText(*this, "SubTotal", value); }
+    void setSubTotal(std::optional<std::string> value) { record::setText(*this, "SubTotal", std::move(value)); }
     std::optional<std::string> Vat() const { return stringValue("Vat"); }
-    void setVat(const std::optional<std::string>& value) { record::setText(*this, "Vat", value); }
+    void setVat(std::optional<std::string> value) { record::setText(*this, "Vat", std::move(value)); }
     std::optional<std::string> Payed() const { return stringValue("Payed"); }
-    void setPayed(const std::optional<std::string>& value) { record::setText(*this, "Payed", value); }
+    void setPayed(std::optional<std::string> value) { record::setText(*this, "Payed", std::move(value)); }
     std::optional<std::string> CustomerID() const { return stringValue("CustomerID"); }
-    void setCustomerID(const std::optional<std::string>& value) { record::setText(*this, "CustomerID", value); }
+    void setCustomerID(std::optional<std::string> value) { record::setText(*this, "CustomerID", std::move(value)); }
     std::optional<std::string> ID() const { return stringValue("ID"); }
-    void setID(const std::optional<std::string>& value) { record::setText(*this, "ID", value); }
+    void setID(std::optional<std::string> value) { record::setText(*this, "ID", std::move(value)); }
 
     std::shared_ptr<Subscription> subscription() const;
     void setSubscription(const std::shared_ptr<Subscription>& object);

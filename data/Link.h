@@ -17,38 +17,42 @@ public:
     static std::shared_ptr<Link> create();
 
     std::optional<std::string> Type() const { return stringValue("Type"); }
-    void setType(const std::optional<std::string>& value) { record::setText(*this, "Type", value); }
+    void setType(std::optional<std::string> value) { record::setText(*this, "Type", std::move(value)); }
     std::optional<std::string> Priority() const { return stringValue("Priority"); }
-    void setPriority(const std::optional<std::string>& value) { record::setText(*this, "Priority", value); }
+    void setPriority(std::optional<std::string> value) { record::setText(*this, "Priority", std::move(value)); }
     std::optional<std::string> Title() const { return stringValue("Title"); }
-    void setTitle(const std::optional<std::string>& value) { record::setText(*this, "Title", value); }
+    void setTitle(std::optional<std::string> value) { record::setText(*this, "Title", std::move(value)); }
     std::optional<std::string> ShortDescription() const { return stringValue("ShortDescription"); }
-    void setShortDescription(const std::optional<std::string>& value) {
-        record::setText(*this, "ShortDescription", value);
+    void setShortDescription(std::optional<std::string> value) {
+        record::setText(*this, "ShortDescription", std::move(value));
     }
     std::optional<std::string> PageURL() const { return stringValue("PageURL"); }
-    void setPageURL(const std::optional<std::string>& value) { record::setText(*this, "PageURL", value); }
+    void setPageURL(std::optional<std::string> value) { record::setText(*this, "PageURL", std::move(value)); }
     std::optional<std::string> ApplicationURL() const { return stringValue("ApplicationURL"); }
-    void setApplicationURL(const std::optional<std::string>& value) { record::setText(*this, "ApplicationURL", value); }
+    void setApplicationURL(std::optional<std::string> value) {
+        record::setText(*this, "ApplicationURL", std::move(value));
+    }
     std::optional<std::string> AppstoreURL() const { return stringValue("AppstoreURL"); }
-    void setAppstoreURL(const std::optional<std::string>& value) { record::setText(*this, "AppstoreURL", value); }
+    void setAppstoreURL(std::optional<std::string> value) { record::setText(*this, "AppstoreURL", std::move(value)); }
     std::optional<std::string> NewsURL() const { return stringValue("NewsURL"); }
-    void setNewsURL(const std::optional<std::string>& value) { record::setText(*this, "NewsURL", value); }
+    void setNewsURL(std::optional<std::string> value) { record::setText(*this, "NewsURL", std::move(value)); }
     std::optional<std::string> NewsPictureUrl() const { return stringValue("NewsPictureUrl"); }
-    void setNewsPictureUrl(const std::optional<std::string>& value) { record::setText(*this, "NewsPictureUrl", value); }
+    void setNewsPictureUrl(std::optional<std::string> value) {
+        record::setText(*this, "NewsPictureUrl", std::move(value));
+    }
     std::optional<std::string> FeedURL() const { return stringValue("FeedURL"); }
-    void setFeedURL(const std::optional<std::string>& value) { record::setText(*this, "FeedURL", value); }
+    void setFeedURL(std::optional<std::string> value) { record::setText(*this, "FeedURL", std::move(value)); }
     std::optional<std::string> ServiceURL() const { return stringValue("ServiceURL"); }
-    void setServiceURL(const std::optional<std::string>& value) { record::setText(*this, "ServiceURL", value); }
+    void setServiceURL(std::optional<std::string> value) { record::setText(*this, "ServiceURL", std::move(value)); }
     std::optional<std::string> IconURL() const { return stringValue("IconURL"); }
-    void setIconURL(const std::optional<std::string>& value) { record::setText(*this, "IconURL", value); }
+    void setIconURL(std::optional<std::string> value) { record::setText(*this, "IconURL", std::move(value)); }
     std::optional<std::string> NewsDescription() const { return stringValue("NewsDescription"); }
-    void setNewsDescription(const std::optional<std::string>& value) {
-        record::setText(*this, "NewsDescription", value);
+    void setNewsDescription(std::optional<std::string> value) {
+        record::setText(*this, "NewsDescription", std::move(value));
     }
     std::optional<std::string> ExcludeFromSubscription() const { return stringValue("ExcludeFromSubscription"); }
-    void setExcludeFromSubscription(const std::optional<std::string>& value) {
-        record::setText(*this, "ExcludeFromSubscription", value);
+    void setExcludeFromSubscription(std::optional<std::string> value) {
+        record::setText(*this, "ExcludeFromSubscription", std::move(value));
     }
     std::optional<std::int64_t> NativeSortOrder() const { return integerValue("NativeSortOrder"); }
     void setNativeSortOrder(std::optional<std::int64_t> value) { record::setNumber(*this, "NativeSortOrder", value); }

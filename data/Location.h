@@ -18,11 +18,11 @@ public:
     static std::shared_ptr<Location> create();
 
     std::optional<std::string> Page() const { return stringValue("Page"); }
-    void setPage(const std::optional<std::string>& value) { record::setText(*this, "Page", value); }
+    void setPage(std::optional<std::string> value) { record::setText(*this, "Page", std::move(value)); }
     std::optional<std::string> Position() const { return stringValue("Position"); }
-    void setPosition(const std::optional<std::string>& value) { record::setText(*this, "Position", value); }
+    void setPosition(std::optional<std::string> value) { record::setText(*this, "Position", std::move(value)); }
     std::optional<std::string> Title() const { return stringValue("Title"); }
-    void setTitle(const std::optional<std::string>& value) { record::setText(*this, "Title", value); }
+    void setTitle(std::optional<std::string> value) { record::setText(*this, "Title", std::move(value)); }
 
     std::vector<std::shared_ptr<Link>> Links() const;
     void addLinksObject(const std::shared_ptr<Link>& object);

@@ -18,7 +18,7 @@ public:
     static std::shared_ptr<Payment> create();
 
     std::optional<std::string> ammount() const { return stringValue("ammount"); }
-    void setAmmount(const std::optional<std::string>& value) { record::setText(*this, "ammount", value); }
+    void setAmmount(std::optional<std::string> value) { record::setText(*this, "ammount", std::move(value)); }
     // Seconds since 1970.
     std::optional<double> date() const { return dateValue("date"); }
     void setDate(std::optional<double> value) { platform::ManagedObject::setDate("date", value); }

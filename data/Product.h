@@ -19,52 +19,52 @@ public:
     static std::shared_ptr<Product> create();
 
     std::optional<std::string> ID() const { return stringValue("ID"); }
-    void setID(const std::optional<std::string>& value) { record::setText(*this, "ID", value); }
+    void setID(std::optional<std::string> value) { record::setText(*this, "ID", std::move(value)); }
     std::optional<std::string> name() const { return stringValue("name"); }
-    void setName(const std::optional<std::string>& value) { record::setText(*this, "name", value); }
+    void setName(std::optional<std::string> value) { record::setText(*this, "name", std::move(value)); }
     std::optional<std::string> type() const { return stringValue("type"); }
-    void setType(const std::optional<std::string>& value) { record::setText(*this, "type", value); }
+    void setType(std::optional<std::string> value) { record::setText(*this, "type", std::move(value)); }
     std::optional<std::string> active() const { return stringValue("active"); }
-    void setActive(const std::optional<std::string>& value) { record::setText(*this, "active", value); }
+    void setActive(std::optional<std::string> value) { record::setText(*this, "active", std::move(value)); }
     std::optional<std::string> hide() const { return stringValue("hide"); }
-    void setHide(const std::optional<std::string>& value) { record::setText(*this, "hide", value); }
+    void setHide(std::optional<std::string> value) { record::setText(*this, "hide", std::move(value)); }
     std::optional<std::string> orderable() const { return stringValue("orderable"); }
-    void setOrderable(const std::optional<std::string>& value) { record::setText(*this, "orderable", value); }
+    void setOrderable(std::optional<std::string> value) { record::setText(*this, "orderable", std::move(value)); }
     std::optional<std::string> mandatory() const { return stringValue("mandatory"); }
-    void setMandatory(const std::optional<std::string>& value) { record::setText(*this, "mandatory", value); }
+    void setMandatory(std::optional<std::string> value) { record::setText(*this, "mandatory", std::move(value)); }
     std::optional<std::string> shortDescr() const { return stringValue("shortDescr"); }
-    void setShortDescr(const std::optional<std::string>& value) { record::setText(*this, "shortDescr", value); }
+    void setShortDescr(std::optional<std::string> value) { record::setText(*this, "shortDescr", std::move(value)); }
     std::optional<std::string> longDescr() const { return stringValue("longDescr"); }
-    void setLongDescr(const std::optional<std::string>& value) { record::setText(*this, "longDescr", value); }
+    void setLongDescr(std::optional<std::string> value) { record::setText(*this, "longDescr", std::move(value)); }
     std::optional<std::string> price() const { return stringValue("price"); }
-    void setPrice(const std::optional<std::string>& value) { record::setText(*this, "price", value); }
+    void setPrice(std::optional<std::string> value) { record::setText(*this, "price", std::move(value)); }
     std::optional<std::string> pictureURL() const { return stringValue("pictureURL"); }
-    void setPictureURL(const std::optional<std::string>& value) { record::setText(*this, "pictureURL", value); }
+    void setPictureURL(std::optional<std::string> value) { record::setText(*this, "pictureURL", std::move(value)); }
     std::optional<std::string> iconURL() const { return stringValue("iconURL"); }
-    void setIconURL(const std::optional<std::string>& value) { record::setText(*this, "iconURL", value); }
+    void setIconURL(std::optional<std::string> value) { record::setText(*this, "iconURL", std::move(value)); }
     std::optional<std::string> category() const { return stringValue("category"); }
-    void setCategory(const std::optional<std::string>& value) { record::setText(*this, "category", value); }
+    void setCategory(std::optional<std::string> value) { record::setText(*this, "category", std::move(value)); }
     std::optional<std::string> subscribeConfirm() const { return stringValue("subscribeConfirm"); }
-    void setSubscribeConfirm(const std::optional<std::string>& value) {
-        record::setText(*this, "subscribeConfirm", value);
+    void setSubscribeConfirm(std::optional<std::string> value) {
+        record::setText(*this, "subscribeConfirm", std::move(value));
     }
     std::optional<std::string> unsubscribeConfirm() const { return stringValue("unsubscribeConfirm"); }
-    void setUnsubscribeConfirm(const std::optional<std::string>& value) {
-        record::setText(*this, "unsubscribeConfirm", value);
+    void setUnsubscribeConfirm(std::optional<std::string> value) {
+        record::setText(*this, "unsubscribeConfirm", std::move(value));
     }
     std::optional<std::string> subscribeSuccess() const { return stringValue("subscribeSuccess"); }
-    void setSubscribeSuccess(const std::optional<std::string>& value) {
-        record::setText(*this, "subscribeSuccess", value);
+    void setSubscribeSuccess(std::optional<std::string> value) {
+        record::setText(*this, "subscribeSuccess", std::move(value));
     }
     std::optional<std::string> unsubscribeSuccess() const { return stringValue("unsubscribeSuccess"); }
-    void setUnsubscribeSuccess(const std::optional<std::string>& value) {
-        record::setText(*this, "unsubscribeSuccess", value);
+    void setUnsubscribeSuccess(std::optional<std::string> value) {
+        record::setText(*this, "unsubscribeSuccess", std::move(value));
     }
     std::optional<std::string> quotaType() const { return stringValue("quotaType"); }
-    void setQuotaType(const std::optional<std::string>& value) { record::setText(*this, "quotaType", value); }
+    void setQuotaType(std::optional<std::string> value) { record::setText(*this, "quotaType", std::move(value)); }
     std::optional<std::string> subscriptionNameOverride() const { return stringValue("subscriptionNameOverride"); }
-    void setSubscriptionNameOverride(const std::optional<std::string>& value) {
-        record::setText(*this, "subscriptionNameOverride", value);
+    void setSubscriptionNameOverride(std::optional<std::string> value) {
+        record::setText(*this, "subscriptionNameOverride", std::move(value));
     }
     std::optional<std::int64_t> sortIndex() const { return integerValue("sortIndex"); }
     void setSortIndex(std::optional<std::int64_t> value) { record::setNumber(*this, "sortIndex", value); }

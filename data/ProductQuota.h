@@ -17,13 +17,15 @@ public:
     static std::shared_ptr<ProductQuota> create();
 
     std::optional<std::string> category() const { return stringValue("category"); }
-    void setCategory(const std::optional<std::string>& value) { record::setText(*this, "category", value); }
+    void setCategory(std::optional<std::string> value) { record::setText(*this, "category", std::move(value)); }
     std::optional<std::string> unit() const { return stringValue("unit"); }
-    void setUnit(const std::optional<std::string>& value) { record::setText(*this, "unit", value); }
+    void setUnit(std::optional<std::string> value) { record::setText(*this, "unit", std::move(value)); }
     std::optional<std::string> limit() const { return stringValue("limit"); }
-    void setLimit(const std::optional<std::string>& value) { record::setText(*this, "limit", value); }
+    void setLimit(std::optional<std::string> value) { record::setText(*this, "limit", std::move(value)); }
     std::optional<std::string> allowanceType() const { return stringValue("allowanceType"); }
-    void setAllowanceType(const std::optional<std::string>& value) { record::setText(*this, "allowanceType", value); }
+    void setAllowanceType(std::optional<std::string> value) {
+        record::setText(*this, "allowanceType", std::move(value));
+    }
 
     std::shared_ptr<Product> relatedProduct() const;
     void setRelatedProduct(const std::shared_ptr<Product>& object);

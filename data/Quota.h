@@ -18,27 +18,33 @@ public:
     static std::shared_ptr<Quota> create();
 
     std::optional<std::string> Category() const { return stringValue("Category"); }
-    void setCategory(const std::optional<std::string>& value) { record::setText(*this, "Category", value); }
+    void setCategory(std::optional<std::string> value) { record::setText(*this, "Category", std::move(value)); }
     std::optional<std::string> CategoryDetail() const { return stringValue("CategoryDetail"); }
-    void setCategoryDetail(const std::optional<std::string>& value) { record::setText(*this, "CategoryDetail", value); }
+    void setCategoryDetail(std::optional<std::string> value) {
+        record::setText(*this, "CategoryDetail", std::move(value));
+    }
     std::optional<std::string> Description() const { return stringValue("Description"); }
-    void setDescription(const std::optional<std::string>& value) { record::setText(*this, "Description", value); }
+    void setDescription(std::optional<std::string> value) { record::setText(*this, "Description", std::move(value)); }
     std::optional<std::string> Unit() const { return stringValue("Unit"); }
-    void setUnit(const std::optional<std::string>& value) { record::setText(*this, "Unit", value); }
+    void setUnit(std::optional<std::string> value) { record::setText(*this, "Unit", std::move(value)); }
     std::optional<std::string> Used() const { return stringValue("Used"); }
-    void setUsed(const std::optional<std::string>& value) { record::setText(*this, "Used", value); }
+    void setUsed(std::optional<std::string> value) { record::setText(*this, "Used", std::move(value)); }
     std::optional<std::string> Remaining() const { return stringValue("Remaining"); }
-    void setRemaining(const std::optional<std::string>& value) { record::setText(*this, "Remaining", value); }
+    void setRemaining(std::optional<std::string> value) { record::setText(*this, "Remaining", std::move(value)); }
     std::optional<std::string> Limit() const { return stringValue("Limit"); }
-    void setLimit(const std::optional<std::string>& value) { record::setText(*this, "Limit", value); }
+    void setLimit(std::optional<std::string> value) { record::setText(*this, "Limit", std::move(value)); }
     std::optional<std::string> topupLimit() const { return stringValue("topupLimit"); }
-    void setTopupLimit(const std::optional<std::string>& value) { record::setText(*this, "topupLimit", value); }
+    void setTopupLimit(std::optional<std::string> value) { record::setText(*this, "topupLimit", std::move(value)); }
     std::optional<std::string> chargedAmount() const { return stringValue("chargedAmount"); }
-    void setChargedAmount(const std::optional<std::string>& value) { record::setText(*this, "chargedAmount", value); }
+    void setChargedAmount(std::optional<std::string> value) {
+        record::setText(*this, "chargedAmount", std::move(value));
+    }
     std::optional<std::string> ExpireDate() const { return stringValue("ExpireDate"); }
-    void setExpireDate(const std::optional<std::string>& value) { record::setText(*this, "ExpireDate", value); }
+    void setExpireDate(std::optional<std::string> value) { record::setText(*this, "ExpireDate", std::move(value)); }
     std::optional<std::string> allowanceType() const { return stringValue("allowanceType"); }
-    void setAllowanceType(const std::optional<std::string>& value) { record::setText(*this, "allowanceType", value); }
+    void setAllowanceType(std::optional<std::string> value) {
+        record::setText(*this, "allowanceType", std::move(value));
+    }
     std::optional<std::int64_t> sortIndex() const { return integerValue("sortIndex"); }
     void setSortIndex(std::optional<std::int64_t> value) { record::setNumber(*this, "sortIndex", value); }
     const platform::Value& serviceIDs() const { return value("serviceIDs"); }

@@ -251,7 +251,7 @@ void Product::mapProductFormAPIWithData(const Value& data) {
         {"Category", "category"},
     };
     for (const auto& [field, attribute] : kKeys)
-        if (auto value = safe(data, field)) setValue(attribute, *value);
+        if (auto value = safe(data, field)) setValue(attribute, std::move(*value));
     setID(plain(data, "@id"));
     auto quotas = records(data, "Quotas");
     setQuotaType(quotas.empty() ? std::nullopt : plain(*quotas.front(), "Type"));

@@ -1,6 +1,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/foundation/Value.h"
 #include "platform/store/ManagedObject.h"
@@ -10,6 +11,11 @@ namespace record {
 
 inline void setText(platform::ManagedObject& object, const std::string& key, const std::optional<std::string>& text) {
     object.setValue(key, text ? platform::Value(*text) : platform::Value());
+}
+
+// A text read for the record (a reply's field) goes into it without another copy.
+inline void setText(platform::ManagedObject& object, const std::string& key, std::optional<std::string>&& text) {
+    object.setValue(key, text ? platform::Value(std::move(*text)) : platform::Value());
 }
 
 template <class N>

@@ -28,41 +28,43 @@ public:
     static std::shared_ptr<Subscription> create();
 
     std::optional<std::string> msisdn() const { return stringValue("msisdn"); }
-    void setMsisdn(const std::optional<std::string>& value) { record::setText(*this, "msisdn", value); }
+    void setMsisdn(std::optional<std::string> value) { record::setText(*this, "msisdn", std::move(value)); }
     std::optional<std::string> Name() const { return stringValue("Name"); }
-    void setName(const std::optional<std::string>& value) { record::setText(*this, "Name", value); }
+    void setName(std::optional<std::string> value) { record::setText(*this, "Name", std::move(value)); }
     std::optional<std::string> nickname() const { return stringValue("nickname"); }
-    void setNickname(const std::optional<std::string>& value) { record::setText(*this, "nickname", value); }
+    void setNickname(std::optional<std::string> value) { record::setText(*this, "nickname", std::move(value)); }
     std::optional<std::string> SubscriptionType() const { return stringValue("SubscriptionType"); }
-    void setSubscriptionType(const std::optional<std::string>& value) {
-        record::setText(*this, "SubscriptionType", value);
+    void setSubscriptionType(std::optional<std::string> value) {
+        record::setText(*this, "SubscriptionType", std::move(value));
     }
     std::optional<std::string> TrafficStatusCode() const { return stringValue("TrafficStatusCode"); }
-    void setTrafficStatusCode(const std::optional<std::string>& value) {
-        record::setText(*this, "TrafficStatusCode", value);
+    void setTrafficStatusCode(std::optional<std::string> value) {
+        record::setText(*this, "TrafficStatusCode", std::move(value));
     }
     std::optional<std::string> Payment() const { return stringValue("Payment"); }
-    void setPayment(const std::optional<std::string>& value) { record::setText(*this, "Payment", value); }
+    void setPayment(std::optional<std::string> value) { record::setText(*this, "Payment", std::move(value)); }
     std::optional<std::string> CustomerType() const { return stringValue("CustomerType"); }
-    void setCustomerType(const std::optional<std::string>& value) { record::setText(*this, "CustomerType", value); }
+    void setCustomerType(std::optional<std::string> value) { record::setText(*this, "CustomerType", std::move(value)); }
     std::optional<std::string> CustomerID() const { return stringValue("CustomerID"); }
-    void setCustomerID(const std::optional<std::string>& value) { record::setText(*this, "CustomerID", value); }
+    void setCustomerID(std::optional<std::string> value) { record::setText(*this, "CustomerID", std::move(value)); }
     std::optional<std::string> CommitmentStart() const { return stringValue("CommitmentStart"); }
-    void setCommitmentStart(const std::optional<std::string>& value) {
-        record::setText(*this, "CommitmentStart", value);
+    void setCommitmentStart(std::optional<std::string> value) {
+        record::setText(*this, "CommitmentStart", std::move(value));
     }
     std::optional<std::string> CommitmentEnd() const { return stringValue("CommitmentEnd"); }
-    void setCommitmentEnd(const std::optional<std::string>& value) { record::setText(*this, "CommitmentEnd", value); }
+    void setCommitmentEnd(std::optional<std::string> value) {
+        record::setText(*this, "CommitmentEnd", std::move(value));
+    }
     std::optional<std::string> NextCommitmentStart() const { return stringValue("NextCommitmentStart"); }
-    void setNextCommitmentStart(const std::optional<std::string>& value) {
-        record::setText(*this, "NextCommitmentStart", value);
+    void setNextCommitmentStart(std::optional<std::string> value) {
+        record::setText(*this, "NextCommitmentStart", std::move(value));
     }
     std::optional<std::string> NextCommitmentEnd() const { return stringValue("NextCommitmentEnd"); }
-    void setNextCommitmentEnd(const std::optional<std::string>& value) {
-        record::setText(*this, "NextCommitmentEnd", value);
+    void setNextCommitmentEnd(std::optional<std::string> value) {
+        record::setText(*this, "NextCommitmentEnd", std::move(value));
     }
     std::optional<std::string> simCardPuk() const { return stringValue("simCardPuk"); }
-    void setSimCardPuk(const std::optional<std::string>& value) { record::setText(*this, "simCardPuk", value); }
+    void setSimCardPuk(std::optional<std::string> value) { record::setText(*this, "simCardPuk", std::move(value)); }
     std::optional<std::int64_t> orderNumber() const { return integerValue("orderNumber"); }
     void setOrderNumber(std::optional<std::int64_t> value) { record::setNumber(*this, "orderNumber", value); }
     std::optional<bool> productsLoaded() const { return boolValue("productsLoaded"); }

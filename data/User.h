@@ -36,23 +36,23 @@ public:
     std::optional<bool> isPasswordSaved() const { return boolValue("isPasswordSaved"); }
     void setIsPasswordSaved(std::optional<bool> value) { record::setNumber(*this, "isPasswordSaved", value); }
     std::optional<std::string> accountID() const { return stringValue("accountID"); }
-    void setAccountID(const std::optional<std::string>& value) { record::setText(*this, "accountID", value); }
+    void setAccountID(std::optional<std::string> value) { record::setText(*this, "accountID", std::move(value)); }
     std::optional<std::string> role() const { return stringValue("role"); }
-    void setRole(const std::optional<std::string>& value) { record::setText(*this, "role", value); }
+    void setRole(std::optional<std::string> value) { record::setText(*this, "role", std::move(value)); }
     std::optional<std::string> token() const { return secret(kTokenService, "token"); }
     void setToken(const std::optional<std::string>& value) { setSecret(kTokenService, "token", value); }
     std::optional<std::string> tokenName() const { return stringValue("tokenName"); }
-    void setTokenName(const std::optional<std::string>& value) { record::setText(*this, "tokenName", value); }
+    void setTokenName(std::optional<std::string> value) { record::setText(*this, "tokenName", std::move(value)); }
     // Seconds since 1970.
     std::optional<double> expirationDate() const { return dateValue("expirationDate"); }
     void setExpirationDate(std::optional<double> value) { platform::ManagedObject::setDate("expirationDate", value); }
     std::optional<std::string> ownerName() const { return stringValue("ownerName"); }
-    void setOwnerName(const std::optional<std::string>& value) { record::setText(*this, "ownerName", value); }
+    void setOwnerName(std::optional<std::string> value) { record::setText(*this, "ownerName", std::move(value)); }
     std::optional<std::string> loginType() const { return stringValue("loginType"); }
-    void setLoginType(const std::optional<std::string>& value) { record::setText(*this, "loginType", value); }
+    void setLoginType(std::optional<std::string> value) { record::setText(*this, "loginType", std::move(value)); }
     std::optional<std::string> subscriptionName() const { return stringValue("subscriptionName"); }
-    void setSubscriptionName(const std::optional<std::string>& value) {
-        record::setText(*this, "subscriptionName", value);
+    void setSubscriptionName(std::optional<std::string> value) {
+        record::setText(*this, "subscriptionName", std::move(value));
     }
 
     std::vector<std::shared_ptr<Subscription>> subscriptions() const;

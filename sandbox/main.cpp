@@ -185,6 +185,8 @@ int main(int argc, char** argv) {
 
     // Every number of a large owner may have a request under way at once, each on a connection of its own.
     if (options.ownerNumbers > 0) server.setThreadsAtStart(16 + 2 * static_cast<size_t>(options.ownerNumbers));
+    // Nothing here asks for the requests: only the request log keeps them.
+    server.setRecordingRequests(false);
     server.setKeepAliveTime(options.keepAliveSeconds);
     server.setRequestDelay(options.delayMilliseconds / 1000.0);
     if (!options.requestLog.empty() && !server.setRequestLog(options.requestLog)) {

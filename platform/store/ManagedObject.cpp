@@ -51,16 +51,21 @@ void ManagedObject::setValue(const AttributeDescription& a, Value value) {
     if (!entity_ || a.index >= entity_->attributes().size() || entity_->attributes()[a.index] != &a)
         raise("UnknownKeyException",
               "Entity " + (entity_ ? entity_->name() : std::string("?")) + " has no attribute " + a.name);
-    // A value already of the attribute's kind goes in as it is, without a copy.
-    auto normalized = a.type == AttributeType::String && value.is_string() ? std::move(value)
-                                                                           : attributevalues::normalized(a.type, value);
+    // A value already of the attribute's kind goes in as it is, without a copy (a transformable one always is).
+    const bool asIs = (a.type == AttributeType::String && value.is_string()) ||
+                      (a.type == AttributeType::Boolean && value.is_boolean()) ||
+                      (a.type == AttributeType::Binary && value.is_binary()) || a.type == AttributeType::Transformable;
+    auto normalized = asIs ? std::move(value) : attributevalues::normalized(a.type, value);
     auto& slot = values_[a.index];
     if (slot == normalized && slot.type() == normalized.type()) return;
     if (!a.transient) willChange();
-    if (snapshot_ && !snapshot_->hasValues) {
-        // The saved values are kept for rollback once they change.
-        snapshot_->values = values_;
-        snapshot_->hasValues = true;
+    if (snapshot_) {
+        // The saved value is kept for rollback at its first change (it moves there: the new value takes its place).
+        auto& kept = snapshot_->values;
+        if (std::none_of(kept.begin(), kept.end(), [&](const auto& k) { return k.first == a.index; })) {
+            kept.emplace_back(a.index, std::move(slot));
+            snapshot_->hasValues = true;
+        }
     }
     slot = std::move(normalized);
 }

@@ -121,9 +121,10 @@ private:
         std::weak_ptr<ManagedObject> one;
         std::unique_ptr<Many> manyPart;
         // Of a to-one whose inverse is a to-many: the object's place in its owner's list, noted by the store's
-        // write marked `positionMark`.
-        mutable std::int64_t position = 0;
-        mutable std::uint64_t positionMark = 0;
+        // write whose mark's low 32 bits are `positionMark` (never 0 for a write). Half-words keep every
+        // relationship of every record 8 bytes smaller.
+        mutable std::int32_t position = 0;
+        mutable std::uint32_t positionMark = 0;
 
         RelationSlot() = default;
         RelationSlot(RelationSlot&&) noexcept = default;
@@ -149,7 +150,9 @@ private:
     // The saved state of an object changed (or deleted) since its last save, kept for rollback and for the save's
     // comparisons. It is taken piecemeal: the values at their first change, each relationship at its first change.
     struct Snapshot {
-        std::vector<Value> values;
+        // The values changed since, each as it was saved, by index: only what changes is kept (a record's other
+        // values are not copied for a change of one).
+        std::vector<std::pair<std::size_t, Value>> values;
         bool hasValues = false;  // false: the values have not changed since the snapshot was taken
         std::vector<std::pair<std::size_t, RelationSlot>> relations;  // the relationships changed since, by index
         const RelationSlot* saved(std::size_t index) const {

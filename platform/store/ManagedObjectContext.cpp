@@ -495,14 +495,9 @@ bool ManagedObjectContext::save(StoreError* error) {
     const auto& updated = changes.updated;
     const auto& deleted = changes.deleted;
 
-    // The saved objects' identifiers are told only when someone listens.
+    // The saved objects' identifiers are told only when someone listens (and the notice is made only then).
     auto& center = NotificationCenter::defaultCenter();
-    Value userInfo = {{kInsertedObjectsKey, Value::array()},
-                      {kUpdatedObjectsKey, Value::array()},
-                      {kDeletedObjectsKey, Value::array()}};
-    auto& insertedURIs = userInfo[kInsertedObjectsKey].get_ref<Value::array_t&>();
-    auto& updatedURIs = userInfo[kUpdatedObjectsKey].get_ref<Value::array_t&>();
-    auto& deletedURIs = userInfo[kDeletedObjectsKey].get_ref<Value::array_t&>();
+    Value::array_t insertedURIs, updatedURIs, deletedURIs;
     if (told) {
         insertedURIs.reserve(inserted.size());
         updatedURIs.reserve(updated.size());
@@ -535,7 +530,13 @@ bool ManagedObjectContext::save(StoreError* error) {
         if (told) deletedURIs.emplace_back(o->objectID_.uriRepresentation());
         unregisterObject(*o);  // in no change set any more: only the registry is left to update
     }
-    if (told) center.post(kDidSaveNotification, shared_from_this(), std::move(userInfo));
+    if (told) {
+        Value userInfo = Value::object();
+        userInfo[kInsertedObjectsKey] = std::move(insertedURIs);
+        userInfo[kUpdatedObjectsKey] = std::move(updatedURIs);
+        userInfo[kDeletedObjectsKey] = std::move(deletedURIs);
+        center.post(kDidSaveNotification, shared_from_this(), std::move(userInfo));
+    }
     return true;
 }
 
@@ -548,7 +549,7 @@ void ManagedObjectContext::rollback() {
     }
     auto restore = [](ManagedObject& o) {
         if (o.snapshot_) {
-            if (o.snapshot_->hasValues) o.values_ = std::move(o.snapshot_->values);
+            for (auto& [index, value] : o.snapshot_->values) o.values_[index] = std::move(value);
             for (auto& [index, slot] : o.snapshot_->relations) o.relations_[index] = std::move(slot);
             o.snapshot_.reset();
         }

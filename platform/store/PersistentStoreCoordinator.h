@@ -119,11 +119,11 @@ private:
         // The to-ones whose inverse is a to-many: each has a position column, after the to-ones.
         std::vector<const RelationshipDescription*> placed;
         std::vector<std::string> positionSQL;  // per placed to-one: sets a member's position alone
-        // The to-many relationships kept in tables of their own, with the statements that clear an owner's list
-        // and add one member (their text made once, not for every row).
+        // The to-many relationships kept in tables of their own, with the statements that clear an owner's list,
+        // add one member and count an owner's rows with its last place (their text made once, not for every row).
         struct List {
             const RelationshipDescription* relationship = nullptr;
-            std::string clearSQL, insertSQL;
+            std::string clearSQL, insertSQL, rowsSQL;
         };
         std::vector<List> lists;
         const List* list(const RelationshipDescription& r) const {
@@ -187,7 +187,12 @@ private:
     bool writeRow(const Table& table, const ManagedObject& object, std::int64_t key, bool insert);
     // Whether the row of an updated object would hold anything else than it holds: a value or a to-one changed.
     static bool rowChanged(const Table& table, const ManagedObject& object);
-    bool writeToMany(const ManagedObject& object, const Table::List& list, std::int64_t key, bool clearFirst);
+    // How many rows the owner `key` has in the list's table when they hold places 0 to that number - 1 (else a
+    // number no list reaches); none on error.
+    std::optional<std::size_t> rowsOf(const Table::List& list, std::int64_t key);
+    // Writes the list's rows from member `from` on (the rows before it are kept as they are, unless `clearFirst`).
+    bool writeToMany(const ManagedObject& object, const Table::List& list, std::int64_t key, bool clearFirst,
+                     std::size_t from = 0);
     // The key a record of `o` has or is given by the write in progress; none for an object without a record.
     std::optional<std::int64_t> keyOf(const ManagedObject* o) const;
     // The place of `member` in its owner's list through the to-one `placed`; none without an owner.

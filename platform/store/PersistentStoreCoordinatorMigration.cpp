@@ -47,7 +47,8 @@ void PersistentStoreCoordinator::prepareTables() {
             if (!r->toMany || isKeptByInverse(*r)) continue;
             const std::string list = q(joinTableName(*r));
             t.lists.push_back({r, "DELETE FROM " + list + " WHERE \"owner\" = ?",
-                               "INSERT INTO " + list + " (\"owner\", \"position\", \"target\") VALUES (?, ?, ?)"});
+                               "INSERT INTO " + list + " (\"owner\", \"position\", \"target\") VALUES (?, ?, ?)",
+                               "SELECT count(*), max(\"position\") FROM " + list + " WHERE \"owner\" = ?"});
         }
         tables_.emplace(entity, std::move(t));
     }

@@ -1,6 +1,7 @@
 // PersistentStoreCoordinator: writing a save's changes into the file in one transaction.
 #include <algorithm>
 #include <atomic>
+#include <limits>
 
 #include "platform/foundation/ThreadCheck.h"
 #include "platform/store/ManagedObject.h"
@@ -22,6 +23,19 @@ bool sameMembers(const std::vector<std::weak_ptr<ManagedObject>>& a,
     for (std::size_t i = 0; i < a.size(); ++i)
         if (a[i].lock() != b[i].lock()) return false;
     return true;
+}
+
+// How many members at the head of `now` are those of `saved`, in the same places, when `now` only adds members after
+// them: each of them saved with its key then and keeping it (not deleted, not new). Otherwise none.
+std::optional<std::size_t> savedHead(const std::vector<std::weak_ptr<ManagedObject>>& saved,
+                                     const std::vector<std::weak_ptr<ManagedObject>>& now) {
+    if (saved.size() > now.size()) return std::nullopt;
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+        auto member = saved[i].lock();
+        if (!member || member != now[i].lock() || member->isDeleted() || member->objectID().isTemporaryID())
+            return std::nullopt;
+    }
+    return saved.size();
 }
 
 }  // namespace
@@ -48,6 +62,7 @@ void PersistentStoreCoordinator::prepareSaveStatements() {
         for (auto& list : table.lists) {
             database_->cached(list.clearSQL);
             database_->cached(list.insertSQL);
+            database_->cached(list.rowsSQL);
         }
     }
 }
@@ -92,6 +107,7 @@ bool PersistentStoreCoordinator::saveChanges(const SaveChanges& changes, StoreEr
 bool PersistentStoreCoordinator::writeChanges(const SaveChanges& changes) {
     static std::atomic<std::uint64_t> writes{0};
     writeMark_ = ++writes;
+    if (static_cast<std::uint32_t>(writeMark_) == 0) writeMark_ = ++writes;  // a member's mark is never 0
     places_.clear();
     struct ClearPlaces {
         decltype(places_)& places;
@@ -131,8 +147,9 @@ bool PersistentStoreCoordinator::writeChanges(const SaveChanges& changes) {
         for (auto r : object->entity().relationships()) {
             if (!r->toMany) continue;
             // A relationship missing from the saved state has not changed since the last save.
+            const ManagedObject::RelationSlot* saved = nullptr;
             if (auto& snapshot = object->snapshot_) {
-                auto saved = snapshot->saved(r->index);
+                saved = snapshot->saved(r->index);
                 if (!saved || sameMembers(saved->list(), object->relations_[r->index].list())) continue;
             }
             if (isKeptByInverse(*r)) {
@@ -146,7 +163,19 @@ bool PersistentStoreCoordinator::writeChanges(const SaveChanges& changes) {
                 continue;
             }
             auto list = tableOf(*object)->list(*r);
-            if (!list || !writeToMany(*object, *list, object->objectID().key(), true)) return false;
+            if (!list) return false;
+            // A list that only grew since its save (a user's numbers, one by one) gets the rows of its new members;
+            // its saved rows stay. Rewriting the whole list at every save cost the square of its length.
+            const auto key = object->objectID().key();
+            auto head = saved ? savedHead(saved->list(), object->relations_[r->index].list()) : std::nullopt;
+            if (head) {
+                auto rows = rowsOf(*list, key);
+                if (!rows) return false;
+                // The file holds exactly the saved members' rows, at places 0 to head - 1 (a member deleted since
+                // leaves its row until the list is written whole).
+                if (*rows != *head) head.reset();
+            }
+            if (!writeToMany(*object, *list, key, !head, head.value_or(0))) return false;
         }
     }
     // The next key is kept only when this save used keys (a key of a deleted record is not given again).
@@ -247,17 +276,18 @@ std::optional<std::int64_t> PersistentStoreCoordinator::positionOf(const Managed
     if (places_[placed.inverse].insert(owner.get())) {
         // Each owner's list is read once per save, whatever the number of its members written: each member keeps
         // its place in its slot of `placed`, marked with this write.
-        std::int64_t position = 0;
+        std::int32_t position = 0;
         for (auto& weak : owner->relations_[placed.inverse->index].list()) {
             if (auto m = weak.lock()) {
                 auto& memberSlot = m->relations_[placed.index];
                 memberSlot.position = position++;
-                memberSlot.positionMark = writeMark_;
+                memberSlot.positionMark = static_cast<std::uint32_t>(writeMark_);
             }
         }
     }
     // A member missing from its owner's list has no place.
-    return slot.positionMark == writeMark_ ? std::optional(slot.position) : std::nullopt;
+    return slot.positionMark == static_cast<std::uint32_t>(writeMark_) ? std::optional<std::int64_t>(slot.position)
+                                                                       : std::nullopt;
 }
 
 bool PersistentStoreCoordinator::writePositions(const ManagedObject& owner, const RelationshipDescription& r,
@@ -282,18 +312,32 @@ bool PersistentStoreCoordinator::writePositions(const ManagedObject& owner, cons
     return true;
 }
 
+std::optional<std::size_t> PersistentStoreCoordinator::rowsOf(const Table::List& list, std::int64_t key) {
+    auto s = database_->cached(list.rowsSQL);
+    if (!s) return std::nullopt;
+    s->bindInteger(1, key);
+    if (s->step() != SQLiteStatement::kRow) return std::nullopt;
+    const auto count = s->columnInteger(0);
+    // Places 0 to count - 1, each once, when the last is count - 1 (no list is written with a place twice).
+    const bool inPlace = count == 0 || (!s->isNull(1) && s->columnInteger(1) == count - 1);
+    s->reset();
+    return inPlace ? static_cast<std::size_t>(count) : std::numeric_limits<std::size_t>::max();
+}
+
 bool PersistentStoreCoordinator::writeToMany(const ManagedObject& object, const Table::List& list, std::int64_t key,
-                                             bool clearFirst) {
+                                             bool clearFirst, std::size_t from) {
     if (clearFirst) {
         auto clear = database_->cached(list.clearSQL);
         if (!clear) return false;
         clear->bindInteger(1, key);
         if (!clear->run()) return false;
     }
-    std::int64_t position = 0;
+    // The members before `from` all have their rows, one place each.
+    auto& members = object.relations_[list.relationship->index].list();
+    auto position = static_cast<std::int64_t>(from);
     SQLiteStatement* s = nullptr;
-    for (auto& weak : object.relations_[list.relationship->index].list()) {
-        auto target = weak.lock();
+    for (std::size_t i = from; i < members.size(); ++i) {
+        auto target = members[i].lock();
         auto targetKey = keyOf(target.get());
         if (!targetKey) continue;
         // Looked up once per list; reset for each further member (every parameter is bound again).

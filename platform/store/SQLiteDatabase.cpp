@@ -81,6 +81,9 @@ std::unique_ptr<SQLiteDatabase> SQLiteDatabase::open(const std::filesystem::path
     if (!database->isReadOnly() && path != ":memory:")
         database->checkpointer_ = std::make_unique<WALCheckpointer>(db, path);
     if (!database->creating_) database->execute("PRAGMA synchronous = NORMAL");
+    // The records live in their context once read: the connection's own page cache serves the writes (the pages
+    // a save changes and the way down to them), so it is kept small rather than growing with the file.
+    database->execute("PRAGMA cache_size = -" + std::to_string(kPageCacheKiB));
     return database;
 }
 

@@ -27,6 +27,9 @@ public:
     static std::unique_ptr<SQLiteDatabase> open(const std::filesystem::path& path, int busyTimeoutMilliseconds,
                                                 StoreError* error);
 
+    // The most a connection keeps of the file's pages in memory.
+    static constexpr int kPageCacheKiB = 512;
+
     // Whether the file was empty at open and its first contents are still being written without syncs.
     bool isCreating() const { return creating_; }
     // The file's set-up is written: from now on every commit has the store's usual durability.

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <random>
+#include <vector>
 
 #include "platform/store/AttributeValues.h"
 #include "platform/store/SQLiteStatement.h"
@@ -62,9 +63,14 @@ void bindValue(SQLiteStatement& s, int index, const AttributeDescription& a, con
             }
             break;
         case AttributeType::Transformable: {
-            // CBOR keeps every kind of value, key order included.
-            auto bytes = Value::to_cbor(value);
-            return s.bindBlob(index, bytes.data(), bytes.size());
+            // CBOR keeps every kind of value, key order included. Written into a buffer kept for this thread's
+            // writes (the statement takes its own copy), not one made for every row.
+            thread_local std::vector<std::uint8_t> bytes;
+            bytes.clear();
+            Value::to_cbor(value, bytes);
+            s.bindBlob(index, bytes.data(), bytes.size());
+            if (bytes.capacity() > 64 * 1024) std::vector<std::uint8_t>().swap(bytes);  // a large value's room goes
+            return;
         }
     }
     s.bindNull(index);

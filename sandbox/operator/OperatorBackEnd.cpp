@@ -116,6 +116,15 @@ OperatorRequest OperatorBackEnd::requestFrom(const SandboxRequest& request) {
     return converted;
 }
 
+SandboxReply OperatorBackEnd::replyFrom(OperatorReply&& reply) {
+    SandboxReply converted;
+    converted.status = reply.status;
+    converted.body = std::move(reply.body);
+    converted.contentType = std::move(reply.contentType);
+    converted.delay = reply.delaySeconds;
+    return converted;
+}
+
 SandboxReply OperatorBackEnd::replyFrom(const OperatorReply& reply) {
     SandboxReply converted;
     converted.status = reply.status;
@@ -185,21 +194,24 @@ bool OperatorBackEnd::addOwner(const std::string& userName, const std::string& p
     std::lock_guard lock(mutex_);
     // The numbers named as models in accounts.json ("modelNumbers"; the household's, not the layout's stress
     // numbers), else every number.
-    std::vector<Value> models;
+    std::vector<std::string> models;
     if (const Value* named = values::array(accounts_, "modelNumbers")) {
         for (auto& number : *named)
-            if (auto it = number.is_string() ? numbers_.find(number.get<std::string>()) : numbers_.end();
-                it != numbers_.end())
-                models.push_back(it->second);
+            if (number.is_string() && numbers_.count(number.get<std::string>()))
+                models.push_back(number.get<std::string>());
     }
     if (models.empty())
-        for (auto& [number, record] : numbers_) models.push_back(record);
+        for (auto& [number, record] : numbers_) models.push_back(number);
     if (models.empty()) return false;
+    madeBodies_.clear();
     Value phones = Value::array();
     for (int i = 0; i < count; ++i) {
         const std::string number = std::to_string(firstNumber + i);
         phones.push_back(number);
-        numbers_.emplace(number, models[static_cast<size_t>(i) % models.size()]);
+        const std::string& model = models[static_cast<size_t>(i) % models.size()];
+        if (!numbers_.emplace(number, numbers_.at(model)).second) continue;
+        auto original = copyOf_.find(model);
+        copyOf_[number] = original == copyOf_.end() ? model : original->second;
     }
     if (!accounts_.contains("logins") || !accounts_["logins"].is_array()) accounts_["logins"] = Value::array();
     bool known = false;
@@ -390,7 +402,26 @@ OperatorReply OperatorBackEnd::numberPart(const Session& session, const Operator
                                           const std::string& part) {
     auto msisdn = request.queryValue("msisdn");
     if (!msisdn || !mayReach(session, *msisdn)) return json(404, Value{{"Error", "No such subscription"}});
-    return json(200, numberRecord(*msisdn, part, request));
+    OperatorReply reply;
+    reply.body = numberReplyBody(*msisdn, part, request);
+    return reply;
+}
+
+std::string OperatorBackEnd::numberReplyBody(const std::string& msisdn, const std::string& part,
+                                             const OperatorRequest& request) {
+    const double now = platform::Clock::current()->now();
+    // The dates filled in change with the day only (see dayText).
+    const auto seconds = static_cast<long long>(static_cast<std::time_t>(now));
+    const long long day = seconds / 86400 - (seconds % 86400 < 0 ? 1 : 0);
+    auto copied = copyOf_.find(msisdn);
+    auto key = std::make_tuple(copied == copyOf_.end() ? msisdn : copied->second, part, currencyFor(request));
+    auto made = madeBodies_.find(key);
+    if (made != madeBodies_.end() && made->second.day == day) return made->second.body;
+    auto it = numbers_.find(msisdn);
+    const Value* record = it == numbers_.end() ? nullptr : values::find(it->second, part);
+    std::string body = (record ? filled(*record, now, std::get<2>(key)) : Value::object()).dump();
+    madeBodies_[std::move(key)] = {day, body};
+    return body;
 }
 
 OperatorReply OperatorBackEnd::accountPart(const Session& session, const OperatorRequest& request,
@@ -464,6 +495,11 @@ OperatorReply OperatorBackEnd::updateProducts(const Session& session, const Oper
         if (auto list = it->find("Product"); list != it->end() && list->is_array()) products = &*list;
     }
     if (!products) return json(400, Value{{"Error", "The subscription has no products"}});
+    // The number's records are its own from now on, and so are those of the numbers copied from it.
+    copyOf_.erase(*msisdn);
+    for (auto it = copyOf_.begin(); it != copyOf_.end();)
+        it = it->second == *msisdn ? copyOf_.erase(it) : std::next(it);
+    madeBodies_.clear();
     Value changed = Value::array();
     for (auto& change : *changes) {
         auto id = values::string(change, "@id");

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -71,6 +72,7 @@ public:
     void installOn(SandboxServer& server);
     static OperatorRequest requestFrom(const SandboxRequest& request);
     static SandboxReply replyFrom(const OperatorReply& reply);
+    static SandboxReply replyFrom(OperatorReply&& reply);
 
     // An owner of `count` numbers, for measurements of large accounts: the log-in `userName` / `password` of the
     // owner account `accountID`, whose numbers are `firstNumber`, the next one and so on (ten digits); each
@@ -121,6 +123,9 @@ private:
     // The currency code the brand of the request (its "X-Brand" header) is served in: accounts.json's
     // "currencies" by brand, else its "currency", else "DKK".
     std::string currencyFor(const OperatorRequest& request) const;
+    // The body of a number's reply `part` (as numberRecord, written out), made once a day for each record and
+    // currency: the numbers of a large owner are copies of a few.
+    std::string numberReplyBody(const std::string& msisdn, const std::string& part, const OperatorRequest& request);
     std::string newTicket();
 
     static OperatorReply json(int status, const platform::Value& value);
@@ -134,6 +139,14 @@ private:
     std::map<std::string, Session> sessions_;         // ticket -> session
     std::map<std::string, OperatorFault> faults_;     // path -> fault
     std::vector<std::string> supportTickets_;
+    // The numbers addOwner made as copies of another, by the number they copy, as long as neither has changed.
+    std::map<std::string, std::string> copyOf_;
+    struct MadeBody {
+        long long day = 0;  // days since 1970 (UTC) of the dates it holds
+        std::string body;
+    };
+    // Reply bodies made by numberReplyBody, by the number whose record they are, the part and the currency.
+    std::map<std::tuple<std::string, std::string, std::string>, MadeBody> madeBodies_;
     unsigned long long ticketCounter_ = 0;
 };
 

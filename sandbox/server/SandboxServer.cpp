@@ -3,8 +3,10 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -14,6 +16,7 @@
 #include <regex>
 #include <set>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 
 #include <netinet/in.h>
@@ -32,6 +35,8 @@ namespace {
 // it too, so that stopping does not wait for every idle connection's keep-alive time to run out.
 std::mutex stopEventsMutex;
 std::map<int, int> stopEventByPort;
+// The stop event of the server whose thread this is (-1: not a server thread): found without a lookup per request.
+thread_local int serverStopEvent = -1;
 
 int stopEventFor(int sock) {
     sockaddr_storage local{};
@@ -58,7 +63,7 @@ namespace httplib::detail {
 bool keep_alive(int sock, time_t keep_alive_timeout_sec) {
     using clock = std::chrono::steady_clock;
     const auto until = clock::now() + std::chrono::seconds(keep_alive_timeout_sec);
-    const int stopEvent = stopEventFor(sock);
+    const int stopEvent = serverStopEvent >= 0 ? serverStopEvent : stopEventFor(sock);
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - clock::now()).count();
         if (left <= 0) return false;
@@ -92,7 +97,8 @@ constexpr size_t kKeptAliveRequests = 1000;
 // all those a burst once made.
 class GrowingThreadPool : public httplib::TaskQueue {
 public:
-    explicit GrowingThreadPool(size_t first) {
+    // `stopEvent`: the server's (see keep_alive above), or -1.
+    GrowingThreadPool(size_t first, int stopEvent) : stopEvent_(stopEvent) {
         std::lock_guard lock(mutex_);
         while (workers_.size() < first) addWorker(nullptr);
     }
@@ -139,6 +145,7 @@ private:
     }
 
     void work(Worker& self) {
+        serverStopEvent = stopEvent_;
         std::unique_lock lock(mutex_);
         for (;;) {
             if (!self.task && !jobs_.empty()) {
@@ -158,6 +165,7 @@ private:
         }
     }
 
+    const int stopEvent_;
     std::mutex mutex_;
     std::deque<std::function<void()>> jobs_;
     std::vector<std::unique_ptr<Worker>> workers_;
@@ -173,8 +181,39 @@ struct Script {
 struct Route {
     std::string method;
     std::regex pattern;
+    std::string prefix;  // what every path the pattern matches begins with
     SandboxServer::Handler handler;
 };
+
+// The literal text a pattern's every match begins with ("" when none is sure): a path without it is refused
+// before the expression runs.
+std::string literalPrefix(const std::string& pattern) {
+    // An alternative outside parentheses ("a|b") may begin otherwise.
+    int depth = 0;
+    bool inClass = false;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        const char c = pattern[i];
+        if (c == '\\') ++i;
+        else if (inClass)
+            inClass = c != ']';
+        else if (c == '[')
+            inClass = true;
+        else if (c == '(')
+            ++depth;
+        else if (c == ')')
+            --depth;
+        else if (c == '|' && depth == 0)
+            return "";
+    }
+    static constexpr std::string_view kSpecial = "\\^$.|?*+()[]{}";
+    size_t length = 0;
+    while (length < pattern.size() && kSpecial.find(pattern[length]) == std::string_view::npos) ++length;
+    // A character that may be absent ("ab?", "ab*", "ab{0,1}") is not part of it.
+    if (length > 0 && length < pattern.size() &&
+        std::string_view("?*{").find(pattern[length]) != std::string_view::npos)
+        --length;
+    return pattern.substr(0, length);
+}
 
 std::string httpDate(fs::file_time_type time) {
     auto system = std::chrono::time_point_cast<std::chrono::seconds>(time - fs::file_time_type::clock::now() +
@@ -212,6 +251,60 @@ std::optional<std::string> gzipOf(const std::string& body) {
     return out;
 }
 
+// The gzip forms of the bodies served so far, by their content: a back end's replies repeat (the records of the
+// numbers of a large account are copies of a few), and compressing each again would cost more than the rest of
+// its answer. Bodies are hashed outside the lock and compared outside it too.
+class GzipCache {
+public:
+    std::shared_ptr<const std::string> packed(const std::string& body) {
+        if (body.size() > kLargestBody) return pack(body);
+        const size_t hash = std::hash<std::string>{}(body);
+        std::vector<std::shared_ptr<const Entry>> candidates;
+        {
+            std::lock_guard lock(mutex_);
+            auto [first, last] = entries_.equal_range(hash);
+            for (auto it = first; it != last; ++it) candidates.push_back(it->second);
+        }
+        for (auto& entry : candidates)
+            if (entry->body == body) return entry->packed;
+        auto made = pack(body);
+        if (!made) return nullptr;
+        auto entry = std::make_shared<const Entry>(Entry{body, made});
+        std::lock_guard lock(mutex_);
+        if (bytes_ + body.size() + made->size() > kMostBytes) {
+            entries_.clear();
+            bytes_ = 0;
+        }
+        bytes_ += body.size() + made->size();
+        entries_.emplace(hash, std::move(entry));
+        return made;
+    }
+
+private:
+    static constexpr size_t kLargestBody = 1024 * 1024;
+    static constexpr size_t kMostBytes = 64 * 1024 * 1024;
+    struct Entry {
+        std::string body;
+        std::shared_ptr<const std::string> packed;
+    };
+
+    static std::shared_ptr<const std::string> pack(const std::string& body) {
+        auto made = gzipOf(body);
+        return made ? std::make_shared<const std::string>(std::move(*made)) : nullptr;
+    }
+
+    std::mutex mutex_;
+    std::unordered_multimap<size_t, std::shared_ptr<const Entry>> entries_;
+    size_t bytes_ = 0;
+};
+
+// Waits until the stop event `event` is readable (answers 1) or `wait` is over (0); no time: answers at once.
+int stopWaits(int event, const timespec* wait) {
+    pollfd stop{event, POLLIN, 0};
+    const timespec now{0, 0};
+    return ::ppoll(&stop, 1, wait ? wait : &now, nullptr);
+}
+
 // The content types the library itself would compress.
 bool isCompressible(const std::string& contentType) {
     auto type = contentType.substr(0, contentType.find(';'));
@@ -244,11 +337,13 @@ struct SandboxServer::State {
     std::vector<Route> routes;
     std::optional<fs::path> fileFolder;
     std::vector<SandboxRequest> recorded;
+    bool recording = true;
     double requestDelay = 0;
     size_t threadsAtStart = kFirstServerThreads;
     time_t keepAliveSeconds = 1;
     int stopEvent = -1;               // readable once stop() is called (see keep_alive above); while running
     std::FILE* requestLog = nullptr;  // under logMutex
+    GzipCache gzipCache;
     const std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 
     std::string address() const {
@@ -296,6 +391,7 @@ struct SandboxServer::State {
             std::lock_guard lock(mutex);
             for (auto& route : routes) {
                 if (route.method != "*" && route.method != request.method) continue;
+                if (request.path.compare(0, route.prefix.size(), route.prefix) != 0) continue;
                 std::smatch match;
                 if (!std::regex_match(request.path, match, route.pattern)) continue;
                 request.pathMatches.assign(match.begin(), match.end());
@@ -361,6 +457,19 @@ struct SandboxServer::State {
         return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
     }
     bool pauseUntil(std::chrono::steady_clock::time_point until) {
+        // Hundreds of answers wait at once: each on the stop event by itself, rather than all on one condition
+        // whose lock each would take again as its time comes.
+        if (stopEvent >= 0) {
+            for (;;) {
+                const auto left = until - std::chrono::steady_clock::now();
+                if (left <= std::chrono::steady_clock::duration::zero()) return stopWaits(stopEvent, 0) == 0;
+                const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+                const timespec wait{static_cast<time_t>(nanoseconds / 1000000000), nanoseconds % 1000000000};
+                const int ready = stopWaits(stopEvent, &wait);
+                if (ready > 0) return false;
+                if (ready < 0 && errno != EINTR) break;
+            }
+        }
         std::unique_lock lock(stopMutex);
         stopWake.wait_until(lock, until, [this] { return stopping; });
         return !stopping;
@@ -404,7 +513,7 @@ struct SandboxServer::State {
         double delay = 0;
         {
             std::lock_guard lock(mutex);
-            recorded.push_back(request);
+            if (recording) recorded.push_back(request);
             delay = requestDelay;
         }
 
@@ -416,13 +525,12 @@ struct SandboxServer::State {
         std::string contentType = reply->contentType;
         for (auto& [name, value] : reply->headers)
             if (platform::text::equalsIgnoringCase(name, "Content-Type")) contentType = value;
+        std::shared_ptr<const std::string> packed;  // the body compressed, when it goes out so
         if (!reply->gzip && reply->trickle <= 0 && !reply->body.empty() && in.method != "HEAD" &&
             !in.has_header("Range") && in.get_header_value("Accept-Encoding").find("gzip") != std::string::npos &&
             isCompressible(contentType)) {
-            if (auto packed = gzipOf(reply->body)) {
-                reply->body = std::move(*packed);
-                reply->gzip = true;
-            }
+            packed = gzipCache.packed(reply->body);
+            if (packed) reply->gzip = true;
         }
         if (!waitWhileHeld(request.path)) {
             out.status = 503;
@@ -447,7 +555,7 @@ struct SandboxServer::State {
         }
         // Served through a provider: the library then neither compresses the body again nor sends it at once.
         if (reply->gzip) out.set_header("Content-Encoding", "gzip");
-        auto content = std::make_shared<std::string>(std::move(reply->body));
+        auto content = packed ? std::move(packed) : std::make_shared<const std::string>(std::move(reply->body));
         const double trickle = reply->trickle;
         out.set_content_provider(content->size(), contentType,
                                  [this, content, trickle](size_t offset, size_t length, httplib::DataSink& sink) {
@@ -465,7 +573,7 @@ SandboxServer::SandboxServer() : state_(std::make_shared<State>()) {
 void SandboxServer::State::install(std::unique_ptr<httplib::Server> replacement) {
     server = std::move(replacement);
     auto* state = this;
-    state->server->new_task_queue = [state] { return new GrowingThreadPool(state->threadsAtStart); };
+    state->server->new_task_queue = [state] { return new GrowingThreadPool(state->threadsAtStart, state->stopEvent); };
     state->server->set_keep_alive_timeout(state->keepAliveSeconds);
     // The library closes a kept-alive connection after its fifth request; a back end's web server keeps serving
     // it (hundreds of requests), so a client's sixth request does not pay for a new connection.
@@ -541,6 +649,12 @@ void SandboxServer::setKeepAliveTime(int seconds) {
     std::lock_guard lock(state_->mutex);
     state_->keepAliveSeconds = std::clamp(seconds, 1, 3600);
     state_->server->set_keep_alive_timeout(state_->keepAliveSeconds);
+}
+
+void SandboxServer::setRecordingRequests(bool record) {
+    std::lock_guard lock(state_->mutex);
+    state_->recording = record;
+    if (!record) state_->recorded.clear();
 }
 
 void SandboxServer::setRequestDelay(double seconds) {
@@ -651,7 +765,8 @@ void SandboxServer::clearScripts() {
 
 void SandboxServer::addRoute(const std::string& method, const std::string& pathPattern, Handler handler) {
     std::lock_guard lock(state_->mutex);
-    state_->routes.push_back({method, std::regex(pathPattern, std::regex::ECMAScript), std::move(handler)});
+    state_->routes.push_back(
+        {method, std::regex(pathPattern, std::regex::ECMAScript), literalPrefix(pathPattern), std::move(handler)});
 }
 
 void SandboxServer::serveFiles(const fs::path& folder) {

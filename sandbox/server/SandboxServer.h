@@ -84,6 +84,9 @@ public:
     // The requests whose answers wait now.
     size_t heldCount() const;
 
+    // Whether requests are kept for what follows (they are unless told otherwise): a server that runs for long
+    // and is never asked keeps none.
+    void setRecordingRequests(bool record);
     std::vector<SandboxRequest> requests() const;
     std::vector<SandboxRequest> requestsTo(const std::string& method, const std::string& path) const;
     size_t requestCount() const;

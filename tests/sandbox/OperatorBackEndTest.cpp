@@ -156,6 +156,44 @@ TEST_F(OperatorBackEndTest, InjectedFaultsReplaceStatusBodyAndDelay) {
     EXPECT_FALSE(backEnd->takeFault("/quarvo/speedtest/upload"));  // it was a one-off
 }
 
+// A large owner's numbers are served from replies made once for each record they copy: a product change of the
+// original or of a copy is that number's own, and the dates follow the day.
+TEST_F(OperatorBackEndTest, CopiedNumbersKeepTheirOwnChangesAndDates) {
+    ASSERT_TRUE(backEnd->addOwner("4529000000", "bench-owner", "B-1", 4529100001, 7));
+    const std::string owner = logIn("4529000000", "bench-owner"), demo = logIn("4520000001", "demo-owner-1");
+    auto callerID = [&](const std::string& number, const std::string& ticket) {
+        auto products = parsed(send("GET", "/b2css/dk/products/cms", {{"msisdn", number}}, "", ticket));
+        for (auto& product : products["Product"])
+            if (product["@id"] == "SRV_CALLER_ID") return product["Active"].get<std::string>();
+        return std::string("none");
+    };
+    auto change = [&](const std::string& number, const std::string& ticket, const std::string& active) {
+        Value body{{"Product", Value::array({Value{{"@id", "SRV_CALLER_ID"}, {"Active", active}}})}};
+        EXPECT_EQ(send("PUT", "/b2css/dk/products", {{"msisdn", number}}, body.dump(), ticket).status, 200);
+    };
+    // 4529100001 and 4529100006 copy 4520000001.
+    const std::string before = callerID("4520000001", demo);
+    ASSERT_NE(before, "none");
+    const std::string other = before == "true" ? "false" : "true";
+    EXPECT_EQ(callerID("4529100001", owner), before);
+    change("4520000001", demo, other);
+    EXPECT_EQ(callerID("4520000001", demo), other);
+    EXPECT_EQ(callerID("4529100001", owner), before);
+    EXPECT_EQ(callerID("4529100006", owner), before);
+    change("4529100006", owner, other);
+    EXPECT_EQ(callerID("4529100006", owner), other);
+    EXPECT_EQ(callerID("4529100001", owner), before);
+
+    clock().set(1'426'118'400.0);  // 2015-03-12
+    auto nextInvoice = [&] {
+        auto usage = parsed(send("GET", "/b2css/dk/usageinfo", {{"msisdn", "4529100001"}}, "", owner));
+        return usage["Balance"][0]["NextInvoiceDate"];
+    };
+    EXPECT_EQ(nextInvoice(), "2015-03-31+00:00");
+    clock().set(1'426'118'400.0 + 86'400);
+    EXPECT_EQ(nextInvoice(), "2015-04-01+00:00");
+}
+
 TEST_F(OperatorBackEndTest, SupportTicketsNeedNoSession) {
     auto reply = send("POST", "/b2css/dk/services/ticket", {}, "<ticket><text>No signal</text></ticket>");
     EXPECT_EQ(reply.status, 200);

@@ -133,6 +133,27 @@ TEST_F(SandboxServerTest, RoutesAnswerByPatternAfterScriptsAndBeforeFiles) {
     EXPECT_EQ(get("/items/7").body(), "{\"id\":\"7\"}");
     EXPECT_EQ(get("/items/9").body(), "scripted");
     EXPECT_EQ(get("/items/x").statusCode(), 404);
+
+    // Patterns whose matches need not begin alike: optional and repeated characters, alternatives, escapes.
+    struct Case {
+        const char* pattern;
+        const char* matched;
+        const char* other;  // matched by none
+    };
+    const Case cases[] = {
+        {"/abc?d", "/abd", "/abe"},
+        {"/xy*z", "/xz", "/xq"},
+        {"/pq{0,1}r", "/pr", "/ps"},
+        {"/one|/two", "/two", "/three"},
+        {"/(four|five)/6", "/five/6", "/six/6"},
+        {"/dot\\.x", "/dot.x", "/dotyx"},
+        {"/[|]bar", "/|bar", "/-bar"},
+    };
+    for (auto& c : cases) {
+        server().addRoute("GET", c.pattern, [&c](const SandboxRequest&) { return SandboxReply::text(c.pattern); });
+        EXPECT_EQ(get(c.matched).body(), c.pattern);
+        EXPECT_EQ(get(c.other).statusCode(), 404) << c.pattern;
+    }
 }
 
 TEST_F(SandboxServerTest, ServesFilesOnlyFromInsideItsFolder) {
@@ -327,6 +348,13 @@ TEST_F(SandboxServerTest, AClientThatAlsoAcceptsBrotliIsAnsweredWithGzip) {
     auto sent = server().requests().at(0).header("Accept-Encoding");
     ASSERT_TRUE(sent);
     EXPECT_NE(sent->find("br"), std::string::npos);  // recorded as the client sent it
+    // Each body goes out compressed for what it holds, the same one again as another of its size.
+    for (char letter : {'b', 'a', 'b'}) {
+        server().script("GET", "/big", SandboxReply::json({{"text", std::string(20000, letter)}}));
+        auto again = get("/big");
+        EXPECT_EQ(again.header("Content-Encoding"), "gzip");
+        EXPECT_EQ(again.body(), platform::Value({{"text", std::string(20000, letter)}}).dump()) << letter;
+    }
 }
 
 }  // namespace

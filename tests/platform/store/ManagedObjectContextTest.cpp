@@ -105,6 +105,73 @@ TEST_F(ContextTest, GraphSurvivesReopenWithBothSidesOfEveryRelationship) {
     EXPECT_FALSE(context->hasChanges());
 }
 
+// A many-to-many list that only grows from save to save gets rows for its new members; a list changed otherwise since
+// its save (a member deleted, now or in an earlier save, or the order changed) is written whole. Each reads back in
+// its order, and grows on after being read back.
+TEST_F(ContextTest, GrowingListsReadBackInTheirOrder) {
+    auto number = [this](ManagedObjectContext& c, const std::string& msisdn) {
+        return fetch(c, "Subscription", Predicate::format("msisdn == %@", msisdn)).at(0);
+    };
+    auto add = [](ManagedObjectContext& c, ManagedObject& user, const std::string& msisdn) {
+        auto subscription = c.insertNewObject<Subscription>("Subscription");
+        subscription->setMsisdn(msisdn);
+        user.addToMany("subscriptions", subscription);
+    };
+    auto msisdns = [this](ManagedObjectContext& c) {
+        auto user = fetch(c, "User").at(0);
+        return strings(user->toMany("subscriptions"), "msisdn");
+    };
+    struct Case {
+        const char* name;
+        std::function<void(ManagedObjectContext&, ManagedObject&)> change;  // before "3" is added
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"only grown", [](ManagedObjectContext&, ManagedObject&) {}, {"0", "1", "2", "3"}},
+        {"a member deleted",
+         [&](ManagedObjectContext& c, ManagedObject&) { c.deleteObject(number(c, "1")); },
+         {"0", "2", "3"}},
+        {"a member deleted in an earlier save",
+         [&](ManagedObjectContext& c, ManagedObject&) {
+             c.deleteObject(number(c, "1"));
+             ASSERT_TRUE(c.save());
+         },
+         {"0", "2", "3"}},
+        {"reordered",
+         [](ManagedObjectContext&, ManagedObject& user) {
+             auto list = user.toMany("subscriptions");
+             std::reverse(list.begin(), list.end());
+             user.setToMany("subscriptions", list);
+         },
+         {"2", "1", "0", "3"}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(storePath().parent_path());
+        {
+            auto context = openContext();
+            auto user = context->insertNewObject("User");
+            for (auto msisdn : {"0", "1", "2"}) {
+                add(*context, *user, msisdn);
+                ASSERT_TRUE(context->save());  // one number per save, as a log-in adds them
+            }
+            c.change(*context, *user);
+            add(*context, *user, "3");
+            ASSERT_TRUE(context->save());
+            EXPECT_EQ(msisdns(*context), c.expected);
+        }
+        auto expected = c.expected;
+        EXPECT_EQ(msisdns(*openContext()), expected);
+        {
+            auto context = openContext();
+            add(*context, *fetch(*context, "User").at(0), "4");
+            ASSERT_TRUE(context->save());
+        }
+        expected.push_back("4");
+        EXPECT_EQ(msisdns(*openContext()), expected);
+    }
+}
+
 TEST_F(ContextTest, LaterChangesToSavedRecordsAreWritten) {
     {
         auto context = openContext();
@@ -474,7 +541,10 @@ TEST_F(ContextTest, RollbackRestoresTheSavedState) {
     ASSERT_TRUE(context->save());
     EXPECT_FALSE(context->hasChanges());
 
+    // A value changed twice comes back as saved, and so does one that was empty when saved.
     home->setValue("Page", "changed");
+    home->setValue("Page", "changed again");
+    link->setValue("Title", "a title");
     auto extra = context->insertNewObject("Link");
     home->addToMany("Links", extra);
     ASSERT_TRUE(context->deleteObject(link));
@@ -483,6 +553,7 @@ TEST_F(ContextTest, RollbackRestoresTheSavedState) {
     context->rollback();
     EXPECT_FALSE(context->hasChanges());
     EXPECT_EQ(home->stringValue("Page"), "home");
+    EXPECT_TRUE(link->value("Title").is_null());
     EXPECT_EQ(home->toMany("Links"), (std::vector{link}));
     EXPECT_EQ(link->toOne("RelatedLocation"), home);
     EXPECT_FALSE(link->isDeleted());
