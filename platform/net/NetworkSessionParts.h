@@ -37,9 +37,10 @@ std::string currentTrustedCertificates();
 // thread, between replies) pays only for handing each over.
 struct NetworkSession::Order {
     TransferId id = 0;
-    std::shared_ptr<const HttpRequest> request;  // read on the lane; never changed once handed over
-    std::string url;                             // normalised
-    std::string origin;                          // of `url`
+    // Read on the lane, never changed once handed over; let go of on the main thread with the callbacks' owner.
+    std::shared_ptr<const HttpRequest> request;
+    std::string url;     // normalised
+    std::string origin;  // of `url`
     TransferCallbacks callbacks;
     double timeout = HttpRequest::kDefaultTimeoutInterval;  // scaled (NetworkSession::setTimeScale)
     double deadline = HttpRequest::kDefaultDeadlineInterval;

@@ -14,8 +14,9 @@
 
 namespace platform {
 
+// The request goes with the owner: a follow-up's request is part of what owns it.
 NetworkSession::Order::~Order() {
-    if (callbacks.owner) dispatchMain([owner = std::move(callbacks.owner)] {});
+    if (callbacks.owner) dispatchMain([owner = std::move(callbacks.owner), request = std::move(request)] {});
 }
 
 NetworkSession::Transfer::Transfer(Order&& order)
@@ -38,8 +39,8 @@ NetworkSession::Transfer::Transfer(Order&& order)
 NetworkSession::Transfer::~Transfer() {
     if (easy) curl_easy_cleanup(easy);
     if (headerList) curl_slist_free_all(headerList);
-    // Whatever the callbacks hold is let go of on the main thread.
-    if (callbacks.owner) dispatchMain([owner = std::move(callbacks.owner)] {});
+    // Whatever the callbacks hold (and the request, which may be part of it) is let go of on the main thread.
+    if (callbacks.owner) dispatchMain([owner = std::move(callbacks.owner), request = std::move(request)] {});
 }
 
 bool NetworkSession::Transfer::makeHandle(CURL* reused, CURLSH* share, bool waitToMultiplex,
