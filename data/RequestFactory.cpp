@@ -35,6 +35,20 @@ void addHeaderChecked(HttpRequest& request, const std::string& name, const std::
     request.addHeader(name, value);
 }
 
+// What baseURLRequestWithURL sets before the brand's headers.
+void prepare(HttpRequest& request, const std::string& cookieName, const std::string& token,
+             const std::string& msisdnHeader) {
+    request.setTimeoutInterval(RequestFactory::kTimeoutInterval);
+    request.setDeadlineInterval(RequestFactory::kDeadlineInterval);
+    request.setMaximumBodyLength(platform::ReplyLimits::kJSON);
+    request.setRedirectPolicy(platform::RedirectPolicy::SameOrigin);
+    request.setParsesJSONReply(true);
+    request.addHeader("Content-Type", kJSONType);
+    request.addHeader("Accept", kJSONType);
+    if (!token.empty()) addHeaderChecked(request, "Cookie", cookieName + "=" + token);
+    if (!msisdnHeader.empty()) addHeaderChecked(request, RequestFactory::kMSISDNHeader, msisdnHeader);
+}
+
 }  // namespace
 
 std::shared_ptr<RequestFactory> RequestFactory::shared() {
@@ -60,7 +74,7 @@ void RequestFactory::authorizeWith(const std::string& userName, const std::strin
     request.setBody(bytes);
     // The password travels only over https (or to this machine): elsewhere the request is refused unsent.
     request.setCarriesCredentials(true);
-    startOperationWithRequest(request, std::move(success), std::move(error));
+    startOperationWithRequest(std::move(request), std::move(success), std::move(error));
 }
 
 void RequestFactory::getAllSubscriptionsForUser(const std::shared_ptr<User>& user, Success success, Failure error) {
@@ -109,7 +123,10 @@ HttpRequest RequestFactory::productsRequestWithMSISDN(const std::string& msisdn,
 
 HttpRequest RequestFactory::numberRequest(const std::string& path, const std::string& query, const std::string& msisdn,
                                           const std::string& token) const {
-    return baseURLRequestWithURL(requestUrlForPath(path, query), token, msisdn);
+    HttpRequest request(requestUrlForPath(path, query), "GET");  // the address moved in, not copied
+    prepare(request, sts_tiket_name_, token, msisdn);
+    setHTTPHeaderForRequest(request);
+    return request;
 }
 
 void RequestFactory::getUsageinfoWithAccountID(const std::string& accountID, const std::string& token, Success success,
@@ -163,7 +180,7 @@ void RequestFactory::sendSupportTicket(const std::string& ticket, Success succes
     request.addHeader("Accept", kXMLType);
     request.addHeader("Content-Length", std::to_string(ticket.size()));
     request.setBody(ticket);
-    startOperationWithRequest(request, std::move(success), std::move(error));
+    startOperationWithRequest(std::move(request), std::move(success), std::move(error));
 }
 
 void RequestFactory::getGraphDataWithMSISDN(const std::string& msisdn, const std::vector<std::string>& serviceIDs,
@@ -184,7 +201,7 @@ void RequestFactory::send(const std::string& method, const std::string& path, co
         if (statesLength) request.addHeader("Content-Length", std::to_string(body->size()));
         request.setBody(*body);
     }
-    startOperationWithRequest(request, std::move(success), std::move(error));
+    startOperationWithRequest(std::move(request), std::move(success), std::move(error));
 }
 
 // MARK: - Building blocks
@@ -205,15 +222,7 @@ HttpRequest RequestFactory::baseURLRequestWithURL(const std::string& url, const 
 HttpRequest RequestFactory::baseURLRequestWithURL(const std::string& url, const std::string& token,
                                                   const std::string& msisdnHeader) const {
     HttpRequest request(url, "GET");
-    request.setTimeoutInterval(kTimeoutInterval);
-    request.setDeadlineInterval(kDeadlineInterval);
-    request.setMaximumBodyLength(platform::ReplyLimits::kJSON);
-    request.setRedirectPolicy(platform::RedirectPolicy::SameOrigin);
-    request.setParsesJSONReply(true);
-    request.addHeader("Content-Type", kJSONType);
-    request.addHeader("Accept", kJSONType);
-    if (!token.empty()) addHeaderChecked(request, "Cookie", sts_tiket_name_ + "=" + token);
-    if (!msisdnHeader.empty()) addHeaderChecked(request, kMSISDNHeader, msisdnHeader);
+    prepare(request, sts_tiket_name_, token, msisdnHeader);
     setHTTPHeaderForRequest(request);
     return request;
 }
@@ -240,17 +249,18 @@ std::string RequestFactory::queryString(const std::vector<std::pair<std::string,
     return query;
 }
 
-void RequestFactory::startOperationWithRequest(const HttpRequest& request, Success success, Failure error,
+void RequestFactory::startOperationWithRequest(HttpRequest request, Success success, Failure error,
                                                const FollowUp& next, const FollowUp& sentAhead) {
     platform::HttpTask::Completion completion = [success = std::move(success),
                                                  error = std::move(error)](const platform::HttpResponse& response,
                                                                            const std::optional<HttpError>& failure) {
         handleResponse(response, failure, success, error);
     };
-    auto client = platform::HttpClient::create();
+    // The client keeps no state of its own: one serves every request.
+    static const auto client = platform::HttpClient::create();
     if (sentAhead && sentAhead->request() == request) client->send(sentAhead, std::move(completion), next);
     else
-        client->send(request, std::move(completion), next);
+        client->send(std::move(request), std::move(completion), next);
 }
 
 bool RequestFactory::repliesWithRecord(const platform::HttpResponse& reply, bool withFields) {

@@ -103,7 +103,8 @@ public:
     // Sends the request, with `next` to go ahead of the main loop after it (platform::HttpFollowUp). `sentAhead`,
     // the follow-up asked for after the step before, is taken when it carries this very request (the session and
     // the number unchanged since); otherwise the request goes on its own and the one ahead is dropped.
-    void startOperationWithRequest(const platform::HttpRequest& request, Success success, Failure error,
+    // The request is handed on as it is (moved in by a caller done with it).
+    void startOperationWithRequest(platform::HttpRequest request, Success success, Failure error,
                                    const FollowUp& next = nullptr, const FollowUp& sentAhead = nullptr);
     // Whether a reply would reach `success` as a record (a JSON object; one with at least one field when
     // `withFields`), read as handleResponse reads it: the rule by which a number's step goes on to the next, for a

@@ -15,13 +15,18 @@ namespace platform {
 
 namespace {
 std::filesystem::path secretsFile() { return Paths::privateFolder() / SecretStore::kFileName; }
-// The same file for a look-up: the folder is made and checked only by what writes there (or reads the file first).
-std::filesystem::path knownSecretsFile() { return Paths::privateFolderLocation() / SecretStore::kFileName; }
+// The same file's name for a look-up in what was read (the folder is made and checked only by what writes there, or
+// reads the file first), put together as a text: a look-up per request costs no path parsing.
+std::string knownSecretsFile() {
+    std::string file = Paths::privateFolderLocation().native();
+    if (!file.empty() && file.back() != '/') file += '/';
+    return file += SecretStore::kFileName;
+}
 
-// The secrets of each file as last read or written, so that a look-up does not read the file again. Guarded by
-// the store's mutex.
-std::map<std::filesystem::path, Value>& knownFiles() {
-    static std::map<std::filesystem::path, Value> files;
+// The secrets of each file (by its name) as last read or written, so that a look-up does not read the file again.
+// Guarded by the store's mutex.
+std::map<std::string, Value, std::less<>>& knownFiles() {
+    static std::map<std::string, Value, std::less<>> files;
     return files;
 }
 std::mutex knownFilesMutex;
@@ -33,7 +38,7 @@ std::set<std::filesystem::path>& resetFiles() {
 
 Value& contents(const std::filesystem::path& file) {
     auto& files = knownFiles();
-    auto found = files.find(file);
+    auto found = files.find(file.native());
     if (found != files.end()) return found->second;
     Value all = Value::object();
     if (auto bytes = readFile(file)) {
@@ -53,7 +58,7 @@ Value& contents(const std::filesystem::path& file) {
                                       : "; it was moved aside to " + aside.filename().string()));
         }
     }
-    return files.emplace(file, std::move(all)).first->second;
+    return files.emplace(file.native(), std::move(all)).first->second;
 }
 
 // This thread's open write groups, and the files they have queued writes of.
@@ -66,7 +71,7 @@ thread_local std::set<std::filesystem::path> groupFiles;
 bool settle(const std::filesystem::path& file) {
     if (FileWriter::shared().flush(file)) return true;
     Log::error("SecretStore: the secrets file could not be written");
-    knownFiles().erase(file);
+    knownFiles().erase(file.native());
     return false;
 }
 

@@ -57,7 +57,8 @@ void readJSONIfAsked(HttpResponse& response, const std::optional<HttpError>& err
 // task that took it, or waits for one.
 NetworkSession::FollowUp HttpClient::followUpFor(const std::shared_ptr<HttpFollowUp>& followUp, bool readsJSON) {
     NetworkSession::FollowUp sent;
-    sent.request = &followUp->request_;
+    // The follow-up's own request, read on the network thread without a copy (it never changes once made).
+    sent.request = std::shared_ptr<const HttpRequest>(followUp, &followUp->request_);
     std::weak_ptr<HttpFollowUp> weakFollowUp = followUp;
     sent.rule.generation = followUp->generation_;
     sent.rule.accepts = [readsJSON, accepts = followUp->accepts_](HttpResponse& reply) {
@@ -121,13 +122,13 @@ std::shared_ptr<HttpFollowUp> HttpClient::offerable(const std::shared_ptr<HttpFo
     return next;
 }
 
-std::shared_ptr<HttpTask> HttpClient::send(const HttpRequest& request, HttpTask::Completion completion) {
-    return start(request, std::move(completion), nullptr);
+std::shared_ptr<HttpTask> HttpClient::send(HttpRequest request, HttpTask::Completion completion) {
+    return start(std::move(request), std::move(completion), nullptr);
 }
 
-std::shared_ptr<HttpTask> HttpClient::send(const HttpRequest& request, HttpTask::Completion completion,
+std::shared_ptr<HttpTask> HttpClient::send(HttpRequest request, HttpTask::Completion completion,
                                            const std::shared_ptr<HttpFollowUp>& next) {
-    return start(request, std::move(completion), offerable(next));
+    return start(std::move(request), std::move(completion), offerable(next));
 }
 
 std::shared_ptr<HttpTask> HttpClient::send(const std::shared_ptr<HttpFollowUp>& followUp,
@@ -165,7 +166,7 @@ std::shared_ptr<HttpTask> HttpClient::send(const std::shared_ptr<HttpFollowUp>& 
     return task;
 }
 
-std::shared_ptr<HttpTask> HttpClient::start(const HttpRequest& request, HttpTask::Completion completion,
+std::shared_ptr<HttpTask> HttpClient::start(HttpRequest request, HttpTask::Completion completion,
                                             const std::shared_ptr<HttpFollowUp>& next) {
     auto task = HttpTask::create(offering(next, std::move(completion)));
     std::weak_ptr<HttpTask> weakTask = task;
@@ -179,7 +180,8 @@ std::shared_ptr<HttpTask> HttpClient::start(const HttpRequest& request, HttpTask
 
     std::optional<NetworkSession::FollowUp> followUp;
     if (next) followUp = followUpFor(next, request.parsesJSONReply());
-    auto started = NetworkSession::shared()->start(request, std::move(callbacks), followUp ? &*followUp : nullptr);
+    auto started =
+        NetworkSession::shared()->start(std::move(request), std::move(callbacks), followUp ? &*followUp : nullptr);
     if (auto* error = std::get_if<HttpError>(&started)) {
         dispatchMain([task, error = *error] { task->complete(HttpResponse(), error); });
         return task;

@@ -67,11 +67,12 @@ public:
     static std::shared_ptr<HttpClient> shared();
 
     // Sends `request`; `completion` runs on the main loop with the reply (status 0 and an error when none came).
-    std::shared_ptr<HttpTask> send(const HttpRequest& request, HttpTask::Completion completion);
+    // A request moved in goes to the network thread as it is, without a copy.
+    std::shared_ptr<HttpTask> send(HttpRequest request, HttpTask::Completion completion);
     // Sends `request`, and `next` ahead of the main loop as HttpFollowUp says. At most one request goes out that
     // the main thread has not asked for, and it is one the main thread would send after that reply. A follow-up
     // belongs to one request: given again, it is not sent ahead.
-    std::shared_ptr<HttpTask> send(const HttpRequest& request, HttpTask::Completion completion,
+    std::shared_ptr<HttpTask> send(HttpRequest request, HttpTask::Completion completion,
                                    const std::shared_ptr<HttpFollowUp>& next);
     // Sends the follow-up's request: takes it when it went ahead (during the completion of the request before
     // it), else sends it now. `next` as above.
@@ -88,7 +89,7 @@ private:
     static NetworkSession::FollowUp followUpFor(const std::shared_ptr<HttpFollowUp>& followUp, bool readsJSON);
     static HttpTask::Completion offering(std::shared_ptr<HttpFollowUp> next, HttpTask::Completion completion);
     static std::shared_ptr<HttpFollowUp> offerable(const std::shared_ptr<HttpFollowUp>& next);
-    std::shared_ptr<HttpTask> start(const HttpRequest& request, HttpTask::Completion completion,
+    std::shared_ptr<HttpTask> start(HttpRequest request, HttpTask::Completion completion,
                                     const std::shared_ptr<HttpFollowUp>& next);
 };
 

@@ -95,53 +95,40 @@ std::optional<HttpError> NetworkSession::checkAllButAddress(const HttpRequest& r
     return std::nullopt;
 }
 
-std::unique_ptr<NetworkSession::Transfer> NetworkSession::makeTransfer(const HttpRequest& request, std::string url,
-                                                                       TransferCallbacks callbacks) {
-    auto transfer = std::make_unique<Transfer>();
-    transfer->url = std::move(url);
-    transfer->body = request.body();
-    transfer->callbacks = std::move(callbacks);
+std::unique_ptr<NetworkSession::Order> NetworkSession::makeOrder(std::shared_ptr<const HttpRequest> request,
+                                                                 std::string url, TransferCallbacks callbacks) {
+    auto order = std::make_unique<Order>();
     const double scale = timeScale.load();
-    transfer->timeout =
-        scale * (request.timeoutInterval() > 0 ? request.timeoutInterval() : HttpRequest::kDefaultTimeoutInterval);
-    transfer->deadline =
-        scale * (request.deadlineInterval() > 0 ? request.deadlineInterval() : HttpRequest::kDefaultDeadlineInterval);
-    transfer->maximumBody = request.maximumBodyLength();
-    transfer->discardBody = request.discardsReplyBody();
-    transfer->sameOriginOnly = request.effectiveRedirectPolicy() == RedirectPolicy::SameOrigin;
-    transfer->origin = urlescaping::originOf(transfer->url).value_or("");
-    transfer->method = text::uppercased(request.method());
-    // The length always comes from the body itself; "Expect: 100-continue" would only add a round trip.
-    bool hasExpect = false;
-    transfer->headerLines.reserve(request.headers().size() + 1);
-    for (auto& [name, value] : request.headers().fields()) {
-        if (text::equalsIgnoringCase(name, "Content-Length")) continue;
-        if (text::equalsIgnoringCase(name, "Expect")) hasExpect = true;
-        transfer->headerLines.push_back(value.empty() ? name + ";" : name + ": " + value);
-    }
-    if (!hasExpect) transfer->headerLines.emplace_back("Expect:");
-    return transfer;
+    order->timeout =
+        scale * (request->timeoutInterval() > 0 ? request->timeoutInterval() : HttpRequest::kDefaultTimeoutInterval);
+    order->deadline =
+        scale * (request->deadlineInterval() > 0 ? request->deadlineInterval() : HttpRequest::kDefaultDeadlineInterval);
+    order->origin = urlescaping::originOf(url).value_or("");
+    order->url = std::move(url);
+    order->request = std::move(request);
+    order->callbacks = std::move(callbacks);
+    return order;
 }
 
-std::variant<NetworkSession::TransferId, HttpError> NetworkSession::start(const HttpRequest& request,
+std::variant<NetworkSession::TransferId, HttpError> NetworkSession::start(HttpRequest request,
                                                                           TransferCallbacks callbacks,
                                                                           FollowUp* followUp) {
     auto url = urlescaping::normalizedHTTPURL(request.url());
     if (!url) return addressError();
     if (auto error = checkAllButAddress(request)) return *error;
 
-    auto transfer = makeTransfer(request, std::move(*url), std::move(callbacks));
-    transfer->touch();
-    transfer->started = transfer->lastActivity;
-    const size_t chosen = laneFor(transfer->origin);
+    auto order =
+        makeOrder(std::make_shared<const HttpRequest>(std::move(request)), std::move(*url), std::move(callbacks));
+    order->started = steadySeconds();
+    const size_t chosen = laneFor(order->origin);
     // The lane is part of the id, so that a cancellation finds it.
     const TransferId id = nextSerial_.fetch_add(1) * kMostLanes + chosen;
-    transfer->id = id;
+    order->id = id;
     if (followUp) {
-        transfer->followUp = makeFollowUp(*followUp, chosen);
-        if (transfer->followUp) transfer->followUpRule = std::move(followUp->rule);
+        order->followUp = makeFollowUp(*followUp, chosen);
+        if (order->followUp) order->followUpRule = std::move(followUp->rule);
     }
-    lanes_[chosen]->enqueue(std::move(transfer));
+    lanes_[chosen]->enqueue(std::move(order));
     return id;
 }
 

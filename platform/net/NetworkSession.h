@@ -71,7 +71,8 @@ public:
     // GET requests are sent so; any other is dropped unsent. It is cancelled with the one before it while that one
     // runs, and by its own id after.
     struct FollowUp {
-        const HttpRequest* request = nullptr;  // read during start() or follow() only
+        // Read on the network thread when it is made into a transfer there: what it points at must not change.
+        std::shared_ptr<const HttpRequest> request;
         TransferCallbacks callbacks;
         FollowUpRule rule;
         TransferId id = 0;  // given by start() or follow(); 0 for a request that cannot be sent
@@ -85,8 +86,10 @@ public:
 
     // Checks the request and hands it to a network thread. A request that cannot be sent (its address does
     // not form, a header is unsafe) is not started: its error is answered here for the caller to report later.
-    // `followUp` (optional) is kept with the transfer, to be sent after it; its id is filled in.
-    std::variant<TransferId, HttpError> start(const HttpRequest& request, TransferCallbacks callbacks,
+    // `followUp` (optional) is kept with the transfer, to be sent after it; its id is filled in. The request is
+    // handed to the network thread as it is (a caller that has no further use for it moves it in); that thread
+    // makes the transfer.
+    std::variant<TransferId, HttpError> start(HttpRequest request, TransferCallbacks callbacks,
                                               FollowUp* followUp = nullptr);
     // Gives the transfer `id` a follow-up (its id is filled in) if it is still running without one; otherwise the
     // follow-up is dropped unsent (`sent` never called).
@@ -114,16 +117,17 @@ public:
     static std::optional<HttpError> check(const HttpRequest& request);
 
 private:
+    struct Order;
     struct Transfer;
     class Shared;
     class Lane;
 
     static HttpError addressError();
-    // The transfer for a request that passed the checks, at the address `url` (normalised).
-    static std::unique_ptr<Transfer> makeTransfer(const HttpRequest& request, std::string url,
-                                                  TransferCallbacks callbacks);
-    // The follow-up's transfer on lane `lane`, with its id; null when the request cannot be sent.
-    std::unique_ptr<Transfer> makeFollowUp(FollowUp& followUp, size_t lane);
+    // What a lane is handed for a request that passed the checks, at the address `url` (normalised).
+    static std::unique_ptr<Order> makeOrder(std::shared_ptr<const HttpRequest> request, std::string url,
+                                            TransferCallbacks callbacks);
+    // The follow-up's order on lane `lane`, with its id; null when the request cannot be sent.
+    std::unique_ptr<Order> makeFollowUp(FollowUp& followUp, size_t lane);
     static std::optional<HttpError> checkAllButAddress(const HttpRequest& request);
     // The lane a transfer to `origin` starts on.
     size_t laneFor(const std::string& origin) const;

@@ -13,25 +13,25 @@
 namespace platform {
 
 // On the lane of the transfer before it, where the connection that one used is free first.
-std::unique_ptr<NetworkSession::Transfer> NetworkSession::makeFollowUp(FollowUp& followUp, size_t lane) {
+std::unique_ptr<NetworkSession::Order> NetworkSession::makeFollowUp(FollowUp& followUp, size_t lane) {
     // Only a request that changes nothing on the server is sent ahead of the main thread.
     if (!followUp.request || followUp.request->method() != "GET") return nullptr;
     auto url = urlescaping::normalizedHTTPURL(followUp.request->url());
     if (!url || checkAllButAddress(*followUp.request)) return nullptr;
-    auto transfer = makeTransfer(*followUp.request, std::move(*url), std::move(followUp.callbacks));
-    transfer->id = followUp.id = nextSerial_.fetch_add(1) * kMostLanes + lane;
-    return transfer;
+    auto order = makeOrder(followUp.request, std::move(*url), std::move(followUp.callbacks));
+    order->id = followUp.id = nextSerial_.fetch_add(1) * kMostLanes + lane;
+    return order;
 }
 
 void NetworkSession::follow(TransferId id, FollowUp& followUp) {
     const size_t lane = id % kMostLanes;
     if (lane >= lanes_.size()) return;
-    auto transfer = makeFollowUp(followUp, lane);
-    if (!transfer) return;
-    lanes_[lane]->follow(id, std::move(transfer), std::move(followUp.rule));
+    auto order = makeFollowUp(followUp, lane);
+    if (!order) return;
+    lanes_[lane]->follow(id, std::move(order), std::move(followUp.rule));
 }
 
-void NetworkSession::Lane::follow(TransferId id, std::unique_ptr<Transfer> followUp, FollowUpRule rule) {
+void NetworkSession::Lane::follow(TransferId id, std::unique_ptr<Order> followUp, FollowUpRule rule) {
     bool wake = false;
     {
         std::lock_guard lock(mutex_);
@@ -66,14 +66,26 @@ void NetworkSession::Lane::sendFollowUpIfDue(Transfer& done, const std::optional
     if (done.followUp && !error && done.response.statusCode() / 100 == 2 &&
         (!done.followUpRule.accepts || done.followUpRule.accepts(done.response)) &&
         done.followUpRule.generation == NetworkSession::sessionGeneration()) {
-        // Taken at the loop's next turn, before its wait: the connection `done` used is back in the pool already.
-        done.followUp->touch();
-        done.followUp->started = done.followUp->lastActivity;
+        auto order = std::move(done.followUp);
+        order->started = steadySeconds();
         {
             std::lock_guard lock(mutex_);
-            pending_.push_back(std::move(done.followUp));
             ++activeCount_;
         }
+        // Set up now, on the handle `done` read through when it can take it (no handle made, none taken from the
+        // idle ones); libcurl sends it at the loop's next turn, before its wait, on the connection `done` used (back
+        // in the pool already).
+        CURL* handle = nullptr;
+        if (order->usesSmallBuffer()) {
+            if (done.easy && done.usesSmallBuffer()) {
+                curl_easy_reset(done.easy);
+                handle = std::exchange(done.easy, nullptr);
+            } else if (!idleHandles_.empty()) {
+                handle = static_cast<CURL*>(idleHandles_.back());
+                idleHandles_.pop_back();
+            }
+        }
+        begin(std::move(order), handle, currentTrustedCertificates());
         if (done.followUpRule.sent) done.followUpRule.sent();
     }
 }

@@ -115,11 +115,11 @@ int NetworkSession::Lane::onTimer(void*, long milliseconds, void* user) {
     return 0;
 }
 
-void NetworkSession::Lane::enqueue(std::unique_ptr<Transfer> transfer) {
+void NetworkSession::Lane::enqueue(std::unique_ptr<Order> order) {
     bool wake = false;
     {
         std::lock_guard lock(mutex_);
-        pending_.push_back(std::move(transfer));
+        pending_.push_back(std::move(order));
         ++activeCount_;
         wake = !std::exchange(wakeQueued_, true);
     }
@@ -147,7 +147,7 @@ size_t NetworkSession::Lane::activeCount() const {
 }
 
 void NetworkSession::Lane::addPending() {
-    std::vector<std::unique_ptr<Transfer>> added;
+    std::vector<std::unique_ptr<Order>> added;
     std::vector<TransferId> cancelled;
     std::vector<Following> following;
     {
@@ -161,22 +161,13 @@ void NetworkSession::Lane::addPending() {
     disposing_.clear();  // freed here, outside the lock; the list's room is given back with the next swap
     auto* multi = static_cast<CURLM*>(multi_);
     const std::string trusted = added.empty() ? std::string() : currentTrustedCertificates();
-    for (auto& transfer : added) {
+    for (auto& order : added) {
         CURL* reused = nullptr;
-        if (!idleHandles_.empty() && transfer->usesSmallBuffer()) {
+        if (!idleHandles_.empty() && order->usesSmallBuffer()) {
             reused = static_cast<CURL*>(idleHandles_.back());
             idleHandles_.pop_back();
         }
-        if (!transfer->makeHandle(reused, shared_.share(), shared_.multiplexes(transfer->origin), trusted)) {
-            if (transfer->callbacks.complete)
-                transfer->callbacks.complete(HttpResponse(), HttpError(HttpError::Kind::Other, "no transfer handle"));
-            std::lock_guard lock(mutex_);
-            --activeCount_;
-            continue;
-        }
-        curl_multi_add_handle(multi, transfer->easy);
-        auto id = transfer->id;
-        active_[id] = std::move(transfer);
+        begin(std::move(order), reused, trusted);
     }
     attachFollowUps(following);
     for (auto id : cancelled) {
@@ -190,6 +181,21 @@ void NetworkSession::Lane::addPending() {
         std::lock_guard lock(mutex_);
         --activeCount_;
     }
+}
+
+void NetworkSession::Lane::begin(std::unique_ptr<Order> order, CURL* reused, const std::string& trusted) {
+    auto transfer = std::make_unique<Transfer>(std::move(*order));
+    order.reset();
+    if (!transfer->makeHandle(reused, shared_.share(), shared_.multiplexes(transfer->origin), trusted)) {
+        if (transfer->callbacks.complete)
+            transfer->callbacks.complete(HttpResponse(), HttpError(HttpError::Kind::Other, "no transfer handle"));
+        std::lock_guard lock(mutex_);
+        --activeCount_;
+        return;
+    }
+    curl_multi_add_handle(static_cast<CURLM*>(multi_), transfer->easy);
+    auto id = transfer->id;
+    active_[id] = std::move(transfer);
 }
 
 void NetworkSession::Lane::finish(Transfer* transfer, int curlCode) {
@@ -238,11 +244,22 @@ void NetworkSession::Lane::finish(Transfer* transfer, int curlCode) {
         std::lock_guard lock(mutex_);
         --activeCount_;
     }
-    // Kept for a later transfer, reset while what its options point at (the header list, the body, the error
-    // text) still exists.
-    if (idleHandles_.size() < mostIdleHandles_ && done->usesSmallBuffer()) {
+    // Kept for a later transfer (unless its follow-up took it), reset while what its options point at (the header
+    // list, the body, the error text) still exists.
+    if (done->easy && idleHandles_.size() < mostIdleHandles_ && done->usesSmallBuffer()) {
         curl_easy_reset(done->easy);
         idleHandles_.push_back(std::exchange(done->easy, nullptr));
+    }
+}
+
+void NetworkSession::Lane::finishDone() {
+    auto* multi = static_cast<CURLM*>(multi_);
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+        if (message->msg != CURLMSG_DONE) continue;
+        Transfer* transfer = nullptr;
+        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+        if (transfer) finish(transfer, message->data.result);
     }
 }
 
@@ -297,13 +314,7 @@ void NetworkSession::Lane::run() {
             timerDue_ = -1;
             curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running);
         }
-        int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-            if (message->msg != CURLMSG_DONE) continue;
-            Transfer* transfer = nullptr;
-            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
-            if (transfer) finish(transfer, message->data.result);
-        }
+        finishDone();
         expireIdleTransfers();
     }
 }

@@ -32,15 +32,40 @@ inline double steadySeconds() {
 // system's.
 std::string currentTrustedCertificates();
 
+// A request as start() or follow() hands it to a lane: checked, routed and given its id on the calling thread, and
+// made into its Transfer on the lane's thread, so that the thread that starts many requests at once (the main
+// thread, between replies) pays only for handing each over.
+struct NetworkSession::Order {
+    TransferId id = 0;
+    // Read on the lane, never changed once handed over; let go of on the main thread with the callbacks' owner.
+    std::shared_ptr<const HttpRequest> request;
+    std::string url;     // normalised
+    std::string origin;  // of `url`
+    TransferCallbacks callbacks;
+    double timeout = HttpRequest::kDefaultTimeoutInterval;  // scaled (NetworkSession::setTimeScale)
+    double deadline = HttpRequest::kDefaultDeadlineInterval;
+    double started = 0;  // steady seconds; 0: when the lane makes it (a follow-up starts when it goes)
+    // Sent on the transfer's lane once it ends with a success reply (NetworkSession::FollowUp).
+    std::unique_ptr<Order> followUp;
+    NetworkSession::FollowUpRule followUpRule;
+
+    Order() = default;
+    ~Order();  // what the callbacks hold, when they were not handed on, is let go of on the main thread
+    Order(const Order&) = delete;
+    Order& operator=(const Order&) = delete;
+
+    // Whether its transfer reads through Transfer::kSmallReadBuffer (see Transfer::usesSmallBuffer).
+    bool usesSmallBuffer() const { return !request->discardsReplyBody(); }
+};
+
 // One request on a lane: its libcurl handle, what the server may send, the reply read so far and its follow-up.
 struct NetworkSession::Transfer {
     TransferId id = 0;
     CURL* easy = nullptr;
     curl_slist* headerList = nullptr;
+    std::shared_ptr<const HttpRequest> request;  // its body is sent from there
     std::string url;
-    std::string method;                    // upper case
-    std::vector<std::string> headerLines;  // as libcurl takes them
-    std::string body;
+    std::string method;  // upper case
     TransferCallbacks callbacks;
     double timeout = HttpRequest::kDefaultTimeoutInterval;
     double deadline = HttpRequest::kDefaultDeadlineInterval;
@@ -59,7 +84,7 @@ struct NetworkSession::Transfer {
     bool downgradeRefused = false;  // a redirect from https to plain http ended the transfer
     bool discardBody = false;       // the body is counted and dropped
     // Sent on this transfer's lane once it ends with a success reply (NetworkSession::FollowUp).
-    std::unique_ptr<Transfer> followUp;
+    std::unique_ptr<Order> followUp;
     NetworkSession::FollowUpRule followUpRule;
 
     // The reply block being read: a redirect or a 1xx reply is followed by another block.
@@ -69,7 +94,11 @@ struct NetworkSession::Transfer {
     curl_off_t lastDownloaded = 0;
     curl_off_t lastUploaded = 0;
 
+    // The transfer for `order`, on its lane.
+    explicit Transfer(Order&& order);
     ~Transfer();
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
 
     void touch() { lastActivity = steadySeconds(); }
 
@@ -80,8 +109,7 @@ struct NetworkSession::Transfer {
     bool usesSmallBuffer() const { return !discardBody; }
 
     // Makes the libcurl handle for the transfer, or sets up `reused` (a handle of an ended transfer, reset to the
-    // defaults) for it. On its lane's thread, so that the thread that starts many requests at once (the main
-    // thread, between replies) does not pay for their set-up.
+    // defaults) for it. On its lane's thread.
     bool makeHandle(CURL* reused, CURLSH* share, bool waitToMultiplex, const std::string& trusted);
 
     // A redirect this request must not follow: to another origin while it carries a session or credentials.
@@ -157,9 +185,9 @@ public:
     Lane(size_t index, size_t mostIdleHandles, Shared& shared);
     ~Lane();  // stops the thread; transfers still running end without a callback, their owners told
 
-    void enqueue(std::unique_ptr<Transfer> transfer);
+    void enqueue(std::unique_ptr<Order> order);
     void cancel(TransferId id);
-    void follow(TransferId id, std::unique_ptr<Transfer> followUp, FollowUpRule rule);
+    void follow(TransferId id, std::unique_ptr<Order> followUp, FollowUpRule rule);
     void dispose(HttpResponse&& response);  // freed at the thread's next turn, without waking it
     size_t activeCount() const;
 
@@ -169,7 +197,11 @@ private:
     static int onSocket(void* easy, int socket, int what, void* lane, void* socketData);
     static int onTimer(void* multi, long milliseconds, void* lane);
     void addPending();
+    // Makes the order's transfer (on `reused`, a handle reset to the defaults, else a new one) and adds it to the
+    // multi handle; an order that cannot be made is answered with an error. Lane thread.
+    void begin(std::unique_ptr<Order> order, CURL* reused, const std::string& trusted);
     void finish(Transfer* transfer, int curlCode);
+    void finishDone();  // the transfers libcurl has finished
     void expireIdleTransfers();
 
     void* multi_ = nullptr;  // CURLM
@@ -179,17 +211,18 @@ private:
     std::thread thread_;
     mutable std::mutex mutex_;
     bool stopping_ = false;
-    std::vector<std::unique_ptr<Transfer>> pending_;
+    std::vector<std::unique_ptr<Order>> pending_;
     std::vector<TransferId> cancelled_;
     std::vector<HttpResponse> disposed_;
     std::vector<HttpResponse> disposing_;  // lane thread only: the last ones freed, the list kept for the next
     struct Following {
         TransferId id;
-        std::unique_ptr<Transfer> followUp;
+        std::unique_ptr<Order> followUp;
         FollowUpRule rule;
     };
     // Follow-ups (lane thread): those asked for while their transfer runs, given to it; the unsent follow-up
-    // `id`, dropped with its cancellation; the follow-up of `done`, sent when due.
+    // `id`, dropped with its cancellation; the follow-up of `done`, set up when due, on done's handle when
+    // it can read through it.
     void attachFollowUps(std::vector<Following>& following);
     void dropUnsentFollowUp(TransferId id);
     void sendFollowUpIfDue(Transfer& done, const std::optional<HttpError>& error);

@@ -14,11 +14,33 @@
 
 namespace platform {
 
+// The request goes with the owner: a follow-up's request is part of what owns it.
+NetworkSession::Order::~Order() {
+    if (callbacks.owner) dispatchMain([owner = std::move(callbacks.owner), request = std::move(request)] {});
+}
+
+NetworkSession::Transfer::Transfer(Order&& order)
+    : id(order.id),
+      request(std::move(order.request)),
+      url(std::move(order.url)),
+      method(text::uppercased(request->method())),
+      callbacks(std::move(order.callbacks)),
+      timeout(order.timeout),
+      deadline(order.deadline),
+      started(order.started > 0 ? order.started : steadySeconds()),
+      lastActivity(started),
+      maximumBody(request->maximumBodyLength()),
+      sameOriginOnly(request->effectiveRedirectPolicy() == RedirectPolicy::SameOrigin),
+      origin(std::move(order.origin)),
+      discardBody(request->discardsReplyBody()),
+      followUp(std::move(order.followUp)),
+      followUpRule(std::move(order.followUpRule)) {}
+
 NetworkSession::Transfer::~Transfer() {
     if (easy) curl_easy_cleanup(easy);
     if (headerList) curl_slist_free_all(headerList);
-    // Whatever the callbacks hold is let go of on the main thread.
-    if (callbacks.owner) dispatchMain([owner = std::move(callbacks.owner)] {});
+    // Whatever the callbacks hold (and the request, which may be part of it) is let go of on the main thread.
+    if (callbacks.owner) dispatchMain([owner = std::move(callbacks.owner), request = std::move(request)] {});
 }
 
 bool NetworkSession::Transfer::makeHandle(CURL* reused, CURLSH* share, bool waitToMultiplex,
@@ -57,6 +79,7 @@ bool NetworkSession::Transfer::makeHandle(CURL* reused, CURLSH* share, bool wait
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
 
+    const std::string& body = request->body();
     bool sendsBody = !body.empty() || method == "POST" || method == "PUT" || method == "PATCH";
     if (method == "HEAD") {
         curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
@@ -69,11 +92,24 @@ bool NetworkSession::Transfer::makeHandle(CURL* reused, CURLSH* share, bool wait
         }
         curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
     }
-    for (auto& line : headerLines) {
-        curl_slist* longer = curl_slist_append(headerList, line.c_str());
-        if (!longer) return false;
-        headerList = longer;
+    // The length always comes from the body itself; "Expect: 100-continue" would only add a round trip.
+    bool hasExpect = false;
+    std::string line;
+    auto append = [&](const std::string& field) {
+        curl_slist* longer = curl_slist_append(headerList, field.c_str());
+        if (longer) headerList = longer;
+        return longer != nullptr;
+    };
+    for (auto& [name, value] : request->headers().fields()) {
+        if (text::equalsIgnoringCase(name, "Content-Length")) continue;
+        if (text::equalsIgnoringCase(name, "Expect")) hasExpect = true;
+        line.assign(name);
+        if (value.empty()) line += ';';
+        else
+            line.append(": ").append(value);
+        if (!append(line)) return false;
     }
+    if (!hasExpect && !append("Expect:")) return false;
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList);
     return true;
 }
