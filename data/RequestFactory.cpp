@@ -35,20 +35,6 @@ void addHeaderChecked(HttpRequest& request, const std::string& name, const std::
     request.addHeader(name, value);
 }
 
-// What baseURLRequestWithURL sets before the brand's headers.
-void prepare(HttpRequest& request, const std::string& cookieName, const std::string& token,
-             const std::string& msisdnHeader) {
-    request.setTimeoutInterval(RequestFactory::kTimeoutInterval);
-    request.setDeadlineInterval(RequestFactory::kDeadlineInterval);
-    request.setMaximumBodyLength(platform::ReplyLimits::kJSON);
-    request.setRedirectPolicy(platform::RedirectPolicy::SameOrigin);
-    request.setParsesJSONReply(true);
-    request.addHeader("Content-Type", kJSONType);
-    request.addHeader("Accept", kJSONType);
-    if (!token.empty()) addHeaderChecked(request, "Cookie", cookieName + "=" + token);
-    if (!msisdnHeader.empty()) addHeaderChecked(request, RequestFactory::kMSISDNHeader, msisdnHeader);
-}
-
 }  // namespace
 
 std::shared_ptr<RequestFactory> RequestFactory::shared() {
@@ -123,10 +109,7 @@ HttpRequest RequestFactory::productsRequestWithMSISDN(const std::string& msisdn,
 
 HttpRequest RequestFactory::numberRequest(const std::string& path, const std::string& query, const std::string& msisdn,
                                           const std::string& token) const {
-    HttpRequest request(requestUrlForPath(path, query), "GET");  // the address moved in, not copied
-    prepare(request, sts_tiket_name_, token, msisdn);
-    setHTTPHeaderForRequest(request);
-    return request;
+    return baseURLRequestWithURL(requestUrlForPath(path, query), token, msisdn);
 }
 
 void RequestFactory::getUsageinfoWithAccountID(const std::string& accountID, const std::string& token, Success success,
@@ -215,14 +198,22 @@ std::string RequestFactory::requestUrlForPath(const std::string& path, const std
     return url;
 }
 
-HttpRequest RequestFactory::baseURLRequestWithURL(const std::string& url, const std::string& token) const {
-    return baseURLRequestWithURL(url, token, msisdn_);
+HttpRequest RequestFactory::baseURLRequestWithURL(std::string url, const std::string& token) const {
+    return baseURLRequestWithURL(std::move(url), token, msisdn_);
 }
 
-HttpRequest RequestFactory::baseURLRequestWithURL(const std::string& url, const std::string& token,
+HttpRequest RequestFactory::baseURLRequestWithURL(std::string url, const std::string& token,
                                                   const std::string& msisdnHeader) const {
-    HttpRequest request(url, "GET");
-    prepare(request, sts_tiket_name_, token, msisdnHeader);
+    HttpRequest request(std::move(url), "GET");  // the address moved in, not copied
+    request.setTimeoutInterval(kTimeoutInterval);
+    request.setDeadlineInterval(kDeadlineInterval);
+    request.setMaximumBodyLength(platform::ReplyLimits::kJSON);
+    request.setRedirectPolicy(platform::RedirectPolicy::SameOrigin);
+    request.setParsesJSONReply(true);
+    request.addHeader("Content-Type", kJSONType);
+    request.addHeader("Accept", kJSONType);
+    if (!token.empty()) addHeaderChecked(request, "Cookie", sts_tiket_name_ + "=" + token);
+    if (!msisdnHeader.empty()) addHeaderChecked(request, kMSISDNHeader, msisdnHeader);
     setHTTPHeaderForRequest(request);
     return request;
 }

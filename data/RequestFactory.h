@@ -94,7 +94,7 @@ public:
     // GET, 25 s (60 s in all), JSON "Content-Type" and "Accept", the cookie for `token`, "STS-MSISDN", then
     // "HTTP_HEADERS". Replies up to ReplyLimits::kJSON; redirects only within the back end's origin, since every
     // request carries a session, credentials or personal data.
-    platform::HttpRequest baseURLRequestWithURL(const std::string& url, const std::string& token) const;
+    platform::HttpRequest baseURLRequestWithURL(std::string url, const std::string& token) const;
     void setHTTPHeaderForRequest(platform::HttpRequest& request) const;
     // `text` escaped for use inside a JSON string (the JSON library's escaping, every control character included).
     static std::string JSONString(const std::string& text);
@@ -127,7 +127,7 @@ private:
     // A request of a number's own: its "STS-MSISDN" is `msisdn`, whatever the number of the request before.
     platform::HttpRequest numberRequest(const std::string& path, const std::string& query, const std::string& msisdn,
                                         const std::string& token) const;
-    platform::HttpRequest baseURLRequestWithURL(const std::string& url, const std::string& token,
+    platform::HttpRequest baseURLRequestWithURL(std::string url, const std::string& token,
                                                 const std::string& msisdnHeader) const;
     // The log-in states its body's length in bytes; the product update leaves that to the HTTP client.
     void send(const std::string& method, const std::string& path, const std::string& query, const std::string& token,

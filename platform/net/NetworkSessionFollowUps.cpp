@@ -76,14 +76,11 @@ void NetworkSession::Lane::sendFollowUpIfDue(Transfer& done, const std::optional
         // idle ones); libcurl sends it at the loop's next turn, before its wait, on the connection `done` used (back
         // in the pool already).
         CURL* handle = nullptr;
-        if (order->usesSmallBuffer()) {
-            if (done.easy && done.usesSmallBuffer()) {
-                curl_easy_reset(done.easy);
-                handle = std::exchange(done.easy, nullptr);
-            } else if (!idleHandles_.empty()) {
-                handle = static_cast<CURL*>(idleHandles_.back());
-                idleHandles_.pop_back();
-            }
+        if (order->usesSmallBuffer() && done.easy && done.usesSmallBuffer()) {
+            curl_easy_reset(done.easy);
+            handle = std::exchange(done.easy, nullptr);
+        } else {
+            handle = idleHandleFor(*order);
         }
         begin(std::move(order), handle, currentTrustedCertificates());
         if (done.followUpRule.sent) done.followUpRule.sent();

@@ -162,11 +162,7 @@ void NetworkSession::Lane::addPending() {
     auto* multi = static_cast<CURLM*>(multi_);
     const std::string trusted = added.empty() ? std::string() : currentTrustedCertificates();
     for (auto& order : added) {
-        CURL* reused = nullptr;
-        if (!idleHandles_.empty() && order->usesSmallBuffer()) {
-            reused = static_cast<CURL*>(idleHandles_.back());
-            idleHandles_.pop_back();
-        }
+        CURL* reused = idleHandleFor(*order);
         begin(std::move(order), reused, trusted);
     }
     attachFollowUps(following);
@@ -181,6 +177,13 @@ void NetworkSession::Lane::addPending() {
         std::lock_guard lock(mutex_);
         --activeCount_;
     }
+}
+
+CURL* NetworkSession::Lane::idleHandleFor(const Order& order) {
+    if (idleHandles_.empty() || !order.usesSmallBuffer()) return nullptr;
+    auto* handle = static_cast<CURL*>(idleHandles_.back());
+    idleHandles_.pop_back();
+    return handle;
 }
 
 void NetworkSession::Lane::begin(std::unique_ptr<Order> order, CURL* reused, const std::string& trusted) {

@@ -200,6 +200,9 @@ private:
     // Makes the order's transfer (on `reused`, a handle reset to the defaults, else a new one) and adds it to the
     // multi handle; an order that cannot be made is answered with an error. Lane thread.
     void begin(std::unique_ptr<Order> order, CURL* reused, const std::string& trusted);
+    // A kept handle for the order's transfer (one that reads through the small buffer), taken from the idle ones;
+    // null when there is none or the order needs a handle of its own. Lane thread.
+    CURL* idleHandleFor(const Order& order);
     void finish(Transfer* transfer, int curlCode);
     void finishDone();  // the transfers libcurl has finished
     void expireIdleTransfers();

@@ -23,7 +23,7 @@ Value doubleOf(const Value& value) {
 }
 }  // namespace
 
-Value normalized(AttributeType type, const Value& value) {
+Value normalized(AttributeType type, Value value) {
     if (value.is_null()) return nullptr;
     switch (type) {
         case AttributeType::String:

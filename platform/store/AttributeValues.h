@@ -6,8 +6,9 @@ namespace platform::attributevalues {
 
 // The value an attribute of `type` holds for `value`: numbers for number types (texts are not parsed),
 // text for String (numbers written in their shortest form), bytes for Binary (a text's bytes), anything
-// for Transformable; none when the value does not convert.
-Value normalized(AttributeType type, const Value& value);
+// for Transformable; none when the value does not convert. A value already of the type's kind is returned as it
+// is (moved, when it is moved in).
+Value normalized(AttributeType type, Value value);
 
 // Bytes of a binary Value as a string, and back.
 std::string bytesOf(const Value& binary);

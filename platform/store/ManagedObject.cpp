@@ -51,11 +51,8 @@ void ManagedObject::setValue(const AttributeDescription& a, Value value) {
     if (!entity_ || a.index >= entity_->attributes().size() || entity_->attributes()[a.index] != &a)
         raise("UnknownKeyException",
               "Entity " + (entity_ ? entity_->name() : std::string("?")) + " has no attribute " + a.name);
-    // A value already of the attribute's kind goes in as it is, without a copy (a transformable one always is).
-    const bool asIs = (a.type == AttributeType::String && value.is_string()) ||
-                      (a.type == AttributeType::Boolean && value.is_boolean()) ||
-                      (a.type == AttributeType::Binary && value.is_binary()) || a.type == AttributeType::Transformable;
-    auto normalized = asIs ? std::move(value) : attributevalues::normalized(a.type, value);
+    // A value already of the attribute's kind goes in as it is, without a copy.
+    auto normalized = attributevalues::normalized(a.type, std::move(value));
     auto& slot = values_[a.index];
     if (slot == normalized && slot.type() == normalized.type()) return;
     if (!a.transient) willChange();
