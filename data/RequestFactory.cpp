@@ -18,10 +18,6 @@ namespace {
 constexpr const char* kJSONType = "application/json";
 constexpr const char* kXMLType = "application/xml";
 
-std::string stringDefault(const char* key) {
-    return platform::UserDefaults::standard()->stringForKey(key).value_or("");
-}
-
 // JSON text of a value. Bytes that are not UTF-8 are replaced rather than allowed to abort the request.
 std::string jsonText(const Value& value) { return value.dump(-1, ' ', false, Value::error_handler_t::replace); }
 
@@ -189,12 +185,42 @@ void RequestFactory::send(const std::string& method, const std::string& path, co
 
 // MARK: - Building blocks
 
+std::shared_ptr<const RequestFactory::BrandSettings> RequestFactory::brandSettings() const {
+    auto defaults = platform::UserDefaults::standard();
+    // The stamp is read before the values: a change made meanwhile moves it on, and the next request reads again.
+    const auto stamp = defaults->changeStamp();
+    std::lock_guard lock(brandSettingsMutex_);
+    if (brandSettings_ && brandSettings_->stamp == stamp) return brandSettings_;
+    auto settings = std::make_shared<BrandSettings>();
+    settings->stamp = stamp;
+    settings->mainURL = defaults->stringForKey(kMainURLKey).value_or("");
+    settings->countryCode =
+        platform::urlescaping::escapePathSegment(defaults->stringForKey(kCountryCodeKey).value_or(""));
+    if (auto headers = defaults->dictionaryForKey(kHTTPHeadersKey); headers && headers->is_object()) {
+        for (auto& [name, value] : headers->items())
+            if (auto text = platform::values::textOf(value)) settings->headers.emplace_back(name, std::move(*text));
+    }
+    brandSettings_ = settings;
+    return settings;
+}
+
 std::string RequestFactory::requestUrlForPath(const std::string& path, const std::string& query) const {
+    const auto settings = brandSettings();
     // Only the template's own placeholder is filled; values come after it, already escaped.
-    std::string url =
-        stringDefault(kMainURLKey) +
-        platform::text::fillPlaceholder(path, platform::urlescaping::escapePathSegment(stringDefault(kCountryCodeKey)));
-    if (!query.empty()) url += "?" + query;
+    const auto placeholder = path.find("%@");
+    std::string url;
+    url.reserve(settings->mainURL.size() + path.size() + settings->countryCode.size() + query.size() + 1);
+    url += settings->mainURL;
+    if (placeholder == std::string::npos) url += path;
+    else {
+        url.append(path, 0, placeholder);
+        url += settings->countryCode;
+        url.append(path, placeholder + 2);
+    }
+    if (!query.empty()) {
+        url += '?';
+        url += query;
+    }
     return url;
 }
 
@@ -219,11 +245,7 @@ HttpRequest RequestFactory::baseURLRequestWithURL(std::string url, const std::st
 }
 
 void RequestFactory::setHTTPHeaderForRequest(HttpRequest& request) const {
-    auto headers = platform::UserDefaults::standard()->dictionaryForKey(kHTTPHeadersKey);
-    if (!headers || !headers->is_object()) return;
-    for (auto& [name, value] : headers->items()) {
-        if (auto text = platform::values::textOf(value)) addHeaderChecked(request, name, *text);
-    }
+    for (auto& [name, value] : brandSettings()->headers) addHeaderChecked(request, name, value);
 }
 
 std::string RequestFactory::JSONString(const std::string& text) {

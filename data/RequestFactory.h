@@ -1,6 +1,8 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -132,6 +134,19 @@ private:
     // The log-in states its body's length in bytes; the product update leaves that to the HTTP client.
     void send(const std::string& method, const std::string& path, const std::string& query, const std::string& token,
               const std::string* body, Success success, Failure error, bool statesLength = false);
+
+    // The brand settings every request reads ("MAIN_URL", the escaped "COUNTRY_CODE", "HTTP_HEADERS" as texts),
+    // as the shared defaults answered them at `stamp`: read again whenever the defaults' stamp differs, so a
+    // change by anyone counts for the next request.
+    struct BrandSettings {
+        std::uint64_t stamp = 0;
+        std::string mainURL;
+        std::string countryCode;
+        std::vector<std::pair<std::string, std::string>> headers;
+    };
+    std::shared_ptr<const BrandSettings> brandSettings() const;
+    mutable std::mutex brandSettingsMutex_;
+    mutable std::shared_ptr<const BrandSettings> brandSettings_;
 
     std::string user_;
     std::string sts_tiket_;

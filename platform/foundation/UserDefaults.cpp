@@ -16,9 +16,16 @@ struct UserDefaultsMaker : UserDefaults {
     explicit UserDefaultsMaker(std::filesystem::path file) : UserDefaults(std::move(file)) {}
 };
 
+// Stamps are drawn from one counter for every instance, so that two instances never share one.
+std::uint64_t nextStamp() {
+    static std::atomic<std::uint64_t> counter{0};
+    return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 }  // namespace
 
 UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) {
+    stamp_.store(nextStamp(), std::memory_order_release);
     auto result = PropertyList::readDictionary(file_);
     if (result.value) application_ = std::move(*result.value);
     else if (result.error != PropertyList::Error::Missing)
@@ -41,7 +48,10 @@ void UserDefaults::registerDefaults(const Value& dictionary) {
     if (!dictionary.is_object()) return;
     std::lock_guard lock(mutex_);
     for (auto it = dictionary.begin(); it != dictionary.end(); ++it) registration_[it.key()] = it.value();
+    stampLocked();
 }
+
+void UserDefaults::stampLocked() { stamp_.store(nextStamp(), std::memory_order_release); }
 
 const Value* UserDefaults::find(const std::string& key) const {
     if (auto value = values::find(application_, key)) return value;
@@ -128,6 +138,7 @@ void UserDefaults::setObject(const std::string& key, Value value) {
         if (slot != value) {
             slot = std::move(value);
             dirty_ = true;
+            stampLocked();
         }
     }
     changed();
@@ -139,6 +150,7 @@ void UserDefaults::removeObjectForKey(const std::string& key) {
         if (!application_.contains(key)) return;
         application_.erase(key);
         dirty_ = true;
+        stampLocked();
     }
     changed();
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -61,6 +62,11 @@ public:
 
     bool synchronize();
 
+    // A stamp of what this instance answers: it moves on with every change of either domain (a value set,
+    // removed or registered) and is never shared by two instances. A reader may keep what it read beside the
+    // stamp it read first, and read again once the stamp differs. Any thread.
+    std::uint64_t changeStamp() const { return stamp_.load(std::memory_order_acquire); }
+
     // Both domains merged, application values winning.
     Value dictionaryRepresentation() const;
     // The application domain alone, as persisted.
@@ -76,6 +82,7 @@ private:
     const Value* find(const std::string& key) const;  // under mutex_
     void changed();                                   // schedules the write and notifies; called without mutex_
     bool handOffLocked();                             // gives a changed domain to the writer
+    void stampLocked();                               // a new stamp, after a change under mutex_
 
     std::filesystem::path file_;
     mutable std::mutex mutex_;
@@ -83,6 +90,7 @@ private:
     Value registration_ = Value::object();
     bool dirty_ = false;
     bool handOffScheduled_ = false;
+    std::atomic<std::uint64_t> stamp_{0};
 };
 
 }  // namespace platform

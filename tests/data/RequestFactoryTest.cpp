@@ -1,4 +1,5 @@
 #include <functional>
+#include <thread>
 
 #include "data/EntitiesAggregator.h"
 #include "data/RequestFactory.h"
@@ -176,6 +177,36 @@ TEST_F(RequestFactoryTest, BrandHeadersJoinTheCommonOnesAndUnsafeValuesAreNotSen
     EXPECT_EQ(request.header("X-Injected"), std::nullopt);
     EXPECT_EQ(request.header("Cookie"), std::nullopt);
     EXPECT_EQ(request.header("STS-MSISDN"), "4520000001");
+}
+
+// The brand settings are read once and kept, yet every change to them counts for the very next request, whoever
+// makes it and whichever domain it lands in.
+TEST_F(RequestFactoryTest, AChangedBrandSettingCountsForTheNextRequest) {
+    auto defaults = platform::UserDefaults::standard();
+    auto build = [&] { return factory->usageinfoRequestWithMSISDN("4520000001", false, "tok"); };
+    const std::string query = "?msisdn=4520000001&nocache=false";
+    const auto first = build();
+    EXPECT_EQ(build().url(), first.url());
+
+    defaults->setString("MAIN_URL", "http://one.example/");
+    EXPECT_EQ(build().url(), "http://one.example/b2css/dk/usageinfo" + query);
+    defaults->setString("COUNTRY_CODE", "s e");
+    EXPECT_EQ(build().url(), "http://one.example/b2css/s%20e/usageinfo" + query);
+    defaults->removeObjectForKey("COUNTRY_CODE");
+    defaults->registerDefaults(Value{{"COUNTRY_CODE", "no"}});
+    EXPECT_EQ(build().url(), "http://one.example/b2css/no/usageinfo" + query);
+
+    defaults->setObject("HTTP_HEADERS", Value{{"X-Brand", "A"}});
+    EXPECT_EQ(build().header("X-Brand"), "A");
+    // Another thread's change is seen as well.
+    std::thread([&] { defaults->setObject("HTTP_HEADERS", Value{{"X-Brand", 2}, {"X-Other", "o"}}); }).join();
+    auto request = build();
+    EXPECT_EQ(request.header("X-Brand"), "2");
+    EXPECT_EQ(request.header("X-Other"), "o");
+    defaults->removeObjectForKey("HTTP_HEADERS");
+    EXPECT_EQ(build().header("X-Brand"), std::nullopt);
+    EXPECT_EQ(build().header("STS-MSISDN"), "4520000001");
+    EXPECT_EQ(build().header("Cookie"), "STS_TICKET=tok");
 }
 
 TEST_F(RequestFactoryTest, RepliesAreJudgedByStatusContentTypeAndBody) {

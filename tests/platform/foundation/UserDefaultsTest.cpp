@@ -2,6 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <functional>
+#include <thread>
+#include <vector>
+
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/FileWriter.h"
 #include "platform/foundation/Paths.h"
@@ -158,4 +162,42 @@ TEST_F(UserDefaultsTest, ChangesPostTheChangeNotification) {
     defaults->removeObjectForKey("a");
     defaults->removeObjectForKey("a");  // nothing to remove: no change
     EXPECT_EQ(posts, 2);
+}
+
+// A reader that keeps what it read beside the stamp must see every change that alters an answer, and may keep
+// its copy through anything that does not.
+TEST_F(UserDefaultsTest, TheStampMovesOnWithEveryChangeAndIsNeverSharedByTwoInstances) {
+    auto defaults = UserDefaults::standard();
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        bool moves;
+    };
+    const std::vector<Case> cases = {
+        {"a new key", [&] { defaults->setString("URL", "http://a/"); }, true},
+        {"the same value again", [&] { defaults->setString("URL", "http://a/"); }, false},
+        {"another value", [&] { defaults->setString("URL", "http://b/"); }, true},
+        {"a read", [&] { (void)defaults->stringForKey("URL"); }, false},
+        {"a registered value",
+         [&] {
+             defaults->registerDefaults({{"HEADERS", {{"X-A", "1"}}}});
+         },
+         true},
+        {"removed", [&] { defaults->removeObjectForKey("URL"); }, true},
+        {"removed again", [&] { defaults->removeObjectForKey("URL"); }, false},
+        {"set to null when absent", [&] { defaults->setObject("URL", nullptr); }, false},
+        {"written to the file", [&] { defaults->synchronize(); }, false},
+    };
+    for (const auto& c : cases) {
+        const auto before = defaults->changeStamp();
+        c.act();
+        EXPECT_EQ(defaults->changeStamp() != before, c.moves) << c.name;
+    }
+    // A change from another thread is seen by this one.
+    const auto before = defaults->changeStamp();
+    std::thread([&] { defaults->setInteger("fromAnotherThread", 1); }).join();
+    EXPECT_NE(defaults->changeStamp(), before);
+
+    auto other = UserDefaults::create(Paths::preferences() / "Other.plist");
+    EXPECT_NE(other->changeStamp(), defaults->changeStamp());
 }
