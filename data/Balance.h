@@ -66,4 +66,6 @@ protected:
 public:
     // Adds one balance record: amounts add up, quotas are those of the last record, detail lines add up.
     void mapBalanceWithData(const platform::Value& data);
+    // The same, taking the record's texts out of `data` rather than copying them (a reply read no more).
+    void mapBalanceWithData(platform::Value&& data);
 };

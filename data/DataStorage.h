@@ -342,8 +342,8 @@ public:
 
 private:
     // A number's usage and invoices replies into its records, then saved (saveChainStep's answer); false when the
-    // number is gone or nothing is to be saved any more.
-    bool applyUsage(const platform::Value& reply, const std::string& msisdn, bool inBackground);
+    // number is gone or nothing is to be saved any more. The usage reply's texts move into the records.
+    bool applyUsage(platform::Value& reply, const std::string& msisdn, bool inBackground);
     // The number's stored subscription for a step's reply; none (the reply dropped) when the number is gone or
     // nothing is to be saved any more.
     std::shared_ptr<Subscription> subscriptionToApplyTo(const std::string& msisdn, const char* step);

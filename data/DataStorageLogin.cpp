@@ -539,7 +539,6 @@ void DataStorage::applySubscription(Value&& received, const std::string& msisdn,
     platform::Notification notification{kSubscriptionReceivedNotification, nullptr, std::move(received)};
     platform::NotificationCenter::defaultCenter().post(notification);
     received = std::move(notification.userInfo);
-    const Value& reply = received;
 
     auto subscription = aggregator()->subscriptionWithMSISDN(msisdn);
     if (!subscription) {
@@ -550,7 +549,7 @@ void DataStorage::applySubscription(Value&& received, const std::string& msisdn,
     }
     session_.pendingOrderNumbers.erase(msisdn);
     if (user) subscription->addUserAccountsObject(user);
-    subscription->mapSubscriptionWithData(reply);
+    subscription->mapSubscriptionWithData(std::move(received));
     subscription->setMsisdn(msisdn);
 
     std::string refusal;
@@ -605,7 +604,7 @@ void DataStorage::loadUsageInfoWithMSISDN(const std::string& msisdn, bool inBack
                 [weak, msisdn, inBackground, next] {
                     if (auto self = weak.lock()) self->loadInvoicesForMSISDN(msisdn, inBackground, next);
                 },
-                [weak, msisdn, inBackground, reply = std::move(reply)] {
+                [weak, msisdn, inBackground, reply = std::move(reply)]() mutable {
                     auto self = weak.lock();
                     return self && !self->chainEnded(msisdn) && self->applyUsage(reply, msisdn, inBackground);
                 });
@@ -625,7 +624,7 @@ std::shared_ptr<Subscription> DataStorage::subscriptionToApplyTo(const std::stri
     return subscription;
 }
 
-bool DataStorage::applyUsage(const Value& reply, const std::string& msisdn, bool inBackground) {
+bool DataStorage::applyUsage(Value& reply, const std::string& msisdn, bool inBackground) {
     auto subscription = subscriptionToApplyTo(msisdn, "usage");
     if (!subscription) return false;
     auto context = managedObjectContext();
@@ -634,9 +633,9 @@ bool DataStorage::applyUsage(const Value& reply, const std::string& msisdn, bool
     subscription->setBalance(balance);
     const bool prepaid = subscription->Payment() == "PRE";
     // One record or a list of them, read where they are.
-    for (const Value* record : SafeValues::listOrOne(SafeValues::safeValueForKey(reply, "Balance"))) {
+    for (Value* record : SafeValues::listOrOneToTake(SafeValues::safeValueForKey(reply, "Balance"))) {
         if (prepaid && SafeValues::plainTextForKey(*record, "@type") == "POST") continue;
-        balance->mapBalanceWithData(*record);
+        balance->mapBalanceWithData(std::move(*record));
     }
     if (reply.is_object() && !reply.empty()) session_.balanceLoaded.insert(msisdn);
     if (subscription->productsLoaded().value_or(false)) connectQuotasWithServices(*subscription);
@@ -710,7 +709,7 @@ void DataStorage::loadAllProductsWithMSISDN(const std::string& msisdn, bool inBa
     std::weak_ptr<DataStorage> weak = weakSelf<DataStorage>();
     RequestFactory::shared()->getProductsWithMSISDN(
         msisdn,
-        [weak, msisdn, inBackground](const Value& reply) {
+        [weak, msisdn, inBackground](Value&& reply) {
             auto self = weak.lock();
             if (!self || !self->shouldSaveData_ || self->chainEnded(msisdn)) return;
             auto subscription = aggregator()->subscriptionWithMSISDN(msisdn);
@@ -727,7 +726,7 @@ void DataStorage::loadAllProductsWithMSISDN(const std::string& msisdn, bool inBa
             // The number's products were all taken away above: a product found by its id is one this reply named
             // before, which the later record maps again.
             std::vector<std::pair<std::string, std::shared_ptr<Product>>> mapped;
-            for (const Value* record : SafeValues::listOrOne(SafeValues::safeValueForKey(reply, "Product"))) {
+            for (Value* record : SafeValues::listOrOneToTake(SafeValues::safeValueForKey(reply, "Product"))) {
                 auto id = SafeValues::plainTextForKey(*record, "@id");
                 std::shared_ptr<Product> product;
                 if (id)
@@ -737,7 +736,7 @@ void DataStorage::loadAllProductsWithMSISDN(const std::string& msisdn, bool inBa
                     product = context->insertNewObject<Product>(Product::kEntityName);
                     if (id) mapped.emplace_back(*id, product);
                 }
-                product->mapProductFormAPIWithData(*record);
+                product->mapProductFormAPIWithData(std::move(*record));
                 product->setSortIndex(4 * (++position));
                 subscription->addProductsObject(product);
             }

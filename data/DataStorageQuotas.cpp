@@ -84,24 +84,26 @@ void DataStorage::connectQuotasWithServices(Subscription& subscription) {
 
 // MARK: - Quota
 
-void Quota::mapQuotaWithData(const Value& data) {
-    auto text = [&](const char* key, std::optional<std::string> fallback) {
-        const Value* value = SafeValues::plainValueForKey(data, key);
-        if (!value || value->is_null()) return fallback;
-        return SafeValues::text(value);
+void Quota::mapQuotaWithData(const Value& data) { mapQuotaWithData(Value(data)); }
+
+void Quota::mapQuotaWithData(Value&& data) {
+    // Each field is read once: the reply's texts move into the record. A missing field or the JSON null gives
+    // the default.
+    auto take = [&](const char* attribute, const char* key, const char* fallback) {
+        record::takeText(*this, attribute, SafeValues::plainValueForKey(data, key), fallback);
     };
-    setRemaining(text("Remaining", "0"));
-    setLimit(text("Limit", "0"));
-    setCategoryDetail(text("CategoryDetail", ""));
-    setDescription(text("Description", ""));
-    setUnit(text("Unit", ""));
-    setUsed(text("Used", "0"));
-    setExpireDate(text("ExpireDate", ""));
-    setCategory(text("@category", ""));
-    setChargedAmount(text("ChargedAmount", ""));
-    setAllowanceType(text("AllowanceType", std::nullopt));
-    setTopupLimit(text("TopupLimit", "0"));
-    if (const Value* services = SafeValues::safeValueForKey(data, "ServiceId")) setServiceIDs(*services);
+    take("Remaining", "Remaining", "0");
+    take("Limit", "Limit", "0");
+    take("CategoryDetail", "CategoryDetail", "");
+    take("Description", "Description", "");
+    take("Unit", "Unit", "");
+    take("Used", "Used", "0");
+    take("ExpireDate", "ExpireDate", "");
+    take("Category", "@category", "");
+    take("chargedAmount", "ChargedAmount", "");
+    take("allowanceType", "AllowanceType", nullptr);
+    take("topupLimit", "TopupLimit", "0");
+    if (Value* services = SafeValues::safeValueForKey(data, "ServiceId")) setServiceIDs(std::move(*services));
 }
 
 std::optional<double> Quota::expireDateParsed() const {

@@ -85,6 +85,8 @@ protected:
     // Back-end record mapping
 public:
     void mapProductFormAPIWithData(const platform::Value& data);
+    // The same, taking the record's texts out of `data` rather than copying them (a reply read no more).
+    void mapProductFormAPIWithData(platform::Value&& data);
     void mapQuotasWithData(const platform::Value& data);
     void clearProductQuotas();
 };

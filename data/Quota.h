@@ -64,6 +64,8 @@ protected:
 public:
     // Fills the quota from one quota record (fields read plainly, with the defaults of the back end's table).
     void mapQuotaWithData(const platform::Value& data);
+    // The same, taking the record's texts out of `data` rather than copying them (a reply read no more).
+    void mapQuotaWithData(platform::Value&& data);
     // The expiry as a date: the text read as a back-end date, else its first ten characters plus one day.
     std::optional<double> expireDateParsed() const;
     // Days left as a float: 0 for the no-expiry date and for an expiry that does not read as a date (or is

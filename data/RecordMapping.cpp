@@ -30,15 +30,6 @@ using platform::Value;
 
 namespace {
 
-const Value& emptyObject() {
-    static const Value empty = Value::object();
-    return empty;
-}
-// A nested object, or an empty one (its fields then read as absent).
-const Value& nested(const Value& data, const char* key) {
-    const Value* value = SafeValues::safeValueForKey(data, key);
-    return value && value->is_object() ? *value : emptyObject();
-}
 std::optional<std::string> safe(const Value& data, const char* key) { return SafeValues::safeTextForKey(data, key); }
 // Plain reads; a JSON null is treated like a missing field.
 std::optional<std::string> plain(const Value& data, const char* key) { return SafeValues::plainTextForKey(data, key); }
@@ -51,6 +42,17 @@ std::shared_ptr<T> insertInto(const platform::ManagedObject& owner) {
 // List fields: a list, or a single record as a list of one (used for every list field).
 std::vector<const Value*> records(const Value& data, const char* key) {
     return SafeValues::listOrOne(SafeValues::plainValueForKey(data, key));
+}
+std::vector<Value*> records(Value& data, const char* key) {
+    return SafeValues::listOrOneToTake(SafeValues::plainValueForKey(data, key));
+}
+
+// A field of a reply being taken apart; none when the reply or the field is missing.
+Value* field(Value* data, const char* key) { return data ? SafeValues::plainValueForKey(*data, key) : nullptr; }
+// A nested object of it, or none.
+Value* nestedIn(Value& data, const char* key) {
+    Value* value = SafeValues::safeValueForKey(data, key);
+    return value && value->is_object() ? value : nullptr;
 }
 
 // The whole calendar days between two dates, however many months lie between them (a day across a change of
@@ -103,34 +105,33 @@ std::optional<double> nextInvoiceDateIn(const std::string& text) {
 
 // MARK: - Subscription and user
 
-void Subscription::mapSubscriptionWithData(const Value& data) {
-    if (const Value* commitment = SafeValues::plainValueForKey(data, "Commitment");
-        commitment && commitment->is_object()) {
-        setCommitmentStart(plain(*commitment, "CommitmentStart"));
-        setCommitmentEnd(plain(*commitment, "CommitmentEnd"));
-        if (const Value* next = SafeValues::plainValueForKey(*commitment, "NextCommitment");
-            next && next->is_object()) {
-            setNextCommitmentStart(plain(*next, "CommitmentStart"));
-            setNextCommitmentEnd(plain(*next, "CommitmentEnd"));
+void Subscription::mapSubscriptionWithData(const Value& data) { mapSubscriptionWithData(Value(data)); }
+
+void Subscription::mapSubscriptionWithData(Value&& data) {
+    // Each text field is read once: the reply's texts move into the record.
+    if (Value* commitment = SafeValues::plainValueForKey(data, "Commitment"); commitment && commitment->is_object()) {
+        record::takeText(*this, "CommitmentStart", field(commitment, "CommitmentStart"));
+        record::takeText(*this, "CommitmentEnd", field(commitment, "CommitmentEnd"));
+        if (Value* next = SafeValues::plainValueForKey(*commitment, "NextCommitment"); next && next->is_object()) {
+            record::takeText(*this, "NextCommitmentStart", field(next, "CommitmentStart"));
+            record::takeText(*this, "NextCommitmentEnd", field(next, "CommitmentEnd"));
         }
     }
-    setName(safe(data, "Name"));
-    setSubscriptionType(safe(data, "SubscriptionType"));
+    record::takeText(*this, "Name", field(&data, "Name"));
+    record::takeText(*this, "SubscriptionType", field(&data, "SubscriptionType"));
     setTrafficStatusCode(safe(data, "TrafficStatusCode").value_or("-1"));
-    setCustomerType(safe(nested(data, "CustomerInfo"), "CustomerType"));
-    setCustomerID(safe(nested(data, "CustomerInfo"), "CustomerId"));
-    setPayment(safe(data, "Payment"));
-    setSimCardPuk(safe(nested(data, "SimCard"), "Puk"));
+    Value* customer = nestedIn(data, "CustomerInfo");
+    record::takeText(*this, "CustomerType", field(customer, "CustomerType"));
+    record::takeText(*this, "CustomerID", field(customer, "CustomerId"));
+    record::takeText(*this, "Payment", field(&data, "Payment"));
+    record::takeText(*this, "simCardPuk", field(nestedIn(data, "SimCard"), "Puk"));
 
     // Each block takes the reply's fields (an absent one clears the stored field). A block already stored is
     // written over, so that a refresh that brings the same person changes nothing; nothing else holds it.
     auto block = [&](std::shared_ptr<Info> info, const char* key, std::initializer_list<const char*> fields) {
         if (!info || info->isDeleted()) info = insertInto<Info>(*this);
-        const Value& source = nested(data, key);
-        for (const char* field : fields) {
-            auto text = safe(source, field);
-            info->setValue(field, text ? Value(std::move(*text)) : Value());
-        }
+        Value* source = nestedIn(data, key);
+        for (const char* name : fields) record::takeText(*info, name, field(source, name));
         return info;
     };
     setUser(block(User(), "User", {"Name", "ExtName", "Reference", "AddressLine1", "PostCode", "City", "Email"}));
@@ -158,15 +159,17 @@ void User::mapUserWithData(const Value& data) {
 
 // MARK: - Usage
 
-void Balance::mapBalanceWithData(const Value& data) {
+void Balance::mapBalanceWithData(const Value& data) { mapBalanceWithData(Value(data)); }
+
+void Balance::mapBalanceWithData(Value&& data) {
     auto storage = DataStorage::sharedInstance();
     setShowBillingPeriodDetails(storage->configurationBoolForKey(configkeys::kShowBillingPeriodDetails));
-    setType(plain(data, "type"));
+    record::takeText(*this, "Type", field(&data, "type"));
     double amount = platform::text::doubleValue(Amount().value_or("")) +
                     platform::text::doubleValue(plain(data, "Amount").value_or(""));
     setAmount(platform::text::formatFixed(amount, 2));
-    setLastInvoiceDate(plain(data, "LastInvoiceDate"));
-    setBonus(plain(data, "Bonus"));
+    record::takeText(*this, "LastInvoiceDate", field(&data, "LastInvoiceDate"));
+    record::takeText(*this, "Bonus", field(&data, "Bonus"));
     auto lastUpdated = plain(data, "LastUpdated");
     auto updated = lastUpdated && !lastUpdated->empty() ? SelfServiceFormatting::dateFromSelfServiceString(lastUpdated)
                                                         : std::optional<double>(platform::Clock::current()->now());
@@ -186,14 +189,14 @@ void Balance::mapBalanceWithData(const Value& data) {
         }
     }
 
-    std::vector<const Value*> quotaRecords;
-    if (const Value* usage = SafeValues::plainValueForKey(data, "QuotaUsage"); usage && usage->is_object())
+    std::vector<Value*> quotaRecords;
+    if (Value* usage = SafeValues::plainValueForKey(data, "QuotaUsage"); usage && usage->is_object())
         quotaRecords = records(*usage, "Quota");
     // Every record's quotas are kept: a later record's follow those of the earlier ones.
     auto index = static_cast<std::int64_t>(toManyCount("Quotas"));
-    for (const Value* record : quotaRecords) {
+    for (Value* record : quotaRecords) {
         auto quota = insertInto<Quota>(*this);
-        quota->mapQuotaWithData(*record);
+        quota->mapQuotaWithData(std::move(*record));
         quota->setSortIndex(index++);
         addQuotasObject(quota);
     }
@@ -231,7 +234,9 @@ void BalanceDetail::mapBalanceDetailWithData(const Value& data) {
 
 // MARK: - Products
 
-void Product::mapProductFormAPIWithData(const Value& data) {
+void Product::mapProductFormAPIWithData(const Value& data) { mapProductFormAPIWithData(Value(data)); }
+
+void Product::mapProductFormAPIWithData(Value&& data) {
     static const std::pair<const char*, const char*> kKeys[] = {
         {"Name", "name"},
         {"Type", "type"},
@@ -250,9 +255,14 @@ void Product::mapProductFormAPIWithData(const Value& data) {
         {"IconURL", "iconURL"},
         {"Category", "category"},
     };
-    for (const auto& [field, attribute] : kKeys)
-        if (auto value = safe(data, field)) setValue(attribute, std::move(*value));
-    setID(plain(data, "@id"));
+    // A field that is no text (a number, a boolean) goes in as its text; a missing one leaves the attribute as it is.
+    for (const auto& [key, attribute] : kKeys) {
+        Value* value = SafeValues::safeValueForKey(data, key);
+        if (value && value->is_string()) setValue(attribute, std::move(*value));
+        else if (auto text = SafeValues::text(value))
+            setValue(attribute, std::move(*text));
+    }
+    record::takeText(*this, "ID", field(&data, "@id"));
     auto quotas = records(data, "Quotas");
     setQuotaType(quotas.empty() ? std::nullopt : plain(*quotas.front(), "Type"));
     mapQuotasWithData(data);

@@ -12,6 +12,14 @@ const Value* SafeValues::plainValueForKey(const Value& dictionary, std::string_v
     return platform::values::find(dictionary, key);
 }
 
+Value* SafeValues::safeValueForKey(Value& dictionary, std::string_view key) {
+    return const_cast<Value*>(safeValueForKey(static_cast<const Value&>(dictionary), key));
+}
+
+Value* SafeValues::plainValueForKey(Value& dictionary, std::string_view key) {
+    return const_cast<Value*>(plainValueForKey(static_cast<const Value&>(dictionary), key));
+}
+
 const Value* SafeValues::safeValueForKeyPath(const Value& dictionary, std::string_view keyPath) {
     const Value* current = &dictionary;
     while (current) {
@@ -46,6 +54,17 @@ std::vector<const Value*> SafeValues::listOrOne(const Value* value) {
     if (!value) return records;
     if (value->is_array()) {
         for (const auto& element : *value) records.push_back(&element);
+    } else if (value->is_object()) {
+        records.push_back(value);
+    }
+    return records;
+}
+
+std::vector<Value*> SafeValues::listOrOneToTake(Value* value) {
+    std::vector<Value*> records;
+    if (!value) return records;
+    if (value->is_array()) {
+        for (auto& element : *value) records.push_back(&element);
     } else if (value->is_object()) {
         records.push_back(value);
     }

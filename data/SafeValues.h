@@ -15,6 +15,9 @@ class SafeValues {
 public:
     static const platform::Value* safeValueForKey(const platform::Value& dictionary, std::string_view key);
     static const platform::Value* plainValueForKey(const platform::Value& dictionary, std::string_view key);
+    // The same reads in a reply the caller owns, for taking values out of it.
+    static platform::Value* safeValueForKey(platform::Value& dictionary, std::string_view key);
+    static platform::Value* plainValueForKey(platform::Value& dictionary, std::string_view key);
     // "a.b.c" through nested dictionaries; absent when any step is missing or the end is the JSON null.
     static const platform::Value* safeValueForKeyPath(const platform::Value& dictionary, std::string_view keyPath);
     static const platform::Value* objectForCaseInsensitiveKey(const platform::Value& dictionary, std::string_view key);
@@ -27,6 +30,8 @@ public:
 
     // The list-or-one rule: a list as its elements, a single dictionary as a list of one, anything else as none.
     static std::vector<const platform::Value*> listOrOne(const platform::Value* value);
+    // The same in a reply the caller owns.
+    static std::vector<platform::Value*> listOrOneToTake(platform::Value* value);
 };
 
 // Operations on lists.

@@ -124,6 +124,8 @@ public:
     // Fills the subscription and makes its three person blocks (the earlier ones go). A subscription without a
     // place in the overview order gets the next one.
     void mapSubscriptionWithData(const platform::Value& data);
+    // The same, taking the record's texts out of `data` rather than copying them (a reply read no more).
+    void mapSubscriptionWithData(platform::Value&& data);
     // The place after every stored subscription's (1 when there is none): places a person set by reordering
     // stay, and a deleted subscription's place is never handed out twice.
     static std::int64_t nextOrderNumber(platform::ManagedObjectContext& context);

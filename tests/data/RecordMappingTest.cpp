@@ -86,6 +86,58 @@ TEST_F(RecordMappingTest, Subscription) {
     EXPECT_EQ(user->loginType(), "LOGIN_TYPE_MOBILE");
 }
 
+// A reply handed over gives its texts to the records; one the caller keeps is copied and left as it was. Both read
+// every kind of field alike.
+TEST_F(RecordMappingTest, FieldsOfEveryKindReadAlikeFromAReplyKeptOrHandedOver) {
+    struct Case {
+        const char* name;
+        Value field;  // discarded: the field is missing
+        std::optional<std::string> subscriptionName, quotaRemaining;
+    };
+    const std::string longText(40, 'x');
+    const std::vector<Case> cases = {
+        {"long text", longText, longText, longText},
+        {"short text", "Max", "Max", "Max"},
+        {"empty text", "", "", ""},
+        {"integer", 42, "42", "42"},
+        {"fraction", 3.5, "3.5", "3.5"},
+        {"boolean", true, "1", "1"},
+        {"null", nullptr, std::nullopt, "0"},
+        {"list", Value::array({"a"}), std::nullopt, std::nullopt},
+        {"dictionary", Value{{"a", "b"}}, std::nullopt, std::nullopt},
+        {"missing", Value(Value::value_t::discarded), std::nullopt, "0"},
+    };
+    for (const auto& c : cases) {
+        for (bool handedOver : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (handedOver ? ", handed over" : ", kept"));
+            Value subscriptionReply = {{"User", {{"Email", "e"}}}};
+            Value quotaReply = Value::object();
+            if (!c.field.is_discarded()) {
+                subscriptionReply["Name"] = c.field;
+                subscriptionReply["User"]["Name"] = c.field;
+                quotaReply["Remaining"] = c.field;
+            }
+            const Value keptSubscription = subscriptionReply, keptQuota = quotaReply;
+            auto subscription = insert<Subscription>();
+            auto quota = insert<Quota>();
+            if (handedOver) {
+                subscription->mapSubscriptionWithData(std::move(subscriptionReply));
+                quota->mapQuotaWithData(std::move(quotaReply));
+            } else {
+                subscription->mapSubscriptionWithData(subscriptionReply);
+                quota->mapQuotaWithData(quotaReply);
+                EXPECT_EQ(subscriptionReply, keptSubscription);
+                EXPECT_EQ(quotaReply, keptQuota);
+            }
+            EXPECT_EQ(subscription->Name(), c.subscriptionName);
+            EXPECT_EQ(subscription->User()->Name(), c.subscriptionName);
+            EXPECT_EQ(subscription->User()->Email(), "e");
+            EXPECT_EQ(quota->Remaining(), c.quotaRemaining);
+            EXPECT_EQ(quota->Limit(), "0");
+        }
+    }
+}
+
 TEST_F(RecordMappingTest, ANewSubscriptionsPlaceFollowsEveryStoredPlace) {
     auto context = storage()->managedObjectContext();
     auto add = [&] {
