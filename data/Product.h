@@ -88,5 +88,6 @@ public:
     // The same, taking the record's texts out of `data` rather than copying them (a reply read no more).
     void mapProductFormAPIWithData(platform::Value&& data);
     void mapQuotasWithData(const platform::Value& data);
+    void mapQuotasWithData(platform::Value&& data);
     void clearProductQuotas();
 };

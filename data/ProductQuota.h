@@ -36,4 +36,6 @@ protected:
     // Back-end record mapping
 public:
     void mapQuotaForProduct(const platform::Value& data);
+    // The same, taking the texts out of `data` rather than copying them (a reply read no more).
+    void mapQuotaForProduct(platform::Value&& data);
 };

@@ -265,15 +265,17 @@ void Product::mapProductFormAPIWithData(Value&& data) {
     record::takeText(*this, "ID", field(&data, "@id"));
     auto quotas = records(data, "Quotas");
     setQuotaType(quotas.empty() ? std::nullopt : plain(*quotas.front(), "Type"));
-    mapQuotasWithData(data);
+    mapQuotasWithData(std::move(data));
 }
 
-void Product::mapQuotasWithData(const Value& data) {
+void Product::mapQuotasWithData(const Value& data) { mapQuotasWithData(Value(data)); }
+
+void Product::mapQuotasWithData(Value&& data) {
     setRelatedQuota(nullptr);
     clearProductQuotas();
-    for (const Value* record : records(data, "Quotas")) {
+    for (Value* record : records(data, "Quotas")) {
         auto quota = insertInto<ProductQuota>(*this);
-        quota->mapQuotaForProduct(*record);
+        quota->mapQuotaForProduct(std::move(*record));
         addProductQuotasObject(quota);
     }
 }
@@ -286,11 +288,13 @@ void Product::clearProductQuotas() {
     }
 }
 
-void ProductQuota::mapQuotaForProduct(const Value& data) {
-    setCategory(safe(data, "Type"));
-    setUnit(safe(data, "Unit"));
-    setLimit(safe(data, "Value"));
-    setAllowanceType(safe(data, "AllowanceType"));
+void ProductQuota::mapQuotaForProduct(const Value& data) { mapQuotaForProduct(Value(data)); }
+
+void ProductQuota::mapQuotaForProduct(Value&& data) {
+    record::takeText(*this, "category", field(&data, "Type"));
+    record::takeText(*this, "unit", field(&data, "Unit"));
+    record::takeText(*this, "limit", field(&data, "Value"));
+    record::takeText(*this, "allowanceType", field(&data, "AllowanceType"));
 }
 
 // MARK: - Invoices and payments

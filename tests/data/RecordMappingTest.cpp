@@ -112,23 +112,33 @@ TEST_F(RecordMappingTest, FieldsOfEveryKindReadAlikeFromAReplyKeptOrHandedOver) 
             SCOPED_TRACE(std::string(c.name) + (handedOver ? ", handed over" : ", kept"));
             Value subscriptionReply = {{"User", {{"Email", "e"}}}};
             Value quotaReply = Value::object();
+            // The product's quota type is read from its first quota before that quota is mapped.
+            Value productReply = {{"Quotas", Value::array({Value::object()})}};
             if (!c.field.is_discarded()) {
                 subscriptionReply["Name"] = c.field;
                 subscriptionReply["User"]["Name"] = c.field;
                 quotaReply["Remaining"] = c.field;
+                productReply["Quotas"][0]["Type"] = c.field;
             }
-            const Value keptSubscription = subscriptionReply, keptQuota = quotaReply;
+            const Value keptSubscription = subscriptionReply, keptQuota = quotaReply, keptProduct = productReply;
             auto subscription = insert<Subscription>();
             auto quota = insert<Quota>();
+            auto product = insert<Product>();
             if (handedOver) {
                 subscription->mapSubscriptionWithData(std::move(subscriptionReply));
                 quota->mapQuotaWithData(std::move(quotaReply));
+                product->mapProductFormAPIWithData(std::move(productReply));
             } else {
                 subscription->mapSubscriptionWithData(subscriptionReply);
                 quota->mapQuotaWithData(quotaReply);
+                product->mapProductFormAPIWithData(productReply);
                 EXPECT_EQ(subscriptionReply, keptSubscription);
                 EXPECT_EQ(quotaReply, keptQuota);
+                EXPECT_EQ(productReply, keptProduct);
             }
+            EXPECT_EQ(product->quotaType(), c.subscriptionName);
+            ASSERT_EQ(product->productQuotas().size(), 1u);
+            EXPECT_EQ(product->productQuotas()[0]->category(), c.subscriptionName);
             EXPECT_EQ(subscription->Name(), c.subscriptionName);
             EXPECT_EQ(subscription->User()->Name(), c.subscriptionName);
             EXPECT_EQ(subscription->User()->Email(), "e");
