@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/foundation/HeapPages.h"
 #include "platform/net/NetworkSessionParts.h"
 
 // A lane: its thread's loop over the libcurl multi handle (sockets and timer through epoll), the transfers
@@ -18,6 +19,15 @@ namespace platform {
 namespace {
 
 constexpr int kPollMilliseconds = 50;
+
+// What a transfer of a log-in takes in its lane's heap, measured: its handle, its connection, its reply and the value
+// read from it (a lane with 100 transfers of a large log-in under way grows its heap by 2.2-2.4 MB), a little under
+// it, so that what is readied is used.
+constexpr std::size_t kHeapPerTransfer = 20u << 10;
+// The least a lane readies its heap by at once, and the most in all (the allocator keeps free room at a heap's end
+// up to its trim threshold).
+constexpr std::size_t kLeastHeapStep = 256u << 10;
+constexpr std::size_t kMostHeapReadied = 8u << 20;
 
 HttpError::Kind kindOf(CURLcode code) {
     switch (code) {
@@ -160,6 +170,7 @@ void NetworkSession::Lane::addPending() {
     }
     disposing_.clear();  // freed here, outside the lock; the list's room is given back with the next swap
     auto* multi = static_cast<CURLM*>(multi_);
+    readyHeapFor(active_.size() + added.size());
     const std::string trusted = added.empty() ? std::string() : currentTrustedCertificates();
     for (auto& order : added) {
         CURL* reused = idleHandleFor(*order);
@@ -177,6 +188,17 @@ void NetworkSession::Lane::addPending() {
         std::lock_guard lock(mutex_);
         --activeCount_;
     }
+}
+
+// A large log-in hands each lane a hundred requests within a few milliseconds; the handles, connections and replies
+// they need would grow the lane's heap a page at a time, each page faulted in on first use (on a virtual machine a
+// fault costs ~12 us, faulting the same pages in with one call ~1-2 us each). A small log-in's memory stays as it was.
+void NetworkSession::Lane::readyHeapFor(size_t transfers) {
+    if (!heap::hugePagesPreferred()) return;
+    const std::size_t wanted = std::min(transfers * kHeapPerTransfer, kMostHeapReadied);
+    if (wanted < heapReadied_ + kLeastHeapStep) return;
+    heap::readyThreadHeap(wanted - heapReadied_);
+    heapReadied_ = wanted;  // not tried again when the heap could not be readied
 }
 
 CURL* NetworkSession::Lane::idleHandleFor(const Order& order) {

@@ -206,6 +206,9 @@ private:
     void finish(Transfer* transfer, int curlCode);
     void finishDone();  // the transfers libcurl has finished
     void expireIdleTransfers();
+    // The thread's heap readied (heap::readyThreadHeap) for `transfers` under way at once, while a large log-in is
+    // (heap::hugePagesPreferred); by what it has not been readied for before. Lane thread.
+    void readyHeapFor(size_t transfers);
 
     void* multi_ = nullptr;  // CURLM
     int epoll_ = -1;         // the sockets libcurl waits on, and wakeFd_
@@ -236,6 +239,7 @@ private:
     // not make and free a handle each. Lane thread only.
     std::vector<void*> idleHandles_;  // CURL
     const size_t mostIdleHandles_;
+    size_t heapReadied_ = 0;  // bytes of the thread's heap readied so far (lane thread)
     size_t activeCount_ = 0;
     const size_t laneIndex_;  // its place among the session's lanes
     Shared& shared_;
