@@ -104,19 +104,44 @@ void NetworkSession::Lane::wake() {
     [[maybe_unused]] auto written = ::write(wakeFd_, &one, sizeof one);  // a full counter wakes the thread too
 }
 
+// A socket libcurl lets go of while its connection waits in libcurl's pool for the next request stays registered
+// for reading (parked): the next transfer on that connection then costs no call, where letting it go and taking it
+// again cost three (delete, a modify that fails, add). A parked socket that becomes readable (the server closed the
+// idle connection) is let go of then; one libcurl closed is gone from epoll with it, and its number, given again, is
+// registered afresh.
 int NetworkSession::Lane::onSocket(void*, int socket, int what, void* user, void*) {
-    auto* session = static_cast<Lane*>(user);
+    auto* lane = static_cast<Lane*>(user);
+    auto found = lane->watched_.find(socket);
     if (what == CURL_POLL_REMOVE) {
-        epoll_ctl(session->epoll_, EPOLL_CTL_DEL, socket, nullptr);  // fails harmlessly for a socket closed already
+        if (found == lane->watched_.end()) return 0;
+        if (found->second.events == EPOLLIN) {
+            found->second.parked = true;
+        } else {
+            // A socket waiting to write would be reported at every turn.
+            epoll_ctl(lane->epoll_, EPOLL_CTL_DEL, socket, nullptr);  // fails harmlessly for one closed already
+            lane->watched_.erase(found);
+        }
         return 0;
     }
     epoll_event event{};
     event.events = ((what & CURL_POLL_IN) ? EPOLLIN : 0u) | ((what & CURL_POLL_OUT) ? EPOLLOUT : 0u);
     event.data.fd = socket;
-    // A number libcurl gives again after closing a socket may still be listed, or no longer.
-    if (epoll_ctl(session->epoll_, EPOLL_CTL_MOD, socket, &event) != 0)
-        epoll_ctl(session->epoll_, EPOLL_CTL_ADD, socket, &event);
+    if (found != lane->watched_.end() && !found->second.parked && found->second.events == event.events) return 0;
+    // A parked number may have been closed and given again; a number never seen may still be listed.
+    const bool listed = found != lane->watched_.end();
+    if (epoll_ctl(lane->epoll_, listed ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, socket, &event) != 0)
+        epoll_ctl(lane->epoll_, listed ? EPOLL_CTL_ADD : EPOLL_CTL_MOD, socket, &event);
+    lane->watched_[socket] = Watched{event.events, false};
     return 0;
+}
+
+// Lets go of a parked socket that epoll reported; answers whether it was one.
+bool NetworkSession::Lane::dropIfParked(int socket) {
+    auto found = watched_.find(socket);
+    if (found == watched_.end() || !found->second.parked) return false;
+    epoll_ctl(epoll_, EPOLL_CTL_DEL, socket, nullptr);
+    watched_.erase(found);
+    return true;
 }
 
 int NetworkSession::Lane::onTimer(void*, long milliseconds, void* user) {
@@ -329,6 +354,7 @@ void NetworkSession::Lane::run() {
                 [[maybe_unused]] auto read = ::read(wakeFd_, &count, sizeof count);
                 continue;
             }
+            if (dropIfParked(events[i].data.fd)) continue;  // libcurl notices a closed connection when it takes it
             int mask = 0;
             if (events[i].events & EPOLLIN) mask |= CURL_CSELECT_IN;
             if (events[i].events & EPOLLOUT) mask |= CURL_CSELECT_OUT;
