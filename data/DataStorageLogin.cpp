@@ -70,22 +70,40 @@ bool isOwner(const std::shared_ptr<User>& user) { return user && user->role() ==
 constexpr std::size_t kManyNewNumbers = 50;
 
 // A number's next step, to go ahead of the main loop when the step's reply is one the step goes on after: a record
-// (with at least one field after the subscription), the rule each step's completion applies. Not while saves are
-// failing: a step that cannot be kept ends its chain.
-RequestFactory::FollowUp nextStep(bool savesFailing, platform::HttpRequest request, bool withFields = false) {
+// (with at least one field after the subscription), the rule each step's completion applies; `after`, the step that
+// follows it, goes ahead of the main loop in turn. Not while saves are failing: a step that cannot be kept ends its
+// chain.
+RequestFactory::FollowUp nextStep(bool savesFailing, platform::HttpRequest request, bool withFields = false,
+                                  RequestFactory::FollowUp after = nullptr) {
     if (savesFailing) return nullptr;
-    return platform::HttpFollowUp::create(std::move(request), [withFields](const platform::HttpResponse& reply) {
-        return RequestFactory::repliesWithRecord(reply, withFields);
-    });
+    return platform::HttpFollowUp::create(
+        std::move(request),
+        [withFields](const platform::HttpResponse& reply) {
+            return RequestFactory::repliesWithRecord(reply, withFields);
+        },
+        std::move(after));
 }
 
-// The request after a number's usage under its `token`: a refresh goes on with the products, a load with the
-// invoices.
+// The rest of a number's chain after its usage under its `token`: a refresh goes on with the products, a load with
+// the invoices and then the products. Within one session generation a number's ticket stays the one read here (a
+// ticket changes only with a log-in, and the users of a number only with a log-in or a log-out, each of which moves
+// the generation on), so the later steps are made with it at once and may all go ahead of the main thread.
 RequestFactory::FollowUp nextAfterUsage(bool savesFailing, const std::string& msisdn, bool noCache,
                                         const std::string& token) {
+    if (savesFailing) return nullptr;
     auto factory = RequestFactory::shared();
-    return nextStep(savesFailing, noCache ? factory->productsRequestWithMSISDN(msisdn, token)
-                                          : factory->invoicesRequestWithMSISDN(msisdn, token));
+    auto products = nextStep(false, factory->productsRequestWithMSISDN(msisdn, token));
+    return noCache ? products : nextStep(false, factory->invoicesRequestWithMSISDN(msisdn, token), false, products);
+}
+
+// Whether the steps of an owner's number after its subscription go under the owner's own ticket, as the usage step
+// reads it then (RequestFactory::tokenForMSISDN: the number's one user, or its owner among several) once the
+// subscription step has added the owner to the number: unless another owner shares the stored number.
+bool ownerTicketGoesOn(const std::shared_ptr<Subscription>& stored, const std::shared_ptr<User>& owner) {
+    if (!stored) return true;
+    for (auto& other : stored->userAccounts())
+        if (other != owner && isOwner(other)) return false;
+    return true;
 }
 
 // A record the caller held that has been deleted since (a log-out): its late replies are dropped.
@@ -505,11 +523,12 @@ void DataStorage::loadSubscriptionWithMSISDN(const std::string& msisdn, const st
     const bool wasStored = !stored.expired();
     const std::string token = user ? user->token().value_or("") : "";
     // An owner's number goes on with its usage under the owner's session: asked for as soon as the subscription
-    // comes (a refused subscription, never the owner's, would not go on).
+    // comes (a refused subscription, never the owner's, would not go on), and the rest of its chain after it.
     RequestFactory::FollowUp usage;
-    if (isOwner(user))
-        usage = nextStep(lastGroupFailed_, RequestFactory::shared()->usageinfoRequestWithMSISDN(msisdn, noCache, token),
-                         true);
+    if (isOwner(user) && !lastGroupFailed_)
+        usage =
+            nextStep(false, RequestFactory::shared()->usageinfoRequestWithMSISDN(msisdn, noCache, token), true,
+                     ownerTicketGoesOn(stored.lock(), user) ? nextAfterUsage(false, msisdn, noCache, token) : nullptr);
     RequestFactory::shared()->getSubscriptionWithMSISDN(
         msisdn, token,
         [weak, msisdn, weakUser, hadUser, stored, wasStored, inBackground, noCache, usage](Value&& reply) {
@@ -584,10 +603,13 @@ void DataStorage::loadUsageInfoWithMSISDN(const std::string& msisdn, bool inBack
     session_.balanceLoaded.erase(msisdn);
     showWaitViewWithText(localized("LOAD_WAIT"), inBackground);
     std::weak_ptr<DataStorage> weak = weakSelf<DataStorage>();
-    // The number's ticket, read once for this step and the one after it.
+    // The number's ticket, read once for this step and those after it.
     const auto token = RequestFactory::tokenForMSISDN(msisdn);
-    auto next = nextAfterUsage(lastGroupFailed_, msisdn, noCache, token);
-    RequestFactory::shared()->getUsageinfoWithMSISDN(
+    // The steps after it: those the usage sent ahead carries, else made now. Which it is, is known once sent.
+    RequestFactory::FollowUp made;
+    if (!sentAhead || !sentAhead->next()) made = nextAfterUsage(lastGroupFailed_, msisdn, noCache, token);
+    auto next = std::make_shared<RequestFactory::FollowUp>();
+    *next = RequestFactory::shared()->getUsageinfoWithMSISDN(
         msisdn, noCache,
         [weak, msisdn, inBackground, noCache, next](Value&& reply) {
             auto self = weak.lock();
@@ -599,11 +621,11 @@ void DataStorage::loadUsageInfoWithMSISDN(const std::string& msisdn, bool inBack
             // first, while the products it connects its quotas with are still the loaded ones.
             if (noCache) {
                 if (!self->applyUsage(reply, msisdn, inBackground)) return;
-                return self->loadAllProductsWithMSISDN(msisdn, inBackground, next);
+                return self->loadAllProductsWithMSISDN(msisdn, inBackground, *next);
             }
             self->sendNextThenApply(
                 [weak, msisdn, inBackground, next] {
-                    if (auto self = weak.lock()) self->loadInvoicesForMSISDN(msisdn, inBackground, next);
+                    if (auto self = weak.lock()) self->loadInvoicesForMSISDN(msisdn, inBackground, *next);
                 },
                 [weak, msisdn, inBackground, reply = std::move(reply)] {
                     auto self = weak.lock();
@@ -615,7 +637,7 @@ void DataStorage::loadUsageInfoWithMSISDN(const std::string& msisdn, bool inBack
                 self->didFailWithError(chainStepFailureText(status), msisdn, inBackground, kUsageRequest,
                                        ticketsAtSend);
         },
-        next, sentAhead, &token);
+        made, sentAhead, &token);
 }
 
 std::shared_ptr<Subscription> DataStorage::subscriptionToApplyTo(const std::string& msisdn, const char* step) {
@@ -649,8 +671,12 @@ void DataStorage::loadInvoicesForMSISDN(const std::string& msisdn, bool inBackgr
     showWaitViewWithText(localized("LOAD_WAIT"), inBackground);
     std::weak_ptr<DataStorage> weak = weakSelf<DataStorage>();
     const auto token = RequestFactory::tokenForMSISDN(msisdn);
-    auto next = nextStep(lastGroupFailed_, RequestFactory::shared()->productsRequestWithMSISDN(msisdn, token));
-    RequestFactory::shared()->getInvoicesWithMSISDN(
+    // The products: the step the invoices sent ahead carry, else made now.
+    RequestFactory::FollowUp made;
+    if (!sentAhead || !sentAhead->next())
+        made = nextStep(lastGroupFailed_, RequestFactory::shared()->productsRequestWithMSISDN(msisdn, token));
+    auto next = std::make_shared<RequestFactory::FollowUp>();
+    *next = RequestFactory::shared()->getInvoicesWithMSISDN(
         msisdn,
         [weak, msisdn, inBackground, next](Value&& reply) {
             auto self = weak.lock();
@@ -660,7 +686,7 @@ void DataStorage::loadInvoicesForMSISDN(const std::string& msisdn, bool inBackgr
                 return self->didFailWithError(unreadableReplyText(), msisdn, inBackground, kInvoicesRequest);
             self->sendNextThenApply(
                 [weak, msisdn, inBackground, next] {
-                    if (auto self = weak.lock()) self->loadAllProductsWithMSISDN(msisdn, inBackground, next);
+                    if (auto self = weak.lock()) self->loadAllProductsWithMSISDN(msisdn, inBackground, *next);
                 },
                 [weak, msisdn, inBackground, reply = std::move(reply)] {
                     auto self = weak.lock();
@@ -672,7 +698,7 @@ void DataStorage::loadInvoicesForMSISDN(const std::string& msisdn, bool inBackgr
                 self->didFailWithError(chainStepFailureText(status), msisdn, inBackground, kInvoicesRequest,
                                        ticketsAtSend);
         },
-        next, sentAhead, &token);
+        made, sentAhead, &token);
 }
 
 bool DataStorage::applyInvoices(const Value& reply, const std::string& msisdn, bool inBackground) {

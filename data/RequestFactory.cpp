@@ -86,11 +86,13 @@ void RequestFactory::getSubscriptionWithMSISDN(const std::string& msisdn, const 
                               std::move(success), std::move(error), next);
 }
 
-void RequestFactory::getUsageinfoWithMSISDN(const std::string& msisdn, bool noCache, Success success, Failure error,
-                                            const FollowUp& next, const FollowUp& sentAhead, const std::string* token) {
+RequestFactory::FollowUp RequestFactory::getUsageinfoWithMSISDN(const std::string& msisdn, bool noCache,
+                                                                Success success, Failure error, const FollowUp& next,
+                                                                const FollowUp& sentAhead, const std::string* token) {
     msisdn_ = msisdn;
-    startOperationWithRequest(usageinfoRequestWithMSISDN(msisdn, noCache, token ? *token : tokenForMSISDN(msisdn)),
-                              std::move(success), std::move(error), next, sentAhead);
+    return startOperationWithRequest(usageinfoRequestWithMSISDN(msisdn, noCache,
+                                                                token ? *token : tokenForMSISDN(msisdn)),
+                                     std::move(success), std::move(error), next, sentAhead);
 }
 
 HttpRequest RequestFactory::usageinfoRequestWithMSISDN(const std::string& msisdn, bool noCache,
@@ -119,11 +121,12 @@ void RequestFactory::getUsageinfoWithAccountID(const std::string& accountID, con
          std::move(error));
 }
 
-void RequestFactory::getInvoicesWithMSISDN(const std::string& msisdn, Success success, Failure error,
-                                           const FollowUp& next, const FollowUp& sentAhead, const std::string* token) {
+RequestFactory::FollowUp RequestFactory::getInvoicesWithMSISDN(const std::string& msisdn, Success success,
+                                                               Failure error, const FollowUp& next,
+                                                               const FollowUp& sentAhead, const std::string* token) {
     msisdn_ = msisdn;
-    startOperationWithRequest(invoicesRequestWithMSISDN(msisdn, token ? *token : tokenForMSISDN(msisdn)),
-                              std::move(success), std::move(error), next, sentAhead);
+    return startOperationWithRequest(invoicesRequestWithMSISDN(msisdn, token ? *token : tokenForMSISDN(msisdn)),
+                                     std::move(success), std::move(error), next, sentAhead);
 }
 
 void RequestFactory::getInvoicesWithAccountID(const std::string& accountID, const std::string& token, Success success,
@@ -240,8 +243,8 @@ std::string RequestFactory::queryString(const std::vector<std::pair<std::string,
     return query;
 }
 
-void RequestFactory::startOperationWithRequest(HttpRequest request, Success success, Failure error,
-                                               const FollowUp& next, const FollowUp& sentAhead) {
+RequestFactory::FollowUp RequestFactory::startOperationWithRequest(HttpRequest request, Success success, Failure error,
+                                                                   const FollowUp& next, const FollowUp& sentAhead) {
     platform::HttpTask::Completion completion = [success = std::move(success),
                                                  error = std::move(error)](const platform::HttpResponse& response,
                                                                            const std::optional<HttpError>& failure) {
@@ -249,9 +252,12 @@ void RequestFactory::startOperationWithRequest(HttpRequest request, Success succ
     };
     // The client keeps no state of its own: one serves every request.
     static const auto client = platform::HttpClient::create();
-    if (sentAhead && sentAhead->request() == request) client->send(sentAhead, std::move(completion), next);
-    else
-        client->send(std::move(request), std::move(completion), next);
+    if (sentAhead && sentAhead->request() == request) {
+        client->send(sentAhead, std::move(completion), next);
+        return sentAhead->next() ? sentAhead->next() : next;
+    }
+    client->send(std::move(request), std::move(completion), next);
+    return next;
 }
 
 bool RequestFactory::repliesWithRecord(const platform::HttpResponse& reply, bool withFields) {

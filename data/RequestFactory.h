@@ -57,19 +57,19 @@ public:
     void getAllSubscriptionsWithToken(const std::string& token, Success success, Failure error);
     void getAccountWithID(const std::string& accountID, const std::string& token, Success success, Failure error);
     // A number's steps may name the step after them (`next`), and take the one sent ahead for them (`sentAhead`),
-    // see startOperationWithRequest. The usage and invoices steps go under the number's `token` when the caller has
-    // read it already, else under tokenForMSISDN's.
+    // see startOperationWithRequest, which answers the step that follows. The usage and invoices steps go under the
+    // number's `token` when the caller has read it already, else under tokenForMSISDN's.
     using FollowUp = std::shared_ptr<platform::HttpFollowUp>;
     void getSubscriptionWithMSISDN(const std::string& msisdn, const std::string& token, Success success, Failure error,
                                    const FollowUp& next = nullptr);
-    void getUsageinfoWithMSISDN(const std::string& msisdn, bool noCache, Success success, Failure error,
-                                const FollowUp& next = nullptr, const FollowUp& sentAhead = nullptr,
-                                const std::string* token = nullptr);
+    FollowUp getUsageinfoWithMSISDN(const std::string& msisdn, bool noCache, Success success, Failure error,
+                                    const FollowUp& next = nullptr, const FollowUp& sentAhead = nullptr,
+                                    const std::string* token = nullptr);
     void getUsageinfoWithAccountID(const std::string& accountID, const std::string& token, Success success,
                                    Failure error);
-    void getInvoicesWithMSISDN(const std::string& msisdn, Success success, Failure error,
-                               const FollowUp& next = nullptr, const FollowUp& sentAhead = nullptr,
-                               const std::string* token = nullptr);
+    FollowUp getInvoicesWithMSISDN(const std::string& msisdn, Success success, Failure error,
+                                   const FollowUp& next = nullptr, const FollowUp& sentAhead = nullptr,
+                                   const std::string* token = nullptr);
     void getInvoicesWithAccountID(const std::string& accountID, const std::string& token, Success success,
                                   Failure error);
     void getProductsWithMSISDN(const std::string& msisdn, Success success, Failure error,
@@ -102,10 +102,11 @@ public:
     static std::string queryString(const std::vector<std::pair<std::string, std::string>>& pairs);
     // Sends the request, with `next` to go ahead of the main loop after it (platform::HttpFollowUp). `sentAhead`,
     // the follow-up asked for after the step before, is taken when it carries this very request (the session and
-    // the number unchanged since); otherwise the request goes on its own and the one ahead is dropped.
-    // The request is handed on as it is (moved in by a caller done with it).
-    void startOperationWithRequest(platform::HttpRequest request, Success success, Failure error,
-                                   const FollowUp& next = nullptr, const FollowUp& sentAhead = nullptr);
+    // the number unchanged since); otherwise the request goes on its own and the one ahead is dropped, with the
+    // steps it carries. Answers the step that follows this one: the one `sentAhead` carries when it is taken and
+    // carries one, else `next`. The request is handed on as it is (moved in by a caller done with it).
+    FollowUp startOperationWithRequest(platform::HttpRequest request, Success success, Failure error,
+                                       const FollowUp& next = nullptr, const FollowUp& sentAhead = nullptr);
     // Whether a reply would reach `success` as a record (a JSON object; one with at least one field when
     // `withFields`), read as handleResponse reads it: the rule by which a number's step goes on to the next, for a
     // network thread to apply to a reply before it sends that next step ahead. Any thread.

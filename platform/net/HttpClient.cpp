@@ -19,11 +19,17 @@ std::shared_ptr<HttpClient> HttpClient::shared() {
     return instance.get([] { return create(); });
 }
 
-std::shared_ptr<HttpFollowUp> HttpFollowUp::create(HttpRequest request, Accepts accepts) {
+std::shared_ptr<HttpFollowUp> HttpFollowUp::create(HttpRequest request, Accepts accepts,
+                                                   std::shared_ptr<HttpFollowUp> next) {
     auto followUp = std::shared_ptr<HttpFollowUp>(new HttpFollowUp());
     followUp->request_ = std::move(request);
     followUp->accepts_ = std::move(accepts);
     followUp->generation_ = NetworkSession::sessionGeneration();
+    if (next) {
+        next->offered_ = true;  // it goes after this one only
+        next->generation_ = followUp->generation_;
+        followUp->next_ = std::move(next);
+    }
     return followUp;
 }
 
@@ -53,33 +59,50 @@ void readJSONIfAsked(HttpResponse& response, const std::optional<HttpError>& err
 
 }  // namespace
 
-// The follow-up for `followUp`, after a request whose reply is read as JSON when `readsJSON`: its reply goes to the
-// task that took it, or waits for one.
+// The follow-up for `followUp` (and those it carries), after a request whose reply is read as JSON when `readsJSON`:
+// its reply goes to the task that took it, or waits for one. A new attempt: what an earlier hand-over of it left is
+// forgotten, and its callbacks from then on are ignored.
 NetworkSession::FollowUp HttpClient::followUpFor(const std::shared_ptr<HttpFollowUp>& followUp, bool readsJSON) {
+    std::uint64_t attempt = 0;
+    {
+        std::lock_guard lock(followUp->mutex_);
+        attempt = ++followUp->attempt_;
+        followUp->withdrawn_ = followUp->sent_ = followUp->arrived_ = false;
+        followUp->response_ = HttpResponse();
+        followUp->error_.reset();
+        followUp->taker_.reset();
+    }
+    followUp->offered_ = true;
+    followUp->transfer_ = 0;
     NetworkSession::FollowUp sent;
     // The follow-up's own request, read on the network thread without a copy (it never changes once made).
     sent.request = std::shared_ptr<const HttpRequest>(followUp, &followUp->request_);
     std::weak_ptr<HttpFollowUp> weakFollowUp = followUp;
     sent.rule.generation = followUp->generation_;
-    sent.rule.accepts = [readsJSON, accepts = followUp->accepts_](HttpResponse& reply) {
+    // The rule, then, as the last thing before it leaves: not withdrawn meanwhile, the session still the one it was
+    // made under. It counts as sent from here, so that a withdrawal either comes first or finds it under way.
+    sent.rule.accepts = [readsJSON, accepts = followUp->accepts_, weakFollowUp, attempt](HttpResponse& reply) {
         readJSONIfAsked(reply, std::nullopt, readsJSON);
-        return !accepts || accepts(reply);
-    };
-    sent.rule.sent = [weakFollowUp] {
-        if (auto followUp = weakFollowUp.lock()) {
-            std::lock_guard lock(followUp->mutex_);
-            followUp->sent_ = true;
-        }
+        if (accepts && !accepts(reply)) return false;
+        auto followUp = weakFollowUp.lock();
+        if (!followUp) return false;
+        std::lock_guard lock(followUp->mutex_);
+        if (followUp->attempt_ != attempt || followUp->withdrawn_ ||
+            followUp->generation_ != NetworkSession::sessionGeneration())
+            return false;
+        followUp->sent_ = true;
+        return true;
     };
     auto& callbacks = sent.callbacks;
     callbacks.owner = followUp;  // released on the main thread, with the task that took it
-    callbacks.complete = [weakFollowUp,
+    callbacks.complete = [weakFollowUp, attempt,
                           parsesJSON = followUp->request_.parsesJSONReply()](HttpResponse response,
                                                                              std::optional<HttpError> error) {
         readJSONIfAsked(response, error, parsesJSON);
         auto followUp = weakFollowUp.lock();
         if (!followUp) return;
         std::unique_lock lock(followUp->mutex_);
+        if (followUp->attempt_ != attempt) return;
         if (auto task = followUp->taker_) {
             lock.unlock();
             deliver(std::move(task), std::move(response), std::move(error));
@@ -89,10 +112,32 @@ NetworkSession::FollowUp HttpClient::followUpFor(const std::shared_ptr<HttpFollo
         followUp->response_ = std::move(response);
         followUp->error_ = std::move(error);
     };
+    if (followUp->next_)
+        sent.next = std::make_unique<NetworkSession::FollowUp>(
+            followUpFor(followUp->next_, followUp->request_.parsesJSONReply()));
     return sent;
 }
 
-// `completion`, during which `next` may be taken if it went ahead; not taken by then, it is cancelled.
+// The transfers the session gave the follow-up and those it carries.
+void HttpClient::noteTransfers(HttpFollowUp* followUp, const NetworkSession::FollowUp* sent) {
+    for (; followUp && sent; followUp = followUp->next_.get(), sent = sent->next.get()) followUp->transfer_ = sent->id;
+}
+
+// A follow-up not taken: neither it nor any follow-up after it goes ahead any more, and those under way are
+// cancelled (their replies dropped).
+void HttpClient::withdraw(const std::shared_ptr<HttpFollowUp>& followUp) {
+    for (auto* step = followUp.get(); step; step = step->next_.get()) {
+        bool sent = false;
+        {
+            std::lock_guard lock(step->mutex_);
+            step->withdrawn_ = true;
+            sent = step->sent_;
+        }
+        if (sent) NetworkSession::shared()->cancel(step->transfer_);
+    }
+}
+
+// `completion`, during which `next` may be taken if it went ahead; not taken by then, it is withdrawn.
 HttpTask::Completion HttpClient::offering(std::shared_ptr<HttpFollowUp> next, HttpTask::Completion completion) {
     if (!next) return completion;
     return [next, completion = std::move(completion)](const HttpResponse& response,
@@ -105,11 +150,11 @@ HttpTask::Completion HttpClient::offering(std::shared_ptr<HttpFollowUp> next, Ht
         auto& takeable = takeableFollowUps();
         if (sent) takeable.push_back(next);
         if (completion) completion(response, error);
-        if (!sent) return;
+        if (!sent) return;  // nothing after it went either
         auto left = std::find(takeable.begin(), takeable.end(), next);
         if (left == takeable.end()) return;  // taken
         takeable.erase(left);
-        NetworkSession::shared()->cancel(next->transfer_);
+        withdraw(next);
     };
 }
 
@@ -133,18 +178,22 @@ std::shared_ptr<HttpTask> HttpClient::send(HttpRequest request, HttpTask::Comple
 
 std::shared_ptr<HttpTask> HttpClient::send(const std::shared_ptr<HttpFollowUp>& followUp,
                                            HttpTask::Completion completion, const std::shared_ptr<HttpFollowUp>& next) {
-    auto nextOne = offerable(next);
+    // What goes after it: the follow-up it carries (its own from the start), else `next`.
+    const auto& carried = followUp ? followUp->next_ : nullptr;
+    auto nextOne = carried ? std::shared_ptr<HttpFollowUp>(carried) : offerable(next);
     auto& takeable = takeableFollowUps();
     auto under = followUp ? std::find(takeable.begin(), takeable.end(), followUp) : takeable.end();
     if (under == takeable.end()) {
         if (!followUp) return start(HttpRequest(), std::move(completion), nextOne);
-        followUp->offered_ = true;  // from now on it goes only as this request
+        // Not under way, nor anything it carries: from now on it goes only as this request, with its chain.
+        followUp->offered_ = true;
         return start(followUp->request_, std::move(completion), nextOne);
     }
     // Under way already: this send takes it, and its reply when it has come.
     takeable.erase(under);
     auto task = HttpTask::create(offering(nextOne, std::move(completion)));
     task->setTransfer(followUp->transfer_);
+    if (nextOne) task->setFollowUpWithdrawal([nextOne] { withdraw(nextOne); });
     std::unique_lock lock(followUp->mutex_);
     if (followUp->arrived_) {
         lock.unlock();
@@ -153,15 +202,14 @@ std::shared_ptr<HttpTask> HttpClient::send(const std::shared_ptr<HttpFollowUp>& 
             if (auto session = NetworkSession::current())
                 session->dispose(task->transfer(), std::move(followUp->response_));
         });
-        return task;  // `next` goes out as a request of its own, if at all
+        return task;  // what it carries went ahead or not; `next` goes out as a request of its own, if at all
     }
     followUp->taker_ = task;
     lock.unlock();
-    if (nextOne) {
+    if (nextOne && !carried) {
         auto sent = followUpFor(nextOne, followUp->request_.parsesJSONReply());
         NetworkSession::shared()->follow(followUp->transfer_, sent);
-        nextOne->transfer_ = sent.id;
-        task->setFollowUpTransfer(sent.id);
+        noteTransfers(nextOne.get(), &sent);
     }
     return task;
 }
@@ -188,8 +236,8 @@ std::shared_ptr<HttpTask> HttpClient::start(HttpRequest request, HttpTask::Compl
     }
     task->setTransfer(std::get<NetworkSession::TransferId>(started));
     if (followUp) {
-        next->transfer_ = followUp->id;
-        task->setFollowUpTransfer(followUp->id);
+        noteTransfers(next.get(), &*followUp);
+        task->setFollowUpWithdrawal([next] { withdraw(next); });
     }
     return task;
 }

@@ -24,16 +24,26 @@ struct HttpResult {
 // same rules the main thread will apply to that reply to choose its next step), while that generation is still in
 // force; only GET requests go ahead. Whether it went ahead or not, sending it through HttpClient::send(followUp, ...)
 // during the completion of the request before it takes that transfer (or its reply), or else sends it then. Not
-// taken by the end of that completion, a request sent ahead is cancelled and its reply dropped.
+// taken by the end of that completion, a request sent ahead is cancelled and its reply dropped, with every follow-up
+// after it.
+//
+// A follow-up may carry the step after it (`next`, made with it, under the same generation, with its own rule for
+// the reply of the follow-up that carries it): a whole chain then goes ahead of the main thread, each request as
+// soon as the reply before it is accepted, and the main thread takes each in turn while it handles the replies in
+// their order.
 class HttpFollowUp {
 public:
     // Reads the reply of the request before (its JSON value already read when that request asked for it) on a
     // network thread; answers whether the follow-up is the next step after it.
     using Accepts = std::function<bool(const HttpResponse& reply)>;
 
-    static std::shared_ptr<HttpFollowUp> create(HttpRequest request, Accepts accepts = nullptr);
+    // `next`, when given, is a follow-up of its own making: it belongs to this one and goes after it only.
+    static std::shared_ptr<HttpFollowUp> create(HttpRequest request, Accepts accepts = nullptr,
+                                                std::shared_ptr<HttpFollowUp> next = nullptr);
 
     const HttpRequest& request() const { return request_; }
+    // The follow-up this one carries; null at the end of a chain.
+    const std::shared_ptr<HttpFollowUp>& next() const { return next_; }
     // Whether it went ahead: final once the reply of the request before it has been handed on.
     bool wentAhead() const {
         std::lock_guard lock(mutex_);
@@ -46,10 +56,15 @@ private:
 
     HttpRequest request_;
     Accepts accepts_;
+    std::shared_ptr<HttpFollowUp> next_;
     std::uint64_t generation_ = 0;
     std::uint64_t transfer_ = 0;  // 0: not under way ahead
-    mutable std::mutex mutex_;    // for what follows: it changes on the network thread
     bool offered_ = false;        // its request before has been given it (main thread)
+    mutable std::mutex mutex_;    // for what follows: it changes on the network thread
+    // Which hand-over to a request before it the network thread's callbacks belong to: a follow-up given again
+    // (its request before did not go ahead) is another attempt, and what the earlier one left is ignored.
+    std::uint64_t attempt_ = 0;
+    bool withdrawn_ = false;  // not taken in time: it goes ahead no more
     bool sent_ = false;
     bool arrived_ = false;
     HttpResponse response_;
@@ -69,13 +84,14 @@ public:
     // Sends `request`; `completion` runs on the main loop with the reply (status 0 and an error when none came).
     // A request moved in goes to the network thread as it is, without a copy.
     std::shared_ptr<HttpTask> send(HttpRequest request, HttpTask::Completion completion);
-    // Sends `request`, and `next` ahead of the main loop as HttpFollowUp says. At most one request goes out that
-    // the main thread has not asked for, and it is one the main thread would send after that reply. A follow-up
-    // belongs to one request: given again, it is not sent ahead.
+    // Sends `request`, and `next` ahead of the main loop as HttpFollowUp says, with the follow-ups `next` carries.
+    // What goes out that the main thread has not asked for is only what the main thread would send after the
+    // replies before it, under the session in force when it asked. A follow-up belongs to one request: given
+    // again, it is not sent ahead.
     std::shared_ptr<HttpTask> send(HttpRequest request, HttpTask::Completion completion,
                                    const std::shared_ptr<HttpFollowUp>& next);
     // Sends the follow-up's request: takes it when it went ahead (during the completion of the request before
-    // it), else sends it now. `next` as above.
+    // it), else sends it now. The follow-up it carries goes after it; `next` only when it carries none.
     std::shared_ptr<HttpTask> send(const std::shared_ptr<HttpFollowUp>& followUp, HttpTask::Completion completion,
                                    const std::shared_ptr<HttpFollowUp>& next = nullptr);
 
@@ -87,6 +103,8 @@ protected:
 
 private:
     static NetworkSession::FollowUp followUpFor(const std::shared_ptr<HttpFollowUp>& followUp, bool readsJSON);
+    static void noteTransfers(HttpFollowUp* followUp, const NetworkSession::FollowUp* sent);
+    static void withdraw(const std::shared_ptr<HttpFollowUp>& followUp);
     static HttpTask::Completion offering(std::shared_ptr<HttpFollowUp> next, HttpTask::Completion completion);
     static std::shared_ptr<HttpFollowUp> offerable(const std::shared_ptr<HttpFollowUp>& next);
     std::shared_ptr<HttpTask> start(HttpRequest request, HttpTask::Completion completion,

@@ -1,5 +1,7 @@
 #include "platform/net/HttpTask.h"
 
+#include <utility>
+
 #include "platform/net/NetworkSession.h"
 
 namespace platform {
@@ -13,7 +15,7 @@ void HttpTask::cancel() {
     cancelled_ = true;
     completion_ = nullptr;
     if (transferId_ != 0) NetworkSession::shared()->cancel(transferId_);
-    if (followUpTransferId_ != 0) NetworkSession::shared()->cancel(followUpTransferId_);
+    if (auto withdraw = std::exchange(withdrawFollowUps_, nullptr)) withdraw();
 }
 
 void HttpTask::complete(const HttpResponse& response, const std::optional<HttpError>& error) {
@@ -22,6 +24,7 @@ void HttpTask::complete(const HttpResponse& response, const std::optional<HttpEr
     auto self = this->self<HttpTask>();  // the completion may drop the last outside reference
     auto completion = std::move(completion_);
     completion_ = nullptr;
+    withdrawFollowUps_ = nullptr;  // from now on the completion decides what becomes of them
     if (completion) completion(response, error);
 }
 

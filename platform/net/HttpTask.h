@@ -24,8 +24,9 @@ public:
     // Network machinery: which transfer is ours, and the hand-over of its outcome on the main thread.
     void setTransfer(std::uint64_t id) { transferId_ = id; }
     std::uint64_t transfer() const { return transferId_; }
-    // The request sent after ours (HttpClient::send's `next`): cancelled with us until our completion runs.
-    void setFollowUpTransfer(std::uint64_t id) { followUpTransferId_ = id; }
+    // What withdraws the requests sent after ours (HttpClient::send's `next` and those it carries): called when we
+    // are cancelled before our completion runs.
+    void setFollowUpWithdrawal(std::function<void()> withdraw) { withdrawFollowUps_ = std::move(withdraw); }
     void complete(const HttpResponse& response, const std::optional<HttpError>& error);
 
 private:
@@ -33,7 +34,7 @@ private:
 
     Completion completion_;
     std::uint64_t transferId_ = 0;
-    std::uint64_t followUpTransferId_ = 0;
+    std::function<void()> withdrawFollowUps_;
     bool cancelled_ = false;
     bool finished_ = false;
 };

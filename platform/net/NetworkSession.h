@@ -59,8 +59,9 @@ public:
     NetworkSession& operator=(const NetworkSession&) = delete;
 
     // When a follow-up may go: the network thread asks once the request before it has ended with a success (2xx)
-    // reply and no error. `accepts` (unset: any such reply) reads that reply (it may keep what it read in it, for
-    // the completion), and the session generation must still be `generation`; `sent` is called when it goes.
+    // reply and no error. The session generation must still be `generation`, and then `accepts` (unset: any such
+    // reply) reads that reply (it may keep what it read in it, for the completion): asked last, it is the last
+    // moment before the follow-up leaves; `sent` is called when it goes.
     struct FollowUpRule {
         std::function<bool(HttpResponse& reply)> accepts;
         std::uint64_t generation = 0;
@@ -68,13 +69,15 @@ public:
     };
     // A request that follows another one: the network thread sends it as soon as the one before it ends with a
     // reply its rule accepts, on the connection that one used, without a turn of the main loop in between. Only
-    // GET requests are sent so; any other is dropped unsent. It is cancelled with the one before it while that one
-    // runs, and by its own id after.
+    // GET requests are sent so; any other is dropped unsent, with what would follow it. It is cancelled with the one
+    // before it while that one runs, and by its own id after. It may carry a follow-up of its own (`next`), kept
+    // with it and sent after it in the same way, and so on down a chain.
     struct FollowUp {
         // Read on the network thread when it is made into a transfer there: what it points at must not change.
         std::shared_ptr<const HttpRequest> request;
         TransferCallbacks callbacks;
         FollowUpRule rule;
+        std::unique_ptr<FollowUp> next;
         TransferId id = 0;  // given by start() or follow(); 0 for a request that cannot be sent
     };
 
@@ -86,13 +89,14 @@ public:
 
     // Checks the request and hands it to a network thread. A request that cannot be sent (its address does
     // not form, a header is unsafe) is not started: its error is answered here for the caller to report later.
-    // `followUp` (optional) is kept with the transfer, to be sent after it; its id is filled in. The request is
+    // `followUp` (optional) is kept with the transfer, to be sent after it; its id (and those of the follow-ups it
+    // carries) is filled in. The request is
     // handed to the network thread as it is (a caller that has no further use for it moves it in); that thread
     // makes the transfer.
     std::variant<TransferId, HttpError> start(HttpRequest request, TransferCallbacks callbacks,
                                               FollowUp* followUp = nullptr);
-    // Gives the transfer `id` a follow-up (its id is filled in) if it is still running without one; otherwise the
-    // follow-up is dropped unsent (`sent` never called).
+    // Gives the transfer `id` a follow-up (its id, and those of the follow-ups it carries, are filled in) if it is
+    // still running without one; otherwise the follow-up is dropped unsent (`sent` never called).
     void follow(TransferId id, FollowUp& followUp);
     // Stops a transfer: no callback of it runs after its network thread has seen the cancellation.
     void cancel(TransferId id);
@@ -126,7 +130,8 @@ private:
     // What a lane is handed for a request that passed the checks, at the address `url` (normalised).
     static std::unique_ptr<Order> makeOrder(std::shared_ptr<const HttpRequest> request, std::string url,
                                             TransferCallbacks callbacks);
-    // The follow-up's order on lane `lane`, with its id; null when the request cannot be sent.
+    // The follow-up's order on lane `lane`, with its id, carrying the orders of the follow-ups after it; null when
+    // the request cannot be sent.
     std::unique_ptr<Order> makeFollowUp(FollowUp& followUp, size_t lane);
     static std::optional<HttpError> checkAllButAddress(const HttpRequest& request);
     // The lane a transfer to `origin` starts on.

@@ -20,6 +20,11 @@ std::unique_ptr<NetworkSession::Order> NetworkSession::makeFollowUp(FollowUp& fo
     if (!url || checkAllButAddress(*followUp.request)) return nullptr;
     auto order = makeOrder(followUp.request, std::move(*url), std::move(followUp.callbacks));
     order->id = followUp.id = nextSerial_.fetch_add(1) * kMostLanes + lane;
+    // The follow-up after it goes on the same lane, on the connection this one will have used.
+    if (followUp.next) {
+        order->followUp = makeFollowUp(*followUp.next, lane);
+        if (order->followUp) order->followUpRule = std::move(followUp.next->rule);
+    }
     return order;
 }
 
@@ -51,21 +56,31 @@ void NetworkSession::Lane::attachFollowUps(std::vector<Following>& following) {
     }
 }
 
+// The unsent follow-up `id` may be kept with a running transfer, or further down the chain its follow-up carries.
 void NetworkSession::Lane::dropUnsentFollowUp(TransferId id) {
     for (auto& [runningId, running] : active_) {
-        if (!running->followUp || running->followUp->id != id) continue;
-        running->followUp.reset();
-        running->followUpRule = FollowUpRule();
-        break;
+        if (!running->followUp) continue;
+        if (running->followUp->id == id) {
+            running->followUp.reset();
+            running->followUpRule = FollowUpRule();
+            return;
+        }
+        for (Order* before = running->followUp.get(); before->followUp; before = before->followUp.get()) {
+            if (before->followUp->id != id) continue;
+            before->followUp.reset();
+            before->followUpRule = FollowUpRule();
+            return;
+        }
     }
 }
 
 void NetworkSession::Lane::sendFollowUpIfDue(Transfer& done, const std::optional<HttpError>& error) {
     // The follow-up goes only after a success reply that its rule accepts, and only while the session it was asked
-    // for is still the one in force: this is the last moment before it leaves.
+    // for is still the one in force; the rule is asked last: it may check the session again and note, as the last
+    // thing before the follow-up leaves, that it goes.
     if (done.followUp && !error && done.response.statusCode() / 100 == 2 &&
-        (!done.followUpRule.accepts || done.followUpRule.accepts(done.response)) &&
-        done.followUpRule.generation == NetworkSession::sessionGeneration()) {
+        done.followUpRule.generation == NetworkSession::sessionGeneration() &&
+        (!done.followUpRule.accepts || done.followUpRule.accepts(done.response))) {
         auto order = std::move(done.followUp);
         order->started = steadySeconds();
         {

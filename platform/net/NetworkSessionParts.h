@@ -47,7 +47,8 @@ struct NetworkSession::Order {
     double timeout = HttpRequest::kDefaultTimeoutInterval;  // scaled (NetworkSession::setTimeScale)
     double deadline = HttpRequest::kDefaultDeadlineInterval;
     double started = 0;  // steady seconds; 0: when the lane makes it (a follow-up starts when it goes)
-    // Sent on the transfer's lane once it ends with a success reply (NetworkSession::FollowUp).
+    // Sent on the transfer's lane once it ends with a success reply (NetworkSession::FollowUp); it carries the
+    // follow-up after it, if any, in its own `followUp`.
     std::unique_ptr<Order> followUp;
     NetworkSession::FollowUpRule followUpRule;
 

@@ -332,16 +332,15 @@ TEST_F(LoginChainTest, GoingOfflineMidChainEndsEachChainHidesTheOverlayAndSaysWh
     onSubscriptionReceived = [](const Value&) { platform::Reachability::shared()->setOnline(false); };
     logIn(kOwner, kOwnerPassword);
     ASSERT_TRUE(settle([&] { return receivedCount(Call::NotLoaded) == 3; }));
-    // Nothing is asked for after the subscriptions. The owner's usage request may be under way already (sent as
-    // the subscription's reply came, before the loop learnt that the connection was gone): it is dropped.
+    // Nothing is asked for after the subscriptions. The first steps of the owner's chain may be under way already
+    // (each sent as the reply before it came, before the loop learnt that the connection was gone): they are
+    // dropped.
+    const std::vector<std::string> chain = {"subscription", "usageinfo?nocache=false", "invoices", "products/cms"};
     for (auto number : kNumbers) {
         auto steps = stepsFor(number);
         ASSERT_FALSE(steps.empty());
-        EXPECT_EQ(steps[0], "subscription");
-        EXPECT_LE(steps.size(), 2u) << number;
-        if (steps.size() == 2) {
-            EXPECT_EQ(steps[1], "usageinfo?nocache=false");
-        }
+        ASSERT_LE(steps.size(), chain.size()) << number;
+        EXPECT_TRUE(std::equal(steps.begin(), steps.end(), chain.begin())) << number;
         auto subscription = query()->subscriptionWithMSISDN(number);
         ASSERT_TRUE(subscription) << number;
         EXPECT_FALSE(subscription->balance()) << number << ": nothing of the usage is applied";

@@ -3,6 +3,10 @@
 // replies, so that what happens before they come is arranged, and its request log shows what reached the back end.
 #include <sqlite3.h>
 
+#include <chrono>
+#include <functional>
+#include <thread>
+
 #include "data/Subscription.h"
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "platform/foundation/SharedInstance.h"
@@ -169,6 +173,70 @@ TEST_F(SendAheadTest, AFullDiskAtAnyStepOfALogInLeavesWhatWasThereOrWhatTheNextS
         }
         received.clear();
         server.clearRequests();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Waits without turning the main loop: what happens meanwhile happens on the network threads.
+bool waitWithoutLoop(const std::function<bool()>& condition) {
+    for (int i = 0; i < 600 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return condition();
+}
+
+// Once the owner's subscriptions have come, the rest of each number's chain (usage, invoices, products) reaches the
+// back end while the main thread stands still, every step under the owner's ticket and once; the main thread then
+// applies them all in their order and each chain ends.
+TEST_F(SendAheadTest, AnOwnersWholeChainGoesAheadOfTheMainThread) {
+    allowLogon();
+    server.holdReplies(kSubscriptionPath);
+    logIn(kOwner, kOwnerPassword);
+    ASSERT_TRUE(runUntil([&] { return server.heldCount() == 3; }));
+    auto owner = query()->userWithUserName(kOwner);
+    ASSERT_TRUE(owner);
+    const std::string ticket = owner->token().value_or("");
+    ASSERT_FALSE(ticket.empty());
+    const size_t before = server.requestCount();
+    server.releaseReplies(kSubscriptionPath);
+    EXPECT_TRUE(waitWithoutLoop([&] { return requestsTo("/b2css/dk/products/cms") == 3; }));
+    ASSERT_TRUE(settle([&] { return receivedCount(Call::ChainEnded) == 3; }));
+    for (auto number : kNumbers) {
+        EXPECT_EQ(stepsFor(number),
+                  (std::vector<std::string>{"subscription", "usageinfo?nocache=false", "invoices", "products/cms"}))
+            << number;
+        auto subscription = query()->subscriptionWithMSISDN(number);
+        ASSERT_TRUE(subscription) << number;
+        EXPECT_EQ(subscription->productsLoaded(), std::optional<bool>(true)) << number;
+    }
+    auto requests = server.requests();
+    for (size_t i = before; i < requests.size(); ++i)
+        EXPECT_NE(requests[i].header("Cookie").value_or("").find(ticket), std::string::npos) << requests[i].target;
+}
+
+// The last person logs out while a step sent ahead waits for its reply: nothing after it reaches the back end.
+TEST_F(SendAheadTest, ALogOutBetweenTwoStepsSentAheadLeavesNothingAfterIt) {
+    allowLogon();
+    for (const char* held : {"/b2css/dk/usageinfo", "/b2css/dk/invoices"}) {
+        SCOPED_TRACE(held);
+        platform::Reachability::shared()->setOnline(true);
+        server.clearRequests();
+        server.holdReplies(held);
+        logIn(kOwner, kOwnerPassword);
+        ASSERT_TRUE(runUntil([&] { return server.heldCount() == 3; }));
+        auto owner = query()->userWithUserName(kOwner);
+        ASSERT_TRUE(owner);
+        const std::string ticket = owner->token().value_or("");
+        query()->deleteUserWithSubscriptions(owner);
+        const size_t before = server.requestCount();
+        server.releaseReplies(held);
+        settle([&] { return server.heldCount() == 0; });
+        auto requests = server.requests();
+        EXPECT_EQ(requests.size(), before);
+        for (size_t i = before; i < requests.size(); ++i)
+            EXPECT_EQ(requests[i].header("Cookie").value_or("").find(ticket), std::string::npos) << requests[i].target;
+        EXPECT_TRUE(query()->users().empty());
     }
 }
 

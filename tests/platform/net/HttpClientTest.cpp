@@ -576,6 +576,171 @@ TEST_F(FollowUpTest, ACancelledRequestTakesItsNextWithIt) {
     EXPECT_EQ(platform::NetworkSession::shared()->activeTransferCount(), 0u);
 }
 
+// A follow-up that carries the next one: the whole chain goes ahead of the main thread, each step as soon as the
+// reply before it is accepted, and the main thread takes each in turn as it handles the replies in their order. A
+// step's reply reads "stop" when the chain ends there (the rule of the step after it, and the main thread's).
+class ChainTest : public FollowUpTest {
+protected:
+    static bool goesOn(const HttpResponse& reply) { return reply.body() != "stop"; }
+    static std::shared_ptr<HttpFollowUp> step(HttpRequest request, std::shared_ptr<HttpFollowUp> after = nullptr) {
+        return HttpFollowUp::create(std::move(request), goesOn, std::move(after));
+    }
+
+    struct Run {
+        std::vector<std::string> handled;  // the replies the main thread handled, in order
+        bool secondAhead = false, thirdAhead = false;
+        bool over = false;
+    };
+    // Sends /first carrying /second carrying /third. Each completion takes the step after it when `takes` holds for
+    // its reply (by default: a success the chain goes on after), else ends the chain.
+    std::shared_ptr<Run> sendChain(
+        std::function<bool(const HttpResponse&, const std::optional<HttpError>&)> takes = {}) {
+        if (!takes)
+            takes = [](const HttpResponse& reply, const std::optional<HttpError>& error) {
+                return !error && reply.statusCode() / 100 == 2 && goesOn(reply);
+            };
+        auto run = std::make_shared<Run>();
+        auto third = step(HttpRequest(url("/third")));
+        auto second = step(HttpRequest(url("/second")), third);
+        auto client = HttpClient::create();
+        auto handle = [run](const HttpResponse& reply) {
+            run->handled.push_back(reply.statusCode() ? reply.body() : "(none)");
+        };
+        client->send(
+            HttpRequest(url("/first")),
+            [=](const HttpResponse& reply, const std::optional<HttpError>& error) {
+                handle(reply);
+                run->secondAhead = second->wentAhead();
+                if (!takes(reply, error)) return void(run->over = true);
+                client->send(second, [=](const HttpResponse& reply, const std::optional<HttpError>& error) {
+                    handle(reply);
+                    run->thirdAhead = third->wentAhead();
+                    if (!takes(reply, error)) return void(run->over = true);
+                    client->send(third, [=](const HttpResponse& reply, const std::optional<HttpError>&) {
+                        handle(reply);
+                        run->over = true;
+                    });
+                });
+            },
+            second);
+        return run;
+    }
+    bool quiet() {
+        return runUntil([] { return platform::NetworkSession::shared()->activeTransferCount() == 0; }, 2.0);
+    }
+};
+
+// With the main loop standing still, the whole chain reaches the server, one request after another; the main thread
+// then handles the three replies in order, each request having gone out once. Whether a step's reply comes before
+// or after the main thread takes it makes no difference.
+TEST_F(ChainTest, TheWholeChainGoesAheadOfTheMainLoopAndIsTakenInOrder) {
+    for (double lateReply : {0.0, 0.4}) {
+        restart();
+        server().script("GET", "/first", SandboxReply::text("one"));
+        server().script("GET", "/second", SandboxReply::text("two"));
+        server().script("GET", "/third", SandboxReply::text("three").withDelay(lateReply));
+        auto run = sendChain();
+        ASSERT_TRUE(waitWithoutLoop([&] { return requestsTo("/third") == 1; })) << lateReply;
+        EXPECT_TRUE(run->handled.empty()) << lateReply;
+        ASSERT_TRUE(runUntil([&] { return run->over; })) << lateReply;
+        EXPECT_EQ(run->handled, (std::vector<std::string>{"one", "two", "three"})) << lateReply;
+        EXPECT_TRUE(run->secondAhead && run->thirdAhead) << lateReply;
+        EXPECT_TRUE(quiet());
+        EXPECT_EQ(server().requestCount(), 3u) << lateReply;
+    }
+}
+
+// A step the chain does not go on after (refused by the rule of the step after it, or failed) ends it: nothing after
+// it is ever sent, ahead or by the main thread. When the main thread sends a step that did not go ahead itself, the
+// rest of the chain goes ahead after it again.
+TEST_F(ChainTest, ARefusedStepEndsTheChainThere) {
+    struct Case {
+        const char* name;
+        SandboxReply first, second;
+        bool takesAfterAFailure;
+        std::vector<std::string> handled;
+        size_t seconds, thirds;
+    };
+    const Case cases[] = {
+        {"the first refused", SandboxReply::text("stop"), SandboxReply::text("two"), false, {"stop"}, 0, 0},
+        {"the second refused", SandboxReply::text("one"), SandboxReply::text("stop"), false, {"one", "stop"}, 1, 0},
+        {"the second failed", SandboxReply::text("one"), SandboxReply::text("two", 500), false, {"one", "two"}, 1, 0},
+        {"the second sent after a failure",
+         SandboxReply::text("one", 503),
+         SandboxReply::text("two"),
+         true,
+         {"one", "two", "three"},
+         1,
+         1},
+    };
+    for (const auto& c : cases) {
+        restart();
+        server().script("GET", "/first", c.first);
+        server().script("GET", "/second", c.second);
+        server().script("GET", "/third", SandboxReply::text("three"));
+        auto run = sendChain([&c](const HttpResponse& reply, const std::optional<HttpError>& error) {
+            return c.takesAfterAFailure ? !error && goesOn(reply)
+                                        : !error && reply.statusCode() == 200 && goesOn(reply);
+        });
+        ASSERT_TRUE(runUntil([&] { return run->over; })) << c.name;
+        EXPECT_TRUE(quiet()) << c.name;
+        runFor(0.2);
+        EXPECT_EQ(run->handled, c.handled) << c.name;
+        EXPECT_EQ(requestsTo("/second"), c.seconds) << c.name;
+        EXPECT_EQ(requestsTo("/third"), c.thirds) << c.name;
+        if (c.takesAfterAFailure) {
+            EXPECT_FALSE(run->secondAhead) << c.name;
+            EXPECT_TRUE(run->thirdAhead) << c.name;
+        }
+    }
+}
+
+// The session ends (a log-out) between two steps sent ahead, the main thread having taken the second while its reply
+// is held: the third never reaches the server, and the main thread, which sends nothing for an ended session, handles
+// the replies that came.
+TEST_F(ChainTest, NothingAfterTheEndOfTheSessionReachesTheServer) {
+    server().script("GET", "/first", SandboxReply::text("one"));
+    server().script("GET", "/second", SandboxReply::text("two"));
+    server().script("GET", "/third", SandboxReply::text("three"));
+    server().holdReplies("/second");
+    const auto session = platform::NetworkSession::sessionGeneration();
+    auto run = sendChain([session](const HttpResponse& reply, const std::optional<HttpError>& error) {
+        return !error && goesOn(reply) && platform::NetworkSession::sessionGeneration() == session;
+    });
+    ASSERT_TRUE(runUntil([&] { return server().heldCount() == 1 && run->handled.size() == 1; }));
+    platform::NetworkSession::moveSessionGenerationOn();
+    server().releaseReplies("/second");
+    ASSERT_TRUE(runUntil([&] { return run->over; }));
+    EXPECT_TRUE(quiet());
+    runFor(0.2);
+    EXPECT_EQ(run->handled, (std::vector<std::string>{"one", "two"}));
+    EXPECT_FALSE(run->thirdAhead);
+    EXPECT_EQ(requestsTo("/third"), 0u);
+}
+
+// A step sent ahead that the main thread does not take is withdrawn with what it carries: the step after it neither
+// goes any more nor, when it is under way already, calls back. The main thread is held until the third step is at
+// the server.
+TEST_F(ChainTest, AStepNotTakenIsWithdrawnWithTheStepsAfterIt) {
+    for (const bool thirdUnderWay : {false, true}) {
+        const char* name = thirdUnderWay ? "the third under way" : "the second's reply held";
+        restart();
+        server().script("GET", "/first", SandboxReply::text("one"));
+        server().script("GET", "/second", SandboxReply::text("two"));
+        server().script("GET", "/third", SandboxReply::text("three"));
+        server().holdReplies(thirdUnderWay ? "/third" : "/second");
+        auto run = sendChain([](const HttpResponse&, const std::optional<HttpError>&) { return false; });
+        ASSERT_TRUE(waitWithoutLoop([&] { return server().heldCount() == 1; })) << name;
+        ASSERT_TRUE(runUntil([&] { return run->over; })) << name;
+        EXPECT_TRUE(quiet()) << name;
+        server().releaseReplies(thirdUnderWay ? "/third" : "/second");
+        runFor(0.3);
+        EXPECT_EQ(run->handled, std::vector<std::string>{"one"}) << name;
+        EXPECT_EQ(requestsTo("/third"), thirdUnderWay ? 1u : 0u) << name;
+        EXPECT_EQ(platform::NetworkSession::shared()->activeTransferCount(), 0u) << name;
+    }
+}
+
 #ifndef NDEBUG
 // The follow-up list is the main thread's: a follow-up sent from another thread stops the program, naming the list.
 TEST_F(FollowUpTest, AFollowUpSentFromAnotherThreadStopsTheProgram) {
