@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/foundation/HeapPages.h"
 #include "platform/net/NetworkSessionParts.h"
 
 // A lane: its thread's loop over the libcurl multi handle (sockets and timer through epoll), the transfers
@@ -18,6 +19,15 @@ namespace platform {
 namespace {
 
 constexpr int kPollMilliseconds = 50;
+
+// What a transfer of a log-in takes in its lane's heap, measured: its handle, its connection, its reply and the value
+// read from it (a lane with 100 transfers of a large log-in under way grows its heap by 2.2-2.4 MB), a little under
+// it, so that what is readied is used.
+constexpr std::size_t kHeapPerTransfer = 20u << 10;
+// The least a lane readies its heap by at once, and the most in all (the allocator keeps free room at a heap's end
+// up to its trim threshold).
+constexpr std::size_t kLeastHeapStep = 256u << 10;
+constexpr std::size_t kMostHeapReadied = 8u << 20;
 
 HttpError::Kind kindOf(CURLcode code) {
     switch (code) {
@@ -94,19 +104,44 @@ void NetworkSession::Lane::wake() {
     [[maybe_unused]] auto written = ::write(wakeFd_, &one, sizeof one);  // a full counter wakes the thread too
 }
 
+// A socket libcurl lets go of while its connection waits in libcurl's pool for the next request stays registered
+// for reading (parked): the next transfer on that connection then costs no call, where letting it go and taking it
+// again cost three (delete, a modify that fails, add). A parked socket that becomes readable (the server closed the
+// idle connection) is let go of then; one libcurl closed is gone from epoll with it, and its number, given again, is
+// registered afresh.
 int NetworkSession::Lane::onSocket(void*, int socket, int what, void* user, void*) {
-    auto* session = static_cast<Lane*>(user);
+    auto* lane = static_cast<Lane*>(user);
+    auto found = lane->watched_.find(socket);
     if (what == CURL_POLL_REMOVE) {
-        epoll_ctl(session->epoll_, EPOLL_CTL_DEL, socket, nullptr);  // fails harmlessly for a socket closed already
+        if (found == lane->watched_.end()) return 0;
+        if (found->second.events == EPOLLIN) {
+            found->second.parked = true;
+        } else {
+            // A socket waiting to write would be reported at every turn.
+            epoll_ctl(lane->epoll_, EPOLL_CTL_DEL, socket, nullptr);  // fails harmlessly for one closed already
+            lane->watched_.erase(found);
+        }
         return 0;
     }
     epoll_event event{};
     event.events = ((what & CURL_POLL_IN) ? EPOLLIN : 0u) | ((what & CURL_POLL_OUT) ? EPOLLOUT : 0u);
     event.data.fd = socket;
-    // A number libcurl gives again after closing a socket may still be listed, or no longer.
-    if (epoll_ctl(session->epoll_, EPOLL_CTL_MOD, socket, &event) != 0)
-        epoll_ctl(session->epoll_, EPOLL_CTL_ADD, socket, &event);
+    if (found != lane->watched_.end() && !found->second.parked && found->second.events == event.events) return 0;
+    // A parked number may have been closed and given again; a number never seen may still be listed.
+    const bool listed = found != lane->watched_.end();
+    if (epoll_ctl(lane->epoll_, listed ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, socket, &event) != 0)
+        epoll_ctl(lane->epoll_, listed ? EPOLL_CTL_ADD : EPOLL_CTL_MOD, socket, &event);
+    lane->watched_[socket] = Watched{event.events, false};
     return 0;
+}
+
+// Lets go of a parked socket that epoll reported; answers whether it was one.
+bool NetworkSession::Lane::dropIfParked(int socket) {
+    auto found = watched_.find(socket);
+    if (found == watched_.end() || !found->second.parked) return false;
+    epoll_ctl(epoll_, EPOLL_CTL_DEL, socket, nullptr);
+    watched_.erase(found);
+    return true;
 }
 
 int NetworkSession::Lane::onTimer(void*, long milliseconds, void* user) {
@@ -160,6 +195,7 @@ void NetworkSession::Lane::addPending() {
     }
     disposing_.clear();  // freed here, outside the lock; the list's room is given back with the next swap
     auto* multi = static_cast<CURLM*>(multi_);
+    readyHeapFor(active_.size() + added.size());
     const std::string trusted = added.empty() ? std::string() : currentTrustedCertificates();
     for (auto& order : added) {
         CURL* reused = idleHandleFor(*order);
@@ -177,6 +213,17 @@ void NetworkSession::Lane::addPending() {
         std::lock_guard lock(mutex_);
         --activeCount_;
     }
+}
+
+// A large log-in hands each lane a hundred requests within a few milliseconds; the handles, connections and replies
+// they need would grow the lane's heap a page at a time, each page faulted in on first use (on a virtual machine a
+// fault costs ~12 us, faulting the same pages in with one call ~1-2 us each). A small log-in's memory stays as it was.
+void NetworkSession::Lane::readyHeapFor(size_t transfers) {
+    if (!heap::hugePagesPreferred()) return;
+    const std::size_t wanted = std::min(transfers * kHeapPerTransfer, kMostHeapReadied);
+    if (wanted < heapReadied_ + kLeastHeapStep) return;
+    heap::readyThreadHeap(wanted - heapReadied_);
+    heapReadied_ = wanted;  // not tried again when the heap could not be readied
 }
 
 CURL* NetworkSession::Lane::idleHandleFor(const Order& order) {
@@ -307,6 +354,7 @@ void NetworkSession::Lane::run() {
                 [[maybe_unused]] auto read = ::read(wakeFd_, &count, sizeof count);
                 continue;
             }
+            if (dropIfParked(events[i].data.fd)) continue;  // libcurl notices a closed connection when it takes it
             int mask = 0;
             if (events[i].events & EPOLLIN) mask |= CURL_CSELECT_IN;
             if (events[i].events & EPOLLOUT) mask |= CURL_CSELECT_OUT;

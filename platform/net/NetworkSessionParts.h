@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/net/NetworkSession.h"
@@ -196,6 +198,7 @@ private:
     void run();
     void wake();
     static int onSocket(void* easy, int socket, int what, void* lane, void* socketData);
+    bool dropIfParked(int socket);
     static int onTimer(void* multi, long milliseconds, void* lane);
     void addPending();
     // Makes the order's transfer (on `reused`, a handle reset to the defaults, else a new one) and adds it to the
@@ -207,11 +210,20 @@ private:
     void finish(Transfer* transfer, int curlCode);
     void finishDone();  // the transfers libcurl has finished
     void expireIdleTransfers();
+    // The thread's heap readied (heap::readyThreadHeap) for `transfers` under way at once, while a large log-in is
+    // (heap::hugePagesPreferred); by what it has not been readied for before. Lane thread.
+    void readyHeapFor(size_t transfers);
 
     void* multi_ = nullptr;  // CURLM
     int epoll_ = -1;         // the sockets libcurl waits on, and wakeFd_
     int wakeFd_ = -1;        // an eventfd: enqueue() and cancel() wake the thread
-    double timerDue_ = -1;   // when libcurl asks to be called without a socket event (steady seconds); lane thread
+    // The sockets registered with epoll_ and their events (lane thread); parked: libcurl has let go of it.
+    struct Watched {
+        std::uint32_t events = 0;
+        bool parked = false;
+    };
+    std::unordered_map<int, Watched> watched_;
+    double timerDue_ = -1;  // when libcurl asks to be called without a socket event (steady seconds); lane thread
     std::thread thread_;
     mutable std::mutex mutex_;
     bool stopping_ = false;
@@ -237,6 +249,7 @@ private:
     // not make and free a handle each. Lane thread only.
     std::vector<void*> idleHandles_;  // CURL
     const size_t mostIdleHandles_;
+    size_t heapReadied_ = 0;  // bytes of the thread's heap readied so far (lane thread)
     size_t activeCount_ = 0;
     const size_t laneIndex_;  // its place among the session's lanes
     Shared& shared_;

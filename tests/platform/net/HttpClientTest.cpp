@@ -1,5 +1,8 @@
 #include "platform/net/HttpClient.h"
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -220,6 +223,37 @@ TEST_F(HttpClientTest, SixtyConcurrentRequestsEachGetTheirOwnReply) {
     ASSERT_TRUE(
         runUntil([&] { return std::all_of(outcomes.begin(), outcomes.end(), [](auto& o) { return o->done; }); }));
     for (int i = 0; i < 60; ++i) EXPECT_EQ(outcomes[i]->response.body(), "again=" + std::to_string(i));
+}
+
+// Connections wait for the next request between bursts; those the server closes meanwhile (past its keep-alive
+// time, a second here) keep no network thread busy, and the next burst gets its replies on new ones.
+TEST_F(HttpClientTest, ConnectionsTheServerClosesWhileTheyWaitAreLetGoQuietly) {
+    server().addRoute("GET", "/echo", [](const sandbox::SandboxRequest& request) {
+        return SandboxReply::text(request.query).withDelay(0.02);
+    });
+    auto burst = [&](const std::string& name) {
+        std::vector<std::shared_ptr<Outcome>> outcomes;
+        for (int i = 0; i < 20; ++i) outcomes.push_back(send(HttpRequest(url("/echo?" + name + std::to_string(i)))));
+        ASSERT_TRUE(
+            runUntil([&] { return std::all_of(outcomes.begin(), outcomes.end(), [](auto& o) { return o->done; }); }));
+        for (int i = 0; i < 20; ++i) {
+            EXPECT_FALSE(outcomes[i]->error) << name << i;
+            EXPECT_EQ(outcomes[i]->response.body(), name + std::to_string(i));
+        }
+    };
+    auto processorSeconds = [] {
+        rusage used{};
+        getrusage(RUSAGE_SELF, &used);
+        return static_cast<double>(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
+               static_cast<double>(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
+    };
+    burst("first");
+    const double before = processorSeconds();
+    runUntil([] { return false; }, 2.5);
+    // A closed connection left among the sockets waited on would be reported at every turn of its thread.
+    EXPECT_LT(processorSeconds() - before, 0.5);
+    burst("second");
+    burst("third");  // on the second's connections
 }
 
 TEST_F(HttpClientTest, ADelayPastTheTimeOutFailsWithStatusZero) {
