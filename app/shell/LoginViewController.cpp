@@ -140,6 +140,8 @@ std::shared_ptr<platform::Image> LoginViewController::backgroundImage() {
     return Additions::imageNamedForDevice("Login_background");
 }
 
+std::shared_ptr<platform::Image> LoginViewController::barImage() { return platform::Image::named("Navbar_with_logo"); }
+
 LoginViewController::LoginViewController() {
     outlet("scrollView", scrollView_);
     outlet("contentView", contentView_);
@@ -224,8 +226,7 @@ void LoginViewController::viewWillAppear(bool animated) {
     DynamicContentHolder::viewWillAppear(animated);
     placeScrollViewBelowBar();
     if (auto navigation = navigationController())
-        navigation->navigationBar()->setBackgroundImage(platform::Image::named("Navbar_with_logo"),
-                                                        platform::BarMetrics::Default);
+        navigation->navigationBar()->setBackgroundImage(barImage(), platform::BarMetrics::Default);
     if (!currentAccount_.empty()) usernameTextField_->setText(currentAccount_);
 }
 
@@ -233,8 +234,7 @@ void LoginViewController::viewDidAppear(bool animated) {
     // The bar shows the logo while the screen is up: the first screen of a launch appears while the window comes
     // up, and the host bar's look is given again after that (the application delegate), over the logo set above.
     if (auto navigation = navigationController())
-        navigation->navigationBar()->setBackgroundImage(platform::Image::named("Navbar_with_logo"),
-                                                        platform::BarMetrics::Default);
+        navigation->navigationBar()->setBackgroundImage(barImage(), platform::BarMetrics::Default);
     scrollView_->setContentOffset({0, 0});
     updateData();
     DynamicContentHolder::viewDidAppear(animated);

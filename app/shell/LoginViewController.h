@@ -36,6 +36,9 @@ public:
     static std::shared_ptr<LoginViewController> create();
     // The picture behind the form, as the screen shows it.
     static std::shared_ptr<platform::Image> backgroundImage();
+    // The navigation bar's picture while the screen is up (the logo), drawn at its own size over the bar and the
+    // status strip.
+    static std::shared_ptr<platform::Image> barImage();
     LoginViewController();
     ~LoginViewController() override;
 

@@ -771,14 +771,15 @@ int SelfServiceMain::run(int argc, char** argv) {
     Prepared prepared;
     if (auto status = prepareHomeAndBrand(*options, argc, argv, program, prepared)) return *status;
     if (auto status = readEnvironment(*options, program, prepared)) return *status;
-    // The log-in screen's picture, the first screen's largest, is scaled for the window while the display
-    // connects (or, where the display suggests the scale, while the stores open).
+    // The log-in screen's pictures, its background (the first screen's largest) and its bar's, are scaled for the
+    // window while the display connects (or, where the display suggests the scale, while the stores open).
     std::future<void> firstPictures;
     auto prepareFirstPictures = [&firstPictures](double scale) {
-        auto picture = LoginViewController::backgroundImage();
-        if (!picture || scale <= 0) return;
-        firstPictures = std::async(std::launch::async, [picture, scale] {
-            platform::GraphicsContext::prepareScaledImage(*picture, picture->size(), scale);
+        auto picture = LoginViewController::backgroundImage(), bar = LoginViewController::barImage();
+        if ((!picture && !bar) || scale <= 0) return;
+        firstPictures = std::async(std::launch::async, [picture, bar, scale] {
+            for (const auto& image : {picture, bar})
+                if (image) platform::GraphicsContext::prepareScaledImage(*image, image->size(), scale);
         });
     };
     if (options->window && options->scale > 0) prepareFirstPictures(options->scale);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -64,6 +65,7 @@ struct Image::Pixels {
     int width = 0;
     int height = 0;
     std::atomic<bool> ready{false};
+    std::atomic<int> opaque{-1};  // whether every pixel is opaque: -1 not yet known
 
     explicit Pixels(cairo_surface_t* s)
         : surface(s), width(cairo_image_surface_get_width(s)), height(cairo_image_surface_get_height(s)), ready(true) {}
@@ -116,6 +118,32 @@ Image::~Image() = default;
 cairo_surface_t* Image::surface() const { return pixels_->get(); }
 
 bool Image::isDecoded() const { return pixels_->ready.load(std::memory_order_acquire); }
+
+bool Image::isOpaque() const {
+    int known = pixels_->opaque.load(std::memory_order_relaxed);
+    if (known >= 0) return known == 1;
+    cairo_surface_t* s = surface();
+    bool opaque = false;
+    if (s && cairo_image_surface_get_format(s) == CAIRO_FORMAT_RGB24) {
+        opaque = true;
+    } else if (s && cairo_image_surface_get_format(s) == CAIRO_FORMAT_ARGB32) {
+        cairo_surface_flush(s);
+        const unsigned char* data = cairo_image_surface_get_data(s);
+        const int stride = cairo_image_surface_get_stride(s);
+        const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+        opaque = data && w > 0 && h > 0;
+        for (int y = 0; opaque && y < h; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+            for (int x = 0; x < w; ++x)
+                if ((row[x] >> 24) != 0xff) {
+                    opaque = false;
+                    break;
+                }
+        }
+    }
+    pixels_->opaque.store(opaque ? 1 : 0, std::memory_order_relaxed);
+    return opaque;
+}
 
 std::shared_ptr<Image> Image::fromBundleFile(const std::filesystem::path& path) {
     int width = 0, height = 0;

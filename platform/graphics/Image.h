@@ -68,6 +68,8 @@ public:
     cairo_surface_t* surface() const;
     // Whether the pixels have been decoded (a named image's are decoded on first use).
     bool isDecoded() const;
+    // Whether every pixel is fully opaque (looked at once per set of pixels, decoding them). Any thread.
+    bool isOpaque() const;
 
     // Scaled copies of the pixels, for drawing an image at a size other than its own without filtering every
     // pixel again each time: `paint` fills a transparent bitmap of `width` x `height` pixels (the image scaled as

@@ -176,13 +176,26 @@ std::vector<ImagePlacement> NavigationBar::imagePlacements() const {
     return placed;
 }
 
+Color NavigationBar::tintFill() const {
+    return barTintColor().value_or(barStyle() == BarStyle::Black ? Color::white(0.1) : Color::white(0.97));
+}
+
+std::optional<Rect> NavigationBar::opaqueDrawing() const {
+    if (auto image = backgroundImageForBarMetrics(BarMetrics::Default)) {
+        // Drawn in one piece over the rectangle: every pixel inside it is a blend of the picture's own pixels.
+        if (image->capInsets() == EdgeInsets{} && image->isOpaque()) return backgroundRect();
+        return std::nullopt;
+    }
+    if (backgroundColor() || tintFill().alpha < 1) return std::nullopt;
+    return backgroundRect();
+}
+
 void NavigationBar::draw(GraphicsContext& context, Rect shown) {
     View::draw(context, shown);
     const Rect b = drawing::localBounds(*this);
     // Without a background image, the bar's tint fills where the image would go.
     if (!backgroundImageForBarMetrics(BarMetrics::Default) && !backgroundColor()) {
-        Color fill = barTintColor().value_or(barStyle() == BarStyle::Black ? Color::white(0.1) : Color::white(0.97));
-        context.setFillColor(fill);
+        context.setFillColor(tintFill());
         context.fillRect(backgroundRect());
     }
     drawing::drawImagePlacements(*this, context);

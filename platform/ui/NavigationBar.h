@@ -75,8 +75,12 @@ public:
     void draw(GraphicsContext& context, Rect shown) override;
     // Where the background is drawn: the bar, and above it as far as the top for a bar attached to the top.
     Rect backgroundRect() const;
+    // The background's rectangle when an opaque picture (not stretched by caps) or an opaque tint fills it.
+    std::optional<Rect> opaqueDrawing() const override;
 
 private:
+    // The tint that fills the background when there is neither a background picture nor a background colour.
+    Color tintFill() const;
     void rebuild();
     std::shared_ptr<View> viewForItem(const std::shared_ptr<BarButtonItem>& item);
 

@@ -168,6 +168,9 @@ public:
     // plain view (what drawRect draws is its own).
     virtual std::vector<TextPlacement> textPlacements() const { return {}; }
     virtual std::vector<ImagePlacement> imagePlacements() const { return {}; }
+    // A rectangle, in its drawing coordinates, on every point of which the view's own `draw` paints an opaque
+    // colour (its background aside); none when it cannot say. The renderer leaves out what lies under it.
+    virtual std::optional<Rect> opaqueDrawing() const { return std::nullopt; }
     unsigned displayGeneration() const { return displayGeneration_; }
 
     // Tree-change hooks.

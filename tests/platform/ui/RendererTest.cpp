@@ -261,6 +261,187 @@ TEST_F(RendererTest, SmallShadowedViewKeepsWhatItsSubviewsDrawOutsideIt) {
     EXPECT_TRUE(near(at(*image, 10, 10), Color::whiteColor()));
 }
 
+// A view that fills itself with red and notes that it was drawn.
+class NotedView : public View {
+public:
+    using View::View;
+    bool drawsContent() const override { return true; }
+    void drawRect(GraphicsContext& context, Rect) override {
+        drawn = true;
+        context.setFillColor(Color::redColor());
+        context.fillRect(bounds());
+    }
+    bool drawn = false;
+};
+
+std::shared_ptr<View> opaqueView(Rect frame, Color colour = Color::greenColor()) {
+    auto view = View::create(frame);
+    view->setBackgroundColor(colour);
+    return view;
+}
+
+TEST_F(RendererTest, WhatOpaqueViewsTogetherCoverIsNotDrawnAndWhatShowsThroughIs) {
+    // Over a red view filling a 100 x 100 root drawn at twice its size: covers put together from several views.
+    // Where a cover leaves a pixel not wholly painted by opaque views, the red beneath it shows and must be drawn.
+    struct Case {
+        const char* name;
+        std::function<std::vector<std::shared_ptr<View>>()> covers;
+        bool beneathDrawn;
+    };
+    auto halves = [](double seam, double gap) {
+        return std::vector<std::shared_ptr<View>>{opaqueView(Rect::make(0, 0, seam, 100)),
+                                                  opaqueView(Rect::make(seam + gap, 0, 100 - seam - gap, 100))};
+    };
+    auto container = [](Rect frame, Rect bounds, bool clips, std::vector<Rect> children) {
+        auto view = View::create(frame);
+        view->setBounds(bounds);
+        view->setClipsToBounds(clips);
+        for (Rect child : children) view->addSubview(opaqueView(child));
+        return std::vector<std::shared_ptr<View>>{view};
+    };
+    // A bar attached to the top at y 20 whose background reaches up to 0, over a screen from 64 down.
+    auto barOverScreen = [](const std::function<void(NavigationBar&)>& look) {
+        auto bar = NavigationBar::create(Rect::make(0, 20, 100, 44));
+        bar->setBarPosition(BarPosition::TopAttached);
+        look(*bar);
+        return std::vector<std::shared_ptr<View>>{opaqueView(Rect::make(0, 64, 100, 36)), bar};
+    };
+    auto picture = [](Color colour, Color corner) {
+        auto image = Image::create(50, 32, 1, colour);
+        cairo_t* cr = cairo_create(image->surface());
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_rgba(cr, corner.red, corner.green, corner.blue, corner.alpha);
+        cairo_rectangle(cr, 0, 0, 1, 1);
+        cairo_fill(cr);
+        cairo_destroy(cr);
+        return image;
+    };
+    const Case cases[] = {
+        {"two halves meeting on a pixel edge", [&] { return halves(50, 0); }, false},
+        {"halves meeting within a point, on a pixel edge", [&] { return halves(50.5, 0); }, false},
+        {"halves meeting inside a pixel", [&] { return halves(50.25, 0); }, true},
+        {"a gap of a point between the halves", [&] { return halves(50, 1); }, true},
+        {"one half see-through",
+         [&] {
+             auto views = halves(50, 0);
+             views[1]->setAlpha(0.98);
+             return views;
+         },
+         true},
+        {"one half with rounded corners",
+         [&] {
+             auto views = halves(50, 0);
+             views[1]->layer().setCornerRadius(4);
+             return views;
+         },
+         true},
+        {"one half hidden",
+         [&] {
+             auto views = halves(50, 0);
+             views[0]->setHidden(true);
+             return views;
+         },
+         true},
+        {"one half covered by a third view",
+         [&] {
+             auto views = halves(50, 0);
+             views.push_back(opaqueView(Rect::make(0, 0, 60, 100), Color::blueColor()));
+             return views;
+         },
+         false},
+        {"the children of a clear view",
+         [&] {
+             return container(Rect::make(0, 0, 100, 100), Rect::make(0, 0, 100, 100), false,
+                              {Rect::make(0, 0, 100, 40), Rect::make(0, 40, 100, 60)});
+         },
+         false},
+        {"a child hanging out of a view half the size",
+         [&] {
+             return container(Rect::make(0, 0, 100, 50), Rect::make(0, 0, 100, 50), false,
+                              {Rect::make(0, 0, 100, 100)});
+         },
+         false},
+        {"the same child clipped to its view",
+         [&] {
+             return container(Rect::make(0, 0, 100, 50), Rect::make(0, 0, 100, 50), true, {Rect::make(0, 0, 100, 100)});
+         },
+         true},
+        {"children of a scrolled view, in sight",
+         [&] {
+             return container(Rect::make(0, 0, 100, 100), Rect::make(0, 50, 100, 100), false,
+                              {Rect::make(0, 50, 100, 50), Rect::make(0, 100, 100, 50)});
+         },
+         false},
+        {"children of a scrolled view, one scrolled away",
+         [&] {
+             return container(Rect::make(0, 0, 100, 100), Rect::make(0, 50, 100, 100), false,
+                              {Rect::make(0, 0, 100, 50), Rect::make(0, 100, 100, 50)});
+         },
+         true},
+        {"a bar's opaque tint",
+         [&] { return barOverScreen([](NavigationBar& bar) { bar.setBarTintColor(Color::blueColor()); }); }, false},
+        {"a bar's see-through tint",
+         [&] {
+             return barOverScreen([](NavigationBar& bar) { bar.setBarTintColor(Color::blueColor().withAlpha(0.9)); });
+         },
+         true},
+        {"a bar's opaque picture, drawn larger than it is",
+         [&] {
+             return barOverScreen([&](NavigationBar& bar) {
+                 bar.setBackgroundImage(picture(Color::blueColor(), Color::greenColor()), BarMetrics::Default);
+             });
+         },
+         false},
+        {"a bar's picture with one see-through pixel",
+         [&] {
+             return barOverScreen([&](NavigationBar& bar) {
+                 bar.setBackgroundImage(picture(Color::blueColor(), Color::greenColor().withAlpha(0.5)),
+                                        BarMetrics::Default);
+             });
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto root = View::create(Rect::make(0, 0, 100, 100));
+        auto beneath = std::make_shared<NotedView>(Rect::make(0, 0, 100, 100));
+        root->addSubview(beneath);
+        for (auto& cover : c.covers()) root->addSubview(cover);
+        auto withBeneath = Renderer::imageOfView(*root, 2);
+        EXPECT_EQ(beneath->drawn, c.beneathDrawn);
+        if (c.beneathDrawn) {
+            // The red shows somewhere: not drawing it would have changed the picture.
+            beneath->removeFromSuperview();
+            auto without = Renderer::imageOfView(*root, 2);
+            EXPECT_FALSE(testsupport::sameBitmaps(*withBeneath, *without));
+        }
+    }
+}
+
+TEST_F(RendererTest, AShadowUnderAViewItsSubviewsCoverShowsOnlyWhereTheyLeaveAPixelOpen) {
+    // A front view over the whole root, as a side menu's, casting a shadow downwards from its own path; its two
+    // halves paint it. Where they meet inside a pixel the shadow shows through; on a pixel edge it cannot.
+    for (double seam : {50.0, 50.25}) {
+        SCOPED_TRACE(seam);
+        auto picture = [&](double opacity) {
+            auto root = View::create(Rect::make(0, 0, 100, 100));
+            root->setBackgroundColor(Color::whiteColor());
+            auto front = View::create(Rect::make(0, 0, 100, 100));
+            front->layer().setShadowColor(Color::black());
+            front->layer().setShadowOpacity(opacity);
+            front->layer().setShadowOffset({0, 6});
+            front->layer().setShadowRadius(6);
+            front->layer().setShadowPath(Path::rect(front->bounds()));
+            front->addSubview(opaqueView(Rect::make(0, 0, seam, 100), Color::whiteColor()));
+            front->addSubview(opaqueView(Rect::make(seam, 0, 100 - seam, 100), Color::whiteColor()));
+            root->addSubview(front);
+            return Renderer::imageOfView(*root, 2);
+        };
+        const bool same = testsupport::sameBitmaps(*picture(1), *picture(0));
+        EXPECT_EQ(same, seam == 50.0);
+    }
+}
+
 // The decoded pixels of two PNG files, compared byte for byte.
 ::testing::AssertionResult samePngPixels(const std::string& a, const std::string& b) {
     auto first = Image::fromData(a), second = Image::fromData(b);
