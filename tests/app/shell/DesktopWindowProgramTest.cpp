@@ -243,9 +243,13 @@ protected:
         // What the desktop's libraries keep until exit is not this test's matter.
         setenv("ASAN_OPTIONS", (savedSanitizer + (savedSanitizer.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
         int logFd = open((home() / "app.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        // The virtual display has no session bus. Without an address the desktop library's bus client forks a
+        // launcher for one, and a fork while the program's start-up thread allocates can leave the sanitizer's
+        // allocator lock held in the child, which then never gets to its exec: the address of a bus that is not
+        // there answers at once instead.
         app_ = spawn({"xvfb-run", "--auto-servernum", "--server-args=-screen 0 1024x1280x24", "sh", "-c",
                       "printf '%s\\n%s\\n%s\\n' \"$DISPLAY\" \"$XAUTHORITY\" $$ > \"$0.part\" && mv \"$0.part\" \"$0\" "
-                      "&& exec \"$@\"",
+                      "&& DBUS_SESSION_BUS_ADDRESS=\"unix:path=$0.no-bus\" exec \"$@\"",
                       displayFile.string(), (buildDir() / "app/selfservice").string(), "--brand", "Varko", "--home",
                       data.string(), "--server", base, "--window", "--scale", "2", "--window-report", reportPath},
                      logFd, logFd);
