@@ -5,6 +5,9 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <fstream>
+#include <map>
+
 #include "platform/graphics/FontMapping.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
@@ -97,6 +100,36 @@ TEST_F(TextMeasureTest, ATextLaidOutBeforeDrawsTheSameAndKeepsNoColoursOfAnEarli
     EXPECT_LT(TextLayout(text, Font::systemFont(15), 80).size().width,
               TextLayout(text, Font::systemFont(15)).size().width);
     EXPECT_GT(TextLayout(text, Font::systemFont(30)).size().width, TextLayout(text, Font::systemFont(15)).size().width);
+}
+
+// A font file that text is laid out and drawn with is mapped once, read by both the shaping and the drawing (each
+// mapping of it would count in the resident size again), and the text drawn from it looks as it did.
+TEST_F(TextMeasureTest, AFontFileIsMappedOnceForLayoutAndDrawing) {
+    const std::string text = "4.51 GB left of 20 GB";
+    for (const char* name : {"HelveticaNeue", "HelveticaNeue-Bold", "HelveticaNeue-Light"}) {
+        auto context = GraphicsContext::create(Size{200, 40}, true, 2);
+        context->setFillColor(Color::white(1));
+        context->fillRect(Rect::make(0, 0, 200, 40));
+        Size drawn = context->drawText(text, Rect::make(4, 4, 192, 32), Font::named(name, 15), Color::black());
+        EXPECT_GT(drawn.width, 100) << name;
+        auto image = context->makeImage();
+        cairo_surface_t* surface = image->surface();
+        cairo_surface_flush(surface);
+        const unsigned char* pixels = cairo_image_surface_get_data(surface);
+        size_t inked = 0, bytes = size_t(cairo_image_surface_get_stride(surface)) * size_t(image->pixelHeight());
+        for (size_t i = 0; i < bytes; i += 4) inked += pixels[i] < 128;
+        EXPECT_GT(inked, 200u) << name;  // the glyphs were drawn, not blank boxes or nothing
+    }
+    std::map<std::string, int> mappings;
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        auto slash = line.find('/');
+        if (slash == std::string::npos) continue;
+        std::string path = line.substr(slash);
+        if (path.size() > 4 && (path.ends_with(".ttf") || path.ends_with(".otf"))) ++mappings[path];
+    }
+    EXPECT_GE(mappings.size(), 2u);
+    for (auto& [path, count] : mappings) EXPECT_EQ(count, 1) << path;
 }
 
 // The font a text's first run is laid out in (a new reference).
