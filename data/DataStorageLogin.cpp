@@ -69,6 +69,12 @@ bool isOwner(const std::shared_ptr<User>& user) { return user && user->role() ==
 // then grown in large steps of huge pages (platform::heap).
 constexpr std::size_t kManyNewNumbers = 50;
 
+// About what the main thread's heap grows by for each number new to the device during a log-in (its records, the
+// replies' texts, the requests of its chain), and for a log-in's own work before and after the numbers: the room
+// readied ahead of the allocator, no more (platform::heap::readyMainHeap).
+constexpr std::size_t kMainHeapPerNewNumber = 12u << 10;
+constexpr std::size_t kMainHeapPerLogIn = 2u << 20;
+
 // A number's next step, to go ahead of the main loop when the step's reply is one the step goes on after: a record
 // (with at least one field after the subscription), the rule each step's completion applies; `after`, the step that
 // follows it, goes ahead of the main loop in turn. Not while saves are failing: a step that cannot be kept ends its
@@ -275,6 +281,8 @@ void DataStorage::prepareForLogIn() {
         coordinator->prepareSaveStatements();
     for (const char* date : {"2000-01-01+00:00", "2000-01-01", "2000-01-01T00:00:00+0000"})
         SelfServiceFormatting::dateFromSelfServiceString(std::string_view(date));
+    // The heap's free top, which the log-in's first replies are built in, faulted in while the person types.
+    platform::heap::readyMainHeap(kMainHeapPerLogIn);
 }
 
 void DataStorage::authenticateUser(const std::string& userName, const std::string& password, bool passwordSaved,
@@ -449,7 +457,10 @@ void DataStorage::applyAllSubscriptions(const Value& reply, const std::shared_pt
         for (auto& number : phonesOf(*element))
             if (!aggregator()->subscriptionWithMSISDN(number) && !session_.pendingOrderNumbers.count(number))
                 session_.pendingOrderNumbers[number] = ++place;
-    if (session_.pendingOrderNumbers.size() >= kManyNewNumbers) platform::heap::preferHugePages();
+    if (session_.pendingOrderNumbers.size() >= kManyNewNumbers) {
+        platform::heap::preferHugePages();
+        platform::heap::readyMainHeap(session_.pendingOrderNumbers.size() * kMainHeapPerNewNumber);
+    }
     for (const Value* element : SafeValues::listOrOne(SafeValues::safeValueForKey(reply, "Account"))) {
         const auto role = roleOf(*element);
         const auto accountID = SafeValues::safeTextForKey(*element, "AccountId");

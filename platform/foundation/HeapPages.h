@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 namespace platform::heap {
 
@@ -26,5 +27,29 @@ void markGrowth();
 // preferHugePages() is off, on the main thread's heap (it grows by its top pad), under a sanitizer's allocator or
 // elsewhere than Linux with glibc's.
 std::size_t readyThreadHeap(std::size_t bytes);
+
+// Readies the main thread's heap for about `bytes` of allocations to come on it (a log-in that knows how many
+// numbers it loads): a thread of its own faults in the heap's free top a little ahead of the allocator, in pieces,
+// so that the main thread finds its new memory already there (a first touch costs a fault each page; on a virtual
+// machine far more than faulting the same pages in from another thread). Nothing past the `bytes` from where the
+// heap's free top starts now is readied, and never more than a little ahead of the allocator: what is readied is
+// what the main thread would have touched. Where the room runs out, the heap grows now, between two tasks, rather
+// than inside one. markGrowth() keeps the readying ahead. Faulting in changes no byte. Main thread; nothing happens
+// under a sanitizer's allocator or elsewhere than Linux with glibc's.
+void readyMainHeap(std::size_t bytes);
+
+namespace detail {
+
+// What the main heap's readying hands on next: [from, to), empty when enough is readied ahead of `frontier` (where
+// the heap's free top starts) already. Readying goes on from `readiedUpTo`, up to `lead` past the frontier (on huge
+// pages, up to the end of the huge page that reaches), never past `limit` nor `heapEnd`.
+struct Span {
+    std::uintptr_t from = 0, to = 0;
+    bool empty() const { return to <= from; }
+};
+Span nextToReady(std::uintptr_t frontier, std::uintptr_t readiedUpTo, std::uintptr_t limit, std::uintptr_t heapEnd,
+                 std::uintptr_t lead, bool hugePages);
+
+}  // namespace detail
 
 }  // namespace platform::heap
