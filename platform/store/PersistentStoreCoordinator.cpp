@@ -144,8 +144,10 @@ bool PersistentStoreCoordinator::ensureWritable() {
     if (!reopened || reopened->isReadOnly()) return false;
     reopened->endCreation();
     previousCommits_ += database_->commitCount();
-    for (auto& [entity, table] : tables_)
+    for (auto& [entity, table] : tables_) {
         table.insertStatement = table.updateStatement = table.deleteStatement = nullptr;
+        for (auto& batch : table.batchInsertStatement) batch = nullptr;
+    }
     database_ = std::move(reopened);
     return true;
 }

@@ -137,7 +137,12 @@ private:
         mutable SQLiteStatement* insertStatement = nullptr;
         mutable SQLiteStatement* updateStatement = nullptr;
         mutable SQLiteStatement* deleteStatement = nullptr;
+        // Inserts of several rows in one statement, largest first: kInsertBatches[i] rows each (none when a
+        // statement would take more parameters than every engine version allows).
+        std::string batchInsertSQL[2];
+        mutable SQLiteStatement* batchInsertStatement[2] = {nullptr, nullptr};
     };
+    static constexpr std::size_t kInsertBatches[2] = {16, 4};
     struct SaveChanges {
         std::vector<ManagedObject*> inserted, updated, deleted;
     };
@@ -185,6 +190,12 @@ private:
     bool writeChanges(const SaveChanges& changes);
     bool deleteRows(const SaveChanges& changes);
     bool writeRow(const Table& table, const ManagedObject& object, std::int64_t key, bool insert);
+    // Binds the row of `object` from parameter `index` on (an insert's: the key first; an update's: the key last);
+    // answers the index after it.
+    int bindRow(SQLiteStatement& s, int index, const Table& table, const ManagedObject& object, std::int64_t key,
+                bool insert);
+    // The rows of the objects a save inserts, a table's rows together in statements of several rows.
+    bool insertRows(const std::vector<ManagedObject*>& inserted);
     // Whether the row of an updated object would hold anything else than it holds: a value or a to-one changed.
     static bool rowChanged(const Table& table, const ManagedObject& object);
     // How many rows the owner `key` has in the list's table when they hold places 0 to that number - 1 (else a

@@ -1,6 +1,7 @@
 // PersistentStoreCoordinator: the file's tables, their statements and metadata, and the migration of an older file
 // in place (see the file layout in PersistentStoreCoordinator.h).
 #include <algorithm>
+#include <iterator>
 #include <set>
 
 #include "platform/store/AttributeValues.h"
@@ -40,6 +41,12 @@ void PersistentStoreCoordinator::prepareTables() {
             sets += (i ? ", " : "") + columns[i] + " = ?";
         }
         t.insertSQL = "INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")";
+        // 999 parameters to a statement: the least any engine version allows.
+        for (std::size_t b = 0; b < std::size(kInsertBatches); ++b) {
+            if ((columns.size() + 1) * kInsertBatches[b] > 999) continue;
+            t.batchInsertSQL[b] = t.insertSQL;
+            for (std::size_t row = 1; row < kInsertBatches[b]; ++row) t.batchInsertSQL[b] += ", (" + marks + ")";
+        }
         t.updateSQL = columns.empty() ? "" : "UPDATE " + table + " SET " + sets + " WHERE " + q(kKeyColumn) + " = ?";
         t.deleteSQL = "DELETE FROM " + table + " WHERE " + q(kKeyColumn) + " = ?";
         t.selectSQL = "SELECT " + names + " FROM " + table + " ORDER BY " + q(kKeyColumn);

@@ -1,6 +1,7 @@
 // PersistentStoreCoordinator: writing a save's changes into the file in one transaction.
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <limits>
 
 #include "platform/foundation/ThreadCheck.h"
@@ -56,6 +57,9 @@ void PersistentStoreCoordinator::prepareSaveStatements() {
     database_->cached("INSERT OR REPLACE INTO " + q(kMetadataTable) + " (\"key\", \"value\") VALUES (?, ?)");
     for (auto& [entity, table] : tables_) {
         rowStatement(table.insertStatement, table.insertSQL, false);
+        for (std::size_t b = 0; b < std::size(kInsertBatches); ++b)
+            if (!table.batchInsertSQL[b].empty())
+                rowStatement(table.batchInsertStatement[b], table.batchInsertSQL[b], false);
         if (!table.updateSQL.empty()) rowStatement(table.updateStatement, table.updateSQL, false);
         rowStatement(table.deleteStatement, table.deleteSQL, true);
         for (auto& sql : table.positionSQL) database_->cached(sql);
@@ -123,10 +127,7 @@ bool PersistentStoreCoordinator::writeChanges(const SaveChanges& changes) {
         return it == tables_.end() ? nullptr : &it->second;
     };
     if (!deleteRows(changes)) return false;
-    for (auto object : changes.inserted) {
-        auto table = tableOf(*object);
-        if (!table || !writeRow(*table, *object, object->newKey_, true)) return false;
-    }
+    if (!insertRows(changes.inserted)) return false;
     // An updated object whose row holds what it held (only lists kept elsewhere changed) keeps its row.
     std::vector<const ManagedObject*> rewritten;
     rewritten.reserve(changes.updated.size());
@@ -240,6 +241,39 @@ std::optional<std::int64_t> PersistentStoreCoordinator::keyOf(const ManagedObjec
     return o->objectID().key();
 }
 
+bool PersistentStoreCoordinator::insertRows(const std::vector<ManagedObject*>& inserted) {
+    // A statement's own work (its start, its cursor, its end) costs as much as writing a small row: the rows of a
+    // table go in statements of several rows, in the order they were inserted, and the last few one by one.
+    std::vector<std::pair<const Table*, std::vector<const ManagedObject*>>> byTable;
+    for (auto object : inserted) {
+        auto found = tables_.find(&object->entity());
+        if (found == tables_.end()) return false;
+        auto table = &found->second;
+        auto group = std::find_if(byTable.begin(), byTable.end(), [&](auto& g) { return g.first == table; });
+        if (group == byTable.end()) group = byTable.insert(byTable.end(), {table, {}});
+        group->second.push_back(object);
+    }
+    for (auto& [table, objects] : byTable) {
+        std::size_t next = 0;
+        for (std::size_t b = 0; b < std::size(kInsertBatches); ++b) {
+            const auto rows = kInsertBatches[b];
+            if (table->batchInsertSQL[b].empty()) continue;
+            for (; objects.size() - next >= rows; next += rows) {
+                // Every parameter is bound below: what the previous batch left needs no clearing.
+                auto s = rowStatement(table->batchInsertStatement[b], table->batchInsertSQL[b], false);
+                if (!s) return false;
+                int index = 1;
+                for (std::size_t i = next; i < next + rows; ++i)
+                    index = bindRow(*s, index, *table, *objects[i], objects[i]->newKey_, true);
+                if (!s->run()) return false;
+            }
+        }
+        for (; next < objects.size(); ++next)
+            if (!writeRow(*table, *objects[next], objects[next]->newKey_, true)) return false;
+    }
+    return true;
+}
+
 bool PersistentStoreCoordinator::writeRow(const Table& table, const ManagedObject& object, std::int64_t key,
                                           bool insert) {
     if (!insert && table.updateSQL.empty()) return true;
@@ -247,25 +281,30 @@ bool PersistentStoreCoordinator::writeRow(const Table& table, const ManagedObjec
     auto s = insert ? rowStatement(table.insertStatement, table.insertSQL, false)
                     : rowStatement(table.updateStatement, table.updateSQL, false);
     if (!s) return false;
-    int index = 1;
-    if (insert) s->bindInteger(index++, key);
-    // The object's values stay as they are until the row is written below.
-    for (auto a : table.attributes) bindValue(*s, index++, *a, object.values_[a->index], true);
+    bindRow(*s, 1, table, object, key, insert);
+    return s->run();
+}
+
+int PersistentStoreCoordinator::bindRow(SQLiteStatement& s, int index, const Table& table, const ManagedObject& object,
+                                        std::int64_t key, bool insert) {
+    if (insert) s.bindInteger(index++, key);
+    // The object's values stay as they are until the row is written.
+    for (auto a : table.attributes) bindValue(s, index++, *a, object.values_[a->index], true);
     for (auto r : table.toOnes) {
         auto target = object.relations_[r->index].one.lock();
-        if (auto k = keyOf(target.get())) s->bindInteger(index, *k);
+        if (auto k = keyOf(target.get())) s.bindInteger(index, *k);
         else
-            s->bindNull(index);
+            s.bindNull(index);
         ++index;
     }
     for (auto r : table.placed) {
-        if (auto position = positionOf(object, *r)) s->bindInteger(index, *position);
+        if (auto position = positionOf(object, *r)) s.bindInteger(index, *position);
         else
-            s->bindNull(index);
+            s.bindNull(index);
         ++index;
     }
-    if (!insert) s->bindInteger(index, key);
-    return s->run();
+    if (!insert) s.bindInteger(index++, key);
+    return index;
 }
 
 std::optional<std::int64_t> PersistentStoreCoordinator::positionOf(const ManagedObject& member,

@@ -922,6 +922,58 @@ TEST_F(ContextTest, SavingTenThousandInsertsIsOneTransaction) {
     EXPECT_EQ(fetch(*reopened, "Location")[0]->toManyCount("Links"), 10000u);
 }
 
+// The rows a save inserts go several to a statement, a table's rows together: whatever their number (a batch and
+// none, one batch and the rows after it, records of other tables between them), every row reads back with its
+// values, its owner and its place, also from a later save that reuses the statements.
+TEST_F(ContextTest, InsertedRowsOfAnyNumberReadBackWhole) {
+    for (int count : {1, 3, 4, 5, 15, 16, 17, 20, 21, 37}) {
+        SCOPED_TRACE(count);
+        std::filesystem::remove_all(storePath().parent_path());
+        auto context = openContext();
+        auto location = context->insertNewObject("Location");
+        location->setValue("Page", "home");
+        auto sub = context->insertNewObject("Subscription");
+        auto addRound = [&](int from, int to) {
+            for (int i = from; i < to; ++i) {
+                auto link = context->insertNewObject("Link");
+                link->setValue("Title", "t" + std::to_string(i));
+                link->setValue("NativeSortOrder", i);
+                location->addToMany("Links", link);
+                // Another table's records between them, each tied to one of the same save.
+                if (i % 3 == 0) {
+                    auto product = context->insertNewObject("Product");
+                    product->setValue("ID", "p" + std::to_string(i));
+                    product->setToOne("subscription", sub);
+                    auto quota = context->insertNewObject("Quota");
+                    quota->setValue("Limit", i + 0.5);
+                    product->setToOne("RelatedQuota", quota);
+                }
+            }
+        };
+        addRound(0, count);
+        ASSERT_TRUE(context->save());
+        addRound(count, 2 * count);
+        ASSERT_TRUE(context->save());
+
+        auto reopened = openContext();
+        auto links = fetch(*reopened, "Location").at(0)->toMany("Links");
+        ASSERT_EQ(links.size(), static_cast<std::size_t>(2 * count));
+        for (int i = 0; i < 2 * count; ++i) {
+            EXPECT_EQ(links[i]->stringValue("Title"), "t" + std::to_string(i));
+            EXPECT_EQ(links[i]->integerValue("NativeSortOrder"), i);
+        }
+        auto products = fetch(*reopened, "Subscription").at(0)->toMany("products");
+        ASSERT_EQ(products.size(), static_cast<std::size_t>((2 * count + 2) / 3));
+        for (std::size_t i = 0; i < products.size(); ++i) {
+            EXPECT_EQ(products[i]->stringValue("ID"), "p" + std::to_string(3 * i));
+            auto quota = products[i]->toOne("RelatedQuota");
+            ASSERT_TRUE(quota);
+            EXPECT_EQ(quota->value("Limit"), Value(3 * i + 0.5));
+            EXPECT_EQ(quota->toOne("RelatedProduct"), products[i]);
+        }
+    }
+}
+
 // The save statements prepared ahead (while the log-in screen waits) write nothing themselves, and the saves
 // that then use them insert, update, reorder and delete as saves that prepare their own.
 TEST_F(ContextTest, SavesWithTheirStatementsPreparedAheadKeepWhatTheyWrite) {
