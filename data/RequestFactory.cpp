@@ -239,16 +239,27 @@ HttpRequest RequestFactory::baseURLRequestWithURL(std::string url, const std::st
     request.setMaximumBodyLength(platform::ReplyLimits::kJSON);
     request.setRedirectPolicy(platform::RedirectPolicy::SameOrigin);
     request.setParsesJSONReply(true);
+    const auto settings = brandSettings();
+    // Every field this request gets, so that none of them is moved as the list grows (a log-in builds several
+    // requests per number).
+    request.headers().reserve(4 + settings->headers.size());
     request.addHeader("Content-Type", kJSONType);
     request.addHeader("Accept", kJSONType);
-    if (!token.empty()) addHeaderChecked(request, "Cookie", sts_tiket_name_ + "=" + token);
+    if (!token.empty()) {
+        std::string cookie;
+        cookie.reserve(sts_tiket_name_.size() + 1 + token.size());
+        cookie.append(sts_tiket_name_).append(1, '=').append(token);
+        addHeaderChecked(request, "Cookie", cookie);
+    }
     if (!msisdnHeader.empty()) addHeaderChecked(request, kMSISDNHeader, msisdnHeader);
-    setHTTPHeaderForRequest(request);
+    addBrandHeaders(request, *settings);
     return request;
 }
 
-void RequestFactory::setHTTPHeaderForRequest(HttpRequest& request) const {
-    for (auto& [name, value] : brandSettings()->headers) addHeaderChecked(request, name, value);
+void RequestFactory::setHTTPHeaderForRequest(HttpRequest& request) const { addBrandHeaders(request, *brandSettings()); }
+
+void RequestFactory::addBrandHeaders(HttpRequest& request, const BrandSettings& settings) {
+    for (auto& [name, value] : settings.headers) addHeaderChecked(request, name, value);
 }
 
 std::string RequestFactory::JSONString(const std::string& text) {
@@ -259,8 +270,10 @@ std::string RequestFactory::JSONString(const std::string& text) {
 std::string RequestFactory::queryString(const std::vector<std::pair<std::string, std::string>>& pairs) {
     std::string query;
     for (auto& [name, value] : pairs) {
-        if (!query.empty()) query += "&";
-        query += platform::urlescaping::escapeQueryValue(name) + "=" + platform::urlescaping::escapeQueryValue(value);
+        if (!query.empty()) query += '&';
+        query += platform::urlescaping::escapeQueryValue(name);
+        query += '=';
+        query += platform::urlescaping::escapeQueryValue(value);
     }
     return query;
 }

@@ -146,6 +146,7 @@ private:
         std::vector<std::pair<std::string, std::string>> headers;
     };
     std::shared_ptr<const BrandSettings> brandSettings() const;
+    static void addBrandHeaders(platform::HttpRequest& request, const BrandSettings& settings);
     mutable std::mutex brandSettingsMutex_;
     mutable std::shared_ptr<const BrandSettings> brandSettings_;
 

@@ -23,11 +23,17 @@ std::optional<fs::path>& homeSlot() {
     static std::optional<fs::path> home;
     return home;
 }
+// The private folder's location as a text, made from the home in homeSlot() when first asked; empty until then.
+std::string& privateFolderTextSlot() {
+    static std::string text;
+    return text;
+}
 }  // namespace
 
 void Paths::setHome(const fs::path& home) {
     std::lock_guard lock(pathsMutex);
     homeSlot() = fs::absolute(home);
+    privateFolderTextSlot().clear();
 }
 
 std::optional<std::string> Paths::homeArgument(int argc, const char* const* argv) {
@@ -89,6 +95,16 @@ fs::path subfolder(const char* name) {
 }  // namespace
 
 fs::path Paths::privateFolderLocation() { return homeLocation() / kPrivateFolderName; }
+
+std::string Paths::privateFolderLocationText() {
+    std::lock_guard lock(pathsMutex);
+    auto& text = privateFolderTextSlot();
+    if (text.empty()) {
+        if (!homeSlot()) homeSlot() = fs::absolute(Paths::defaultHome());
+        text = (*homeSlot() / kPrivateFolderName).native();
+    }
+    return text;
+}
 
 fs::path Paths::documents() { return subfolder("Documents"); }
 fs::path Paths::preferences() { return subfolder("Preferences"); }

@@ -24,6 +24,8 @@ public:
     // Where privateFolder() is, without creating or checking it (no disk access): for a look-up in what was
     // read from there before.
     static std::filesystem::path privateFolderLocation();
+    // privateFolderLocation() as a text, kept with the home: a look-up per request puts no path together.
+    static std::string privateFolderLocationText();
 
     static std::optional<std::string> homeArgument(int argc, const char* const* argv);
     static std::filesystem::path defaultHome();

@@ -18,7 +18,7 @@ std::filesystem::path secretsFile() { return Paths::privateFolder() / SecretStor
 // The same file's name for a look-up in what was read (the folder is made and checked only by what writes there, or
 // reads the file first), put together as a text: a look-up per request costs no path parsing.
 std::string knownSecretsFile() {
-    std::string file = Paths::privateFolderLocation().native();
+    std::string file = Paths::privateFolderLocationText();
     if (!file.empty() && file.back() != '/') file += '/';
     return file += SecretStore::kFileName;
 }

@@ -21,7 +21,7 @@ std::shared_ptr<HttpClient> HttpClient::shared() {
 
 std::shared_ptr<HttpFollowUp> HttpFollowUp::create(HttpRequest request, Accepts accepts,
                                                    std::shared_ptr<HttpFollowUp> next) {
-    auto followUp = std::shared_ptr<HttpFollowUp>(new HttpFollowUp());
+    auto followUp = std::make_shared<HttpFollowUp>(MadeHere{});
     followUp->request_ = std::move(request);
     followUp->accepts_ = std::move(accepts);
     followUp->generation_ = NetworkSession::sessionGeneration();

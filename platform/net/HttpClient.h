@@ -50,9 +50,16 @@ public:
         return sent_;
     }
 
+    // Made only through create(): the constructor is public for std::make_shared (the follow-up and its count in one
+    // allocation), and only create() can name the key.
+    class MadeHere {
+        friend class HttpFollowUp;
+        MadeHere() = default;
+    };
+    explicit HttpFollowUp(MadeHere) {}
+
 private:
     friend class HttpClient;
-    HttpFollowUp() = default;
 
     HttpRequest request_;
     Accepts accepts_;

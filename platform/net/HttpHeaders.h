@@ -30,6 +30,8 @@ public:
     const std::vector<Field>& fields() const { return fields_; }
     bool empty() const { return fields_.empty(); }
     size_t size() const { return fields_.size(); }
+    // Room for `count` fields, so that adding that many moves none of them.
+    void reserve(size_t count) { fields_.reserve(count); }
 
     // A dictionary of name to value (texts), in field order: what a header dictionary is stored as.
     Value toValue() const;

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/foundation/Value.h"
@@ -9,8 +10,15 @@
 namespace platform::urlescaping {
 
 namespace {
+bool isUnreserved(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_' || c == '~';
+}
+
 std::string escapeAll(std::string_view text) {
     if (text.empty()) return "";
+    // Nothing to escape (a number, a name): the text as it is, without a round through libcurl.
+    if (std::all_of(text.begin(), text.end(), isUnreserved)) return std::string(text);
     // libcurl ignores the handle argument of curl_easy_escape; it escapes all but the unreserved bytes.
     std::unique_ptr<char, decltype(&curl_free)> escaped(curl_easy_escape(nullptr, text.data(),
                                                                          static_cast<int>(text.size())),

@@ -29,6 +29,16 @@ TEST(URLEscapingTest, PathSegmentsAndQueryValuesEscapeEverythingButUnreservedByt
     }
     EXPECT_FALSE(esc::unescape("%4"));
     EXPECT_FALSE(esc::unescape("%zz"));
+    // Every byte, alone and after plain text (texts with nothing to escape skip libcurl), as libcurl escapes it.
+    for (int byte = 1; byte < 256; ++byte) {
+        for (std::string text :
+             {std::string(1, static_cast<char>(byte)), "4529" + std::string(1, static_cast<char>(byte))}) {
+            char* escaped = curl_easy_escape(nullptr, text.data(), static_cast<int>(text.size()));
+            ASSERT_NE(escaped, nullptr);
+            EXPECT_EQ(esc::escapeQueryValue(text), std::string(escaped)) << byte;
+            curl_free(escaped);
+        }
+    }
 }
 
 TEST(URLEscapingTest, OnlyAbsoluteHttpAddressesForm) {
