@@ -37,9 +37,10 @@ std::optional<platform::OpenedStore> DataStorage::openSharedInstance(platform::S
     SELFSERVICE_MAIN_THREAD_ONLY("DataStorage::openSharedInstance");
     if (auto open = sharedStorage().current()) return open->opened_;
     platform::StoreOpener::Request request;
+    request.model = DataModel::create();
     request.path = applicationDocumentsDirectory() / kStoreFileName;
-    // An open begun ahead has its model and seed.
-    if (!platform::StoreOpener::opensAhead(request.path)) completeStoreRequest(request);
+    // A first start may begin from the seed store that the bundle carries.
+    request.seed = platform::Bundle::mainBundle()->pathForResource(kSeedResourceName, kSeedResourceType);
     auto opened = platform::StoreOpener::open(request, error);
     if (!opened) {
         platform::Log::error("DataStorage: the application store cannot be opened: " +
@@ -47,7 +48,7 @@ std::optional<platform::OpenedStore> DataStorage::openSharedInstance(platform::S
         return std::nullopt;
     }
     std::shared_ptr<DataStorage> storage(new DataStorage());
-    storage->managedObjectModel_ = opened->coordinator->managedObjectModel();
+    storage->managedObjectModel_ = request.model;
     storage->persistentStoreCoordinator_ = opened->coordinator;
     storage->managedObjectContext_ = opened->context;
     storage->setUpRootRecord();
@@ -63,20 +64,6 @@ std::optional<platform::OpenedStore> DataStorage::openSharedInstance(platform::S
         nullptr);
     storage->opened_ = *opened;
     return opened;
-}
-
-void DataStorage::completeStoreRequest(platform::StoreOpener::Request& request) {
-    request.model = DataModel::create();
-    // A first start may begin from the seed store that the bundle carries.
-    request.seed = platform::Bundle::mainBundle()->pathForResource(kSeedResourceName, kSeedResourceType);
-}
-
-void DataStorage::openAhead() {
-    SELFSERVICE_MAIN_THREAD_ONLY("DataStorage::openAhead");
-    if (sharedStorage().current()) return;
-    platform::StoreOpener::Request request;
-    request.path = applicationDocumentsDirectory() / kStoreFileName;
-    platform::StoreOpener::openAhead(std::move(request), completeStoreRequest);
 }
 
 std::shared_ptr<DataStorage> DataStorage::sharedInstance() {

@@ -49,9 +49,6 @@ public:
     // with `error` when the store cannot be opened at all: the program's launch then says so and stops. Once open,
     // answers what the opening gave. Main thread only.
     static std::optional<platform::OpenedStore> openSharedInstance(platform::StoreError* error);
-    // Begins opening the store's file on a thread of its own (platform::StoreOpener::openAhead), which
-    // openSharedInstance then takes. Main thread only.
-    static void openAhead();
     // The one opened by openSharedInstance. Without it: opened here when the store opener opens on first use (tests
     // and tools), else a programming error (raises). Main thread only.
     static std::shared_ptr<DataStorage> sharedInstance();
@@ -344,8 +341,6 @@ public:
                                  const std::string& unit, GraphDataLoaded sucess);
 
 private:
-    // The application store's model and seed, for an open of its file (the request's path); on any thread.
-    static void completeStoreRequest(platform::StoreOpener::Request& request);
     // A number's usage and invoices replies into its records, then saved (saveChainStep's answer); false when the
     // number is gone or nothing is to be saved any more. The usage reply's texts move into the records.
     bool applyUsage(platform::Value& reply, const std::string& msisdn, bool inBackground);

@@ -89,9 +89,6 @@ public:
     // NSManagedObjectContext_QXUtils), each through the store opener. False, with `error`, when either cannot be
     // opened at all; the caller decides what then (the program says so and stops).
     static bool openStores(platform::StoreError* error);
-    // Begins opening both stores' files, each on a thread of its own, for openStores to take: the start prepares what
-    // needs no store meanwhile. A start that ends before openStores abandons them (platform::StoreOpener).
-    static void openStoresAhead();
 
     // Launch and the application's events.
     bool didFinishLaunchingWithOptions(platform::Application& application, const platform::Value& options) override;

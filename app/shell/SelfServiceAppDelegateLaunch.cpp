@@ -114,11 +114,6 @@ bool SelfServiceAppDelegate::openStores(platform::StoreError* error) {
     return DataStorage::openSharedInstance(error) && NSManagedObjectContext_QXUtils::openQuarvoSharedContext(error);
 }
 
-void SelfServiceAppDelegate::openStoresAhead() {
-    DataStorage::openAhead();
-    NSManagedObjectContext_QXUtils::openAhead();
-}
-
 void SelfServiceAppDelegate::tellOfReplacedStores() {
     auto storage = DataStorage::sharedInstance();
     const bool framework =

@@ -41,7 +41,6 @@
 #include "platform/graphics/TextMeasure.h"
 #include "platform/net/NetworkSession.h"
 #include "platform/services/LocationSource.h"
-#include "platform/store/StoreOpener.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/BarButtonItem.h"
@@ -567,7 +566,6 @@ struct Prepared {
     std::string demoPassword;
     platform::LocationSource::Options location;
     std::shared_ptr<platform::DesktopWindow> window;
-    fs::path brandList;  // the brand's settings
 };
 
 // The steps of the start. Each answers the exit status when the program cannot go on, having said why.
@@ -586,7 +584,7 @@ std::optional<int> trustCertificates(const SelfServiceMain::Options& options, co
 }
 
 // The data home, taken for this instance, cleared of what unfinished writes left; the brand's resources laid in
-// the bundle.
+// the bundle, and its addresses moved to the server given.
 std::optional<int> prepareHomeAndBrand(const SelfServiceMain::Options& options, int argc, char** argv,
                                        const std::string& program, Prepared& prepared) {
     if (options.home) platform::Paths::setHome(*options.home);
@@ -613,15 +611,7 @@ std::optional<int> prepareHomeAndBrand(const SelfServiceMain::Options& options, 
     }
     bundle->setResourcePath(SelfServiceAppDelegate::kBrandResource, "plist", *brandList);
     BrandResources::layIn(*bundle, brandList->parent_path());  // the brand's own bar pictures
-    prepared.brandList = *brandList;
-    return std::nullopt;
-}
-
-// The brand's addresses moved to the server given.
-std::optional<int> redirectBrand(const SelfServiceMain::Options& options, const std::string& program,
-                                 const Prepared& prepared) {
-    if (options.server &&
-        !redirectServerAddresses(prepared.brandList, SelfServiceMain::kDefaultServerBase, *options.server)) {
+    if (options.server && !redirectServerAddresses(*brandList, SelfServiceMain::kDefaultServerBase, *options.server)) {
         std::fprintf(stderr, "%s: cannot write the redirected settings into the data home\n", program.c_str());
         return 1;
     }
@@ -629,18 +619,16 @@ std::optional<int> redirectBrand(const SelfServiceMain::Options& options, const 
 }
 
 // What the environment gives: the demo password for a log-in or a tour, and the device's position when the
-// desktop's location service has none. What is wrong with it is told by `report`, when the start comes to it.
+// desktop's location service has none.
 std::optional<int> readEnvironment(const SelfServiceMain::Options& options, const std::string& program,
-                                   Prepared& prepared, std::string& report) {
-    auto fail = [&](std::string text) {
-        report = program + ": " + std::move(text) + "\n";
-        return 2;
-    };
+                                   Prepared& prepared) {
     if (options.demoUser || options.tourFolder) {
         const char* password = std::getenv(SelfServiceMain::kDemoPasswordVariable);
-        if (!password || !*password)
-            return fail(std::string(options.tourFolder ? "--tour" : "--demo-login") + " needs the password in $" +
-                        SelfServiceMain::kDemoPasswordVariable);
+        if (!password || !*password) {
+            std::fprintf(stderr, "%s: %s needs the password in $%s\n", program.c_str(),
+                         options.tourFolder ? "--tour" : "--demo-login", SelfServiceMain::kDemoPasswordVariable);
+            return 2;
+        }
         prepared.demoPassword = password;
     }
 
@@ -649,9 +637,11 @@ std::optional<int> readEnvironment(const SelfServiceMain::Options& options, cons
     if (const char* fallback = std::getenv(platform::LocationSource::kEnvironmentVariable); fallback && *fallback) {
         std::string why;
         prepared.location.fallback = platform::LocationSource::parseCoordinate(fallback, &why);
-        if (!prepared.location.fallback)
-            return fail(std::string("$") + platform::LocationSource::kEnvironmentVariable +
-                        " needs LAT,LON in decimal degrees: " + why);
+        if (!prepared.location.fallback) {
+            std::fprintf(stderr, "%s: $%s needs LAT,LON in decimal degrees: %s\n", program.c_str(),
+                         platform::LocationSource::kEnvironmentVariable, why.c_str());
+            return 2;
+        }
     }
     return std::nullopt;
 }
@@ -675,13 +665,9 @@ std::optional<int> openWindow(const SelfServiceMain::Options& options, const std
 }
 
 // The stores need room in the documents folder: without it the program says so and does not start.
-platform::Paths::Room roomForStores() {
-    return platform::Paths::roomFor(platform::Paths::documents(), SelfServiceMain::kStartRoomBytes);
-}
-
-std::optional<int> checkRoomForStores(platform::Paths::Room room, const std::string& program,
-                                      const Prepared& prepared) {
-    if (room != platform::Paths::Room::Enough) {
+std::optional<int> checkRoomForStores(const std::string& program, const Prepared& prepared) {
+    if (auto room = platform::Paths::roomFor(platform::Paths::documents(), SelfServiceMain::kStartRoomBytes);
+        room != platform::Paths::Room::Enough) {
         const std::string why =
             platform::localizedString(room == platform::Paths::Room::NoSpace ? "STORE_NO_SPACE" : "STORE_NOT_WRITABLE");
         platform::Log::error("selfservice: " + why + " (" + platform::Paths::documents().string() + ")");
@@ -784,32 +770,7 @@ int SelfServiceMain::run(int argc, char** argv) {
     StartUpPreparation preparation;
     Prepared prepared;
     if (auto status = prepareHomeAndBrand(*options, argc, argv, program, prepared)) return *status;
-    // The stores' files are opened on threads of their own while the start prepares what needs no store: begun
-    // once nothing before them can stop the start but writing the brand's settings (and, with a window, the
-    // display), so that a start that ends for another reason leaves the data home as it was. What is wrong is still
-    // told in the start's order. A start that ends before the stores are taken waits for their threads.
-    struct StoresOpenedAhead {
-        bool begun = false;
-        void begin() {
-            SelfServiceAppDelegate::openStoresAhead();
-            begun = true;
-        }
-        ~StoresOpenedAhead() {
-            if (begun) platform::StoreOpener::abandonOpensAhead();
-        }
-    } storesAhead;
-    std::string environmentReport;
-    const auto environmentStatus = readEnvironment(*options, program, prepared, environmentReport);
-    std::optional<platform::Paths::Room> room;
-    if (!environmentStatus && !options->window) {
-        room = roomForStores();
-        if (room == platform::Paths::Room::Enough) storesAhead.begin();
-    }
-    if (auto status = redirectBrand(*options, program, prepared)) return *status;
-    if (environmentStatus) {
-        std::fputs(environmentReport.c_str(), stderr);
-        return *environmentStatus;
-    }
+    if (auto status = readEnvironment(*options, program, prepared)) return *status;
     // The log-in screen's pictures, its background (the first screen's largest) and its bar's, are scaled for the
     // window while the display connects (or, where the display suggests the scale, while the stores open).
     std::future<void> firstPictures;
@@ -824,9 +785,7 @@ int SelfServiceMain::run(int argc, char** argv) {
     if (options->window && options->scale > 0) prepareFirstPictures(options->scale);
     if (auto status = openWindow(*options, program, prepared)) return *status;
     if (prepared.window && !firstPictures.valid()) prepareFirstPictures(prepared.window->scale());
-    if (!room) room = roomForStores();
-    if (auto status = checkRoomForStores(*room, program, prepared)) return *status;
-    if (!storesAhead.begun) storesAhead.begin();  // the two at once
+    if (auto status = checkRoomForStores(program, prepared)) return *status;
     if (auto status = openStores(prepared)) return *status;
 
     StopSignalWatcher stopSignalWatcher(stopSignals);

@@ -63,10 +63,7 @@ std::optional<platform::OpenedStore> NSManagedObjectContext_QXUtils::openQuarvoS
         store.replacedFile = store.coordinator->replacedFile();
         return store;
     }
-    const auto path = storePath(kStoreName);
-    // An open begun ahead has its model.
-    auto model = platform::StoreOpener::opensAhead(path) ? nullptr : sharedModel();
-    auto opened = platform::StoreOpener::open({std::move(model), path, std::nullopt}, error);
+    auto opened = platform::StoreOpener::open({sharedModel(), storePath(kStoreName), std::nullopt}, error);
     if (!opened) {
         platform::Log::error("Quarvo store: " + storePath(kStoreName) +
                              " cannot be opened: " + (error ? error->description() : std::string("unknown error")));
@@ -76,13 +73,6 @@ std::optional<platform::OpenedStore> NSManagedObjectContext_QXUtils::openQuarvoS
     // Once the context is in place: the save it makes may ask for it. A failed save leaves the records pending.
     platform::StoreOpener::keepRecordsOfReplacedFile(*opened, keepDeviceRecordsOfReplacedStore, nullptr);
     return opened;
-}
-
-void NSManagedObjectContext_QXUtils::openAhead() {
-    SELFSERVICE_MAIN_THREAD_ONLY("NSManagedObjectContext_QXUtils::openAhead");
-    if (sharedContext().current()) return;
-    platform::StoreOpener::openAhead({nullptr, storePath(kStoreName), std::nullopt},
-                                     [](platform::StoreOpener::Request& request) { request.model = sharedModel(); });
 }
 
 NSManagedObjectContext_QXUtils::ContextPtr NSManagedObjectContext_QXUtils::quarvoSharedContext() {

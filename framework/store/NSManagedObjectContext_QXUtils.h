@@ -48,9 +48,6 @@ public:
     // or none with `error` when the store cannot be opened at all: the program's launch then says so and stops.
     // Once open, answers that store again. Main thread only.
     static std::optional<platform::OpenedStore> openQuarvoSharedContext(platform::StoreError* error);
-    // Begins opening the store's file on a thread of its own (platform::StoreOpener::openAhead), which
-    // openQuarvoSharedContext then takes. Main thread only.
-    static void openAhead();
     // The context opened by openQuarvoSharedContext. Without it: opened here when the store opener opens on first
     // use (tests and tools), else a programming error (raises). Main thread only.
     static ContextPtr quarvoSharedContext();

@@ -1,12 +1,7 @@
 #include "platform/store/StoreOpener.h"
 
-#include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <system_error>
-#include <thread>
-#include <utility>
-#include <vector>
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
@@ -31,88 +26,15 @@ void copySeed(const fs::path& seed, const fs::path& storePath) {
     fs::copy_file(seed, storePath, ec);
     if (ec) Log::error("Store: the seed store could not be copied: " + ec.message());
 }
+}  // namespace
 
-// The file's part of an open: a coordinator over the opened file that no one else uses yet, so any thread may
-// make it. None, with `error`, when the file cannot be opened at all.
-std::shared_ptr<PersistentStoreCoordinator> openFile(const StoreOpener::Request& request, StoreError* error) {
+std::optional<OpenedStore> StoreOpener::open(const Request& request, StoreError* error) {
+    SELFSERVICE_MAIN_THREAD_ONLY("StoreOpener::open");
     if (request.seed) copySeed(*request.seed, request.path);
     auto coordinator = PersistentStoreCoordinator::create(request.model);
     StoreOptions options;
     options.replaceDamagedFile = true;
-    if (!coordinator->addSQLiteStore(request.path, error, options)) return nullptr;
-    return coordinator;
-}
-
-// An open begun ahead: its thread fills `coordinator` or `error`; joined before either is read.
-struct AheadOpen {
-    fs::path path;
-    std::shared_ptr<PersistentStoreCoordinator> coordinator;
-    StoreError error;
-    std::thread thread;
-
-    ~AheadOpen() {
-        if (thread.joinable()) thread.join();
-    }
-};
-
-std::mutex aheadMutex;
-std::vector<std::unique_ptr<AheadOpen>>& aheadOpens() {
-    static std::vector<std::unique_ptr<AheadOpen>> opens;
-    return opens;
-}
-
-std::unique_ptr<AheadOpen> takeAheadOpen(const fs::path& path) {
-    std::lock_guard lock(aheadMutex);
-    auto& opens = aheadOpens();
-    auto it = std::find_if(opens.begin(), opens.end(), [&](const auto& open) { return open->path == path; });
-    if (it == opens.end()) return nullptr;
-    auto open = std::move(*it);
-    opens.erase(it);
-    return open;
-}
-}  // namespace
-
-void StoreOpener::openAhead(Request request, std::function<void(Request&)> complete) {
-    SELFSERVICE_MAIN_THREAD_ONLY("StoreOpener::openAhead");
-    if (opensAhead(request.path)) return;
-    auto open = std::make_unique<AheadOpen>();
-    open->path = request.path;
-    AheadOpen* target = open.get();
-    open->thread = std::thread([target, request = std::move(request), complete = std::move(complete)]() mutable {
-        if (complete) complete(request);
-        target->coordinator = openFile(request, &target->error);
-    });
-    std::lock_guard lock(aheadMutex);
-    aheadOpens().push_back(std::move(open));
-}
-
-bool StoreOpener::opensAhead(const fs::path& path) {
-    std::lock_guard lock(aheadMutex);
-    auto& opens = aheadOpens();
-    return std::any_of(opens.begin(), opens.end(), [&](const auto& open) { return open->path == path; });
-}
-
-void StoreOpener::abandonOpensAhead() {
-    SELFSERVICE_MAIN_THREAD_ONLY("StoreOpener::abandonOpensAhead");
-    std::vector<std::unique_ptr<AheadOpen>> abandoned;
-    {
-        std::lock_guard lock(aheadMutex);
-        abandoned.swap(aheadOpens());
-    }
-    // Joined and closed here, outside the lock.
-}
-
-std::optional<OpenedStore> StoreOpener::open(const Request& request, StoreError* error) {
-    SELFSERVICE_MAIN_THREAD_ONLY("StoreOpener::open");
-    std::shared_ptr<PersistentStoreCoordinator> coordinator;
-    if (auto ahead = takeAheadOpen(request.path)) {
-        ahead->thread.join();
-        if (!ahead->coordinator && error) *error = ahead->error;
-        coordinator = std::move(ahead->coordinator);
-    } else {
-        coordinator = openFile(request, error);
-    }
-    if (!coordinator) return std::nullopt;
+    if (!coordinator->addSQLiteStore(request.path, error, options)) return std::nullopt;
     OpenedStore store;
     store.coordinator = coordinator;
     store.context = ManagedObjectContext::create(coordinator);

@@ -27,8 +27,7 @@ struct OpenedStore {
 // place (added entities and attributes), a damaged file replaced by a new one (StoreOptions::replaceDamagedFile),
 // and what only the device had in the damaged file put into the new one. Nothing here ends the process: a store
 // that cannot be opened at all is answered as an error, and the program's start decides (see SelfServiceMain).
-// The stores' owners (DataStorage, NSManagedObjectContext_QXUtils) open through it at the launch. Main thread only,
-// but for the file's part of an open begun ahead (openAhead), which runs on a thread of its own.
+// The stores' owners (DataStorage, NSManagedObjectContext_QXUtils) open through it at the launch. Main thread only.
 class StoreOpener {
 public:
     struct Request {
@@ -38,22 +37,8 @@ public:
         // empty). A log or journal left without its file belongs to no file and goes first.
         std::optional<std::filesystem::path> seed;
     };
-    // The store, with a new context over it; none, with `error`, when the file cannot be opened at all. When an
-    // open of the same file was begun ahead, its outcome is taken (waited for) instead: its coordinator, made with
-    // the model it was given (`request.model` is then not used), or its error.
+    // The store, with a new context over it; none, with `error`, when the file cannot be opened at all.
     static std::optional<OpenedStore> open(const Request& request, StoreError* error);
-
-    // Begins the file's part of opening the store of `request` (the seed copied, the file opened or created and
-    // migrated, a damaged file replaced) on a thread of its own, while the caller prepares what needs no store. The
-    // next `open` of that file takes the outcome, with the same answer and error as an open made then. What the
-    // request leaves out (its model, its seed) is filled in on that thread by `complete`. Nothing when an open of
-    // that file is already under way.
-    static void openAhead(Request request, std::function<void(Request&)> complete = {});
-    // Whether an open of the file begun ahead waits to be taken by `open`.
-    static bool opensAhead(const std::filesystem::path& path);
-    // Waits for every open begun ahead and not taken, and closes what it opened: for a start that ends before it
-    // uses its stores.
-    static void abandonOpensAhead();
 
     // Inserts into the context what only this device had among the replaced file's records (read with
     // PersistentStoreCoordinator::readRecordsOfReplacedFile) and answers how many records it inserted.

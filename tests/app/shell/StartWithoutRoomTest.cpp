@@ -1,17 +1,13 @@
 // A start whose documents folder cannot take the stores, or whose stores cannot be opened, says so in a sentence and
-// exits with 1, without starting; files left by unfinished atomic writes are removed first. A start that ends before
-// its stores opens none.
+// exits with 1, without starting; files left by unfinished atomic writes are removed first.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
-
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Paths.h"
-#include "platform/services/LocationSource.h"
 #include "tests/support/ProgramTest.h"
 
 namespace fs = std::filesystem;
@@ -66,20 +62,6 @@ TEST_F(StartWithoutRoomTest, AStoreThatCannotBeOpenedIsSaidAndTheProgramEnds) {
         EXPECT_NE(output.find(platform::localizedString("STORE_CANNOT_OPEN")), std::string::npos) << output;
         EXPECT_TRUE(fs::is_directory(data / "Documents" / store / "not-a-file"));
     }
-}
-
-// The stores are opened ahead of their use, but only once nothing else can end the start: a start that ends for what
-// the environment gives says so as before and leaves no store in the data home.
-TEST_F(StartWithoutRoomTest, AStartEndedByItsEnvironmentOpensNoStore) {
-    const fs::path data = home() / "data";
-    setenv(platform::LocationSource::kEnvironmentVariable, "north of here", 1);
-    std::string output;
-    const int status = runToEnd({program(), "--home", data.string(), "--server", "http://127.0.0.1:9"}, output);
-    unsetenv(platform::LocationSource::kEnvironmentVariable);
-    EXPECT_EQ(status, 2) << output;
-    EXPECT_NE(output.find("needs LAT,LON in decimal degrees"), std::string::npos) << output;
-    for (const char* store : {"AppDB.sqlite", "QuarvoDB.sqlite"})
-        EXPECT_FALSE(fs::exists(data / "Documents" / store)) << store;
 }
 
 // A file system of 16 KB as the data home, mounted in a namespace of the program's own (where the system allows

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <functional>
 
 #include "platform/foundation/Paths.h"
 #include "platform/store/SQLiteDatabase.h"
@@ -114,76 +113,6 @@ TEST_F(StoreOpenerTest, AStoreThatCannotBeOpenedIsAnsweredNotEndedOn) {
     EXPECT_FALSE(opened);
     EXPECT_NE(error.code, 0) << error.description();
     EXPECT_TRUE(fs::is_directory(storePath())) << "left as it is";
-}
-
-TEST_F(StoreOpenerTest, AnOpenBegunAheadAnswersAsAnOpenMadeThen) {
-    // Each file as the launch may find it: what the open begun ahead answers is what an open made then answers.
-    struct Case {
-        const char* name;
-        std::function<void()> prepare;
-        bool opens;
-        bool replaced;
-        std::size_t links;
-    };
-    auto damageHeader = [this] {
-        auto bytes = platform::readFile(storePath()).value_or("");
-        ASSERT_GT(bytes.size(), 100u);
-        bytes.replace(0, 100, std::string(100, 'x'));
-        std::ofstream(storePath(), std::ios::binary | std::ios::trunc) << bytes;
-    };
-    const Case cases[] = {
-        {"new", [] {}, true, false, 0},
-        {"sound", [this] { writeLinks(3); }, true, false, 3},
-        {"damaged",
-         [&] {
-             writeLinks(2);
-             damageHeader();
-         },
-         true, true, 0},
-        {"a folder in its place", [this] { fs::create_directories(storePath()); }, false, false, 0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        for (bool ahead : {false, true}) {
-            SCOPED_TRACE(ahead ? "begun ahead" : "opened then");
-            fs::remove_all(storePath().parent_path());
-            fs::create_directories(storePath().parent_path());
-            c.prepare();
-            auto opening = request();
-            if (ahead) {
-                StoreOpener::openAhead(opening);
-                EXPECT_TRUE(StoreOpener::opensAhead(storePath()));
-                opening.model = nullptr;  // the open takes the file opened ahead, with its model
-            }
-            platform::StoreError error;
-            auto opened = StoreOpener::open(opening, &error);
-            EXPECT_FALSE(StoreOpener::opensAhead(storePath())) << "taken";
-            ASSERT_EQ(opened.has_value(), c.opens) << error.description();
-            if (!opened) {
-                EXPECT_NE(error.code, 0);
-                EXPECT_TRUE(fs::is_directory(storePath())) << "left as it is";
-                continue;
-            }
-            EXPECT_EQ(opened->replacedFile.has_value(), c.replaced);
-            EXPECT_EQ(fetch(*opened->context, "Link").size(), c.links);
-            opened->context->insertNewObject("Link")->setValue("Title", "saved through the context");
-            EXPECT_TRUE(opened->context->save(&error)) << error.description();
-        }
-    }
-}
-
-TEST_F(StoreOpenerTest, AnOpenBegunAheadAndAbandonedLeavesTheFileToTheNextOpen) {
-    writeLinks(2);
-    StoreOpener::openAhead({nullptr, storePath(), std::nullopt},
-                           [](StoreOpener::Request& request) { request.model = storetest::makeModel(); });
-    StoreOpener::openAhead(request());  // one open of a file at a time: nothing more
-    StoreOpener::abandonOpensAhead();
-    EXPECT_FALSE(StoreOpener::opensAhead(storePath()));
-    platform::StoreError error;
-    auto opened = StoreOpener::open(request(), &error);
-    ASSERT_TRUE(opened) << error.description();
-    EXPECT_FALSE(opened->replacedFile);
-    EXPECT_EQ(fetch(*opened->context, "Link").size(), 2u);
 }
 
 }  // namespace
