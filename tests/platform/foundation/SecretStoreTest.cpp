@@ -44,6 +44,21 @@ TEST_F(SecretStoreTest, RoundTripsAcrossInstancesInAPrivateFile) {
     EXPECT_EQ(SecretStore().get("selfservice.password", "4587654321"), "other-pass");
 }
 
+TEST_F(SecretStoreTest, ALookUpFollowsTheHomeWhenItMoves) {
+    SecretStore store;
+    ASSERT_TRUE(store.set("selfservice.password", "4512345678", "first-home-pass"));
+    const auto other = home() / "other-home";
+    Paths::setHome(other);
+    EXPECT_EQ(store.get("selfservice.password", "4512345678"), std::nullopt);
+    EXPECT_EQ(Paths::privateFolderLocationText(), Paths::privateFolderLocation().native());
+    ASSERT_TRUE(store.set("selfservice.password", "4512345678", "second-home-pass"));
+    Paths::setHome(home());
+    EXPECT_EQ(store.get("selfservice.password", "4512345678"), "first-home-pass");
+    Paths::setHome(other);
+    EXPECT_EQ(store.get("selfservice.password", "4512345678"), "second-home-pass");
+    Paths::setHome(home());
+}
+
 TEST_F(SecretStoreTest, TheFileIsWrittenWhenASecretChangesAndHoldsTheLastOfABurst) {
     auto& writer = FileWriter::shared();
     ASSERT_TRUE(SecretStore::synchronize());
