@@ -74,6 +74,9 @@ constexpr std::size_t kManyNewNumbers = 50;
 // readied ahead of the allocator, no more (platform::heap::readyMainHeap).
 constexpr std::size_t kMainHeapPerNewNumber = 12u << 10;
 constexpr std::size_t kMainHeapPerLogIn = 2u << 20;
+// Below this many new numbers the heap grows by less than a few huge pages in all, and readying it ahead would put
+// whole huge pages in memory that the log-in fills only in part.
+constexpr std::size_t kNumbersReadiedFor = 300;
 
 // A number's next step, to go ahead of the main loop when the step's reply is one the step goes on after: a record
 // (with at least one field after the subscription), the rule each step's completion applies; `after`, the step that
@@ -459,7 +462,8 @@ void DataStorage::applyAllSubscriptions(const Value& reply, const std::shared_pt
                 session_.pendingOrderNumbers[number] = ++place;
     if (session_.pendingOrderNumbers.size() >= kManyNewNumbers) {
         platform::heap::preferHugePages();
-        platform::heap::readyMainHeap(session_.pendingOrderNumbers.size() * kMainHeapPerNewNumber);
+        if (session_.pendingOrderNumbers.size() >= kNumbersReadiedFor)
+            platform::heap::readyMainHeap(session_.pendingOrderNumbers.size() * kMainHeapPerNewNumber);
     }
     for (const Value* element : SafeValues::listOrOne(SafeValues::safeValueForKey(reply, "Account"))) {
         const auto role = roleOf(*element);

@@ -110,11 +110,11 @@ std::uintptr_t readiedUpTo = 0;  // the end of what has been handed to the readi
 std::uintptr_t readyLimit = 0;   // nothing past it is readied; 0: no readying under way
 unsigned tasksSinceLook = 0;
 constexpr unsigned kLookEvery = 8;  // tasks between two looks at where the free top starts
-// How far ahead of the allocator the readying keeps. On huge pages, the huge page under the allocator is in
-// memory already: the next one is readied only when the allocator nears it, so that what is in memory ahead of
-// the allocator at any moment stays small.
+// How far ahead of the allocator the readying keeps; it goes on once less than half of that is left (more than a
+// look reaches). On huge pages, the huge page under the allocator is in memory already: the next one is readied
+// only when the allocator nears it, so that what is in memory ahead of the allocator at any moment stays small.
 constexpr std::uintptr_t kLead = 1u << 20;
-constexpr std::uintptr_t kHugeLead = 256u << 10;
+constexpr std::uintptr_t kHugeLead = 512u << 10;
 constexpr std::uintptr_t kMostAtOnce = 2u << 20;  // readied at once when asked, before the tasks that use it
 constexpr std::size_t kTopPiece = 64u << 10;      // below the size from which the allocator maps a block on its own
 constexpr std::size_t kMostTopPieces = (kMostAtOnce / kTopPiece) + 4;
@@ -150,6 +150,7 @@ std::uintptr_t freeTopStart(std::uintptr_t wanted) {
 void keepAhead(std::uintptr_t lead) {
     tasksSinceLook = 0;
     readiedUpTo = std::min(readiedUpTo, heapEnd());  // trimmed meanwhile: what grows again is readied again
+    // A look writes the headers of the two pieces it takes, within the readied room while the readying is ahead.
     std::uintptr_t frontier = freeTopStart(0);
     if (frontier == 0) return;
     const bool huge = on.load(std::memory_order_relaxed);
@@ -157,11 +158,14 @@ void keepAhead(std::uintptr_t lead) {
         if (readiedUpTo >= readyLimit || frontier >= readyLimit) readyLimit = 0;  // all readied: the looks stop
         return;
     }
-    // The room to ready lies in the heap, grown now if it must, and marked for huge pages before anything is
-    // written to it.
-    frontier = freeTopStart(std::min(readyLimit, frontier + lead) - frontier);
-    if (frontier == 0) return;
-    markWhatGrew();
+    // Where the heap ends short of the room to ready, it grows now, and what it grew by is marked for huge pages
+    // before anything is written to it.
+    const std::uintptr_t wanted = std::min(readyLimit, frontier + lead);
+    if (heapEnd() < wanted) {
+        frontier = freeTopStart(wanted - frontier);
+        if (frontier == 0) return;
+        markWhatGrew();
+    }
     const detail::Span span = detail::nextToReady(frontier, readiedUpTo, readyLimit, heapEnd(), lead, huge);
     if (span.empty()) return;
     readiedUpTo = span.to;

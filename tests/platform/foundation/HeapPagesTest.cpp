@@ -77,6 +77,9 @@ TEST_F(HeapPagesTest, ReadyingChangesNoByteOfTheHeap) {
         if (i % 50 == 0) blocks[i / 2].reset();  // freed room among the blocks, as a log-in leaves it
         markGrowth();
     }
-    for (unsigned i = 0; i < blocks.size(); ++i)
-        if (blocks[i]) ASSERT_TRUE(same(blocks[i].get(), kBlock, i)) << "block " << i;
+    for (unsigned i = 0; i < blocks.size(); ++i) {
+        if (blocks[i]) {
+            ASSERT_TRUE(same(blocks[i].get(), kBlock, i)) << "block " << i;
+        }
+    }
 }
