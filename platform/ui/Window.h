@@ -38,7 +38,6 @@ private:
 
     std::shared_ptr<ViewController> rootViewController_;
     double windowLevel_ = 0;
-    bool visibleOnce_ = false;
 };
 
 }  // namespace platform
