@@ -71,10 +71,15 @@ bool Paths::ensurePrivateFolder(const fs::path& folder) {
 }
 
 namespace {
-fs::path homeLocation() {
-    std::lock_guard lock(pathsMutex);
+// The home set, else the default one from now on. pathsMutex held.
+const fs::path& homeLocked() {
     if (!homeSlot()) homeSlot() = fs::absolute(Paths::defaultHome());
     return *homeSlot();
+}
+
+fs::path homeLocation() {
+    std::lock_guard lock(pathsMutex);
+    return homeLocked();
 }
 
 constexpr const char* kPrivateFolderName = "Private";
@@ -99,10 +104,7 @@ fs::path Paths::privateFolderLocation() { return homeLocation() / kPrivateFolder
 std::string Paths::privateFolderLocationText() {
     std::lock_guard lock(pathsMutex);
     auto& text = privateFolderTextSlot();
-    if (text.empty()) {
-        if (!homeSlot()) homeSlot() = fs::absolute(Paths::defaultHome());
-        text = (*homeSlot() / kPrivateFolderName).native();
-    }
+    if (text.empty()) text = (homeLocked() / kPrivateFolderName).native();
     return text;
 }
 
