@@ -20,13 +20,13 @@ void KillPoint::killAt(std::string name) {
     armed = !point.empty();
 }
 
-void KillPoint::pass(const std::string& name) {
+void KillPoint::pass(std::string_view name) {
     if (!armed.load(std::memory_order_relaxed)) return;
     {
         std::lock_guard<std::mutex> lock(pointMutex);
         if (name != point) return;
     }
-    Log::info("KillPoint: ended at \"" + name + "\"");
+    Log::info("KillPoint: ended at \"" + std::string(name) + "\"");
     std::raise(SIGKILL);
 }
 

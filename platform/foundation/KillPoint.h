@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -15,7 +16,7 @@ public:
     // The point to end at; empty: none.
     static void killAt(std::string name);
     // The caller has done what the point `name` stands for.
-    static void pass(const std::string& name);
+    static void pass(std::string_view name);
 };
 
 }  // namespace platform
