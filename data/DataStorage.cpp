@@ -55,6 +55,8 @@ std::optional<platform::OpenedStore> DataStorage::openSharedInstance(platform::S
     storage->removeOrphanedRecords();
     storage->setUpSession();
     sharedStorage().get([&] { return storage; });
+    // The person is logged in again after the records are kept: the replacement stays open until then.
+    opened->coordinator->keepReplacementOpen();
     // Once the instance is in place: the save it makes may ask for it. A failed save leaves the records pending.
     platform::StoreOpener::keepRecordsOfReplacedFile(
         *opened,
@@ -82,6 +84,8 @@ std::shared_ptr<DataStorage> DataStorage::sharedInstanceIfOpen() { return shared
 // MARK: - Store stack
 
 bool DataStorage::storeWasReplaced() { return persistentStoreCoordinator_->replacedFile().has_value(); }
+
+void DataStorage::settleStoreReplacement() { persistentStoreCoordinator_->settleReplacement(); }
 
 std::size_t DataStorage::keepDeviceRecordsOfReplacedStore() {
     auto context = managedObjectContext();

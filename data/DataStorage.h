@@ -108,11 +108,16 @@ public:
     static constexpr const char* kSaveFailedKey = "SAVE_FAILED";
 
     // Whether the store file was found damaged at this start and replaced by a new one (moved aside to
-    // "AppDB.sqlite.damaged"). The read marks that could still be read were kept, and the person last logged in
-    // (the "login" default) was stored again, so that the log-in with the kept password brings the data back.
+    // "AppDB.sqlite.damaged"), or at an earlier start that ended before the replacement was settled. The read marks
+    // that could still be read were kept, and the person last logged in (the "login" default) was stored again, so
+    // that the log-in with the kept password brings the data back.
     bool storeWasReplaced();
     // The person to log in again after the store was replaced: the user stored again; none otherwise.
     std::shared_ptr<User> userToLogInAfterReplacement();
+    // The replacement is behind: there is nobody to log in again, or a log-in after it kept its session (whose
+    // numbers a start then loads, as those of a log-in cut short). Until then the store's copy keeps its note, and
+    // a start stopped part way finds the store replaced again and logs the person in again.
+    void settleStoreReplacement();
     // Whether saves are grouped by turn (see saveContext; on unless set).
     void setGroupsSaves(bool groups) { groupsSaves_ = groups; }
 

@@ -1,5 +1,6 @@
 // DataStorage: the session, the receiver, the log-in and the account load chains.
 #include <algorithm>
+#include <optional>
 
 #include "data/Balance.h"
 #include "data/DataLayerHost.h"
@@ -17,6 +18,7 @@
 #include "data/User.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/HeapPages.h"
+#include "platform/foundation/KillPoint.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -375,7 +377,7 @@ void DataStorage::applyLoginReply(const Value& reply, const std::string& userNam
     ++ticketsReceived_;
     session_.auth = true;
     // The user's secrets and the session are written once, while the list of numbers is on its way.
-    platform::SecretStore::WriteGroup secrets;
+    std::optional<platform::SecretStore::WriteGroup> secrets(std::in_place);
 
     auto d = defaults();
     const Value* timeout = SafeValues::plainValueForKey(reply, "TokenTimeoutSeconds");
@@ -418,6 +420,8 @@ void DataStorage::applyLoginReply(const Value& reply, const std::string& userNam
     // Each chain's end then finds the session kept, and the last reply is not followed by a wait for the disk. A
     // failure here is told at the chain's end, which writes again.
     keepSession();
+    secrets.reset();
+    platform::KillPoint::pass("log-in kept");
 }
 
 // MARK: - All subscriptions and account
@@ -823,6 +827,9 @@ void DataStorage::setupSubscriptionInBackground(bool inBackground) {
         chainStepNotKept(inBackground);
         return;
     }
+    // The session is on disk, with the mark of a log-in whose numbers are not all stored yet: a start from here
+    // resumes it and loads them, whatever the store's replacement had left to do.
+    if (storeWasReplaced()) settleStoreReplacement();
     shouldSaveData_ = true;
     std::weak_ptr<DataStorage> weak = weakSelf<DataStorage>();
     whenSavesKept([weak, inBackground] {

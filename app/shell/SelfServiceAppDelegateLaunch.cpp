@@ -18,6 +18,7 @@
 #include "framework/navigation/QuarvoCore.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/KillPoint.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PropertyList.h"
@@ -121,14 +122,20 @@ void SelfServiceAppDelegate::tellOfReplacedStores() {
     // A damaged secrets file took the kept passwords and the session with it: the person logs in again.
     const bool secretsReset = platform::SecretStore::takeReset();
     if (!storage->storeWasReplaced() && !framework && !secretsReset) return;
-    auto user = storage->userToLogInAfterReplacement();
+    // A session over a replaced store is that of the log-in again of an earlier start, which ended before it settled
+    // the replacement: the session's numbers load as those of a log-in cut short, without another log-in.
+    const bool sessionKept = storage->storeWasReplaced() && storage->auth();
+    auto user = sessionKept ? nullptr : storage->userToLogInAfterReplacement();
     if (user && !user->password().value_or("").empty()) userToLogInAgain_ = user;
+    // Nobody to log in again: nothing is left of the replacement (a start stopped from here does not tell again).
+    if (!userToLogInAgain_) storage->settleStoreReplacement();
     // Without a kept password the person logs in themselves; the content comes again with the launch load.
-    const bool loadsItself = userToLogInAgain_ || (!storage->storeWasReplaced() && !secretsReset);
+    const bool loadsItself = userToLogInAgain_ || sessionKept || (!storage->storeWasReplaced() && !secretsReset);
     platform::AlertView::create("",
                                 platform::localizedString(loadsItself ? "STORE_RESET_RELOADING" : "STORE_RESET_LOG_IN"),
                                 {}, platform::localizedString("OK"))
         ->show();
+    if (userToLogInAgain_) platform::KillPoint::pass("log-in again due");
 }
 
 void SelfServiceAppDelegate::setupDefaults(const std::string& fileName) {

@@ -30,6 +30,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DataHomeLock.h"
 #include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/KillPoint.h"
 #include "platform/foundation/NumberFormatter.h"
 #include "platform/foundation/RegularExpression.h"
 #include "platform/foundation/Log.h"
@@ -618,8 +619,8 @@ std::optional<int> prepareHomeAndBrand(const SelfServiceMain::Options& options, 
     return std::nullopt;
 }
 
-// What the environment gives: the demo password for a log-in or a tour, and the device's position when the
-// desktop's location service has none.
+// What the environment gives: the demo password for a log-in or a tour, the device's position when the
+// desktop's location service has none, and for tests the point a start is killed at.
 std::optional<int> readEnvironment(const SelfServiceMain::Options& options, const std::string& program,
                                    Prepared& prepared) {
     if (options.demoUser || options.tourFolder) {
@@ -631,6 +632,10 @@ std::optional<int> readEnvironment(const SelfServiceMain::Options& options, cons
         }
         prepared.demoPassword = password;
     }
+
+    // For tests of a start killed part way: the point it ends at (platform::KillPoint).
+    if (const char* point = std::getenv(platform::KillPoint::kEnvironmentVariable); point && *point)
+        platform::KillPoint::killAt(point);
 
     // The device's position: the one given, else the desktop's location service, else the setting's.
     prepared.location.given = options.location;

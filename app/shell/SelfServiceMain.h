@@ -29,6 +29,8 @@
 // base (kDefaultServerBase) to BASE for this run. --location LAT,LON gives the device that position for the
 // run instead of asking the desktop's location service; without it the service is asked, and the environment
 // variable SELFSERVICE_LOCATION (LAT,LON) is the position when the service has none (platform::LocationSource).
+// For tests of a start killed part way, the environment variable SELFSERVICE_KILL_AT names the point at which the
+// process ends by SIGKILL (platform::KillPoint).
 // --demo-login USER logs in as USER through the log-in screen
 // (the password comes from the environment variable SELFSERVICE_DEMO_PASSWORD, never from the command line),
 // writes intro.png / login.png / overview.png into the --snapshot folder and exits: 0 when the log-in went

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/foundation/KillPoint.h"
 #include "platform/foundation/Log.h"
 #include "platform/store/SQLiteDatabase.h"
 #include "platform/store/SQLiteStatement.h"
@@ -52,7 +53,9 @@ bool PersistentStoreCoordinator::addSQLiteStore(const std::filesystem::path& pat
     if (!options.replaceDamagedFile) return openFile(path, false, error);
 
     path_ = path;
-    // A damaged copy whose records an earlier start moved aside but did not finish reading out and saving.
+    // A damaged copy that an earlier start moved aside but did not finish reading out and saving, or whose
+    // replacement it did not settle.
+    StoreRecovery::finishMovingAside(path);
     const bool unread = StoreRecovery::unreadCopyWaits(path);
     StoreError failure;
     if (auto known = StoreRecovery::damageKnownBeforeOpen(path)) {
@@ -98,7 +101,8 @@ bool PersistentStoreCoordinator::replaceDamagedFile(const StoreError& failure, b
 void PersistentStoreCoordinator::resumeReadOut() {
     if (!StoreRecovery::handOutUnreadCopy(path_, readOutDone_)) return;
     replacedFile_ = StoreRecovery::damagedCopyPath(path_);
-    replacementReason_ = "an earlier start did not finish reading out the damaged copy";
+    replacementReason_ = readOutDone_ ? "an earlier start did not finish replacing the damaged file"
+                                      : "an earlier start did not finish reading out the damaged copy";
 }
 
 bool PersistentStoreCoordinator::openFile(const std::filesystem::path& path, bool check, StoreError* error) {
@@ -173,13 +177,13 @@ void PersistentStoreCoordinator::noteDamage(const StoreError& error) const {
 std::vector<Value> PersistentStoreCoordinator::readRecordsOfReplacedFile(const std::string& entityName,
                                                                          std::size_t maximumRecords) const {
     auto* entity = model_->entity(entityName);
-    if (!replacedFile_ || !entity) return {};
+    if (!replacedFile_ || readOutDone_ || !entity) return {};
     if (!readOut_) readOut_ = std::make_unique<StoreReadOut>(*replacedFile_);
     return readOut_->read(*entity, maximumRecords);
 }
 
 void PersistentStoreCoordinator::finishReadOutWithNextSave() {
-    if (replacedFile_) finishingReadOut_ = true;
+    if (replacedFile_ && !readOutDone_) finishingReadOut_ = true;
 }
 
 bool PersistentStoreCoordinator::finishReadOut() {
@@ -195,8 +199,15 @@ bool PersistentStoreCoordinator::finishReadOut() {
 
 void PersistentStoreCoordinator::readOutCommitted() {
     finishingReadOut_ = false;
+    readOutDone_ = true;
     readOut_.reset();
-    StoreRecovery::readOutSaved(path_);
+    KillPoint::pass(path_.filename().string() + " records-saved");
+    if (!keepsReplacementOpen_) settleReplacement();
+}
+
+void PersistentStoreCoordinator::settleReplacement() {
+    if (!replacedFile_ || !readOutDone_) return;
+    StoreRecovery::replacementSettled(path_);
 }
 
 void PersistentStoreCoordinator::limitFileGrowth(bool limited) {

@@ -82,8 +82,9 @@ public:
     // file damaged (the next open with replaceDamagedFile replaces it).
     static std::filesystem::path damagedCopyPath(const std::filesystem::path& storeFile);
     static std::filesystem::path damageNotePath(const std::filesystem::path& storeFile);
-    // The note beside a damaged copy whose records are still to be read out and saved: a start stopped before then
-    // (killed, crashed) hands the copy out again at the next open, up to three times.
+    // The note beside a damaged copy whose records are still to be read out and saved, or whose replacement is still
+    // to be settled: a start stopped before then (killed, crashed) hands the copy out again at the next open, up to
+    // three times.
     static std::filesystem::path unreadNotePath(const std::filesystem::path& storeFile);
     // Set when this open replaced a damaged file (replaceDamagedFile): the copy it was moved to, and why.
     const std::optional<std::filesystem::path>& replacedFile() const { return replacedFile_; }
@@ -92,15 +93,26 @@ public:
     // `maximumRecords`, in key order: each a dictionary of the entity's stored attributes by name (relationships
     // are not read). The file is read as outside input (see StoreReadOut): all reads of one replaced file share
     // one budget of work. Rows on a damaged page are skipped: the rows before it and those after it are read.
-    // Empty without a replaced file.
+    // Empty without a replaced file, and once its records were saved (readOutDone).
     std::vector<Value> readRecordsOfReplacedFile(const std::string& entityName,
                                                  std::size_t maximumRecords = kReadOutRecordLimit) const;
     static constexpr std::size_t kReadOutRecordLimit = 10000;
     // The records read out of the replaced file are being saved: the next save that writes changes also marks the
-    // read-out done, in its transaction, and the copy is not handed out again. finishReadOut marks it done at once
-    // when no save did (nothing was read); call it after that save succeeded.
+    // read-out done, in its transaction, and the copy is not read out again. finishReadOut marks it done at once
+    // when no save did (nothing was read); call it after that save succeeded (KillPoint "<file name>
+    // records-saved" once the mark is in the file).
     void finishReadOutWithNextSave();
     bool finishReadOut();
+    // Whether the replaced file's records were saved: in this run, or by an earlier start whose replacement was not
+    // settled (the file is handed out as replaced again, and nothing is read out of it twice).
+    bool readOutDone() const { return readOutDone_; }
+    // With the mark, the replacement is settled: the copy's note goes and a later open uses the file as it is.
+    // Unless the store's owner keeps the replacement open, for what it has to do after the read-out (such as
+    // logging the person in again): the note then stays until settleReplacement, and an open before then answers
+    // the file replaced again (replacedFile, with readOutDone). settleReplacement does nothing before the mark.
+    void keepReplacementOpen() { keepsReplacementOpen_ = true; }
+    bool keepsReplacementOpen() const { return keepsReplacementOpen_; }
+    void settleReplacement();
     // Caps the store file at its present size: a save that needs more room fails as on a full disk (SQLITE_FULL),
     // until the cap is lifted (false). For tests of a full disk.
     void limitFileGrowth(bool limited);
@@ -222,6 +234,7 @@ private:
     mutable std::unique_ptr<StoreReadOut> readOut_;
     bool finishingReadOut_ = false;
     bool readOutDone_ = false;  // the file's mark that a damaged copy's records were saved into it
+    bool keepsReplacementOpen_ = false;
     std::int64_t nextKey_ = 1;
     long long previousCommits_ = 0;  // commits of connections replaced by a reopen
     std::map<const EntityDescription*, Table> tables_;

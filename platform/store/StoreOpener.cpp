@@ -9,6 +9,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "platform/store/SQLiteDatabase.h"
+#include "platform/store/StoreRecovery.h"
 
 namespace platform {
 
@@ -20,6 +21,8 @@ std::atomic<bool> opensOnFirstUseFlag{false};
 void copySeed(const fs::path& seed, const fs::path& storePath) {
     std::error_code ec;
     if (fs::exists(storePath, ec)) return;
+    // What a start killed while the file moved aside left behind belongs to the damaged copy.
+    StoreRecovery::finishMovingAside(storePath);
     Paths::ensurePrivateFolder(storePath.parent_path());
     // A log left without its database belongs to no file: it must not be replayed into the seed.
     for (auto& companion : SQLiteDatabase::companionFiles(storePath)) fs::remove(companion, ec);
@@ -46,8 +49,14 @@ bool StoreOpener::keepRecordsOfReplacedFile(OpenedStore& store, const KeepRecord
     SELFSERVICE_MAIN_THREAD_ONLY("StoreOpener::keepRecordsOfReplacedFile");
     auto& coordinator = *store.coordinator;
     if (!coordinator.replacedFile()) return true;
-    store.keptRecords = keep ? keep(*store.context, coordinator) : 0;
     const auto name = coordinator.storePath().filename().string();
+    if (coordinator.readOutDone()) {
+        // An earlier start saved them; it did not settle the replacement.
+        Log::info("Store: the new " + name + " kept the records of the damaged one at an earlier start");
+        if (!coordinator.keepsReplacementOpen()) coordinator.settleReplacement();
+        return true;
+    }
+    store.keptRecords = keep ? keep(*store.context, coordinator) : 0;
     Log::info("Store: the new " + name + " keeps " + std::to_string(store.keptRecords) + " records of the damaged one");
     // Saved with the mark that the damaged copy is read out: a start stopped before then reads it again.
     coordinator.finishReadOutWithNextSave();

@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "platform/foundation/KillPoint.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/store/SQLiteDatabase.h"
@@ -21,8 +22,8 @@ fs::path besideFile(const fs::path& storeFile, const char* suffix) {
 
 void StoreRecovery::removeFileAndCompanions(const fs::path& file) {
     std::error_code ec;
-    fs::remove(file, ec);
     for (auto& companion : SQLiteDatabase::companionFiles(file)) fs::remove(companion, ec);
+    fs::remove(file, ec);
 }
 
 fs::path StoreRecovery::damagedCopyPath(const fs::path& storeFile) { return besideFile(storeFile, ".damaged"); }
@@ -51,27 +52,45 @@ bool StoreRecovery::handOutUnreadCopy(const fs::path& storeFile, bool readOutDon
     std::error_code ec;
     const auto note = unreadNotePath(storeFile);
     const int attempts = static_cast<int>(text::integerValue(readFile(note).value_or("")));
-    if (readOutDone) {
-        // The records were saved; only the note was left.
-        fs::remove(note, ec);
-        return false;
-    }
     const auto copyName = damagedCopyPath(storeFile).filename().string();
     if (attempts >= kReadOutAttempts) {
-        // A copy whose reading ends the process every time (or is stopped every time) is given up.
-        Log::error("Store: the damaged copy " + copyName + " was not read out in " + std::to_string(attempts) +
-                   " starts; it is left as it is");
+        // A copy whose reading (or what follows it) ends the process every time, or is stopped every time, is
+        // given up.
+        Log::error("Store: the damaged copy " + copyName +
+                   (readOutDone ? " was read out, but its replacement was" : " was") + " not finished in " +
+                   std::to_string(attempts) + " starts; it is left as it is");
         fs::remove(note, ec);
         return false;
     }
     writeFileAtomically(note, std::to_string(attempts + 1) + "\n", 0600);
-    Log::info("Store: reading out " + copyName + " again: an earlier start did not finish");
+    if (readOutDone) {
+        // The records were saved with the new file's mark: they are not read again, but what follows the
+        // replacement was not done.
+        Log::info("Store: " + copyName + " was read out by an earlier start that did not finish the replacement");
+    } else {
+        Log::info("Store: reading out " + copyName + " again: an earlier start did not finish");
+    }
     return true;
 }
 
-void StoreRecovery::readOutSaved(const fs::path& storeFile) {
+void StoreRecovery::replacementSettled(const fs::path& storeFile) {
     std::error_code ec;
     fs::remove(unreadNotePath(storeFile), ec);
+}
+
+void StoreRecovery::finishMovingAside(const fs::path& storeFile) {
+    std::error_code ec;
+    const auto copy = damagedCopyPath(storeFile);
+    if (fs::exists(storeFile, ec) || !fs::exists(copy, ec) || !fs::exists(unreadNotePath(storeFile), ec)) return;
+    const auto from = SQLiteDatabase::companionFiles(storeFile);
+    const auto to = SQLiteDatabase::companionFiles(copy);
+    for (std::size_t i = 0; i < from.size(); ++i) {
+        if (!fs::exists(from[i], ec)) continue;
+        Log::info("Store: " + from[i].filename().string() + " goes with the damaged copy");
+        fs::rename(from[i], to[i], ec);
+        // A companion that cannot be moved must not be read into the new file.
+        if (ec) fs::remove(from[i], ec);
+    }
 }
 
 bool StoreRecovery::moveAside(const fs::path& storeFile, StoreError* error) {
@@ -81,21 +100,19 @@ bool StoreRecovery::moveAside(const fs::path& storeFile, StoreError* error) {
     // The copy is to be read out: a start stopped before that is done reads it again (the note goes first, so
     // that it never stands beside an earlier copy).
     writeFileAtomically(unreadNotePath(storeFile), "1\n", 0600);
+    const auto name = storeFile.filename().string();
+    KillPoint::pass(name + " noted");
     std::error_code ec;
     fs::rename(storeFile, copy, ec);
     if (ec && fs::exists(storeFile)) {
         if (error) *error = StoreError{"Store", 3, "The damaged file could not be moved aside: " + ec.message()};
         return false;
     }
-    const auto from = SQLiteDatabase::companionFiles(storeFile);
-    const auto to = SQLiteDatabase::companionFiles(copy);
-    for (std::size_t i = 0; i < from.size(); ++i) {
-        if (!fs::exists(from[i], ec)) continue;
-        fs::rename(from[i], to[i], ec);
-        // A companion that cannot be moved must not be read into the new file.
-        if (ec) fs::remove(from[i], ec);
-    }
+    KillPoint::pass(name + " renamed");
+    // The companions follow (finishMovingAside, should this start end here).
+    finishMovingAside(storeFile);
     fs::remove(damageNotePath(storeFile), ec);
+    KillPoint::pass(name + " moved-aside");
     return true;
 }
 

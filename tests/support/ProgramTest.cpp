@@ -28,10 +28,15 @@ void ProgramTest::TearDown() {
 
 fs::path ProgramTest::buildDir() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path(); }
 
-pid_t ProgramTest::spawn(const std::vector<std::string>& arguments, int outputFd, int errorFd) {
+pid_t ProgramTest::spawn(const std::vector<std::string>& arguments, int outputFd, int errorFd,
+                         const std::vector<std::string>& environment) {
     std::vector<char*> argv;
     for (auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (char** entry = environ; *entry; ++entry) envp.push_back(*entry);
+    for (auto& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
@@ -42,7 +47,7 @@ pid_t ProgramTest::spawn(const std::vector<std::string>& arguments, int outputFd
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attributes, 0);
     pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ) != 0) pid = -1;
+    if (posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data()) != 0) pid = -1;
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (pid > 0) children_.push_back(pid);

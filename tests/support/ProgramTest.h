@@ -18,8 +18,10 @@ protected:
     // The build folder (the test program lives in <build>/tests).
     static std::filesystem::path buildDir();
     // Starts `arguments` (argv[0] a path) with its standard output and error on the given descriptors, in this
-    // process's environment; answers the child's id, or -1. The child is killed in TearDown unless reaped.
-    pid_t spawn(const std::vector<std::string>& arguments, int outputFd, int errorFd);
+    // process's environment with `environment`'s "NAME=VALUE" entries added; answers the child's id, or -1. The
+    // child is killed in TearDown unless reaped.
+    pid_t spawn(const std::vector<std::string>& arguments, int outputFd, int errorFd,
+                const std::vector<std::string>& environment = {});
     // Forgets a child that was reaped.
     void reaped(pid_t pid);
     // Starts the sandbox on a free port; answers its base address with a trailing slash ("" on failure).

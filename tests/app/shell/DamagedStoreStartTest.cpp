@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <csignal>
 
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "framework/feedback/QXMarkTheSpotServerManager.h"
 #include "framework/store/NSManagedObjectContext_QXUtils.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/KillPoint.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/SecretStore.h"
 #include "platform/foundation/SharedInstance.h"
@@ -283,10 +285,11 @@ protected:
         }
     }
 
-    pid_t start(const std::string& logName) {
+    // `environment`: "NAME=VALUE" entries for the program.
+    pid_t start(const std::string& logName, const std::vector<std::string>& environment = {}) {
         int log = open((home() / logName).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        pid_t pid =
-            spawn({(buildDir() / "app/selfservice").string(), "--brand", "Varko", "--home", home().string()}, log, log);
+        pid_t pid = spawn({(buildDir() / "app/selfservice").string(), "--brand", "Varko", "--home", home().string()},
+                          log, log, environment);
         close(log);
         return pid;
     }
@@ -335,6 +338,47 @@ TEST_F(DamagedStoreProgramTest, AKeptPasswordLogsThePersonInAgainAndEveryNumberL
     EXPECT_FALSE(fs::exists(PersistentStoreCoordinator::unreadNotePath(Paths::documents() / "AppDB.sqlite")));
     EXPECT_FALSE(fs::exists(PersistentStoreCoordinator::unreadNotePath(Paths::documents() / "QuarvoDB.sqlite")));
 }
+
+// A start killed at each point of the replacement (KillPoint), from the damaged file going aside to the log-in
+// again that brings the numbers back: the next start redoes what the killed one had not kept, or completes it, and
+// nothing is lost or kept twice.
+class DamagedStoreKillTest : public DamagedStoreProgramTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DamagedStoreKillTest, TheNextStartLosesNothingAndLogsThePersonInAgain) {
+    pid_t app = start("first.log", {std::string(KillPoint::kEnvironmentVariable) + "=" + GetParam()});
+    ASSERT_GT(app, 0);
+    int status = 0;
+    ASSERT_TRUE(runUntil([&] { return waitpid(app, &status, WNOHANG) == app; }, 120))
+        << "the start never passed the point\n"
+        << readFile(home() / "first.log").value_or("");
+    reaped(app);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << readFile(home() / "first.log").value_or("");
+
+    app = start("second.log");
+    ASSERT_GT(app, 0);
+    EXPECT_TRUE(runUntil(everyNumberLoaded, 120)) << readFile(home() / "second.log").value_or("");
+    ASSERT_TRUE(stop(app, SIGTERM));
+    expectTheDevicesRecords();
+    EXPECT_EQ(countIn("AppDB.sqlite",
+                      std::string("SELECT count(*) FROM User WHERE userName = '") + kDamagedStoreOwner + "'"),
+              1);
+    for (auto name : {"AppDB.sqlite", "QuarvoDB.sqlite"}) {
+        EXPECT_TRUE(fs::exists(PersistentStoreCoordinator::damagedCopyPath(Paths::documents() / name))) << name;
+        EXPECT_FALSE(fs::exists(PersistentStoreCoordinator::unreadNotePath(Paths::documents() / name)))
+            << name << ": settled";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, DamagedStoreKillTest,
+                         ::testing::Values("AppDB.sqlite noted", "AppDB.sqlite renamed", "AppDB.sqlite records-saved",
+                                           "QuarvoDB.sqlite moved-aside", "QuarvoDB.sqlite records-saved",
+                                           "log-in again due", "log-in kept"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name;
+                             for (const char* c = info.param; *c; ++c)
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return name;
+                         });
 
 TEST_F(DamagedStoreProgramTest, AStartKilledWhileItReadsTheDamagedCopiesOutLosesNothing) {
     pid_t app = start("first.log");

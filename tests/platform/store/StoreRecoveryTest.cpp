@@ -215,10 +215,21 @@ TEST_F(StoreRecoveryTest, AReadOutStoppedBeforeItsSaveIsResumedAtTheNextOpen) {
         auto context = platform::ManagedObjectContext::create(coordinator);
         EXPECT_EQ(fetch(*context, "Link").size(), static_cast<size_t>(kKeptLinks));
     }
-    // The note left beside records that were saved (stopped between the commit and the note's removal).
+    // The note left beside records that were saved (stopped between the commit and the replacement's settling):
+    // the file counts as replaced again, for what its owner had left to do, but its copy is not read twice.
     platform::writeFileAtomically(PersistentStoreCoordinator::unreadNotePath(storePath()), "1\n", 0600);
-    EXPECT_FALSE(reopen()->replacedFile());
+    {
+        auto coordinator = reopen();
+        ASSERT_TRUE(coordinator->replacedFile());
+        EXPECT_TRUE(coordinator->readOutDone());
+        EXPECT_TRUE(coordinator->readRecordsOfReplacedFile("Link").empty());
+        auto context = platform::ManagedObjectContext::create(coordinator);
+        EXPECT_EQ(fetch(*context, "Link").size(), static_cast<size_t>(kKeptLinks));
+        EXPECT_TRUE(fs::exists(PersistentStoreCoordinator::unreadNotePath(storePath())));
+        coordinator->settleReplacement();
+    }
     EXPECT_FALSE(fs::exists(PersistentStoreCoordinator::unreadNotePath(storePath())));
+    EXPECT_FALSE(reopen()->replacedFile());
 
     // A copy that is never read out to the end is handed out at three starts, then left.
     writeBytes("not a database at all, but long enough to be taken for one's header......................");
@@ -226,6 +237,58 @@ TEST_F(StoreRecoveryTest, AReadOutStoppedBeforeItsSaveIsResumedAtTheNextOpen) {
     for (int start = 0; start < 6; ++start) handedOut += reopen()->replacedFile().has_value();
     EXPECT_EQ(handedOut, 3);
     EXPECT_TRUE(fs::exists(PersistentStoreCoordinator::damagedCopyPath(storePath())));
+}
+
+// An owner with more to do after the read-out (logging the person in again) keeps the replacement open: every start
+// stopped before it settles finds the file replaced again, read out already; settling before the records are saved
+// does nothing.
+TEST_F(StoreRecoveryTest, AReplacementKeptOpenStaysReplacedUntilSettled) {
+    writeStore();
+    writeBytes("not a database at all, but long enough to be taken for one's header......................");
+    {
+        auto coordinator = reopen();
+        ASSERT_TRUE(coordinator->replacedFile());
+        coordinator->keepReplacementOpen();
+        coordinator->settleReplacement();
+        EXPECT_TRUE(fs::exists(PersistentStoreCoordinator::unreadNotePath(storePath()))) << "nothing saved yet";
+        coordinator->finishReadOutWithNextSave();
+        auto context = platform::ManagedObjectContext::create(coordinator);
+        context->insertNewObject("Link")->setValue("Title", std::string("kept"));
+        ASSERT_TRUE(context->save());
+        EXPECT_TRUE(coordinator->readOutDone());
+    }
+    for (int start = 0; start < 2; ++start) {
+        auto coordinator = reopen();
+        ASSERT_TRUE(coordinator->replacedFile()) << start;
+        EXPECT_TRUE(coordinator->readOutDone());
+        coordinator->keepReplacementOpen();
+        coordinator->finishReadOutWithNextSave();
+        auto context = platform::ManagedObjectContext::create(coordinator);
+        context->insertNewObject("Cache")->setValue("Name", std::string("later"));
+        ASSERT_TRUE(context->save());
+        EXPECT_EQ(fetch(*context, "Link").size(), 1u) << "saved once";
+        if (start == 1) coordinator->settleReplacement();
+    }
+    EXPECT_FALSE(fs::exists(PersistentStoreCoordinator::unreadNotePath(storePath())));
+    EXPECT_FALSE(reopen()->replacedFile());
+}
+
+// A start killed after the file went aside but before its log followed it: the log is the copy's, never the new
+// file's, and goes beside the copy at the next open.
+TEST_F(StoreRecoveryTest, ALogLeftBehindByAMoveCutShortFollowsTheCopy) {
+    writeStore();
+    const auto copy = PersistentStoreCoordinator::damagedCopyPath(storePath());
+    const auto log = platform::SQLiteDatabase::companionFiles(storePath()).front();
+    fs::rename(storePath(), copy);
+    std::ofstream(log, std::ios::binary) << "the copy's log";
+    platform::writeFileAtomically(PersistentStoreCoordinator::unreadNotePath(storePath()), "1\n", 0600);
+
+    auto coordinator = reopen();
+    ASSERT_TRUE(coordinator->replacedFile());
+    EXPECT_EQ(platform::readFile(platform::SQLiteDatabase::companionFiles(copy).front()), "the copy's log");
+    auto context = platform::ManagedObjectContext::create(coordinator);
+    EXPECT_TRUE(fetch(*context, "Link").empty()) << "a new file";
+    EXPECT_EQ(coordinator->readRecordsOfReplacedFile("Link").size(), static_cast<size_t>(kKeptLinks));
 }
 
 TEST_F(StoreRecoveryTest, AFileThatIsNoStoreButNoDamageEitherIsLeftAlone) {
