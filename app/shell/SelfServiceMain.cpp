@@ -18,6 +18,7 @@
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <pthread.h>
 
@@ -778,10 +779,14 @@ int SelfServiceMain::run(int argc, char** argv) {
     if (auto status = readEnvironment(*options, program, prepared)) return *status;
     // The log-in screen's pictures, its background (the first screen's largest) and its bar's, are scaled for the
     // window while the display connects (or, where the display suggests the scale, while the stores open).
+    // They are held until the first screen has settled: a large named picture stays cached only while something
+    // holds it, and the screen's look-up then finds the one scaled here.
     std::future<void> firstPictures;
-    auto prepareFirstPictures = [&firstPictures](double scale) {
+    std::vector<std::shared_ptr<platform::Image>> firstPicturesHeld;
+    auto prepareFirstPictures = [&firstPictures, &firstPicturesHeld](double scale) {
         auto picture = LoginViewController::backgroundImage(), bar = LoginViewController::barImage();
         if ((!picture && !bar) || scale <= 0) return;
+        firstPicturesHeld = {picture, bar};
         firstPictures = std::async(std::launch::async, [picture, bar, scale] {
             for (const auto& image : {picture, bar})
                 if (image) platform::GraphicsContext::prepareScaledImage(*image, image->size(), scale);
@@ -804,7 +809,10 @@ int SelfServiceMain::run(int argc, char** argv) {
 
     ModeLaunchers modes;
     modes.start(*options, prepared);
-    platform::RunLoop::main().whenNextIdle([&preparation] { preparation.firstScreenSettled(); });
+    platform::RunLoop::main().whenNextIdle([&preparation, &firstPicturesHeld] {
+        preparation.firstScreenSettled();
+        firstPicturesHeld.clear();
+    });
     platform::RunLoop::main().run();
     stopSignalWatcher.loopEnded();
     modes.stop();

@@ -28,6 +28,9 @@ struct NamedImages {
     double scale = 2;
     double screenHeight = 568;
     std::map<std::string, std::shared_ptr<Image>> cache;
+    // Large pictures (Image::kLargeNamedBytes and up), held by their users only: a screen's background is decoded
+    // again when a later screen looks it up after the first screen went.
+    std::map<std::string, std::weak_ptr<Image>> large;
 };
 
 std::shared_ptr<NamedImages> namedImages() {
@@ -207,12 +210,22 @@ std::shared_ptr<Image> Image::named(const std::string& name, double scale, doubl
     {
         std::lock_guard lock(state->mutex);
         if (auto it = state->cache.find(key); it != state->cache.end()) return it->second;
+        if (auto it = state->large.find(key); it != state->large.end())
+            if (auto image = it->second.lock()) return image;
     }
     auto path = bundle->pathForImageNamed(name, scale, screenHeight);
     auto image = path ? fromBundleFile(*path) : nullptr;
     if (image) {
         std::lock_guard lock(state->mutex);
-        state->cache[key] = image;
+        if (static_cast<std::size_t>(image->pixelWidth()) * static_cast<std::size_t>(image->pixelHeight()) * 4 >=
+            kLargeNamedBytes) {
+            // Another thread may have looked it up meanwhile: its copy is the one kept and answered.
+            auto& kept = state->large[key];
+            if (auto other = kept.lock()) return other;
+            kept = image;
+        } else {
+            state->cache[key] = image;
+        }
     }
     return image;
 }
@@ -223,12 +236,14 @@ void Image::setScreenForNamedImages(double scale, double screenHeight) {
     state->scale = scale;
     state->screenHeight = screenHeight;
     state->cache.clear();
+    state->large.clear();
 }
 
 void Image::clearNamedCache() {
     auto state = namedImages();
     std::lock_guard lock(state->mutex);
     state->cache.clear();
+    state->large.clear();
 }
 
 cairo_surface_t* Image::scaledPixels(const ScaledKey& key, const std::function<void(cairo_t*)>& paint) const {

@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,7 +36,8 @@ public:
 
     // The main bundle's image of that name for the main screen (see setScreenForNamedImages): the tall-screen
     // variant "name-568h@2x", then "name@2x" at scale 2, then "name"; none when there is none. Images are cached
-    // by name until the test fixture resets the cache.
+    // by name until the test fixture resets the cache; a large one (kLargeNamedBytes decoded and up: a screen's
+    // background) only while something else holds it, so that its pixels go with the screens that show it.
     // A PNG is looked up by its header only (its size is known at once) and decoded when its pixels are first
     // needed (drawing, pixelAt, pngData), once, on whichever thread asks first. A file whose header reads but
     // whose pixels then fail to decode (damaged, or changed since the look-up) gives a transparent picture of the
@@ -44,6 +46,7 @@ public:
     static std::shared_ptr<Image> named(const std::string& name, double scale, double screenHeight);
     // The main screen's scale and height in points, used by `named` (320 x 568 at scale 2 by default).
     static void setScreenForNamedImages(double scale, double screenHeight);
+    static constexpr std::size_t kLargeNamedBytes = 256u << 10;
     static void clearNamedCache();
 
     Size size() const;  // in points

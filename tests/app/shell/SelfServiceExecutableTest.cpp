@@ -162,6 +162,31 @@ TEST_F(SelfServiceExecutableTest, HelpAndBadOptions) {
     }
 }
 
+// The TLS library that the transfer library links for its LDAP and RTMP parts asks the program, as it loads,
+// whether to set itself up then: the program's exported answer is the one it finds (the loader's record of how
+// it bound the hook), not its own default.
+TEST_F(SelfServiceExecutableTest, TheLinkedTlsLibraryFindsTheProgramsAnswerToItsSetUpHook) {
+    const fs::path program = buildDir() / "app/selfservice";
+    int log = open((home() / "bindings.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    setenv("LD_DEBUG", "bindings", 1);
+    pid_t pid = spawn({program.string(), "--help"}, log, log);
+    unsetenv("LD_DEBUG");
+    close(log);
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    reaped(pid);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+    const std::string output = platform::readFile(home() / "bindings.log").value_or("");
+    const auto hook = output.find("`_gnutls_global_init_skip'");
+    ASSERT_NE(hook, std::string::npos) << "the TLS library no longer asks";
+    const auto lineStart = output.rfind('\n', hook);
+    const std::string binding = output.substr(lineStart == std::string::npos ? 0 : lineStart + 1,
+                                              hook - (lineStart == std::string::npos ? 0 : lineStart + 1));
+    EXPECT_NE(binding.find("libgnutls"), std::string::npos) << binding;
+    EXPECT_NE(binding.find(" to " + program.string() + " "), std::string::npos) << binding;
+}
+
 // The demo log-in of a brand that shows its intro guide after the first log-in: the log-in screen, then the guide,
 // closed, then the overview, each in its picture.
 TEST_F(SelfServiceExecutableTest, DemoLoginTakesTheIntroGuideShownAfterTheLogIn) {

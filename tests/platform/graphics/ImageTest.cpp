@@ -240,6 +240,34 @@ TEST_F(ImageTest, NamedLooksUpTheScreensVariantInTheMainBundle) {
     EXPECT_EQ(Image::named(""), nullptr);
 }
 
+// A small named picture stays cached; a large one (a screen's background) is the same picture only while something
+// holds it, and is looked up and decoded afresh once the last holder let it go.
+TEST_F(ImageTest, ALargeNamedPictureIsKeptOnlyWhileItIsUsed) {
+    auto folder = home() / "bundle";
+    std::filesystem::create_directories(folder);
+    Image::create(20, 20, 1, Color::redColor())->writePng(folder / "Icon@2x.png");
+    Image::create(640, 1136, 1, Color::blueColor())->writePng(folder / "Background-568h@2x.png");
+    Bundle::setMainBundlePath(folder);
+    ASSERT_GE(size_t(640) * 1136 * 4, Image::kLargeNamedBytes);
+
+    std::weak_ptr<Image> icon = Image::named("Icon");
+    EXPECT_FALSE(icon.expired()) << "a small picture stays in the cache";
+    EXPECT_EQ(Image::named("Icon"), icon.lock());
+
+    auto background = Image::named("Background");
+    ASSERT_TRUE(background);
+    EXPECT_EQ(background->pixelAt(0, 0), Color::blueColor());
+    EXPECT_EQ(Image::named("Background"), background) << "one picture while it is held";
+    std::weak_ptr<Image> held = background;
+    background.reset();
+    EXPECT_TRUE(held.expired()) << "its pixels went with its last holder";
+    auto again = Image::named("Background");
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(again->isDecoded());
+    EXPECT_EQ(again->pixelAt(0, 0), Color::blueColor());
+    EXPECT_EQ(again->size(), (Size{320, 568}));
+}
+
 TEST_F(ImageTest, ANamedPngIsSizedFromItsHeaderAndDecodedOnceWhenItsPixelsAreFirstNeeded) {
     auto folder = home() / "bundle";
     std::filesystem::create_directories(folder);
