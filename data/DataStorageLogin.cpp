@@ -82,11 +82,12 @@ constexpr std::size_t kNumbersReadiedFor = 300;
 // (with at least one field after the subscription), the rule each step's completion applies; `after`, the step that
 // follows it, goes ahead of the main loop in turn. Not while saves are failing: a step that cannot be kept ends its
 // chain.
-RequestFactory::FollowUp nextStep(bool savesFailing, platform::HttpRequest request, bool withFields = false,
+RequestFactory::FollowUp nextStep(bool savesFailing, RequestFactory::Step step, const std::string& msisdn,
+                                  const std::string& token, bool withFields = false,
                                   RequestFactory::FollowUp after = nullptr) {
     if (savesFailing) return nullptr;
-    return platform::HttpFollowUp::create(
-        std::move(request),
+    return RequestFactory::shared()->stepFollowUp(
+        step, msisdn, token,
         [withFields](const platform::HttpResponse& reply) {
             return RequestFactory::repliesWithRecord(reply, withFields);
         },
@@ -100,9 +101,8 @@ RequestFactory::FollowUp nextStep(bool savesFailing, platform::HttpRequest reque
 RequestFactory::FollowUp nextAfterUsage(bool savesFailing, const std::string& msisdn, bool noCache,
                                         const std::string& token) {
     if (savesFailing) return nullptr;
-    auto factory = RequestFactory::shared();
-    auto products = nextStep(false, factory->productsRequestWithMSISDN(msisdn, token));
-    return noCache ? products : nextStep(false, factory->invoicesRequestWithMSISDN(msisdn, token), false, products);
+    auto products = nextStep(false, RequestFactory::Step::Products, msisdn, token);
+    return noCache ? products : nextStep(false, RequestFactory::Step::Invoices, msisdn, token, false, products);
 }
 
 // Whether the steps of an owner's number after its subscription go under the owner's own ticket, as the usage step
@@ -542,7 +542,8 @@ void DataStorage::loadSubscriptionWithMSISDN(const std::string& msisdn, const st
     RequestFactory::FollowUp usage;
     if (isOwner(user) && !lastGroupFailed_)
         usage =
-            nextStep(false, RequestFactory::shared()->usageinfoRequestWithMSISDN(msisdn, noCache, token), true,
+            nextStep(false, noCache ? RequestFactory::Step::UsageNoCache : RequestFactory::Step::Usage, msisdn, token,
+                     true,
                      ownerTicketGoesOn(stored.lock(), user) ? nextAfterUsage(false, msisdn, noCache, token) : nullptr);
     RequestFactory::shared()->getSubscriptionWithMSISDN(
         msisdn, token,
@@ -688,7 +689,7 @@ void DataStorage::loadInvoicesForMSISDN(const std::string& msisdn, bool inBackgr
     // The products: the step the invoices sent ahead carry, else made now.
     RequestFactory::FollowUp made;
     if (!sentAhead || !sentAhead->next())
-        made = nextStep(lastGroupFailed_, RequestFactory::shared()->productsRequestWithMSISDN(msisdn, token));
+        made = nextStep(lastGroupFailed_, RequestFactory::Step::Products, msisdn, token);
     auto next = std::make_shared<RequestFactory::FollowUp>();
     *next = RequestFactory::shared()->getInvoicesWithMSISDN(
         msisdn,
