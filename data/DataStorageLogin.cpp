@@ -145,6 +145,19 @@ std::optional<std::pair<std::string, std::string>> ticketOf(const Value& reply) 
     return std::make_pair(value->get<std::string>(), name->get<std::string>());
 }
 
+// What is left of a reply once it has been applied goes to be freed on a network thread, where replies are read (and
+// their memory was taken): the main thread does not pay for freeing what it did not make.
+void disposeOfReply(Value&& reply) {
+    if (reply.is_null()) return;
+    auto session = platform::NetworkSession::current();
+    if (!session) return;
+    auto parsed = std::make_shared<platform::ParsedJSONReply>();
+    parsed->value = std::move(reply);
+    platform::HttpResponse response;
+    response.setParsedJSON(std::move(parsed));
+    session->dispose(0, std::move(response));
+}
+
 void dropped(const std::string& what) {
     platform::Log::info("DataStorage: " + what + " reply dropped: its user or subscription is gone");
 }
@@ -644,7 +657,10 @@ void DataStorage::loadUsageInfoWithMSISDN(const std::string& msisdn, bool inBack
                 },
                 [weak, msisdn, inBackground, reply = std::move(reply)]() mutable {
                     auto self = weak.lock();
-                    return self && !self->chainEnded(msisdn) && self->applyUsage(reply, msisdn, inBackground);
+                    const bool kept =
+                        self && !self->chainEnded(msisdn) && self->applyUsage(reply, msisdn, inBackground);
+                    disposeOfReply(std::move(reply));
+                    return kept;
                 });
         },
         [weak, msisdn, inBackground, ticketsAtSend = ticketsReceived_](long status, const platform::HttpError&) {
@@ -703,9 +719,12 @@ void DataStorage::loadInvoicesForMSISDN(const std::string& msisdn, bool inBackgr
                 [weak, msisdn, inBackground, next] {
                     if (auto self = weak.lock()) self->loadAllProductsWithMSISDN(msisdn, inBackground, *next);
                 },
-                [weak, msisdn, inBackground, reply = std::move(reply)] {
+                [weak, msisdn, inBackground, reply = std::move(reply)]() mutable {
                     auto self = weak.lock();
-                    return self && !self->chainEnded(msisdn) && self->applyInvoices(reply, msisdn, inBackground);
+                    const bool kept =
+                        self && !self->chainEnded(msisdn) && self->applyInvoices(reply, msisdn, inBackground);
+                    disposeOfReply(std::move(reply));
+                    return kept;
                 });
         },
         [weak, msisdn, inBackground, ticketsAtSend = ticketsReceived_](long status, const platform::HttpError&) {
