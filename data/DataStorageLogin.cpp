@@ -84,11 +84,12 @@ constexpr std::size_t kNumbersReadiedFor = 300;
 // (with at least one field after the subscription), the rule each step's completion applies; `after`, the step that
 // follows it, goes ahead of the main loop in turn. Not while saves are failing: a step that cannot be kept ends its
 // chain.
-RequestFactory::FollowUp nextStep(bool savesFailing, platform::HttpRequest request, bool withFields = false,
+RequestFactory::FollowUp nextStep(bool savesFailing, RequestFactory::Step step, const std::string& msisdn,
+                                  const std::string& token, bool withFields = false,
                                   RequestFactory::FollowUp after = nullptr) {
     if (savesFailing) return nullptr;
-    return platform::HttpFollowUp::create(
-        std::move(request),
+    return RequestFactory::shared()->stepFollowUp(
+        step, msisdn, token,
         [withFields](const platform::HttpResponse& reply) {
             return RequestFactory::repliesWithRecord(reply, withFields);
         },
@@ -102,9 +103,8 @@ RequestFactory::FollowUp nextStep(bool savesFailing, platform::HttpRequest reque
 RequestFactory::FollowUp nextAfterUsage(bool savesFailing, const std::string& msisdn, bool noCache,
                                         const std::string& token) {
     if (savesFailing) return nullptr;
-    auto factory = RequestFactory::shared();
-    auto products = nextStep(false, factory->productsRequestWithMSISDN(msisdn, token));
-    return noCache ? products : nextStep(false, factory->invoicesRequestWithMSISDN(msisdn, token), false, products);
+    auto products = nextStep(false, RequestFactory::Step::Products, msisdn, token);
+    return noCache ? products : nextStep(false, RequestFactory::Step::Invoices, msisdn, token, false, products);
 }
 
 // Whether the steps of an owner's number after its subscription go under the owner's own ticket, as the usage step
@@ -145,6 +145,19 @@ std::optional<std::pair<std::string, std::string>> ticketOf(const Value& reply) 
     if (value->get_ref<const std::string&>().empty() || name->get_ref<const std::string&>().empty())
         return std::nullopt;
     return std::make_pair(value->get<std::string>(), name->get<std::string>());
+}
+
+// What is left of a reply once it has been applied goes to be freed on a network thread, where replies are read (and
+// their memory was taken): the main thread does not pay for freeing what it did not make.
+void disposeOfReply(Value&& reply) {
+    if (reply.is_null()) return;
+    auto session = platform::NetworkSession::current();
+    if (!session) return;
+    auto parsed = std::make_shared<platform::ParsedJSONReply>();
+    parsed->value = std::move(reply);
+    platform::HttpResponse response;
+    response.setParsedJSON(std::move(parsed));
+    session->dispose(0, std::move(response));
 }
 
 void dropped(const std::string& what) {
@@ -546,7 +559,8 @@ void DataStorage::loadSubscriptionWithMSISDN(const std::string& msisdn, const st
     RequestFactory::FollowUp usage;
     if (isOwner(user) && !lastGroupFailed_)
         usage =
-            nextStep(false, RequestFactory::shared()->usageinfoRequestWithMSISDN(msisdn, noCache, token), true,
+            nextStep(false, noCache ? RequestFactory::Step::UsageNoCache : RequestFactory::Step::Usage, msisdn, token,
+                     true,
                      ownerTicketGoesOn(stored.lock(), user) ? nextAfterUsage(false, msisdn, noCache, token) : nullptr);
     RequestFactory::shared()->getSubscriptionWithMSISDN(
         msisdn, token,
@@ -647,7 +661,10 @@ void DataStorage::loadUsageInfoWithMSISDN(const std::string& msisdn, bool inBack
                 },
                 [weak, msisdn, inBackground, reply = std::move(reply)]() mutable {
                     auto self = weak.lock();
-                    return self && !self->chainEnded(msisdn) && self->applyUsage(reply, msisdn, inBackground);
+                    const bool kept =
+                        self && !self->chainEnded(msisdn) && self->applyUsage(reply, msisdn, inBackground);
+                    disposeOfReply(std::move(reply));
+                    return kept;
                 });
         },
         [weak, msisdn, inBackground, ticketsAtSend = ticketsReceived_](long status, const platform::HttpError&) {
@@ -692,7 +709,7 @@ void DataStorage::loadInvoicesForMSISDN(const std::string& msisdn, bool inBackgr
     // The products: the step the invoices sent ahead carry, else made now.
     RequestFactory::FollowUp made;
     if (!sentAhead || !sentAhead->next())
-        made = nextStep(lastGroupFailed_, RequestFactory::shared()->productsRequestWithMSISDN(msisdn, token));
+        made = nextStep(lastGroupFailed_, RequestFactory::Step::Products, msisdn, token);
     auto next = std::make_shared<RequestFactory::FollowUp>();
     *next = RequestFactory::shared()->getInvoicesWithMSISDN(
         msisdn,
@@ -706,9 +723,12 @@ void DataStorage::loadInvoicesForMSISDN(const std::string& msisdn, bool inBackgr
                 [weak, msisdn, inBackground, next] {
                     if (auto self = weak.lock()) self->loadAllProductsWithMSISDN(msisdn, inBackground, *next);
                 },
-                [weak, msisdn, inBackground, reply = std::move(reply)] {
+                [weak, msisdn, inBackground, reply = std::move(reply)]() mutable {
                     auto self = weak.lock();
-                    return self && !self->chainEnded(msisdn) && self->applyInvoices(reply, msisdn, inBackground);
+                    const bool kept =
+                        self && !self->chainEnded(msisdn) && self->applyInvoices(reply, msisdn, inBackground);
+                    disposeOfReply(std::move(reply));
+                    return kept;
                 });
         },
         [weak, msisdn, inBackground, ticketsAtSend = ticketsReceived_](long status, const platform::HttpError&) {

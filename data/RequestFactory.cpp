@@ -86,9 +86,8 @@ RequestFactory::FollowUp RequestFactory::getUsageinfoWithMSISDN(const std::strin
                                                                 Success success, Failure error, const FollowUp& next,
                                                                 const FollowUp& sentAhead, const std::string* token) {
     msisdn_ = msisdn;
-    return startOperationWithRequest(usageinfoRequestWithMSISDN(msisdn, noCache,
-                                                                token ? *token : tokenForMSISDN(msisdn)),
-                                     std::move(success), std::move(error), next, sentAhead);
+    return startStep(noCache ? Step::UsageNoCache : Step::Usage, msisdn, token ? *token : tokenForMSISDN(msisdn),
+                     std::move(success), std::move(error), next, sentAhead);
 }
 
 HttpRequest RequestFactory::usageinfoRequestWithMSISDN(const std::string& msisdn, bool noCache,
@@ -103,6 +102,46 @@ HttpRequest RequestFactory::invoicesRequestWithMSISDN(const std::string& msisdn,
 
 HttpRequest RequestFactory::productsRequestWithMSISDN(const std::string& msisdn, const std::string& token) const {
     return numberRequest("b2css/%@/products/cms", queryString({{"msisdn", msisdn}}), msisdn, token);
+}
+
+HttpRequest RequestFactory::stepRequest(Step step, const std::string& msisdn, const std::string& token) const {
+    switch (step) {
+        case Step::Usage: return usageinfoRequestWithMSISDN(msisdn, false, token);
+        case Step::UsageNoCache: return usageinfoRequestWithMSISDN(msisdn, true, token);
+        case Step::Invoices: return invoicesRequestWithMSISDN(msisdn, token);
+        case Step::Products: break;
+    }
+    return productsRequestWithMSISDN(msisdn, token);
+}
+
+std::string RequestFactory::stepInputs(Step step, const std::string& msisdn, const std::string& token) const {
+    const auto version = std::to_string(brandSettings()->version);
+    std::string inputs;
+    inputs.reserve(16 + msisdn.size() + token.size() + sts_tiket_name_.size() + version.size());
+    // Each text with its length before it: no two sets of inputs read alike.
+    inputs.push_back(static_cast<char>('0' + static_cast<int>(step)));
+    for (const std::string* part : {&msisdn, &token, &sts_tiket_name_, &version})
+        inputs.append(std::to_string(part->size())).append(1, ':').append(*part);
+    return inputs;
+}
+
+RequestFactory::FollowUp RequestFactory::stepFollowUp(Step step, const std::string& msisdn, const std::string& token,
+                                                      platform::HttpFollowUp::Accepts accepts, FollowUp after) const {
+    // The inputs first: settings changed while the request is made are a later version than the one noted.
+    auto inputs = stepInputs(step, msisdn, token);
+    auto followUp =
+        platform::HttpFollowUp::create(stepRequest(step, msisdn, token), std::move(accepts), std::move(after));
+    followUp->setMadeFrom(std::move(inputs));
+    return followUp;
+}
+
+RequestFactory::FollowUp RequestFactory::startStep(Step step, const std::string& msisdn, const std::string& token,
+                                                   Success success, Failure error, const FollowUp& next,
+                                                   const FollowUp& sentAhead) {
+    if (sentAhead && !sentAhead->madeFrom().empty() && sentAhead->madeFrom() == stepInputs(step, msisdn, token))
+        return startOperationWithRequest(HttpRequest(), std::move(success), std::move(error), next, sentAhead, true);
+    return startOperationWithRequest(stepRequest(step, msisdn, token), std::move(success), std::move(error), next,
+                                     sentAhead);
 }
 
 HttpRequest RequestFactory::numberRequest(const std::string& path, const std::string& query, const std::string& msisdn,
@@ -121,8 +160,8 @@ RequestFactory::FollowUp RequestFactory::getInvoicesWithMSISDN(const std::string
                                                                Failure error, const FollowUp& next,
                                                                const FollowUp& sentAhead, const std::string* token) {
     msisdn_ = msisdn;
-    return startOperationWithRequest(invoicesRequestWithMSISDN(msisdn, token ? *token : tokenForMSISDN(msisdn)),
-                                     std::move(success), std::move(error), next, sentAhead);
+    return startStep(Step::Invoices, msisdn, token ? *token : tokenForMSISDN(msisdn), std::move(success),
+                     std::move(error), next, sentAhead);
 }
 
 void RequestFactory::getInvoicesWithAccountID(const std::string& accountID, const std::string& token, Success success,
@@ -135,8 +174,7 @@ void RequestFactory::getInvoicesWithAccountID(const std::string& accountID, cons
 void RequestFactory::getProductsWithMSISDN(const std::string& msisdn, Success success, Failure error,
                                            const FollowUp& sentAhead) {
     msisdn_ = msisdn;
-    startOperationWithRequest(productsRequestWithMSISDN(msisdn, tokenForMSISDN(msisdn)), std::move(success),
-                              std::move(error), nullptr, sentAhead);
+    startStep(Step::Products, msisdn, tokenForMSISDN(msisdn), std::move(success), std::move(error), nullptr, sentAhead);
 }
 
 void RequestFactory::updateProductsWithID(const std::string& productID, bool active, const std::string& msisdn,
@@ -193,9 +231,8 @@ std::shared_ptr<const RequestFactory::BrandSettings> RequestFactory::brandSettin
     // The stamp is read before the values: a change made meanwhile moves it on, and the next request reads again.
     const auto stamp = defaults->changeStamp();
     std::lock_guard lock(brandSettingsMutex_);
-    if (brandSettings_ && brandSettings_->stamp == stamp) return brandSettings_;
+    if (brandSettings_ && brandSettingsStamp_ == stamp) return brandSettings_;
     auto settings = std::make_shared<BrandSettings>();
-    settings->stamp = stamp;
     settings->mainURL = defaults->stringForKey(kMainURLKey).value_or("");
     settings->countryCode =
         platform::urlescaping::escapePathSegment(defaults->stringForKey(kCountryCodeKey).value_or(""));
@@ -203,6 +240,10 @@ std::shared_ptr<const RequestFactory::BrandSettings> RequestFactory::brandSettin
         for (auto& [name, value] : headers->items())
             if (auto text = platform::values::textOf(value)) settings->headers.emplace_back(name, std::move(*text));
     }
+    brandSettingsStamp_ = stamp;
+    // Another key of the defaults changed: the settings stay the ones requests were made with.
+    if (brandSettings_ && brandSettings_->sameAs(*settings)) return brandSettings_;
+    settings->version = brandSettings_ ? brandSettings_->version + 1 : 1;
     brandSettings_ = settings;
     return settings;
 }
@@ -279,7 +320,8 @@ std::string RequestFactory::queryString(const std::vector<std::pair<std::string,
 }
 
 RequestFactory::FollowUp RequestFactory::startOperationWithRequest(HttpRequest request, Success success, Failure error,
-                                                                   const FollowUp& next, const FollowUp& sentAhead) {
+                                                                   const FollowUp& next, const FollowUp& sentAhead,
+                                                                   bool sentAheadIsRequest) {
     platform::HttpTask::Completion completion = [success = std::move(success),
                                                  error = std::move(error)](const platform::HttpResponse& response,
                                                                            const std::optional<HttpError>& failure) {
@@ -287,7 +329,7 @@ RequestFactory::FollowUp RequestFactory::startOperationWithRequest(HttpRequest r
     };
     // The client keeps no state of its own: one serves every request.
     static const auto client = platform::HttpClient::create();
-    if (sentAhead && sentAhead->request() == request) {
+    if (sentAhead && (sentAheadIsRequest || sentAhead->request() == request)) {
         client->send(sentAhead, std::move(completion), next);
         return sentAhead->next() ? sentAhead->next() : next;
     }

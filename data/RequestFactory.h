@@ -87,6 +87,13 @@ public:
                                                      const std::string& token) const;
     platform::HttpRequest invoicesRequestWithMSISDN(const std::string& msisdn, const std::string& token) const;
     platform::HttpRequest productsRequestWithMSISDN(const std::string& msisdn, const std::string& token) const;
+    // A number's step after its subscription as the follow-up of the step before it: its request under `token` (as
+    // the ...RequestWithMSISDN functions make it), the rule `accepts` for the reply before it, and the step `after` it
+    // that it carries. The follow-up notes what its request was made from (HttpFollowUp::madeFrom): the step it is for
+    // then knows it by that and takes it without making its request again to compare.
+    enum class Step { Usage, UsageNoCache, Invoices, Products };
+    FollowUp stepFollowUp(Step step, const std::string& msisdn, const std::string& token,
+                          platform::HttpFollowUp::Accepts accepts, FollowUp after = nullptr) const;
     // The ticket of the number's primary user; empty when there is none.
     static std::string tokenForMSISDN(const std::string& msisdn);
 
@@ -106,9 +113,11 @@ public:
     // the follow-up asked for after the step before, is taken when it carries this very request (the session and
     // the number unchanged since); otherwise the request goes on its own and the one ahead is dropped, with the
     // steps it carries. Answers the step that follows this one: the one `sentAhead` carries when it is taken and
-    // carries one, else `next`. The request is handed on as it is (moved in by a caller done with it).
+    // carries one, else `next`. The request is handed on as it is (moved in by a caller done with it). A caller that
+    // knows `sentAhead` carries the request it would make (`sentAheadIsRequest`) leaves `request` empty.
     FollowUp startOperationWithRequest(platform::HttpRequest request, Success success, Failure error,
-                                       const FollowUp& next = nullptr, const FollowUp& sentAhead = nullptr);
+                                       const FollowUp& next = nullptr, const FollowUp& sentAhead = nullptr,
+                                       bool sentAheadIsRequest = false);
     // Whether a reply would reach `success` as a record (a JSON object; one with at least one field when
     // `withFields`), read as handleResponse reads it: the rule by which a number's step goes on to the next, for a
     // network thread to apply to a reply before it sends that next step ahead. Any thread.
@@ -132,23 +141,36 @@ private:
                                         const std::string& token) const;
     platform::HttpRequest baseURLRequestWithURL(std::string url, const std::string& token,
                                                 const std::string& msisdnHeader) const;
+    platform::HttpRequest stepRequest(Step step, const std::string& msisdn, const std::string& token) const;
+    // Everything `step`'s request for `msisdn` under `token` is made of, as one text: the step, the number, the
+    // ticket, the cookie name and the version of the brand settings in force. Read before a request is made from them.
+    std::string stepInputs(Step step, const std::string& msisdn, const std::string& token) const;
+    // Sends `step`'s request, as startOperationWithRequest does: `sentAhead` is taken at once when it was made from
+    // the same inputs, else when it carries the request made now.
+    FollowUp startStep(Step step, const std::string& msisdn, const std::string& token, Success success, Failure error,
+                       const FollowUp& next, const FollowUp& sentAhead);
     // The log-in states its body's length in bytes; the product update leaves that to the HTTP client.
     void send(const std::string& method, const std::string& path, const std::string& query, const std::string& token,
               const std::string* body, Success success, Failure error, bool statesLength = false);
 
     // The brand settings every request reads ("MAIN_URL", the escaped "COUNTRY_CODE", "HTTP_HEADERS" as texts),
-    // as the shared defaults answered them at `stamp`: read again whenever the defaults' stamp differs, so a
-    // change by anyone counts for the next request.
+    // as the shared defaults answered them at `brandSettingsStamp_`: read again whenever the defaults' stamp differs,
+    // so a change by anyone counts for the next request. Settings read again and found as they were stay the same
+    // object; other ones are a new object of the next `version`.
     struct BrandSettings {
-        std::uint64_t stamp = 0;
+        std::uint64_t version = 0;
         std::string mainURL;
         std::string countryCode;
         std::vector<std::pair<std::string, std::string>> headers;
+        bool sameAs(const BrandSettings& other) const {
+            return mainURL == other.mainURL && countryCode == other.countryCode && headers == other.headers;
+        }
     };
     std::shared_ptr<const BrandSettings> brandSettings() const;
     static void addBrandHeaders(platform::HttpRequest& request, const BrandSettings& settings);
     mutable std::mutex brandSettingsMutex_;
     mutable std::shared_ptr<const BrandSettings> brandSettings_;
+    mutable std::uint64_t brandSettingsStamp_ = 0;
 
     std::string user_;
     std::string sts_tiket_;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "platform/foundation/Object.h"
 #include "platform/net/HttpRequest.h"
@@ -42,6 +43,11 @@ public:
                                                 std::shared_ptr<HttpFollowUp> next = nullptr);
 
     const HttpRequest& request() const { return request_; }
+    // What its maker made the request from, in the maker's own terms, when it says (empty otherwise): a maker that
+    // would make the same request again from the same inputs may know the follow-up by it, without making the
+    // request again to compare. Set on the main thread before the follow-up is given to a request.
+    const std::string& madeFrom() const { return madeFrom_; }
+    void setMadeFrom(std::string inputs) { madeFrom_ = std::move(inputs); }
     // The follow-up this one carries; null at the end of a chain.
     const std::shared_ptr<HttpFollowUp>& next() const { return next_; }
     // Whether it went ahead: final once the reply of the request before it has been handed on.
@@ -62,6 +68,7 @@ private:
     friend class HttpClient;
 
     HttpRequest request_;
+    std::string madeFrom_;
     Accepts accepts_;
     std::shared_ptr<HttpFollowUp> next_;
     std::uint64_t generation_ = 0;

@@ -1,6 +1,7 @@
 #include "platform/net/HttpHeaders.h"
 
 #include <algorithm>
+#include <array>
 
 namespace platform {
 
@@ -70,18 +71,30 @@ Value HttpHeaders::toValue() const {
     return dictionary;
 }
 
+namespace {
+
+// The bytes of a token: letters, digits and "!#$%&'*+-.^_`|~". A table, since every header name of every request
+// is checked byte by byte on its way out.
+constexpr std::array<bool, 256> headerTokenBytes() {
+    std::array<bool, 256> table{};
+    for (int c = '0'; c <= '9'; ++c) table[c] = true;
+    for (int c = 'a'; c <= 'z'; ++c) table[c] = true;
+    for (int c = 'A'; c <= 'Z'; ++c) table[c] = true;
+    for (char c : std::string_view("!#$%&'*+-.^_`|~")) table[static_cast<unsigned char>(c)] = true;
+    return table;
+}
+constexpr std::array<bool, 256> kHeaderTokenBytes = headerTokenBytes();
+
+}  // namespace
+
 bool HttpHeaders::isValidName(std::string_view name) {
     if (name.empty()) return false;
-    static constexpr std::string_view kTokenSymbols = "!#$%&'*+-.^_`|~";
-    return std::all_of(name.begin(), name.end(), [](char c) {
-        auto u = static_cast<unsigned char>(c);
-        return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') ||
-               kTokenSymbols.find(c) != std::string_view::npos;
-    });
+    return std::all_of(name.begin(), name.end(),
+                       [](char c) { return kHeaderTokenBytes[static_cast<unsigned char>(c)]; });
 }
 
 bool HttpHeaders::isValidValue(std::string_view value) {
-    return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+    return std::none_of(value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
 }
 
 }  // namespace platform

@@ -64,6 +64,8 @@ std::optional<std::string> hostOf(std::string_view url) {
 }
 
 bool mayCarryCredentials(std::string_view url) {
+    // An address of the program's own making is read once, without a copy (every request of a session asks).
+    if (auto plain = urlescaping::plainHTTPURL(url)) return plain->scheme == "https" || isLoopbackHost(plain->host);
     auto scheme = schemeOf(url);
     if (scheme == "https") return true;
     if (scheme != "http") return false;

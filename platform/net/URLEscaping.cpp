@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 #include "platform/foundation/Value.h"
@@ -83,11 +84,19 @@ bool isPlainHost(std::string_view host) {
     return octets == 3;
 }
 
-// Unreserved characters, sub-delimiters, ":" and "@": kept as they stand in a path or a query.
-bool isPlainPathByte(char c) {
-    static constexpr std::string_view kSymbols = "-._~!$&'()*+,;=:@";
-    return isDigit(c) || isLowerLetter(c) || (c >= 'A' && c <= 'Z') || kSymbols.find(c) != std::string_view::npos;
+// Unreserved characters, sub-delimiters, ":" and "@": kept as they stand in a path or a query. A table: every
+// request's address is read byte by byte on its way out.
+constexpr std::array<bool, 256> plainPathBytes() {
+    std::array<bool, 256> table{};
+    for (int c = '0'; c <= '9'; ++c) table[c] = true;
+    for (int c = 'a'; c <= 'z'; ++c) table[c] = true;
+    for (int c = 'A'; c <= 'Z'; ++c) table[c] = true;
+    for (char c : std::string_view("-._~!$&'()*+,;=:@")) table[static_cast<unsigned char>(c)] = true;
+    return table;
 }
+constexpr std::array<bool, 256> kPlainPathBytes = plainPathBytes();
+
+bool isPlainPathByte(char c) { return kPlainPathBytes[static_cast<unsigned char>(c)]; }
 
 // A path ("/" and on) or, with `inQuery`, a query's text after "?", that libcurl keeps as it stands.
 bool isPlainPathOrQuery(std::string_view text, bool inQuery) {

@@ -114,6 +114,7 @@ bool PersistentStoreCoordinator::openFile(const std::filesystem::path& path, boo
         if (!ec && size <= options_.quickCheckLimitBytes && !database->quickCheck(error)) return false;
     }
     database_ = std::move(database);
+    listRows_.clear();
     path_ = path;
     prepareTables();
     if (!migrate(error)) {
@@ -127,6 +128,7 @@ bool PersistentStoreCoordinator::openFile(const std::filesystem::path& path, boo
 void PersistentStoreCoordinator::closeFile() {
     database_.reset();
     tables_.clear();
+    listRows_.clear();
 }
 
 bool PersistentStoreCoordinator::checkRecords(StoreError* error) {
@@ -153,6 +155,7 @@ bool PersistentStoreCoordinator::ensureWritable() {
         for (auto& batch : table.batchInsertStatement) batch = nullptr;
     }
     database_ = std::move(reopened);
+    listRows_.clear();
     return true;
 }
 

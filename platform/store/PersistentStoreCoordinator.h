@@ -211,11 +211,13 @@ private:
     // Whether the row of an updated object would hold anything else than it holds: a value or a to-one changed.
     static bool rowChanged(const Table& table, const ManagedObject& object);
     // How many rows the owner `key` has in the list's table when they hold places 0 to that number - 1 (else a
-    // number no list reaches); none on error.
+    // number no list reaches); none on error. What this coordinator's saves left is known without reading the file.
     std::optional<std::size_t> rowsOf(const Table::List& list, std::int64_t key);
     // Writes the list's rows from member `from` on (the rows before it are kept as they are, unless `clearFirst`).
+    // `placed`: the file held the rows before `from` at places 0 to `from` - 1 (cleared ones too); the rows the
+    // list then holds are noted for rowsOf once the save commits.
     bool writeToMany(const ManagedObject& object, const Table::List& list, std::int64_t key, bool clearFirst,
-                     std::size_t from = 0);
+                     std::size_t from = 0, bool placed = false);
     // The key a record of `o` has or is given by the write in progress; none for an object without a record.
     std::optional<std::int64_t> keyOf(const ManagedObject* o) const;
     // The place of `member` in its owner's list through the to-one `placed`; none without an owner.
@@ -240,6 +242,12 @@ private:
     std::map<const EntityDescription*, Table> tables_;
     // The write in progress: the mark its new keys and members' places carry in the objects (unique in the process).
     std::uint64_t writeMark_ = 0;
+    // The rows of owners' lists as the saves of this connection left them in the file, each at places 0 to the
+    // number - 1, by list and owner key (rowsOf's answer); and what the save in progress writes, null for a list
+    // it leaves unknown (taken in when the save commits). Forgotten with the connection.
+    using ListOwner = std::pair<const Table::List*, std::int64_t>;
+    std::map<ListOwner, std::size_t> listRows_;
+    std::map<ListOwner, std::optional<std::size_t>> listRowsWritten_;
     // During a save, by to-many relationship: the owners whose members' places were noted so far.
     std::unordered_map<const RelationshipDescription*, ObjectSet> places_;
 };

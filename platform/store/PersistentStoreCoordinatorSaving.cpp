@@ -95,6 +95,8 @@ bool PersistentStoreCoordinator::saveChanges(const SaveChanges& changes, StoreEr
     if (written && finishingReadOut_) written = writeMetadata(kReadOutMetadataKey, "1");
     const bool failing = written && failingSaveCode_ != 0;
     if (written && !failing) written = statement("COMMIT");
+    auto listRowsWritten = std::move(listRowsWritten_);
+    listRowsWritten_.clear();
     if (!written || failing) {
         const auto failure = failing ? SQLiteDatabase::engineError(failingSaveCode_) : database_->lastError();
         noteDamage(failure);
@@ -103,6 +105,11 @@ bool PersistentStoreCoordinator::saveChanges(const SaveChanges& changes, StoreEr
         writeMark_ = 0;  // the keys given by the failed write are no one's
         nextKey_ = nextKey;
         return false;
+    }
+    for (auto& [list, rows] : listRowsWritten) {
+        if (rows) listRows_[list] = *rows;
+        else
+            listRows_.erase(list);
     }
     if (finishingReadOut_) readOutCommitted();
     return true;
@@ -113,6 +120,7 @@ bool PersistentStoreCoordinator::writeChanges(const SaveChanges& changes) {
     writeMark_ = ++writes;
     if (static_cast<std::uint32_t>(writeMark_) == 0) writeMark_ = ++writes;  // a member's mark is never 0
     places_.clear();
+    listRowsWritten_.clear();
     struct ClearPlaces {
         decltype(places_)& places;
         ~ClearPlaces() { places.clear(); }
@@ -176,7 +184,7 @@ bool PersistentStoreCoordinator::writeChanges(const SaveChanges& changes) {
                 // leaves its row until the list is written whole).
                 if (*rows != *head) head.reset();
             }
-            if (!writeToMany(*object, *list, key, !head, head.value_or(0))) return false;
+            if (!writeToMany(*object, *list, key, !head, head.value_or(0), true)) return false;
         }
     }
     // The next key is kept only when this save used keys (a key of a deleted record is not given again).
@@ -217,6 +225,7 @@ bool PersistentStoreCoordinator::deleteRows(const SaveChanges& changes) {
             if (!clear) return false;
             clear->bindInteger(1, key);
             if (!clear->run()) return false;
+            listRowsWritten_[{&list, key}] = 0;
         }
     }
     return true;
@@ -352,6 +361,9 @@ bool PersistentStoreCoordinator::writePositions(const ManagedObject& owner, cons
 }
 
 std::optional<std::size_t> PersistentStoreCoordinator::rowsOf(const Table::List& list, std::int64_t key) {
+    // A long list that grows by a few members a save (a user's numbers during a log-in) would otherwise be read
+    // whole at every save.
+    if (auto known = listRows_.find({&list, key}); known != listRows_.end()) return known->second;
     auto s = database_->cached(list.rowsSQL);
     if (!s) return std::nullopt;
     s->bindInteger(1, key);
@@ -364,7 +376,7 @@ std::optional<std::size_t> PersistentStoreCoordinator::rowsOf(const Table::List&
 }
 
 bool PersistentStoreCoordinator::writeToMany(const ManagedObject& object, const Table::List& list, std::int64_t key,
-                                             bool clearFirst, std::size_t from) {
+                                             bool clearFirst, std::size_t from, bool placed) {
     if (clearFirst) {
         auto clear = database_->cached(list.clearSQL);
         if (!clear) return false;
@@ -389,6 +401,10 @@ bool PersistentStoreCoordinator::writeToMany(const ManagedObject& object, const 
         s->bindInteger(3, *targetKey);
         if (!s->run()) return false;
     }
+    auto& rows = listRowsWritten_[{&list, key}];
+    if (clearFirst || placed) rows = static_cast<std::size_t>(position);
+    else
+        rows.reset();
     return true;
 }
 

@@ -209,6 +209,72 @@ TEST_F(RequestFactoryTest, AChangedBrandSettingCountsForTheNextRequest) {
     EXPECT_EQ(build().header("Cookie"), "STS_TICKET=tok");
 }
 
+// A step knows the follow-up made for it by the inputs its request was made from: the same inputs whenever the same
+// request would be made, other inputs whenever another would.
+TEST_F(RequestFactoryTest, AStepsFollowUpIsKnownByItsInputsExactlyWhenItsRequestIsTheSame) {
+    using Step = RequestFactory::Step;
+    auto defaults = platform::UserDefaults::standard();
+    auto make = [&](Step step, const std::string& msisdn, const std::string& token) {
+        return factory->stepFollowUp(step, msisdn, token, nullptr);
+    };
+    struct Case {
+        const char* change;
+        std::function<RequestFactory::FollowUp()> after;
+        bool same;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [&] { return make(Step::Usage, "4520000001", "tok"); }, true},
+        {"another key of the defaults",
+         [&] {
+             defaults->setString("SomethingElse", "x");
+             return make(Step::Usage, "4520000001", "tok");
+         },
+         true},
+        {"another step", [&] { return make(Step::UsageNoCache, "4520000001", "tok"); }, false},
+        {"another number", [&] { return make(Step::Usage, "4520000002", "tok"); }, false},
+        {"another ticket", [&] { return make(Step::Usage, "4520000001", "tok2"); }, false},
+        {"a ticket that moves a length", [&] { return make(Step::Usage, "452000000", "1tok"); }, false},
+        {"another cookie name",
+         [&] {
+             factory->setSts_tiket_name("OTHER");
+             return make(Step::Usage, "4520000001", "tok");
+         },
+         false},
+        {"another address",
+         [&] {
+             defaults->setString("MAIN_URL", "http://one.example/");
+             return make(Step::Usage, "4520000001", "tok");
+         },
+         false},
+        {"another brand header",
+         [&] {
+             defaults->setObject("HTTP_HEADERS", Value{{"X-Brand", "A"}});
+             return make(Step::Usage, "4520000001", "tok");
+         },
+         false},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        factory->setSts_tiket_name("STS_TICKET");
+        defaults->removeObjectForKey("MAIN_URL");
+        defaults->removeObjectForKey("HTTP_HEADERS");
+        auto before = make(Step::Usage, "4520000001", "tok");
+        auto after = c.after();
+        ASSERT_FALSE(before->madeFrom().empty());
+        EXPECT_EQ(before->madeFrom() == after->madeFrom(), c.same);
+        EXPECT_EQ(before->request() == after->request(), c.same);
+    }
+    // Settings changed and changed back are other inputs, though the request is the same again: the step then
+    // compares the requests.
+    auto before = make(Step::Invoices, "4520000001", "tok");
+    defaults->setString("MAIN_URL", "http://two.example/");
+    make(Step::Invoices, "4520000001", "tok");
+    defaults->removeObjectForKey("MAIN_URL");
+    auto after = make(Step::Invoices, "4520000001", "tok");
+    EXPECT_NE(before->madeFrom(), after->madeFrom());
+    EXPECT_TRUE(before->request() == after->request());
+}
+
 TEST_F(RequestFactoryTest, RepliesAreJudgedByStatusContentTypeAndBody) {
     struct Case {
         const char* name;

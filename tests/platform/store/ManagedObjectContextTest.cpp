@@ -107,7 +107,7 @@ TEST_F(ContextTest, GraphSurvivesReopenWithBothSidesOfEveryRelationship) {
 
 // A many-to-many list that only grows from save to save gets rows for its new members; a list changed otherwise since
 // its save (a member deleted, now or in an earlier save, or the order changed) is written whole. Each reads back in
-// its order, and grows on after being read back.
+// its order, and grows on after being read back; a save that failed leaves no rows behind that a later one counts on.
 TEST_F(ContextTest, GrowingListsReadBackInTheirOrder) {
     auto number = [this](ManagedObjectContext& c, const std::string& msisdn) {
         return fetch(c, "Subscription", Predicate::format("msisdn == %@", msisdn)).at(0);
@@ -144,6 +144,14 @@ TEST_F(ContextTest, GrowingListsReadBackInTheirOrder) {
              user.setToMany("subscriptions", list);
          },
          {"2", "1", "0", "3"}},
+        {"grown by a save that failed",
+         [&](ManagedObjectContext& c, ManagedObject& user) {
+             add(c, user, "x");
+             c.persistentStoreCoordinator()->failSavesWith(SQLITE_FULL);
+             EXPECT_FALSE(c.save());
+             c.persistentStoreCoordinator()->failSavesWith(0);
+         },
+         {"0", "1", "2", "x", "3"}},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
