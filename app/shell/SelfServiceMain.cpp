@@ -31,6 +31,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DataHomeLock.h"
 #include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/FileWriter.h"
 #include "platform/foundation/KillPoint.h"
 #include "platform/foundation/NumberFormatter.h"
 #include "platform/foundation/RegularExpression.h"
@@ -42,6 +43,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/graphics/TextMeasure.h"
 #include "platform/net/NetworkSession.h"
+#include "platform/net/Reachability.h"
 #include "platform/services/LocationSource.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/AlertView.h"
@@ -294,11 +296,17 @@ private:
               Face{"HelveticaNeue", 14}, Face{"HelveticaNeue-Bold", 15}, Face{"HelveticaNeue", 15}})
             platform::measureText("Ag", platform::Font::named(name, size));
         platform::NetworkSession::prepare();  // the launch's first request
+        // The threads the launch would otherwise start on the main thread: the watch for network changes (its
+        // first look at the network's state) and the writer of the settings it changes.
+        platform::Reachability::prepare();
+        platform::FileWriter::shared();
         {
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [this] { return settled_ || ending_; });
         }
         if (ending()) return;
+        // The network threads the launch's requests left unstarted: the log-in's burst of requests takes them all.
+        if (auto session = platform::NetworkSession::current()) session->startLanes();
         prepareLogInData();
         // The wait overlay's and the overview pages' faces and sizes, shown at the first log-in.
         for (auto [name, size] :

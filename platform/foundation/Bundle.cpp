@@ -92,8 +92,22 @@ std::shared_ptr<Bundle> Bundle::subBundle(const std::string& name) const {
     return bundle;
 }
 
-std::vector<std::string> Bundle::localizationFolders() const {
-    std::vector<std::string> folders;
+std::vector<std::string> Bundle::localizationFolders() const { return localizations()->folders; }
+
+std::shared_ptr<const Bundle::Localizations> Bundle::localizations() const {
+    // The stamp is read before the languages: a change made meanwhile leaves an older stamp, read again next time.
+    const auto defaults = UserDefaults::standard();
+    const std::uint64_t stamp = defaults->changeStamp();
+    const auto locale = Locale::current();
+    {
+        std::lock_guard lock(mutex_);
+        if (localizations_ && localizations_->defaultsStamp == stamp && localizations_->locale == locale.identifier())
+            return localizations_;
+    }
+    auto made = std::make_shared<Localizations>();
+    made->defaultsStamp = stamp;
+    made->locale = locale.identifier();
+    auto& folders = made->folders;
     auto add = [&](const std::string& language) {
         if (language.empty()) return;
         auto folder = language + ".lproj";
@@ -102,18 +116,34 @@ std::vector<std::string> Bundle::localizationFolders() const {
         folders.push_back(folder);
     };
     // The preferred languages the application chose ("AppleLanguages"), then the device's.
-    if (auto languages = UserDefaults::standard()->stringArrayForKey(kPreferredLanguagesKey)) {
+    if (auto languages = defaults->stringArrayForKey(kPreferredLanguagesKey)) {
         for (const auto& language : *languages) {
             add(language);
             add(language.substr(0, language.find_first_of("-_")));
         }
     }
-    auto locale = Locale::current();
     add(locale.identifier());
     add(locale.languageCode());
     add(developmentRegion());
     add("Base");
-    return folders;
+
+    for (const auto& folder : folders) {
+        std::optional<bool> present;
+        {
+            std::lock_guard lock(mutex_);
+            if (auto known = folderPresent_.find(folder); known != folderPresent_.end()) present = known->second;
+        }
+        if (!present) {
+            std::error_code ec;
+            present = fs::is_directory(path_ / folder, ec);
+            std::lock_guard lock(mutex_);
+            folderPresent_.emplace(folder, *present);
+        }
+        if (*present) made->present.push_back(path_ / folder);
+    }
+    std::lock_guard lock(mutex_);
+    localizations_ = made;
+    return made;
 }
 
 std::optional<fs::path> Bundle::pathForResource(const std::string& name, const std::string& type) const {
@@ -125,8 +155,8 @@ std::optional<fs::path> Bundle::pathForResource(const std::string& name, const s
         if (auto laid = resourcePaths_.find(file); laid != resourcePaths_.end()) return laid->second;
     }
     if (isFile(path_ / file)) return path_ / file;
-    for (const auto& folder : localizationFolders()) {
-        auto candidate = path_ / folder / file;
+    for (const auto& folder : localizations()->present) {
+        auto candidate = folder / file;
         if (isFile(candidate)) return candidate;
     }
     return std::nullopt;

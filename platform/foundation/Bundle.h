@@ -1,9 +1,11 @@
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/Object.h"
 #include "platform/foundation/StringsTable.h"
@@ -75,18 +77,33 @@ public:
     std::string developmentRegion() const;  // "en" when Info.plist names none
 
     // Localisation folders tried after the bundle's own folder, in order ("da.lproj", "en.lproj", "Base.lproj").
+    // Made again only when the preferred languages or the device's locale change; which of them the bundle has
+    // is looked up once per folder (a bundle's folders are taken to stay as they are while it is in use; its
+    // files are looked up on every call).
     std::vector<std::string> localizationFolders() const;
 
 protected:
     explicit Bundle(std::filesystem::path path);
 
 private:
+    // The localisation folders for the languages they were made for: the user defaults' stamp and the locale.
+    struct Localizations {
+        std::uint64_t defaultsStamp = 0;
+        std::string locale;
+        std::vector<std::string> folders;
+        std::vector<std::filesystem::path> present;  // those of `folders` the bundle has, as paths
+    };
+    // The current localisations, made again when the languages changed.
+    std::shared_ptr<const Localizations> localizations() const;
+
     std::filesystem::path path_;
     mutable std::mutex mutex_;
     mutable std::optional<Value> info_;
     mutable std::map<std::string, StringsTable::Entries> tables_;
     mutable std::map<std::string, std::shared_ptr<Bundle>> subBundles_;
     std::map<std::string, std::filesystem::path> resourcePaths_;  // file name -> path laid in
+    mutable std::shared_ptr<const Localizations> localizations_;
+    mutable std::map<std::string, bool> folderPresent_;  // localisation folder name -> whether the bundle has it
 };
 
 // The main bundle's localizedString.

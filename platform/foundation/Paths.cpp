@@ -115,18 +115,24 @@ fs::path Paths::privateFolder() { return subfolder(kPrivateFolderName); }
 
 Paths::Room Paths::roomFor(const fs::path& folder, std::uintmax_t bytes) {
     if (!ensurePrivateFolder(folder)) return Room::NotWritable;
+    // What the disk says it has free, first. Far more than asked for: a file made and removed again shows that the
+    // folder can be written, and no room is reserved (reserving it and giving it back costs milliseconds). Close to
+    // the need, or where the disk tells nothing, the room is reserved.
+    struct statvfs disk {};
+    const bool told = ::statvfs(folder.c_str(), &disk) == 0;
+    if (told && (disk.f_flag & ST_RDONLY)) return Room::NotWritable;
+    const bool plenty = told && static_cast<std::uintmax_t>(disk.f_bavail) * disk.f_frsize >= bytes + kPlentyMargin &&
+                        (disk.f_files == 0 || disk.f_favail >= kPlentyFiles);
     std::string pattern = (folder / ".room.tmpXXXXXX").string();
     int fd = ::mkstemp(pattern.data());
     if (fd < 0) return errno == ENOSPC || errno == EDQUOT ? Room::NoSpace : Room::NotWritable;
-    int rc = ::posix_fallocate(fd, 0, static_cast<off_t>(bytes));
+    int rc = plenty ? 0 : ::posix_fallocate(fd, 0, static_cast<off_t>(bytes));
     ::close(fd);
     ::unlink(pattern.c_str());
     if (rc == 0) return Room::Enough;
     if (rc == ENOSPC || rc == EDQUOT || rc == EFBIG) return Room::NoSpace;
     // A file system that reserves no room in advance: what it says it has free.
-    struct statvfs disk {};
-    if (::statvfs(folder.c_str(), &disk) != 0) return Room::Enough;
-    if (disk.f_flag & ST_RDONLY) return Room::NotWritable;
+    if (!told) return Room::Enough;
     return static_cast<std::uintmax_t>(disk.f_bavail) * disk.f_frsize >= bytes ? Room::Enough : Room::NoSpace;
 }
 

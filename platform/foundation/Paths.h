@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -33,10 +34,13 @@ public:
     // Creates `folder` and its parents; the folder itself gets mode 0700.
     static bool ensurePrivateFolder(const std::filesystem::path& folder);
 
-    // Whether files of `bytes` in all can be written into `folder` (made when missing): the room is reserved in a
-    // file made there and removed again, so a folder that cannot be written and a disk without the room both
-    // answer no. `NoSpace` only when the disk answered so.
+    // Whether files of `bytes` in all can be written into `folder` (made when missing): a file is made there and
+    // removed again, so a folder that cannot be written answers no. Where the disk has less than kPlentyMargin
+    // beyond `bytes` free (or fewer than kPlentyFiles files left, or tells nothing), the room is reserved in that
+    // file, so a disk without the room answers no. `NoSpace` only when the disk answered so.
     enum class Room { Enough, NoSpace, NotWritable };
+    static constexpr std::uintmax_t kPlentyMargin = 64u << 20;
+    static constexpr std::uintmax_t kPlentyFiles = 64;
     static Room roomFor(const std::filesystem::path& folder, std::uintmax_t bytes);
 
     // Removes what atomic writes (writeFileAtomically) left when the process was ended in the middle of one: files

@@ -73,6 +73,10 @@ NetworkSession::NetworkSession() {
 
 NetworkSession::~NetworkSession() { lanes_.clear(); }  // their handles before what they share
 
+void NetworkSession::startLanes() {
+    for (auto& lane : lanes_) lane->start();
+}
+
 std::optional<HttpError> NetworkSession::check(const HttpRequest& request) {
     if (!urlescaping::normalizedHTTPURL(request.url())) return addressError();
     return checkAllButAddress(request);

@@ -55,6 +55,9 @@ public:
 
     NetworkSession();
     ~NetworkSession();  // stops the threads; transfers still running end without a callback
+    // Each lane's thread starts with the first transfer given to it; this starts those not yet started (a program
+    // may do so on another thread before a burst of requests). Any thread.
+    void startLanes();
     NetworkSession(const NetworkSession&) = delete;
     NetworkSession& operator=(const NetworkSession&) = delete;
 

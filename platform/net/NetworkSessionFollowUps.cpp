@@ -43,6 +43,7 @@ void NetworkSession::Lane::follow(TransferId id, std::unique_ptr<Order> followUp
         following_.push_back({id, std::move(followUp), std::move(rule)});
         wake = !std::exchange(wakeQueued_, true);
     }
+    start();
     if (wake) this->wake();
 }
 

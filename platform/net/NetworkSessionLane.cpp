@@ -76,7 +76,6 @@ NetworkSession::Lane::Lane(size_t index, size_t mostIdleHandles, Shared& shared)
     curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &Lane::onTimer);
     curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
     curl_multi_setopt(multi, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
-    thread_ = std::thread([this] { run(); });
 }
 
 NetworkSession::Lane::~Lane() {
@@ -84,8 +83,10 @@ NetworkSession::Lane::~Lane() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
-    wake();
-    thread_.join();
+    if (thread_.joinable()) {
+        wake();
+        thread_.join();
+    }
     for (auto& [id, transfer] : active_) curl_multi_remove_handle(static_cast<CURLM*>(multi_), transfer->easy);
     for (auto& [id, transfer] : active_)
         if (transfer->callbacks.abandoned) transfer->callbacks.abandoned();
@@ -97,6 +98,13 @@ NetworkSession::Lane::~Lane() {
     curl_multi_cleanup(static_cast<CURLM*>(multi_));
     ::close(wakeFd_);
     ::close(epoll_);
+}
+
+void NetworkSession::Lane::start() {
+    std::call_once(starting_, [this] {
+        thread_ = std::thread([this] { run(); });
+        started_.store(true, std::memory_order_release);
+    });
 }
 
 void NetworkSession::Lane::wake() {
@@ -158,6 +166,7 @@ void NetworkSession::Lane::enqueue(std::unique_ptr<Order> order) {
         ++activeCount_;
         wake = !std::exchange(wakeQueued_, true);
     }
+    start();
     if (wake) this->wake();
 }
 
@@ -168,6 +177,7 @@ void NetworkSession::Lane::cancel(TransferId id) {
         cancelled_.push_back(id);
         wake = !std::exchange(wakeQueued_, true);
     }
+    start();
     if (wake) this->wake();
 }
 

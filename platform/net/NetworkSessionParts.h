@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -24,6 +25,9 @@ namespace platform {
 
 // The most lanes a session has; a transfer's id carries its lane (the id modulo this).
 inline constexpr unsigned kMostLanes = 4;
+// A lane whose thread has not started yet takes a new transfer only once every started lane has this many under
+// way: a few requests at once (a launch's) share one thread rather than each starting one.
+inline constexpr size_t kTransfersBeforeANewLane = 4;
 
 inline double steadySeconds() {
     using namespace std::chrono;
@@ -182,7 +186,8 @@ private:
     std::map<std::string, OriginState> origins_;
 };
 
-// One network thread and the libcurl multi handle it drives, with the transfers started on it.
+// One network thread and the libcurl multi handle it drives, with the transfers started on it. The thread starts
+// with the lane's first work (or NetworkSession::startLanes): a session whose requests take one lane makes one.
 class NetworkSession::Lane {
 public:
     Lane(size_t index, size_t mostIdleHandles, Shared& shared);
@@ -193,6 +198,9 @@ public:
     void follow(TransferId id, std::unique_ptr<Order> followUp, FollowUpRule rule);
     void dispose(HttpResponse&& response);  // freed at the thread's next turn, without waking it
     size_t activeCount() const;
+    // Starts the thread, once: with the first work given to the lane, or beforehand.
+    void start();
+    bool started() const { return started_.load(std::memory_order_acquire); }
 
 private:
     void run();
@@ -224,7 +232,9 @@ private:
     };
     std::unordered_map<int, Watched> watched_;
     double timerDue_ = -1;  // when libcurl asks to be called without a socket event (steady seconds); lane thread
-    std::thread thread_;
+    std::once_flag starting_;
+    std::atomic<bool> started_{false};
+    std::thread thread_;  // started by start()
     mutable std::mutex mutex_;
     bool stopping_ = false;
     std::vector<std::unique_ptr<Order>> pending_;

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/net/NetworkSessionParts.h"
 
@@ -10,18 +11,22 @@
 
 namespace platform {
 
-// Where a connection to the origin waits, else the lane with the fewest under way (the first of those tied).
+// Where a connection to the origin waits, else the started lane with the fewest under way (the first of those
+// tied); the first lane not started yet instead when none has started or each has kTransfersBeforeANewLane under way.
 size_t NetworkSession::laneFor(const std::string& origin) const {
     std::array<size_t, kMostLanes> active{};
     for (size_t i = 0; i < lanes_.size(); ++i) active[i] = lanes_[i]->activeCount();
-    size_t chosen = 0;
-    if (auto lane = shared_->laneWithConnection(origin, active, lanes_.size())) {
-        chosen = *lane;
-    } else {
-        for (size_t i = 1; i < lanes_.size(); ++i)
-            if (active[i] < active[chosen]) chosen = i;
+    if (auto lane = shared_->laneWithConnection(origin, active, lanes_.size())) return *lane;
+    std::optional<size_t> started, unstarted;
+    for (size_t i = 0; i < lanes_.size(); ++i) {
+        if (!lanes_[i]->started()) {
+            if (!unstarted) unstarted = i;
+        } else if (!started || active[i] < active[*started]) {
+            started = i;
+        }
     }
-    return chosen;
+    if (started && (!unstarted || active[*started] < kTransfersBeforeANewLane)) return *started;
+    return unstarted.value_or(0);
 }
 
 NetworkSession::Shared::Shared() {

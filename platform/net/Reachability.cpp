@@ -113,6 +113,8 @@ std::shared_ptr<Reachability> Reachability::shared() {
     return instance.get([] { return std::shared_ptr<Reachability>(new Reachability()); });
 }
 
+void Reachability::prepare() { networkChangeGeneration(); }
+
 std::optional<ReachabilityFlags> Reachability::flags() const {
     if (override_) return override_;
     // The machine's flags are read again only after the kernel announced a change.

@@ -47,6 +47,9 @@ public:
     static constexpr double kPollInterval = 2.0;
 
     static std::shared_ptr<Reachability> shared();
+    // Starts watching the kernel's announcements of network changes now, rather than at the first look at the
+    // flags (the watching takes a thread of its own). Any thread.
+    static void prepare();
 
     // The flags now; absent when they cannot be read.
     std::optional<ReachabilityFlags> flags() const;

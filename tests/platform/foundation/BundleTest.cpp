@@ -1,6 +1,7 @@
 #include "platform/foundation/Bundle.h"
 
 #include <fstream>
+#include <functional>
 
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/StringsTable.h"
@@ -216,6 +217,47 @@ TEST_F(BundleTest, PreferredLanguagesOfTheApplicationComeFirst) {
     Locale::setCurrent(Locale("da_DK"));
     UserDefaults::standard()->setObject(Bundle::kPreferredLanguagesKey, Value::array({"en"}));
     EXPECT_EQ(Bundle::mainBundle()->localizedString("SERVICES_TITLE", ""), "Services");
+}
+
+// The localisation folders are kept by the bundle: a change of the languages after the first lookup, in the
+// application's preferences or the device's locale, is still followed by the same bundle object.
+TEST_F(BundleTest, LookupsOfOneBundleFollowLanguageChanges) {
+    writeFile(root_ / "da.lproj" / "help.html", "<p>da</p>");
+    writeFile(root_ / "Base.lproj" / "base.txt", "base");
+    auto bundle = Bundle::mainBundle();
+    const auto english = root_ / "en.lproj" / "help.html", danish = root_ / "da.lproj" / "help.html";
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        fs::path expected;
+    } steps[] = {
+        {"the development region", [] {}, english},
+        {"the device speaks Danish", [] { Locale::setCurrent(Locale("da_DK")); }, danish},
+        {"the application prefers English",
+         [] { UserDefaults::standard()->setObject(Bundle::kPreferredLanguagesKey, Value::array({"en"})); }, english},
+        {"the preference goes", [] { UserDefaults::standard()->removeObjectForKey(Bundle::kPreferredLanguagesKey); },
+         danish},
+        {"the device speaks German", [] { Locale::setCurrent(Locale("de_DE")); }, english},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        EXPECT_EQ(bundle->pathForResource("help", "html"), step.expected);
+        EXPECT_EQ(bundle->pathForResource("base", "txt"), root_ / "Base.lproj" / "base.txt");
+        EXPECT_FALSE(bundle->pathForResource("nothing", "html"));
+        EXPECT_FALSE(bundle->pathForResource("help", "txt"));
+    }
+    EXPECT_EQ(bundle->localizationFolders(),
+              (std::vector<std::string>{"de_DE.lproj", "de.lproj", "en.lproj", "Base.lproj"}));
+    // Files are looked up on every call: one written into a localisation folder later is found, one removed is not.
+    writeFile(root_ / "en.lproj" / "late.txt", "late");
+    EXPECT_EQ(bundle->pathForResource("late", "txt"), root_ / "en.lproj" / "late.txt");
+    fs::remove(root_ / "en.lproj" / "late.txt");
+    EXPECT_FALSE(bundle->pathForResource("late", "txt"));
+    // A resource laid in wins over the bundle's own file.
+    writeFile(home() / "brand" / "help.html", "<p>brand</p>");
+    bundle->setResourcePath("help", "html", home() / "brand" / "help.html");
+    EXPECT_EQ(bundle->pathForResource("help", ".html"), home() / "brand" / "help.html");
 }
 
 class MainBundleTest : public testsupport::PlatformTest {};
