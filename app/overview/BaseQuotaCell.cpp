@@ -219,6 +219,7 @@ double BaseQuotaCell::neededHeight() const {
 }
 
 void BaseQuotaCell::fitTextsToTheirPlaces() {
+    if (measuresHeightOnly_) return;
     for (auto& [weak, size] : designFontSizes_) {
         auto label = weak.lock();
         // A label that shrinks its own font (the figure inside the ring) is left to do so.

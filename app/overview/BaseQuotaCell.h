@@ -49,6 +49,13 @@ public:
     // The height the row needs for what it shows: the lowest of its shown parts and the margin below the ring.
     double neededHeight() const;
     static constexpr double kBottomMargin = 7;
+    // A row made only to answer neededHeight (QuotasProvider): the fonts that fit one-line texts to their places
+    // move no frame, so such a row leaves them at their interface file's sizes.
+    void setMeasuresHeightOnly(bool only) { measuresHeightOnly_ = only; }
+    // Whether configureWithQuota sets again everything neededHeight reads (texts, shown parts, frames), so that
+    // one row can measure quota after quota and answer what a new row would. A class whose configuration leaves
+    // some of it as the quota before left it answers no, and each of its quotas is measured on a row of its own.
+    virtual bool measuresQuotaAfterQuota() const { return false; }
     static std::string stringForValue(float value, const std::string& unit);
     // The amount used as the simple rows write it, and the unit text (replaced for bytes).
     std::string usedAmountText(const SimpleQuota& quota, std::string& unit) const;
@@ -113,4 +120,5 @@ protected:
     std::optional<double> buttonTop_;
     // The one-line labels of the row and the font sizes the interface file gave them.
     std::vector<std::pair<std::weak_ptr<platform::Label>, double>> designFontSizes_;
+    bool measuresHeightOnly_ = false;
 };

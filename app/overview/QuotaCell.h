@@ -19,6 +19,8 @@ public:
     QuotaCell();
     void awakeFromNib() override;
     void configureWithQuota(const std::shared_ptr<SimpleQuota>& quota) override;
+    // Every configuration sets the shown parts, the title block and the figure's, button's and limit's frames anew.
+    bool measuresQuotaAfterQuota() const override { return true; }
     void setupCellColor(platform::Color color) override;
     static std::shared_ptr<platform::Image> circleImageForColor(const platform::Color& color);
     void animateProgress();

@@ -10,6 +10,8 @@ public:
         outlet("circleImageView", circleImageView_);
     }
     void configureWithQuota(const std::shared_ptr<SimpleQuota>& quota) override;
+    // Nothing of the row moves or hides with its quota but the title block, which every configuration sets anew.
+    bool measuresQuotaAfterQuota() const override { return true; }
     void setupCellColor(platform::Color color) override;
     static std::shared_ptr<platform::Image> circleImageForColor(const platform::Color& color);
     std::shared_ptr<platform::Label> unitLabel() const { return unitLabel_; }

@@ -10,6 +10,7 @@
 #include "data/QuotaManager.h"
 #include "data/SimpleQuota.h"
 #include "data/Subscription.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/InterfaceFile.h"
 
 void QuotasProvider::loadForSubscription(const std::shared_ptr<Subscription>& subscription) {
@@ -36,14 +37,33 @@ double QuotasProvider::heightForQuotaAtIndex(int index, double least) {
     double& height = measuredHeights_[static_cast<size_t>(index)];
     if (height > 0) return std::max(least, height);
     auto quota = quotasArray_[static_cast<size_t>(index)];
-    auto row = platform::InterfaceFile::loadFirst<BaseQuotaCell>(
-        identifierForAllowanceType(quota->allowanceType.value_or("")));
-    if (!row) return least;
+    const std::string identifier = identifierForAllowanceType(quota->allowanceType.value_or(""));
+    std::shared_ptr<BaseQuotaCell> row;
+    if (auto kept = measuringRows_.find(identifier); kept != measuringRows_.end()) row = kept->second;
+    if (!row) {
+        row = platform::InterfaceFile::loadFirst<BaseQuotaCell>(identifier);
+        if (!row) return least;
+        row->setMeasuresHeightOnly(true);
+        if (row->measuresQuotaAfterQuota()) keepMeasuringRow(identifier, row);
+    }
     row->setSubscription(subscription_);
     row->configureWithQuota(quota);
     row->updateTitlePosition();  // a row that places its title block later does it now
     height = row->neededHeight();
     return std::max(least, height);
+}
+
+void QuotasProvider::keepMeasuringRow(const std::string& identifier, const std::shared_ptr<BaseQuotaCell>& row) {
+    // For this turn only (a table asks all its heights in one): on later turns the row's deferred work (its
+    // colours, a layout pass) would change it as it changes a shown row, and it would no longer answer as a new
+    // row does.
+    if (measuringRows_.empty()) {
+        std::weak_ptr<QuotasProvider> weak = self<QuotasProvider>();
+        platform::dispatchMain([weak] {
+            if (auto provider = weak.lock()) provider->measuringRows_.clear();
+        });
+    }
+    measuringRows_[identifier] = row;
 }
 
 std::string QuotasProvider::identifierForAllowanceType(const std::string& allowanceType) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,8 +27,9 @@ public:
                                                       const std::shared_ptr<SimpleQuota>& quota);
     void didSelectedRowAtIndex(int index);
     // The height of the row of quota `index`: `least` (the rows' height), or more where the row's title block
-    // (a title over two lines, a caption, a cost) pushes its figure and buy button further down. Measured on
-    // a row of its own, once per load.
+    // (a title over two lines, a caption, a cost) pushes its figure and buy button further down. Measured once per
+    // load, on a row that is never shown: within one turn, one kept per row class where the class measures quota
+    // after quota, else a new one.
     double heightForQuotaAtIndex(int index, double least);
     // The row class for an allowance type.
     static std::string identifierForAllowanceType(const std::string& allowanceType);
@@ -45,10 +47,12 @@ public:
 
 private:
     static bool supportsDetailsPage();
+    void keepMeasuringRow(const std::string& identifier, const std::shared_ptr<BaseQuotaCell>& row);
 
     std::vector<std::shared_ptr<SimpleQuota>> quotasArray_;
     std::shared_ptr<platform::TableView> tableView_;
     std::weak_ptr<platform::NavigationController> navigationController_;  // not owned: it owns the page
     std::shared_ptr<Subscription> subscription_;
-    std::vector<double> measuredHeights_;  // by quota index, 0 until measured
+    std::vector<double> measuredHeights_;                                  // by quota index, 0 until measured
+    std::map<std::string, std::shared_ptr<BaseQuotaCell>> measuringRows_;  // by row class, for the turn
 };

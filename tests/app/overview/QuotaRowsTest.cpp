@@ -286,6 +286,96 @@ TEST_F(QuotaRowsTest, ARowWithATallTitleBlockAndTheBuyButtonIsAsHighAsItsParts) 
     EXPECT_GE(button.minY(), figure.minY());
 }
 
+// The provider measures the rows' heights on rows it never shows, one kept per row class that allows it: every
+// height must be the one a new row of the quota answers, whatever quota that row measured before (a tall title block
+// then a short one, an over-quota ring, a row whose button shows), and a quota that changes is measured again.
+TEST_F(QuotaRowsTest, RowHeightsAreThoseOfANewRowWhateverWasMeasuredBefore) {
+    auto reader = XMLReader::create();
+    reader->setXmlString(R"(<content><locations><location page="localdatatopuplist" position="topup" title="T">
+        <link><title>5 GB</title><type>service</type><serviceUrl>product?id=TOP_5</serviceUrl><priority>normal</priority></link>
+        </location></locations></content>)");
+    DataStorage::sharedInstance()->importContent(reader->result()["content"]);
+    configure(Value{{"showQuotaTopupBuyButtonThreshold", 80}, {"useQuotaDescription", true}});
+    auto s = subscription();
+    auto product =
+        DataStorage::sharedInstance()->managedObjectContext()->insertNewObject<Product>(Product::kEntityName);
+    product->setID("TOP_5");
+    product->setQuotaType("DATA");
+    s->addProductsObject(product);
+    struct Row {
+        const char *category, *unit, *used, *limit, *allowance, *title, *cost;
+    };
+    const Row rows[] = {
+        // each of its own category and unit: the provider merges quotas that share them
+        {"DATA", "NUMBER", "90", "100", "QUOTA", "Data in Denmark and the Nordic countries", "49.00"},  // button
+        {"VOICE", "SECOND", "60", "6000", "QUOTA", "Calls", ""},
+        {"SMS", "NUMBER", "120", "100", "QUOTA", "Text messages in Denmark and the Nordic countries", ""},  // over
+        {"MMS", "NUMBER", "3", "1000", "QUOTA", "Text", "12.50"},
+        {"DATA", "BYTE", "95", "100", "QUOTA", "Data", ""},  // button, short block
+        {"PAYGO_SMS", "NUMBER", "3", "0", "PAY_GO", "Text messages sent abroad this month", "12.50"},
+        {"PAYGO_DATA", "BYTE", "1000", "0", "PAY_GO", "Data", ""},
+        {"ROAMING", "NUMBER", "3", "0", "UNLIMITED", "Picture messages in Denmark", "5.00"},
+        {"VOICE", "NUMBER", "3", "0", "UNLIMITED", "MMS", ""},
+    };
+    std::vector<std::shared_ptr<Quota>> quotas;
+    int sortIndex = 0;
+    for (const Row& row : rows) {
+        auto quota = addQuota(s, row.category, row.unit, row.used, row.limit, ++sortIndex, row.allowance);
+        quota->setDescription(row.title);
+        quota->setChargedAmount(row.cost);
+        quotas.push_back(quota);
+    }
+    // What a row made for the quota alone needs.
+    auto newRowHeight = [&](const std::shared_ptr<SimpleQuota>& quota) {
+        auto row = InterfaceFile::loadFirst<BaseQuotaCell>(
+            QuotasProvider::identifierForAllowanceType(quota->allowanceType.value_or("")));
+        row->setSubscription(s);
+        row->configureWithQuota(quota);
+        row->updateTitlePosition();
+        return std::max(139.0, row->neededHeight());
+    };
+    // Measured in one turn, as a table asks its heights, or with turns between (in which a row's deferred work,
+    // its colours and a layout pass, is done).
+    auto expectNewRowHeights = [&](QuotasProvider& provider, const std::vector<int>& order, const char* what,
+                                   bool turnsBetween = false) {
+        for (int index : order) {
+            EXPECT_EQ(provider.heightForQuotaAtIndex(index, 139),
+                      newRowHeight(provider.quotasArray()[static_cast<size_t>(index)]))
+                << what << ": " << rows[index].title << " (" << rows[index].allowance << ")";
+            if (turnsBetween) runUntilIdle();
+        }
+    };
+    auto provider = QuotasProvider::create();
+    provider->loadForSubscription(s);
+    ASSERT_EQ(provider->amount(), static_cast<int>(std::size(rows)));
+    expectNewRowHeights(*provider, {0, 1, 2, 3, 4, 5, 6, 7, 8}, "in order");
+    EXPECT_GT(provider->heightForQuotaAtIndex(0, 139), 139) << "the tall block with its button needs more";
+    provider->loadForSubscription(s);
+    expectNewRowHeights(*provider, {8, 4, 1, 6, 3, 0, 5, 2, 7}, "again, in another order");
+    provider->loadForSubscription(s);
+    expectNewRowHeights(*provider, {0, 1, 2, 3, 4, 5, 6, 7, 8}, "with turns between", true);
+
+    // A quota that changes: its row is measured again at the next load.
+    const double tall = provider->heightForQuotaAtIndex(0, 139);
+    quotas[0]->setDescription("Data");
+    quotas[0]->setChargedAmount("");
+    EXPECT_EQ(provider->heightForQuotaAtIndex(0, 139), tall) << "kept until the next load";
+    provider->loadForSubscription(s);
+    EXPECT_LT(provider->heightForQuotaAtIndex(0, 139), tall);
+    expectNewRowHeights(*provider, {0}, "changed");
+    quotas[0]->setDescription("Data in Denmark and the Nordic countries");
+    quotas[0]->setChargedAmount("49.00");
+    provider->loadForSubscription(s);
+    EXPECT_EQ(provider->heightForQuotaAtIndex(0, 139), tall);
+
+    // The rows shown still fit their one-line texts: a long figure shrinks below its file's size.
+    auto shown = std::dynamic_pointer_cast<QuotaPayAsGoCell>(provider->cellForIndex(6));
+    ASSERT_TRUE(shown);
+    shown->curLabel()->setText("1000000000000000 MB");
+    shown->fitTextsToTheirPlaces();
+    EXPECT_LT(shown->curLabel()->font().pointSize, 24);
+}
+
 // A prepaid (pay-as-you-go) row has no limit to fill its ring with: the amount and its unit stand in the ring's
 // middle, and the small circle marks the ring's start on its track, over no text.
 TEST_F(QuotaRowsTest, APayAsYouGoRingHoldsItsAmountAndMarksItsStart) {

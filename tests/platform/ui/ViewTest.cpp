@@ -184,6 +184,38 @@ TEST_F(ViewTest, AppearanceAppliesToViewsEnteringAWindowLaterRegistrationsWin) {
     EXPECT_EQ(bar->barTintColor(), Color::greenColor()) << "applied once, the instance's own setting stays";
 }
 
+// The settings that apply to a class are found once and kept: they must still be exactly the ones a test of
+// every setting would pick, in registration order, also after settings are added and for a class seen before.
+TEST_F(ViewTest, AppearanceKeptPerClassFollowsLaterSettings) {
+    auto appearance = Appearance::shared();
+    std::vector<std::string> applied;
+    appearance->set<View>([&](View&) { applied.push_back("view"); });
+    appearance->set<Label>([&](Label&) { applied.push_back("label"); });
+    appearance->set<NavigationBar>([&](NavigationBar&) { applied.push_back("bar"); });
+    auto window = Window::create();
+    auto enter = [&](const std::shared_ptr<View>& view) {
+        applied.clear();
+        window->addSubview(view);
+        return applied;
+    };
+    EXPECT_EQ(enter(Label::create("a")), (std::vector<std::string>{"view", "label"}));
+    EXPECT_EQ(enter(Label::create("b")), (std::vector<std::string>{"view", "label"})) << "the kept answer";
+    EXPECT_EQ(enter(View::create()), (std::vector<std::string>{"view"}));
+    EXPECT_EQ(enter(NavigationBar::create()), (std::vector<std::string>{"view", "bar"}));
+
+    // A setter that adds a setting: the pass in progress runs as it started, the next object gets the new one.
+    appearance->set<Label>([&](Label&) {
+        applied.push_back("label 2");
+        appearance->set<Label>([&](Label&) { applied.push_back("label 3"); });
+    });
+    EXPECT_EQ(enter(Label::create("c")), (std::vector<std::string>{"view", "label", "label 2"}));
+    EXPECT_EQ(enter(Label::create("d")), (std::vector<std::string>{"view", "label", "label 2", "label 3"}));
+    EXPECT_EQ(enter(View::create()), (std::vector<std::string>{"view"}));
+
+    appearance->clear();
+    EXPECT_TRUE(enter(Label::create("e")).empty());
+}
+
 }  // namespace
 
 TEST_F(ViewTest, ARecognizerOutlivingItsViewNoLongerPointsAtIt) {
