@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/net/ByteTables.h"
+
 namespace platform {
 
 size_t HttpHeaders::positionOf(std::string_view name) const {
@@ -75,15 +77,7 @@ namespace {
 
 // The bytes of a token: letters, digits and "!#$%&'*+-.^_`|~". A table, since every header name of every request
 // is checked byte by byte on its way out.
-constexpr std::array<bool, 256> headerTokenBytes() {
-    std::array<bool, 256> table{};
-    for (int c = '0'; c <= '9'; ++c) table[c] = true;
-    for (int c = 'a'; c <= 'z'; ++c) table[c] = true;
-    for (int c = 'A'; c <= 'Z'; ++c) table[c] = true;
-    for (char c : std::string_view("!#$%&'*+-.^_`|~")) table[static_cast<unsigned char>(c)] = true;
-    return table;
-}
-constexpr std::array<bool, 256> kHeaderTokenBytes = headerTokenBytes();
+constexpr std::array<bool, 256> kHeaderTokenBytes = alphanumericBytesAnd("!#$%&'*+-.^_`|~");
 
 }  // namespace
 

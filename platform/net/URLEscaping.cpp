@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/foundation/Value.h"
+#include "platform/net/ByteTables.h"
 
 namespace platform::urlescaping {
 
@@ -86,15 +87,7 @@ bool isPlainHost(std::string_view host) {
 
 // Unreserved characters, sub-delimiters, ":" and "@": kept as they stand in a path or a query. A table: every
 // request's address is read byte by byte on its way out.
-constexpr std::array<bool, 256> plainPathBytes() {
-    std::array<bool, 256> table{};
-    for (int c = '0'; c <= '9'; ++c) table[c] = true;
-    for (int c = 'a'; c <= 'z'; ++c) table[c] = true;
-    for (int c = 'A'; c <= 'Z'; ++c) table[c] = true;
-    for (char c : std::string_view("-._~!$&'()*+,;=:@")) table[static_cast<unsigned char>(c)] = true;
-    return table;
-}
-constexpr std::array<bool, 256> kPlainPathBytes = plainPathBytes();
+constexpr std::array<bool, 256> kPlainPathBytes = alphanumericBytesAnd("-._~!$&'()*+,;=:@");
 
 bool isPlainPathByte(char c) { return kPlainPathBytes[static_cast<unsigned char>(c)]; }
 

@@ -56,6 +56,23 @@ protected:
         s->setBalance(context->insertNewObject<Balance>(Balance::kEntityName));
         return s;
     }
+    // A subscription with a data top-up on offer (the content's top-up list and the product), in a brand that shows
+    // the buy button from 80 % used and the quotas' descriptions as their titles.
+    std::shared_ptr<Subscription> subscriptionWithADataTopUp() {
+        auto reader = XMLReader::create();
+        reader->setXmlString(R"(<content><locations><location page="localdatatopuplist" position="topup" title="T">
+        <link><title>5 GB</title><type>service</type><serviceUrl>product?id=TOP_5</serviceUrl><priority>normal</priority></link>
+        </location></locations></content>)");
+        DataStorage::sharedInstance()->importContent(reader->result()["content"]);
+        configure(Value{{"showQuotaTopupBuyButtonThreshold", 80}, {"useQuotaDescription", true}});
+        auto s = subscription();
+        auto product =
+            DataStorage::sharedInstance()->managedObjectContext()->insertNewObject<Product>(Product::kEntityName);
+        product->setID("TOP_5");
+        product->setQuotaType("DATA");
+        s->addProductsObject(product);
+        return s;
+    }
     std::shared_ptr<Quota> addQuota(const std::shared_ptr<Subscription>& s, const char* category, const char* unit,
                                     const char* used, const char* limit, int sortIndex,
                                     const char* allowance = "QUOTA") {
@@ -245,18 +262,7 @@ TEST_F(QuotaRowsTest, DonutFiguresOverQuotaAndButton) {
 // buy button: the figure and the button move down under the block, and the page gives the row the height they
 // need; a plain row keeps the rows' 139 points. On the page, nothing of the row runs out of it.
 TEST_F(QuotaRowsTest, ARowWithATallTitleBlockAndTheBuyButtonIsAsHighAsItsParts) {
-    auto reader = XMLReader::create();
-    reader->setXmlString(R"(<content><locations><location page="localdatatopuplist" position="topup" title="T">
-        <link><title>5 GB</title><type>service</type><serviceUrl>product?id=TOP_5</serviceUrl><priority>normal</priority></link>
-        </location></locations></content>)");
-    DataStorage::sharedInstance()->importContent(reader->result()["content"]);
-    configure(Value{{"showQuotaTopupBuyButtonThreshold", 80}, {"useQuotaDescription", true}});
-    auto s = subscription();
-    auto product =
-        DataStorage::sharedInstance()->managedObjectContext()->insertNewObject<Product>(Product::kEntityName);
-    product->setID("TOP_5");
-    product->setQuotaType("DATA");
-    s->addProductsObject(product);
+    auto s = subscriptionWithADataTopUp();
     auto plain = addQuota(s, "VOICE", "SECOND", "60", "6000", 1);
     plain->setDescription("Calls");
     auto tall = addQuota(s, "DATA", "NUMBER", "90", "100", 2);
@@ -290,18 +296,7 @@ TEST_F(QuotaRowsTest, ARowWithATallTitleBlockAndTheBuyButtonIsAsHighAsItsParts) 
 // height must be the one a new row of the quota answers, whatever quota that row measured before (a tall title block
 // then a short one, an over-quota ring, a row whose button shows), and a quota that changes is measured again.
 TEST_F(QuotaRowsTest, RowHeightsAreThoseOfANewRowWhateverWasMeasuredBefore) {
-    auto reader = XMLReader::create();
-    reader->setXmlString(R"(<content><locations><location page="localdatatopuplist" position="topup" title="T">
-        <link><title>5 GB</title><type>service</type><serviceUrl>product?id=TOP_5</serviceUrl><priority>normal</priority></link>
-        </location></locations></content>)");
-    DataStorage::sharedInstance()->importContent(reader->result()["content"]);
-    configure(Value{{"showQuotaTopupBuyButtonThreshold", 80}, {"useQuotaDescription", true}});
-    auto s = subscription();
-    auto product =
-        DataStorage::sharedInstance()->managedObjectContext()->insertNewObject<Product>(Product::kEntityName);
-    product->setID("TOP_5");
-    product->setQuotaType("DATA");
-    s->addProductsObject(product);
+    auto s = subscriptionWithADataTopUp();
     struct Row {
         const char *category, *unit, *used, *limit, *allowance, *title, *cost;
     };
