@@ -13,8 +13,8 @@ idle first screen, once through a log-in of the owner USER by the log-in screen 
 written too). The functions of the program that either run executes are found by name in the build's objects
 (each function is compiled into a section of its own, named after it; a thunk or a clone may share its function's),
 and their sections are listed, sorted by name so that a new list differs from the old only where the code did.
-Profile a build linked without the list (its functions in the linker's usual order), e.g. one configured with
--DSELFSERVICE_ORDERED_CODE=OFF: the tool reads the build's objects, and valgrind names the functions of any build.
+Any release build will do, ordered by an older list or not: the code stays one section that valgrind reads the
+names of.
 
     SELFSERVICE_DEMO_PASSWORD=bench-owner tools/code_order.py BUILD SERVER [USER]
 
