@@ -1,6 +1,8 @@
 /* The program's functions that a start and a log-in run, placed first in its code by the release link (see
    app/CMakeLists.txt, which puts this list at the front of the linker's own list for the code). Written by
    tools/code_order.py; a stale list only costs memory, never behaviour. */
+*crt1.o(.text)
+*libc_nonshared.a:*(.text)
 *(.text.FT_New_Face)
 *(.text._Z15fittingFontSizeRKSt8functionIFddEEddd)
 *(.text._Z23redirectServerAddressesRKNSt10filesystem7__cxx114pathERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEESB_)

@@ -34,6 +34,9 @@ HEADER = """\
    app/CMakeLists.txt, which puts this list at the front of the linker's own list for the code). Written by
    tools/code_order.py; a stale list only costs memory, never behaviour. */
 """
+# The C runtime's code that every start runs, linked from the system's files: the program's entry (_start) and the
+# helpers of libc_nonshared.a (atexit).
+RUNTIME = ["*crt1.o(.text)", "*libc_nonshared.a:*(.text)"]
 # A line of `objdump -t`: address, flags, section, size and name of a symbol.
 SYMBOL = re.compile(r"^[0-9a-f]+ .{7} (\S+)\t[0-9a-f]+ (?:\.hidden )?(\S+)$")
 # A name as callgrind writes it the first time, "(id) name", or again, "(id)".
@@ -110,6 +113,8 @@ def main():
     sections = code_sections(build, symbols)
     with open(SCRIPT, "w") as out:
         out.write(HEADER)
+        for pattern in RUNTIME:
+            out.write(pattern + "\n")
         for name in sorted(sections):
             out.write(f"*({name})\n")
     print(f"{len(symbols)} functions run, in {len(sections)} sections: {os.path.relpath(SCRIPT)}")
