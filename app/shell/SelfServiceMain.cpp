@@ -32,6 +32,7 @@
 #include "platform/foundation/DataHomeLock.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/FileWriter.h"
+#include "platform/foundation/HeapPages.h"
 #include "platform/foundation/KillPoint.h"
 #include "platform/foundation/NumberFormatter.h"
 #include "platform/foundation/RegularExpression.h"
@@ -487,6 +488,10 @@ std::optional<fs::path> SelfServiceMain::brandPropertyList(const fs::path& resou
 
 namespace {
 
+// About what the main thread's heap grows by from the start to the first screen (the first screen of a new data
+// home takes a little more than a megabyte; what it takes beyond is faulted in as before).
+constexpr std::size_t kStartHeapBytes = 1u << 20;
+
 // The allocator's settings for a program of this shape (one main loop, a few worker threads, pictures of
 // megabytes drawn now and then): blocks from 128 KiB up are mapped on their own, so that a picture's bitmap
 // goes back to the system once drawn (by default the limit grows with the first freed block, and later ones
@@ -780,6 +785,11 @@ int SelfServiceMain::run(int argc, char** argv) {
     const sigset_t stopSignals = blockStopSignals();
 
     platform::RunLoop::main().adoptCurrentThreadAsMain();
+    // The main thread's heap grows by about a megabyte before the first screen is up (the settings, the stores'
+    // tables and records, the first screen's views): that room is faulted in ahead by the heap's readier thread
+    // while the start goes on, rather than a page at a time by the main thread as it first writes each one.
+    // After the stop signals are blocked: the readier's thread inherits the mask.
+    platform::heap::readyMainHeap(kStartHeapBytes);
     if (auto status = trustCertificates(*options, program)) return *status;
     StartUpPreparation preparation;
     Prepared prepared;

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -180,8 +181,8 @@ private:
     bool migrate(StoreError* error);
     bool readMetadata(std::map<std::string, std::string>& metadata);
     bool writeMetadata(const std::string& key, const std::string& value);
-    bool hasTable(const std::string& name, bool& exists);
-    bool moveIntoMembers(const RelationshipDescription& r);
+    // `tableNames`: the tables the file has (those of an earlier layout among them).
+    bool moveIntoMembers(const RelationshipDescription& r, const std::set<std::string>& tableNames);
     bool ensureWritable();
     // A table's kept statement (see Table), prepared when missing, reset for a new row; null on error.
     SQLiteStatement* rowStatement(SQLiteStatement*& kept, const std::string& sql, bool clearBindings);

@@ -72,15 +72,6 @@ bool PersistentStoreCoordinator::readMetadata(std::map<std::string, std::string>
     return true;
 }
 
-bool PersistentStoreCoordinator::hasTable(const std::string& name, bool& exists) {
-    auto s = database_->prepare("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?");
-    if (!s) return false;
-    s->bindText(1, name);
-    int rc = s->step();
-    exists = rc == SQLiteStatement::kRow;
-    return rc == SQLiteStatement::kRow || rc == SQLiteStatement::kDone;
-}
-
 bool PersistentStoreCoordinator::writeMetadata(const std::string& key, const std::string& value) {
     auto s = database_->cached("INSERT OR REPLACE INTO " + q(kMetadataTable) + " (\"key\", \"value\") VALUES (?, ?)");
     if (!s) return false;
@@ -104,7 +95,7 @@ bool PersistentStoreCoordinator::migrate(StoreError* error) {
     std::set<const EntityDescription*> madeEmpty;  // tables made here: their keys start at 1
     if (metadata["versionHash"] != hash || metadata["storeLayout"] != kStoreLayout) {
         if (!database_->execute("BEGIN IMMEDIATE")) return fail();
-        // The tables there are, read once (none in a new file).
+        // The tables there are, read once (none in a new file), and those made here as they are made.
         std::set<std::string> tableNames;
         if (!database_->isCreating()) {
             auto names = database_->prepare("SELECT name FROM sqlite_schema WHERE type = 'table'");
@@ -125,6 +116,7 @@ bool PersistentStoreCoordinator::migrate(StoreError* error) {
                 for (auto r : table.toOnes) columns += ", " + q(r->name) + " INTEGER";
                 for (auto r : table.placed) columns += ", " + q(positionColumn(*r)) + " INTEGER";
                 if (!database_->execute("CREATE TABLE " + name + " (" + columns + ")")) return fail();
+                tableNames.insert(entity->name());
                 madeEmpty.insert(entity);
                 continue;
             }
@@ -162,7 +154,7 @@ bool PersistentStoreCoordinator::migrate(StoreError* error) {
                 if (!r->toMany) continue;
                 auto join = joinTableName(*r);
                 if (isKeptByInverse(*r)) {
-                    if (!moveIntoMembers(*r)) return fail();
+                    if (!moveIntoMembers(*r, tableNames)) return fail();
                     continue;
                 }
                 if (!database_->execute("CREATE TABLE IF NOT EXISTS " + q(join) +
@@ -171,6 +163,7 @@ bool PersistentStoreCoordinator::migrate(StoreError* error) {
                     !database_->execute("CREATE INDEX IF NOT EXISTS " + q(join + ".owner") + " ON " + q(join) +
                                         " (\"owner\")"))
                     return fail();
+                tableNames.insert(join);
             }
         }
         if (storeIdentifier_.empty()) storeIdentifier_ = newStoreIdentifier();
@@ -189,13 +182,12 @@ bool PersistentStoreCoordinator::migrate(StoreError* error) {
     return true;
 }
 
-bool PersistentStoreCoordinator::moveIntoMembers(const RelationshipDescription& r) {
+bool PersistentStoreCoordinator::moveIntoMembers(const RelationshipDescription& r,
+                                                 const std::set<std::string>& tableNames) {
     // A file of the earlier layout keeps the relationship in a table of its own: its owners and places move
     // into the members' rows (an owner only where the member's column has none), and the table goes.
     auto join = joinTableName(r);
-    bool exists = false;
-    if (!hasTable(join, exists)) return false;
-    if (!exists) return true;
+    if (!tableNames.count(join)) return true;
     for (auto& [entity, table] : tables_) {
         if (std::find(table.placed.begin(), table.placed.end(), r.inverse) == table.placed.end()) continue;
         auto name = q(entity->name()), owner = q(r.inverse->name), key = name + "." + q(kKeyColumn);
