@@ -92,30 +92,44 @@ RequestFactory::FollowUp RequestFactory::getUsageinfoWithMSISDN(const std::strin
 
 HttpRequest RequestFactory::usageinfoRequestWithMSISDN(const std::string& msisdn, bool noCache,
                                                        const std::string& token) const {
-    return numberRequest("b2css/%@/usageinfo",
-                         queryString({{"msisdn", msisdn}, {"nocache", noCache ? "true" : "false"}}), msisdn, token);
+    return stepRequest(noCache ? Step::UsageNoCache : Step::Usage, msisdn, token);
 }
 
 HttpRequest RequestFactory::invoicesRequestWithMSISDN(const std::string& msisdn, const std::string& token) const {
-    return numberRequest("b2css/%@/invoices", queryString({{"msisdn", msisdn}}), msisdn, token);
+    return stepRequest(Step::Invoices, msisdn, token);
 }
 
 HttpRequest RequestFactory::productsRequestWithMSISDN(const std::string& msisdn, const std::string& token) const {
-    return numberRequest("b2css/%@/products/cms", queryString({{"msisdn", msisdn}}), msisdn, token);
+    return stepRequest(Step::Products, msisdn, token);
 }
 
 HttpRequest RequestFactory::stepRequest(Step step, const std::string& msisdn, const std::string& token) const {
+    return stepRequestFor(*brandSettings(), sts_tiket_name_, step, msisdn, token);
+}
+
+HttpRequest RequestFactory::stepRequestFor(const BrandSettings& settings, const std::string& ticketName, Step step,
+                                           const std::string& msisdn, const std::string& token) {
+    const char* path = "b2css/%@/products/cms";
+    std::vector<std::pair<std::string, std::string>> query = {{"msisdn", msisdn}};
     switch (step) {
-        case Step::Usage: return usageinfoRequestWithMSISDN(msisdn, false, token);
-        case Step::UsageNoCache: return usageinfoRequestWithMSISDN(msisdn, true, token);
-        case Step::Invoices: return invoicesRequestWithMSISDN(msisdn, token);
+        case Step::Usage:
+        case Step::UsageNoCache:
+            path = "b2css/%@/usageinfo";
+            query.emplace_back("nocache", step == Step::UsageNoCache ? "true" : "false");
+            break;
+        case Step::Invoices: path = "b2css/%@/invoices"; break;
         case Step::Products: break;
     }
-    return productsRequestWithMSISDN(msisdn, token);
+    return requestFor(settings, ticketName, urlFor(settings, path, queryString(query)), token, msisdn);
 }
 
 std::string RequestFactory::stepInputs(Step step, const std::string& msisdn, const std::string& token) const {
-    const auto version = std::to_string(brandSettings()->version);
+    return stepInputs(step, msisdn, token, *brandSettings());
+}
+
+std::string RequestFactory::stepInputs(Step step, const std::string& msisdn, const std::string& token,
+                                       const BrandSettings& settings) const {
+    const auto version = std::to_string(settings.version);
     std::string inputs;
     inputs.reserve(16 + msisdn.size() + token.size() + sts_tiket_name_.size() + version.size());
     // Each text with its length before it: no two sets of inputs read alike.
@@ -127,10 +141,20 @@ std::string RequestFactory::stepInputs(Step step, const std::string& msisdn, con
 
 RequestFactory::FollowUp RequestFactory::stepFollowUp(Step step, const std::string& msisdn, const std::string& token,
                                                       platform::HttpFollowUp::Accepts accepts, FollowUp after) const {
-    // The inputs first: settings changed while the request is made are a later version than the one noted.
-    auto inputs = stepInputs(step, msisdn, token);
-    auto followUp =
-        platform::HttpFollowUp::create(stepRequest(step, msisdn, token), std::move(accepts), std::move(after));
+    // The inputs and the request from one reading of the settings: the request is made from what the inputs note.
+    auto settings = brandSettings();
+    auto inputs = stepInputs(step, msisdn, token, *settings);
+    // What the request is made of, held by value: it is made on a network thread when it goes ahead, else on the
+    // main thread when asked for, the same either way (stepRequestFor reads nothing else).
+    struct Made {
+        std::shared_ptr<const BrandSettings> settings;
+        std::string ticketName, msisdn, token;
+        Step step;
+    };
+    auto made = std::make_shared<const Made>(Made{std::move(settings), sts_tiket_name_, msisdn, token, step});
+    auto followUp = platform::HttpFollowUp::create(
+        [made] { return stepRequestFor(*made->settings, made->ticketName, made->step, made->msisdn, made->token); },
+        kRepliesReadAsJSON, std::move(accepts), std::move(after));
     followUp->setMadeFrom(std::move(inputs));
     return followUp;
 }
@@ -146,7 +170,8 @@ RequestFactory::FollowUp RequestFactory::startStep(Step step, const std::string&
 
 HttpRequest RequestFactory::numberRequest(const std::string& path, const std::string& query, const std::string& msisdn,
                                           const std::string& token) const {
-    return baseURLRequestWithURL(requestUrlForPath(path, query), token, msisdn);
+    const auto settings = brandSettings();
+    return requestFor(*settings, sts_tiket_name_, urlFor(*settings, path, query), token, msisdn);
 }
 
 void RequestFactory::getUsageinfoWithAccountID(const std::string& accountID, const std::string& token, Success success,
@@ -249,16 +274,19 @@ std::shared_ptr<const RequestFactory::BrandSettings> RequestFactory::brandSettin
 }
 
 std::string RequestFactory::requestUrlForPath(const std::string& path, const std::string& query) const {
-    const auto settings = brandSettings();
+    return urlFor(*brandSettings(), path, query);
+}
+
+std::string RequestFactory::urlFor(const BrandSettings& settings, const std::string& path, const std::string& query) {
     // Only the template's own placeholder is filled; values come after it, already escaped.
     const auto placeholder = path.find("%@");
     std::string url;
-    url.reserve(settings->mainURL.size() + path.size() + settings->countryCode.size() + query.size() + 1);
-    url += settings->mainURL;
+    url.reserve(settings.mainURL.size() + path.size() + settings.countryCode.size() + query.size() + 1);
+    url += settings.mainURL;
     if (placeholder == std::string::npos) url += path;
     else {
         url.append(path, 0, placeholder);
-        url += settings->countryCode;
+        url += settings.countryCode;
         url.append(path, placeholder + 2);
     }
     if (!query.empty()) {
@@ -274,26 +302,30 @@ HttpRequest RequestFactory::baseURLRequestWithURL(std::string url, const std::st
 
 HttpRequest RequestFactory::baseURLRequestWithURL(std::string url, const std::string& token,
                                                   const std::string& msisdnHeader) const {
+    return requestFor(*brandSettings(), sts_tiket_name_, std::move(url), token, msisdnHeader);
+}
+
+HttpRequest RequestFactory::requestFor(const BrandSettings& settings, const std::string& ticketName, std::string url,
+                                       const std::string& token, const std::string& msisdnHeader) {
     HttpRequest request(std::move(url), "GET");  // the address moved in, not copied
     request.setTimeoutInterval(kTimeoutInterval);
     request.setDeadlineInterval(kDeadlineInterval);
     request.setMaximumBodyLength(platform::ReplyLimits::kJSON);
     request.setRedirectPolicy(platform::RedirectPolicy::SameOrigin);
-    request.setParsesJSONReply(true);
-    const auto settings = brandSettings();
+    request.setParsesJSONReply(kRepliesReadAsJSON);
     // Every field this request gets, so that none of them is moved as the list grows (a log-in builds several
     // requests per number).
-    request.headers().reserve(4 + settings->headers.size());
+    request.headers().reserve(4 + settings.headers.size());
     request.addHeader("Content-Type", kJSONType);
     request.addHeader("Accept", kJSONType);
     if (!token.empty()) {
         std::string cookie;
-        cookie.reserve(sts_tiket_name_.size() + 1 + token.size());
-        cookie.append(sts_tiket_name_).append(1, '=').append(token);
+        cookie.reserve(ticketName.size() + 1 + token.size());
+        cookie.append(ticketName).append(1, '=').append(token);
         addHeaderChecked(request, "Cookie", cookie);
     }
     if (!msisdnHeader.empty()) addHeaderChecked(request, kMSISDNHeader, msisdnHeader);
-    addBrandHeaders(request, *settings);
+    addBrandHeaders(request, settings);
     return request;
 }
 

@@ -145,6 +145,17 @@ private:
     // Everything `step`'s request for `msisdn` under `token` is made of, as one text: the step, the number, the
     // ticket, the cookie name and the version of the brand settings in force. Read before a request is made from them.
     std::string stepInputs(Step step, const std::string& msisdn, const std::string& token) const;
+    struct BrandSettings;
+    std::string stepInputs(Step step, const std::string& msisdn, const std::string& token,
+                           const BrandSettings& settings) const;
+    // The requests, made from the settings and the cookie name given and nothing else: any thread.
+    static platform::HttpRequest stepRequestFor(const BrandSettings& settings, const std::string& ticketName, Step step,
+                                                const std::string& msisdn, const std::string& token);
+    static std::string urlFor(const BrandSettings& settings, const std::string& path, const std::string& query);
+    static platform::HttpRequest requestFor(const BrandSettings& settings, const std::string& ticketName,
+                                            std::string url, const std::string& token, const std::string& msisdnHeader);
+    // Every request made here reads its reply as JSON (a follow-up states it before its request is made).
+    static constexpr bool kRepliesReadAsJSON = true;
     // Sends `step`'s request, as startOperationWithRequest does: `sentAhead` is taken at once when it was made from
     // the same inputs, else when it carries the request made now.
     FollowUp startStep(Step step, const std::string& msisdn, const std::string& token, Success success, Failure error,

@@ -27,6 +27,18 @@ void User::forgetSecrets() {
     for (auto& [service, memoryKey] : kSecrets) setSecret(service, memoryKey, std::nullopt);
 }
 
+std::optional<std::string> User::token() const {
+    auto name = userName();
+    if (!name || name->empty()) return secret(kTokenService, "token");
+    // The stamp before the look-up: a change made meanwhile leaves the kept answer older than the store's.
+    const auto stamp = platform::SecretStore::changeStamp();
+    auto& kept = keptTicket_;
+    if (kept.held && kept.stamp == stamp && kept.account == *name) return kept.value;
+    auto value = platform::SecretStore::shared().get(kTokenService, *name);
+    kept = {true, stamp, std::move(*name), value};
+    return value;
+}
+
 std::optional<std::string> User::secret(const char* service, const char* memoryKey) const {
     auto name = userName();
     if (!name || name->empty()) return stringValue(memoryKey);
@@ -34,6 +46,7 @@ std::optional<std::string> User::secret(const char* service, const char* memoryK
 }
 
 void User::setSecret(const char* service, const char* memoryKey, const std::optional<std::string>& value) {
+    keptTicket_ = KeptTicket();
     auto name = userName();
     if (!name || name->empty()) {
         record::setText(*this, memoryKey, value);

@@ -39,7 +39,10 @@ public:
     void setAccountID(std::optional<std::string> value) { record::setText(*this, "accountID", std::move(value)); }
     std::optional<std::string> role() const { return stringValue("role"); }
     void setRole(std::optional<std::string> value) { record::setText(*this, "role", std::move(value)); }
-    std::optional<std::string> token() const { return secret(kTokenService, "token"); }
+    // The ticket is asked for at every step of every number's chain: the store's answer is kept in memory with the
+    // record while the secret store has not changed since (platform::SecretStore::changeStamp) and the name is the
+    // same, and let go of whenever a secret of the user is set or forgotten.
+    std::optional<std::string> token() const;
     void setToken(const std::optional<std::string>& value) { setSecret(kTokenService, "token", value); }
     std::optional<std::string> tokenName() const { return stringValue("tokenName"); }
     void setTokenName(std::optional<std::string> value) { record::setText(*this, "tokenName", std::move(value)); }
@@ -79,6 +82,14 @@ protected:
 private:
     std::optional<std::string> secret(const char* service, const char* memoryKey) const;
     void setSecret(const char* service, const char* memoryKey, const std::optional<std::string>& value);
+    // The ticket as the secret store last answered it for `account`, under the store's `stamp`.
+    struct KeptTicket {
+        bool held = false;
+        std::uint64_t stamp = 0;
+        std::string account;
+        std::optional<std::string> value;
+    };
+    mutable KeptTicket keptTicket_;
 
     // Session timer (UserSession.cpp)
 public:

@@ -5,6 +5,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -30,11 +31,18 @@ std::string& privateFolderTextSlot() {
 }
 }  // namespace
 
+namespace {
+std::atomic<std::uint64_t> homesSet{0};
+}  // namespace
+
 void Paths::setHome(const fs::path& home) {
     std::lock_guard lock(pathsMutex);
     homeSlot() = fs::absolute(home);
     privateFolderTextSlot().clear();
+    homesSet.fetch_add(1);
 }
+
+std::uint64_t Paths::homeChanges() { return homesSet.load(); }
 
 std::optional<std::string> Paths::homeArgument(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {

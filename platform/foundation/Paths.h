@@ -14,6 +14,8 @@ public:
     static constexpr const char* kHomeEnvironmentVariable = "SELFSERVICE_HOME";
 
     static void setHome(const std::filesystem::path& home);
+    // Moves on with every setHome(): what was read from the data home before may not be its now. Any thread.
+    static std::uint64_t homeChanges();
     // Reads `--home DIR` or `--home=DIR` from the arguments, else the environment.
     static void configure(int argc, const char* const* argv);
 

@@ -1,5 +1,6 @@
 #include "platform/foundation/SecretStore.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <set>
@@ -30,6 +31,8 @@ std::map<std::string, Value, std::less<>>& knownFiles() {
     return files;
 }
 std::mutex knownFilesMutex;
+// Moved on before anything that may change what a look-up answers (see SecretStore::changeStamp).
+std::atomic<std::uint64_t> changes{0};
 // The secrets files found damaged and moved aside in this process, until told (see SecretStore::takeReset).
 std::set<std::filesystem::path>& resetFiles() {
     static std::set<std::filesystem::path> files;
@@ -71,6 +74,7 @@ thread_local std::set<std::filesystem::path> groupFiles;
 bool settle(const std::filesystem::path& file) {
     if (FileWriter::shared().flush(file)) return true;
     Log::error("SecretStore: the secrets file could not be written");
+    changes.fetch_add(1);
     knownFiles().erase(file.native());
     return false;
 }
@@ -107,6 +111,7 @@ SecretStore& SecretStore::shared() {
 }
 
 bool SecretStore::synchronize() {
+    changes.fetch_add(1);
     bool written = FileWriter::shared().flush();
     std::lock_guard lock(knownFilesMutex);
     knownFiles().clear();
@@ -126,6 +131,7 @@ std::optional<std::string> SecretStore::get(const std::string& service, const st
 
 bool SecretStore::set(const std::string& service, const std::string& account, const std::string& secret) {
     registerSecretStoreReset();
+    changes.fetch_add(1);
     Log::addSecret(secret);
     std::lock_guard lock(knownFilesMutex);
     // A secret stored already as it is costs no look at the disk.
@@ -145,6 +151,7 @@ bool SecretStore::set(const std::string& service, const std::string& account, co
 
 bool SecretStore::remove(const std::string& service, const std::string& account) {
     registerSecretStoreReset();
+    changes.fetch_add(1);
     std::lock_guard lock(knownFilesMutex);
     auto file = secretsFile();
     auto& all = contents(file);
@@ -154,6 +161,8 @@ bool SecretStore::remove(const std::string& service, const std::string& account)
     if (it->empty()) all.erase(service);
     return write(file, all);
 }
+
+std::uint64_t SecretStore::changeStamp() { return changes.load() + Paths::homeChanges(); }
 
 bool SecretStore::takeReset() {
     std::lock_guard lock(knownFilesMutex);

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -42,6 +43,11 @@ public:
 
     // Waits until every queued write is on disk and forgets the files read (the next look-up reads again).
     static bool synchronize();
+
+    // Moves on whenever what get() answers may have changed since (a secret set or removed, a write that failed, the
+    // files read forgotten, another data home): an answer kept in memory under an unchanged stamp is still the
+    // store's answer. Any thread.
+    static std::uint64_t changeStamp();
 };
 
 }  // namespace platform

@@ -21,8 +21,18 @@ std::shared_ptr<HttpClient> HttpClient::shared() {
 
 std::shared_ptr<HttpFollowUp> HttpFollowUp::create(HttpRequest request, Accepts accepts,
                                                    std::shared_ptr<HttpFollowUp> next) {
-    auto followUp = std::make_shared<HttpFollowUp>(MadeHere{});
+    const bool parsesJSON = request.parsesJSONReply();
+    auto followUp = create(Maker(), parsesJSON, std::move(accepts), std::move(next));
     followUp->request_ = std::move(request);
+    return followUp;
+}
+
+std::shared_ptr<HttpFollowUp> HttpFollowUp::create(Maker make, bool parsesJSONReply, Accepts accepts,
+                                                   std::shared_ptr<HttpFollowUp> next) {
+    auto followUp = std::make_shared<HttpFollowUp>(MadeHere{});
+    followUp->made_ = !make;
+    followUp->make_ = std::move(make);
+    followUp->parsesJSON_ = parsesJSONReply;
     followUp->accepts_ = std::move(accepts);
     followUp->generation_ = NetworkSession::sessionGeneration();
     if (next) {
@@ -31,6 +41,15 @@ std::shared_ptr<HttpFollowUp> HttpFollowUp::create(HttpRequest request, Accepts 
         followUp->next_ = std::move(next);
     }
     return followUp;
+}
+
+const HttpRequest& HttpFollowUp::request() const {
+    if (!made_) {
+        SELFSERVICE_MAIN_THREAD_ONLY("HttpFollowUp::request_");
+        request_ = make_();
+        made_ = true;
+    }
+    return request_;
 }
 
 namespace {
@@ -75,8 +94,11 @@ NetworkSession::FollowUp HttpClient::followUpFor(const std::shared_ptr<HttpFollo
     followUp->offered_ = true;
     followUp->transfer_ = 0;
     NetworkSession::FollowUp sent;
-    // The follow-up's own request, read on the network thread without a copy (it never changes once made).
-    sent.request = std::shared_ptr<const HttpRequest>(followUp, &followUp->request_);
+    // The follow-up's own request, read on the network thread without a copy (it never changes once made); or, when
+    // it is not made yet, made there when it is due.
+    if (followUp->made_) sent.request = std::shared_ptr<const HttpRequest>(followUp, &followUp->request_);
+    else
+        sent.makeRequest = followUp->make_;
     std::weak_ptr<HttpFollowUp> weakFollowUp = followUp;
     sent.rule.generation = followUp->generation_;
     // The rule, then, as the last thing before it leaves: not withdrawn meanwhile, the session still the one it was
@@ -95,9 +117,8 @@ NetworkSession::FollowUp HttpClient::followUpFor(const std::shared_ptr<HttpFollo
     };
     auto& callbacks = sent.callbacks;
     callbacks.owner = followUp;  // released on the main thread, with the task that took it
-    callbacks.complete = [weakFollowUp, attempt,
-                          parsesJSON = followUp->request_.parsesJSONReply()](HttpResponse response,
-                                                                             std::optional<HttpError> error) {
+    callbacks.complete = [weakFollowUp, attempt, parsesJSON = followUp->parsesJSON_](HttpResponse response,
+                                                                                     std::optional<HttpError> error) {
         readJSONIfAsked(response, error, parsesJSON);
         auto followUp = weakFollowUp.lock();
         if (!followUp) return;
@@ -113,8 +134,7 @@ NetworkSession::FollowUp HttpClient::followUpFor(const std::shared_ptr<HttpFollo
         followUp->error_ = std::move(error);
     };
     if (followUp->next_)
-        sent.next = std::make_unique<NetworkSession::FollowUp>(
-            followUpFor(followUp->next_, followUp->request_.parsesJSONReply()));
+        sent.next = std::make_unique<NetworkSession::FollowUp>(followUpFor(followUp->next_, followUp->parsesJSON_));
     return sent;
 }
 
@@ -187,7 +207,7 @@ std::shared_ptr<HttpTask> HttpClient::send(const std::shared_ptr<HttpFollowUp>& 
         if (!followUp) return start(HttpRequest(), std::move(completion), nextOne);
         // Not under way, nor anything it carries: from now on it goes only as this request, with its chain.
         followUp->offered_ = true;
-        return start(followUp->request_, std::move(completion), nextOne);
+        return start(followUp->request(), std::move(completion), nextOne);
     }
     // Under way already: this send takes it, and its reply when it has come.
     takeable.erase(under);
@@ -207,7 +227,7 @@ std::shared_ptr<HttpTask> HttpClient::send(const std::shared_ptr<HttpFollowUp>& 
     followUp->taker_ = task;
     lock.unlock();
     if (nextOne && !carried) {
-        auto sent = followUpFor(nextOne, followUp->request_.parsesJSONReply());
+        auto sent = followUpFor(nextOne, followUp->parsesJSON_);
         NetworkSession::shared()->follow(followUp->transfer_, sent);
         noteTransfers(nextOne.get(), &sent);
     }

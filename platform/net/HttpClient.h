@@ -41,8 +41,18 @@ public:
     // `next`, when given, is a follow-up of its own making: it belongs to this one and goes after it only.
     static std::shared_ptr<HttpFollowUp> create(HttpRequest request, Accepts accepts = nullptr,
                                                 std::shared_ptr<HttpFollowUp> next = nullptr);
+    // Makes the follow-up's request when it is needed, and not on the main thread when it goes ahead: on the network
+    // thread, once the reply before it has come, a request of its own; on the main thread, when request() is
+    // asked, another one (the same each time: `make` must answer the same request whenever it is called, read only
+    // what it holds, and hold nothing that must be let go of on the main thread). `parsesJSONReply` is what the
+    // request it makes says.
+    using Maker = std::function<HttpRequest()>;
+    static std::shared_ptr<HttpFollowUp> create(Maker make, bool parsesJSONReply, Accepts accepts = nullptr,
+                                                std::shared_ptr<HttpFollowUp> next = nullptr);
 
-    const HttpRequest& request() const { return request_; }
+    // Main thread, for one made by a Maker (made then, once).
+    const HttpRequest& request() const;
+    bool parsesJSONReply() const { return parsesJSON_; }
     // What its maker made the request from, in the maker's own terms, when it says (empty otherwise): a maker that
     // would make the same request again from the same inputs may know the follow-up by it, without making the
     // request again to compare. Set on the main thread before the follow-up is given to a request.
@@ -67,7 +77,10 @@ public:
 private:
     friend class HttpClient;
 
-    HttpRequest request_;
+    mutable HttpRequest request_;
+    Maker make_;                // set: request_ is made by it when first asked for
+    mutable bool made_ = true;  // whether request_ holds the request
+    bool parsesJSON_ = false;
     std::string madeFrom_;
     Accepts accepts_;
     std::shared_ptr<HttpFollowUp> next_;

@@ -102,16 +102,20 @@ std::optional<HttpError> NetworkSession::checkAllButAddress(const HttpRequest& r
 std::unique_ptr<NetworkSession::Order> NetworkSession::makeOrder(std::shared_ptr<const HttpRequest> request,
                                                                  std::string url, TransferCallbacks callbacks) {
     auto order = std::make_unique<Order>();
-    const double scale = timeScale.load();
-    order->timeout =
-        scale * (request->timeoutInterval() > 0 ? request->timeoutInterval() : HttpRequest::kDefaultTimeoutInterval);
-    order->deadline =
-        scale * (request->deadlineInterval() > 0 ? request->deadlineInterval() : HttpRequest::kDefaultDeadlineInterval);
-    order->origin = urlescaping::originOf(url).value_or("");
-    order->url = std::move(url);
-    order->request = std::move(request);
+    setRequest(*order, std::move(request), std::move(url), timeScale.load());
     order->callbacks = std::move(callbacks);
     return order;
+}
+
+void NetworkSession::setRequest(Order& order, std::shared_ptr<const HttpRequest> request, std::string url,
+                                double scale) {
+    order.timeout =
+        scale * (request->timeoutInterval() > 0 ? request->timeoutInterval() : HttpRequest::kDefaultTimeoutInterval);
+    order.deadline =
+        scale * (request->deadlineInterval() > 0 ? request->deadlineInterval() : HttpRequest::kDefaultDeadlineInterval);
+    order.origin = urlescaping::originOf(url).value_or("");
+    order.url = std::move(url);
+    order.request = std::move(request);
 }
 
 std::variant<NetworkSession::TransferId, HttpError> NetworkSession::start(HttpRequest request,

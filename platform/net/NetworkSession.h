@@ -78,6 +78,12 @@ public:
     struct FollowUp {
         // Read on the network thread when it is made into a transfer there: what it points at must not change.
         std::shared_ptr<const HttpRequest> request;
+        // When `request` is unset: makes the request on the network thread, once the follow-up is due (after the
+        // reply before it, before its rule is asked), so that the main thread neither makes nor checks it. It must
+        // read only what it holds, and hold nothing that must be let go of on the main thread. A request it makes
+        // that cannot be sent (not GET, an address that does not form, an unsafe header) is dropped unsent there,
+        // with what would follow it.
+        std::function<HttpRequest()> makeRequest;
         TransferCallbacks callbacks;
         FollowUpRule rule;
         std::unique_ptr<FollowUp> next;
@@ -133,6 +139,11 @@ private:
     // What a lane is handed for a request that passed the checks, at the address `url` (normalised).
     static std::unique_ptr<Order> makeOrder(std::shared_ptr<const HttpRequest> request, std::string url,
                                             TransferCallbacks callbacks);
+    // Gives `order` its request at the address `url`, its limits scaled by `scale` (setTimeScale's factor).
+    static void setRequest(Order& order, std::shared_ptr<const HttpRequest> request, std::string url, double scale);
+    // A follow-up's order whose request is made when it is due: makes it now, on its lane; false when it cannot be
+    // sent (then it and what it carries are not sent).
+    static bool makeDueRequest(Order& order);
     // The follow-up's order on lane `lane`, with its id, carrying the orders of the follow-ups after it; null when
     // the request cannot be sent.
     std::unique_ptr<Order> makeFollowUp(FollowUp& followUp, size_t lane);

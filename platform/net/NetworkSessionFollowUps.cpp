@@ -14,11 +14,20 @@ namespace platform {
 
 // On the lane of the transfer before it, where the connection that one used is free first.
 std::unique_ptr<NetworkSession::Order> NetworkSession::makeFollowUp(FollowUp& followUp, size_t lane) {
-    // Only a request that changes nothing on the server is sent ahead of the main thread.
-    if (!followUp.request || followUp.request->method() != "GET") return nullptr;
-    auto url = urlescaping::normalizedHTTPURL(followUp.request->url());
-    if (!url || checkAllButAddress(*followUp.request)) return nullptr;
-    auto order = makeOrder(followUp.request, std::move(*url), std::move(followUp.callbacks));
+    std::unique_ptr<Order> order;
+    if (!followUp.request && followUp.makeRequest) {
+        // Made and checked on the lane when it is due (makeDueRequest); under the time scale in force now.
+        order = std::make_unique<Order>();
+        order->makeRequest = std::move(followUp.makeRequest);
+        order->timeScale = currentTimeScale();
+        order->callbacks = std::move(followUp.callbacks);
+    } else {
+        // Only a request that changes nothing on the server is sent ahead of the main thread.
+        if (!followUp.request || followUp.request->method() != "GET") return nullptr;
+        auto url = urlescaping::normalizedHTTPURL(followUp.request->url());
+        if (!url || checkAllButAddress(*followUp.request)) return nullptr;
+        order = makeOrder(followUp.request, std::move(*url), std::move(followUp.callbacks));
+    }
     order->id = followUp.id = nextSerial_.fetch_add(1) * kMostLanes + lane;
     // The follow-up after it goes on the same lane, on the connection this one will have used.
     if (followUp.next) {
@@ -26,6 +35,17 @@ std::unique_ptr<NetworkSession::Order> NetworkSession::makeFollowUp(FollowUp& fo
         if (order->followUp) order->followUpRule = std::move(followUp.next->rule);
     }
     return order;
+}
+
+// The same checks as for a follow-up whose request came made.
+bool NetworkSession::makeDueRequest(Order& order) {
+    if (!order.makeRequest) return true;
+    auto request = std::make_shared<const HttpRequest>(std::exchange(order.makeRequest, nullptr)());
+    if (request->method() != "GET") return false;
+    auto url = urlescaping::normalizedHTTPURL(request->url());
+    if (!url || checkAllButAddress(*request)) return false;
+    setRequest(order, std::move(request), std::move(*url), order.timeScale);
+    return true;
 }
 
 void NetworkSession::follow(TransferId id, FollowUp& followUp) {
@@ -77,10 +97,11 @@ void NetworkSession::Lane::dropUnsentFollowUp(TransferId id) {
 
 void NetworkSession::Lane::sendFollowUpIfDue(Transfer& done, const std::optional<HttpError>& error) {
     // The follow-up goes only after a success reply that its rule accepts, and only while the session it was asked
-    // for is still the one in force; the rule is asked last: it may check the session again and note, as the last
-    // thing before the follow-up leaves, that it goes.
+    // for is still the one in force; its request, when it is made here, is made and checked before the rule; the
+    // rule is asked last: it may check the session again and note, as the last thing before the follow-up leaves,
+    // that it goes.
     if (done.followUp && !error && done.response.statusCode() / 100 == 2 &&
-        done.followUpRule.generation == NetworkSession::sessionGeneration() &&
+        done.followUpRule.generation == NetworkSession::sessionGeneration() && makeDueRequest(*done.followUp) &&
         (!done.followUpRule.accepts || done.followUpRule.accepts(done.response))) {
         auto order = std::move(done.followUp);
         order->started = steadySeconds();

@@ -55,6 +55,10 @@ struct NetworkSession::Order {
     // follow-up after it, if any, in its own `followUp`.
     std::unique_ptr<Order> followUp;
     NetworkSession::FollowUpRule followUpRule;
+    // A follow-up's request to be made on the lane when it is due (NetworkSession::FollowUp::makeRequest): until
+    // then `request`, `url` and `origin` are unset, and the limits wait for the time scale noted here.
+    std::function<HttpRequest()> makeRequest;
+    double timeScale = 1;
 
     Order() = default;
     ~Order();  // what the callbacks hold, when they were not handed on, is let go of on the main thread

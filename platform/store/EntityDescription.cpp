@@ -85,12 +85,12 @@ EntityDescription& EntityDescription::setFactory(Factory factory) {
     return *this;
 }
 
-const AttributeDescription* EntityDescription::attribute(const std::string& name) const {
+const AttributeDescription* EntityDescription::attribute(std::string_view name) const {
     auto it = attributesByName_.find(name);
     return it == attributesByName_.end() ? nullptr : it->second;
 }
 
-const RelationshipDescription* EntityDescription::relationship(const std::string& name) const {
+const RelationshipDescription* EntityDescription::relationship(std::string_view name) const {
     auto it = relationshipsByName_.find(name);
     return it == relationshipsByName_.end() ? nullptr : it->second;
 }

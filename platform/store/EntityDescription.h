@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -107,9 +108,10 @@ public:
     const std::vector<std::unique_ptr<AttributeDescription>>& ownAttributes() const { return attributes_; }
     const std::vector<std::unique_ptr<RelationshipDescription>>& ownRelationships() const { return relationships_; }
 
-    const AttributeDescription* attribute(const std::string& name) const;
-    const RelationshipDescription* relationship(const std::string& name) const;
-    bool hasProperty(const std::string& name) const { return attribute(name) || relationship(name); }
+    // By name: a name given as a literal or a view is looked up as it is, without a text made for it.
+    const AttributeDescription* attribute(std::string_view name) const;
+    const RelationshipDescription* relationship(std::string_view name) const;
+    bool hasProperty(std::string_view name) const { return attribute(name) || relationship(name); }
 
     // A new record object of this entity's class (not yet bound to the entity).
     std::shared_ptr<ManagedObject> makeObject() const;
@@ -134,8 +136,15 @@ private:
     std::vector<const AttributeDescription*> allAttributes_;
     std::vector<Value> defaultValues_;  // a new object's values: each attribute's default, of its type
     std::vector<const RelationshipDescription*> allRelationships_;
-    std::unordered_map<std::string, const AttributeDescription*> attributesByName_;
-    std::unordered_map<std::string, const RelationshipDescription*> relationshipsByName_;
+    // Looked up by any text or view of a name.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+    };
+    template <class T>
+    using ByName = std::unordered_map<std::string, const T*, NameHash, std::equal_to<>>;
+    ByName<AttributeDescription> attributesByName_;
+    ByName<RelationshipDescription> relationshipsByName_;
 };
 
 }  // namespace platform

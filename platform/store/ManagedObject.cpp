@@ -25,27 +25,27 @@ void ManagedObject::bind(std::shared_ptr<ManagedObjectModel> model, const Entity
     relations_.resize(entity.relationships().size());
 }
 
-const AttributeDescription& ManagedObject::attributeNamed(const std::string& key) const {
+const AttributeDescription& ManagedObject::attributeNamed(std::string_view key) const {
     auto a = entity_ ? entity_->attribute(key) : nullptr;
     if (!a)
         raise("UnknownKeyException",
-              "Entity " + (entity_ ? entity_->name() : std::string("?")) + " has no attribute " + key);
+              "Entity " + (entity_ ? entity_->name() : std::string("?")) + " has no attribute " + std::string(key));
     return *a;
 }
 
-const RelationshipDescription& ManagedObject::relationshipNamed(const std::string& key, bool toMany) const {
+const RelationshipDescription& ManagedObject::relationshipNamed(std::string_view key, bool toMany) const {
     auto r = entity_ ? entity_->relationship(key) : nullptr;
     if (!r || r->toMany != toMany)
         raise("UnknownKeyException", "Entity " + (entity_ ? entity_->name() : std::string("?")) + " has no " +
-                                         (toMany ? "to-many" : "to-one") + " relationship " + key);
+                                         (toMany ? "to-many" : "to-one") + " relationship " + std::string(key));
     return *r;
 }
 
 // MARK: attributes
 
-const Value& ManagedObject::value(const std::string& key) const { return values_[attributeNamed(key).index]; }
+const Value& ManagedObject::value(std::string_view key) const { return values_[attributeNamed(key).index]; }
 
-void ManagedObject::setValue(const std::string& key, Value value) { setValue(attributeNamed(key), std::move(value)); }
+void ManagedObject::setValue(std::string_view key, Value value) { setValue(attributeNamed(key), std::move(value)); }
 
 void ManagedObject::setValue(const AttributeDescription& a, Value value) {
     if (!entity_ || a.index >= entity_->attributes().size() || entity_->attributes()[a.index] != &a)
@@ -67,7 +67,7 @@ void ManagedObject::setValue(const AttributeDescription& a, Value value) {
     slot = std::move(normalized);
 }
 
-Value ManagedObject::valueForKeyPath(const std::string& keyPath) const {
+Value ManagedObject::valueForKeyPath(std::string_view keyPath) const {
     const ManagedObject* object = this;
     std::shared_ptr<ManagedObject> hold;
     std::size_t start = 0;
@@ -87,96 +87,96 @@ Value ManagedObject::valueForKeyPath(const std::string& keyPath) const {
     return nullptr;
 }
 
-std::optional<std::string> ManagedObject::stringValue(const std::string& key) const {
+std::optional<std::string> ManagedObject::stringValue(std::string_view key) const {
     auto& v = value(key);
     if (!v.is_string()) return std::nullopt;
     return v.get<std::string>();
 }
 
-std::optional<std::int64_t> ManagedObject::integerValue(const std::string& key) const {
+std::optional<std::int64_t> ManagedObject::integerValue(std::string_view key) const {
     auto v = attributevalues::normalized(AttributeType::Integer64, value(key));
     if (!v.is_number_integer()) return std::nullopt;
     return v.get<std::int64_t>();
 }
 
-std::optional<double> ManagedObject::numberValue(const std::string& key) const {
+std::optional<double> ManagedObject::numberValue(std::string_view key) const {
     auto& v = value(key);
     if (v.is_number()) return v.get<double>();
     if (v.is_boolean()) return v.get<bool>() ? 1.0 : 0.0;
     return std::nullopt;
 }
 
-std::optional<bool> ManagedObject::boolValue(const std::string& key) const {
+std::optional<bool> ManagedObject::boolValue(std::string_view key) const {
     auto& v = value(key);
     if (v.is_boolean()) return v.get<bool>();
     if (v.is_number()) return v.get<double>() != 0;
     return std::nullopt;
 }
 
-std::optional<double> ManagedObject::dateValue(const std::string& key) const {
+std::optional<double> ManagedObject::dateValue(std::string_view key) const {
     auto& v = value(key);
     if (!v.is_number()) return std::nullopt;
     return v.get<double>();
 }
 
-std::optional<std::string> ManagedObject::dataValue(const std::string& key) const {
+std::optional<std::string> ManagedObject::dataValue(std::string_view key) const {
     auto& v = value(key);
     if (!v.is_binary()) return std::nullopt;
     return attributevalues::bytesOf(v);
 }
 
-void ManagedObject::setDate(const std::string& key, std::optional<double> secondsSince1970) {
+void ManagedObject::setDate(std::string_view key, std::optional<double> secondsSince1970) {
     setValue(key, secondsSince1970 ? Value(*secondsSince1970) : Value());
 }
 
-void ManagedObject::setData(const std::string& key, std::optional<std::string> bytes) {
+void ManagedObject::setData(std::string_view key, std::optional<std::string> bytes) {
     setValue(key, bytes ? attributevalues::binaryOf(*bytes) : Value());
 }
 
 // MARK: relationships, public face
 
-std::shared_ptr<ManagedObject> ManagedObject::toOne(const std::string& key) const {
+std::shared_ptr<ManagedObject> ManagedObject::toOne(std::string_view key) const {
     return relations_[relationshipNamed(key, false).index].one.lock();
 }
 
-void ManagedObject::setToOne(const std::string& key, const std::shared_ptr<ManagedObject>& object) {
+void ManagedObject::setToOne(std::string_view key, const std::shared_ptr<ManagedObject>& object) {
     setOne(relationshipNamed(key, false), object);
 }
 
-std::vector<std::shared_ptr<ManagedObject>> ManagedObject::toMany(const std::string& key) const {
+std::vector<std::shared_ptr<ManagedObject>> ManagedObject::toMany(std::string_view key) const {
     std::vector<std::shared_ptr<ManagedObject>> list;
     for (auto& weak : relations_[relationshipNamed(key, true).index].list())
         if (auto o = weak.lock()) list.push_back(std::move(o));
     return list;
 }
 
-std::size_t ManagedObject::toManyCount(const std::string& key) const {
+std::size_t ManagedObject::toManyCount(std::string_view key) const {
     return relations_[relationshipNamed(key, true).index].size();
 }
 
-bool ManagedObject::toManyContains(const std::string& key, const ManagedObject& object) const {
+bool ManagedObject::toManyContains(std::string_view key, const ManagedObject& object) const {
     return relations_[relationshipNamed(key, true).index].contains(&object);
 }
 
-void ManagedObject::addToMany(const std::string& key, const std::shared_ptr<ManagedObject>& object) {
+void ManagedObject::addToMany(std::string_view key, const std::shared_ptr<ManagedObject>& object) {
     addOne(relationshipNamed(key, true), object);
 }
 
-void ManagedObject::addToMany(const std::string& key, const std::vector<std::shared_ptr<ManagedObject>>& objects) {
+void ManagedObject::addToMany(std::string_view key, const std::vector<std::shared_ptr<ManagedObject>>& objects) {
     auto& r = relationshipNamed(key, true);
     for (auto& o : objects) addOne(r, o);
 }
 
-void ManagedObject::removeFromMany(const std::string& key, const std::shared_ptr<ManagedObject>& object) {
+void ManagedObject::removeFromMany(std::string_view key, const std::shared_ptr<ManagedObject>& object) {
     removeOne(relationshipNamed(key, true), object);
 }
 
-void ManagedObject::removeFromMany(const std::string& key, const std::vector<std::shared_ptr<ManagedObject>>& objects) {
+void ManagedObject::removeFromMany(std::string_view key, const std::vector<std::shared_ptr<ManagedObject>>& objects) {
     auto& r = relationshipNamed(key, true);
     for (auto& o : objects) removeOne(r, o);
 }
 
-void ManagedObject::setToMany(const std::string& key, const std::vector<std::shared_ptr<ManagedObject>>& objects) {
+void ManagedObject::setToMany(std::string_view key, const std::vector<std::shared_ptr<ManagedObject>>& objects) {
     auto& r = relationshipNamed(key, true);
     std::unordered_set<const ManagedObject*> wanted;
     for (auto& o : objects)

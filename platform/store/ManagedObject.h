@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -48,49 +49,49 @@ public:
     // Attributes by name (importers, generic code). setValue converts to the attribute's type: numbers for
     // number types (a text is not parsed and gives none), text for String, bytes for Binary; a value that
     // does not convert is stored as none. Setting the value already held is not a change.
-    const Value& value(const std::string& key) const;
-    void setValue(const std::string& key, Value value);
+    const Value& value(std::string_view key) const;
+    void setValue(std::string_view key, Value value);
     // The same for an attribute of this object's entity, found beforehand (importers); another raises.
     void setValue(const AttributeDescription& attribute, Value value);
     // Follows to-one relationships: "RelatedLocation.Page". None when a step is empty or unknown.
-    Value valueForKeyPath(const std::string& keyPath) const;
+    Value valueForKeyPath(std::string_view keyPath) const;
 
     // Typed reads: none when the value is absent or of another kind.
-    std::optional<std::string> stringValue(const std::string& key) const;
-    std::optional<std::int64_t> integerValue(const std::string& key) const;
-    std::optional<double> numberValue(const std::string& key) const;     // any number, booleans as 0/1
-    std::optional<bool> boolValue(const std::string& key) const;         // booleans and numbers (non-zero)
-    std::optional<double> dateValue(const std::string& key) const;       // seconds since 1970
-    std::optional<std::string> dataValue(const std::string& key) const;  // bytes
-    void setDate(const std::string& key, std::optional<double> secondsSince1970);
-    void setData(const std::string& key, std::optional<std::string> bytes);
+    std::optional<std::string> stringValue(std::string_view key) const;
+    std::optional<std::int64_t> integerValue(std::string_view key) const;
+    std::optional<double> numberValue(std::string_view key) const;     // any number, booleans as 0/1
+    std::optional<bool> boolValue(std::string_view key) const;         // booleans and numbers (non-zero)
+    std::optional<double> dateValue(std::string_view key) const;       // seconds since 1970
+    std::optional<std::string> dataValue(std::string_view key) const;  // bytes
+    void setDate(std::string_view key, std::optional<double> secondsSince1970);
+    void setData(std::string_view key, std::optional<std::string> bytes);
 
     // Relationships. Changing one side changes the inverse side; an object outside any context is inserted
     // into the context of the object it is related to.
-    std::shared_ptr<ManagedObject> toOne(const std::string& key) const;
+    std::shared_ptr<ManagedObject> toOne(std::string_view key) const;
     template <class T>
-    std::shared_ptr<T> toOne(const std::string& key) const {
+    std::shared_ptr<T> toOne(std::string_view key) const {
         return std::dynamic_pointer_cast<T>(toOne(key));
     }
-    void setToOne(const std::string& key, const std::shared_ptr<ManagedObject>& object);
+    void setToOne(std::string_view key, const std::shared_ptr<ManagedObject>& object);
 
     // To-many relationships are ordered: insertion order, kept in the file.
-    std::vector<std::shared_ptr<ManagedObject>> toMany(const std::string& key) const;
+    std::vector<std::shared_ptr<ManagedObject>> toMany(std::string_view key) const;
     template <class T>
-    std::vector<std::shared_ptr<T>> toMany(const std::string& key) const {
+    std::vector<std::shared_ptr<T>> toMany(std::string_view key) const {
         std::vector<std::shared_ptr<T>> typed;
         for (auto& o : toMany(key))
             if (auto t = std::dynamic_pointer_cast<T>(o)) typed.push_back(std::move(t));
         return typed;
     }
-    std::size_t toManyCount(const std::string& key) const;
-    bool toManyContains(const std::string& key, const ManagedObject& object) const;
-    void addToMany(const std::string& key, const std::shared_ptr<ManagedObject>& object);
-    void addToMany(const std::string& key, const std::vector<std::shared_ptr<ManagedObject>>& objects);
-    void removeFromMany(const std::string& key, const std::shared_ptr<ManagedObject>& object);
-    void removeFromMany(const std::string& key, const std::vector<std::shared_ptr<ManagedObject>>& objects);
+    std::size_t toManyCount(std::string_view key) const;
+    bool toManyContains(std::string_view key, const ManagedObject& object) const;
+    void addToMany(std::string_view key, const std::shared_ptr<ManagedObject>& object);
+    void addToMany(std::string_view key, const std::vector<std::shared_ptr<ManagedObject>>& objects);
+    void removeFromMany(std::string_view key, const std::shared_ptr<ManagedObject>& object);
+    void removeFromMany(std::string_view key, const std::vector<std::shared_ptr<ManagedObject>>& objects);
     // Replaces the whole relationship, in the given order.
-    void setToMany(const std::string& key, const std::vector<std::shared_ptr<ManagedObject>>& objects);
+    void setToMany(std::string_view key, const std::vector<std::shared_ptr<ManagedObject>>& objects);
 
     // Hooks for record classes. awakeFromInsert runs once when the object is made for insertion (in a
     // context or outside one), willSave before each save for every inserted or changed object; changes
@@ -163,8 +164,8 @@ private:
     };
 
     void bind(std::shared_ptr<ManagedObjectModel> model, const EntityDescription& entity);
-    const AttributeDescription& attributeNamed(const std::string& key) const;
-    const RelationshipDescription& relationshipNamed(const std::string& key, bool toMany) const;
+    const AttributeDescription& attributeNamed(std::string_view key) const;
+    const RelationshipDescription& relationshipNamed(std::string_view key, bool toMany) const;
 
     // Storage-only changes (no inverse, no change tracking).
     void rawSetOne(const RelationshipDescription& r, const std::shared_ptr<ManagedObject>& object);

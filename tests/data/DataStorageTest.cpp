@@ -1,4 +1,6 @@
 #include <filesystem>
+#include <optional>
+#include <functional>
 
 #include "data/AppData.h"
 #include "data/Balance.h"
@@ -11,6 +13,8 @@
 #include "data/DataModelSchema.h"
 #include "data/EntitiesAggregator.h"
 #include "data/RequestFactory.h"
+#include "platform/foundation/JSON.h"
+#include "data/RecordValues.h"
 #include "data/Subscription.h"
 #include "data/User.h"
 #include "platform/foundation/Bundle.h"
@@ -163,6 +167,65 @@ TEST_F(DataStorageTest, ASeedStoreInTheBundleIsCopiedOnFirstStart) {
     EXPECT_TRUE(fs::exists(Paths::documents() / "AppDB.sqlite"));
     EXPECT_EQ(Paths::documents().parent_path(), otherHome);
     platform::Bundle::setMainBundlePath(originalBundle);
+}
+
+// A user's ticket, asked for at every step, is kept in memory between look-ups, and whatever changes what the secret
+// store would answer is seen at the next look-up: a ticket set or removed anywhere, the user's secrets forgotten (a
+// log-out), another name, the files read forgotten while the file changed, another data home.
+TEST_F(DataStorageTest, AUsersKeptTicketFollowsEveryChangeOfTheSecretStore) {
+    auto& secrets = platform::SecretStore::shared();
+    const fs::path secretsFile = Paths::privateFolder() / platform::SecretStore::kFileName;
+    struct Case {
+        const char* change;
+        std::function<void(User&)> make;
+        std::optional<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](User&) {}, "t1"},
+        {"renewed through the user", [](User& user) { user.setToken("t2"); }, "t2"},
+        {"renewed in the store itself", [&](User&) { secrets.set(User::kTokenService, "4520000001", "t3"); }, "t3"},
+        {"removed from the store", [&](User&) { secrets.remove(User::kTokenService, "4520000001"); }, std::nullopt},
+        {"the user's secrets forgotten", [](User& user) { user.forgetSecrets(); }, std::nullopt},
+        {"another name",
+         [&](User& user) {
+             secrets.set(User::kTokenService, "4520000002", "other");
+             record::setText(user, "userName", std::optional<std::string>("4520000002"));
+         },
+         "other"},
+        {"the file changed and read again",
+         [&](User&) {
+             ASSERT_TRUE(platform::SecretStore::synchronize());
+             platform::Value all = platform::parseJSON(platform::readFile(secretsFile).value_or("{}"));
+             all[User::kTokenService]["4520000001"] = "t4";
+             ASSERT_TRUE(platform::writeFileAtomically(secretsFile, all.dump(), 0600));
+             ASSERT_TRUE(platform::SecretStore::synchronize());
+         },
+         "t4"},
+        {"another data home",
+         [&](User&) {
+             auto other = home() / "other-home";
+             fs::create_directories(other);
+             Paths::setHome(other);
+         },
+         std::nullopt},
+    };
+    const auto ownHome = Paths::home();
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        Paths::setHome(ownHome);
+        auto user = insert<User>();
+        user->setUserName("4520000001");
+        user->setToken("t1");
+        EXPECT_EQ(user->token(), "t1");
+        EXPECT_EQ(user->token(), "t1");  // kept
+        c.make(*user);
+        EXPECT_EQ(user->token(), c.expected);
+        EXPECT_EQ(user->token(), c.expected);
+        Paths::setHome(ownHome);
+        secrets.remove(User::kTokenService, "4520000001");
+        secrets.remove(User::kTokenService, "4520000002");
+        context()->deleteObject(user);
+    }
 }
 
 TEST_F(DataStorageTest, NoFileOfTheDataHomeHoldsAPasswordOrTicketInClear) {

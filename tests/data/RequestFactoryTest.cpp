@@ -259,8 +259,12 @@ TEST_F(RequestFactoryTest, AStepsFollowUpIsKnownByItsInputsExactlyWhenItsRequest
         defaults->removeObjectForKey("MAIN_URL");
         defaults->removeObjectForKey("HTTP_HEADERS");
         auto before = make(Step::Usage, "4520000001", "tok");
+        const auto sentNow = factory->usageinfoRequestWithMSISDN("4520000001", false, "tok");
         auto after = c.after();
         ASSERT_FALSE(before->madeFrom().empty());
+        // The follow-up's request is made when first asked for, after the change: from what it held, not from the
+        // settings in force then.
+        EXPECT_TRUE(before->request() == sentNow);
         EXPECT_EQ(before->madeFrom() == after->madeFrom(), c.same);
         EXPECT_EQ(before->request() == after->request(), c.same);
     }

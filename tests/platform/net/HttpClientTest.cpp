@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -519,47 +520,80 @@ TEST_F(FollowUpTest, WhatTheCompletionDoesNotTakeIsDropped) {
 
 // A follow-up goes ahead only after a reply its rule accepts, only while the session generation it was made under
 // is in force, and only as a GET. One that did not go ahead is sent by its handle from the completion. The first
-// reply is held, so that the session moves on before it comes.
+// reply is held, so that the session moves on before it comes. The same holds for a follow-up whose request is made
+// when needed (HttpFollowUp::Maker): one that goes ahead is made on the network thread only, never on the main
+// thread, and reaches the server as the same request as one made at once; one that did not go ahead is made on the
+// main thread once, when its handle sends it. A made request that cannot be sent is not sent ahead either.
 TEST_F(FollowUpTest, AFollowUpGoesAheadOnlyAsAGETAfterAReplyItsRuleAcceptsUnderItsSession) {
     struct Case {
         const char* name;
         bool accepted;
         bool sessionMovesOn;
         const char* method;
+        const char* headerValue;  // of "X-Step"
         bool goesAhead;
     };
     const Case cases[] = {
-        {"accepted", true, false, "GET", true},
-        {"refused by its rule", false, false, "GET", false},
-        {"after the session moved on", true, true, "GET", false},
-        {"a POST", true, false, "POST", false},
+        {"accepted", true, false, "GET", "2", true},
+        {"refused by its rule", false, false, "GET", "2", false},
+        {"after the session moved on", true, true, "GET", "2", false},
+        {"a POST", true, false, "POST", "2", false},
+        {"an unsafe header", true, false, "GET", "a\r\nb", false},
     };
-    for (const auto& c : cases) {
-        restart();
-        server().script("GET", "/first", SandboxReply::text("{\"step\": 1}"));
-        server().script("*", "/second", SandboxReply::text("two"));
-        server().holdReplies("/first");
-        server().holdReplies("/second");
-        HttpRequest request(url("/second"), c.method);
-        std::string readOnTheNetworkThread;
-        auto next = HttpFollowUp::create(request, [&, accepted = c.accepted](const HttpResponse& reply) {
-            readOnTheNetworkThread = reply.body();
-            return accepted;
-        });
-        auto outcome = sendFirst(Then::TakeIt, next);
-        ASSERT_TRUE(runUntil([&] { return server().heldCount() == 1; })) << c.name;
-        if (c.sessionMovesOn) platform::NetworkSession::moveSessionGenerationOn();
-        server().releaseReplies("/first");
-        ASSERT_TRUE(runUntil([&] { return firstDone; })) << c.name;
-        EXPECT_EQ(wentAhead, c.goesAhead) << c.name;
-        server().releaseReplies("/second");
-        ASSERT_TRUE(runUntil([&] { return outcome->done; })) << c.name;
-        EXPECT_EQ(outcome->response.body(), "two") << c.name;
-        EXPECT_EQ(requestsTo("/second"), 1u) << c.name;
-        if (!c.sessionMovesOn && std::string(c.method) == "GET") {
-            EXPECT_EQ(readOnTheNetworkThread, "{\"step\": 1}") << c.name;
+    std::vector<std::vector<std::pair<std::string, std::string>>> headersSeen[2];
+    for (bool made : {false, true}) {
+        for (const auto& c : cases) {
+            const std::string name = std::string(c.name) + (made ? ", made when needed" : ", made at once");
+            restart();
+            server().script("GET", "/first", SandboxReply::text("{\"step\": 1}"));
+            server().script("*", "/second", SandboxReply::text("two"));
+            server().holdReplies("/first");
+            server().holdReplies("/second");
+            HttpRequest request(url("/second"), c.method);
+            request.addHeader("X-Step", c.headerValue);
+            std::string readOnTheNetworkThread;
+            auto accepts = [&, accepted = c.accepted](const HttpResponse& reply) {
+                readOnTheNetworkThread = reply.body();
+                return accepted;
+            };
+            std::atomic<int> madeOnMain{0}, madeElsewhere{0};
+            auto next = made ? HttpFollowUp::create(
+                                   [&, request] {
+                                       ++(platform::isMainThread() ? madeOnMain : madeElsewhere);
+                                       return request;
+                                   },
+                                   request.parsesJSONReply(), accepts)
+                             : HttpFollowUp::create(request, accepts);
+            auto outcome = sendFirst(Then::TakeIt, next);
+            ASSERT_TRUE(runUntil([&] { return server().heldCount() == 1; })) << name;
+            if (c.sessionMovesOn) platform::NetworkSession::moveSessionGenerationOn();
+            server().releaseReplies("/first");
+            ASSERT_TRUE(runUntil([&] { return firstDone; })) << name;
+            EXPECT_EQ(wentAhead, c.goesAhead) << name;
+            server().releaseReplies("/second");
+            ASSERT_TRUE(runUntil([&] { return outcome->done; })) << name;
+            if (std::string(c.headerValue) == "2") {
+                EXPECT_EQ(outcome->response.body(), "two") << name;
+                EXPECT_EQ(requestsTo("/second"), 1u) << name;
+            } else {
+                ASSERT_TRUE(outcome->error) << name;
+                EXPECT_EQ(outcome->error->kind(), HttpError::Kind::InvalidHeader) << name;
+                EXPECT_EQ(requestsTo("/second"), 0u) << name;
+            }
+            if (!c.sessionMovesOn && std::string(c.method) == "GET" && std::string(c.headerValue) == "2") {
+                EXPECT_EQ(readOnTheNetworkThread, "{\"step\": 1}") << name;
+            }
+            if (made) {
+                EXPECT_EQ(madeOnMain.load(), c.goesAhead ? 0 : 1) << name;
+                if (c.goesAhead) EXPECT_EQ(madeElsewhere.load(), 1) << name;
+            }
+            if (c.goesAhead)
+                for (auto& seen : server().requests())
+                    if (seen.path == "/second") headersSeen[made].push_back(seen.headers);
         }
     }
+    ASSERT_EQ(headersSeen[1].size(), 1u);
+    EXPECT_EQ(headersSeen[0], headersSeen[1]);
 }
 
 // Cancelling the first request cancels the one it would have been followed by.
