@@ -497,15 +497,19 @@ constexpr std::size_t kStartHeapBytes = 1u << 20;
 // goes back to the system once drawn (by default the limit grows with the first freed block, and later ones
 // stay in the heap), and the threads keep up to eight arenas: the main thread frees every reply the network
 // threads read, and with fewer arenas than threads it waits on their locks (with a single one, also while the
-// start-up preparation thread sets up the fonts). Freed room at the top of a
-// heap is given back only past a few megabytes, and a heap grows by a megabyte more than it needs: each reply of
-// a log-in is read into a tree that goes once the reply is applied, and giving that room back to the system
-// after every reply made the next one fault every page of it in again.
+// start-up preparation thread sets up the fonts). Freed room at the top of a heap is given back only past a few
+// megabytes: each reply of a log-in is read into a tree that goes once the reply is applied, and giving that room
+// back to the system after every reply made the next one fault every page of it in again. A heap grows by no
+// more than the size from which blocks are mapped: a block that size or larger seldom finds room left at the heap's
+// end, and is mapped on its own rather than kept in the heap once freed (a heap grown a megabyte ahead took
+// bitmaps and kept them, half a megabyte more at the peak of a small log-in). A large log-in grows the main
+// heap in larger steps of its own (platform::heap::preferHugePages).
 void setUpAllocator() {
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    constexpr int kMappedFrom = 128 * 1024;
+    mallopt(M_MMAP_THRESHOLD, kMappedFrom);
     mallopt(M_ARENA_MAX, 8);
     mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
-    mallopt(M_TOP_PAD, 1024 * 1024);
+    mallopt(M_TOP_PAD, kMappedFrom);
 }
 
 // SIGTERM and SIGINT are taken by a thread of their own (every later thread inherits the blocked mask),

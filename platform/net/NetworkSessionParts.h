@@ -113,8 +113,10 @@ struct NetworkSession::Transfer {
 
     void touch() { lastActivity = steadySeconds(); }
 
-    // The read buffer of a transfer whose reply is kept (libcurl's least is 1 KiB, its default 16 KiB).
-    static constexpr long kSmallReadBuffer = 4 * 1024;
+    // The read buffer of a transfer whose reply is kept: libcurl's least, 1 KiB (its default is 16 KiB). A log-in
+    // holds a buffer for each of hundreds of transfers under way at once, and nearly every reply of the interface,
+    // its header lines included, comes in one or two reads of it.
+    static constexpr long kSmallReadBuffer = 1024;
     // Whether the transfer reads through kSmallReadBuffer. Only the handles of such transfers are kept for the
     // next ones, so that a kept handle always reads through the one size.
     bool usesSmallBuffer() const { return !discardBody; }

@@ -64,8 +64,8 @@ bool NetworkSession::Transfer::makeHandle(CURL* reused, CURLSH* share, bool wait
     if (waitToMultiplex) curl_easy_setopt(easy, CURLOPT_PIPEWAIT, 1L);
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
     // A reply kept whole is read through a small buffer: a log-in holds hundreds of transfers at once, and a
-    // reply of the interface is a few kilobytes. Only the speed test's files, counted and dropped, read through
-    // libcurl's larger default, on handles of their own (see usesSmallBuffer()).
+    // reply of the interface is mostly under a kilobyte. Only the speed test's files, counted and dropped, read
+    // through libcurl's larger default, on handles of their own (see usesSmallBuffer()).
     if (usesSmallBuffer()) curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kSmallReadBuffer);
     curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(easy, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");

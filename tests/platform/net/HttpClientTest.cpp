@@ -66,6 +66,42 @@ TEST_F(HttpClientTest, DeliversStatusHeadersBodyAndMimeTypeOnTheMainLoop) {
     EXPECT_EQ(outcome->response.expectedContentLength(), 7);
 }
 
+// A reply is read through a buffer of about a kilobyte: bodies and header lines on either side of its size, or many
+// times it, plain or compressed, arrive byte for byte, on handles that earlier replies were read through.
+TEST_F(HttpClientTest, RepliesAroundAndPastTheReadBufferArriveWhole) {
+    auto text = [](size_t length) {
+        std::string made(length, ' ');
+        for (size_t i = 0; i < length; ++i) made[i] = static_cast<char>('a' + (i * 7 + i / 26) % 26);
+        return made;
+    };
+    struct Case {
+        const char* name;
+        std::string body;
+        std::string field;  // the value of X-Long
+        bool gzipped;
+    };
+    const Case cases[] = {
+        {"short", "{}", "v", false},
+        {"a byte under a kilobyte", text(1023), "v", false},
+        {"a kilobyte", text(1024), "v", false},
+        {"a byte over a kilobyte", text(1025), "v", false},
+        {"several kilobytes", text(9000), "v", false},
+        {"a header line of several kilobytes", "{}", text(3000), false},
+        {"compressed, inflating to many kilobytes", text(20000), text(1500), true},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& c : cases) {
+            auto reply = SandboxReply::text(c.body).withHeader("X-Long", c.field);
+            server().script("GET", "/long", c.gzipped ? reply.gzipped(1) : reply);
+            auto outcome = sendAndWait(HttpRequest(url("/long")));
+            ASSERT_FALSE(outcome->error) << c.name << ": " << outcome->error->description();
+            EXPECT_EQ(outcome->response.statusCode(), 200) << c.name;
+            EXPECT_EQ(outcome->response.body(), c.body) << c.name;
+            EXPECT_EQ(outcome->response.header("X-Long"), c.field) << c.name;
+        }
+    }
+}
+
 TEST_F(HttpClientTest, HeadersAddedTwiceArriveAsOneJoinedField) {
     HttpRequest request(url("/headers"));
     request.addHeader("Accept", "application/json");
