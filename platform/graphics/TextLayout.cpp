@@ -157,6 +157,12 @@ int TextLayout::totalLineCount() const {
     return pango_layout_get_line_count(layout_);
 }
 
+double TextLayout::proportionalWidthSlack() const {
+    PangoFonts::Lock lock;
+    if (pango_layout_get_unknown_glyphs_count(layout_) > 0) return -1;
+    return 2.0 * static_cast<double>(text_.size() + 1) / PANGO_SCALE;
+}
+
 double TextLayout::firstBaseline() const {
     PangoFonts::Lock lock;
     return fromPango(pango_layout_get_baseline(layout_));

@@ -59,6 +59,26 @@ TEST_F(TextMeasureTest, OneLineWidthGrowsWithTextAndSize) {
               singleLineWidth("Log in", Font::named("HelveticaNeue-Medium", 14)));
 }
 
+// A one-line text's width at another size of its font is the width scaled in proportion, to within the slack its
+// layout answers: for every face, sizes down by half points, and a text of wide and one of narrow glyphs (the
+// rounding adds up glyph by glyph). A character no font has is drawn as a box of its code: no bound is answered.
+TEST_F(TextMeasureTest, AOneLineWidthScalesWithTheSizeToWithinItsSlack) {
+    for (const char* face : {"HelveticaNeue", "HelveticaNeue-Light", "HelveticaNeue-Medium", "HelveticaNeue-Bold",
+                             "Georgia-Italic", "Courier"})
+        for (const char* text : {"888 text messages left", "WWWWWWWWWWWWWWWWWWWWWWWW", "iiiiiiiiiiiiiiiiiiiiiiii",
+                                 "Æble 12 345,67 kr. – ü"})
+            for (double size : {22.0, 13.0}) {
+                TextLayout design(text, Font::named(face, size));
+                const double slack = design.proportionalWidthSlack();
+                ASSERT_GE(slack, 0) << face << " " << text;
+                for (double points = size - 0.5; points >= size / 2; points -= 0.5)
+                    EXPECT_NEAR(TextLayout(text, Font::named(face, points)).size().width,
+                                design.size().width * points / size, slack)
+                        << face << " " << text << " at " << points;
+            }
+    EXPECT_LT(TextLayout("\u4E2D\u6587 GB", Font::named("HelveticaNeue", 13)).proportionalWidthSlack(), 0);
+}
+
 TEST_F(TextMeasureTest, TruncationKeepsOneLineWithinTheWidth) {
     Font font = Font::systemFont(17);
     double full = singleLineWidth(kParagraph, font);
