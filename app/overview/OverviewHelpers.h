@@ -41,8 +41,12 @@ bool isLive(const std::shared_ptr<T>& object) {
 // fonts are laid out unhinted, so a text's width grows in proportion to its size: the search starts where the width
 // at `size` says the text fits, and walks from there to the first size that fits after one that does not. A few
 // measurements instead of one for every half point (every size measured is a font set up anew).
-inline double fittingFontSize(const std::function<double(double)>& widthAt, double size, double smallest,
-                              double width) {
+//
+// `slack` >= 0 says how far from that proportion a width measured at another size can be: where the widths the
+// proportion gives for the size found and the half point above it are further than that from `width` on the side
+// that decides, the one measurement at `size` answers. Only a size close to the edge is measured.
+inline double fittingFontSize(const std::function<double(double)>& widthAt, double size, double smallest, double width,
+                              double slack = -1) {
     // The sizes a scan from `size` would try, the same values; the last one is taken without a measurement.
     std::vector<double> sizes{size};
     while (sizes.back() > smallest) sizes.push_back(std::max(smallest, sizes.back() - 0.5));
@@ -53,6 +57,12 @@ inline double fittingFontSize(const std::function<double(double)>& widthAt, doub
     size_t at = 1;
     const double proportional = widest > 0 ? size * width / widest : 0;
     while (at < last && sizes[at] > proportional) ++at;
+    if (slack >= 0 && widest > 0) {
+        const auto inProportion = [&](size_t index) { return widest * sizes[index] / size; };
+        const bool fitsSurely = at == last || inProportion(at) + slack <= width;
+        const bool aboveMissesSurely = at == 1 || inProportion(at - 1) - slack > width;
+        if (fitsSurely && aboveMissesSurely) return sizes[at];
+    }
     auto fits = [&](size_t index) { return index == last || widthAt(sizes[index]) <= width; };
     while (!fits(at)) ++at;
     while (at > 1 && fits(at - 1)) --at;
@@ -67,7 +77,8 @@ inline void shrinkFontToFit(platform::Label& label, double size, double smallest
     const std::string& text = label.text();
     // Measured as the label draws it.
     auto widthAt = [&](double points) { return platform::TextLayout(text, font.withSize(points)).size().width; };
-    label.setFont(font.withSize(fittingFontSize(widthAt, size, smallest, label.bounds().width())));
+    const double slack = platform::TextLayout(text, font.withSize(size)).proportionalWidthSlack();
+    label.setFont(font.withSize(fittingFontSize(widthAt, size, smallest, label.bounds().width(), slack)));
 }
 
 // A title at the left and its value at the right of one line (the value right-aligned): the value takes the room

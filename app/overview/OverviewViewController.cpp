@@ -17,6 +17,7 @@
 #include "data/User.h"
 #include "framework/navigation/QXFrontInstrumentation.h"
 #include "framework/ui/QXNotificationView.h"
+#include "framework/ui/UIView_QXLoading.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/Clock.h"
@@ -29,6 +30,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
 
 const platform::ClassRegistration<OverviewViewController> overviewViewControllerRegistration("OverviewViewController");
 const platform::InterfaceFileRegistration overviewViewControllerInterfaceFile(
@@ -177,6 +179,12 @@ void OverviewViewController::prepareFirstPages() {
         platform::Image::named(name);
     // The fonts of the quota rows' texts.
     prepareQuotaRowFonts(std::make_shared<std::vector<QuotaRowFont>>(quotaRowFonts()), 0);
+    // The saved-account toast's message, measured as the first overview measures it on a screen as wide as the
+    // window (a wrapped paragraph, about as costly as a dozen one-line texts).
+    auto app = platform::Application::sharedIfExists();
+    if (auto window = app ? app->keyWindow() : nullptr)
+        if (auto toast = UIView_QXLoading::loadFromDefaultNibWithOwner<QXNotificationView>(nullptr))
+            setUpSavedAccountToast(*toast, window->bounds().width());
     DataStorage::sharedInstance()->prepareForLogIn();
     // The formatters are kept by the thread that asks, the main thread here as there.
     const double now = platform::Clock::current()->now();
@@ -196,18 +204,23 @@ void OverviewViewController::viewDidAppear(bool animated) {
 void OverviewViewController::showUserSavedNotification() {
     auto toast = QXNotificationView::displaySuccessInView(view(), kToastSeconds);
     if (toast) {
-        auto label = toast->messageLabel();
-        label->setText(platform::localizedString("NEW_LOGON_ADDED", ""));
-        label->setNumberOfLines(kToastLines);
-        label->setLineBreakMode(platform::LineBreakMode::WordWrap);
-        auto frame = toast->frame();
-        frame.origin.x = kToastInset;
-        frame.size.width = view()->frame().width() - 2 * kToastInset;
-        toast->setFrame(frame);
-        fitToastToMessage(*toast);
+        setUpSavedAccountToast(*toast, view()->frame().width());
         toast->setTargetY(static_cast<float>(view()->frame().height() / 2));
     }
     platform::UserDefaults::standard()->removeObjectForKey(EntitiesAggregator::kNewSubscriptionSavedKey);
+}
+
+void OverviewViewController::setUpSavedAccountToast(QXNotificationView& toast, double screenWidth) {
+    auto label = toast.messageLabel();
+    if (!label) return;
+    label->setText(platform::localizedString("NEW_LOGON_ADDED", ""));
+    label->setNumberOfLines(kToastLines);
+    label->setLineBreakMode(platform::LineBreakMode::WordWrap);
+    auto frame = toast.frame();
+    frame.origin.x = kToastInset;
+    frame.size.width = screenWidth - 2 * kToastInset;
+    toast.setFrame(frame);
+    fitToastToMessage(toast);
 }
 
 // The toast's bar keeps its margins around the message and grows (never shrinks) until the whole text fits in

@@ -58,6 +58,9 @@ public:
     void resetCurrentCell();
     void showUserSavedNotification();
     static void fitToastToMessage(QXNotificationView& toast);
+    // The saved-account message in `toast`, the toast as wide as a screen of `screenWidth` less its insets and as
+    // tall as the message needs (fitToastToMessage).
+    static void setUpSavedAccountToast(QXNotificationView& toast, double screenWidth);
     void applicationDidBecomeActive();
     void updateUser(const std::shared_ptr<User>& user);
     void setupCollectionView();

@@ -67,6 +67,7 @@ struct LayoutKeyHash {
 struct LaidOut {
     PangoLayout* layout;
     bool hasWidth;
+    int maxLines;  // the lines kept when `size` and `lineCount` were measured
     Size size;
     int lineCount;
 };
@@ -84,13 +85,25 @@ TextLayout::TextLayout(const std::string& text, const Font& font, double maxWidt
                        TextAlignment alignment)
     : text_(validUtf8(text)), maxWidth_(maxWidth), maxLines_(std::max(0, maxLines)), alignment_(alignment) {
     PangoFonts::Lock lock;
-    LayoutKey key{text_, font.name, font.pointSize, maxWidth, maxLines_, mode, alignment};
+    const bool truncating = mode == LineBreakMode::TruncateHead || mode == LineBreakMode::TruncateTail ||
+                            mode == LineBreakMode::TruncateMiddle;
+    const bool oneLine = maxLines_ == 1 && (mode == LineBreakMode::Clip || truncating);
+    const bool widthApplies = maxWidth > 0 && !(oneLine && mode == LineBreakMode::Clip);
+    // Without a width, pango is given the text and the font alone: the lines kept, the break mode and the alignment
+    // are this object's own (what it measures, where it draws), and every such layout of the text is one.
+    LayoutKey key =
+        widthApplies ? LayoutKey{text_, font.name, font.pointSize, maxWidth, maxLines_, mode, alignment}
+                     : LayoutKey{text_, font.name, font.pointSize, 0, 0, LineBreakMode::WordWrap, TextAlignment::Left};
     auto& kept = layoutsKept();
     if (auto it = kept.find(key); it != kept.end()) {
         layout_ = PANGO_LAYOUT(g_object_ref(it->second.layout));
         hasWidth_ = it->second.hasWidth;
-        size_ = it->second.size;
-        lineCount_ = it->second.lineCount;
+        if (it->second.maxLines == maxLines_) {
+            size_ = it->second.size;
+            lineCount_ = it->second.lineCount;
+        } else {
+            measure();  // the lines are laid out already: only their extents are read
+        }
         return;
     }
     layout_ = pango_layout_new(PangoFonts::context());
@@ -99,10 +112,7 @@ TextLayout::TextLayout(const std::string& text, const Font& font, double maxWidt
     pango_font_description_free(description);
     pango_layout_set_text(layout_, text_.data(), static_cast<int>(text_.size()));
 
-    bool truncating = mode == LineBreakMode::TruncateHead || mode == LineBreakMode::TruncateTail ||
-                      mode == LineBreakMode::TruncateMiddle;
-    bool oneLine = maxLines_ == 1 && (mode == LineBreakMode::Clip || truncating);
-    if (maxWidth > 0 && !(oneLine && mode == LineBreakMode::Clip)) {
+    if (widthApplies) {
         hasWidth_ = true;
         pango_layout_set_width(layout_, toPango(maxWidth));
         pango_layout_set_wrap(layout_, mode == LineBreakMode::CharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
@@ -127,7 +137,7 @@ TextLayout::TextLayout(const std::string& text, const Font& font, double maxWidt
         for (auto& [k, v] : kept) g_object_unref(v.layout);
         kept.clear();
     }
-    kept.emplace(std::move(key), LaidOut{PANGO_LAYOUT(g_object_ref(layout_)), hasWidth_, size_, lineCount_});
+    kept.emplace(std::move(key), LaidOut{PANGO_LAYOUT(g_object_ref(layout_)), hasWidth_, maxLines_, size_, lineCount_});
 }
 
 TextLayout::~TextLayout() {
@@ -155,6 +165,12 @@ void TextLayout::measure() {
 int TextLayout::totalLineCount() const {
     PangoFonts::Lock lock;
     return pango_layout_get_line_count(layout_);
+}
+
+double TextLayout::proportionalWidthSlack() const {
+    PangoFonts::Lock lock;
+    if (pango_layout_get_unknown_glyphs_count(layout_) > 0) return -1;
+    return 2.0 * static_cast<double>(text_.size() + 1) / PANGO_SCALE;
 }
 
 double TextLayout::firstBaseline() const {

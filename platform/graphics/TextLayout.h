@@ -37,6 +37,12 @@ public:
     // Lines kept (at most `maxLines`); `totalLineCount` counts every line the text wraps into.
     int lineCount() const { return lineCount_; }
     int totalLineCount() const;
+    // How far the width of this text on one line can be from its width in the same font at another size scaled in
+    // proportion: the fonts are unhinted and glyphs placed unrounded, so only each glyph's advance, kept in 1/1024ths
+    // of a point, is rounded (by at most one such unit at either size, and the text has at most a glyph for each of
+    // its bytes). Negative when no such bound is known: a character no font has is shown as a box of its code, whose
+    // size is not in proportion.
+    double proportionalWidthSlack() const;
     // The baseline of the first line, from the top.
     double firstBaseline() const;
 

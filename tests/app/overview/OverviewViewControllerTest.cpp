@@ -23,6 +23,7 @@
 #include "platform/foundation/Clock.h"
 #include "framework/navigation/QuarvoCore.h"
 #include "framework/ui/QXNotificationView.h"
+#include "framework/ui/UIView_QXLoading.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -695,6 +696,29 @@ TEST_F(OverviewViewControllerTest, SavedAccountToastGrowsToShowItsWholeMessage) 
     EXPECT_GE(label->frame().height(), needed.height);
     EXPECT_LE(label->frame().maxY(), toast->frame().height());
     EXPECT_LE(label->frame().width(), toast->frame().width());
+}
+
+// The toast set up ahead for a screen as wide as the key window (while the log-in screen waits) has its message
+// where the overview's toast has it: the same text measured in the same width, so that the overview finds it laid
+// out already.
+TEST_F(OverviewViewControllerTest, TheSavedAccountToastSetUpAheadIsTheOneTheOverviewShows) {
+    storeOwnerWithNumber("4520000071", Clock::current()->now());
+    UserDefaults::standard()->setBool(EntitiesAggregator::kNewSubscriptionSavedKey, true);
+    show();
+    std::shared_ptr<QXNotificationView> shown;
+    for (auto& view : overview->view()->subviews())
+        if (auto t = std::dynamic_pointer_cast<QXNotificationView>(view)) shown = t;
+    ASSERT_TRUE(shown);
+    auto ahead = UIView_QXLoading::loadFromDefaultNibWithOwner<QXNotificationView>(nullptr);
+    ASSERT_TRUE(ahead);
+    OverviewViewController::setUpSavedAccountToast(*ahead, window->bounds().width());
+    const auto mine = ahead->messageLabel(), theirs = shown->messageLabel();
+    EXPECT_EQ(mine->text(), theirs->text());
+    EXPECT_EQ(mine->font().name, theirs->font().name);
+    EXPECT_EQ(mine->font().pointSize, theirs->font().pointSize);
+    EXPECT_EQ(mine->numberOfLines(), theirs->numberOfLines());
+    EXPECT_EQ(mine->frame().size, theirs->frame().size);
+    EXPECT_EQ(ahead->frame().size, shown->frame().size);
 }
 
 }  // namespace

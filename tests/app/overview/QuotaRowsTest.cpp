@@ -621,6 +621,7 @@ TEST(ShrinkFontToFitTest, TakesTheSizeAScanByHalfPointsTakes) {
         std::function<double(double)> widthAt;
         double size, smallest;
         bool inProportion = true;  // a text laid out unhinted: found with a few measurements
+        double slack = -1;         // how far from proportion the widths are said to stray, when known
     };
     const Case cases[] = {
         {"in proportion", [](double s) { return 7.3 * s; }, 22, 22 * 0.7},
@@ -629,6 +630,9 @@ TEST(ShrinkFontToFitTest, TakesTheSizeAScanByHalfPointsTakes) {
         {"faster than proportion", [](double s) { return 0.4 * s * s; }, 17, 17 * 0.7, false},
         {"design size below the smallest", [](double s) { return 9 * s; }, 10, 12},
         {"empty text", [](double) { return 0.0; }, 13, 13 * 0.6},
+        {"in proportion within a known slack", [](double s) { return 6.1 * s + 0.02 * std::sin(7 * s); }, 18, 18 * 0.6,
+         true, 0.04},
+        {"in proportion, slack known to be none", [](double s) { return 4.5 * s; }, 13, 13 * 0.7, true, 0},
     };
     for (const Case& c : cases)
         for (double width = -1; width < 200; width += 0.7) {
@@ -637,19 +641,44 @@ TEST(ShrinkFontToFitTest, TakesTheSizeAScanByHalfPointsTakes) {
                 ++measured;
                 return c.widthAt(s);
             };
-            EXPECT_DOUBLE_EQ(fittingFontSize(counted, c.size, c.smallest, width),
+            EXPECT_DOUBLE_EQ(fittingFontSize(counted, c.size, c.smallest, width, c.slack),
                              scannedFontSize(c.widthAt, c.size, c.smallest, width))
                 << c.what << ", width " << width;
             if (c.inProportion) {
                 EXPECT_LE(measured, 4) << c.what << ", width " << width;
             }
         }
+    // With the slack known, a width well between two sizes' widths is answered by the one measurement at the design
+    // size; one at the edge of a size is measured, and found the same as a scan finds it.
+    const auto widthAt = [](double s) { return 6.1 * s + 0.02 * std::sin(7 * s); };
+    for (double points = 17.5; points > 18 * 0.6; points -= 0.5)
+        for (double width : {widthAt(points) + 1.5, widthAt(points), widthAt(points) - 0.001}) {
+            int measured = 0;
+            auto counted = [&](double s) {
+                ++measured;
+                return widthAt(s);
+            };
+            EXPECT_DOUBLE_EQ(fittingFontSize(counted, 18, 18 * 0.6, width, 0.04),
+                             scannedFontSize(widthAt, 18, 18 * 0.6, width))
+                << "width " << width;
+            if (width > widthAt(points) + 1) {
+                EXPECT_EQ(measured, 1) << "width " << width;
+            }
+        }
 }
 
+// Also at the edges: a width just that of the text at a size, and a hair less; and for a text with a character no
+// font has (drawn as a box of its code, out of proportion with the size).
 TEST_F(QuotaRowsTest, AShrunkLabelTakesTheSizeAScanOfTheRealFontTakes) {
-    for (const char* text : {"888 text messages left", "1000 text messages", "Buy data", "used this month GB", "5"})
-        for (double width : {0.0, 20.0, 60.0, 95.5, 120.0, 160.0, 400.0})
-            for (double size : {22.0, 13.0}) {
+    for (const char* text : {"888 text messages left", "1000 text messages", "Buy data", "used this month GB", "5",
+                             "\u4E2D\u6587 text messages"})
+        for (double size : {22.0, 13.0}) {
+            std::vector<double> widths{0.0, 20.0, 60.0, 95.5, 120.0, 160.0, 400.0};
+            for (double points : {size - 0.5, size - 3, size - 4.5}) {
+                const double edge = TextLayout(text, Font::named("HelveticaNeue-Bold", points)).size().width;
+                widths.insert(widths.end(), {edge, edge - 0.001, edge + 0.001});
+            }
+            for (double width : widths) {
                 auto label = Label::create(Rect::make(0, 0, width, 30));
                 label->setFont(Font::named("HelveticaNeue-Bold", size));
                 label->setText(text);
@@ -661,6 +690,7 @@ TEST_F(QuotaRowsTest, AShrunkLabelTakesTheSizeAScanOfTheRealFontTakes) {
                 EXPECT_DOUBLE_EQ(label->font().pointSize, scannedFontSize(widthAt, size, smallest, width))
                     << text << " in " << width;
             }
+        }
 }
 
 }  // namespace

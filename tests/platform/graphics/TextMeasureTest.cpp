@@ -59,6 +59,26 @@ TEST_F(TextMeasureTest, OneLineWidthGrowsWithTextAndSize) {
               singleLineWidth("Log in", Font::named("HelveticaNeue-Medium", 14)));
 }
 
+// A one-line text's width at another size of its font is the width scaled in proportion, to within the slack its
+// layout answers: for every face, sizes down by half points, and a text of wide and one of narrow glyphs (the
+// rounding adds up glyph by glyph). A character no font has is drawn as a box of its code: no bound is answered.
+TEST_F(TextMeasureTest, AOneLineWidthScalesWithTheSizeToWithinItsSlack) {
+    for (const char* face : {"HelveticaNeue", "HelveticaNeue-Light", "HelveticaNeue-Medium", "HelveticaNeue-Bold",
+                             "Georgia-Italic", "Courier"})
+        for (const char* text : {"888 text messages left", "WWWWWWWWWWWWWWWWWWWWWWWW", "iiiiiiiiiiiiiiiiiiiiiiii",
+                                 "Æble 12 345,67 kr. – ü"})
+            for (double size : {22.0, 13.0}) {
+                TextLayout design(text, Font::named(face, size));
+                const double slack = design.proportionalWidthSlack();
+                ASSERT_GE(slack, 0) << face << " " << text;
+                for (double points = size - 0.5; points >= size / 2; points -= 0.5)
+                    EXPECT_NEAR(TextLayout(text, Font::named(face, points)).size().width,
+                                design.size().width * points / size, slack)
+                        << face << " " << text << " at " << points;
+            }
+    EXPECT_LT(TextLayout("\u4E2D\u6587 GB", Font::named("HelveticaNeue", 13)).proportionalWidthSlack(), 0);
+}
+
 TEST_F(TextMeasureTest, TruncationKeepsOneLineWithinTheWidth) {
     Font font = Font::systemFont(17);
     double full = singleLineWidth(kParagraph, font);
@@ -100,6 +120,46 @@ TEST_F(TextMeasureTest, ATextLaidOutBeforeDrawsTheSameAndKeepsNoColoursOfAnEarli
     EXPECT_LT(TextLayout(text, Font::systemFont(15), 80).size().width,
               TextLayout(text, Font::systemFont(15)).size().width);
     EXPECT_GT(TextLayout(text, Font::systemFont(30)).size().width, TextLayout(text, Font::systemFont(15)).size().width);
+}
+
+// Without a width, pango gets only the text and the font: layouts that differ in the lines kept, the break mode or
+// the alignment share one (a clipped single line is laid out without its width too), each measuring its own lines
+// and drawing at its own alignment. A changed text, font, size or width is laid out anew.
+TEST_F(TextMeasureTest, ALayoutWithoutAWidthIsSharedAndEachMeasuresItsOwnLines) {
+    const std::string text = "Data in Denmark\nand in the EU";
+    const Font font = Font::named("HelveticaNeue", 15);
+    const TextLayout all(text, font);
+    const TextLayout first(text, font, 0, 1, LineBreakMode::TruncateTail, TextAlignment::Center);
+    const TextLayout clipped(text, font, 40, 1, LineBreakMode::Clip, TextAlignment::Right);
+    EXPECT_EQ(first.pangoLayout(), all.pangoLayout());
+    EXPECT_EQ(clipped.pangoLayout(), all.pangoLayout());
+    EXPECT_EQ(all.lineCount(), 2);
+    EXPECT_EQ(first.lineCount(), 1);
+    EXPECT_EQ(clipped.lineCount(), 1);
+    EXPECT_DOUBLE_EQ(first.size().width, TextLayout("Data in Denmark", font).size().width);
+    EXPECT_DOUBLE_EQ(first.size().height, font.lineHeight());
+    EXPECT_DOUBLE_EQ(all.size().height, 2 * font.lineHeight());
+    EXPECT_DOUBLE_EQ(TextLayout(text, font, 0, 2, LineBreakMode::Clip).size().height, all.size().height);
+    // Each draws where its own alignment puts it.
+    const Rect wide = Rect::make(0, 0, 400, 60);
+    EXPECT_NEAR(first.inkRect(wide).midX(), 200, 2);
+    EXPECT_LT(all.inkRect(wide).minX(), 2);
+
+    struct Case {
+        const char* what;
+        TextLayout layout;
+    };
+    const Case anew[] = {
+        {"another text", {"Data in Denmark.\nand in the EU", font}},
+        {"another size", {text, font.withSize(16)}},
+        {"another face", {text, Font::named("HelveticaNeue-Bold", 15)}},
+        {"a width", {text, font, 60}},
+        {"a clipped line of two", {text, font, 40, 2, LineBreakMode::Clip}},
+    };
+    for (const Case& c : anew) {
+        EXPECT_NE(c.layout.pangoLayout(), all.pangoLayout()) << c.what;
+        EXPECT_NE(c.layout.size(), all.size()) << c.what;
+    }
 }
 
 // A font file that text is laid out and drawn with is mapped once, read by both the shaping and the drawing (each
