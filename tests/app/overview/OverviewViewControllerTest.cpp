@@ -47,6 +47,8 @@ using namespace platform;
 
 namespace {
 
+std::shared_ptr<Subscription> storeOwnerWithNumber(const std::string& msisdn, std::optional<double> lastLogIn);
+
 // The overview in the host navigation controller, against the sandbox's operator back end.
 class OverviewViewControllerTest : public testsupport::PlatformTest {
 protected:
@@ -94,6 +96,15 @@ protected:
     }
     std::shared_ptr<OverviewCell> page(int index) {
         return std::dynamic_pointer_cast<OverviewCell>(overview->collectionView()->cellForItemAtIndexPath({0, index}));
+    }
+    // The overview shown for an owner whose new account was just saved, and the toast that says so.
+    std::shared_ptr<QXNotificationView> showSavedAccountToast() {
+        storeOwnerWithNumber("4520000071", Clock::current()->now());
+        UserDefaults::standard()->setBool(EntitiesAggregator::kNewSubscriptionSavedKey, true);
+        show();
+        for (auto& view : overview->view()->subviews())
+            if (auto toast = std::dynamic_pointer_cast<QXNotificationView>(view)) return toast;
+        return nullptr;
     }
 
     sandbox::SandboxServer server;
@@ -680,12 +691,7 @@ TEST_F(OverviewViewControllerTest, BecomingActiveLogsEachOwnerInOnceWhateverNumb
 }
 
 TEST_F(OverviewViewControllerTest, SavedAccountToastGrowsToShowItsWholeMessage) {
-    storeOwnerWithNumber("4520000071", Clock::current()->now());
-    UserDefaults::standard()->setBool(EntitiesAggregator::kNewSubscriptionSavedKey, true);
-    show();
-    std::shared_ptr<QXNotificationView> toast;
-    for (auto& view : overview->view()->subviews())
-        if (auto t = std::dynamic_pointer_cast<QXNotificationView>(view)) toast = t;
+    const auto toast = showSavedAccountToast();
     ASSERT_TRUE(toast);
     auto label = toast->messageLabel();
     EXPECT_EQ(toast->frame().width(), overview->view()->frame().width() - 48);
@@ -702,12 +708,7 @@ TEST_F(OverviewViewControllerTest, SavedAccountToastGrowsToShowItsWholeMessage) 
 // where the overview's toast has it: the same text measured in the same width, so that the overview finds it laid
 // out already.
 TEST_F(OverviewViewControllerTest, TheSavedAccountToastSetUpAheadIsTheOneTheOverviewShows) {
-    storeOwnerWithNumber("4520000071", Clock::current()->now());
-    UserDefaults::standard()->setBool(EntitiesAggregator::kNewSubscriptionSavedKey, true);
-    show();
-    std::shared_ptr<QXNotificationView> shown;
-    for (auto& view : overview->view()->subviews())
-        if (auto t = std::dynamic_pointer_cast<QXNotificationView>(view)) shown = t;
+    const auto shown = showSavedAccountToast();
     ASSERT_TRUE(shown);
     auto ahead = UIView_QXLoading::loadFromDefaultNibWithOwner<QXNotificationView>(nullptr);
     ASSERT_TRUE(ahead);
