@@ -56,22 +56,30 @@ protected:
         s->setBalance(context->insertNewObject<Balance>(Balance::kEntityName));
         return s;
     }
-    // A subscription with a data top-up on offer (the content's top-up list and the product), in a brand that shows
-    // the buy button from 80 % used and the quotas' descriptions as their titles.
-    std::shared_ptr<Subscription> subscriptionWithADataTopUp() {
+    // A subscription with a data top-up on offer: the content's top-up list on `page` holding a link to the product
+    // `productID`, and the product among the subscription's, in a brand that shows the buy button from 80 % used.
+    std::shared_ptr<Subscription> subscriptionWithATopUp(const std::string& page, const std::string& title,
+                                                         const std::string& productID,
+                                                         Value settings = Value::object()) {
         auto reader = XMLReader::create();
-        reader->setXmlString(R"(<content><locations><location page="localdatatopuplist" position="topup" title="T">
-        <link><title>5 GB</title><type>service</type><serviceUrl>product?id=TOP_5</serviceUrl><priority>normal</priority></link>
-        </location></locations></content>)");
+        reader->setXmlString("<content><locations><location page=\"" + page +
+                             "\" position=\"topup\" title=\"T\"><link><title>" + title +
+                             "</title><type>service</type><serviceUrl>product?id=" + productID +
+                             "</serviceUrl><priority>normal</priority></link></location></locations></content>");
         DataStorage::sharedInstance()->importContent(reader->result()["content"]);
-        configure(Value{{"showQuotaTopupBuyButtonThreshold", 80}, {"useQuotaDescription", true}});
+        settings["showQuotaTopupBuyButtonThreshold"] = 80;
+        configure(std::move(settings));
         auto s = subscription();
         auto product =
             DataStorage::sharedInstance()->managedObjectContext()->insertNewObject<Product>(Product::kEntityName);
-        product->setID("TOP_5");
+        product->setID(productID);
         product->setQuotaType("DATA");
         s->addProductsObject(product);
         return s;
+    }
+    // The local data top-up, with the quotas' descriptions as their titles.
+    std::shared_ptr<Subscription> subscriptionWithADataTopUp() {
+        return subscriptionWithATopUp("localdatatopuplist", "5 GB", "TOP_5", Value{{"useQuotaDescription", true}});
     }
     std::shared_ptr<Quota> addQuota(const std::shared_ptr<Subscription>& s, const char* category, const char* unit,
                                     const char* used, const char* limit, int sortIndex,
@@ -419,18 +427,7 @@ public:
 TEST_F(QuotaRowsTest, RoamingTopUpsShowTheButtonAndOpenTheRoamingList) {
     auto host = std::make_shared<EventHost>();
     DataLayerHost::setCurrent(host);
-    auto reader = XMLReader::create();
-    reader->setXmlString(R"(<content><locations><location page="roamingdatatopuplist" position="topup" title="T">
-        <link><title>EU 5 GB</title><type>service</type><serviceUrl>product?id=TOP_EU5</serviceUrl><priority>normal</priority></link>
-        </location></locations></content>)");
-    DataStorage::sharedInstance()->importContent(reader->result()["content"]);
-    configure(Value{{"showQuotaTopupBuyButtonThreshold", 80}});
-    auto s = subscription();
-    auto product =
-        DataStorage::sharedInstance()->managedObjectContext()->insertNewObject<Product>(Product::kEntityName);
-    product->setID("TOP_EU5");
-    product->setQuotaType("DATA");
-    s->addProductsObject(product);
+    auto s = subscriptionWithATopUp("roamingdatatopuplist", "EU 5 GB", "TOP_EU5");
 
     auto row = donut(s, addQuota(s, "DATA", "NUMBER", "80", "100", 1));
     EXPECT_FALSE(row->buyDataButton()->isHidden());
