@@ -19,6 +19,9 @@ const platform::InterfaceFileRegistration quotaWithoutLimitCellInterfaceFile(
 namespace {}  // namespace
 
 void QuotaWithoutLimitCell::configureWithQuota(const std::shared_ptr<SimpleQuota>& quota) {
+    if (!standardFigure_ && curLabel_)  // as the file lays it out: nothing has moved it yet
+        standardFigure_ =
+            FigureLayout{curLabel_->frame(), curLabel_->textAlignment(), curLabel_->adjustsFontSizeToFitWidth()};
     BaseQuotaCell::configureWithQuota(quota);
     if (!quota) return;
     setQuotaTitle(titleStringForType(platform::localizedString(upper(quota->Category.value_or("")), "")));
@@ -40,6 +43,8 @@ void QuotaWithoutLimitCell::configureWithQuota(const std::shared_ptr<SimpleQuota
     const float used = platform::text::floatValue(quota->Used.value_or(""));
     if (platform::UserDefaults::standard()->stringForKey("BRAND_NAME").value_or("") == "Varko" && used >= 0)
         updateDonutLayout();
+    else
+        restoreStandardLayout();
     if (descriptionLabel_) descriptionLabel_->setText(platform::localizedString("QUOTA_USED", "") + " " + unit);
     auto self = this->self<QuotaWithoutLimitCell>();
     platform::dispatchMain([self] { self->updateTitlePosition(); });
@@ -49,6 +54,7 @@ void QuotaWithoutLimitCell::updateDonutLayout() {
     for (auto view :
          std::vector<std::shared_ptr<platform::View>>{circleImageView_, dividerView_, getInfoLabel_, unlimitedLabel_})
         if (view) view->setHidden(true);
+    inRingLayout_ = true;
     auto ring = progressLabel();
     if (!ring || !curLabel_) return;
     // The figure takes the ring's place: centred on it both ways, as wide as the inside of the track.
@@ -60,6 +66,18 @@ void QuotaWithoutLimitCell::updateDonutLayout() {
     curLabel_->setFrame(frame);
     curLabel_->setTextAlignment(platform::TextAlignment::Center);
     curLabel_->setAdjustsFontSizeToFitWidth(true);
+}
+
+void QuotaWithoutLimitCell::restoreStandardLayout() {
+    if (!inRingLayout_ || !standardFigure_) return;
+    inRingLayout_ = false;
+    for (auto view : std::vector<std::shared_ptr<platform::View>>{dividerView_, getInfoLabel_, unlimitedLabel_})
+        if (view) view->setHidden(false);
+    if (curLabel_) {
+        curLabel_->setFrame(standardFigure_->frame);
+        curLabel_->setTextAlignment(standardFigure_->alignment);
+        curLabel_->setAdjustsFontSizeToFitWidth(standardFigure_->fitsWidth);
+    }
 }
 
 void QuotaWithoutLimitCell::setupCellColor(platform::Color color) {

@@ -1,4 +1,6 @@
 #pragma once
+#include <optional>
+
 #include "app/overview/BaseQuotaCell.h"
 
 // The row of an unlimited quota: the amount used, the word for unlimited and a full coloured circle.
@@ -15,6 +17,8 @@ public:
     void setupCellColor(platform::Color color) override;
     // Brand "Varko": the empty ring with the figure in its middle.
     void updateDonutLayout();
+    // The layout the row's file gives it, back on a reused row that had the ring layout.
+    void restoreStandardLayout();
     static std::shared_ptr<platform::Image> circleImageForColor(const platform::Color& color);
     std::shared_ptr<platform::Label> unlimitedLabel() const { return unlimitedLabel_; }
     std::shared_ptr<platform::View> dividerView() const { return dividerView_; }
@@ -26,4 +30,12 @@ private:
     std::shared_ptr<platform::View> dividerView_;
     std::shared_ptr<platform::ImageView> circleImageView_;
     std::shared_ptr<platform::Label> getInfoLabel_;
+    // How the row's file lays the figure out, kept at the first configuration.
+    struct FigureLayout {
+        platform::Rect frame;
+        platform::TextAlignment alignment;
+        bool fitsWidth;
+    };
+    std::optional<FigureLayout> standardFigure_;
+    bool inRingLayout_ = false;
 };

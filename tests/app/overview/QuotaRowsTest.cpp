@@ -602,6 +602,24 @@ TEST_F(QuotaRowsTest, VarkosUnlimitedRowShowsItsFigureInTheMiddleOfTheRing) {
     for (auto hidden :
          std::vector<std::shared_ptr<View>>{row->unlimitedLabel(), row->circleImageView(), row->dividerView()})
         EXPECT_TRUE(hidden->isHidden());
+
+    // The row reused for a quota with a negative figure takes the standard layout, as a new row shows it.
+    auto negative = addQuota(s, "VOICE", "SECONDS", "-60", "0", 2, "UNLIMITED");
+    row->configureWithQuota(SimpleQuota::initWithQuota(*negative));
+    auto fresh = InterfaceFile::loadFirst<QuotaWithoutLimitCell>(QuotaWithoutLimitCell::kIdentifier);
+    fresh->setFrame(row->frame());
+    fresh->configureWithQuota(SimpleQuota::initWithQuota(*negative));
+    runUntilIdle();
+    EXPECT_EQ(row->curLabel()->frame(), fresh->curLabel()->frame());
+    EXPECT_EQ(row->curLabel()->textAlignment(), fresh->curLabel()->textAlignment());
+    EXPECT_EQ(row->curLabel()->adjustsFontSizeToFitWidth(), fresh->curLabel()->adjustsFontSizeToFitWidth());
+    const std::pair<std::shared_ptr<View>, std::shared_ptr<View>> parts[] = {
+        {row->unlimitedLabel(), fresh->unlimitedLabel()},
+        {row->circleImageView(), fresh->circleImageView()},
+        {row->dividerView(), fresh->dividerView()},
+        {row->getInfoLabel(), fresh->getInfoLabel()}};
+    for (auto& [reused, made] : parts) EXPECT_EQ(reused->isHidden(), made->isHidden()) << made->className();
+    EXPECT_FALSE(row->unlimitedLabel()->isHidden());
 }
 
 // The size a shrinking label takes is the one a scan from its design size down by half points finds: the first that
