@@ -110,7 +110,8 @@ void NetworkSession::Lane::sendFollowUpIfDue(Transfer& done, const std::optional
             ++activeCount_;
         }
         // Set up now, on the handle `done` read through when it can take it (no handle made, none taken from the
-        // idle ones), and sent at once below, on the connection `done` used (back in the pool already).
+        // idle ones); libcurl sends it at the loop's next turn, before its wait, on the connection `done` used (back
+        // in the pool already).
         CURL* handle = nullptr;
         if (order->usesSmallBuffer() && done.easy && done.usesSmallBuffer()) {
             curl_easy_reset(done.easy);
@@ -120,12 +121,6 @@ void NetworkSession::Lane::sendFollowUpIfDue(Transfer& done, const std::optional
         }
         begin(std::move(order), handle, currentTrustedCertificates());
         if (done.followUpRule.sent) done.followUpRule.sent();
-        // libcurl takes up a handle just added when its timer is driven: driven here, the request leaves before
-        // `done`'s reply is handed on, and before the replies that came with it are (a burst of a hundred replies on
-        // one lane otherwise held every follow-up until each of them had been handed on and the loop had turned).
-        // Only what is due now runs: the follow-up, and any handle whose own time has come.
-        int running = 0;
-        curl_multi_socket_action(static_cast<CURLM*>(multi_), CURL_SOCKET_TIMEOUT, 0, &running);
     }
 }
 

@@ -485,29 +485,6 @@ TEST_F(FollowUpTest, TheNextRequestGoesOutWithoutTheMainLoopAndItsHandleTakesIt)
     }
 }
 
-// A follow-up leaves as soon as the reply before it is accepted: by the time that reply is handed on (the network
-// thread's completion, which holds the thread here until the server has the follow-up), it is on its way already,
-// not waiting for the network thread's next turn.
-TEST_F(FollowUpTest, TheNextRequestLeavesBeforeTheReplyBeforeItIsHandedOn) {
-    server().script("GET", "/first", SandboxReply::text("one"));
-    server().script("GET", "/second", SandboxReply::text("two"));
-    std::atomic<bool> firstHandedOn{false}, secondThereByThen{false}, secondDone{false};
-    platform::NetworkSession::FollowUp next;
-    next.request = std::make_shared<const HttpRequest>(url("/second"));
-    next.rule.generation = platform::NetworkSession::sessionGeneration();
-    next.callbacks.complete = [&](HttpResponse, std::optional<HttpError>) { secondDone = true; };
-    platform::TransferCallbacks callbacks;
-    callbacks.complete = [&](HttpResponse, std::optional<HttpError>) {
-        secondThereByThen = waitWithoutLoop([&] { return requestsTo("/second") == 1; });
-        firstHandedOn = true;
-    };
-    auto started = platform::NetworkSession::shared()->start(HttpRequest(url("/first")), callbacks, &next);
-    ASSERT_TRUE(std::holds_alternative<platform::NetworkSession::TransferId>(started));
-    ASSERT_TRUE(waitWithoutLoop([&] { return firstHandedOn && secondDone; }));
-    EXPECT_TRUE(secondThereByThen);
-    EXPECT_EQ(server().requestCount(), 2u);
-}
-
 // The follow-up a taken one names as its own next goes out when that one's reply comes, again without the loop.
 TEST_F(FollowUpTest, ATakenRequestCarriesTheNextStepOfTheChain) {
     server().script("GET", "/first", SandboxReply::text("one"));
