@@ -20,7 +20,9 @@
 // comparison); the main thread's processor time per reply from the tap to the overview filled (goal below 0.1 ms at
 // every size, and flat from 400 to 800 numbers: at 800 within 1.2x of that at 400);
 // the requests in flight over the log-in as the program counts them and as the sandbox serves them (so that a cap
-// on either side shows); and from 100 numbers on the program's peak memory (goal 60 MB at 400). The https rows
+// on either side shows); from the sandbox's request log, how long a number's next request came after the answer to
+// the one before it, and when the last number's first request came (where the time beyond the delays goes); and
+// from 100 numbers on the program's peak memory (goal 60 MB at 400). The https rows
 // print the connections the program opened. Without nghttpx (Debian's nghttp2-proxy) the HTTP/2 rows
 // say so and count as missed.
 #include <arpa/inet.h>
@@ -409,6 +411,11 @@ struct Run {
     int connections = 0;                                 // opened to the server (https rows)
     std::vector<std::pair<double, int>> clientInFlight;  // ms since the tap, requests under way
     std::vector<std::pair<double, int>> serverInFlight;  // ms since the log-in request came, requests being answered
+    // A number's chain as the sandbox saw it: the ms from its answer to one of the number's requests to the arrival of
+    // the number's next one (what the program and the way between add to each step), and when the number's first
+    // request came (ms since the log-in request).
+    std::vector<double> turnArounds;
+    std::vector<double> firstArrivals;
     std::string errors;
 };
 
@@ -489,9 +496,29 @@ Run logIn(const Network& network, int numbers) {
             count += change;
             run.serverInFlight.emplace_back(at, count);
         }
+        std::map<std::string, std::vector<const Sandbox::Request*>> chains;  // by number, in the order they came
+        for (auto& r : requests) {
+            const auto at = r.target.find("msisdn=");
+            if (r.received < from || r.answered > from + run.wall || at == std::string::npos) continue;
+            const auto start = at + std::strlen("msisdn=");
+            chains[r.target.substr(start, r.target.find('&', start) - start)].push_back(&r);
+        }
+        for (auto& [number, steps] : chains) {
+            std::sort(steps.begin(), steps.end(), [](auto* a, auto* b) { return a->received < b->received; });
+            run.firstArrivals.push_back(steps.front()->received - from);
+            for (size_t i = 1; i < steps.size(); ++i)
+                run.turnArounds.push_back(steps[i]->received - steps[i - 1]->answered);
+        }
     }
     fs::remove_all(home);
     return run;
+}
+
+// The value below which `share` of `values` lie (0 when there are none).
+double percentile(std::vector<double> values, double share) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, static_cast<size_t>(share * static_cast<double>(values.size())))];
 }
 
 int peakOf(const std::vector<std::pair<double, int>>& timeline) {
@@ -571,6 +598,7 @@ SizeResult measure(Transport transport, int numbers, const Options& options, con
     }
     std::vector<double> walls, baseline, work;
     std::vector<int> replies, clientPeaks, serverPeaks, connections;
+    std::vector<double> turnAroundMedians, turnAroundTails, lastFirstArrivals;
     Run middle;
     long peakKilobytes = 0;
     // The sandbox stands for the operator's back end, which has long been running when a person logs in: a
@@ -592,6 +620,11 @@ SizeResult measure(Transport transport, int numbers, const Options& options, con
         clientPeaks.push_back(peakOf(one.clientInFlight));
         serverPeaks.push_back(peakOf(one.serverInFlight));
         connections.push_back(one.connections);
+        if (!one.turnArounds.empty()) {
+            turnAroundMedians.push_back(percentile(one.turnArounds, 0.5));
+            turnAroundTails.push_back(percentile(one.turnArounds, 0.9));
+        }
+        if (!one.firstArrivals.empty()) lastFirstArrivals.push_back(percentile(one.firstArrivals, 1.0));
         peakKilobytes = std::max(peakKilobytes, one.peakKilobytes);
         if (run == options.runs / 2) middle = one;
     }
@@ -631,6 +664,14 @@ SizeResult measure(Transport transport, int numbers, const Options& options, con
         "      program [%s]\n      sandbox [%s]\n",
         clientPeaks[clientPeaks.size() / 2], serverPeaks[serverPeaks.size() / 2], static_cast<int>(delay),
         timelineText(middle.clientInFlight, delay).c_str(), timelineText(middle.serverInFlight, delay).c_str());
+    // Where the wall time beyond the delays goes: a number's first request late, or each step late after the one
+    // before it (the sandbox's delay itself is not in these).
+    if (!turnAroundMedians.empty() && !lastFirstArrivals.empty())
+        std::printf(
+            "    a number's chain (medians over the runs): from an answer to the number's next request p50 %.1f ms, "
+            "p90 %.1f ms; the last number's first request came %.1f ms after the log-in request\n",
+            benchtiming::median(turnAroundMedians), benchtiming::median(turnAroundTails),
+            benchtiming::median(lastFirstArrivals));
     if (!https && numbers == 400)
         result.met = benchtiming::reportLimit("R1", "peak memory after a " + size + " log-in",
                                               static_cast<double>(peakKilobytes) / 1024.0, kMemoryGoalMB, "MB") &&
