@@ -65,8 +65,8 @@ std::shared_ptr<SelfServiceAppDelegate> SelfServiceAppDelegate::shared() {
 SelfServiceAppDelegate::SelfServiceAppDelegate() = default;
 SelfServiceAppDelegate::~SelfServiceAppDelegate() = default;
 
-void SelfServiceAppDelegate::installServices() {
-    if (!waitView_) waitView_ = WaitView::loadFromNib();
+void SelfServiceAppDelegate::installServices(bool withWaitOverlay) {
+    if (!waitView_ && withWaitOverlay) waitView_ = WaitView::loadFromNib();
     if (!inAppHtmlViewController_) inAppHtmlViewController_ = InAppHtmlViewController::create();
     if (!rssFeedItemsViewController_) rssFeedItemsViewController_ = RssFeedItemsViewController::create();
     if (!newsDetailsViewController_) newsDetailsViewController_ = NewsDetailsViewController::create();

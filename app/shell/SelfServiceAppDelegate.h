@@ -79,8 +79,9 @@ public:
     static std::shared_ptr<SelfServiceAppDelegate> shared();
 
     // Builds the services' parts (wait overlay from its interface file, the shared content screens) and
-    // makes this object the data layer's host.
-    void installServices();
+    // makes this object the data layer's host. The launch leaves the wait overlay, which no first screen shows,
+    // until the first screen is up (`withWaitOverlay` false); showing it makes it in any case.
+    void installServices(bool withWaitOverlay = true);
 
     // Process entry, before the loop: "AppleLanguages" becomes the one-element list of the bundle's
     // development region.

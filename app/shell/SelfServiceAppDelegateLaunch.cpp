@@ -7,6 +7,7 @@
 #include "app/overview/OverviewViewController.h"
 #include "app/screenbase/RowHeights.h"
 #include "app/shell/SelfServiceAppDelegate.h"
+#include "app/shell/WaitView.h"
 #include "data/DataStorage.h"
 #include "data/RequestFactory.h"
 #include "data/User.h"
@@ -22,6 +23,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SecretStore.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
@@ -73,7 +75,14 @@ bool SelfServiceAppDelegate::didFinishLaunchingWithOptions(platform::Application
     quotaCellHeight = 139;
     overviewRowHeight = 49;
     if (!window_) window_ = platform::Window::create();
-    installServices();  // wait overlay, the shared content screens, the data layer's host
+    installServices(false);  // the shared content screens, the data layer's host
+    // The wait overlay, first shown by a log-in, is made once the first screen is up: in a task of its own after
+    // that moment, so that what looks at the settled first screen does not wait for it.
+    platform::RunLoop::main().whenNextIdle([weak = weakSelf<SelfServiceAppDelegate>()] {
+        platform::dispatchMain([weak] {
+            if (auto self = weak.lock(); self && !self->waitView_) self->waitView_ = WaitView::loadFromNib();
+        });
+    });
 
     overviewController_ = OverviewViewController::create();
     mySubsNC_ = CustomNavigationViewController::create(overviewController_);

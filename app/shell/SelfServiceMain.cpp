@@ -821,7 +821,11 @@ int SelfServiceMain::run(int argc, char** argv) {
     if (auto status = openStores(prepared)) return *status;
 
     StopSignalWatcher stopSignalWatcher(stopSignals);
-    auto location = platform::LocationSource::start(std::move(prepared.location));
+    // A position given for the run is the device's at once. The desktop's location service (a thread of its own
+    // and its connection to the system bus) is asked once the first screen is up: nothing on that screen shows a
+    // position, and starting the service would hold up the first screen.
+    std::shared_ptr<platform::LocationSource> location;
+    if (prepared.location.given) location = platform::LocationSource::start(std::move(prepared.location));
 
     SelfServiceAppDelegate::setupLanguage();
     auto app = platform::Application::shared();
@@ -831,9 +835,13 @@ int SelfServiceMain::run(int argc, char** argv) {
 
     ModeLaunchers modes;
     modes.start(*options, prepared);
-    platform::RunLoop::main().whenNextIdle([&preparation, &firstPicturesHeld] {
+    platform::RunLoop::main().whenNextIdle([&preparation, &firstPicturesHeld, &location, &prepared] {
         preparation.firstScreenSettled();
         firstPicturesHeld.clear();
+        // In a task of its own, after what looks at the settled first screen (snapshots, the idle report).
+        if (!location)
+            platform::dispatchMain(
+                [&location, &prepared] { location = platform::LocationSource::start(std::move(prepared.location)); });
     });
     platform::RunLoop::main().run();
     stopSignalWatcher.loopEnded();
@@ -842,7 +850,7 @@ int SelfServiceMain::run(int argc, char** argv) {
     if (prepared.window) prepared.window->close();
     // The loop was stopped from inside: the signal thread, which waits for a stop signal, is released.
     stopSignalWatcher.join(modes.endsByItself() || closedByUser || options->exitWhenIdle);
-    location.reset();  // ends the location service's thread
+    location.reset();  // ends the location service's thread, if it was started
     // Timers and tasks the loop still holds keep screens alive; they go now, while every shared object their
     // destructors use exists, rather than among the program's static objects at exit, where the notification
     // center may already be gone.

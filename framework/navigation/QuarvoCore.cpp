@@ -155,16 +155,25 @@ void QuarvoCore::customizeAppUIAppearance() {
 }
 
 void QuarvoCore::insertEmbeddedContentIntoDB() {
-    if (QXLocation::countOfObjects() != 0) return;
-    auto bundle = QuarvoBundle::quarvoBundle();
-    auto path = bundle ? bundle->pathForResource(QuarvoBundle::kEmbeddedContentName, QuarvoBundle::kEmbeddedContentType)
-                       : std::nullopt;
-    auto bytes = path ? platform::readFile(*path) : std::nullopt;
-    auto tree = bytes ? QXBaseWebserviceRequest::objectFromXMLData(*bytes) : std::nullopt;
-    if (!tree) return;
-    if (auto locations = valueAtKeyPath(*tree, {"content", "locations", "location"}))
+    if (QXLocation::countOfObjects() == 0) insertEmbeddedLocations();
+}
+
+void QuarvoCore::insertEmbeddedLocations() {
+    // Read from the bundle once: every content reply puts the embedded locations in again.
+    if (!embeddedLocations_) {
+        auto bundle = QuarvoBundle::quarvoBundle();
+        auto path =
+            bundle ? bundle->pathForResource(QuarvoBundle::kEmbeddedContentName, QuarvoBundle::kEmbeddedContentType)
+                   : std::nullopt;
+        auto bytes = path ? platform::readFile(*path) : std::nullopt;
+        auto tree = bytes ? QXBaseWebserviceRequest::objectFromXMLData(*bytes) : std::nullopt;
+        if (!tree) return;
+        auto locations = valueAtKeyPath(*tree, {"content", "locations", "location"});
+        embeddedLocations_ = locations ? std::move(*locations) : Value();
+    }
+    if (!embeddedLocations_->is_null())
         NSManagedObjectContext_QXUtils::insertObjectsWithStructure(
-            *NSManagedObjectContext_QXUtils::quarvoSharedContext(), std::move(*locations), QXLocation::kEntityName);
+            *NSManagedObjectContext_QXUtils::quarvoSharedContext(), *embeddedLocations_, QXLocation::kEntityName);
 }
 
 // ---- Screens
@@ -283,7 +292,7 @@ void QuarvoCore::applyContent(Value reply) {
         NSManagedObjectContext_QXUtils::ImportScope scope(*context);
         NSManagedObjectContext_QXUtils::deleteAllObjectsOfEntities(*context,
                                                                    {QXLocation::kEntityName, QXLink::kEntityName});
-        insertEmbeddedContentIntoDB();
+        insertEmbeddedLocations();  // no location is left to count
         if (auto locations = valueAtKeyPath(reply, {"content", "locations", "location"}))
             NSManagedObjectContext_QXUtils::insertObjectsWithStructure(*context, std::move(*locations),
                                                                        QXLocation::kEntityName);

@@ -95,6 +95,8 @@ private:
     void initialize();
     std::shared_ptr<platform::AnalyticsClient> makeClient(const std::string& token) const;
     std::shared_ptr<platform::AnalyticsClient> clientForToken(const std::string& token);
+    // The embedded content's locations, inserted whatever the store holds.
+    void insertEmbeddedLocations();
     // The reply's texts are moved into the store.
     void applyContent(platform::Value reply);
     void applyConfiguration(const platform::Value& reply);
@@ -109,4 +111,6 @@ private:
     bool allowRotation_ = false;
     bool markTheSpotAvailable_ = false;
     bool supportAvailable_ = false;
+    // The locations of the bundle's embedded content, once read (null: it has none).
+    std::optional<platform::Value> embeddedLocations_;
 };

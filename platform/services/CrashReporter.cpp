@@ -5,9 +5,9 @@
 #include <cstring>
 #include <ctime>
 
-#include <execinfo.h>
 #include <fcntl.h>
 #include <unistd.h>
+#include <unwind.h>
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
@@ -73,10 +73,40 @@ char* appendText(char* out, char* end, const char* text) {
     return out;
 }
 
+// The return addresses of the crashed thread from collectFrames' caller outwards, as the C library's backtrace()
+// gives them, walked by the unwinder library the program is linked with. backtrace() loads that library through
+// the dynamic loader at its first call, which a signal handler must not do; this walk loads nothing, so nothing
+// has to be readied for it when the reporter starts.
+int frameCount = -1;  // of the walk under way; -1 while at collectFrames' own frame, which is left out
+_Unwind_Word lastFrame = 0;
+
+_Unwind_Reason_Code addFrame(_Unwind_Context* context, void*) {
+    if (frameCount >= 0) {
+        handlerState.addresses[frameCount] = reinterpret_cast<void*>(_Unwind_GetIP(context));
+        // The same place in the same frame again: the unwinder makes no progress, the end of what can be walked.
+        const _Unwind_Word frame = _Unwind_GetCFA(context);
+        if (frameCount > 0 && handlerState.addresses[frameCount - 1] == handlerState.addresses[frameCount] &&
+            frame == lastFrame)
+            return _URC_END_OF_STACK;
+        lastFrame = frame;
+    }
+    if (++frameCount == CrashReporter::kMaximumFrames) return _URC_END_OF_STACK;
+    return _URC_NO_REASON;
+}
+
+__attribute__((noinline)) int collectFrames() {
+    frameCount = -1;
+    lastFrame = 0;
+    _Unwind_Backtrace(addFrame, nullptr);
+    // The unwinder may put a null address above the thread's first function.
+    if (frameCount > 1 && handlerState.addresses[frameCount - 1] == nullptr) --frameCount;
+    return frameCount > 0 ? frameCount : 0;
+}
+
 void writeReport(int signal) {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    int count = backtrace(handlerState.addresses, CrashReporter::kMaximumFrames);
+    int count = collectFrames();
     for (int i = 0; i < count; ++i) handlerState.frames[i] = reinterpret_cast<uintptr_t>(handlerState.addresses[i]);
 
     Selfservice__CrashReport report = SELFSERVICE__CRASH_REPORT__INIT;
@@ -166,9 +196,6 @@ bool CrashReporter::start() {
     copyText(handlerState.identifier, sizeof(handlerState.identifier), identifier_);
     copyText(handlerState.version, sizeof(handlerState.version), version);
     handling = 0;
-
-    // The first backtrace loads the unwinder; do it now rather than inside the handler.
-    backtrace(handlerState.addresses, 1);
 
     stack_t stack{};
     stack.ss_sp = alternateStack;

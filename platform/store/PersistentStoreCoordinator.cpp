@@ -127,6 +127,7 @@ bool PersistentStoreCoordinator::openFile(const std::filesystem::path& path, boo
 
 void PersistentStoreCoordinator::closeFile() {
     database_.reset();
+    emptyAt_.reset();
     tables_.clear();
     listRows_.clear();
 }
@@ -155,6 +156,7 @@ bool PersistentStoreCoordinator::ensureWritable() {
         for (auto& batch : table.batchInsertStatement) batch = nullptr;
     }
     database_ = std::move(reopened);
+    emptyAt_.reset();  // counted on the connection replaced
     listRows_.clear();
     return true;
 }

@@ -239,6 +239,9 @@ private:
     bool readOutDone_ = false;  // the file's mark that a damaged copy's records were saved into it
     bool keepsReplacementOpen_ = false;
     std::int64_t nextKey_ = 1;
+    // A file this connection made: its change count and the file's data version when every table stood empty
+    // (nothing to read while both hold).
+    std::optional<std::pair<std::int64_t, std::int64_t>> emptyAt_;
     long long previousCommits_ = 0;  // commits of connections replaced by a reopen
     std::map<const EntityDescription*, Table> tables_;
     // The write in progress: the mark its new keys and members' places carry in the objects (unique in the process).

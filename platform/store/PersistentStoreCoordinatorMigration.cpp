@@ -86,6 +86,7 @@ bool PersistentStoreCoordinator::migrate(StoreError* error) {
         database_->execute("ROLLBACK");
         return false;
     };
+    emptyAt_.reset();
     std::map<std::string, std::string> metadata;
     if (!readMetadata(metadata)) return fail();
     storeIdentifier_ = metadata["storeIdentifier"];
@@ -171,6 +172,9 @@ bool PersistentStoreCoordinator::migrate(StoreError* error) {
             !writeMetadata("storeIdentifier", storeIdentifier_) || !writeMetadata("storeLayout", kStoreLayout))
             return fail();
         if (!database_->execute("COMMIT")) return fail();
+        // A new file: every table was made here, and holds no row until something is written.
+        if (database_->isCreating() && madeEmpty.size() == tables_.size())
+            emptyAt_ = {database_->totalChanges(), database_->dataVersion()};
     }
     // Keys continue after the largest one in the file, whatever the metadata says.
     for (auto& [entity, table] : tables_) {

@@ -167,6 +167,13 @@ bool SQLiteDatabase::quickCheck(StoreError* error) {
     return !isDamage(rc);
 }
 
+std::int64_t SQLiteDatabase::totalChanges() const { return sqlite3_total_changes64(db_); }
+
+std::int64_t SQLiteDatabase::dataVersion() {
+    auto version = prepare("PRAGMA data_version");  // finished when it goes: no read is left open
+    return version && version->step() == SQLITE_ROW ? version->columnInteger(0) : -1;
+}
+
 std::int64_t SQLiteDatabase::pageCount() {
     auto pages = prepare("PRAGMA page_count");
     return pages && pages->step() == SQLITE_ROW ? pages->columnInteger(0) : 0;

@@ -70,6 +70,12 @@ public:
     void setMaximumPageCount(std::int64_t pages);
     // Write transactions committed on this connection (diagnostics: a save is one transaction).
     long long commitCount() const { return commitCount_; }
+    // Rows inserted, updated or deleted through this connection since it opened (statements that make tables
+    // count none).
+    std::int64_t totalChanges() const;
+    // A number that changes whenever another connection has committed to the file (PRAGMA data_version); -1
+    // when it cannot be read.
+    std::int64_t dataVersion();
     // The log's checkpoints, run off this connection's thread (absent for a file opened read-only).
     WALCheckpointer* checkpointer() const { return checkpointer_.get(); }
 

@@ -110,6 +110,22 @@ TEST_F(SelfServiceAppDelegateTest, AnotherAlertWithTheDelegateDoesNotMoveTheQueu
     EXPECT_EQ(dismissShownText(), "B");
 }
 
+TEST_F(SelfServiceAppDelegateTest, AWaitOverlayLeftUnmadeIsMadeWhenFirstShown) {
+    auto launched = SelfServiceAppDelegate::create();
+    launched->setWindow(window);
+    launched->installServices(false);  // as the launch does: made once the first screen is up
+    EXPECT_FALSE(launched->waitView());
+    launched->showWaitViewWithText("Logging in");
+    auto overlay = launched->waitView();
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(overlay->superview(), window);
+    EXPECT_EQ(overlay->waitText()->text(), "Logging in");
+    EXPECT_EQ(overlay->frame(), Rect::make(0, 0, 320, 568));
+    launched->hideWaitView();
+    EXPECT_FALSE(overlay->superview());
+    delegate->installServices();  // the fixture's delegate is the data layer's host again
+}
+
 TEST_F(SelfServiceAppDelegateTest, WaitOverlayWithoutCounting) {
     auto overlay = delegate->waitView();
     ASSERT_TRUE(overlay);

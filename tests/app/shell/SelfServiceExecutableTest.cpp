@@ -41,9 +41,10 @@ TEST_F(SelfServiceExecutableTest, RunsAgainstTheSandboxWritesSnapshotsAndExitsCl
 
     const fs::path snapshots = home() / "snapshots";
     int log = open((home() / "app.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // A system bus that is not there: the desktop's location service, once asked, says so in the log.
     app = spawn({(buildDir() / "app/selfservice").string(), "--brand", "Varko", "--home", home().string(), "--snapshot",
                  snapshots.string()},
-                log, log);
+                log, log, {"DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + (home() / "no-bus").string()});
     close(log);
     ASSERT_GT(app, 0);
 
@@ -63,6 +64,14 @@ TEST_F(SelfServiceExecutableTest, RunsAgainstTheSandboxWritesSnapshotsAndExitsCl
     ASSERT_TRUE(image);
     EXPECT_EQ(image->pixelWidth(), 640);
     EXPECT_EQ(image->pixelHeight(), 1136);
+    // The location service is asked once the first screen is up.
+    EXPECT_TRUE(runUntil(
+        [&] {
+            return platform::readFile(home() / "app.log").value_or("").find("location: no connection to the bus") !=
+                   std::string::npos;
+        },
+        60))
+        << platform::readFile(home() / "app.log").value_or("");
 
     ASSERT_EQ(kill(app, SIGTERM), 0);
     bool exited = false;

@@ -9,6 +9,7 @@
 #include "platform/foundation/Exception.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/SQLiteDatabase.h"
 #include "tests/platform/store/StoreTestModel.h"
 
 using namespace platform;
@@ -816,6 +817,28 @@ TEST_F(ContextTest, ObjectsMadeOutsideAContextAreInsertedLater) {
     location->addToMany("Links", loose);
     EXPECT_EQ(loose->managedObjectContext(), context);
     EXPECT_EQ(model->newObject("BaseEntity"), nullptr);  // abstract
+}
+
+// A file made by the open has nothing to read until something writes to it: through the coordinator's own
+// connection or through another one on the same file.
+TEST_F(ContextTest, ANewFileIsReadOnceWrittenToByAnyConnection) {
+    enum class Writer { None, SameConnection, OtherConnection };
+    for (auto writer : {Writer::None, Writer::SameConnection, Writer::OtherConnection}) {
+        SCOPED_TRACE(static_cast<int>(writer));
+        std::filesystem::remove(storePath());
+        for (auto& companion : SQLiteDatabase::companionFiles(storePath())) std::filesystem::remove(companion);
+        auto made = openContext();
+        auto coordinator = made->persistentStoreCoordinator();
+        std::shared_ptr<ManagedObjectContext> other;
+        if (writer != Writer::None) {
+            auto writing = writer == Writer::SameConnection ? made : (other = openContext());
+            writing->insertNewObject<Subscription>("Subscription")->setMsisdn("0611");
+            ASSERT_TRUE(writing->save());
+        }
+        auto reader = ManagedObjectContext::create(coordinator);
+        EXPECT_EQ(strings(fetch(*reader, "Subscription"), "msisdn"),
+                  writer == Writer::None ? std::vector<std::string>{} : std::vector<std::string>{"0611"});
+    }
 }
 
 TEST_F(ContextTest, ValuesKeepTheirTypesAcrossTheFile) {
