@@ -326,13 +326,19 @@ void ProductQuota::mapQuotaForProduct(Value&& data) {
 // MARK: - Invoices and payments
 
 void Invoice::mapInvoiceWithData(const Value& data) {
-    setTotal(safe(data, "Total").value_or("0"));
-    setInvoiceDate(safe(data, "InvoiceDate"));
-    setDueDate(safe(data, "DueDate"));
-    setCustomerID(safe(data, "CustomerId"));
-    setPayed(safe(data, "Payed"));
-    setSubTotal(safe(data, "SubTotal"));
-    setVat(safe(data, "Vat"));
+    enum { kTotal, kInvoiceDate, kDueDate, kCustomer, kPayed, kSubTotal, kVat, kCount };
+    static const reply::FieldNames<kCount> kFields{"Total", "InvoiceDate", "DueDate", "CustomerId",
+                                                   "Payed", "SubTotal",    "Vat"};
+    // Read in one pass; as a safe read, the JSON null is no value.
+    auto fields = kFields.read(data);
+    auto text = [&](int k) { return SafeValues::text(fields[k] && !fields[k]->is_null() ? fields[k] : nullptr); };
+    setTotal(text(kTotal).value_or("0"));
+    setInvoiceDate(text(kInvoiceDate));
+    setDueDate(text(kDueDate));
+    setCustomerID(text(kCustomer));
+    setPayed(text(kPayed));
+    setSubTotal(text(kSubTotal));
+    setVat(text(kVat));
 }
 
 void Payment::mapPaymentWithData(const Value& data) {

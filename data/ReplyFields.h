@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/foundation/Value.h"
@@ -23,6 +24,7 @@ public:
     // A record's fields, by their place in the list: what SafeValues::plainValueForKey finds for each name (the
     // member itself, the JSON null included; none when missing or when the record is no dictionary).
     using Fields = std::array<platform::Value*, N>;
+    using ConstFields = std::array<const platform::Value*, N>;
 
     explicit FieldNames(const std::array<std::string_view, N>& names) : names_(names) {
         while (size_ < 4 * N) size_ *= 2;
@@ -48,19 +50,27 @@ public:
     std::string_view name(std::size_t i) const { return names_[i]; }
 
     // The fields of `record`: where a name occurs twice, its first member, as a look-up by name finds it.
-    Fields read(platform::Value* record) const {
-        Fields fields{};
+    Fields read(platform::Value* record) const { return readIn<platform::Value>(record); }
+    Fields read(platform::Value& record) const { return read(&record); }
+    // The same in a reply only read.
+    ConstFields read(const platform::Value* record) const { return readIn<const platform::Value>(record); }
+    ConstFields read(const platform::Value& record) const { return read(&record); }
+
+private:
+    static_assert(N > 0 && N < 64, "a mapping reads a few fields");
+
+    template <class V>
+    std::array<V*, N> readIn(V* record) const {
+        std::array<V*, N> fields{};
         if (!record || !record->is_object()) return fields;
-        for (auto& [key, value] : record->get_ref<platform::Value::object_t&>()) {
+        for (auto& [key, value] :
+             record->template get_ref<std::conditional_t<std::is_const_v<V>, const platform::Value::object_t&,
+                                                         platform::Value::object_t&>>()) {
             const std::size_t k = indexOf(key);
             if (k < N && !fields[k]) fields[k] = &value;
         }
         return fields;
     }
-    Fields read(platform::Value& record) const { return read(&record); }
-
-private:
-    static_assert(N > 0 && N < 64, "a mapping reads a few fields");
 
     static std::array<std::string_view, N> listed(std::initializer_list<std::string_view> names) {
         if (names.size() != N) std::abort();  // a mapping's list and its count disagree: a programming error
