@@ -55,17 +55,17 @@ void ManagedObject::setValue(const AttributeDescription& a, Value value) {
               "Entity " + (entity_ ? entity_->name() : std::string("?")) + " has no attribute " + a.name);
     auto& slot = values_[a.index];
     // A value already of the attribute's kind goes in as it is, without a copy. The common cases (a text for a
-    // text attribute, none for an empty one) are compared in place.
-    Value normalized;
+    // text attribute, none for an empty one) are compared in place and go in as they are: no other value is made.
+    std::optional<Value> converted;
     if (value.is_null()) {
         if (slot.is_null()) return;
     } else if (a.type == AttributeType::String && value.is_string()) {
         if (slot.is_string() && slot.get_ref<const std::string&>() == value.get_ref<const std::string&>()) return;
-        normalized = std::move(value);
     } else {
-        normalized = attributevalues::normalized(a.type, std::move(value));
-        if (slot == normalized && slot.type() == normalized.type()) return;
+        converted = attributevalues::normalized(a.type, std::move(value));
+        if (slot == *converted && slot.type() == converted->type()) return;
     }
+    Value& normalized = converted ? *converted : value;
     if (!a.transient) willChange();
     if (snapshot_) {
         // The saved value is kept for rollback at its first change (it moves there: the new value takes its place).
