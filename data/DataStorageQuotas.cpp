@@ -7,6 +7,7 @@
 #include "data/EntitiesAggregator.h"
 #include "data/Product.h"
 #include "data/Quota.h"
+#include "data/ReplyFields.h"
 #include "data/SafeValues.h"
 #include "data/SelfServiceFormatting.h"
 #include "data/Subscription.h"
@@ -87,23 +88,37 @@ void DataStorage::connectQuotasWithServices(Subscription& subscription) {
 void Quota::mapQuotaWithData(const Value& data) { mapQuotaWithData(Value(data)); }
 
 void Quota::mapQuotaWithData(Value&& data) {
-    // Each field is read once: the reply's texts move into the record. A missing field or the JSON null gives
-    // the default.
-    auto take = [&](const char* attribute, const char* key, const char* fallback) {
-        record::takeText(*this, attribute, SafeValues::plainValueForKey(data, key), fallback);
+    // Each field is read once, in one pass over the reply: its texts move into the record. A missing field or the
+    // JSON null gives the default.
+    static const struct {
+        const char* attribute;
+        const char* key;
+        const char* fallback;
+    } kTexts[] = {
+        {"Remaining", "Remaining", "0"},
+        {"Limit", "Limit", "0"},
+        {"CategoryDetail", "CategoryDetail", ""},
+        {"Description", "Description", ""},
+        {"Unit", "Unit", ""},
+        {"Used", "Used", "0"},
+        {"ExpireDate", "ExpireDate", ""},
+        {"Category", "@category", ""},
+        {"chargedAmount", "ChargedAmount", ""},
+        {"allowanceType", "AllowanceType", nullptr},
+        {"topupLimit", "TopupLimit", "0"},
     };
-    take("Remaining", "Remaining", "0");
-    take("Limit", "Limit", "0");
-    take("CategoryDetail", "CategoryDetail", "");
-    take("Description", "Description", "");
-    take("Unit", "Unit", "");
-    take("Used", "Used", "0");
-    take("ExpireDate", "ExpireDate", "");
-    take("Category", "@category", "");
-    take("chargedAmount", "ChargedAmount", "");
-    take("allowanceType", "AllowanceType", nullptr);
-    take("topupLimit", "TopupLimit", "0");
-    if (Value* services = SafeValues::safeValueForKey(data, "ServiceId")) setServiceIDs(std::move(*services));
+    constexpr std::size_t kTextCount = std::size(kTexts), kServices = kTextCount;
+    // The reply's fields of kTexts, in their order, then the services.
+    static const auto kFields = [] {
+        std::array<std::string_view, kTextCount + 1> names;
+        for (std::size_t i = 0; i < kTextCount; ++i) names[i] = kTexts[i].key;
+        names[kServices] = "ServiceId";
+        return reply::FieldNames<kTextCount + 1>(names);
+    }();
+    auto fields = kFields.read(data);
+    for (std::size_t i = 0; i < kTextCount; ++i)
+        record::takeText(*this, kTexts[i].attribute, fields[i], kTexts[i].fallback);
+    if (Value* services = fields[kServices]; services && !services->is_null()) setServiceIDs(std::move(*services));
 }
 
 std::optional<double> Quota::expireDateParsed() const {

@@ -15,6 +15,7 @@
 #include "data/Product.h"
 #include "data/ProductQuota.h"
 #include "data/Quota.h"
+#include "data/ReplyFields.h"
 #include "data/SafeValues.h"
 #include "data/SelfServiceDate.h"
 #include "data/SelfServiceFormatting.h"
@@ -49,11 +50,6 @@ std::vector<Value*> records(Value& data, const char* key) {
 
 // A field of a reply being taken apart; none when the reply or the field is missing.
 Value* field(Value* data, const char* key) { return data ? SafeValues::plainValueForKey(*data, key) : nullptr; }
-// A nested object of it, or none.
-Value* nestedIn(Value& data, const char* key) {
-    Value* value = SafeValues::safeValueForKey(data, key);
-    return value && value->is_object() ? value : nullptr;
-}
 
 // The whole calendar days between two dates, however many months lie between them (a day across a change of
 // daylight-saving time counts as one); 0 when either is missing.
@@ -108,37 +104,53 @@ std::optional<double> nextInvoiceDateIn(const std::string& text) {
 void Subscription::mapSubscriptionWithData(const Value& data) { mapSubscriptionWithData(Value(data)); }
 
 void Subscription::mapSubscriptionWithData(Value&& data) {
-    // Each text field is read once: the reply's texts move into the record.
-    if (Value* commitment = SafeValues::plainValueForKey(data, "Commitment"); commitment && commitment->is_object()) {
-        record::takeText(*this, "CommitmentStart", field(commitment, "CommitmentStart"));
-        record::takeText(*this, "CommitmentEnd", field(commitment, "CommitmentEnd"));
-        if (Value* next = SafeValues::plainValueForKey(*commitment, "NextCommitment"); next && next->is_object()) {
-            record::takeText(*this, "NextCommitmentStart", field(next, "CommitmentStart"));
-            record::takeText(*this, "NextCommitmentEnd", field(next, "CommitmentEnd"));
+    // Each text field is read once, in one pass over each part of the reply: the reply's texts move into the record.
+    enum { kCommitment, kName, kType, kTraffic, kCustomer, kPayment, kSimCard, kUser, kLegal, kReceiver, kCount };
+    static const reply::FieldNames<kCount> kFields{"Commitment",        "Name",         "SubscriptionType",
+                                                   "TrafficStatusCode", "CustomerInfo", "Payment",
+                                                   "SimCard",           "User",         "LegalResponsible",
+                                                   "InvoiceReceviver"};
+    static const reply::FieldNames<3> kCommitmentFields{"CommitmentStart", "CommitmentEnd", "NextCommitment"};
+    static const reply::FieldNames<2> kCustomerFields{"CustomerType", "CustomerId"};
+    auto fields = kFields.read(data);
+    // A nested object of the reply, or none.
+    auto nested = [&](int k) { return fields[k] && fields[k]->is_object() ? fields[k] : nullptr; };
+    if (Value* commitment = fields[kCommitment]; commitment && commitment->is_object()) {
+        auto dates = kCommitmentFields.read(commitment);
+        record::takeText(*this, "CommitmentStart", dates[0]);
+        record::takeText(*this, "CommitmentEnd", dates[1]);
+        if (Value* next = dates[2]; next && next->is_object()) {
+            auto nextDates = kCommitmentFields.read(next);
+            record::takeText(*this, "NextCommitmentStart", nextDates[0]);
+            record::takeText(*this, "NextCommitmentEnd", nextDates[1]);
         }
     }
-    record::takeText(*this, "Name", field(&data, "Name"));
-    record::takeText(*this, "SubscriptionType", field(&data, "SubscriptionType"));
-    setTrafficStatusCode(safe(data, "TrafficStatusCode").value_or("-1"));
-    Value* customer = nestedIn(data, "CustomerInfo");
-    record::takeText(*this, "CustomerType", field(customer, "CustomerType"));
-    record::takeText(*this, "CustomerID", field(customer, "CustomerId"));
-    record::takeText(*this, "Payment", field(&data, "Payment"));
-    record::takeText(*this, "simCardPuk", field(nestedIn(data, "SimCard"), "Puk"));
+    record::takeText(*this, "Name", fields[kName]);
+    record::takeText(*this, "SubscriptionType", fields[kType]);
+    Value* traffic = fields[kTraffic] && !fields[kTraffic]->is_null() ? fields[kTraffic] : nullptr;
+    setTrafficStatusCode(SafeValues::text(traffic).value_or("-1"));
+    auto customer = kCustomerFields.read(nested(kCustomer));
+    record::takeText(*this, "CustomerType", customer[0]);
+    record::takeText(*this, "CustomerID", customer[1]);
+    record::takeText(*this, "Payment", fields[kPayment]);
+    record::takeText(*this, "simCardPuk", field(nested(kSimCard), "Puk"));
 
-    // Each block takes the reply's fields (an absent one clears the stored field). A block already stored is
-    // written over, so that a refresh that brings the same person changes nothing; nothing else holds it.
-    auto block = [&](std::shared_ptr<Info> info, const char* key, std::initializer_list<const char*> fields) {
+    // Each block takes the reply's fields, each into the attribute of its name (an absent one clears the stored
+    // field). A block already stored is written over, so that a refresh that brings the same person changes nothing;
+    // nothing else holds it.
+    static const reply::FieldNames<7> kUserFields{"Name",     "ExtName", "Reference", "AddressLine1",
+                                                  "PostCode", "City",    "Email"};
+    static const reply::FieldNames<6> kLegalFields{"Name", "ExtName", "AddressLine1", "PostCode", "City", "Phone"};
+    static const reply::FieldNames<5> kReceiverFields{"Name", "AddressLine1", "PostCode", "City", "Phone"};
+    auto block = [&](std::shared_ptr<Info> info, int k, const auto& names) {
         if (!info || info->isDeleted()) info = insertInto<Info>(*this);
-        Value* source = nestedIn(data, key);
-        for (const char* name : fields) record::takeText(*info, name, field(source, name));
+        auto source = names.read(nested(k));
+        for (std::size_t i = 0; i < source.size(); ++i) record::takeText(*info, names.name(i), source[i]);
         return info;
     };
-    setUser(block(User(), "User", {"Name", "ExtName", "Reference", "AddressLine1", "PostCode", "City", "Email"}));
-    setLegalResponsible(block(LegalResponsible(), "LegalResponsible",
-                              {"Name", "ExtName", "AddressLine1", "PostCode", "City", "Phone"}));
-    setInvoiceReceviver(
-        block(InvoiceReceviver(), "InvoiceReceviver", {"Name", "AddressLine1", "PostCode", "City", "Phone"}));
+    setUser(block(User(), kUser, kUserFields));
+    setLegalResponsible(block(LegalResponsible(), kLegal, kLegalFields));
+    setInvoiceReceviver(block(InvoiceReceviver(), kReceiver, kReceiverFields));
 
     if (!orderNumber()) setOrderNumber(nextOrderNumber(*managedObjectContext()));
 }
@@ -255,15 +267,27 @@ void Product::mapProductFormAPIWithData(Value&& data) {
         {"IconURL", "iconURL"},
         {"Category", "category"},
     };
-    // A field that is no text (a number, a boolean) goes in as its text; a missing one leaves the attribute as it is.
-    for (const auto& [key, attribute] : kKeys) {
-        Value* value = SafeValues::safeValueForKey(data, key);
-        if (value && value->is_string()) setValue(attribute, std::move(*value));
+    constexpr std::size_t kKeyCount = std::size(kKeys), kID = kKeyCount, kQuotas = kKeyCount + 1;
+    // The reply's fields of kKeys, in their order, then the identifier and the quotas: read in one pass.
+    static const auto kFields = [] {
+        std::array<std::string_view, kKeyCount + 2> names;
+        for (std::size_t i = 0; i < kKeyCount; ++i) names[i] = kKeys[i].first;
+        names[kID] = "@id";
+        names[kQuotas] = "Quotas";
+        return reply::FieldNames<kKeyCount + 2>(names);
+    }();
+    auto fields = kFields.read(data);
+    // A field that is no text (a number, a boolean) goes in as its text; a missing one (or the JSON null) leaves the
+    // attribute as it is.
+    for (std::size_t i = 0; i < kKeyCount; ++i) {
+        Value* value = fields[i];
+        if (!value || value->is_null()) continue;
+        if (value->is_string()) setValue(kKeys[i].second, std::move(*value));
         else if (auto text = SafeValues::text(value))
-            setValue(attribute, std::move(*text));
+            setValue(kKeys[i].second, std::move(*text));
     }
-    record::takeText(*this, "ID", field(&data, "@id"));
-    auto quotas = records(data, "Quotas");
+    record::takeText(*this, "ID", fields[kID]);
+    auto quotas = SafeValues::listOrOne(fields[kQuotas]);
     setQuotaType(quotas.empty() ? std::nullopt : plain(*quotas.front(), "Type"));
     mapQuotasWithData(std::move(data));
 }
@@ -291,22 +315,30 @@ void Product::clearProductQuotas() {
 void ProductQuota::mapQuotaForProduct(const Value& data) { mapQuotaForProduct(Value(data)); }
 
 void ProductQuota::mapQuotaForProduct(Value&& data) {
-    record::takeText(*this, "category", field(&data, "Type"));
-    record::takeText(*this, "unit", field(&data, "Unit"));
-    record::takeText(*this, "limit", field(&data, "Value"));
-    record::takeText(*this, "allowanceType", field(&data, "AllowanceType"));
+    static const reply::FieldNames<4> kFields{"Type", "Unit", "Value", "AllowanceType"};
+    auto fields = kFields.read(data);
+    record::takeText(*this, "category", fields[0]);
+    record::takeText(*this, "unit", fields[1]);
+    record::takeText(*this, "limit", fields[2]);
+    record::takeText(*this, "allowanceType", fields[3]);
 }
 
 // MARK: - Invoices and payments
 
 void Invoice::mapInvoiceWithData(const Value& data) {
-    setTotal(safe(data, "Total").value_or("0"));
-    setInvoiceDate(safe(data, "InvoiceDate"));
-    setDueDate(safe(data, "DueDate"));
-    setCustomerID(safe(data, "CustomerId"));
-    setPayed(safe(data, "Payed"));
-    setSubTotal(safe(data, "SubTotal"));
-    setVat(safe(data, "Vat"));
+    enum { kTotal, kInvoiceDate, kDueDate, kCustomer, kPayed, kSubTotal, kVat, kCount };
+    static const reply::FieldNames<kCount> kFields{"Total", "InvoiceDate", "DueDate", "CustomerId",
+                                                   "Payed", "SubTotal",    "Vat"};
+    // Read in one pass; as a safe read, the JSON null is no value.
+    auto fields = kFields.read(data);
+    auto text = [&](int k) { return SafeValues::text(fields[k] && !fields[k]->is_null() ? fields[k] : nullptr); };
+    setTotal(text(kTotal).value_or("0"));
+    setInvoiceDate(text(kInvoiceDate));
+    setDueDate(text(kDueDate));
+    setCustomerID(text(kCustomer));
+    setPayed(text(kPayed));
+    setSubTotal(text(kSubTotal));
+    setVat(text(kVat));
 }
 
 void Payment::mapPaymentWithData(const Value& data) {

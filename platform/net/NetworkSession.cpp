@@ -127,6 +127,7 @@ std::variant<NetworkSession::TransferId, HttpError> NetworkSession::start(HttpRe
 
     auto order =
         makeOrder(std::make_shared<const HttpRequest>(std::move(request)), std::move(*url), std::move(callbacks));
+    order->requestAlone = true;
     order->started = steadySeconds();
     const size_t chosen = laneFor(order->origin);
     // The lane is part of the id, so that a cancellation finds it.

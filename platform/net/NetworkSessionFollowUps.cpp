@@ -45,6 +45,7 @@ bool NetworkSession::makeDueRequest(Order& order) {
     auto url = urlescaping::normalizedHTTPURL(request->url());
     if (!url || checkAllButAddress(*request)) return false;
     setRequest(order, std::move(request), std::move(*url), order.timeScale);
+    order.requestAlone = true;
     return true;
 }
 

@@ -43,8 +43,12 @@ std::string currentTrustedCertificates();
 // thread, between replies) pays only for handing each over.
 struct NetworkSession::Order {
     TransferId id = 0;
-    // Read on the lane, never changed once handed over; let go of on the main thread with the callbacks' owner.
+    // Read on the lane, never changed once handed over; let go of on the main thread with the callbacks' owner, unless
+    // `requestAlone`.
     std::shared_ptr<const HttpRequest> request;
+    // The request was made for this order and nothing else holds it (not a follow-up's own, which is part of its
+    // owner): plain data, let go of on the thread that ends the order or its transfer.
+    bool requestAlone = false;
     std::string url;     // normalised
     std::string origin;  // of `url`
     TransferCallbacks callbacks;
@@ -75,6 +79,7 @@ struct NetworkSession::Transfer {
     CURL* easy = nullptr;
     curl_slist* headerList = nullptr;
     std::shared_ptr<const HttpRequest> request;  // its body is sent from there
+    bool requestAlone = false;                   // as Order::requestAlone
     std::string url;
     std::string method;  // upper case
     TransferCallbacks callbacks;

@@ -14,14 +14,22 @@
 
 namespace platform {
 
-// The request goes with the owner: a follow-up's request is part of what owns it.
-NetworkSession::Order::~Order() {
-    if (callbacks.owner) dispatchMain([owner = std::move(callbacks.owner), request = std::move(request)] {});
+namespace {
+// What a finished order or transfer held. The callbacks' owner is let go of on the main thread, and with it a request
+// that may be part of it (a follow-up's own); a request made for the transfer alone is let go of here, so that the
+// main thread, which posts hundreds of requests in a log-in, does not also free them.
+void letGo(std::shared_ptr<void>& owner, std::shared_ptr<const HttpRequest>& request, bool requestAlone) {
+    if (requestAlone) request.reset();
+    if (owner) dispatchMain([owner = std::move(owner), request = std::move(request)] {});
 }
+}  // namespace
+
+NetworkSession::Order::~Order() { letGo(callbacks.owner, request, requestAlone); }
 
 NetworkSession::Transfer::Transfer(Order&& order)
     : id(order.id),
       request(std::move(order.request)),
+      requestAlone(order.requestAlone),
       url(std::move(order.url)),
       method(text::uppercased(request->method())),
       callbacks(std::move(order.callbacks)),
@@ -39,8 +47,8 @@ NetworkSession::Transfer::Transfer(Order&& order)
 NetworkSession::Transfer::~Transfer() {
     if (easy) curl_easy_cleanup(easy);
     if (headerList) curl_slist_free_all(headerList);
-    // Whatever the callbacks hold (and the request, which may be part of it) is let go of on the main thread.
-    if (callbacks.owner) dispatchMain([owner = std::move(callbacks.owner), request = std::move(request)] {});
+    // Whatever the callbacks hold (and the request, when it may be part of it) is let go of on the main thread.
+    letGo(callbacks.owner, request, requestAlone);
 }
 
 bool NetworkSession::Transfer::makeHandle(CURL* reused, CURLSH* share, bool waitToMultiplex,

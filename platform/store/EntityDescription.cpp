@@ -85,16 +85,6 @@ EntityDescription& EntityDescription::setFactory(Factory factory) {
     return *this;
 }
 
-const AttributeDescription* EntityDescription::attribute(std::string_view name) const {
-    auto it = attributesByName_.find(name);
-    return it == attributesByName_.end() ? nullptr : it->second;
-}
-
-const RelationshipDescription* EntityDescription::relationship(std::string_view name) const {
-    auto it = relationshipsByName_.find(name);
-    return it == relationshipsByName_.end() ? nullptr : it->second;
-}
-
 std::shared_ptr<ManagedObject> EntityDescription::makeObject() const {
     if (factory_) {
         if (auto made = factory_()) return made;

@@ -4,11 +4,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Value.h"
+#include "platform/store/NameIndex.h"
 
 namespace platform {
 
@@ -109,8 +109,8 @@ public:
     const std::vector<std::unique_ptr<RelationshipDescription>>& ownRelationships() const { return relationships_; }
 
     // By name: a name given as a literal or a view is looked up as it is, without a text made for it.
-    const AttributeDescription* attribute(std::string_view name) const;
-    const RelationshipDescription* relationship(std::string_view name) const;
+    const AttributeDescription* attribute(std::string_view name) const { return attributesByName_.find(name); }
+    const RelationshipDescription* relationship(std::string_view name) const { return relationshipsByName_.find(name); }
     bool hasProperty(std::string_view name) const { return attribute(name) || relationship(name); }
 
     // A new record object of this entity's class (not yet bound to the entity).
@@ -135,16 +135,11 @@ private:
     std::vector<std::unique_ptr<RelationshipDescription>> relationships_;
     std::vector<const AttributeDescription*> allAttributes_;
     std::vector<Value> defaultValues_;  // a new object's values: each attribute's default, of its type
+    bool defaultsAllNone_ = false;      // no attribute has a default: a new object's values are all none
     std::vector<const RelationshipDescription*> allRelationships_;
-    // Looked up by any text or view of a name.
-    struct NameHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
-    };
-    template <class T>
-    using ByName = std::unordered_map<std::string, const T*, NameHash, std::equal_to<>>;
-    ByName<AttributeDescription> attributesByName_;
-    ByName<RelationshipDescription> relationshipsByName_;
+    // Properties by name: record classes look a property up by its name at every read and write.
+    NameIndex<AttributeDescription> attributesByName_;
+    NameIndex<RelationshipDescription> relationshipsByName_;
 };
 
 }  // namespace platform

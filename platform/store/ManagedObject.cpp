@@ -14,7 +14,9 @@ std::shared_ptr<ManagedObject> ManagedObject::create() { return std::shared_ptr<
 void ManagedObject::bind(std::shared_ptr<ManagedObjectModel> model, const EntityDescription& entity) {
     model_ = std::move(model);
     entity_ = &entity;
-    if (entity.defaultValues_.size() == entity.attributes().size()) {
+    if (entity.defaultsAllNone_ && values_.empty()) {
+        values_.resize(entity.attributes().size());  // a new object of an entity without defaults: nothing to copy
+    } else if (entity.defaultValues_.size() == entity.attributes().size()) {
         values_ = entity.defaultValues_;  // made once per entity
     } else {
         values_.clear();
@@ -51,10 +53,19 @@ void ManagedObject::setValue(const AttributeDescription& a, Value value) {
     if (!entity_ || a.index >= entity_->attributes().size() || entity_->attributes()[a.index] != &a)
         raise("UnknownKeyException",
               "Entity " + (entity_ ? entity_->name() : std::string("?")) + " has no attribute " + a.name);
-    // A value already of the attribute's kind goes in as it is, without a copy.
-    auto normalized = attributevalues::normalized(a.type, std::move(value));
     auto& slot = values_[a.index];
-    if (slot == normalized && slot.type() == normalized.type()) return;
+    // A value already of the attribute's kind goes in as it is, without a copy. The common cases (a text for a
+    // text attribute, none for an empty one) are compared in place and go in as they are: no other value is made.
+    std::optional<Value> converted;
+    if (value.is_null()) {
+        if (slot.is_null()) return;
+    } else if (a.type == AttributeType::String && value.is_string()) {
+        if (slot.is_string() && slot.get_ref<const std::string&>() == value.get_ref<const std::string&>()) return;
+    } else {
+        converted = attributevalues::normalized(a.type, std::move(value));
+        if (slot == *converted && slot.type() == converted->type()) return;
+    }
+    Value& normalized = converted ? *converted : value;
     if (!a.transient) willChange();
     if (snapshot_) {
         // The saved value is kept for rollback at its first change (it moves there: the new value takes its place).

@@ -199,16 +199,17 @@ std::shared_ptr<ManagedObject> ManagedObjectContext::existingObjectWithID(const 
 
 // MARK: inserting and deleting
 
-std::shared_ptr<ManagedObject> ManagedObjectContext::insertNewObject(const std::string& entityName) {
+std::shared_ptr<ManagedObject> ManagedObjectContext::insertNewObject(std::string_view entityName) {
     SELFSERVICE_MAIN_THREAD_ONLY("ManagedObjectContext::insertNewObject");
     auto& model = managedObjectModel();
     auto entity = model->entity(entityName);
     if (!entity || entity->isAbstract())
-        raise("InvalidArgumentException", "No insertable entity named " + entityName + " in model " + model->name());
+        raise("InvalidArgumentException",
+              "No insertable entity named " + std::string(entityName) + " in model " + model->name());
     ensureLoaded(nullptr);
     auto object = entity->makeObject();
     object->bind(model, *entity);
-    object->objectID_ = ObjectID::makeTemporary(entityName);
+    object->objectID_ = ObjectID::makeTemporary(entity->name());
     registerObject(object, true);
     object->awakeFromInsert();
     return object;

@@ -40,9 +40,9 @@ public:
 
     // A new object of the entity, inserted (awakeFromInsert has run). An unknown or abstract entity raises
     // platform::Exception: entity names are written in code.
-    std::shared_ptr<ManagedObject> insertNewObject(const std::string& entityName);
+    std::shared_ptr<ManagedObject> insertNewObject(std::string_view entityName);
     template <class T>
-    std::shared_ptr<T> insertNewObject(const std::string& entityName) {
+    std::shared_ptr<T> insertNewObject(std::string_view entityName) {
         return std::dynamic_pointer_cast<T>(insertNewObject(entityName));
     }
     // Inserts an object made outside any context (ManagedObjectModel::newObject).

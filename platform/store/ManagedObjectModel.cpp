@@ -33,6 +33,7 @@ EntityDescription& ManagedObjectModel::addEntity(const std::string& name, const 
     auto entity = std::shared_ptr<EntityDescription>(new EntityDescription(name, parent));
     auto& ref = *entity;
     entities_.emplace(name, std::move(entity));
+    entitiesByName_.emplace(ref.name(), &ref);
     return ref;
 }
 
@@ -95,26 +96,23 @@ void ManagedObjectModel::finalizeEntity(EntityDescription& entity, std::vector<c
     for (auto a : entity.allAttributes_) {
         if (!isPlainIdentifier(a->name, false) || a->name[0] == '_')
             modelError("Attribute name is not a plain identifier: " + entity.name_ + "." + a->name);
-        if (!entity.attributesByName_.emplace(a->name, a).second)
+        if (!entity.attributesByName_.emplace(a->name, a))
             modelError("Property declared twice: " + entity.name_ + "." + a->name);
     }
     for (auto r : entity.allRelationships_) {
         if (!isPlainIdentifier(r->name, false) || r->name[0] == '_')
             modelError("Relationship name is not a plain identifier: " + entity.name_ + "." + r->name);
-        if (entity.attributesByName_.count(r->name) || !entity.relationshipsByName_.emplace(r->name, r).second)
+        if (entity.attributesByName_.count(r->name) || !entity.relationshipsByName_.emplace(r->name, r))
             modelError("Property declared twice: " + entity.name_ + "." + r->name);
     }
     entity.defaultValues_.clear();
     entity.defaultValues_.reserve(entity.allAttributes_.size());
     for (auto a : entity.allAttributes_)
         entity.defaultValues_.push_back(attributevalues::normalized(a->type, a->defaultValue));
+    entity.defaultsAllNone_ =
+        std::all_of(entity.defaultValues_.begin(), entity.defaultValues_.end(), [](auto& v) { return v.is_null(); });
     entity.finalized_ = true;
     path.pop_back();
-}
-
-const EntityDescription* ManagedObjectModel::entity(const std::string& name) const {
-    auto it = entities_.find(name);
-    return it == entities_.end() ? nullptr : it->second.get();
 }
 
 std::vector<const EntityDescription*> ManagedObjectModel::entities() const {

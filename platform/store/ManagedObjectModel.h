@@ -2,6 +2,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/foundation/Object.h"
@@ -26,7 +27,7 @@ public:
     bool isFinalized() const { return finalized_; }
 
     // Null when the model has no such entity.
-    const EntityDescription* entity(const std::string& name) const;
+    const EntityDescription* entity(std::string_view name) const { return entitiesByName_.find(name); }
     // Every entity, ordered by name.
     std::vector<const EntityDescription*> entities() const;
 
@@ -45,6 +46,7 @@ private:
     std::string name_;
     bool finalized_ = false;
     std::map<std::string, std::shared_ptr<EntityDescription>> entities_;
+    NameIndex<EntityDescription> entitiesByName_;  // the same entities, for look-ups by name
 };
 
 }  // namespace platform

@@ -1,3 +1,4 @@
+#include "data/ReplyFields.h"
 #include "data/SafeValues.h"
 #include "tests/support/PlatformTest.h"
 
@@ -27,6 +28,43 @@ TEST_F(SafeValuesTest, SafePlainAndAnyCaseReads) {
     EXPECT_EQ(*SafeValues::objectForCaseInsensitiveKey(reply, "ALLOWLOGON_IOS"), "true");
     EXPECT_TRUE(SafeValues::objectForCaseInsensitiveKey(reply, "gone")->is_null());
     EXPECT_EQ(SafeValues::objectForCaseInsensitiveKey(reply, "allowLogon"), nullptr);
+}
+
+TEST_F(SafeValuesTest, FieldsReadInOnePassAreThoseALookUpByNameFinds) {
+    // Names of one length differing inside, a name that is a prefix of another, an "@" name and an empty one.
+    static const reply::FieldNames<9> names{"Name",         "Type", "Unit", "Used",
+                                            "UsedUp",       "@id",  "",     "CommitmentStart",
+                                            "CommitmentEnd"};
+    Value many = Value::object();  // more members than a dictionary searches in order
+    for (int i = 0; i < 40; ++i) many["extra" + std::to_string(i)] = i;
+    many["Used"] = "7";
+    many["@id"] = nullptr;
+    many["CommitmentEnd"] = Value::array({1});
+    Value repeated = Value::object();  // a key met twice: the first member is the one found
+    auto& members = repeated.get_ref<Value::object_t&>();
+    members.emplace_back("Name", "first");
+    members.emplace_back("Name", "second");
+    members.emplace_back("", "empty key");
+    const std::vector<Value> records = {
+        Value::parse(R"({"Name": "Max", "Type": null, "Unit": 3, "UsedUp": true, "name": "lower", "Nam": "x"})"),
+        Value::object(),
+        many,
+        repeated,
+        Value::array({Value{{"Name", "in a list"}}}),
+        Value("Name"),
+        Value(),
+    };
+    for (const auto& original : records) {
+        SCOPED_TRACE(original.dump());
+        Value record = original;
+        auto fields = names.read(record);
+        auto readOnly = names.read(static_cast<const Value&>(record));
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            EXPECT_EQ(fields[i], SafeValues::plainValueForKey(record, names.name(i))) << names.name(i);
+            EXPECT_EQ(readOnly[i], fields[i]) << names.name(i);
+        }
+    }
+    EXPECT_EQ(names.read(static_cast<Value*>(nullptr)), reply::FieldNames<9>::Fields{});
 }
 
 TEST_F(SafeValuesTest, ListOrOne) {

@@ -877,6 +877,112 @@ TEST_F(ContextTest, ValuesKeepTheirTypesAcrossTheFile) {
     EXPECT_EQ(base->value("tag"), Value::array({12.5, "http://x"}));
 }
 
+TEST_F(ContextTest, NewRecordsHaveValuesOfTheirOwn) {
+    auto context = openContext();
+    // Subscription has a default (productsLoaded false), User has none.
+    auto first = context->insertNewObject("Subscription");
+    auto second = context->insertNewObject(std::string("Subscription"));
+    first->setValue("productsLoaded", true);
+    first->setValue("msisdn", "1");
+    EXPECT_EQ(second->boolValue("productsLoaded"), false);
+    EXPECT_TRUE(second->value("msisdn").is_null());
+    auto third = context->insertNewObject("Subscription");
+    EXPECT_EQ(third->boolValue("productsLoaded"), false);
+    auto user = context->insertNewObject("User");
+    auto other = context->insertNewObject("User");
+    user->setValue("userName", "u");
+    user->setDate("expirationDate", 5.0);
+    EXPECT_TRUE(other->value("userName").is_null());
+    EXPECT_TRUE(other->value("expirationDate").is_null());
+    EXPECT_EQ(other->entity().attributes().size(), user->entity().attributes().size());
+    ASSERT_TRUE(context->save());
+    auto reopened = openContext();
+    auto subscriptions = fetch(*reopened, "Subscription");
+    ASSERT_EQ(subscriptions.size(), 3u);
+    EXPECT_EQ(subscriptions[0]->boolValue("productsLoaded"), true);
+    EXPECT_EQ(subscriptions[1]->boolValue("productsLoaded"), false);
+    EXPECT_EQ(subscriptions[2]->boolValue("productsLoaded"), false);
+    EXPECT_THROW(context->insertNewObject("Subscriptio"), Exception);
+    EXPECT_THROW(context->insertNewObject("BaseEntity"), Exception);  // abstract
+}
+
+TEST_F(ContextTest, SettingTheValueHeldIsNoChange) {
+    auto context = openContext();
+    auto sub = context->insertNewObject("Subscription");
+    sub->setValue("msisdn", "4520000001");
+    sub->setValue("orderNumber", 3);
+    ASSERT_TRUE(context->save());
+    struct Case {
+        const char* key;
+        Value value;
+        bool changes;
+    } cases[] = {
+        {"msisdn", "4520000001", false},  {"msisdn", "4520000002", true},   {"msisdn", "", true},
+        {"msisdn", nullptr, true},        {"staticQuotas", nullptr, false},  // none on none
+        {"orderNumber", 3, false},        {"orderNumber", 3.0, false},  // a whole-number attribute holds 3 either way
+        {"orderNumber", "3", true},                                     // a text is not read as a number: none
+        {"productsLoaded", false, false}, {"productsLoaded", 0, false},     {"productsLoaded", true, true},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = " + c.value.dump());
+        const Value before = sub->value(c.key);
+        sub->setValue(c.key, c.value);
+        EXPECT_EQ(sub->hasChanges(), c.changes);
+        EXPECT_EQ(context->hasChanges(), c.changes);
+        context->rollback();
+        EXPECT_EQ(sub->value(c.key), before);
+        EXPECT_FALSE(sub->hasChanges());
+    }
+}
+
+TEST_F(ContextTest, EveryPropertyAndEntityIsFoundByItsNameAndNoOther) {
+    auto model = makeModel();
+    // Many names alike: one length and the same first, last and middle characters, so that they share slots.
+    auto& alike = model->addEntity("Alike");
+    std::vector<std::string> names;
+    for (int i = 0; i < 60; ++i) {
+        std::string name = "aXXXXXXXXXXz";
+        name[3] = static_cast<char>('a' + i % 26);
+        name[9] = static_cast<char>('a' + i / 26);
+        names.push_back(name);
+        alike.addAttribute(name, AttributeType::String);
+    }
+    model->finalize();
+    for (auto entity : model->entities()) {
+        SCOPED_TRACE(entity->name());
+        EXPECT_EQ(model->entity(entity->name()), entity);
+        // The attribute of a name, found by reading them all.
+        auto named = [&](const std::string& name) -> const AttributeDescription* {
+            for (auto a : entity->attributes())
+                if (a->name == name) return a;
+            return nullptr;
+        };
+        for (auto a : entity->attributes()) {
+            EXPECT_EQ(entity->attribute(a->name), a);
+            EXPECT_EQ(entity->relationship(a->name), nullptr);
+            for (auto other : {a->name + "x", a->name.substr(0, a->name.size() - 1), "_" + a->name.substr(1)})
+                EXPECT_EQ(entity->attribute(other), named(other)) << other;
+        }
+        for (auto r : entity->relationships()) {
+            EXPECT_EQ(entity->relationship(r->name), r);
+            EXPECT_EQ(entity->attribute(r->name), nullptr);
+        }
+        EXPECT_EQ(entity->attribute(""), nullptr);
+    }
+    auto entity = model->entity("Alike");
+    ASSERT_TRUE(entity);
+    for (auto& name : names) {
+        ASSERT_TRUE(entity->attribute(name));
+        EXPECT_EQ(entity->attribute(name)->name, name);
+        std::string unknown = name;
+        unknown[6] = 'Y';
+        EXPECT_EQ(entity->attribute(unknown), nullptr);
+    }
+    EXPECT_EQ(model->entity("Subscriptions"), nullptr);
+    EXPECT_EQ(model->entity("subscription"), nullptr);
+    EXPECT_EQ(model->entity(""), nullptr);
+}
+
 TEST_F(ContextTest, FailedSaveKeepsChangesPendingUntilALaterSaveWritesThem) {
     auto context = openContext(makeModel(), StoreOptions{.busyTimeoutMilliseconds = 0});
     auto user = context->insertNewObject("User");
