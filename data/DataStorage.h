@@ -444,10 +444,12 @@ private:
     bool lastGroupFailed_ = false;  // saves commit at once until one succeeds
     // changeMarkOfNumber: the marks given so far, the last one given to every number and to each number alone.
     void noteChange(const std::string& msisdn);
+    // scheduleSave for changes of the number's records alone ("": of no number), which raise its mark only.
+    SaveOutcome scheduleSaveOfNumber(const std::string& msisdn, SaveFailure ifFails = nullptr);
     std::uint64_t changeMarks_ = 0;
     std::uint64_t everyNumberChangedAt_ = 0;
     std::map<std::string, std::uint64_t> numberChangedAt_;
-    bool savingChainStep_ = false;          // scheduleSave called by saveChainStep, which noted the change by number
+    bool savingNumber_ = false;             // the change scheduleSave is called for is noted (scheduleSaveOfNumber)
     std::vector<SaveFailure> groupAskers_;  // the grouped saves' own failure reports (empty ones included)
     std::vector<std::function<void()>> groupKeptFollowUps_;  // what waits for this turn's commit to succeed
 };

@@ -79,7 +79,7 @@ void DataStorage::connectQuotasWithServices(Subscription& subscription) {
         }
     }
     subscription.setStaticQuotas(std::move(staticQuotas));
-    scheduleSave();
+    scheduleSaveOfNumber(subscription.msisdn().value_or(""));
 }
 
 // MARK: - Quota

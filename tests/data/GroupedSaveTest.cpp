@@ -72,7 +72,8 @@ TEST_F(GroupedSaveTest, ASaveOutsideTheLoopsTasksCommitsAtOnce) {
 }
 
 // A screen that showed a number tells by its mark whether the number's records may have changed since: a step of
-// the number's chain raises that number's mark alone, in a turn's group or at once; any other save every number's.
+// the number's chain (and the linking of its quotas with its products) raises that number's mark alone, in a
+// turn's group or at once; any other save every number's.
 TEST_F(GroupedSaveTest, AChainStepMarksItsOwnNumberAndAnyOtherSaveMarksEveryNumber) {
     const std::string one = "4520000001", two = "4520000002";
     auto marks = [&] { return std::pair{storage()->changeMarkOfNumber(one), storage()->changeMarkOfNumber(two)}; };
@@ -87,6 +88,11 @@ TEST_F(GroupedSaveTest, AChainStepMarksItsOwnNumberAndAnyOtherSaveMarksEveryNumb
     platform::RunLoop::main().runPending();
     EXPECT_EQ(marks().first, start.first);
     EXPECT_GT(marks().second, start.second);
+
+    start = marks();
+    storage()->connectQuotasWithServicesWithMSISDN(one);  // the number's quotas and products linked: its own records
+    EXPECT_GT(marks().first, start.first);
+    EXPECT_EQ(marks().second, start.second);
 
     const std::function<bool()> otherSaves[] = {
         [&] { return storage()->saveContext(); },
