@@ -1,6 +1,7 @@
 #include "data/DataStorage.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "data/AppData.h"
 #include "data/DataLayerHost.h"
@@ -124,12 +125,14 @@ std::shared_ptr<User> DataStorage::userToLogInAfterReplacement() {
 
 bool DataStorage::saveContext(platform::StoreError* error) {
     SELFSERVICE_MAIN_THREAD_ONLY("DataStorage::saveContext");
+    noteChange("");
     // What a grouped commit pending for this turn would write goes now; the turn's commit then finds nothing new.
     return commitNow(error);
 }
 
 DataStorage::SaveOutcome DataStorage::scheduleSave(SaveFailure ifFails) {
     SELFSERVICE_MAIN_THREAD_ONLY("DataStorage::scheduleSave");
+    if (!std::exchange(savingNumber_, false)) noteChange("");  // not noted by scheduleSaveOfNumber
     auto& loop = platform::RunLoop::main();
     auto atOnce = [this] { return commitNow(nullptr) ? SaveOutcome::Kept : SaveOutcome::Failed; };
     if (!groupsSaves_ || lastGroupFailed_ || !loop.isRunningPostedTasks()) return atOnce();
@@ -156,8 +159,29 @@ bool DataStorage::commitNow(platform::StoreError* error) {
     return false;
 }
 
+void DataStorage::noteChange(const std::string& msisdn) {
+    const std::uint64_t mark = ++changeMarks_;
+    if (msisdn.empty()) everyNumberChangedAt_ = mark;
+    else
+        numberChangedAt_[msisdn] = mark;
+}
+
+DataStorage::SaveOutcome DataStorage::scheduleSaveOfNumber(const std::string& msisdn, SaveFailure ifFails) {
+    noteChange(msisdn);
+    savingNumber_ = true;
+    return scheduleSave(std::move(ifFails));
+}
+
+std::uint64_t DataStorage::changeMarkOfNumber(const std::string& msisdn) const {
+    auto found = numberChangedAt_.find(msisdn);
+    return std::max(everyNumberChangedAt_, found == numberChangedAt_.end() ? 0 : found->second);
+}
+
 bool DataStorage::saveChainStep(bool inBackground, bool now, const std::string& msisdn) {
-    if (now) return commitNow(nullptr) || chainStepNotKept(inBackground);
+    if (now) {
+        noteChange(msisdn);
+        return commitNow(nullptr) || chainStepNotKept(inBackground);
+    }
     std::weak_ptr<DataStorage> weak = weakSelf<DataStorage>();
     auto notKept = [weak, inBackground, msisdn](const platform::StoreError&) {
         auto self = weak.lock();
@@ -165,7 +189,7 @@ bool DataStorage::saveChainStep(bool inBackground, bool now, const std::string& 
         if (!msisdn.empty()) self->session_.chainsNotKept.insert(msisdn);
         self->chainStepNotKept(inBackground);
     };
-    if (scheduleSave(notKept) != SaveOutcome::Failed) return true;
+    if (scheduleSaveOfNumber(msisdn, notKept) != SaveOutcome::Failed) return true;
     if (!msisdn.empty()) session_.chainsNotKept.insert(msisdn);
     return chainStepNotKept(inBackground);
 }

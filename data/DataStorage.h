@@ -93,6 +93,10 @@ public:
     bool saveChainStep(bool inBackground, bool now = false, const std::string& msisdn = "");
     // The number's chain has ended on a step that could not be kept (until its next chain starts).
     bool chainEnded(const std::string& msisdn) const { return session_.chainsNotKept.count(msisdn) > 0; }
+    // A mark of what the number's records hold: it rises with every step of the number's chain applied to them,
+    // and with every other save (a log-in's own step, a file's, a deletion: what they changed is not told by
+    // number). A screen that showed the number at one mark shows what the records hold while the mark stays.
+    std::uint64_t changeMarkOfNumber(const std::string& msisdn) const;
     // The same for a step whose data could not be kept otherwise (a secret's write); answers false.
     bool chainStepNotKept(bool inBackground);
     // A chain step whose next request does not depend on what its reply holds: the next request goes out first and
@@ -436,8 +440,16 @@ private:
     std::shared_ptr<platform::AlertViewDelegate> upgradeAlertDelegate_;  // answers the forced-upgrade alert
     bool configurationServerNotVerified_ = false;  // the latest configuration download met a refused certificate
     bool groupsSaves_ = true;
-    bool groupPending_ = false;             // a commit is registered for the end of this turn
-    bool lastGroupFailed_ = false;          // saves commit at once until one succeeds
+    bool groupPending_ = false;     // a commit is registered for the end of this turn
+    bool lastGroupFailed_ = false;  // saves commit at once until one succeeds
+    // changeMarkOfNumber: the marks given so far, the last one given to every number and to each number alone.
+    void noteChange(const std::string& msisdn);
+    // scheduleSave for changes of the number's records alone ("": of no number), which raise its mark only.
+    SaveOutcome scheduleSaveOfNumber(const std::string& msisdn, SaveFailure ifFails = nullptr);
+    std::uint64_t changeMarks_ = 0;
+    std::uint64_t everyNumberChangedAt_ = 0;
+    std::map<std::string, std::uint64_t> numberChangedAt_;
+    bool savingNumber_ = false;             // the change scheduleSave is called for is noted (scheduleSaveOfNumber)
     std::vector<SaveFailure> groupAskers_;  // the grouped saves' own failure reports (empty ones included)
     std::vector<std::function<void()>> groupKeptFollowUps_;  // what waits for this turn's commit to succeed
 };

@@ -412,6 +412,7 @@ void DataStorage::applyLoginReply(const Value& reply, const std::string& userNam
         // Once "OWNER", the role stays.
         if (!isOwner(user)) user->setRole(roleOf(*element));
     }
+    noteChange("");
     if (!commitNow(nullptr)) {
         // Nothing of this log-in is kept: a newcomer's record and secrets go, and the session before stands.
         if (newcomer) {

@@ -80,7 +80,7 @@ void DataStorage::connectQuotasWithServices(Subscription& subscription) {
         }
     }
     subscription.setStaticQuotas(std::move(staticQuotas));
-    scheduleSave();
+    scheduleSaveOfNumber(subscription.msisdn().value_or(""));
 }
 
 // MARK: - Quota

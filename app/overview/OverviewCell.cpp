@@ -56,6 +56,10 @@ void OverviewCell::awakeFromNib() {
 
 void OverviewCell::setCurrentSubscription(std::shared_ptr<Subscription> subscription) {
     currentSubscription_ = std::move(subscription);
+    recordsMarkShown_ =
+        currentSubscription_
+            ? DataStorage::sharedInstance()->changeMarkOfNumber(currentSubscription_->msisdn().value_or(""))
+            : 0;
     setupQuotaProviderWithSubscription(currentSubscription_);
     loadFromServer();
     auto balance = currentSubscription_ ? currentSubscription_->balance() : nullptr;
@@ -158,6 +162,12 @@ int OverviewCell::topContentCount() const {
     auto& providers = holder->dynamicContentProviders();
     auto it = providers.find(0);
     return it == providers.end() || !it->second ? 0 : it->second->amount();
+}
+
+bool OverviewCell::showsStoredState() const {
+    if (!currentSubscription_ || isCollapsed_ || headerHeight_ != maxHeaderHeight_) return false;
+    return DataStorage::sharedInstance()->changeMarkOfNumber(currentSubscription_->msisdn().value_or("")) ==
+           recordsMarkShown_;
 }
 
 bool OverviewCell::showsBalanceNotAvailable() const {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +55,7 @@ public:
         return navigationController_.lock();
     }
     void setAllSubscriptionCount(int count) { allSubscriptionCount_ = count; }
+    int allSubscriptionCount() const { return allSubscriptionCount_; }
     void setCurrentIndex(int index) { currentIndex_ = index; }
     int currentIndex() const { return currentIndex_; }
     void setDelegate(std::weak_ptr<OverviewCellCellDelegate> delegate) { delegate_ = std::move(delegate); }
@@ -97,6 +99,11 @@ public:
 
     // The content rows above the quotas in the first section.
     int topContentCount() const;
+    // Nothing the page shows has changed since it was given its subscription: the number's records are as they
+    // were (DataStorage::changeMarkOfNumber; new content, read marks and settings are saves of no number, which
+    // move every number's mark), and the header is as a new subscription leaves it. Setting it up again would show
+    // the same.
+    bool showsStoredState() const;
 
 private:
     bool showsBalanceNotAvailable() const;
@@ -123,4 +130,5 @@ private:
     bool isShowUpgradePackage_ = false;
     bool isCollapsed_ = false;
     bool isSubscriptionExpired_ = false;
+    std::uint64_t recordsMarkShown_ = 0;  // the number's change mark when the page was given its subscription
 };

@@ -276,7 +276,17 @@ void OverviewViewController::updatePageOfNumber(const std::string& msisdn) {
     auto collection = collectionView();
     if (!collection) return;
     auto cell = std::dynamic_pointer_cast<OverviewCell>(collection->cellForItemAtIndexPath({0, found->second}));
-    if (cell) configurePage(*cell, *collection, found->second);
+    if (cell && !pageIsUpToDate(*cell, *collection, found->second)) configurePage(*cell, *collection, found->second);
+}
+
+// A page set up since its number's records last changed, for the same place among the same pages, already shows
+// what setting it up again would show (a number's load often ends after its page was laid out with all of it).
+bool OverviewViewController::pageIsUpToDate(const OverviewCell& cell, const platform::CollectionView& collection,
+                                            int index) const {
+    return cell.showsStoredState() && cell.currentSubscription() == allSubscriptions_[static_cast<size_t>(index)] &&
+           cell.currentIndex() == index && cell.allSubscriptionCount() == static_cast<int>(allSubscriptions_.size()) &&
+           cell.contentView()->frame() == platform::Rect{{0, 0}, collection.frame().size} &&
+           cell.dynamicContentHolder().get() == this && cell.navigationController() == navigationController();
 }
 
 void OverviewViewController::setupPageControl() {

@@ -91,6 +91,7 @@ public:
 private:
     std::shared_ptr<OverviewCell> firstVisibleCell() const;
     void configurePage(OverviewCell& cell, platform::CollectionView& collection, int index);
+    bool pageIsUpToDate(const OverviewCell& cell, const platform::CollectionView& collection, int index) const;
     // The page control's dot follows the page that fills most of the view.
     void updateCurrentPage();
     void applyBarBackground();

@@ -71,6 +71,8 @@ public:
     void setFrame(platform::Rect frame) override;
     void layoutSubviews() override;
     void setSelected(bool selected, bool animated) override;
+    // With an icon the row places and measures its texts itself (fitTextsToTheirLines).
+    bool placesItsOwnTexts() const override { return imageView()->image() != nullptr; }
 
     // The icon: the data cache's picture for the address, else the loader picture while it downloads.
     void loadImage(const std::string& url);

@@ -274,6 +274,7 @@ void TableViewCell::layoutSubviews() {
         imageView_->setFrame(Rect::make(15, (c.height() - s.height) / 2, s.width, s.height));
         x = 15 + s.width + 15;
     }
+    if (placesItsOwnTexts()) return;
     double width = std::max(0.0, c.width() - x - 15);
     Size text = textLabel_->sizeThatFits(Size{width, 0});
     if (!detailTextLabel_) {

@@ -98,6 +98,11 @@ public:
     void layoutSubviews() override;
     std::string displayedText() const override;
 
+protected:
+    // True for a cell whose own layout places its title and detail after this class's (their frames and line
+    // counts): the default placing of the style's labels, which measures both texts, is then left out.
+    virtual bool placesItsOwnTexts() const { return false; }
+
 private:
     std::pair<double, double> layoutEditingControls();
     void makeEditingControl();

@@ -71,6 +71,42 @@ TEST_F(GroupedSaveTest, ASaveOutsideTheLoopsTasksCommitsAtOnce) {
     EXPECT_EQ(numbersInFile(), std::vector<std::string>{"4520000001"});
 }
 
+// A screen that showed a number tells by its mark whether the number's records may have changed since: a step of
+// the number's chain (and the linking of its quotas with its products) raises that number's mark alone, in a
+// turn's group or at once; any other save every number's.
+TEST_F(GroupedSaveTest, AChainStepMarksItsOwnNumberAndAnyOtherSaveMarksEveryNumber) {
+    const std::string one = "4520000001", two = "4520000002";
+    auto marks = [&] { return std::pair{storage()->changeMarkOfNumber(one), storage()->changeMarkOfNumber(two)}; };
+    auto start = marks();
+    insert<Subscription>()->setMsisdn(one);
+    ASSERT_TRUE(storage()->saveChainStep(true, false, one));
+    EXPECT_GT(marks().first, start.first);
+    EXPECT_EQ(marks().second, start.second);
+
+    start = marks();
+    platform::dispatchMain([&] { storage()->saveChainStep(true, false, two); });
+    platform::RunLoop::main().runPending();
+    EXPECT_EQ(marks().first, start.first);
+    EXPECT_GT(marks().second, start.second);
+
+    start = marks();
+    storage()->connectQuotasWithServicesWithMSISDN(one);  // the number's quotas and products linked: its own records
+    EXPECT_GT(marks().first, start.first);
+    EXPECT_EQ(marks().second, start.second);
+
+    const std::function<bool()> otherSaves[] = {
+        [&] { return storage()->saveContext(); },
+        [&] { return storage()->scheduleSave() != DataStorage::SaveOutcome::Failed; },
+        [&] { return storage()->saveChainStep(true); },  // a log-in's own step
+    };
+    for (auto& save : otherSaves) {
+        start = marks();
+        ASSERT_TRUE(save());
+        EXPECT_GT(marks().first, start.first);
+        EXPECT_GT(marks().second, start.second);
+    }
+}
+
 TEST_F(GroupedSaveTest, AFailedCommitIsToldToEachAskerAndTheNextSaveAnswersForItself) {
     ASSERT_TRUE(storage()->saveContext());
     auto receiver = std::make_shared<int>(0);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 
 #include "app/overview/BaseQuotaCell.h"
 #include "app/overview/FullStatusCell.h"
@@ -20,6 +21,7 @@
 #include "data/EntitiesAggregator.h"
 #include "data/Subscription.h"
 #include "data/User.h"
+#include "data/XMLReader.h"
 #include "platform/foundation/Clock.h"
 #include "framework/navigation/QuarvoCore.h"
 #include "framework/ui/QXNotificationView.h"
@@ -430,6 +432,7 @@ TEST_F(OverviewViewControllerTest, ALoadedNumberLaysOutItsOwnPageOnly) {
     const double before = page(0)->maxHeaderHeight();
     const bool hadDate = !first->balance()->NextInvoiceDate().value_or("").empty();
     first->balance()->setNextInvoiceDate(hadDate ? std::string() : std::string("2031-01-01"));
+    ASSERT_TRUE(DataStorage::sharedInstance()->saveChainStep(true, false, "4520000001"));  // as the usage step does
     loaded("4520000002");  // another number's page: the page in view stays as laid out
     EXPECT_EQ(page(0)->maxHeaderHeight(), before);
     loaded("4520000001");
@@ -454,6 +457,78 @@ TEST_F(OverviewViewControllerTest, ALoadedNumberLaysOutItsOwnPageOnly) {
     host->popViewControllerAnimated(false);
     runUntilIdle();
     EXPECT_EQ(overview->allSubscriptions().size(), 5u);
+}
+
+// A number's load that ends after its page was set up with all it brought leaves the page as it is, which is
+// what setting the page up again shows; whatever changed since (a step of that number's chain, any other save,
+// new content, a collapsed header) has the page set up again.
+TEST_F(OverviewViewControllerTest, ALoadedNumberWhosePageShowsItAlreadyIsNotSetUpAgain) {
+    logInDemoOwner();
+    show();
+    ASSERT_TRUE(page(0));
+    const std::string number = page(0)->currentSubscription()->msisdn().value_or("");
+    auto settled = [&] {
+        runUntilIdle();
+        advance(6);  // the rings have filled
+        runUntilIdle();
+        return Renderer::imageOfView(*window, 1)->pngData();
+    };
+    auto setUpAgainOnLoad = [&](const std::function<void()>& change) {
+        auto table = page(0)->tableView();
+        table->layoutIfNeeded();
+        change();
+        NotificationCenter::defaultCenter().post(DataStorage::kSubscriptionLoadedNotification, nullptr,
+                                                 Value{{DataStorage::kLoadedNumberKey, number}});
+        const bool again = table->needsLayout();  // reloaded: laid out again on the next pass
+        settled();
+        return again;
+    };
+    auto storage = DataStorage::sharedInstance();
+    auto other = overview->allSubscriptions()[1]->msisdn().value_or("");
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool setUpAgain;
+    } cases[] = {
+        {"nothing", [] {}, false},
+        {"another number's step", [&] { storage->saveChainStep(true, false, other); }, false},
+        {"a step of the number", [&] { storage->saveChainStep(true, false, number); }, true},
+        {"a save of no number", [&] { storage->saveContext(); }, true},
+        {"new content",
+         [&] {
+             auto file = XMLReader::create();
+             file->setXmlString(R"(<content><locations><location page="subscriptionoverview" position="top">
+               <link><type>newsItem</type><title>Fresh</title><priority>normal</priority></link>
+               </location></locations></content>)");
+             storage->importContent(file->result()["content"]);
+             storage->scheduleSave();  // as a downloaded content file is kept
+         },
+         true},
+        {"a collapsed header",
+         [&] {
+             auto scroll = ScrollView::create(Rect::make(0, 0, 320, 524));
+             scroll->setContentSize({320, 3000});
+             scroll->setContentOffset({0, 200});
+             page(0)->scrollViewDidScroll(*scroll);
+         },
+         true},
+    };
+    // The header's name comes from the address book, off the main loop.
+    ASSERT_TRUE(runUntil([&] { return !page(0)->fullStatusCell()->titleLabel()->text().empty(); }, 10));
+    const std::string shown = settled();
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(setUpAgainOnLoad(c.change), c.setUpAgain);
+        if (!c.setUpAgain) {
+            const bool same = settled() == shown;
+            EXPECT_TRUE(same);
+        }
+    }
+    // The page kept is the page a full reload makes.
+    EXPECT_FALSE(setUpAgainOnLoad([] {}));
+    const std::string kept = settled();
+    overview->updateCollectionView();
+    EXPECT_TRUE(settled() == kept);
 }
 
 // A stored owner of one stored number, without a kept password.

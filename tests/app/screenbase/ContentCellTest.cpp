@@ -306,6 +306,36 @@ TEST_F(ContentCellTest, ARowsTextsStayBesideItsIconWhenItsFrameIsSetAgain) {
     }
 }
 
+// A row with an icon places and measures its title and detail itself: where they were before a layout (left
+// by an earlier link, a longer text, another size) does not move where they go, for a title cut to one line and a
+// detail over one or two.
+TEST_F(ContentCellTest, AnIconRowPlacesItsTextsWhereverTheyWereBefore) {
+    const std::string longText(120, 'w');
+    const struct {
+        std::string title, detail;
+    } texts[] = {{"Story", "D"}, {longText, "D"}, {"Story", "A detail long enough to take a second line, as some do"}};
+    for (auto& [title, detail] : texts) {
+        SCOPED_TRACE(title + " / " + detail);
+        auto place = [&](const std::shared_ptr<ContentCell>& cell) {
+            cell->textLabel()->setText(title);
+            cell->detailTextLabel()->setText(detail);
+            cell->setNeedsLayout();
+            cell->layoutIfNeeded();
+            return std::pair{cell->textLabel()->frame(), cell->detailTextLabel()->frame()};
+        };
+        auto scrambled = row("Story");
+        scrambled->textLabel()->setNumberOfLines(0);
+        scrambled->textLabel()->setFrame(Rect::make(3, 40, 10, 90));
+        scrambled->detailTextLabel()->setFrame(Rect::make(0, -7, 500, 1));
+        auto placed = place(scrambled);
+        EXPECT_EQ(placed, place(row("Story")));
+        EXPECT_EQ(placed, place(scrambled));  // laid out again: where it was
+        EXPECT_EQ(scrambled->textLabel()->numberOfLines(), 1);
+        EXPECT_GE(placed.first.minX(), scrambled->imageView()->frame().maxX());
+        EXPECT_EQ(placed.second.minY(), placed.first.maxY());
+    }
+}
+
 // A table hands a row out again for another link after a reload: an outside link's picture goes with the link
 // it belongs to, and the next link's title has the row's whole width again.
 TEST_F(ContentCellTest, AReusedRowShowsTheMarkOfItsOwnLinkOnly) {
