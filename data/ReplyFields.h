@@ -5,12 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
 #include <string_view>
 #include <type_traits>
-#include <vector>
 
 #include "platform/foundation/Value.h"
 #include "platform/store/NameIndex.h"
@@ -26,28 +24,24 @@ public:
     using Fields = std::array<platform::Value*, N>;
     using ConstFields = std::array<const platform::Value*, N>;
 
-    explicit FieldNames(const std::array<std::string_view, N>& names) : names_(names) {
-        while (size_ < 4 * N) size_ *= 2;
-        for (std::size_t s = size_; s > 1; s >>= 1) --shift_;
-        slots_.assign(size_, 0);
+    explicit FieldNames(const std::array<std::string_view, N>& names) {
         for (std::size_t k = 0; k < N; ++k) {
-            std::size_t slot = slotOf(names_[k]);
-            while (slots_[slot]) slot = (slot + 1) & (size_ - 1);
-            slots_[slot] = static_cast<std::uint8_t>(k + 1);
+            fields_[k] = {names[k], k};
+            index_.emplace(names[k], &fields_[k]);  // a name listed twice: its first place
         }
     }
     FieldNames(std::initializer_list<std::string_view> names) : FieldNames(listed(names)) {}
+    // The index points into the list: made once where it stays.
+    FieldNames(const FieldNames&) = delete;
+    FieldNames& operator=(const FieldNames&) = delete;
 
     // The place of `key` in the list, or N when the mapping does not read it.
     std::size_t indexOf(std::string_view key) const {
-        for (std::size_t slot = slotOf(key);; slot = (slot + 1) & (size_ - 1)) {
-            const std::size_t k = slots_[slot];
-            if (k == 0) return N;
-            if (names_[k - 1] == key) return k - 1;
-        }
+        const Field* field = index_.find(key);
+        return field ? field->place : N;
     }
 
-    std::string_view name(std::size_t i) const { return names_[i]; }
+    std::string_view name(std::size_t i) const { return fields_[i].name; }
 
     // The fields of `record`: where a name occurs twice, its first member, as a look-up by name finds it.
     Fields read(platform::Value* record) const { return readIn<platform::Value>(record); }
@@ -79,15 +73,12 @@ private:
         return list;
     }
 
-    // A reply's names are few and short: any name is hashed in a few instructions, however long.
-    std::size_t slotOf(std::string_view name) const {
-        return static_cast<std::size_t>(platform::shortNameHash(name) >> shift_);
-    }
-
-    std::array<std::string_view, N> names_{};  // views of the literals the mapping names
-    std::vector<std::uint8_t> slots_;          // a name's place + 1, 0 for an empty slot
-    std::size_t size_ = 16;                    // a power of two, at least four times N
-    int shift_ = 64;                           // 64 - log2(size_)
+    struct Field {
+        std::string_view name;  // a view of the literal the mapping names
+        std::size_t place;
+    };
+    std::array<Field, N> fields_{};
+    platform::NameIndex<Field> index_;  // a reply's names are few and short: any name is found in a few instructions
 };
 
 }  // namespace reply
