@@ -66,7 +66,9 @@ void RemoteImageCache::storeImage(const std::shared_ptr<Image>& image, const std
     if (bytes.empty()) return;
     if (!Paths::ensurePrivateFolder(folder_)) return;
     fs::path path = pathForKey(key);
-    if (!writeFileAtomically(path, bytes)) {
+    // A cache entry is replaced, not synced: the main thread does not wait for the disk, and an entry a power cut
+    // leaves unreadable is dropped when next read and fetched again.
+    if (!writeFileAtomically(path, bytes, 0600, WriteDurability::Replaceable)) {
         Log::error("RemoteImageCache: could not write a cache entry");
         return;
     }

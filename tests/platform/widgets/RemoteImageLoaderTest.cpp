@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/Paths.h"
 #include "platform/ui/ImageView.h"
 #include "platform/widgets/RemoteImageCache.h"
 #include "tests/support/SandboxTest.h"
@@ -70,6 +71,24 @@ TEST_F(RemoteImageLoaderTest, ASecondLoadComesFromTheCacheWithoutARequest) {
     EXPECT_EQ(third->image->size(), (Size{4, 3}));
     EXPECT_EQ(fetches("/pic.png"), 1u);
     EXPECT_TRUE(loader->cache()->folder().string().starts_with(home().string()));
+}
+
+// Entries are replaced without waiting for the disk, so a power cut can leave one empty or cut short: such an entry
+// is dropped when read and the picture fetched again.
+TEST_F(RemoteImageLoaderTest, AnEntryTheDiskLeftUnreadableIsDroppedAndFetchedAgain) {
+    loadAndWait("/pic.png");
+    const auto entry = loader->cache()->pathForKey(url("/pic.png"));
+    for (const std::string& left : {std::string(), png.substr(0, png.size() / 2)}) {
+        loader->cache()->clearMemory();
+        ASSERT_TRUE(writeFileAtomically(entry, left));
+        const size_t before = fetches("/pic.png");
+        auto again = loadAndWait("/pic.png");
+        ASSERT_TRUE(again->image);
+        EXPECT_EQ(again->type, RemoteImageLoader::CacheType::None);
+        EXPECT_EQ(again->image->size(), (Size{4, 3}));
+        EXPECT_EQ(fetches("/pic.png"), before + 1);
+        EXPECT_EQ(readFile(entry), png);  // the fetched bytes are the entry again
+    }
 }
 
 TEST_F(RemoteImageLoaderTest, AnEntryOlderThanTheMaximumAgeIsFetchedAgainAndCleanedFromDisk) {
