@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -9,9 +10,16 @@ struct sqlite3_stmt;
 namespace platform {
 
 // One prepared statement. Values are only ever bound as parameters (1-based), never written into SQL.
+//
+// A parameter keeps its value across resets until it is bound again or the bindings are cleared (reset). The
+// statement knows what each parameter holds: binding a parameter to what it already holds (a batch of rows whose
+// columns repeat their values, a column that stays empty) is left at that, at no cost. That is known for none,
+// integers, doubles and blobs; a blob is bound from the statement's own copy of it (up to kHeldBytes), made without
+// a new allocation once the parameter has held one as long. Texts are bound every time: comparing them with a copy
+// costs as much as the bind saves.
 class SQLiteStatement {
 public:
-    SQLiteStatement(sqlite3* db, sqlite3_stmt* statement) : db_(db), statement_(statement) {}
+    SQLiteStatement(sqlite3* db, sqlite3_stmt* statement);
     ~SQLiteStatement();
     SQLiteStatement(const SQLiteStatement&) = delete;
     SQLiteStatement& operator=(const SQLiteStatement&) = delete;
@@ -45,8 +53,24 @@ public:
     std::string columnBlob(int column) const;
 
 private:
+    // What a parameter holds as far as the statement knows (every parameter holds none when the statement is made).
+    struct Parameter {
+        enum Kind : std::uint8_t { Null, Integer, Double, Blob, Unknown };
+        std::int64_t number = 0;  // an integer, or a double's bits (a blob is held in `blobs_`)
+        Kind kind = Null;
+    };
+    // Blobs up to this size are held (a parameter keeps the room of the longest it held).
+    static constexpr std::size_t kHeldBytes = 4096;
+    // The parameter at `index`; null for an index the statement has not.
+    Parameter* parameter(int index) {
+        auto i = static_cast<std::size_t>(index) - 1;
+        return i < parameters_.size() ? &parameters_[i] : nullptr;
+    }
+
     sqlite3* db_;
     sqlite3_stmt* statement_;
+    std::vector<Parameter> parameters_;
+    std::vector<std::string> blobs_;  // by parameter, made at the first blob: the copies the engine reads
 };
 
 }  // namespace platform
