@@ -43,14 +43,26 @@ void SQLiteStatement::bindDouble(int index, double value) {
     sqlite3_bind_double(statement_, index, value);
 }
 
-void SQLiteStatement::bindText(int index, std::string_view text) {
-    if (auto p = parameter(index)) p->kind = Parameter::Unknown;
-    sqlite3_bind_text64(statement_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-}
+void SQLiteStatement::bindText(int index, std::string_view text) { bindTextOf(index, text, false); }
 
-void SQLiteStatement::bindTextKept(int index, std::string_view text) {
-    if (auto p = parameter(index)) p->kind = Parameter::Unknown;
-    sqlite3_bind_text64(statement_, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+void SQLiteStatement::bindTextKept(int index, std::string_view text) { bindTextOf(index, text, true); }
+
+void SQLiteStatement::bindTextOf(int index, std::string_view text, bool kept) {
+    auto p = parameter(index);
+    const auto size = text.size();
+    if (p && size <= kShortText) {
+        if (p->kind == Parameter::Text && p->size == size &&
+            (size == 0 || std::memcmp(p->text, text.data(), size) == 0))
+            return;
+        if (size) std::memcpy(p->text, text.data(), size);
+        p->size = static_cast<std::uint8_t>(size);
+        p->kind = Parameter::Text;
+        // The copy stays as it is until this parameter is bound again (or the statement goes): the engine reads it.
+        sqlite3_bind_text64(statement_, index, p->text, size, SQLITE_STATIC, SQLITE_UTF8);
+        return;
+    }
+    if (p) p->kind = Parameter::Unknown;
+    sqlite3_bind_text64(statement_, index, text.data(), size, kept ? SQLITE_STATIC : SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
 void SQLiteStatement::bindBlob(int index, const void* bytes, std::size_t size) {

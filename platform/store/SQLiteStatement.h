@@ -14,9 +14,10 @@ namespace platform {
 // A parameter keeps its value across resets until it is bound again or the bindings are cleared (reset). The
 // statement knows what each parameter holds: binding a parameter to what it already holds (a batch of rows whose
 // columns repeat their values, a column that stays empty) is left at that, at no cost. That is known for none,
-// integers, doubles and blobs; a blob is bound from the statement's own copy of it (up to kHeldBytes), made without
-// a new allocation once the parameter has held one as long. Texts are bound every time: comparing them with a copy
-// costs as much as the bind saves.
+// integers, doubles, short texts and blobs. A short text (up to kShortText bytes: a code, a unit, a date) is bound
+// from the statement's own copy of it, kept in the parameter; a blob from the statement's copy of it (up to
+// kHeldBytes), made without a new allocation once the parameter has held one as long. A longer text is bound every
+// time, as it is (bindTextKept) or copied by the engine (bindText).
 class SQLiteStatement {
 public:
     SQLiteStatement(sqlite3* db, sqlite3_stmt* statement);
@@ -53,14 +54,20 @@ public:
     std::string columnBlob(int column) const;
 
 private:
+    // The texts a parameter holds itself.
+    static constexpr std::size_t kShortText = 22;
     // What a parameter holds as far as the statement knows (every parameter holds none when the statement is made).
     struct Parameter {
-        enum Kind : std::uint8_t { Null, Integer, Double, Blob, Unknown };
+        enum Kind : std::uint8_t { Null, Integer, Double, Text, Blob, Unknown };
         std::int64_t number = 0;  // an integer, or a double's bits (a blob is held in `blobs_`)
         Kind kind = Null;
+        std::uint8_t size = 0;  // a short text's bytes
+        char text[kShortText];  // a short text: the copy the engine reads
     };
     // Blobs up to this size are held (a parameter keeps the room of the longest it held).
     static constexpr std::size_t kHeldBytes = 4096;
+    // Binds a text: a short one from the parameter's copy, a longer one as it is (`kept`) or copied by the engine.
+    void bindTextOf(int index, std::string_view text, bool kept);
     // The parameter at `index`; null for an index the statement has not.
     Parameter* parameter(int index) {
         auto i = static_cast<std::size_t>(index) - 1;

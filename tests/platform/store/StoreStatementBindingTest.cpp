@@ -45,6 +45,7 @@ protected:
 
 TEST_F(StoreStatementBindingTest, EveryRunWritesWhatWasBoundLastWhateverTheParameterHeldBefore) {
     std::string source = "ab";
+    std::string shortText = "GB";
     const std::string large(5000, 'x');
     std::string largeWritten = "X'";
     for (std::size_t i = 0; i < large.size(); ++i) largeWritten += "78";
@@ -58,6 +59,28 @@ TEST_F(StoreStatementBindingTest, EveryRunWritesWhatWasBoundLastWhateverTheParam
         {"integer after a text", [](SQLiteStatement& s) { s.bindInteger(1, 7); }, "7"},
         {"text", [](SQLiteStatement& s) { s.bindText(1, "a"); }, "'a'"},
         {"none after a text", [](SQLiteStatement& s) { s.bindNull(1); }, "NULL"},
+        {"empty text", [](SQLiteStatement& s) { s.bindText(1, ""); }, "''"},
+        {"empty text again", [](SQLiteStatement& s) { s.bindTextKept(1, std::string_view()); }, "''"},
+        {"none after an empty text", [](SQLiteStatement& s) { s.bindNull(1); }, "NULL"},
+        // A short text is held: the copy is written, not the bytes bound from (changed before the run).
+        {"short text",
+         [&](SQLiteStatement& s) {
+             s.bindText(1, shortText);
+             shortText[0] = 'z';
+         },
+         "'GB'"},
+        {"same short text from elsewhere", [](SQLiteStatement& s) { s.bindTextKept(1, "GB"); }, "'GB'"},
+        {"longest held text", [](SQLiteStatement& s) { s.bindText(1, std::string(22, 'a')); },
+         "'" + std::string(22, 'a') + "'"},
+        {"text one longer", [](SQLiteStatement& s) { s.bindText(1, std::string(23, 'a')); },
+         "'" + std::string(23, 'a') + "'"},
+        {"longest held text after it", [](SQLiteStatement& s) { s.bindText(1, std::string(22, 'a')); },
+         "'" + std::string(22, 'a') + "'"},
+        {"long text", [](SQLiteStatement& s) { s.bindText(1, std::string(40, 'b')); },
+         "'" + std::string(40, 'b') + "'"},
+        {"same long text", [](SQLiteStatement& s) { s.bindText(1, std::string(40, 'b')); },
+         "'" + std::string(40, 'b') + "'"},
+        {"short text after a long one", [](SQLiteStatement& s) { s.bindTextKept(1, "GB"); }, "'GB'"},
         {"double", [](SQLiteStatement& s) { s.bindDouble(1, 1.5); }, "1.5"},
         {"integer of the double's bits",
          [](SQLiteStatement& s) {
