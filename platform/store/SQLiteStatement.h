@@ -54,7 +54,7 @@ public:
     std::string columnBlob(int column) const;
 
 private:
-    // The texts a parameter holds itself.
+    // The longest text a parameter holds itself.
     static constexpr std::size_t kShortText = 22;
     // What a parameter holds as far as the statement knows (every parameter holds none when the statement is made).
     struct Parameter {
