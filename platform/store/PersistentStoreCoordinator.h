@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -137,6 +138,7 @@ private:
         struct List {
             const RelationshipDescription* relationship = nullptr;
             std::string clearSQL, insertSQL, rowsSQL;
+            std::string batchInsertSQL;  // kListBatch rows in one statement
         };
         std::vector<List> lists;
         const List* list(const RelationshipDescription& r) const {
@@ -156,6 +158,7 @@ private:
         mutable SQLiteStatement* batchInsertStatement[2] = {nullptr, nullptr};
     };
     static constexpr std::size_t kInsertBatches[2] = {16, 4};
+    static constexpr std::size_t kListBatch = 16;
     struct SaveChanges {
         std::vector<ManagedObject*> inserted, updated, deleted;
     };
@@ -214,11 +217,14 @@ private:
     // How many rows the owner `key` has in the list's table when they hold places 0 to that number - 1 (else a
     // number no list reaches); none on error. What this coordinator's saves left is known without reading the file.
     std::optional<std::size_t> rowsOf(const Table::List& list, std::int64_t key);
-    // Writes the list's rows from member `from` on (the rows before it are kept as they are, unless `clearFirst`).
+    // Writes the list's rows from member `from` on (the rows before it are kept as they are, unless `clearFirst`): they
+    // go in with the save's other rows of lists (writeListRows).
     // `placed`: the file held the rows before `from` at places 0 to `from` - 1 (cleared ones too); the rows the
     // list then holds are noted for rowsOf once the save commits.
     bool writeToMany(const ManagedObject& object, const Table::List& list, std::int64_t key, bool clearFirst,
                      std::size_t from = 0, bool placed = false);
+    // Writes the lists' rows writeToMany left, each list's rows in the order they came, several in a statement.
+    bool writeListRows();
     // The key a record of `o` has or is given by the write in progress; none for an object without a record.
     std::optional<std::int64_t> keyOf(const ManagedObject* o) const;
     // The place of `member` in its owner's list through the to-one `placed`; none without an owner.
@@ -252,6 +258,9 @@ private:
     using ListOwner = std::pair<const Table::List*, std::int64_t>;
     std::map<ListOwner, std::size_t> listRows_;
     std::map<ListOwner, std::optional<std::size_t>> listRowsWritten_;
+    // During a save: the rows (owner, position, target) of each list still to be written, lists in the order of
+    // their first row.
+    std::vector<std::pair<const Table::List*, std::vector<std::array<std::int64_t, 3>>>> listRowsToWrite_;
     // During a save, by to-many relationship: the owners whose members' places were noted so far.
     std::unordered_map<const RelationshipDescription*, ObjectSet> places_;
 };

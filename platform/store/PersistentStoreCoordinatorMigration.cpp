@@ -56,6 +56,9 @@ void PersistentStoreCoordinator::prepareTables() {
             t.lists.push_back({r, "DELETE FROM " + list + " WHERE \"owner\" = ?",
                                "INSERT INTO " + list + " (\"owner\", \"position\", \"target\") VALUES (?, ?, ?)",
                                "SELECT count(*), max(\"position\") FROM " + list + " WHERE \"owner\" = ?"});
+            auto& added = t.lists.back();
+            added.batchInsertSQL = added.insertSQL;
+            for (std::size_t row = 1; row < kListBatch; ++row) added.batchInsertSQL += ", (?, ?, ?)";
         }
         tables_.emplace(entity, std::move(t));
     }

@@ -66,6 +66,7 @@ void PersistentStoreCoordinator::prepareSaveStatements() {
         for (auto& list : table.lists) {
             database_->cached(list.clearSQL);
             database_->cached(list.insertSQL);
+            database_->cached(list.batchInsertSQL);
             database_->cached(list.rowsSQL);
         }
     }
@@ -121,10 +122,15 @@ bool PersistentStoreCoordinator::writeChanges(const SaveChanges& changes) {
     if (static_cast<std::uint32_t>(writeMark_) == 0) writeMark_ = ++writes;  // a member's mark is never 0
     places_.clear();
     listRowsWritten_.clear();
+    listRowsToWrite_.clear();
     struct ClearPlaces {
         decltype(places_)& places;
-        ~ClearPlaces() { places.clear(); }
-    } clearPlaces{places_};
+        decltype(listRowsToWrite_)& rows;
+        ~ClearPlaces() {
+            places.clear();
+            rows.clear();
+        }
+    } clearPlaces{places_, listRowsToWrite_};
     // Each inserted object carries the key it is given, marked with this write.
     for (auto object : changes.inserted) {
         object->newKey_ = nextKey_++;
@@ -187,6 +193,7 @@ bool PersistentStoreCoordinator::writeChanges(const SaveChanges& changes) {
             if (!writeToMany(*object, *list, key, !head, head.value_or(0), true)) return false;
         }
     }
+    if (!writeListRows()) return false;
     // The next key is kept only when this save used keys (a key of a deleted record is not given again).
     return changes.inserted.empty() || writeMetadata("nextKey", std::to_string(nextKey_));
 }
@@ -378,33 +385,61 @@ std::optional<std::size_t> PersistentStoreCoordinator::rowsOf(const Table::List&
 bool PersistentStoreCoordinator::writeToMany(const ManagedObject& object, const Table::List& list, std::int64_t key,
                                              bool clearFirst, std::size_t from, bool placed) {
     if (clearFirst) {
+        // The rows this save has for the lists so far go in first: every list's table sees its rows added and cleared
+        // in the order the save makes them.
+        if (!writeListRows()) return false;
         auto clear = database_->cached(list.clearSQL);
         if (!clear) return false;
         clear->bindInteger(1, key);
         if (!clear->run()) return false;
     }
-    // The members before `from` all have their rows, one place each.
+    // The members before `from` all have their rows, one place each. The new rows go in with the others of the list
+    // (writeListRows).
     auto& members = object.relations_[list.relationship->index].list();
     auto position = static_cast<std::int64_t>(from);
-    SQLiteStatement* s = nullptr;
+    std::vector<std::array<std::int64_t, 3>>* rowsToWrite = nullptr;
     for (std::size_t i = from; i < members.size(); ++i) {
         auto target = members[i].lock();
         auto targetKey = keyOf(target.get());
         if (!targetKey) continue;
-        // Looked up once per list; reset for each further member (every parameter is bound again).
-        if (!s) s = database_->cached(list.insertSQL);
-        else
-            s->resetKeepingBindings();
-        if (!s) return false;
-        s->bindInteger(1, key);
-        s->bindInteger(2, position++);
-        s->bindInteger(3, *targetKey);
-        if (!s->run()) return false;
+        if (!rowsToWrite) {
+            auto found = std::find_if(listRowsToWrite_.begin(), listRowsToWrite_.end(),
+                                      [&](auto& pending) { return pending.first == &list; });
+            if (found == listRowsToWrite_.end()) found = listRowsToWrite_.insert(found, {&list, {}});
+            rowsToWrite = &found->second;
+        }
+        rowsToWrite->push_back({key, position++, *targetKey});
     }
     auto& rows = listRowsWritten_[{&list, key}];
     if (clearFirst || placed) rows = static_cast<std::size_t>(position);
     else
         rows.reset();
+    return true;
+}
+
+bool PersistentStoreCoordinator::writeListRows() {
+    // A list's rows go in statements of several rows (a user's numbers, a number's accounts: one statement each
+    // would cost as much again as the rows).
+    for (auto& [list, rows] : listRowsToWrite_) {
+        std::size_t next = 0;
+        for (; rows.size() - next >= kListBatch; next += kListBatch) {
+            // Every parameter is bound below: what the previous batch left needs no clearing.
+            auto s = database_->cached(list->batchInsertSQL, false);
+            if (!s) return false;
+            int index = 1;
+            for (std::size_t i = next; i < next + kListBatch; ++i)
+                for (auto value : rows[i]) s->bindInteger(index++, value);
+            if (!s->run()) return false;
+        }
+        for (; next < rows.size(); ++next) {
+            auto s = database_->cached(list->insertSQL, false);
+            if (!s) return false;
+            int index = 1;
+            for (auto value : rows[next]) s->bindInteger(index++, value);
+            if (!s->run()) return false;
+        }
+    }
+    listRowsToWrite_.clear();
     return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <thread>
 
 #include "platform/foundation/ClassRegistry.h"
@@ -179,6 +180,54 @@ TEST_F(ContextTest, GrowingListsReadBackInTheirOrder) {
         expected.push_back("4");
         EXPECT_EQ(msisdns(*openContext()), expected);
     }
+}
+
+// Lists' rows go in several to a statement: lists longer than one statement's rows, of several owners in one save,
+// one of them written whole while another's new rows wait for their statement, read back in their order.
+TEST_F(ContextTest, ListsLongerThanAStatementsRowsReadBackInTheirOrderAfterEachSave) {
+    auto numbers = [](ManagedObjectContext& c, ManagedObject& user, const std::string& prefix, int count) {
+        for (int i = 0; i < count; ++i) {
+            auto subscription = c.insertNewObject<Subscription>("Subscription");
+            subscription->setMsisdn(prefix + std::to_string(i));
+            user.addToMany("subscriptions", subscription);
+        }
+    };
+    auto msisdns = [this](ManagedObjectContext& c) {
+        std::map<std::string, std::vector<std::string>> byUser;
+        for (auto& user : fetch(c, "User")) {
+            auto& list = byUser[*user->stringValue("userName")];
+            list = strings(user->toMany("subscriptions"), "msisdn");
+            // Each number's own list (its one user) was written with it.
+            for (auto& subscription : user->toMany("subscriptions"))
+                EXPECT_EQ(strings(subscription->toMany("userAccounts"), "userName"),
+                          std::vector<std::string>{*user->stringValue("userName")});
+        }
+        return byUser;
+    };
+    std::map<std::string, std::vector<std::string>> expected;
+    {
+        auto context = openContext();
+        auto alice = context->insertNewObject("User");
+        alice->setValue("userName", "alice");
+        auto bob = context->insertNewObject("User");
+        bob->setValue("userName", "bob");
+        numbers(*context, *alice, "a", 37);  // two statements' rows and five more
+        numbers(*context, *bob, "b", 20);
+        ASSERT_TRUE(context->save());
+        // Bob's list grows (its new rows wait) while Alice's, reordered, is written whole.
+        numbers(*context, *bob, "c", 18);
+        auto list = alice->toMany("subscriptions");
+        std::reverse(list.begin(), list.end());
+        alice->setToMany("subscriptions", list);
+        ASSERT_TRUE(context->save());
+        expected = msisdns(*context);
+    }
+    ASSERT_EQ(expected["alice"].size(), 37u);
+    EXPECT_EQ(expected["alice"].front(), "a36");
+    ASSERT_EQ(expected["bob"].size(), 38u);
+    EXPECT_EQ(expected["bob"][19], "b19");
+    EXPECT_EQ(expected["bob"][20], "c0");
+    EXPECT_EQ(msisdns(*openContext()), expected);
 }
 
 TEST_F(ContextTest, LaterChangesToSavedRecordsAreWritten) {
