@@ -1,5 +1,7 @@
 #pragma once
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "platform/ui/TableView.h"
 
 class BaseQuotaCell;
+class Product;
 class SimpleQuota;
 class Subscription;
 
@@ -31,6 +34,13 @@ public:
     // load, on a row that is never shown: within one turn, one kept per row class where the class measures quota
     // after quota, else a new one.
     double heightForQuotaAtIndex(int index, double least);
+    // The data top-ups on offer for the page's number in a quota category, as EntitiesAggregator's
+    // loadProductsForScreen answers for the local and the roaming list. The measuring row and the shown row of a
+    // quota ask in the same turn: the answer is kept for that turn, while the number's records are unchanged.
+    struct TopUpOffers {
+        std::vector<std::shared_ptr<Product>> local, roaming;
+    };
+    const TopUpOffers& topUpOffers(const std::optional<std::string>& quotaType);
     // The row class for an allowance type.
     static std::string identifierForAllowanceType(const std::string& allowanceType);
 
@@ -55,4 +65,7 @@ private:
     std::shared_ptr<Subscription> subscription_;
     std::vector<double> measuredHeights_;                                  // by quota index, 0 until measured
     std::map<std::string, std::shared_ptr<BaseQuotaCell>> measuringRows_;  // by row class, for the turn
+    std::map<std::optional<std::string>, TopUpOffers> offers_;             // by category, for the turn
+    std::string offersNumber_;                                             // the number and its change mark
+    std::uint64_t offersMark_ = 0;                                         // that offers_ were looked up at
 };

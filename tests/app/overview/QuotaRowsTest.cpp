@@ -300,6 +300,65 @@ TEST_F(QuotaRowsTest, ARowWithATallTitleBlockAndTheBuyButtonIsAsHighAsItsParts) 
     EXPECT_GE(button.minY(), figure.minY());
 }
 
+// A page's rows and the page itself look up the number's top-ups through the page's quota provider, which keeps
+// them for the turn while the number's records are unchanged: whatever a row or the page asked before, each answers
+// what one set up anew answers, also after the number's products changed within the same turn.
+TEST_F(QuotaRowsTest, TopUpsKeptForATurnFollowTheNumbersChanges) {
+    auto s = subscriptionWithADataTopUp();
+    auto data = SimpleQuota::initWithQuota(*addQuota(s, "DATA", "NUMBER", "90", "100", 1));
+    auto storage = DataStorage::sharedInstance();
+    const std::string number = s->msisdn().value_or("");
+    ASSERT_TRUE(storage->saveChainStep(true, true, number));
+
+    auto page = InterfaceFile::loadFirst<OverviewCell>("OverviewCell");
+    page->setCurrentSubscription(s);
+    auto provider = page->quotasProvider();
+    ASSERT_TRUE(provider);
+    struct Shown {
+        bool button;
+        size_t local, roaming;
+        bool buyDataRow;
+        bool operator==(const Shown&) const = default;
+    };
+    // What the page's provider shows (its measuring row first, as a table asks), against a new page's.
+    auto shownBy = [&](const std::shared_ptr<OverviewCell>& on) {
+        on->quotasProvider()->heightForQuotaAtIndex(0, 139);
+        auto row = std::dynamic_pointer_cast<QuotaCell>(on->quotasProvider()->cellWithIdentifier("QuotaCell", data));
+        EXPECT_TRUE(row);
+        return row ? Shown{!row->buyDataButton()->isHidden(), row->localProducts().size(),
+                           row->roamingProducts().size(), on->isShowBuyData()}
+                   : Shown{};
+    };
+    auto fresh = [&] {
+        auto other = InterfaceFile::loadFirst<OverviewCell>("OverviewCell");
+        other->setCurrentSubscription(s);
+        return shownBy(other);
+    };
+    const Shown offered{true, 1, 0, true}, none{false, 0, 0, false};
+    EXPECT_EQ(shownBy(page), offered);
+    EXPECT_EQ(fresh(), offered);
+
+    // The product leaves the number's records in the same turn: the kept answer goes with the change.
+    auto product = s->products().front();
+    s->removeProductsObject(product);
+    storage->managedObjectContext()->deleteObject(product);
+    ASSERT_TRUE(storage->saveChainStep(true, true, number));
+    page->setCurrentSubscription(s);
+    EXPECT_EQ(shownBy(page), none);
+    EXPECT_EQ(fresh(), none);
+
+    // And on a later turn, a product back on offer.
+    runUntilIdle();
+    auto again = storage->managedObjectContext()->insertNewObject<Product>(Product::kEntityName);
+    again->setID("TOP_5");
+    again->setQuotaType("DATA");
+    s->addProductsObject(again);
+    ASSERT_TRUE(storage->saveChainStep(true, true, number));
+    page->setCurrentSubscription(s);
+    EXPECT_EQ(shownBy(page), offered);
+    EXPECT_EQ(fresh(), offered);
+}
+
 // The provider measures the rows' heights on rows it never shows, one kept per row class that allows it: every
 // height must be the one a new row of the quota answers, whatever quota that row measured before (a tall title block
 // then a short one, an over-quota ring, a row whose button shows), and a quota that changes is measured again.
