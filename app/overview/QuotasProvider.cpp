@@ -90,6 +90,17 @@ const QuotasProvider::TopUpOffers& QuotasProvider::topUpOffers(const std::option
     return offers_.emplace(quotaType, std::move(offers)).first->second;
 }
 
+std::shared_ptr<BaseQuotaCell> QuotasProvider::takeMeasuringRow(const std::string& identifier) {
+    // Kept rows are those of classes whose configuration sets again everything it sets, as a row handed out
+    // again; in this turn none of the row's deferred work has run yet, so it is as good as a new one.
+    auto kept = measuringRows_.find(identifier);
+    if (kept == measuringRows_.end()) return nullptr;
+    auto row = std::move(kept->second);
+    measuringRows_.erase(kept);
+    row->setMeasuresHeightOnly(false);
+    return row;
+}
+
 std::string QuotasProvider::identifierForAllowanceType(const std::string& allowanceType) {
     if (allowanceType == "PAY_GO") return "QuotaPayAsGoCell";
     if (allowanceType == "UNLIMITED") return "QuotaWithoutLimitCell";
@@ -115,9 +126,8 @@ std::shared_ptr<BaseQuotaCell> QuotasProvider::cellWithIdentifier(const std::str
     std::shared_ptr<BaseQuotaCell> cell;
     if (tableView_)
         cell = std::dynamic_pointer_cast<BaseQuotaCell>(tableView_->dequeueReusableCellWithIdentifier(identifier));
-    if (!cell) {
-        cell = platform::InterfaceFile::loadFirst<BaseQuotaCell>(identifier);
-    }
+    if (!cell) cell = takeMeasuringRow(identifier);
+    if (!cell) cell = platform::InterfaceFile::loadFirst<BaseQuotaCell>(identifier);
     if (!cell) return nullptr;
     // The subscription comes first: a donut row looks up its top-ups while it is configured.
     cell->setSubscription(subscription_);

@@ -31,8 +31,8 @@ public:
     void didSelectedRowAtIndex(int index);
     // The height of the row of quota `index`: `least` (the rows' height), or more where the row's title block
     // (a title over two lines, a caption, a cost) pushes its figure and buy button further down. Measured once per
-    // load, on a row that is never shown: within one turn, one kept per row class where the class measures quota
-    // after quota, else a new one.
+    // load, on a row not shown then: within one turn, one kept per row class where the class measures quota after
+    // quota (and shown, configured anew, as the first row of its class asked for in that turn), else a new one.
     double heightForQuotaAtIndex(int index, double least);
     // The data top-ups on offer for the page's number in a quota category, as EntitiesAggregator's
     // loadProductsForScreen answers for the local and the roaming list. The measuring row and the shown row of a
@@ -58,6 +58,8 @@ public:
 private:
     static bool supportsDetailsPage();
     void keepMeasuringRow(const std::string& identifier, const std::shared_ptr<BaseQuotaCell>& row);
+    // The row of that class kept for measuring in this turn, no longer kept, for showing (none: null).
+    std::shared_ptr<BaseQuotaCell> takeMeasuringRow(const std::string& identifier);
 
     std::vector<std::shared_ptr<SimpleQuota>> quotasArray_;
     std::shared_ptr<platform::TableView> tableView_;
