@@ -13,6 +13,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableViewCell.h"
 
+class QuotasProvider;
 class SimpleQuota;
 class Subscription;
 
@@ -92,6 +93,9 @@ public:
     void setQuotaTitle(std::string title) { quotaTitle_ = std::move(title); }
     std::shared_ptr<Subscription> subscription() const { return subscription_; }
     void setSubscription(std::shared_ptr<Subscription> s) { subscription_ = std::move(s); }
+    // The provider that made the row, which keeps the top-ups it looks up for the turn (none: looked up here).
+    std::shared_ptr<QuotasProvider> quotasProvider() const { return quotasProvider_.lock(); }
+    void setQuotasProvider(const std::shared_ptr<QuotasProvider>& provider) { quotasProvider_ = provider; }
 
 protected:
     // The chevron 5 points after the title as it is laid out.
@@ -116,6 +120,7 @@ protected:
     std::optional<platform::Color> cellColor_;
     std::string quotaTitle_;
     std::shared_ptr<Subscription> subscription_;
+    std::weak_ptr<QuotasProvider> quotasProvider_;  // not owned: the page owns it and the rows
     std::optional<double> figureTop_;
     std::optional<double> buttonTop_;
     // The one-line labels of the row and the font sizes the interface file gave them.

@@ -8,6 +8,7 @@
 #include "app/look/SelfServiceColors.h"
 #include "app/overview/OverviewInterfaceFiles.h"
 #include "app/overview/OverviewHelpers.h"
+#include "app/overview/QuotasProvider.h"
 #include "app/overview/ScreenInputs.h"
 #include "data/DataLayerHost.h"
 #include "data/DataStorage.h"
@@ -214,12 +215,19 @@ std::shared_ptr<platform::Image> QuotaCell::circleImageForColor(const platform::
 bool QuotaCell::shouldHideBuyDataButtonWithProgress(float progress) {
     if (thresholdValue_ < 1) return true;
     if (static_cast<double>(thresholdValue_) / 100.0 > static_cast<double>(progress)) return true;
-    auto aggregator = EntitiesAggregator::shared();
-    const auto msisdn = subscription_ ? subscription_->msisdn() : std::nullopt;
     std::optional<std::string> type;
     if (!quotaType_.empty()) type = quotaType_;
-    localProducts_ = aggregator->loadProductsForScreen("localdatatopuplist", type, msisdn);
-    roamingProducts_ = aggregator->loadProductsForScreen("roamingdatatopuplist", type, msisdn);
+    auto provider = quotasProvider();
+    if (provider && provider->subscription() == subscription_) {
+        const auto& offers = provider->topUpOffers(type);
+        localProducts_ = offers.local;
+        roamingProducts_ = offers.roaming;
+    } else {
+        auto aggregator = EntitiesAggregator::shared();
+        const auto msisdn = subscription_ ? subscription_->msisdn() : std::nullopt;
+        localProducts_ = aggregator->loadProductsForScreen("localdatatopuplist", type, msisdn);
+        roamingProducts_ = aggregator->loadProductsForScreen("roamingdatatopuplist", type, msisdn);
+    }
     return localProducts_.empty() && roamingProducts_.empty();
 }
 

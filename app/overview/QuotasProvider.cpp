@@ -6,6 +6,7 @@
 #include "app/overview/ScreenInputs.h"
 #include "data/Balance.h"
 #include "data/DataStorage.h"
+#include "data/EntitiesAggregator.h"
 #include "data/Quota.h"
 #include "data/QuotaManager.h"
 #include "data/SimpleQuota.h"
@@ -47,6 +48,7 @@ double QuotasProvider::heightForQuotaAtIndex(int index, double least) {
         if (row->measuresQuotaAfterQuota()) keepMeasuringRow(identifier, row);
     }
     row->setSubscription(subscription_);
+    row->setQuotasProvider(self<QuotasProvider>());
     row->configureWithQuota(quota);
     row->updateTitlePosition();  // a row that places its title block later does it now
     height = row->neededHeight();
@@ -64,6 +66,39 @@ void QuotasProvider::keepMeasuringRow(const std::string& identifier, const std::
         });
     }
     measuringRows_[identifier] = row;
+}
+
+const QuotasProvider::TopUpOffers& QuotasProvider::topUpOffers(const std::optional<std::string>& quotaType) {
+    const auto msisdn = subscription_ ? subscription_->msisdn() : std::nullopt;
+    const std::string number = msisdn.value_or("");
+    const std::uint64_t mark = DataStorage::sharedInstance()->changeMarkOfNumber(number);
+    if (number != offersNumber_ || mark != offersMark_) {
+        offers_.clear();
+        offersNumber_ = number;
+        offersMark_ = mark;
+    }
+    if (auto kept = offers_.find(quotaType); kept != offers_.end()) return kept->second;
+    if (offers_.empty()) {
+        std::weak_ptr<QuotasProvider> weak = self<QuotasProvider>();
+        platform::dispatchMain([weak] {
+            if (auto provider = weak.lock()) provider->offers_.clear();
+        });
+    }
+    auto aggregator = EntitiesAggregator::shared();
+    TopUpOffers offers{aggregator->loadProductsForScreen("localdatatopuplist", quotaType, msisdn),
+                       aggregator->loadProductsForScreen("roamingdatatopuplist", quotaType, msisdn)};
+    return offers_.emplace(quotaType, std::move(offers)).first->second;
+}
+
+std::shared_ptr<BaseQuotaCell> QuotasProvider::takeMeasuringRow(const std::string& identifier) {
+    // Kept rows are those of classes whose configuration sets again everything it sets, as a row handed out
+    // again; in this turn none of the row's deferred work has run yet, so it is as good as a new one.
+    auto kept = measuringRows_.find(identifier);
+    if (kept == measuringRows_.end()) return nullptr;
+    auto row = std::move(kept->second);
+    measuringRows_.erase(kept);
+    row->setMeasuresHeightOnly(false);
+    return row;
 }
 
 std::string QuotasProvider::identifierForAllowanceType(const std::string& allowanceType) {
@@ -91,12 +126,12 @@ std::shared_ptr<BaseQuotaCell> QuotasProvider::cellWithIdentifier(const std::str
     std::shared_ptr<BaseQuotaCell> cell;
     if (tableView_)
         cell = std::dynamic_pointer_cast<BaseQuotaCell>(tableView_->dequeueReusableCellWithIdentifier(identifier));
-    if (!cell) {
-        cell = platform::InterfaceFile::loadFirst<BaseQuotaCell>(identifier);
-    }
+    if (!cell) cell = takeMeasuringRow(identifier);
+    if (!cell) cell = platform::InterfaceFile::loadFirst<BaseQuotaCell>(identifier);
     if (!cell) return nullptr;
     // The subscription comes first: a donut row looks up its top-ups while it is configured.
     cell->setSubscription(subscription_);
+    cell->setQuotasProvider(self<QuotasProvider>());
     cell->setNavigationController(navigationController());
     cell->configureWithQuota(quota);
     return cell;

@@ -31,8 +31,10 @@
 #include "platform/graphics/TextLayout.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/ui/InterfaceFile.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/TableView.h"
 #include "tests/support/PlatformTest.h"
+#include "tests/support/SameBitmaps.h"
 #include "tests/support/WholeText.h"
 
 using namespace platform;
@@ -298,6 +300,116 @@ TEST_F(QuotaRowsTest, ARowWithATallTitleBlockAndTheBuyButtonIsAsHighAsItsParts) 
     const Rect button = row->buyDataButton()->frame(), figure = row->curLabel()->frame();
     EXPECT_GE(figure.minY(), row->dataView()->frame().maxY());
     EXPECT_GE(button.minY(), figure.minY());
+}
+
+// A page's rows and the page itself look up the number's top-ups through the page's quota provider, which keeps
+// them for the turn while the number's records are unchanged: whatever a row or the page asked before, each answers
+// what one set up anew answers, also after the number's products changed within the same turn.
+TEST_F(QuotaRowsTest, TopUpsKeptForATurnFollowTheNumbersChanges) {
+    auto s = subscriptionWithADataTopUp();
+    auto data = SimpleQuota::initWithQuota(*addQuota(s, "DATA", "NUMBER", "90", "100", 1));
+    auto storage = DataStorage::sharedInstance();
+    const std::string number = s->msisdn().value_or("");
+    ASSERT_TRUE(storage->saveChainStep(true, true, number));
+
+    auto page = InterfaceFile::loadFirst<OverviewCell>("OverviewCell");
+    page->setCurrentSubscription(s);
+    auto provider = page->quotasProvider();
+    ASSERT_TRUE(provider);
+    struct Shown {
+        bool button;
+        size_t local, roaming;
+        bool buyDataRow;
+        bool operator==(const Shown&) const = default;
+    };
+    // What the page's provider shows (its measuring row first, as a table asks), against a new page's.
+    auto shownBy = [&](const std::shared_ptr<OverviewCell>& on) {
+        on->quotasProvider()->heightForQuotaAtIndex(0, 139);
+        auto row = std::dynamic_pointer_cast<QuotaCell>(on->quotasProvider()->cellWithIdentifier("QuotaCell", data));
+        EXPECT_TRUE(row);
+        return row ? Shown{!row->buyDataButton()->isHidden(), row->localProducts().size(),
+                           row->roamingProducts().size(), on->isShowBuyData()}
+                   : Shown{};
+    };
+    auto fresh = [&] {
+        auto other = InterfaceFile::loadFirst<OverviewCell>("OverviewCell");
+        other->setCurrentSubscription(s);
+        return shownBy(other);
+    };
+    const Shown offered{true, 1, 0, true}, none{false, 0, 0, false};
+    EXPECT_EQ(shownBy(page), offered);
+    EXPECT_EQ(fresh(), offered);
+
+    // The product leaves the number's records in the same turn: the kept answer goes with the change.
+    auto product = s->products().front();
+    s->removeProductsObject(product);
+    storage->managedObjectContext()->deleteObject(product);
+    ASSERT_TRUE(storage->saveChainStep(true, true, number));
+    page->setCurrentSubscription(s);
+    EXPECT_EQ(shownBy(page), none);
+    EXPECT_EQ(fresh(), none);
+
+    // And on a later turn, a product back on offer.
+    runUntilIdle();
+    auto again = storage->managedObjectContext()->insertNewObject<Product>(Product::kEntityName);
+    again->setID("TOP_5");
+    again->setQuotaType("DATA");
+    s->addProductsObject(again);
+    ASSERT_TRUE(storage->saveChainStep(true, true, number));
+    page->setCurrentSubscription(s);
+    EXPECT_EQ(shownBy(page), offered);
+    EXPECT_EQ(fresh(), offered);
+}
+
+// A table asks all its rows' heights, then its rows, in one turn: the provider shows a quota on the row it kept for
+// measuring that class. Shown once the turn's deferred work is done, each row must draw what a row of a provider that
+// measured nothing draws, whatever quotas the kept row measured before (the last one taller, over quota, with its
+// button, or of another class).
+TEST_F(QuotaRowsTest, ARowMeasuredOnFirstDrawsAsANewRowOfItsQuota) {
+    auto s = subscriptionWithADataTopUp();
+    struct Row {
+        const char *category, *unit, *used, *limit, *allowance, *title, *cost;
+    };
+    const Row rows[] = {
+        {"VOICE", "SECOND", "60", "6000", "QUOTA", "Calls", ""},
+        {"SMS", "NUMBER", "120", "100", "QUOTA", "Text messages in Denmark and the Nordic countries", ""},  // over
+        {"PAYGO_SMS", "NUMBER", "3", "0", "PAY_GO", "Text messages sent abroad this month", "12.50"},
+        {"DATA", "NUMBER", "90", "100", "QUOTA", "Data in Denmark and the Nordic countries", "49.00"},  // button
+        {"PAYGO_DATA", "BYTE", "1000", "0", "PAY_GO", "Data", ""},
+    };
+    int sortIndex = 0;
+    for (const Row& row : rows) {
+        auto quota = addQuota(s, row.category, row.unit, row.used, row.limit, ++sortIndex, row.allowance);
+        quota->setDescription(row.title);
+        quota->setChargedAmount(row.cost);
+    }
+    auto shownRows = [&](bool measuredFirst) {
+        auto table = TableView::create(Rect::make(0, 0, 320, 600));
+        auto provider = QuotasProvider::create();
+        provider->setTableView(table);
+        provider->loadForSubscription(s);
+        if (measuredFirst)
+            for (int index = provider->amount() - 1; index >= 0; --index) provider->heightForQuotaAtIndex(index, 139);
+        std::vector<std::shared_ptr<BaseQuotaCell>> shown;
+        for (int index = 0; index < provider->amount(); ++index) {
+            auto row = provider->cellForIndex(index);
+            row->setFrame(Rect::make(0, 0, 320, provider->heightForQuotaAtIndex(index, 139)));
+            row->setPrefWidth(320);
+            shown.push_back(row);
+        }
+        runUntilIdle();
+        std::vector<std::shared_ptr<Image>> pictures;
+        for (auto& row : shown) {
+            row->layoutIfNeeded();
+            pictures.push_back(Renderer::imageOfView(*row, 1));
+        }
+        return pictures;
+    };
+    const auto measured = shownRows(true), unmeasured = shownRows(false);
+    ASSERT_EQ(measured.size(), std::size(rows));
+    ASSERT_EQ(unmeasured.size(), std::size(rows));
+    for (size_t i = 0; i < std::size(rows); ++i)
+        EXPECT_TRUE(testsupport::sameBitmaps(*measured[i], *unmeasured[i])) << rows[i].title;
 }
 
 // The provider measures the rows' heights on rows it never shows, one kept per row class that allows it: every
