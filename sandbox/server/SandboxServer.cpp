@@ -144,18 +144,23 @@ public:
     }
     ~GrowingThreadPool() override = default;
 
+    // The thread given the task is woken once the lock is let go: woken under it, it would wait for the lock at
+    // once, and the accepting thread would have to wake it a second time.
     void enqueue(std::function<void()> task) override {
-        std::lock_guard lock(mutex_);
-        if (!stopping_ && !idle_.empty()) {
-            Worker* worker = idle_.back();
-            idle_.pop_back();
-            worker->task = std::move(task);
-            worker->wake.notify_one();
-        } else if (!stopping_ && workers_.size() < kMostServerThreads) {
-            addWorker(std::move(task));
-        } else {
-            jobs_.push_back(std::move(task));  // taken by the next thread that is done
+        Worker* woken = nullptr;
+        {
+            std::lock_guard lock(mutex_);
+            if (!stopping_ && !idle_.empty()) {
+                woken = idle_.back();
+                idle_.pop_back();
+                woken->task = std::move(task);
+            } else if (!stopping_ && workers_.size() < kMostServerThreads) {
+                addWorker(std::move(task));
+            } else {
+                jobs_.push_back(std::move(task));  // taken by the next thread that is done
+            }
         }
+        if (woken) woken->wake.notify_one();
     }
 
     void shutdown() override {
