@@ -9,9 +9,9 @@
 // A real network also charges for every new connection: a round trip for TCP and one for TLS. The https rows put
 // that cost in: the sandbox serves https with a certificate the bench makes (the program is told to trust it for
 // the run, and verifies it), once with its own TLS (HTTP/1.1) and once behind nghttpx (HTTP/2, where the program
-// can carry many requests on one connection; the proxy answers on a few threads, as such a back end would), and
-// every new connection passes a relay on this machine that holds it --connect-ms before its first byte goes on
-// (default twice the request delay). Their baseline is the critical path plus one connection's set-up (6 x D + C).
+// can carry many requests on one connection), and every new connection passes a relay on this machine that holds
+// it --connect-ms before its first byte goes on (default twice the request delay). Their baseline is the critical
+// path plus one connection's set-up (6 x D + C).
 //
 //   bench_login_bench [--runs N] [--delay-ms MS] [--connect-ms MS] [--numbers 5,20,...] [--https-numbers 20,100,400]
 //
@@ -64,7 +64,6 @@ constexpr const char* kPassword = "bench-owner";
 constexpr int kCriticalRoundTrips = 6;
 constexpr double kMemoryGoalMB = 60;
 constexpr double kWorkPerReplyGoalMs = 0.1;  // the main thread's processor time per reply, at every size
-constexpr int kProxyWorkers = 4;             // nghttpx's threads in the HTTP/2 rows
 
 fs::path newFolder(const char* stem) {
     std::string pattern = (fs::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
@@ -388,13 +387,9 @@ std::unique_ptr<Network> setUp(Transport transport, int numbers, double delay, d
     int probe = listeningSocket(&proxyPort);
     if (probe >= 0) close(probe);
     const std::string connections = std::to_string(std::max(64, 2 * numbers + 16));
-    // A back end that serves HTTP/2 itself answers the program's connections on several processors; one proxy
-    // thread would carry every request of every connection (their TLS, their HTTP/2 frames and the request to the
-    // sandbox and its answer) one after the other, which no such back end does.
-    const std::string workers = "--workers=" + std::to_string(kProxyWorkers);
     network->proxy = std::make_unique<Child>(
         std::vector<std::string>{"nghttpx", "--frontend=127.0.0.1," + std::to_string(proxyPort),
-                                 "--backend=127.0.0.1," + std::to_string(network->sandbox->port()), workers,
+                                 "--backend=127.0.0.1," + std::to_string(network->sandbox->port()), "--workers=1",
                                  "--no-ocsp", "--backend-connections-per-host=" + connections,
                                  "--backend-keep-alive-timeout=120s", "--errorlog-file=/dev/null",
                                  certificates->key.string(), certificates->certificate.string()});
