@@ -186,7 +186,20 @@ bool OperatorBackEnd::load(const std::filesystem::path& folder) {
         for (auto& [path, spec] : faults->items())
             if (auto fault = OperatorFault::fromValue(spec)) faults_[path] = *fault;
     }
+    indexNumbers();
     return true;
+}
+
+void OperatorBackEnd::indexNumbers() {
+    accountsOfNumber_.clear();
+    const Value* accounts = values::dictionary(accounts_, "accounts");
+    if (!accounts) return;
+    for (auto& [id, account] : accounts->items()) {
+        const Value* phones = account.is_object() ? values::array(account, "Phone") : nullptr;
+        if (!phones) continue;
+        for (auto& phone : *phones)
+            if (phone.is_string()) accountsOfNumber_[phone.get<std::string>()].push_back(id);
+    }
 }
 
 bool OperatorBackEnd::addOwner(const std::string& userName, const std::string& password, const std::string& accountID,
@@ -226,6 +239,7 @@ bool OperatorBackEnd::addOwner(const std::string& userName, const std::string& p
             {"Role", "OWNER"},
             {"Phone", phones},
             {"record", {{"accountId", accountID}, {"Name", "Owner of " + std::to_string(count) + " numbers"}}}};
+    indexNumbers();
     return true;
 }
 
@@ -548,15 +562,11 @@ const OperatorBackEnd::Session* OperatorBackEnd::sessionFor(const OperatorReques
 }
 
 bool OperatorBackEnd::mayReach(const Session& session, const std::string& msisdn) const {
-    const Value* accounts = values::dictionary(accounts_, "accounts");
-    if (!accounts) return false;
-    for (auto& id : session.accountIds) {
-        const Value* account = values::dictionary(*accounts, id);
-        const Value* phones = account ? values::array(*account, "Phone") : nullptr;
-        if (!phones) continue;
-        for (auto& phone : *phones)
-            if (phone.is_string() && phone.get<std::string>() == msisdn) return true;
-    }
+    auto found = accountsOfNumber_.find(msisdn);
+    if (found == accountsOfNumber_.end()) return false;
+    for (auto& id : found->second)
+        if (std::find(session.accountIds.begin(), session.accountIds.end(), id) != session.accountIds.end())
+            return true;
     return false;
 }
 

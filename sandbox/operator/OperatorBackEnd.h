@@ -116,7 +116,10 @@ private:
     OperatorReply controlFaults(const OperatorRequest& request);
 
     const Session* sessionFor(const OperatorRequest& request) const;
+    // Whether one of the session's accounts lists the number among its "Phone"s.
     bool mayReach(const Session& session, const std::string& msisdn) const;
+    // Makes accountsOfNumber_ anew from the accounts (after they change).
+    void indexNumbers();
     // A number's reply `part` as served to the request's brand (its dates and its currency filled in).
     platform::Value numberRecord(const std::string& msisdn, const std::string& part,
                                  const OperatorRequest& request) const;
@@ -139,6 +142,9 @@ private:
     std::map<std::string, Session> sessions_;         // ticket -> session
     std::map<std::string, OperatorFault> faults_;     // path -> fault
     std::vector<std::string> supportTickets_;
+    // The accounts that list each number among their "Phone"s: an owner of hundreds of numbers is asked about each
+    // of them, several times, and a search of the lists each time would take as long as the rest of the answer.
+    std::map<std::string, std::vector<std::string>> accountsOfNumber_;
     // The numbers addOwner made as copies of another, by the number they copy, as long as neither has changed.
     std::map<std::string, std::string> copyOf_;
     struct MadeBody {

@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -37,6 +38,20 @@ std::mutex stopEventsMutex;
 std::map<int, int> stopEventByPort;
 // The stop event of the server whose thread this is (-1: not a server thread): found without a lookup per request.
 thread_local int serverStopEvent = -1;
+// On a server thread, the connection whose requests it reads (past its TLS handshake, if any), and that
+// connection again while the request the keep-alive wait found come is not yet read (-1: none); see select_read.
+thread_local int servingSocket = -1;
+thread_local int readableSocket = -1;
+
+// The library's wait for a socket to become readable or writable (`events`): 1, 0 when the time ran out, -1.
+ssize_t pollFor(int sock, short events, time_t sec, time_t usec) {
+    pollfd wait{sock, events, 0};
+    const auto timeout = static_cast<int>(sec * 1000 + usec / 1000);
+    for (;;) {
+        const int ready = ::poll(&wait, 1, timeout);
+        if (ready >= 0 || errno != EINTR) return ready;
+    }
+}
 
 int stopEventFor(int sock) {
     sockaddr_storage local{};
@@ -69,10 +84,35 @@ bool keep_alive(int sock, time_t keep_alive_timeout_sec) {
         if (left <= 0) return false;
         pollfd waits[2] = {{sock, POLLIN, 0}, {stopEvent, POLLIN, 0}};
         const int ready = ::poll(waits, stopEvent >= 0 ? 2 : 1, static_cast<int>(left));
-        if (ready > 0) return (waits[0].revents != 0) && waits[1].revents == 0;
+        if (ready > 0) {
+            const bool come = (waits[0].revents != 0) && waits[1].revents == 0;
+            if (come && serverStopEvent >= 0) servingSocket = readableSocket = sock;
+            return come;
+        }
         if (ready == 0) return false;
         if (errno != EINTR) return false;
     }
+}
+
+// The library polls a socket before each read and write with the time-out it may take. Two of those polls the
+// sandbox's threads leave out once a connection's requests are read (the wait above has come back for one):
+// before reading the request that wait has just found come, and, before each write (a reply's head, then its
+// body), the one for room to write: the socket blocks then and has the library's send time-out, so the write
+// waits for room itself and fails as the poll would when none comes in time. (The check that the client is
+// still there, a poll without time, is kept: a write to a client that has gone would end the process.) That is
+// three calls into the system fewer per request. Everywhere else, the connection's TLS handshake among them,
+// the polls are made as the library makes them.
+ssize_t select_read(socket_t sock, time_t sec, time_t usec) {
+    if (sock == readableSocket && (sec > 0 || usec > 0)) {
+        readableSocket = -1;
+        return 1;
+    }
+    return pollFor(sock, POLLIN, sec, usec);
+}
+
+ssize_t select_write(socket_t sock, time_t sec, time_t usec) {
+    if (sock == servingSocket) return 1;
+    return pollFor(sock, POLLOUT, sec, usec);
 }
 }  // namespace httplib::detail
 
@@ -104,18 +144,23 @@ public:
     }
     ~GrowingThreadPool() override = default;
 
+    // The thread given the task is woken once the lock is let go: woken under it, it would wait for the lock at
+    // once, and the accepting thread would have to wake it a second time.
     void enqueue(std::function<void()> task) override {
-        std::lock_guard lock(mutex_);
-        if (!stopping_ && !idle_.empty()) {
-            Worker* worker = idle_.back();
-            idle_.pop_back();
-            worker->task = std::move(task);
-            worker->wake.notify_one();
-        } else if (!stopping_ && workers_.size() < kMostServerThreads) {
-            addWorker(std::move(task));
-        } else {
-            jobs_.push_back(std::move(task));  // taken by the next thread that is done
+        Worker* woken = nullptr;
+        {
+            std::lock_guard lock(mutex_);
+            if (!stopping_ && !idle_.empty()) {
+                woken = idle_.back();
+                idle_.pop_back();
+                woken->task = std::move(task);
+            } else if (!stopping_ && workers_.size() < kMostServerThreads) {
+                addWorker(std::move(task));
+            } else {
+                jobs_.push_back(std::move(task));  // taken by the next thread that is done
+            }
         }
+        if (woken) woken->wake.notify_one();
     }
 
     void shutdown() override {
@@ -161,6 +206,7 @@ private:
             auto task = std::exchange(self.task, nullptr);
             lock.unlock();
             task();
+            servingSocket = readableSocket = -1;  // the connection is closed: its number may come again
             lock.lock();
         }
     }
@@ -305,6 +351,28 @@ int stopWaits(int event, const timespec* wait) {
     return ::ppoll(&stop, 1, wait ? wait : &now, nullptr);
 }
 
+// A file that lines are appended to, each with a write of its own (whole: appends are not mixed), closed when the
+// last writer lets go of it.
+class LogFile {
+public:
+    explicit LogFile(int descriptor) : descriptor_(descriptor) {}
+    ~LogFile() { ::close(descriptor_); }
+    LogFile(const LogFile&) = delete;
+    LogFile& operator=(const LogFile&) = delete;
+
+    void append(std::string_view line) const {
+        while (!line.empty()) {
+            const ssize_t written = ::write(descriptor_, line.data(), line.size());
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) return;
+            line.remove_prefix(static_cast<size_t>(written));
+        }
+    }
+
+private:
+    const int descriptor_;
+};
+
 // The content types the library itself would compress.
 bool isCompressible(const std::string& contentType) {
     auto type = contentType.substr(0, contentType.find(';'));
@@ -334,15 +402,16 @@ struct SandboxServer::State {
     size_t held = 0;
     std::mutex logMutex;
     std::map<std::pair<std::string, std::string>, Script> scripts;
-    std::vector<Route> routes;
+    // Replaced whole when a route is added: a request matches its path against the list it took, outside the lock.
+    std::shared_ptr<const std::vector<Route>> routes = std::make_shared<const std::vector<Route>>();
     std::optional<fs::path> fileFolder;
     std::vector<SandboxRequest> recorded;
     bool recording = true;
     double requestDelay = 0;
     size_t threadsAtStart = kFirstServerThreads;
     time_t keepAliveSeconds = 1;
-    int stopEvent = -1;               // readable once stop() is called (see keep_alive above); while running
-    std::FILE* requestLog = nullptr;  // under logMutex
+    int stopEvent = -1;                         // readable once stop() is called (see keep_alive above); while running
+    std::shared_ptr<const LogFile> requestLog;  // under logMutex
     GzipCache gzipCache;
     const std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 
@@ -360,12 +429,24 @@ struct SandboxServer::State {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     }
 
+    // The line goes to the file in one write of its own, outside the lock: hundreds of answers leave together, and
+    // each waiting for the others' writes would hold them back.
     void logAnswer(const SandboxRequest& request, int status) {
-        std::lock_guard lock(logMutex);
-        if (!requestLog) return;
-        std::fprintf(requestLog, "%.3f\t%.3f\t%s\t%s\t%d\n", request.receivedAt * 1000, secondsSinceStart() * 1000,
-                     request.method.c_str(), request.target.c_str(), status);
-        std::fflush(requestLog);
+        std::shared_ptr<const LogFile> log;
+        {
+            std::lock_guard lock(logMutex);
+            log = requestLog;
+        }
+        if (!log) return;
+        char times[64];
+        const int timesLength =
+            std::snprintf(times, sizeof times, "%.3f\t%.3f\t", request.receivedAt * 1000, secondsSinceStart() * 1000);
+        std::string line(times, static_cast<size_t>(std::clamp(timesLength, 0, static_cast<int>(sizeof times) - 1)));
+        line.reserve(line.size() + request.method.size() + request.target.size() + 16);
+        // As the format's "%s" writes them: up to a first zero byte.
+        line.append(request.method.c_str()).append("\t").append(request.target.c_str()).append("\t");
+        line.append(std::to_string(status)).append("\n");
+        log->append(line);
     }
 
     std::optional<SandboxReply> scriptedReply(const SandboxRequest& request) {
@@ -386,21 +467,20 @@ struct SandboxServer::State {
     }
 
     std::optional<SandboxReply> routedReply(SandboxRequest& request) {
-        Handler handler;
+        std::shared_ptr<const std::vector<Route>> list;
         {
             std::lock_guard lock(mutex);
-            for (auto& route : routes) {
-                if (route.method != "*" && route.method != request.method) continue;
-                if (request.path.compare(0, route.prefix.size(), route.prefix) != 0) continue;
-                std::smatch match;
-                if (!std::regex_match(request.path, match, route.pattern)) continue;
-                request.pathMatches.assign(match.begin(), match.end());
-                handler = route.handler;
-                break;
-            }
+            list = routes;
         }
-        if (!handler) return std::nullopt;
-        return handler(request);
+        for (auto& route : *list) {
+            if (route.method != "*" && route.method != request.method) continue;
+            if (request.path.compare(0, route.prefix.size(), route.prefix) != 0) continue;
+            std::smatch match;
+            if (!std::regex_match(request.path, match, route.pattern)) continue;
+            request.pathMatches.assign(match.begin(), match.end());
+            return route.handler(request);
+        }
+        return std::nullopt;
     }
 
     static constexpr const char* kDefaultBase = "http://127.0.0.1:8642";
@@ -459,15 +539,18 @@ struct SandboxServer::State {
     bool pauseUntil(std::chrono::steady_clock::time_point until) {
         // Hundreds of answers wait at once: each on the stop event by itself, rather than all on one condition
         // whose lock each would take again as its time comes.
+        // A wait that runs out has seen no stop: the answer goes without a further look.
         if (stopEvent >= 0) {
-            for (;;) {
+            for (bool waited = false;;) {
                 const auto left = until - std::chrono::steady_clock::now();
-                if (left <= std::chrono::steady_clock::duration::zero()) return stopWaits(stopEvent, 0) == 0;
+                if (left <= std::chrono::steady_clock::duration::zero())
+                    return waited || stopWaits(stopEvent, nullptr) == 0;
                 const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
                 const timespec wait{static_cast<time_t>(nanoseconds / 1000000000), nanoseconds % 1000000000};
                 const int ready = stopWaits(stopEvent, &wait);
                 if (ready > 0) return false;
                 if (ready < 0 && errno != EINTR) break;
+                waited = ready == 0;
             }
         }
         std::unique_lock lock(stopMutex);
@@ -635,10 +718,7 @@ void SandboxServer::setPublicBase(const std::string& base) {
     while (!state_->publicBase.empty() && state_->publicBase.back() == '/') state_->publicBase.pop_back();
 }
 
-SandboxServer::~SandboxServer() {
-    stop();
-    if (state_->requestLog) std::fclose(state_->requestLog);
-}
+SandboxServer::~SandboxServer() { stop(); }
 
 void SandboxServer::setThreadsAtStart(size_t count) {
     std::lock_guard lock(state_->mutex);
@@ -663,9 +743,12 @@ void SandboxServer::setRequestDelay(double seconds) {
 }
 
 bool SandboxServer::setRequestLog(const fs::path& file) {
-    std::FILE* opened = file.empty() ? nullptr : std::fopen(file.c_str(), "a");
+    std::shared_ptr<const LogFile> opened;
+    if (!file.empty()) {
+        const int descriptor = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+        if (descriptor >= 0) opened = std::make_shared<const LogFile>(descriptor);
+    }
     std::lock_guard lock(state_->logMutex);
-    if (state_->requestLog) std::fclose(state_->requestLog);
     state_->requestLog = opened;
     return file.empty() || opened;
 }
@@ -764,9 +847,12 @@ void SandboxServer::clearScripts() {
 }
 
 void SandboxServer::addRoute(const std::string& method, const std::string& pathPattern, Handler handler) {
+    Route route{method, std::regex(pathPattern, std::regex::ECMAScript), literalPrefix(pathPattern),
+                std::move(handler)};
     std::lock_guard lock(state_->mutex);
-    state_->routes.push_back(
-        {method, std::regex(pathPattern, std::regex::ECMAScript), literalPrefix(pathPattern), std::move(handler)});
+    auto list = std::make_shared<std::vector<Route>>(*state_->routes);
+    list->push_back(std::move(route));
+    state_->routes = std::move(list);
 }
 
 void SandboxServer::serveFiles(const fs::path& folder) {
