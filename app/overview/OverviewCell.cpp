@@ -60,8 +60,8 @@ void OverviewCell::setCurrentSubscription(std::shared_ptr<Subscription> subscrip
         currentSubscription_
             ? DataStorage::sharedInstance()->changeMarkOfNumber(currentSubscription_->msisdn().value_or(""))
             : 0;
-    // The quota list is read once, with the table it fills already set: the page's table is reloaded once below.
     setupQuotaProviderWithSubscription(currentSubscription_);
+    loadFromServer();
     auto balance = currentSubscription_ ? currentSubscription_->balance() : nullptr;
     usagesArray_ = balance ? balance->BalanceDetails() : std::vector<std::shared_ptr<BalanceDetail>>{};
     setupTouUpProducts();
@@ -97,8 +97,8 @@ void OverviewCell::resetScrollVew() {
 
 void OverviewCell::setupQuotaProviderWithSubscription(const std::shared_ptr<Subscription>& subscription) {
     if (!quotasProvider_) quotasProvider_ = QuotasProvider::create();
-    quotasProvider_->setTableView(tableView_);
     quotasProvider_->loadForSubscription(subscription);
+    quotasProvider_->setTableView(tableView_);
 }
 
 void OverviewCell::setupTouUpProducts() {
@@ -127,6 +127,16 @@ std::vector<std::shared_ptr<Product>> OverviewCell::productsForUpgrade() const {
         result.push_back(product);
     }
     return result;
+}
+
+void OverviewCell::loadFromServer() { loadComplete(platform::Value()); }
+
+void OverviewCell::loadComplete(const platform::Value& result) {
+    if (quotasProvider_) quotasProvider_->loadForSubscription(currentSubscription_);
+    auto message = result.is_object() ? platform::values::string(result, "errorMessage") : std::nullopt;
+    if (message) DataLayerHost::current()->showErrorMessage(*message);
+    else if (tableView_)
+        tableView_->reloadData();
 }
 
 void OverviewCell::collapseHeaderWithDelta(double delta) {

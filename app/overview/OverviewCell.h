@@ -65,6 +65,8 @@ public:
     void setupTouUpProducts();
     void openTopupView();
     std::vector<std::shared_ptr<Product>> productsForUpgrade() const;
+    void loadFromServer();
+    void loadComplete(const platform::Value& result);
     void collapseHeaderWithDelta(double delta);
 
     void cellWillMoveToIndex(FullStatusCell& cell, int index) override;
