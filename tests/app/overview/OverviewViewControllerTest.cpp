@@ -416,6 +416,37 @@ TEST_F(OverviewViewControllerTest, PageRowsFollowTheStoredData) {
     EXPECT_TRUE(cell->isCollapsed());
 }
 
+// The page's refresh: its quota list is read again either way (the provider reloads the table it serves); an error
+// message in the result goes to the person, once.
+class ErrorMessageHost : public DataLayerHost {
+public:
+    void showErrorMessage(const std::string& text) override { messages.push_back(text); }
+    std::vector<std::string> messages;
+};
+
+TEST_F(OverviewViewControllerTest, ARefreshReadsTheQuotasAgainAndPassesOnItsErrorMessage) {
+    auto host = std::make_shared<ErrorMessageHost>();
+    DataLayerHost::setCurrent(host);
+    auto subscription = storeOwnerWithNumber("4520000071", Clock::current()->now());
+    subscription->setStaticQuotas(Value::array({"DATA", "SMS"}));
+    auto cell = InterfaceFile::loadFirst<OverviewCell>("OverviewCell");
+    ASSERT_TRUE(cell);
+    cell->setCurrentSubscription(subscription);
+    auto table = cell->tableView();
+    EXPECT_EQ(table->numberOfRowsInSection(1), 2);
+
+    subscription->setStaticQuotas(Value::array({"DATA", "SMS", "VOICE"}));
+    cell->loadComplete(Value{{"errorMessage", "The service is down"}});
+    EXPECT_EQ(host->messages, std::vector<std::string>{"The service is down"});
+    EXPECT_EQ(table->numberOfRowsInSection(1), 3);
+
+    subscription->setStaticQuotas(Value::array({"DATA"}));
+    cell->loadFromServer();
+    EXPECT_EQ(host->messages.size(), 1u);
+    EXPECT_EQ(table->numberOfRowsInSection(1), 1);
+    DataLayerHost::setCurrent(nullptr);
+}
+
 // A number's load that has ended lays out that number's page only; a number the pages do not hold yet brings
 // the pages up to date, at once on screen, else when the overview shows again.
 TEST_F(OverviewViewControllerTest, ALoadedNumberLaysOutItsOwnPageOnly) {
