@@ -113,12 +113,21 @@ std::vector<std::filesystem::path> SQLiteDatabase::companionFiles(const std::fil
 }
 
 std::string SQLiteDatabase::quoteIdentifier(const std::string& name) {
-    std::string quoted = "\"";
-    for (char c : name) {
-        if (c == '"') quoted += '"';
-        quoted += c;
+    std::string quoted;
+    quoted.reserve(name.size() + 2);
+    quoted += '"';
+    for (std::size_t from = 0;;) {
+        const auto quote = name.find('"', from);
+        if (quote == std::string::npos) {
+            quoted.append(name, from, std::string::npos);
+            break;
+        }
+        quoted.append(name, from, quote + 1 - from);  // up to and with the quote, which is doubled
+        quoted += '"';
+        from = quote + 1;
     }
-    return quoted + "\"";
+    quoted += '"';
+    return quoted;
 }
 
 bool SQLiteDatabase::execute(const std::string& sql) {
