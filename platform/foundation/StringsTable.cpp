@@ -134,6 +134,15 @@ private:
             pendingHigh = 0;
         };
         while (pos_ < text_.size()) {
+            // A run of plain characters goes in at once.
+            size_t plain = pos_;
+            while (plain < text_.size() && text_[plain] != '"' && text_[plain] != '\\') ++plain;
+            if (plain > pos_) {
+                flushHigh();
+                out.append(text_.substr(pos_, plain - pos_));
+                pos_ = plain;
+                continue;
+            }
             char c = text_[pos_++];
             if (c == '"') {
                 flushHigh();

@@ -132,9 +132,15 @@ void PersistentStoreCoordinator::closeFile() {
     listRows_.clear();
 }
 
+bool PersistentStoreCoordinator::holdsNoRecords() {
+    return database_ && emptyAt_ && emptyAt_->second >= 0 && emptyAt_->first == database_->totalChanges() &&
+           emptyAt_->second == database_->dataVersion();
+}
+
 bool PersistentStoreCoordinator::checkRecords(StoreError* error) {
     // A key is unique across the whole store: a file where two records share one cannot be loaded. Checked with
-    // the quick check, for the files it reads.
+    // the quick check, for the files it reads; a file just made holds no record to check.
+    if (holdsNoRecords()) return true;
     std::error_code ec;
     const auto size = std::filesystem::file_size(path_, ec);
     if (ec || size > options_.quickCheckLimitBytes) return true;

@@ -173,6 +173,8 @@ private:
     bool replaceDamagedFile(const StoreError& failure, bool unread, StoreError* error);
     // Checks what SQLite does not: every key in one record only. False with `error` (SQLITE_CORRUPT) otherwise.
     bool checkRecords(StoreError* error);
+    // Whether the file is one this connection made and nothing has been written to since: no table holds a row.
+    bool holdsNoRecords();
     // At an open that found a damaged copy still to be read out: hands it out again (replacedFile) unless its
     // records were saved, or it was handed out often enough.
     void resumeReadOut();

@@ -43,10 +43,7 @@ bool PersistentStoreCoordinator::loadObjects(std::vector<std::shared_ptr<Managed
     SELFSERVICE_MAIN_THREAD_ONLY("PersistentStoreCoordinator::loadObjects");
     objects.clear();
     if (!database_) return true;
-    // A file made by this connection that nothing has been written to since: no table has a row to read.
-    if (emptyAt_ && emptyAt_->second >= 0 && emptyAt_->first == database_->totalChanges() &&
-        emptyAt_->second == database_->dataVersion())
-        return true;
+    if (holdsNoRecords()) return true;  // no table has a row to read
     Loading loading{objects, {}, {}, {}, {}};
     if (!readRecords(loading) || !readJoinTables(loading)) {
         const auto failure = loading.sharedKey ? StoreRecovery::sharedKey(*loading.sharedKey) : database_->lastError();

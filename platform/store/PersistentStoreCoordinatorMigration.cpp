@@ -42,10 +42,13 @@ void PersistentStoreCoordinator::prepareTables() {
         }
         t.insertSQL = "INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")";
         // 999 parameters to a statement: the least any engine version allows.
+        const std::string nextRow = ", (" + marks + ")";
         for (std::size_t b = 0; b < std::size(kInsertBatches); ++b) {
             if ((columns.size() + 1) * kInsertBatches[b] > 999) continue;
-            t.batchInsertSQL[b] = t.insertSQL;
-            for (std::size_t row = 1; row < kInsertBatches[b]; ++row) t.batchInsertSQL[b] += ", (" + marks + ")";
+            auto& batch = t.batchInsertSQL[b];
+            batch.reserve(t.insertSQL.size() + (kInsertBatches[b] - 1) * nextRow.size());
+            batch = t.insertSQL;
+            for (std::size_t row = 1; row < kInsertBatches[b]; ++row) batch += nextRow;
         }
         t.updateSQL = columns.empty() ? "" : "UPDATE " + table + " SET " + sets + " WHERE " + q(kKeyColumn) + " = ?";
         t.deleteSQL = "DELETE FROM " + table + " WHERE " + q(kKeyColumn) + " = ?";

@@ -22,6 +22,18 @@ void narrowToOwner(const std::filesystem::path& path) {
         ::chmod(path.c_str(), info.st_mode & 0700);
 }
 
+// Before the engine's first use in the process: it keeps no count of the memory it holds. The count (for a soft
+// heap limit and memory statistics, neither used here) takes a process-wide lock around every allocation the
+// engine makes, and preparing statements allocates a great deal. Once the engine runs the setting can no longer
+// change; the count then simply stays on.
+void configureEngine() {
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    (void)configured;
+}
+
 void makePrivate(const std::filesystem::path& path) {
     if (path.empty() || path == ":memory:") return;
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -39,6 +51,7 @@ SQLiteDatabase::~SQLiteDatabase() {
 
 std::unique_ptr<SQLiteDatabase> SQLiteDatabase::open(const std::filesystem::path& path, int busyTimeoutMilliseconds,
                                                      StoreError* error) {
+    configureEngine();
     makePrivate(path);
     sqlite3* db = nullptr;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
@@ -100,12 +113,21 @@ std::vector<std::filesystem::path> SQLiteDatabase::companionFiles(const std::fil
 }
 
 std::string SQLiteDatabase::quoteIdentifier(const std::string& name) {
-    std::string quoted = "\"";
-    for (char c : name) {
-        if (c == '"') quoted += '"';
-        quoted += c;
+    std::string quoted;
+    quoted.reserve(name.size() + 2);
+    quoted += '"';
+    for (std::size_t from = 0;;) {
+        const auto quote = name.find('"', from);
+        if (quote == std::string::npos) {
+            quoted.append(name, from, std::string::npos);
+            break;
+        }
+        quoted.append(name, from, quote + 1 - from);  // up to and with the quote, which is doubled
+        quoted += '"';
+        from = quote + 1;
     }
-    return quoted + "\"";
+    quoted += '"';
+    return quoted;
 }
 
 bool SQLiteDatabase::execute(const std::string& sql) {

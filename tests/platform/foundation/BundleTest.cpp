@@ -39,7 +39,8 @@ TEST(StringsTableTest, ParsesEntriesCommentsAndEscapes) {
         "BARE_KEY = bare.value;\n"
         "\"SELF\";\n"
         "\"EMPTY\" = \"\";\n"
-        "\"UTF8\" = \"Kr\xC3\xB8ner\";\n");
+        "\"UTF8\" = \"Kr\xC3\xB8ner\";\n"
+        "\"LONE\" = \"a\\UD83Dbc\\UD83D\";\n");
     ASSERT_TRUE(entries);
     EXPECT_EQ(entries->at("LOGIN_EXPIRED"), "Your session expired.");
     EXPECT_EQ(entries->at("QUOTE"), "say \"hi\"\n\tnow \\ done");
@@ -49,6 +50,10 @@ TEST(StringsTableTest, ParsesEntriesCommentsAndEscapes) {
     EXPECT_EQ(entries->at("SELF"), "SELF");
     EXPECT_EQ(entries->at("EMPTY"), "");
     EXPECT_EQ(entries->at("UTF8"), "Kr\xC3\xB8ner");
+    // A high surrogate with no low one after it stands for the replacement character, before text or the end.
+    EXPECT_EQ(entries->at("LONE"),
+              "a\xEF\xBF\xBD"
+              "bc\xEF\xBF\xBD");
     EXPECT_FALSE(entries->count("X"));
 }
 

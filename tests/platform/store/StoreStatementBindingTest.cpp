@@ -133,3 +133,16 @@ TEST_F(StoreStatementBindingTest, AnIndexTheStatementHasNotIsAnErrorAndChangesNo
 }
 
 }  // namespace
+
+TEST(StoreIdentifierQuotingTest, AQuotedNameIsTheNameTheEngineSees) {
+    auto database = SQLiteDatabase::open(":memory:", 100, nullptr);
+    ASSERT_TRUE(database);
+    for (const std::string name : {"Plain", "with space", "a\"b", "\"", "ends\"\"", "\"both\"", "x;DROP TABLE t"}) {
+        ASSERT_TRUE(database->execute("CREATE TABLE " + SQLiteDatabase::quoteIdentifier(name) + " (v)")) << name;
+        auto found = database->prepare("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = ?");
+        ASSERT_TRUE(found);
+        found->bindText(1, name);
+        ASSERT_EQ(found->step(), SQLiteStatement::kRow);
+        EXPECT_EQ(found->columnInteger(0), 1) << name;
+    }
+}
