@@ -10,6 +10,7 @@
 #include "app/overview/OverviewInterfaceFiles.h"
 #include "app/screenbase/LoginScreen.h"
 #include "app/screenbase/ScreenHost.h"
+#include "data/Balance.h"
 #include "data/DataStorage.h"
 #include "data/EntitiesAggregator.h"
 #include "data/SelfServiceFormatting.h"
@@ -191,6 +192,7 @@ void OverviewViewController::prepareFirstPages() {
     SelfServiceFormatting::selfServiceFormattedForLastUpdatedFromDate(now);
     SelfServiceFormatting::selfServiceFormattedStringFromDate(now);
     SelfServiceFormatting::daysLeftToDate(now);
+    Balance::readyNextInvoiceDates();
 }
 
 void OverviewViewController::viewDidAppear(bool animated) {
