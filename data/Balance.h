@@ -68,4 +68,7 @@ public:
     void mapBalanceWithData(const platform::Value& data);
     // The same, taking the record's texts out of `data` rather than copying them (a reply read no more).
     void mapBalanceWithData(platform::Value&& data);
+    // Sets up this thread's reading of next invoice dates (a formatter of the current locale, which its first date
+    // readies further), as the first record mapped would: ahead of a log-in, while the person types.
+    static void readyNextInvoiceDates();
 };

@@ -171,6 +171,8 @@ void User::mapUserWithData(const Value& data) {
 
 // MARK: - Usage
 
+void Balance::readyNextInvoiceDates() { nextInvoiceDateIn("2000-01-01+00:00"); }
+
 void Balance::mapBalanceWithData(const Value& data) { mapBalanceWithData(Value(data)); }
 
 void Balance::mapBalanceWithData(Value&& data) {

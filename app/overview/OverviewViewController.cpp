@@ -8,8 +8,10 @@
 #include "app/look/SelfServiceColors.h"
 #include "app/overview/BaseQuotaCell.h"
 #include "app/overview/OverviewInterfaceFiles.h"
+#include "app/overview/QuotaCell.h"
 #include "app/screenbase/LoginScreen.h"
 #include "app/screenbase/ScreenHost.h"
+#include "data/Balance.h"
 #include "data/DataStorage.h"
 #include "data/EntitiesAggregator.h"
 #include "data/SelfServiceFormatting.h"
@@ -26,6 +28,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/InterfaceFile.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
@@ -120,6 +123,7 @@ namespace {
 struct QuotaRowFont {
     platform::Font font;
     bool shrunk = false;
+    std::string text;  // a text every row of a kind shows in this font, laid out as the row's fitting measures it
 };
 
 std::vector<QuotaRowFont> quotaRowFonts() {
@@ -128,8 +132,17 @@ std::vector<QuotaRowFont> quotaRowFonts() {
     auto add = [&](const platform::Font& font, bool shrunk) {
         if (seen.insert({font.name, font.pointSize}).second) fonts.push_back({font, shrunk});
     };
+    std::vector<QuotaRowFont> texts;
     for (const char* kind : {"QuotaCell", "QuotaPayAsGoCell", "QuotaWithoutLimitCell"}) {
         auto row = platform::InterfaceFile::loadFirst<BaseQuotaCell>(kind);
+        // A limited quota's row shows the top-up button's title and the remaining figure's caption whatever its
+        // quota: each is measured at its label's own size when the first rows fit their texts.
+        if (auto quotaRow = std::dynamic_pointer_cast<QuotaCell>(row)) {
+            if (auto button = quotaRow->buyDataButton(); button && button->titleLabel())
+                texts.push_back({button->titleLabel()->font(), false, platform::localizedString("BUY_DATA", "")});
+            if (auto caption = quotaRow->remainingLabel())
+                texts.push_back({caption->font(), false, platform::localizedString("QUOTA_LEFT_OF", "")});
+        }
         std::vector<std::shared_ptr<platform::View>> pending;
         if (row) pending.push_back(row->contentView());
         while (!pending.empty()) {
@@ -148,7 +161,8 @@ std::vector<QuotaRowFont> quotaRowFonts() {
             }
         }
     }
-    // The labels' own sizes first: every row's texts take them.
+    fonts.insert(fonts.end(), texts.begin(), texts.end());
+    // The labels' own sizes first (every row's texts take them), then the rows' own texts.
     std::stable_partition(fonts.begin(), fonts.end(), [](const QuotaRowFont& font) { return !font.shrunk; });
     return fonts;
 }
@@ -159,8 +173,10 @@ std::vector<QuotaRowFont> quotaRowFonts() {
 // glyphs cost memory for the whole run, and most of these sizes are never taken).
 void prepareQuotaRowFonts(std::shared_ptr<std::vector<QuotaRowFont>> fonts, size_t next) {
     if (next >= fonts->size()) return;
-    const auto& [font, shrunk] = (*fonts)[next];
-    if (shrunk) platform::prepareFont(font);
+    const auto& [font, shrunk, text] = (*fonts)[next];
+    if (!text.empty()) platform::TextLayout(text, font);
+    else if (shrunk)
+        platform::prepareFont(font);
     else
         platform::TextLayout(OverviewViewController::kFontSample, font);
     platform::dispatchMain([fonts = std::move(fonts), next] { prepareQuotaRowFonts(fonts, next + 1); });
@@ -191,6 +207,7 @@ void OverviewViewController::prepareFirstPages() {
     SelfServiceFormatting::selfServiceFormattedForLastUpdatedFromDate(now);
     SelfServiceFormatting::selfServiceFormattedStringFromDate(now);
     SelfServiceFormatting::daysLeftToDate(now);
+    Balance::readyNextInvoiceDates();
 }
 
 void OverviewViewController::viewDidAppear(bool animated) {

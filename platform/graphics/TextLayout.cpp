@@ -74,9 +74,20 @@ struct LaidOut {
 
 // Kept while the pango lock is held. Emptied whole when full: the texts on screen come back at once.
 constexpr size_t kLayoutsKept = 2048;
-std::unordered_map<LayoutKey, LaidOut, LayoutKeyHash>& layoutsKept() {
-    static auto* kept = new std::unordered_map<LayoutKey, LaidOut, LayoutKeyHash>();
+using KeptLayouts = std::unordered_map<LayoutKey, LaidOut, LayoutKeyHash>;
+
+KeptLayouts& layoutsKept() {
+    static auto* kept = new KeptLayouts();
     return *kept;
+}
+
+// Keeps `laidOut` (holding its reference) for `key`.
+void keep(KeptLayouts& kept, LayoutKey&& key, LaidOut&& laidOut) {
+    if (kept.size() >= kLayoutsKept) {
+        for (auto& [k, v] : kept) g_object_unref(v.layout);
+        kept.clear();
+    }
+    kept.emplace(std::move(key), laidOut);
 }
 
 }  // namespace
@@ -89,22 +100,61 @@ TextLayout::TextLayout(const std::string& text, const Font& font, double maxWidt
                             mode == LineBreakMode::TruncateMiddle;
     const bool oneLine = maxLines_ == 1 && (mode == LineBreakMode::Clip || truncating);
     const bool widthApplies = maxWidth > 0 && !(oneLine && mode == LineBreakMode::Clip);
-    // Without a width, pango is given the text and the font alone: the lines kept, the break mode and the alignment
-    // are this object's own (what it measures, where it draws), and every such layout of the text is one.
-    LayoutKey key =
-        widthApplies ? LayoutKey{text_, font.name, font.pointSize, maxWidth, maxLines_, mode, alignment}
-                     : LayoutKey{text_, font.name, font.pointSize, 0, 0, LineBreakMode::WordWrap, TextAlignment::Left};
+    const bool shortened = widthApplies && truncating && maxLines_ > 0;
+    // The key holds what pango is given, and nothing else: without a width, the text and the font alone (the
+    // lines kept, the break mode and the alignment are this object's own: what it measures, where it draws); with
+    // one, how lines break, whether and where the last line kept is shortened, and how lines are aligned. Layouts
+    // set up alike for pango are one, each measuring the lines it keeps.
+    auto pangoKey = [&](bool shortens) {
+        if (!widthApplies)
+            return LayoutKey{text_, font.name, font.pointSize, 0, 0, LineBreakMode::WordWrap, TextAlignment::Left};
+        LineBreakMode keyMode = mode == LineBreakMode::CharWrap ? LineBreakMode::CharWrap : LineBreakMode::WordWrap;
+        // Pango shortens only the last of the lines allowed when they are given as a negative height.
+        if (shortens) keyMode = maxLines_ > 1 ? LineBreakMode::TruncateTail : mode;
+        const TextAlignment keyAlignment = alignment == TextAlignment::Center || alignment == TextAlignment::Right ||
+                                                   alignment == TextAlignment::Justified
+                                               ? alignment
+                                               : TextAlignment::Left;
+        return LayoutKey{text_, font.name, font.pointSize, maxWidth, shortens ? maxLines_ : 0, keyMode, keyAlignment};
+    };
+    LayoutKey key = pangoKey(shortened);
     auto& kept = layoutsKept();
-    if (auto it = kept.find(key); it != kept.end()) {
-        layout_ = PANGO_LAYOUT(g_object_ref(it->second.layout));
-        hasWidth_ = it->second.hasWidth;
-        if (it->second.maxLines == maxLines_) {
-            size_ = it->second.size;
-            lineCount_ = it->second.lineCount;
+    auto share = [&](const LaidOut& laidOut) {
+        layout_ = PANGO_LAYOUT(g_object_ref(laidOut.layout));
+        hasWidth_ = laidOut.hasWidth;
+        if (laidOut.maxLines == maxLines_) {
+            size_ = laidOut.size;
+            lineCount_ = laidOut.lineCount;
         } else {
             measure();  // the lines are laid out already: only their extents are read
         }
+    };
+    if (auto it = kept.find(key); it != kept.end()) {
+        share(it->second);
         return;
+    }
+    if (shortened) {
+        // Lines shortened at the last one kept are the lines the text wraps into when they are no more than that
+        // and none is wider than the width: pango lays out every line before the last one kept as it would without
+        // a limit, puts the rest of the text on the last one and shortens it only when it is wider than the width.
+        if (auto it = kept.find(pangoKey(false)); it != kept.end()) {
+            PangoLayout* whole = it->second.layout;
+            int widest = 0;
+            const int lines = pango_layout_get_line_count(whole);
+            if (lines <= maxLines_) {
+                PangoRectangle logical;
+                for (int line = 0; line < lines; ++line) {
+                    pango_layout_line_get_extents(pango_layout_get_line_readonly(whole, line), nullptr, &logical);
+                    widest = std::max(widest, logical.width);
+                }
+            }
+            if (lines <= maxLines_ && widest <= toPango(maxWidth)) {
+                share(it->second);
+                keep(kept, std::move(key),
+                     LaidOut{PANGO_LAYOUT(g_object_ref(layout_)), hasWidth_, maxLines_, size_, lineCount_});
+                return;
+            }
+        }
     }
     layout_ = pango_layout_new(PangoFonts::context());
     PangoFontDescription* description = font.makePangoDescription();
@@ -133,11 +183,7 @@ TextLayout::TextLayout(const std::string& text, const Font& font, double maxWidt
         }
     }
     measure();
-    if (kept.size() >= kLayoutsKept) {
-        for (auto& [k, v] : kept) g_object_unref(v.layout);
-        kept.clear();
-    }
-    kept.emplace(std::move(key), LaidOut{PANGO_LAYOUT(g_object_ref(layout_)), hasWidth_, maxLines_, size_, lineCount_});
+    keep(kept, std::move(key), LaidOut{PANGO_LAYOUT(g_object_ref(layout_)), hasWidth_, maxLines_, size_, lineCount_});
 }
 
 TextLayout::~TextLayout() {

@@ -271,11 +271,17 @@ TEST_F(RecordMappingTest, TheEarliestReadableNextInvoiceDateWins) {
         {{"2015-02-15+00:00", "soon"}, "2015-02-15+00:00"},  // unreadable: not the moment 0
         {{"soon", "2015-03-01+00:00"}, "2015-03-01+00:00"},
         {{"soon"}, std::nullopt},
+        {{"2015-02-15+00:00", "2000-01-01+00:00"}, "2000-01-01+00:00"},  // the date the reading is readied with
     };
-    for (const auto& c : cases) {
-        auto balance = insert<Balance>();
-        for (const char* date : c.offered) balance->mapBalanceWithData(Value{{"NextInvoiceDate", date}});
-        EXPECT_EQ(balance->NextInvoiceDate(), c.expected) << c.offered.front() << " then " << c.offered.back();
+    // Read as they come, and after the reading was readied ahead of a log-in.
+    for (const bool readied : {false, true}) {
+        if (readied) Balance::readyNextInvoiceDates();
+        for (const auto& c : cases) {
+            auto balance = insert<Balance>();
+            for (const char* date : c.offered) balance->mapBalanceWithData(Value{{"NextInvoiceDate", date}});
+            EXPECT_EQ(balance->NextInvoiceDate(), c.expected)
+                << c.offered.front() << " then " << c.offered.back() << (readied ? ", readied" : "");
+        }
     }
 }
 

@@ -5,6 +5,8 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <map>
 
@@ -159,6 +161,111 @@ TEST_F(TextMeasureTest, ALayoutWithoutAWidthIsSharedAndEachMeasuresItsOwnLines) 
     for (const Case& c : anew) {
         EXPECT_NE(c.layout.pangoLayout(), all.pangoLayout()) << c.what;
         EXPECT_NE(c.layout.size(), all.size()) << c.what;
+    }
+}
+
+// A pango layout of `text` set up in full for a width, the lines kept, the break mode and the alignment, shared
+// with no other; its lines' extents and the picture of its glyphs.
+struct FullSetUp {
+    int lines = 0;
+    std::vector<std::pair<int, int>> extents;  // each line's logical width and height
+    std::string picture;
+};
+
+std::string pictureOfLayout(PangoLayout* layout) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 320, 120);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_move_to(cr, 4, 4);
+    pango_cairo_show_layout(cr, layout);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    std::string bytes(reinterpret_cast<const char*>(cairo_image_surface_get_data(surface)),
+                      size_t(cairo_image_surface_get_stride(surface)) * 120);
+    cairo_surface_destroy(surface);
+    return bytes;
+}
+
+FullSetUp measured(PangoLayout* layout) {
+    FullSetUp result;
+    result.lines = pango_layout_get_line_count(layout);
+    for (int line = 0; line < result.lines; ++line) {
+        PangoRectangle logical;
+        pango_layout_line_get_extents(pango_layout_get_line_readonly(layout, line), nullptr, &logical);
+        result.extents.emplace_back(logical.width, logical.height);
+    }
+    result.picture = pictureOfLayout(layout);
+    return result;
+}
+
+FullSetUp fullSetUp(const std::string& text, const Font& font, double width, int lines, PangoEllipsizeMode ellipsize,
+                    PangoAlignment alignment) {
+    PangoFonts::Lock lock;
+    PangoLayout* layout = pango_layout_new(PangoFonts::context());
+    PangoFontDescription* description = font.makePangoDescription();
+    pango_layout_set_font_description(layout, description);
+    pango_font_description_free(description);
+    pango_layout_set_text(layout, text.data(), int(text.size()));
+    pango_layout_set_width(layout, int(std::lround(width * PANGO_SCALE)));
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    if (ellipsize != PANGO_ELLIPSIZE_NONE) {
+        pango_layout_set_ellipsize(layout, ellipsize);
+        pango_layout_set_height(layout, -lines);
+    }
+    pango_layout_set_alignment(layout, alignment);
+    FullSetUp result = measured(layout);
+    g_object_unref(layout);
+    return result;
+}
+
+// A text shortened at its last line kept, once the same text was laid out at the same width with no limit, shares
+// that layout when it wraps into no more lines than are kept and none is wider than the width; otherwise it is laid
+// out on its own. Either way its lines and glyphs are those of a layout set up in full. Lines kept without
+// shortening never change the layout pango makes.
+TEST_F(TextMeasureTest, ALayoutShortenedAtItsLastLineSharesTheWholeTextsLayoutOnlyWhenNothingIsCutOff) {
+    struct Case {
+        const char* text;
+        double width;
+        int lines;
+        LineBreakMode mode;
+        TextAlignment alignment;
+        PangoEllipsizeMode ellipsize;  // what pango is given when laid out in full
+        bool shared;
+    };
+    const Case cases[] = {
+        {"Data in Denmark", 146, 2, LineBreakMode::TruncateTail, TextAlignment::Left, PANGO_ELLIPSIZE_END, true},
+        {"Data in Denmark", 146, 1, LineBreakMode::TruncateHead, TextAlignment::Center, PANGO_ELLIPSIZE_START, false},
+        {"Data in Denmark", 200, 1, LineBreakMode::TruncateHead, TextAlignment::Center, PANGO_ELLIPSIZE_START, true},
+        {"Data in Denmark and in the EU", 220, 2, LineBreakMode::TruncateTail, TextAlignment::Center,
+         PANGO_ELLIPSIZE_END, true},
+        {"Data in Denmark and in the EU", 220, 1, LineBreakMode::TruncateTail, TextAlignment::Center,
+         PANGO_ELLIPSIZE_END, false},
+        {"Data in Denmark and in the EU", 220, 1, LineBreakMode::TruncateMiddle, TextAlignment::Right,
+         PANGO_ELLIPSIZE_MIDDLE, false},
+        {kParagraph.c_str(), 120, 3, LineBreakMode::TruncateTail, TextAlignment::Left, PANGO_ELLIPSIZE_END, false},
+        {kParagraph.c_str(), 120, 2, LineBreakMode::WordWrap, TextAlignment::Left, PANGO_ELLIPSIZE_NONE, true},
+        {"1000 text messages", 80, 2, LineBreakMode::WordWrap, TextAlignment::Center, PANGO_ELLIPSIZE_NONE, true},
+    };
+    const Font font = Font::named("HelveticaNeue-Medium", 18);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text).substr(0, 30) + " at " + std::to_string(c.width) + ", " +
+                     std::to_string(c.lines) + " lines");
+        const PangoAlignment alignment = c.alignment == TextAlignment::Center  ? PANGO_ALIGN_CENTER
+                                         : c.alignment == TextAlignment::Right ? PANGO_ALIGN_RIGHT
+                                                                               : PANGO_ALIGN_LEFT;
+        const TextLayout whole(c.text, font, c.width, 0, LineBreakMode::WordWrap, c.alignment);
+        const TextLayout kept(c.text, font, c.width, c.lines, c.mode, c.alignment);
+        EXPECT_EQ(kept.pangoLayout() == whole.pangoLayout(), c.shared);
+        const FullSetUp expected = fullSetUp(c.text, font, c.width, c.lines, c.ellipsize, alignment);
+        FullSetUp actual;
+        {
+            PangoFonts::Lock lock;
+            actual = measured(kept.pangoLayout());
+        }
+        EXPECT_EQ(actual.lines, expected.lines);
+        EXPECT_EQ(actual.extents, expected.extents);
+        EXPECT_TRUE(actual.picture == expected.picture);
+        EXPECT_EQ(kept.lineCount(), std::min(expected.lines, c.lines));
     }
 }
 
