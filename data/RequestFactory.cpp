@@ -5,6 +5,7 @@
 #include "platform/foundation/JSON.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/SharedInstance.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/URLEscaping.h"
@@ -141,19 +142,25 @@ std::string RequestFactory::stepInputs(Step step, const std::string& msisdn, con
 
 RequestFactory::FollowUp RequestFactory::stepFollowUp(Step step, const std::string& msisdn, const std::string& token,
                                                       platform::HttpFollowUp::Accepts accepts, FollowUp after) const {
+    SELFSERVICE_MAIN_THREAD_ONLY("RequestFactory::lastStepMaterial_");
     // The inputs and the request from one reading of the settings: the request is made from what the inputs note.
     auto settings = brandSettings();
-    auto inputs = stepInputs(step, msisdn, token, *settings);
-    // What the request is made of, held by value: it is made on a network thread when it goes ahead, else on the
-    // main thread when asked for, the same either way (stepRequestFor reads nothing else).
-    struct Made {
-        std::shared_ptr<const BrandSettings> settings;
-        std::string ticketName, msisdn, token;
-        Step step;
-    };
-    auto made = std::make_shared<const Made>(Made{std::move(settings), sts_tiket_name_, msisdn, token, step});
+    auto material = lastStepMaterial_;
+    if (!material || material->settings != settings || material->msisdn != msisdn || material->token != token ||
+        material->ticketName != sts_tiket_name_) {
+        auto inputs = stepInputs(step, msisdn, token, *settings);
+        material = std::make_shared<const StepMaterial>(
+            StepMaterial{std::move(settings), sts_tiket_name_, msisdn, token, inputs.substr(1)});
+        lastStepMaterial_ = material;
+    }
+    std::string inputs;
+    inputs.reserve(1 + material->inputsAfterStep.size());
+    inputs.push_back(static_cast<char>('0' + static_cast<int>(step)));
+    inputs += material->inputsAfterStep;
     auto followUp = platform::HttpFollowUp::create(
-        [made] { return stepRequestFor(*made->settings, made->ticketName, made->step, made->msisdn, made->token); },
+        [material, step] {
+            return stepRequestFor(*material->settings, material->ticketName, step, material->msisdn, material->token);
+        },
         kRepliesReadAsJSON, std::move(accepts), std::move(after));
     followUp->setMadeFrom(std::move(inputs));
     return followUp;

@@ -178,6 +178,17 @@ private:
         }
     };
     std::shared_ptr<const BrandSettings> brandSettings() const;
+    // What a number's step requests are made of (stepFollowUp), held by value: such a request is made on a network
+    // thread when it goes ahead, else on the main thread when asked for, the same either way (stepRequestFor reads
+    // nothing else). The steps of a number's chain, made one after another, share one.
+    struct StepMaterial {
+        std::shared_ptr<const BrandSettings> settings;
+        std::string ticketName, msisdn, token;
+        std::string inputsAfterStep;  // the steps' inputs (stepInputs) after the character that names the step
+    };
+    // The last made (main thread): taken again for a step of the same number under the same ticket, cookie name and
+    // settings.
+    mutable std::shared_ptr<const StepMaterial> lastStepMaterial_;
     static void addBrandHeaders(platform::HttpRequest& request, const BrandSettings& settings);
     mutable std::mutex brandSettingsMutex_;
     mutable std::shared_ptr<const BrandSettings> brandSettings_;

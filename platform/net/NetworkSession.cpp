@@ -78,15 +78,33 @@ void NetworkSession::startLanes() {
 }
 
 std::optional<HttpError> NetworkSession::check(const HttpRequest& request) {
-    if (!urlescaping::normalizedHTTPURL(request.url())) return addressError();
-    return checkAllButAddress(request);
+    auto checked = checkForSending(request);
+    if (auto* error = std::get_if<HttpError>(&checked)) return *error;
+    return std::nullopt;
+}
+
+std::variant<NetworkSession::Address, HttpError> NetworkSession::checkForSending(const HttpRequest& request) {
+    Address address;
+    if (auto plain = urlescaping::plainHTTPURL(request.url())) {
+        if (auto error = checkAllButAddress(request, &*plain)) return *error;
+        address.origin = urlescaping::originOf(*plain);
+        address.url = request.url();  // its normal form already
+        return address;
+    }
+    auto url = urlescaping::normalizedHTTPURL(request.url());
+    if (!url) return addressError();
+    if (auto error = checkAllButAddress(request, nullptr)) return *error;
+    address.origin = urlescaping::originOf(*url).value_or("");
+    address.url = std::move(*url);
+    return address;
 }
 
 HttpError NetworkSession::addressError() {
     return HttpError(HttpError::Kind::BadURL, "the address does not form an http or https address");
 }
 
-std::optional<HttpError> NetworkSession::checkAllButAddress(const HttpRequest& request) {
+std::optional<HttpError> NetworkSession::checkAllButAddress(const HttpRequest& request,
+                                                            const urlescaping::PlainHTTPURL* plain) {
     if (!HttpHeaders::isValidName(request.method()))
         return HttpError(HttpError::Kind::Other, "the method is not a token");
     for (auto& [name, value] : request.headers().fields()) {
@@ -95,38 +113,36 @@ std::optional<HttpError> NetworkSession::checkAllButAddress(const HttpRequest& r
         if (!HttpHeaders::isValidValue(value))
             return HttpError(HttpError::Kind::InvalidHeader, "the value of header " + name + " holds CR, LF or NUL");
     }
-    if (auto refused = transportpolicy::credentialsError(request)) return refused;
-    return std::nullopt;
+    return plain ? transportpolicy::credentialsError(request, *plain) : transportpolicy::credentialsError(request);
 }
 
 std::unique_ptr<NetworkSession::Order> NetworkSession::makeOrder(std::shared_ptr<const HttpRequest> request,
-                                                                 std::string url, TransferCallbacks callbacks) {
+                                                                 Address address, TransferCallbacks callbacks) {
     auto order = std::make_unique<Order>();
-    setRequest(*order, std::move(request), std::move(url), timeScale.load());
+    setRequest(*order, std::move(request), std::move(address), timeScale.load());
     order->callbacks = std::move(callbacks);
     return order;
 }
 
-void NetworkSession::setRequest(Order& order, std::shared_ptr<const HttpRequest> request, std::string url,
+void NetworkSession::setRequest(Order& order, std::shared_ptr<const HttpRequest> request, Address address,
                                 double scale) {
     order.timeout =
         scale * (request->timeoutInterval() > 0 ? request->timeoutInterval() : HttpRequest::kDefaultTimeoutInterval);
     order.deadline =
         scale * (request->deadlineInterval() > 0 ? request->deadlineInterval() : HttpRequest::kDefaultDeadlineInterval);
-    order.origin = urlescaping::originOf(url).value_or("");
-    order.url = std::move(url);
+    order.origin = std::move(address.origin);
+    order.url = std::move(address.url);
     order.request = std::move(request);
 }
 
 std::variant<NetworkSession::TransferId, HttpError> NetworkSession::start(HttpRequest request,
                                                                           TransferCallbacks callbacks,
                                                                           FollowUp* followUp) {
-    auto url = urlescaping::normalizedHTTPURL(request.url());
-    if (!url) return addressError();
-    if (auto error = checkAllButAddress(request)) return *error;
+    auto checked = checkForSending(request);
+    if (auto* error = std::get_if<HttpError>(&checked)) return std::move(*error);
 
-    auto order =
-        makeOrder(std::make_shared<const HttpRequest>(std::move(request)), std::move(*url), std::move(callbacks));
+    auto order = makeOrder(std::make_shared<const HttpRequest>(std::move(request)),
+                           std::move(std::get<Address>(checked)), std::move(callbacks));
     order->requestAlone = true;
     order->started = steadySeconds();
     const size_t chosen = laneFor(order->origin);

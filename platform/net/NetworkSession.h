@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -12,6 +13,10 @@
 #include "platform/net/HttpResponse.h"
 
 namespace platform {
+
+namespace urlescaping {
+struct PlainHTTPURL;
+}
 
 // What one transfer reports. Every function runs on the transfer's network thread; the HTTP client and the URL
 // connection post what they learn to the main run loop.
@@ -136,18 +141,30 @@ private:
     class Lane;
 
     static HttpError addressError();
-    // What a lane is handed for a request that passed the checks, at the address `url` (normalised).
-    static std::unique_ptr<Order> makeOrder(std::shared_ptr<const HttpRequest> request, std::string url,
+    // A request's address as a transfer needs it: in libcurl's normal form, and its origin.
+    struct Address {
+        std::string url;
+        std::string origin;
+    };
+    // The checks start() makes, and the address they read: one of the program's own making
+    // (urlescaping::plainHTTPURL) is read once for all three (its normal form, where credentials may go with it,
+    // its origin), any other by libcurl for each.
+    static std::variant<Address, HttpError> checkForSending(const HttpRequest& request);
+    // What a lane is handed for a request that passed the checks, at `address`.
+    static std::unique_ptr<Order> makeOrder(std::shared_ptr<const HttpRequest> request, Address address,
                                             TransferCallbacks callbacks);
-    // Gives `order` its request at the address `url`, its limits scaled by `scale` (setTimeScale's factor).
-    static void setRequest(Order& order, std::shared_ptr<const HttpRequest> request, std::string url, double scale);
+    // Gives `order` its request at `address`, its limits scaled by `scale` (setTimeScale's factor).
+    static void setRequest(Order& order, std::shared_ptr<const HttpRequest> request, Address address, double scale);
     // A follow-up's order whose request is made when it is due: makes it now, on its lane; false when it cannot be
     // sent (then it and what it carries are not sent).
     static bool makeDueRequest(Order& order);
     // The follow-up's order on lane `lane`, with its id, carrying the orders of the follow-ups after it; null when
     // the request cannot be sent.
     std::unique_ptr<Order> makeFollowUp(FollowUp& followUp, size_t lane);
-    static std::optional<HttpError> checkAllButAddress(const HttpRequest& request);
+    // The checks of the method and header fields, and where the credentials may go (the address read as `plain`
+    // when it is one of the program's own making, else null).
+    static std::optional<HttpError> checkAllButAddress(const HttpRequest& request,
+                                                       const urlescaping::PlainHTTPURL* plain);
     // The lane a transfer to `origin` starts on.
     size_t laneFor(const std::string& origin) const;
 

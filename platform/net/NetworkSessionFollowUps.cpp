@@ -24,9 +24,9 @@ std::unique_ptr<NetworkSession::Order> NetworkSession::makeFollowUp(FollowUp& fo
     } else {
         // Only a request that changes nothing on the server is sent ahead of the main thread.
         if (!followUp.request || followUp.request->method() != "GET") return nullptr;
-        auto url = urlescaping::normalizedHTTPURL(followUp.request->url());
-        if (!url || checkAllButAddress(*followUp.request)) return nullptr;
-        order = makeOrder(followUp.request, std::move(*url), std::move(followUp.callbacks));
+        auto checked = checkForSending(*followUp.request);
+        if (!std::holds_alternative<Address>(checked)) return nullptr;
+        order = makeOrder(followUp.request, std::move(std::get<Address>(checked)), std::move(followUp.callbacks));
     }
     order->id = followUp.id = nextSerial_.fetch_add(1) * kMostLanes + lane;
     // The follow-up after it goes on the same lane, on the connection this one will have used.
@@ -42,9 +42,9 @@ bool NetworkSession::makeDueRequest(Order& order) {
     if (!order.makeRequest) return true;
     auto request = std::make_shared<const HttpRequest>(std::exchange(order.makeRequest, nullptr)());
     if (request->method() != "GET") return false;
-    auto url = urlescaping::normalizedHTTPURL(request->url());
-    if (!url || checkAllButAddress(*request)) return false;
-    setRequest(order, std::move(request), std::move(*url), order.timeScale);
+    auto checked = checkForSending(*request);
+    if (!std::holds_alternative<Address>(checked)) return false;
+    setRequest(order, std::move(request), std::move(std::get<Address>(checked)), order.timeScale);
     order.requestAlone = true;
     return true;
 }

@@ -63,9 +63,22 @@ std::optional<std::string> hostOf(std::string_view url) {
     return host;
 }
 
+namespace {
+
+bool mayCarryCredentials(const urlescaping::PlainHTTPURL& plain) {
+    return plain.scheme == "https" || isLoopbackHost(plain.host);
+}
+
+HttpError credentialsRefusal() {
+    return HttpError(HttpError::Kind::InsecureTransport,
+                     "credentials and sessions go only over https (or to this machine); nothing was sent");
+}
+
+}  // namespace
+
 bool mayCarryCredentials(std::string_view url) {
     // An address of the program's own making is read once, without a copy (every request of a session asks).
-    if (auto plain = urlescaping::plainHTTPURL(url)) return plain->scheme == "https" || isLoopbackHost(plain->host);
+    if (auto plain = urlescaping::plainHTTPURL(url)) return mayCarryCredentials(*plain);
     auto scheme = schemeOf(url);
     if (scheme == "https") return true;
     if (scheme != "http") return false;
@@ -79,8 +92,12 @@ bool allowsRedirect(std::string_view from, std::string_view to) {
 
 std::optional<HttpError> credentialsError(const HttpRequest& request) {
     if (!request.carriesCredentials() || mayCarryCredentials(request.url())) return std::nullopt;
-    return HttpError(HttpError::Kind::InsecureTransport,
-                     "credentials and sessions go only over https (or to this machine); nothing was sent");
+    return credentialsRefusal();
+}
+
+std::optional<HttpError> credentialsError(const HttpRequest& request, const urlescaping::PlainHTTPURL& plain) {
+    if (!request.carriesCredentials() || mayCarryCredentials(plain)) return std::nullopt;
+    return credentialsRefusal();
 }
 
 }  // namespace platform::transportpolicy

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/net/HttpError.h"
+#include "platform/net/URLEscaping.h"
 
 namespace platform {
 
@@ -30,6 +31,8 @@ bool allowsRedirect(std::string_view from, std::string_view to);
 
 // The refusal of a request that would send its credentials or session in clear; absent when it may go.
 std::optional<HttpError> credentialsError(const HttpRequest& request);
+// The same for a request whose address `plain` is (urlescaping::plainHTTPURL of its address), read already.
+std::optional<HttpError> credentialsError(const HttpRequest& request, const urlescaping::PlainHTTPURL& plain);
 
 }  // namespace transportpolicy
 

@@ -210,16 +210,18 @@ std::optional<std::string> normalizedHTTPURL(std::string_view url) {
     return normal;
 }
 
+std::string originOf(const PlainHTTPURL& plain) {
+    std::string origin;
+    origin.reserve(plain.scheme.size() + plain.host.size() + 10);
+    origin.append(plain.scheme).append("://").append(plain.host).append(":");
+    if (plain.port.empty()) origin.append(plain.scheme.size() == 5 ? "443" : "80");
+    else
+        origin.append(plain.port);
+    return origin;
+}
+
 std::optional<std::string> originOf(std::string_view url) {
-    if (auto plain = plainHTTPURL(url)) {
-        std::string origin;
-        origin.reserve(plain->scheme.size() + plain->host.size() + 10);
-        origin.append(plain->scheme).append("://").append(plain->host).append(":");
-        if (plain->port.empty()) origin.append(plain->scheme.size() == 5 ? "443" : "80");
-        else
-            origin.append(plain->port);
-        return origin;
-    }
+    if (auto plain = plainHTTPURL(url)) return originOf(*plain);
     std::string escaped = escapeNonASCII(url);
     URLHandle handle(curl_url(), &curl_url_cleanup);
     if (!handle || curl_url_set(handle.get(), CURLUPART_URL, escaped.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)

@@ -39,6 +39,8 @@ std::optional<std::string> normalizedHTTPURL(std::string_view url);
 // "scheme://host:port" of an absolute address, in lower case with the scheme's default port filled in
 // ("https://example.com:443"); absent when the address has no scheme or host.
 std::optional<std::string> originOf(std::string_view url);
+// The same for an address read by plainHTTPURL.
+std::string originOf(const PlainHTTPURL& plain);
 // `reference` (a redirect's "Location": absolute, or relative to `base`) made absolute; absent when it does
 // not form.
 std::optional<std::string> resolvedReference(std::string_view base, std::string_view reference);

@@ -71,17 +71,20 @@ TEST_F(TransportPolicySessionTest, ARequestWithSecretsOverPlainHttpElsewhereIsRe
         Secret secret;
         bool elsewhere;
         bool refused;
+        // Elsewhere: 192.0.2.0/24 is reserved for documentation, nothing there ever answers. An address not in the
+        // form the program makes is read by libcurl instead, and judged the same.
+        const char* address = "http://192.0.2.1/login";
     } cases[] = {
         {"password elsewhere", Secret::Password, true, true},
         {"cookie elsewhere", Secret::Cookie, true, true},
+        {"cookie elsewhere, an address read by libcurl", Secret::Cookie, true, true, "HTTP://192.0.2.1:80/a/../login"},
         {"authorization elsewhere", Secret::Authorization, true, true},
         {"nothing secret elsewhere", Secret::None, true, false},
         {"password to this machine", Secret::Password, false, false},
         {"cookie to this machine", Secret::Cookie, false, false},
     };
     for (auto& c : cases) {
-        // 192.0.2.0/24 is reserved for documentation: nothing there ever answers.
-        HttpRequest request(c.elsewhere ? "http://192.0.2.1/login" : url("/login"), "PUT");
+        HttpRequest request(c.elsewhere ? c.address : url("/login"), "PUT");
         request.setBody("{\"Password\":\"secret\"}");
         if (c.secret == Secret::Password) request.setCarriesCredentials(true);
         if (c.secret == Secret::Cookie) request.setHeader("Cookie", "STS=ticket");
