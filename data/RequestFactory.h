@@ -44,9 +44,13 @@ public:
     // The user name of the latest log-in.
     const std::string& user() const { return user_; }
     void setUser(std::string user) { user_ = std::move(user); }
-    // The session ticket in force: its value and its cookie name.
+    // The session ticket in force: its value and its cookie name. A new ticket (none at a log-out) also lets go of
+    // the material the last chain's steps were made of, which holds the ticket it was made with.
     const std::string& sts_tiket() const { return sts_tiket_; }
-    void setSts_tiket(std::string ticket) { sts_tiket_ = std::move(ticket); }
+    void setSts_tiket(std::string ticket) {
+        sts_tiket_ = std::move(ticket);
+        lastStepMaterial_.reset();
+    }
     const std::string& sts_tiket_name() const { return sts_tiket_name_; }
     void setSts_tiket_name(std::string name) { sts_tiket_name_ = std::move(name); }
     // The number of the request being built ("STS-MSISDN"); keeps the last value.
