@@ -26,7 +26,9 @@ namespace platform {
 // The most lanes a session has; a transfer's id carries its lane (the id modulo this).
 inline constexpr unsigned kMostLanes = 4;
 // A lane whose thread has not started yet takes a new transfer only once every started lane has this many under
-// way: a few requests at once (a launch's) share one thread rather than each starting one.
+// way: a few requests at once (a launch's) share one thread rather than each starting one. Requests that set up
+// connections to an https origin are spread over the lanes instead (Shared::laneToConnect), their threads started by
+// the first lane's (NetworkSession::hand).
 inline constexpr size_t kTransfersBeforeANewLane = 4;
 
 inline double steadySeconds() {
