@@ -71,7 +71,11 @@ NetworkSession::NetworkSession() {
         lanes_.push_back(std::make_unique<Lane>(i, kMostIdleHandles / lanes, *shared_));
 }
 
-NetworkSession::~NetworkSession() { lanes_.clear(); }  // their handles before what they share
+NetworkSession::~NetworkSession() {
+    // Every thread stops before any lane goes: a lane's thread may be about to start another's.
+    for (auto& lane : lanes_) lane->stop();
+    lanes_.clear();  // their handles before what they share
+}
 
 void NetworkSession::startLanes() {
     for (auto& lane : lanes_) lane->start();
@@ -153,8 +157,21 @@ std::variant<NetworkSession::TransferId, HttpError> NetworkSession::start(HttpRe
         order->followUp = makeFollowUp(*followUp, chosen);
         if (order->followUp) order->followUpRule = std::move(followUp->rule);
     }
-    lanes_[chosen]->enqueue(std::move(order));
+    hand(chosen, std::move(order));
     return id;
+}
+
+void NetworkSession::hand(size_t lane, std::unique_ptr<Order> order) {
+    Lane& chosen = *lanes_[lane];
+    if (!chosen.started()) {
+        for (auto& other : lanes_) {
+            if (!other->started()) continue;
+            chosen.enqueue(std::move(order), false);
+            other->startAnother(chosen);
+            return;
+        }
+    }
+    chosen.enqueue(std::move(order));
 }
 
 void NetworkSession::cancel(TransferId id) {

@@ -37,7 +37,10 @@ struct TransferCallbacks {
 // The process's network threads: each drives a libcurl multi handle of its own (a lane) with its own connections. A
 // transfer runs on a lane that has a connection to its origin left open (for HTTP/2, one it can share), else on the
 // lane that has the fewest under way when it starts (the first of those tied), so that requests one after another
-// keep to their kept-alive connection, while a burst of new connections is set up by several threads at once.
+// keep to their kept-alive connection, while a burst of new connections is set up by several threads at once. A
+// request that finds no connection to an https origin goes first to a lane that has none to it: the connections a
+// launch sets up (each request its own, before the server is known to multiplex) are spread one to a lane, and a
+// later burst over HTTP/2 finds one on every lane instead of waiting for new ones there.
 // Transfers run concurrently without a cap. HTTP/2 is used where a server offers it over TLS: once an origin has
 // answered over it, its requests wait for a connection being set up to it and share it. The lanes share TLS
 // sessions (a new connection resumes one) and resolved names. No cookie engine is ever enabled; certificates are
@@ -167,6 +170,10 @@ private:
                                                        const urlescaping::PlainHTTPURL* plain);
     // The lane a transfer to `origin` starts on.
     size_t laneFor(const std::string& origin) const;
+    // Hands `order` to lane `lane`. A lane whose thread has not started is started by one that has (at its next
+    // turn) rather than by the calling thread: the launch's requests, spread over the lanes, make one thread on the
+    // main thread.
+    void hand(size_t lane, std::unique_ptr<Order> order);
 
     std::unique_ptr<Shared> shared_;
     std::vector<std::unique_ptr<Lane>> lanes_;

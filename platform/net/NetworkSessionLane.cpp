@@ -79,14 +79,7 @@ NetworkSession::Lane::Lane(size_t index, size_t mostIdleHandles, Shared& shared)
 }
 
 NetworkSession::Lane::~Lane() {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    if (thread_.joinable()) {
-        wake();
-        thread_.join();
-    }
+    stop();
     for (auto& [id, transfer] : active_) curl_multi_remove_handle(static_cast<CURLM*>(multi_), transfer->easy);
     for (auto& [id, transfer] : active_)
         if (transfer->callbacks.abandoned) transfer->callbacks.abandoned();
@@ -105,6 +98,29 @@ void NetworkSession::Lane::start() {
         thread_ = std::thread([this] { run(); });
         started_.store(true, std::memory_order_release);
     });
+}
+
+void NetworkSession::Lane::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    // A start under way on another thread ends before this goes on; none starts a thread after it.
+    std::call_once(starting_, [] {});
+    if (thread_.joinable()) {
+        wake();
+        thread_.join();
+    }
+}
+
+void NetworkSession::Lane::startAnother(Lane& other) {
+    bool wake = false;
+    {
+        std::lock_guard lock(mutex_);
+        toStart_.push_back(&other);
+        wake = !std::exchange(wakeQueued_, true);
+    }
+    if (wake) this->wake();
 }
 
 void NetworkSession::Lane::wake() {
@@ -158,7 +174,7 @@ int NetworkSession::Lane::onTimer(void*, long milliseconds, void* user) {
     return 0;
 }
 
-void NetworkSession::Lane::enqueue(std::unique_ptr<Order> order) {
+void NetworkSession::Lane::enqueue(std::unique_ptr<Order> order, bool startsThread) {
     bool wake = false;
     {
         std::lock_guard lock(mutex_);
@@ -166,7 +182,7 @@ void NetworkSession::Lane::enqueue(std::unique_ptr<Order> order) {
         ++activeCount_;
         wake = !std::exchange(wakeQueued_, true);
     }
-    start();
+    if (startsThread) start();
     if (wake) this->wake();
 }
 
@@ -195,8 +211,10 @@ void NetworkSession::Lane::addPending() {
     std::vector<std::unique_ptr<Order>> added;
     std::vector<TransferId> cancelled;
     std::vector<Following> following;
+    std::vector<Lane*> toStart;
     {
         std::lock_guard lock(mutex_);
+        toStart.swap(toStart_);
         added.swap(pending_);
         cancelled.swap(cancelled_);
         following.swap(following_);
@@ -204,6 +222,7 @@ void NetworkSession::Lane::addPending() {
         wakeQueued_ = false;  // what is started from now on wakes the thread again
     }
     disposing_.clear();  // freed here, outside the lock; the list's room is given back with the next swap
+    for (Lane* other : toStart) other->start();
     auto* multi = static_cast<CURLM*>(multi_);
     readyHeapFor(active_.size() + added.size());
     const std::string trusted = added.empty() ? std::string() : currentTrustedCertificates();

@@ -26,7 +26,9 @@ namespace platform {
 // The most lanes a session has; a transfer's id carries its lane (the id modulo this).
 inline constexpr unsigned kMostLanes = 4;
 // A lane whose thread has not started yet takes a new transfer only once every started lane has this many under
-// way: a few requests at once (a launch's) share one thread rather than each starting one.
+// way: a few requests at once (a launch's) share one thread rather than each starting one. Requests that set up
+// connections to an https origin are spread over the lanes instead (Shared::laneToConnect), their threads started by
+// the first lane's (NetworkSession::hand).
 inline constexpr size_t kTransfersBeforeANewLane = 4;
 
 inline double steadySeconds() {
@@ -168,6 +170,12 @@ public:
     std::optional<size_t> laneWithConnection(const std::string& origin, const std::array<size_t, kMostLanes>& active,
                                              size_t lanes);
 
+    // For a request to an https `origin` that finds no connection open to it: the first of the first `lanes` that has
+    // none to it, open or being set up, marked as setting one up; none when each has one. The connections such
+    // requests open (a launch's, before the server is known to multiplex) are spread one to a lane, so that a later
+    // burst of requests finds a connection on every lane rather than each lane setting one up then.
+    std::optional<size_t> laneToConnect(const std::string& origin, size_t lanes);
+
     // A reply came from `origin` on `lane`: over HTTP/2 or not, on a connection left open for the next request
     // or not (closed, or taken by the follow-up at once).
     void noteReply(const std::string& origin, size_t lane, bool multiplexed, bool leftOpen);
@@ -188,7 +196,8 @@ private:
     static constexpr size_t kMostOpenCounted = 64;
     struct OriginState {
         bool multiplexes = false;
-        std::array<size_t, kMostLanes> open{};  // connections left open per lane (an estimate: a server may close one)
+        std::array<size_t, kMostLanes> open{};   // connections left open per lane (an estimate: a server may close one)
+        std::array<bool, kMostLanes> reached{};  // a connection was set up on the lane (or is being set up)
     };
 
     CURLSH* share_ = nullptr;
@@ -204,14 +213,21 @@ public:
     Lane(size_t index, size_t mostIdleHandles, Shared& shared);
     ~Lane();  // stops the thread; transfers still running end without a callback, their owners told
 
-    void enqueue(std::unique_ptr<Order> order);
+    // Hands the order to the lane's thread; `startsThread`: starts that thread first if it has not started (else
+    // another lane's thread starts it, see startAnother).
+    void enqueue(std::unique_ptr<Order> order, bool startsThread = true);
     void cancel(TransferId id);
     void follow(TransferId id, std::unique_ptr<Order> followUp, FollowUpRule rule);
     void dispose(HttpResponse&& response);  // freed at the thread's next turn, without waking it
     size_t activeCount() const;
-    // Starts the thread, once: with the first work given to the lane, or beforehand.
+    // Starts the thread, once: with the first work given to the lane, or beforehand. Not after stop().
     void start();
     bool started() const { return started_.load(std::memory_order_acquire); }
+    // Has this lane's thread start `other` at its next turn, so that the thread that hands out requests (the main
+    // thread at launch) does not pay for making another thread. Both stay until every lane has stopped.
+    void startAnother(Lane& other);
+    // Stops the thread (waits for it) and any start of it from now on; transfers stay where they are.
+    void stop();
 
 private:
     void run();
@@ -250,6 +266,7 @@ private:
     bool stopping_ = false;
     std::vector<std::unique_ptr<Order>> pending_;
     std::vector<TransferId> cancelled_;
+    std::vector<Lane*> toStart_;  // lanes whose threads this one's thread starts (startAnother)
     std::vector<HttpResponse> disposed_;
     std::vector<HttpResponse> disposing_;  // lane thread only: the last ones freed, the list kept for the next
     struct Following {

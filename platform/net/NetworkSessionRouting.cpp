@@ -11,12 +11,14 @@
 
 namespace platform {
 
-// Where a connection to the origin waits, else the started lane with the fewest under way (the first of those
-// tied); the first lane not started yet instead when none has started or each has kTransfersBeforeANewLane under way.
+// Where a connection to the origin waits, else (https) a lane with no connection to it, else the started lane with
+// the fewest under way (the first of those tied); the first lane not started yet instead when none has started or each
+// has kTransfersBeforeANewLane under way.
 size_t NetworkSession::laneFor(const std::string& origin) const {
     std::array<size_t, kMostLanes> active{};
     for (size_t i = 0; i < lanes_.size(); ++i) active[i] = lanes_[i]->activeCount();
     if (auto lane = shared_->laneWithConnection(origin, active, lanes_.size())) return *lane;
+    if (auto lane = shared_->laneToConnect(origin, lanes_.size())) return *lane;
     std::optional<size_t> started, unstarted;
     for (size_t i = 0; i < lanes_.size(); ++i) {
         if (!lanes_[i]->started()) {
@@ -68,11 +70,24 @@ std::optional<size_t> NetworkSession::Shared::laneWithConnection(const std::stri
     return best;
 }
 
+std::optional<size_t> NetworkSession::Shared::laneToConnect(const std::string& origin, size_t lanes) {
+    if (origin.rfind("https:", 0) != 0) return std::nullopt;
+    std::lock_guard lock(originsMutex_);
+    auto& state = origins_[origin];
+    for (size_t lane = 0; lane < lanes && lane < state.reached.size(); ++lane) {
+        if (state.reached[lane]) continue;
+        state.reached[lane] = true;
+        return lane;
+    }
+    return std::nullopt;
+}
+
 void NetworkSession::Shared::noteReply(const std::string& origin, size_t lane, bool multiplexed, bool leftOpen) {
     if (origin.empty() || lane >= kMostLanes) return;
     std::lock_guard lock(originsMutex_);
     auto& state = origins_[origin];
     state.multiplexes = multiplexed;
+    state.reached[lane] = true;
     if (multiplexed) state.open[lane] = 1;
     else if (leftOpen && state.open[lane] < kMostOpenCounted)
         ++state.open[lane];
@@ -80,7 +95,10 @@ void NetworkSession::Shared::noteReply(const std::string& origin, size_t lane, b
 
 void NetworkSession::Shared::noteFailure(const std::string& origin, size_t lane) {
     std::lock_guard lock(originsMutex_);
-    if (auto found = origins_.find(origin); found != origins_.end() && lane < kMostLanes) found->second.open[lane] = 0;
+    if (auto found = origins_.find(origin); found != origins_.end() && lane < kMostLanes) {
+        found->second.open[lane] = 0;
+        found->second.reached[lane] = false;
+    }
 }
 
 void NetworkSession::Shared::lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {

@@ -1,8 +1,13 @@
 // https against a server with a certificate of its own: trusted for the run it is verified like any other
 // (name included); without it the connection is refused before a request leaves.
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <string>
+#include <thread>
+#include <variant>
 #include <vector>
 
 #include "platform/net/HttpClient.h"
@@ -104,6 +109,46 @@ TEST_F(SecureTransportTest, ATrustedCertificateCarriesRequestsOneAfterAnotherAnd
         EXPECT_EQ(outcome->response.body(), "{\"a\":1}");
     }
     EXPECT_EQ(server_->requestCount(), 13u);
+}
+
+// Requests that each set up a connection to an https server (a launch's, before the server is known to carry many
+// requests on one) go one to a network thread, so that a later burst finds a connection on each thread; to a plain
+// http server, a launch's few requests share one thread. The threads of the lanes chosen start from the first's.
+TEST_F(SecureTransportTest, NewConnectionsToAnHttpsServerAreSpreadOneToANetworkThread) {
+    const size_t lanes = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u);  // the session's threads
+    struct Case {
+        const char* what;
+        bool secure;
+        size_t lanesUsed;
+    };
+    for (const Case& c : {Case{"https", true, lanes}, Case{"plain http", false, 1}}) {
+        SCOPED_TRACE(c.what);
+        server_ = std::make_unique<sandbox::SandboxServer>();
+        if (c.secure) {
+            ASSERT_TRUE(startSecureServer("127.0.0.1"));
+            platform::NetworkSession::setTrustedCertificates(path("ca.pem"));
+        } else {
+            server_->script("GET", "/info", SandboxReply::text("{\"a\":1}"));
+            ASSERT_TRUE(server_->start());
+        }
+        platform::NetworkSession session;  // no connection made yet
+        std::atomic<int> answered{0};
+        std::set<platform::NetworkSession::TransferId> lanesUsed;
+        for (int i = 0; i < 4; ++i) {
+            platform::TransferCallbacks callbacks;
+            callbacks.complete = [&answered](HttpResponse response, std::optional<HttpError> error) {
+                if (!error && response.body() == "{\"a\":1}") ++answered;
+            };
+            auto started = session.start(HttpRequest(server_->url("/info")), std::move(callbacks));
+            ASSERT_TRUE(std::holds_alternative<platform::NetworkSession::TransferId>(started));
+            // A transfer's id carries its lane: the id modulo the most lanes (4).
+            lanesUsed.insert(std::get<platform::NetworkSession::TransferId>(started) % 4);
+        }
+        EXPECT_EQ(lanesUsed.size(), c.lanesUsed);
+        ASSERT_TRUE(runUntil([&] { return answered == 4; }));
+        EXPECT_EQ(server_->requestCount(), 4u);
+        server_->stop();
+    }
 }
 
 TEST_F(SecureTransportTest, AnUntrustedOrMisnamedCertificateIsRefusedBeforeARequestLeaves) {
