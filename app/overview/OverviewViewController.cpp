@@ -130,7 +130,7 @@ std::vector<QuotaRowFont> quotaRowFonts() {
     std::vector<QuotaRowFont> fonts;
     std::set<std::pair<std::string, double>> seen;
     auto add = [&](const platform::Font& font, bool shrunk) {
-        if (seen.insert({font.name, font.pointSize}).second) fonts.push_back({font, shrunk});
+        if (seen.insert({font.name, font.pointSize}).second) fonts.push_back({font, shrunk, {}});
     };
     std::vector<QuotaRowFont> texts;
     for (const char* kind : {"QuotaCell", "QuotaPayAsGoCell", "QuotaWithoutLimitCell"}) {

@@ -12,7 +12,6 @@
 #include "app/overview/ScreenInputs.h"
 #include "data/DataLayerHost.h"
 #include "data/DataStorage.h"
-#include "data/EntitiesAggregator.h"
 #include "data/SelfServiceFormatting.h"
 #include "data/SimpleQuota.h"
 #include "data/Subscription.h"
@@ -223,10 +222,9 @@ bool QuotaCell::shouldHideBuyDataButtonWithProgress(float progress) {
         localProducts_ = offers.local;
         roamingProducts_ = offers.roaming;
     } else {
-        auto aggregator = EntitiesAggregator::shared();
-        const auto msisdn = subscription_ ? subscription_->msisdn() : std::nullopt;
-        localProducts_ = aggregator->loadProductsForScreen("localdatatopuplist", type, msisdn);
-        roamingProducts_ = aggregator->loadProductsForScreen("roamingdatatopuplist", type, msisdn);
+        auto offers = QuotasProvider::lookUpTopUpOffers(type, subscription_ ? subscription_->msisdn() : std::nullopt);
+        localProducts_ = std::move(offers.local);
+        roamingProducts_ = std::move(offers.roaming);
     }
     return localProducts_.empty() && roamingProducts_.empty();
 }

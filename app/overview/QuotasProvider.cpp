@@ -84,10 +84,14 @@ const QuotasProvider::TopUpOffers& QuotasProvider::topUpOffers(const std::option
             if (auto provider = weak.lock()) provider->offers_.clear();
         });
     }
+    return offers_.emplace(quotaType, lookUpTopUpOffers(quotaType, msisdn)).first->second;
+}
+
+QuotasProvider::TopUpOffers QuotasProvider::lookUpTopUpOffers(const std::optional<std::string>& quotaType,
+                                                              const std::optional<std::string>& msisdn) {
     auto aggregator = EntitiesAggregator::shared();
-    TopUpOffers offers{aggregator->loadProductsForScreen("localdatatopuplist", quotaType, msisdn),
-                       aggregator->loadProductsForScreen("roamingdatatopuplist", quotaType, msisdn)};
-    return offers_.emplace(quotaType, std::move(offers)).first->second;
+    return {aggregator->loadProductsForScreen("localdatatopuplist", quotaType, msisdn),
+            aggregator->loadProductsForScreen("roamingdatatopuplist", quotaType, msisdn)};
 }
 
 std::shared_ptr<BaseQuotaCell> QuotasProvider::takeMeasuringRow(const std::string& identifier) {

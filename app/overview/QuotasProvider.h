@@ -41,6 +41,9 @@ public:
         std::vector<std::shared_ptr<Product>> local, roaming;
     };
     const TopUpOffers& topUpOffers(const std::optional<std::string>& quotaType);
+    // The same looked up afresh for `msisdn`, kept nowhere.
+    static TopUpOffers lookUpTopUpOffers(const std::optional<std::string>& quotaType,
+                                         const std::optional<std::string>& msisdn);
     // The row class for an allowance type.
     static std::string identifierForAllowanceType(const std::string& allowanceType);
 

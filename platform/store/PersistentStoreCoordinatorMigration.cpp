@@ -56,9 +56,11 @@ void PersistentStoreCoordinator::prepareTables() {
         for (auto r : entity->relationships()) {
             if (!r->toMany || isKeptByInverse(*r)) continue;
             const std::string list = q(joinTableName(*r));
-            t.lists.push_back({r, "DELETE FROM " + list + " WHERE \"owner\" = ?",
+            t.lists.push_back({r,
+                               "DELETE FROM " + list + " WHERE \"owner\" = ?",
                                "INSERT INTO " + list + " (\"owner\", \"position\", \"target\") VALUES (?, ?, ?)",
-                               "SELECT count(*), max(\"position\") FROM " + list + " WHERE \"owner\" = ?"});
+                               "SELECT count(*), max(\"position\") FROM " + list + " WHERE \"owner\" = ?",
+                               {}});
             auto& added = t.lists.back();
             added.batchInsertSQL = added.insertSQL;
             for (std::size_t row = 1; row < kListBatch; ++row) added.batchInsertSQL += ", (?, ?, ?)";

@@ -20,27 +20,24 @@ void SQLiteStatement::bindNull(int index) {
     sqlite3_bind_null(statement_, index);
 }
 
-void SQLiteStatement::bindInteger(int index, std::int64_t value) {
+bool SQLiteStatement::holdsAlready(int index, Parameter::Kind kind, std::int64_t number) {
     auto p = parameter(index);
-    if (p && p->kind == Parameter::Integer && p->number == value) return;
-    if (p) {
-        p->kind = Parameter::Integer;
-        p->number = value;
-    }
-    sqlite3_bind_int64(statement_, index, value);
+    if (!p) return false;
+    if (p->kind == kind && p->number == number) return true;
+    p->kind = kind;
+    p->number = number;
+    return false;
+}
+
+void SQLiteStatement::bindInteger(int index, std::int64_t value) {
+    if (!holdsAlready(index, Parameter::Integer, value)) sqlite3_bind_int64(statement_, index, value);
 }
 
 void SQLiteStatement::bindDouble(int index, double value) {
     // Compared by their bits: 0.0 and -0.0 are told apart, and a NaN is bound again as it was.
     std::int64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
-    auto p = parameter(index);
-    if (p && p->kind == Parameter::Double && p->number == bits) return;
-    if (p) {
-        p->kind = Parameter::Double;
-        p->number = bits;
-    }
-    sqlite3_bind_double(statement_, index, value);
+    if (!holdsAlready(index, Parameter::Double, bits)) sqlite3_bind_double(statement_, index, value);
 }
 
 void SQLiteStatement::bindText(int index, std::string_view text) { bindTextOf(index, text, false); }

@@ -66,6 +66,9 @@ private:
     };
     // Blobs up to this size are held (a parameter keeps the room of the longest it held).
     static constexpr std::size_t kHeldBytes = 4096;
+    // Whether the parameter at `index` holds the integer or double bits `number` already; else notes that it is bound
+    // to them now (an index the statement has not: false, the engine answers the bind's error).
+    bool holdsAlready(int index, Parameter::Kind kind, std::int64_t number);
     // Binds a text: a short one from the parameter's copy, a longer one as it is (`kept`) or copied by the engine.
     void bindTextOf(int index, std::string_view text, bool kept);
     // The parameter at `index`; null for an index the statement has not.
