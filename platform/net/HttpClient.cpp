@@ -105,9 +105,8 @@ NetworkSession::FollowUp HttpClient::followUpFor(const std::shared_ptr<HttpFollo
     followUp->transfer_ = 0;
     NetworkSession::FollowUp sent;
     // The follow-up's own request, read on the network thread without a copy (it never changes once made); or, when
-    // it is not made yet, made there when it is due.
-    // The maker is asked through the follow-up itself, which the transfer's owner (below) keeps until the transfer is
-    // over: nothing of it is copied.
+    // it is not made yet, made there when it is due, by the follow-up itself, which the transfer's owner (below) keeps
+    // until the transfer is over: nothing of its maker is copied.
     if (followUp->made_) sent.request = std::shared_ptr<const HttpRequest>(followUp, &followUp->request_);
     else
         sent.makeRequest = [made = followUp.get()] { return made->makeRequest(); };
