@@ -379,7 +379,8 @@ private:
     void setUpSession();
     void applyLoginReply(const platform::Value& reply, const std::string& userName, const std::string& password,
                          bool passwordSaved, bool inBackground);
-    void applyAllSubscriptions(const platform::Value& reply, const std::shared_ptr<User>& user, bool inBackground);
+    // `reply` is read, and its lists of numbers are taken at the end.
+    void applyAllSubscriptions(platform::Value& reply, const std::shared_ptr<User>& user, bool inBackground);
     void applySubscription(platform::Value&& reply, const std::string& msisdn, const std::shared_ptr<User>& user,
                            bool inBackground, bool noCache, const std::shared_ptr<platform::HttpFollowUp>& usage);
     // A load step that finds no session or no network ends its number's chain.

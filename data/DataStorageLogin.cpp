@@ -447,7 +447,7 @@ void DataStorage::loadAllSubscriptionsForUser(const std::shared_ptr<User>& user,
     const bool hadUser = user != nullptr;
     RequestFactory::shared()->getAllSubscriptionsForUser(
         user,
-        [weak, weakUser, hadUser, inBackground](const Value& reply) {
+        [weak, weakUser, hadUser, inBackground](Value&& reply) {
             auto self = weak.lock();
             if (!self || !self->shouldSaveData_) return;
             if (!hadUser || gone(weakUser, true)) return dropped("all-subscriptions");
@@ -465,8 +465,7 @@ void DataStorage::loadAllSubscriptionsForUser(const std::shared_ptr<User>& user,
         });
 }
 
-void DataStorage::applyAllSubscriptions(const Value& reply, const std::shared_ptr<User>& user, bool inBackground) {
-    Value accounts = Value::array();
+void DataStorage::applyAllSubscriptions(Value& reply, const std::shared_ptr<User>& user, bool inBackground) {
     bool loginDue = false;
     size_t chainsStarted = 0;
     // Numbers not stored yet get their places now, in the reply's order, so that the order of the pages does not
@@ -500,11 +499,6 @@ void DataStorage::applyAllSubscriptions(const Value& reply, const std::shared_pt
                 loginDue = true;
             }
         }
-        Value entry = Value::object();
-        if (accountID) entry["accountID"] = *accountID;
-        if (role) entry["accountRole"] = *role;
-        if (const Value* list = SafeValues::safeValueForKey(*element, "Phone")) entry["subscriptions"] = *list;
-        accounts.push_back(entry);
         if (role == kOwnerRole && accountID) loadAccountWithID(*accountID, user->token().value_or(""));
     }
     if (!saveChainStep(inBackground)) return;
@@ -517,7 +511,21 @@ void DataStorage::applyAllSubscriptions(const Value& reply, const std::shared_pt
             if (auto self = weak.lock()) self->numberOfLogInStored("");
         });
     }
-    if (loginDue) DataLayerHost::current()->addStatisticEvent("Login", Value{{"Accounts", accounts}});
+    if (loginDue) {
+        // The accounts as the statistic tells them, their lists of numbers taken from the reply, read by now.
+        Value accounts = Value::array();
+        for (Value* element : SafeValues::listOrOneToTake(SafeValues::safeValueForKey(reply, "Account"))) {
+            Value entry = Value::object();
+            if (const auto accountID = SafeValues::safeTextForKey(*element, "AccountId"))
+                entry["accountID"] = *accountID;
+            if (const auto role = roleOf(*element)) entry["accountRole"] = *role;
+            if (Value* list = SafeValues::safeValueForKey(*element, "Phone")) entry["subscriptions"] = std::move(*list);
+            accounts.push_back(std::move(entry));
+        }
+        Value properties = Value::object();
+        properties["Accounts"] = std::move(accounts);
+        DataLayerHost::current()->addStatisticEvent("Login", properties);
+    }
     // No number, no chain that would end the wait: the log-in ends here, and the user learns why.
     if (chainsStarted == 0) {
         if (!inBackground) DataLayerHost::current()->hideWaitView();

@@ -79,8 +79,8 @@ void RequestFactory::getAccountWithID(const std::string& accountID, const std::s
 void RequestFactory::getSubscriptionWithMSISDN(const std::string& msisdn, const std::string& token, Success success,
                                                Failure error, const FollowUp& next) {
     msisdn_ = msisdn;
-    startOperationWithRequest(numberRequest("b2css/%@/subscription", queryString({{"msisdn", msisdn}}), msisdn, token),
-                              std::move(success), std::move(error), next);
+    startOperationWithRequest(numberRequest("b2css/%@/subscription", msisdn, token), std::move(success),
+                              std::move(error), next);
 }
 
 RequestFactory::FollowUp RequestFactory::getUsageinfoWithMSISDN(const std::string& msisdn, bool noCache,
@@ -124,61 +124,43 @@ HttpRequest RequestFactory::stepRequestFor(const BrandSettings& settings, const 
     return requestFor(settings, ticketName, urlFor(settings, path, queryString(query)), token, msisdn);
 }
 
-std::string RequestFactory::stepInputs(Step step, const std::string& msisdn, const std::string& token) const {
-    return stepInputs(step, msisdn, token, *brandSettings());
-}
-
-std::string RequestFactory::stepInputs(Step step, const std::string& msisdn, const std::string& token,
-                                       const BrandSettings& settings) const {
-    const auto version = std::to_string(settings.version);
-    std::string inputs;
-    inputs.reserve(16 + msisdn.size() + token.size() + sts_tiket_name_.size() + version.size());
-    // Each text with its length before it: no two sets of inputs read alike.
-    inputs.push_back(static_cast<char>('0' + static_cast<int>(step)));
-    for (const std::string* part : {&msisdn, &token, &sts_tiket_name_, &version})
-        inputs.append(std::to_string(part->size())).append(1, ':').append(*part);
-    return inputs;
-}
-
 RequestFactory::FollowUp RequestFactory::stepFollowUp(Step step, const std::string& msisdn, const std::string& token,
                                                       platform::HttpFollowUp::Accepts accepts, FollowUp after) const {
     SELFSERVICE_MAIN_THREAD_ONLY("RequestFactory::lastStepMaterial_");
-    // The inputs and the request from one reading of the settings: the request is made from what the inputs note.
+    // The settings are read once: the request is made from what the material notes. The brand settings stay one
+    // object while they do not change, and settings that changed are another one.
     auto settings = brandSettings();
     auto material = lastStepMaterial_;
-    if (!material || material->settings != settings || material->msisdn != msisdn || material->token != token ||
-        material->ticketName != sts_tiket_name_) {
-        auto inputs = stepInputs(step, msisdn, token, *settings);
-        material = std::make_shared<const StepMaterial>(
-            StepMaterial{std::move(settings), sts_tiket_name_, msisdn, token, inputs.substr(1)});
+    if (!material || !material->sameAs(settings.get(), sts_tiket_name_, msisdn, token)) {
+        material = std::make_shared<const StepMaterial>(std::move(settings), sts_tiket_name_, msisdn, token);
         lastStepMaterial_ = material;
     }
-    std::string inputs;
-    inputs.reserve(1 + material->inputsAfterStep.size());
-    inputs.push_back(static_cast<char>('0' + static_cast<int>(step)));
-    inputs += material->inputsAfterStep;
-    auto followUp = platform::HttpFollowUp::create(
-        [material, step] {
-            return stepRequestFor(*material->settings, material->ticketName, step, material->msisdn, material->token);
-        },
-        kRepliesReadAsJSON, std::move(accepts), std::move(after));
-    followUp->setMadeFrom(std::move(inputs));
-    return followUp;
+    return platform::HttpFollowUp::create(std::move(material), static_cast<int>(step), kRepliesReadAsJSON,
+                                          std::move(accepts), std::move(after));
+}
+
+bool RequestFactory::madeAsNow(const platform::HttpFollowUp& followUp, Step step, const std::string& msisdn,
+                               const std::string& token) const {
+    const auto* material = dynamic_cast<const StepMaterial*>(followUp.madeFrom().get());
+    return material && followUp.variant() == static_cast<int>(step) &&
+           material->sameAs(brandSettings().get(), sts_tiket_name_, msisdn, token);
 }
 
 RequestFactory::FollowUp RequestFactory::startStep(Step step, const std::string& msisdn, const std::string& token,
                                                    Success success, Failure error, const FollowUp& next,
                                                    const FollowUp& sentAhead) {
-    if (sentAhead && !sentAhead->madeFrom().empty() && sentAhead->madeFrom() == stepInputs(step, msisdn, token))
+    if (sentAhead && madeAsNow(*sentAhead, step, msisdn, token))
         return startOperationWithRequest(HttpRequest(), std::move(success), std::move(error), next, sentAhead, true);
     return startOperationWithRequest(stepRequest(step, msisdn, token), std::move(success), std::move(error), next,
                                      sentAhead);
 }
 
-HttpRequest RequestFactory::numberRequest(const std::string& path, const std::string& query, const std::string& msisdn,
+HttpRequest RequestFactory::numberRequest(std::string_view path, const std::string& msisdn,
                                           const std::string& token) const {
     const auto settings = brandSettings();
-    return requestFor(*settings, sts_tiket_name_, urlFor(*settings, path, query), token, msisdn);
+    // The query of the one pair, as queryString writes it.
+    const auto number = platform::urlescaping::escapeQueryValue(msisdn);
+    return requestFor(*settings, sts_tiket_name_, urlFor(*settings, path, "msisdn=", number), token, msisdn);
 }
 
 void RequestFactory::getUsageinfoWithAccountID(const std::string& accountID, const std::string& token, Success success,
@@ -284,11 +266,13 @@ std::string RequestFactory::requestUrlForPath(const std::string& path, const std
     return urlFor(*brandSettings(), path, query);
 }
 
-std::string RequestFactory::urlFor(const BrandSettings& settings, const std::string& path, const std::string& query) {
+std::string RequestFactory::urlFor(const BrandSettings& settings, std::string_view path, std::string_view query,
+                                   std::string_view queryEnd) {
     // Only the template's own placeholder is filled; values come after it, already escaped.
     const auto placeholder = path.find("%@");
     std::string url;
-    url.reserve(settings.mainURL.size() + path.size() + settings.countryCode.size() + query.size() + 1);
+    url.reserve(settings.mainURL.size() + path.size() + settings.countryCode.size() + query.size() + queryEnd.size() +
+                1);
     url += settings.mainURL;
     if (placeholder == std::string::npos) url += path;
     else {
@@ -299,6 +283,7 @@ std::string RequestFactory::urlFor(const BrandSettings& settings, const std::str
     if (!query.empty()) {
         url += '?';
         url += query;
+        url += queryEnd;
     }
     return url;
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/foundation/Object.h"
@@ -93,11 +94,15 @@ public:
     platform::HttpRequest productsRequestWithMSISDN(const std::string& msisdn, const std::string& token) const;
     // A number's step after its subscription as the follow-up of the step before it: its request under `token` (as
     // the ...RequestWithMSISDN functions make it), the rule `accepts` for the reply before it, and the step `after` it
-    // that it carries. The follow-up notes what its request was made from (HttpFollowUp::madeFrom): the step it is for
-    // then knows it by that and takes it without making its request again to compare.
+    // that it carries. The follow-up is made from what its request is made of (HttpFollowUp::madeFrom): the step it is
+    // for then knows it by that (madeAsNow) and takes it without making its request again to compare.
     enum class Step { Usage, UsageNoCache, Invoices, Products };
     FollowUp stepFollowUp(Step step, const std::string& msisdn, const std::string& token,
                           platform::HttpFollowUp::Accepts accepts, FollowUp after = nullptr) const;
+    // Whether `followUp` was made (stepFollowUp) from what `step`'s request for `msisdn` under `token` would be made of
+    // now: the step, the number, the ticket, the cookie name and the brand settings in force.
+    bool madeAsNow(const platform::HttpFollowUp& followUp, Step step, const std::string& msisdn,
+                   const std::string& token) const;
     // The ticket of the number's primary user; empty when there is none.
     static std::string tokenForMSISDN(const std::string& msisdn);
 
@@ -140,22 +145,20 @@ public:
 private:
     RequestFactory() = default;
     static bool isJSONType(const std::string& type);
-    // A request of a number's own: its "STS-MSISDN" is `msisdn`, whatever the number of the request before.
-    platform::HttpRequest numberRequest(const std::string& path, const std::string& query, const std::string& msisdn,
+    // A request of a number's own at `path` asking about it ("msisdn=" the number): its "STS-MSISDN" is `msisdn`,
+    // whatever the number of the request before.
+    platform::HttpRequest numberRequest(std::string_view path, const std::string& msisdn,
                                         const std::string& token) const;
     platform::HttpRequest baseURLRequestWithURL(std::string url, const std::string& token,
                                                 const std::string& msisdnHeader) const;
     platform::HttpRequest stepRequest(Step step, const std::string& msisdn, const std::string& token) const;
-    // Everything `step`'s request for `msisdn` under `token` is made of, as one text: the step, the number, the
-    // ticket, the cookie name and the version of the brand settings in force. Read before a request is made from them.
-    std::string stepInputs(Step step, const std::string& msisdn, const std::string& token) const;
     struct BrandSettings;
-    std::string stepInputs(Step step, const std::string& msisdn, const std::string& token,
-                           const BrandSettings& settings) const;
     // The requests, made from the settings and the cookie name given and nothing else: any thread.
     static platform::HttpRequest stepRequestFor(const BrandSettings& settings, const std::string& ticketName, Step step,
                                                 const std::string& msisdn, const std::string& token);
-    static std::string urlFor(const BrandSettings& settings, const std::string& path, const std::string& query);
+    // `query` and `queryEnd` after each other make the query.
+    static std::string urlFor(const BrandSettings& settings, std::string_view path, std::string_view query,
+                              std::string_view queryEnd = {});
     static platform::HttpRequest requestFor(const BrandSettings& settings, const std::string& ticketName,
                                             std::string url, const std::string& token, const std::string& msisdnHeader);
     // Every request made here reads its reply as JSON (a follow-up states it before its request is made).
@@ -184,11 +187,25 @@ private:
     std::shared_ptr<const BrandSettings> brandSettings() const;
     // What a number's step requests are made of (stepFollowUp), held by value: such a request is made on a network
     // thread when it goes ahead, else on the main thread when asked for, the same either way (stepRequestFor reads
-    // nothing else). The steps of a number's chain, made one after another, share one.
-    struct StepMaterial {
-        std::shared_ptr<const BrandSettings> settings;
-        std::string ticketName, msisdn, token;
-        std::string inputsAfterStep;  // the steps' inputs (stepInputs) after the character that names the step
+    // nothing else). The steps of a number's chain, made one after another, share one; the follow-up's variant is
+    // its step.
+    struct StepMaterial : platform::HttpFollowUp::Inputs {
+        StepMaterial(std::shared_ptr<const BrandSettings> settings, std::string ticketName, std::string msisdn,
+                     std::string token)
+            : settings(std::move(settings)),
+              ticketName(std::move(ticketName)),
+              msisdn(std::move(msisdn)),
+              token(std::move(token)) {}
+        platform::HttpRequest make(int step) const override {
+            return stepRequestFor(*settings, ticketName, static_cast<Step>(step), msisdn, token);
+        }
+        // Whether a step's request would be made of the same under `current` settings and cookie name.
+        bool sameAs(const BrandSettings* current, const std::string& currentTicketName, const std::string& number,
+                    const std::string& ticket) const {
+            return settings.get() == current && msisdn == number && token == ticket && ticketName == currentTicketName;
+        }
+        const std::shared_ptr<const BrandSettings> settings;
+        const std::string ticketName, msisdn, token;
     };
     // The last made (main thread): taken again for a step of the same number under the same ticket, cookie name and
     // settings.

@@ -29,9 +29,19 @@ std::shared_ptr<HttpFollowUp> HttpFollowUp::create(HttpRequest request, Accepts 
 
 std::shared_ptr<HttpFollowUp> HttpFollowUp::create(Maker make, bool parsesJSONReply, Accepts accepts,
                                                    std::shared_ptr<HttpFollowUp> next) {
-    auto followUp = std::make_shared<HttpFollowUp>(MadeHere{});
+    auto followUp = create(std::shared_ptr<const Inputs>(), 0, parsesJSONReply, std::move(accepts), std::move(next));
     followUp->made_ = !make;
     followUp->make_ = std::move(make);
+    return followUp;
+}
+
+std::shared_ptr<HttpFollowUp> HttpFollowUp::create(std::shared_ptr<const Inputs> inputs, int variant,
+                                                   bool parsesJSONReply, Accepts accepts,
+                                                   std::shared_ptr<HttpFollowUp> next) {
+    auto followUp = std::make_shared<HttpFollowUp>(MadeHere{});
+    followUp->made_ = !inputs;
+    followUp->inputs_ = std::move(inputs);
+    followUp->variant_ = variant;
     followUp->parsesJSON_ = parsesJSONReply;
     followUp->accepts_ = std::move(accepts);
     followUp->generation_ = NetworkSession::sessionGeneration();
@@ -46,7 +56,7 @@ std::shared_ptr<HttpFollowUp> HttpFollowUp::create(Maker make, bool parsesJSONRe
 const HttpRequest& HttpFollowUp::request() const {
     if (!made_) {
         SELFSERVICE_MAIN_THREAD_ONLY("HttpFollowUp::request_");
-        request_ = make_();
+        request_ = makeRequest();
         made_ = true;
     }
     return request_;
@@ -95,10 +105,11 @@ NetworkSession::FollowUp HttpClient::followUpFor(const std::shared_ptr<HttpFollo
     followUp->transfer_ = 0;
     NetworkSession::FollowUp sent;
     // The follow-up's own request, read on the network thread without a copy (it never changes once made); or, when
-    // it is not made yet, made there when it is due.
+    // it is not made yet, made there when it is due, by the follow-up itself, which the transfer's owner (below) keeps
+    // until the transfer is over: nothing of its maker is copied.
     if (followUp->made_) sent.request = std::shared_ptr<const HttpRequest>(followUp, &followUp->request_);
     else
-        sent.makeRequest = followUp->make_;
+        sent.makeRequest = [made = followUp.get()] { return made->makeRequest(); };
     std::weak_ptr<HttpFollowUp> weakFollowUp = followUp;
     sent.rule.generation = followUp->generation_;
     // The rule, then, as the last thing before it leaves: not withdrawn meanwhile, the session still the one it was

@@ -49,15 +49,25 @@ public:
     using Maker = std::function<HttpRequest()>;
     static std::shared_ptr<HttpFollowUp> create(Maker make, bool parsesJSONReply, Accepts accepts = nullptr,
                                                 std::shared_ptr<HttpFollowUp> next = nullptr);
+    // What a maker makes requests from, kept as it was when the follow-up was made (never changed after): request
+    // `variant` of those it makes is made from it as a Maker's would be, the same whenever asked, on any thread. The
+    // maker knows a follow-up by it (madeFrom) without making the request again to compare, and the follow-ups of
+    // one chain may share it.
+    class Inputs {
+    public:
+        virtual ~Inputs() = default;
+        virtual HttpRequest make(int variant) const = 0;
+    };
+    static std::shared_ptr<HttpFollowUp> create(std::shared_ptr<const Inputs> inputs, int variant, bool parsesJSONReply,
+                                                Accepts accepts = nullptr,
+                                                std::shared_ptr<HttpFollowUp> next = nullptr);
 
-    // Main thread, for one made by a Maker (made then, once).
+    // Main thread, for one made by a Maker or from Inputs (made then, once).
     const HttpRequest& request() const;
     bool parsesJSONReply() const { return parsesJSON_; }
-    // What its maker made the request from, in the maker's own terms, when it says (empty otherwise): a maker that
-    // would make the same request again from the same inputs may know the follow-up by it, without making the
-    // request again to compare. Set on the main thread before the follow-up is given to a request.
-    const std::string& madeFrom() const { return madeFrom_; }
-    void setMadeFrom(std::string inputs) { madeFrom_ = std::move(inputs); }
+    // What its request is made from, for one made from Inputs (null otherwise), and which of their requests.
+    const std::shared_ptr<const Inputs>& madeFrom() const { return inputs_; }
+    int variant() const { return variant_; }
     // The follow-up this one carries; null at the end of a chain.
     const std::shared_ptr<HttpFollowUp>& next() const { return next_; }
     // Whether it went ahead: final once the reply of the request before it has been handed on.
@@ -77,11 +87,15 @@ public:
 private:
     friend class HttpClient;
 
+    // The request, made by `make_` or from `inputs_` (whichever is set). Any thread: it reads only what never changes.
+    HttpRequest makeRequest() const { return inputs_ ? inputs_->make(variant_) : make_(); }
+
     mutable HttpRequest request_;
-    Maker make_;                // set: request_ is made by it when first asked for
+    Maker make_;                            // set: request_ is made by it when first asked for
+    std::shared_ptr<const Inputs> inputs_;  // set: request_ is made from them when first asked for
+    int variant_ = 0;
     mutable bool made_ = true;  // whether request_ holds the request
     bool parsesJSON_ = false;
-    std::string madeFrom_;
     Accepts accepts_;
     std::shared_ptr<HttpFollowUp> next_;
     std::uint64_t generation_ = 0;

@@ -7,7 +7,7 @@
 namespace platform {
 
 std::shared_ptr<HttpTask> HttpTask::create(Completion completion) {
-    return std::shared_ptr<HttpTask>(new HttpTask(std::move(completion)));
+    return std::make_shared<HttpTask>(MadeHere{}, std::move(completion));
 }
 
 void HttpTask::cancel() {

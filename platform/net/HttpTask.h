@@ -29,9 +29,15 @@ public:
     void setFollowUpWithdrawal(std::function<void()> withdraw) { withdrawFollowUps_ = std::move(withdraw); }
     void complete(const HttpResponse& response, const std::optional<HttpError>& error);
 
-private:
-    explicit HttpTask(Completion completion) : completion_(std::move(completion)) {}
+    // Made only through create(): public for std::make_shared (the task and its count in one allocation), and only
+    // create() can name the key.
+    class MadeHere {
+        friend class HttpTask;
+        MadeHere() = default;
+    };
+    HttpTask(MadeHere, Completion completion) : completion_(std::move(completion)) {}
 
+private:
     Completion completion_;
     std::uint64_t transferId_ = 0;
     std::function<void()> withdrawFollowUps_;

@@ -219,39 +219,28 @@ TEST_F(RequestFactoryTest, AStepsFollowUpIsKnownByItsInputsExactlyWhenItsRequest
     };
     struct Case {
         const char* change;
-        std::function<RequestFactory::FollowUp()> after;
+        std::function<void()> apply;
+        Step step;
+        const char* msisdn;
+        const char* token;
         bool same;
     };
     const std::vector<Case> cases = {
-        {"nothing", [&] { return make(Step::Usage, "4520000001", "tok"); }, true},
-        {"another key of the defaults",
-         [&] {
-             defaults->setString("SomethingElse", "x");
-             return make(Step::Usage, "4520000001", "tok");
-         },
-         true},
-        {"another step", [&] { return make(Step::UsageNoCache, "4520000001", "tok"); }, false},
-        {"another number", [&] { return make(Step::Usage, "4520000002", "tok"); }, false},
-        {"another ticket", [&] { return make(Step::Usage, "4520000001", "tok2"); }, false},
-        {"a ticket that moves a length", [&] { return make(Step::Usage, "452000000", "1tok"); }, false},
-        {"another cookie name",
-         [&] {
-             factory->setSts_tiket_name("OTHER");
-             return make(Step::Usage, "4520000001", "tok");
-         },
-         false},
-        {"another address",
-         [&] {
-             defaults->setString("MAIN_URL", "http://one.example/");
-             return make(Step::Usage, "4520000001", "tok");
-         },
-         false},
+        {"nothing", nullptr, Step::Usage, "4520000001", "tok", true},
+        {"another key of the defaults", [&] { defaults->setString("SomethingElse", "x"); }, Step::Usage, "4520000001",
+         "tok", true},
+        {"another step", nullptr, Step::UsageNoCache, "4520000001", "tok", false},
+        {"another number", nullptr, Step::Usage, "4520000002", "tok", false},
+        {"another ticket", nullptr, Step::Usage, "4520000001", "tok2", false},
+        {"a ticket that moves a length", nullptr, Step::Usage, "452000000", "1tok", false},
+        {"another cookie name", [&] { factory->setSts_tiket_name("OTHER"); }, Step::Usage, "4520000001", "tok", false},
+        {"another address", [&] { defaults->setString("MAIN_URL", "http://one.example/"); }, Step::Usage, "4520000001",
+         "tok", false},
         {"another brand header",
          [&] {
              defaults->setObject("HTTP_HEADERS", Value{{"X-Brand", "A"}});
-             return make(Step::Usage, "4520000001", "tok");
          },
-         false},
+         Step::Usage, "4520000001", "tok", false},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.change);
@@ -260,12 +249,14 @@ TEST_F(RequestFactoryTest, AStepsFollowUpIsKnownByItsInputsExactlyWhenItsRequest
         defaults->removeObjectForKey("HTTP_HEADERS");
         auto before = make(Step::Usage, "4520000001", "tok");
         const auto sentNow = factory->usageinfoRequestWithMSISDN("4520000001", false, "tok");
-        auto after = c.after();
-        ASSERT_FALSE(before->madeFrom().empty());
+        if (c.apply) c.apply();
+        // Another number's steps made in between do not make it unknown.
+        make(Step::Invoices, "4520000009", "other");
+        auto after = make(c.step, c.msisdn, c.token);
         // The follow-up's request is made when first asked for, after the change: from what it held, not from the
         // settings in force then.
         EXPECT_TRUE(before->request() == sentNow);
-        EXPECT_EQ(before->madeFrom() == after->madeFrom(), c.same);
+        EXPECT_EQ(factory->madeAsNow(*before, c.step, c.msisdn, c.token), c.same);
         EXPECT_EQ(before->request() == after->request(), c.same);
     }
     // Settings changed and changed back are other inputs, though the request is the same again: the step then
@@ -275,8 +266,12 @@ TEST_F(RequestFactoryTest, AStepsFollowUpIsKnownByItsInputsExactlyWhenItsRequest
     make(Step::Invoices, "4520000001", "tok");
     defaults->removeObjectForKey("MAIN_URL");
     auto after = make(Step::Invoices, "4520000001", "tok");
-    EXPECT_NE(before->madeFrom(), after->madeFrom());
+    EXPECT_FALSE(factory->madeAsNow(*before, Step::Invoices, "4520000001", "tok"));
+    EXPECT_TRUE(factory->madeAsNow(*after, Step::Invoices, "4520000001", "tok"));
     EXPECT_TRUE(before->request() == after->request());
+    // A follow-up made from a request is never known by inputs.
+    auto made = platform::HttpFollowUp::create(factory->invoicesRequestWithMSISDN("4520000001", "tok"));
+    EXPECT_FALSE(factory->madeAsNow(*made, Step::Invoices, "4520000001", "tok"));
 }
 
 TEST_F(RequestFactoryTest, RepliesAreJudgedByStatusContentTypeAndBody) {
