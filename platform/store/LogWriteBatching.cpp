@@ -72,7 +72,14 @@ int logWrite(sqlite3_file* file, const void* bytes, int amount, sqlite3_int64 of
     }
     if (log.gathered.empty()) log.start = offset;
     auto from = static_cast<const char*>(bytes);
-    log.gathered.insert(log.gathered.end(), from, from + amount);
+    try {
+        log.gathered.insert(log.gathered.end(), from, from + amount);
+    } catch (const std::bad_alloc&) {
+        // No room to gather: what came before goes, and this write goes as it is (what follows it is told below).
+        int rc = writeGathered(log);
+        if (rc == SQLITE_OK) rc = log.real->pMethods->xWrite(log.real, bytes, amount, offset);
+        if (rc != SQLITE_OK) return rc;
+    }
     if (offset == 0) log.end = 0;  // the log's header: the log starts again
     const bool appended = offset >= log.end;
     log.end = std::max(log.end, offset + amount);
