@@ -122,6 +122,54 @@ void BM_SaveTenThousandInserts(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveTenThousandInserts)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Many small saves, as a log-in makes them: each adds a record with a few members and changes one value of a wide
+// record (a number's row), one transaction each.
+std::shared_ptr<ManagedObjectModel> smallSavesModel() {
+    auto model = benchModel();
+    auto& owner = model->addEntity("Owner");
+    for (int i = 0; i < 20; ++i) owner.addAttribute("Text" + std::to_string(i), AttributeType::String);
+    owner.addAttribute("Loaded", AttributeType::Boolean);
+    return model;
+}
+
+void BM_SmallSaves(benchmark::State& state) {
+    constexpr int kSaves = 200;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto folder = temporaryFolder();
+        auto coordinator = PersistentStoreCoordinator::create(smallSavesModel());
+        if (!coordinator->addSQLiteStore(folder / "Bench.sqlite")) state.SkipWithError("no store");
+        auto context = ManagedObjectContext::create(coordinator);
+        std::vector<std::shared_ptr<ManagedObject>> owners;
+        for (int i = 0; i < 20; ++i) {
+            owners.push_back(context->insertNewObject("Owner"));
+            for (int t = 0; t < 20; ++t)
+                owners.back()->setValue("Text" + std::to_string(t), "value " + std::to_string(i * 100 + t));
+        }
+        context->save();
+        state.ResumeTiming();
+        for (int save = 0; save < kSaves; ++save) {
+            auto location = context->insertNewObject("Location");
+            location->setValue("Page", "page" + std::to_string(save));
+            for (int i = 0; i < 3; ++i) {
+                auto link = context->insertNewObject("Link");
+                link->setValue("Title", "title " + std::to_string(save * 3 + i));
+                link->setValue("NativeSortOrder", save * 3 + i);
+                link->setToOne("RelatedLocation", location);
+            }
+            owners[save % owners.size()]->setValue("Loaded", save % 2 == 0);
+            if (!context->save()) state.SkipWithError("save failed");
+        }
+        state.PauseTiming();
+        context.reset();
+        coordinator.reset();
+        std::filesystem::remove_all(folder);
+        state.ResumeTiming();
+    }
+    state.counters["saves"] = kSaves;
+}
+BENCHMARK(BM_SmallSaves)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
 BENCHMARK_MAIN();

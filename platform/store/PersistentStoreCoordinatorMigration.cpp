@@ -81,7 +81,19 @@ bool PersistentStoreCoordinator::readMetadata(std::map<std::string, std::string>
 }
 
 bool PersistentStoreCoordinator::writeMetadata(const std::string& key, const std::string& value) {
-    auto s = database_->cached("INSERT OR REPLACE INTO " + q(kMetadataTable) + " (\"key\", \"value\") VALUES (?, ?)");
+    // A key the file has is changed in place: its row keeps its place and the key's index is not written (a save that
+    // gives keys writes the next one, so a replacement, a deletion and an insertion into the table and its index,
+    // cost a page of the log more at every such save). A key the file has not is added.
+    static const std::string update = "UPDATE " + q(kMetadataTable) + " SET \"value\" = ? WHERE \"key\" = ?";
+    static const std::string insert = "INSERT INTO " + q(kMetadataTable) + " (\"key\", \"value\") VALUES (?, ?)";
+    auto s = database_->cached(update);
+    if (!s) return false;
+    s->bindText(1, value);
+    s->bindText(2, key);
+    const auto before = database_->totalChanges();
+    if (!s->run()) return false;
+    if (database_->totalChanges() != before) return true;
+    s = database_->cached(insert);
     if (!s) return false;
     s->bindText(1, key);
     s->bindText(2, value);

@@ -54,7 +54,7 @@ void PersistentStoreCoordinator::prepareSaveStatements() {
     SELFSERVICE_MAIN_THREAD_ONLY("PersistentStoreCoordinator::prepareSaveStatements");
     if (!database_ || database_->isReadOnly()) return;  // a file made writable later is opened again
     for (const char* sql : {"BEGIN IMMEDIATE", "COMMIT"}) database_->cached(sql);
-    database_->cached("INSERT OR REPLACE INTO " + q(kMetadataTable) + " (\"key\", \"value\") VALUES (?, ?)");
+    database_->cached("UPDATE " + q(kMetadataTable) + " SET \"value\" = ? WHERE \"key\" = ?");
     for (auto& [entity, table] : tables_) {
         rowStatement(table.insertStatement, table.insertSQL, false);
         for (std::size_t b = 0; b < std::size(kInsertBatches); ++b)

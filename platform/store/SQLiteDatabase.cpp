@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/store/LogWriteBatching.h"
+
 namespace platform {
 
 namespace {
@@ -55,7 +57,8 @@ std::unique_ptr<SQLiteDatabase> SQLiteDatabase::open(const std::filesystem::path
     makePrivate(path);
     sqlite3* db = nullptr;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
-    int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    // A commit's log frames go to the file in one write (LogWriteBatching.h).
+    int rc = sqlite3_open_v2(path.c_str(), &db, flags, logWriteBatchingLayer());
     if (rc != SQLITE_OK) {
         if (error) *error = errorOf(db, rc);
         sqlite3_close_v2(db);

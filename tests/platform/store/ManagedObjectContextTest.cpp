@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <set>
 #include <thread>
 
 #include "platform/foundation/ClassRegistry.h"
@@ -1186,6 +1187,70 @@ TEST_F(ContextTest, SavesWithTheirStatementsPreparedAheadKeepWhatTheyWrite) {
     ASSERT_EQ(locations.size(), 1u);
     EXPECT_EQ(strings(locations[0]->toMany("Links"), "Title"), (std::vector<std::string>{"b", "C"}));
     EXPECT_EQ(strings(fetch(*reopened, "User"), "userName"), (std::vector<std::string>{"first"}));
+}
+
+// The next key is kept in the file's metadata at every save that gives keys: changed where it is (the metadata keep
+// their rows and order), added again when a file lacks it, and never below a key given before, a deleted one too.
+TEST_F(ContextTest, NextKeyIsKeptInPlaceAndNoKeyIsGivenTwice) {
+    auto metadata = [&] {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open_v2(storePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        std::vector<std::string> rows;
+        sqlite3_exec(
+            db, "SELECT \"key\" || '=' || \"value\" FROM \"_metadata\" ORDER BY rowid",
+            [](void* out, int, char** values, char**) {
+                static_cast<std::vector<std::string>*>(out)->push_back(values[0]);
+                return 0;
+            },
+            &rows, nullptr);
+        sqlite3_close(db);
+        return rows;
+    };
+    auto keysAfter = [](const std::vector<std::string>& rows) {
+        std::vector<std::string> keys;
+        for (auto& row : rows) keys.push_back(row.substr(0, row.find('=')));
+        return keys;
+    };
+    std::set<std::int64_t> given;
+    auto insertUsers = [&](ManagedObjectContext& context, int count) {
+        std::vector<std::shared_ptr<ManagedObject>> users;
+        for (int i = 0; i < count; ++i) users.push_back(context.insertNewObject("User"));
+        EXPECT_TRUE(context.save());
+        for (auto& user : users) EXPECT_TRUE(given.insert(user->objectID().key()).second);
+        return users;
+    };
+    {
+        auto context = openContext();
+        insertUsers(*context, 3);
+        const auto first = metadata();
+        auto last = insertUsers(*context, 2).back();
+        // The newest record goes: its key is not the file's largest any more, and is still not given again.
+        ASSERT_TRUE(context->deleteObject(last));
+        ASSERT_TRUE(context->save());
+        insertUsers(*context, 1);
+        const auto later = metadata();
+        EXPECT_EQ(keysAfter(later), keysAfter(first));
+        EXPECT_EQ(later.back(), "nextKey=" + std::to_string(*given.rbegin() + 1));
+    }
+    {
+        auto context = openContext();
+        insertUsers(*context, 1);
+    }
+    // A file without the row: the next save that gives keys adds it.
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(storePath().c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "DELETE FROM \"_metadata\" WHERE \"key\" = 'nextKey'", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    auto context = openContext();
+    insertUsers(*context, 2);
+    const auto rows = metadata();
+    EXPECT_EQ(rows.back(), "nextKey=" + std::to_string(*given.rbegin() + 1));
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                            [](const std::string& row) { return row.rfind("nextKey=", 0) == 0; }),
+              1);
 }
 
 #ifndef NDEBUG
