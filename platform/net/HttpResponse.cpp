@@ -42,8 +42,7 @@ long long HttpResponse::expectedContentLength() const {
 
 ParsedJSONReply readJSONReply(std::string_view body) {
     ParsedJSONReply read;
-    read.value = parseJSON(body, &read.error, &read.refusal);
-    read.objects = jsonObjectCount(read.value);
+    read.value = parseJSON(body, &read.error, &read.refusal, &read.objects);
     return read;
 }
 
