@@ -77,10 +77,17 @@ Shape measure(std::string_view text, std::size_t stopAbove) {
 // Builds the value from the parser's events. What a list or dictionary holds waits on two stacks until it is
 // closed, and is then moved into a list or member table made at its final size: no list or table grows (and moves
 // its members) while it is read. The same value as the library's own reader: a key met twice keeps its first place
-// and takes its last value.
+// and takes its last value. The stacks are the thread's own, kept from one text to the next (a reply's hardly
+// reach a hundred entries; larger ones are let go of).
 class ValueBuilder {
+    struct Stacks;
+
 public:
-    explicit ValueBuilder(Value& result) : result_(result) {}
+    explicit ValueBuilder(Value& result)
+        : result_(result), stacks_(threadStacks()), open_(stacks_.open), values_(stacks_.values), keys_(stacks_.keys) {}
+    ~ValueBuilder() { stacks_.clear(); }
+    ValueBuilder(const ValueBuilder&) = delete;
+    ValueBuilder& operator=(const ValueBuilder&) = delete;
 
     bool null() { return add(Value(nullptr)); }
     bool boolean(bool value) { return add(Value(value)); }
@@ -154,11 +161,32 @@ private:
         return true;
     }
 
+    struct Stacks {
+        static constexpr std::size_t kKept = 256;
+        std::vector<Open> open;
+        std::vector<Value> values;
+        std::vector<std::string> keys;
+
+        void clear() {
+            open.clear();
+            values.clear();
+            keys.clear();
+            if (open.capacity() > kKept) std::vector<Open>().swap(open);
+            if (values.capacity() > kKept) std::vector<Value>().swap(values);
+            if (keys.capacity() > kKept) std::vector<std::string>().swap(keys);
+        }
+    };
+    static Stacks& threadStacks() {
+        thread_local Stacks stacks;
+        return stacks;
+    }
+
     Value& result_;
     std::size_t objects_ = 0;
-    std::vector<Open> open_;
-    std::vector<Value> values_;
-    std::vector<std::string> keys_;
+    Stacks& stacks_;  // one builder at a time on a thread
+    std::vector<Open>& open_;
+    std::vector<Value>& values_;
+    std::vector<std::string>& keys_;
 };
 
 // A reader for the plain JSON that replies are made of: texts without escapes (UTF-8 checked), integers, true,
