@@ -24,8 +24,10 @@ enum class JSONRefusal { None, NotJSON, TooDeep, TooLarge };
 
 // Reads JSON text from outside. Answers a discarded value (`is_discarded()`) when the text is not JSON, nests
 // arrays and objects deeper than kMaxJSONDepth or would take more than kMaxJSONValueBytes as a value; `error`
-// then says why in words and `refusal` as a kind. Never throws. Time and memory grow in proportion to the text.
-Value parseJSON(std::string_view text, std::string* error = nullptr, JSONRefusal* refusal = nullptr);
+// then says why in words and `refusal` as a kind; `objects`, the objects the value holds (jsonObjectCount's answer,
+// 0 for a refused text). Never throws. Time and memory grow in proportion to the text.
+Value parseJSON(std::string_view text, std::string* error = nullptr, JSONRefusal* refusal = nullptr,
+                std::size_t* objects = nullptr);
 
 // The bound parseJSON measures a text by: what the value read from it takes at most, in bytes (text that is not
 // JSON is measured as far as it goes). Stops counting once the bound passes `stopAbove`.

@@ -123,16 +123,14 @@ public:
     std::pair<iterator, bool> emplace(K&& key, T&& value) {
         size_type position = positionOf(std::string_view(key));
         if (position < this->size()) return {this->begin() + static_cast<std::ptrdiff_t>(position), false};
-        Container::emplace_back(std::forward<K>(key), std::forward<T>(value));
-        appended();
+        append(std::forward<K>(key), std::forward<T>(value));
         return {std::prev(this->end()), true};
     }
     std::pair<iterator, bool> insert(value_type&& member) { return emplace(member.first, std::move(member.second)); }
     std::pair<iterator, bool> insert(const value_type& member) {
         size_type position = positionOf(std::string_view(member.first));
         if (position < this->size()) return {this->begin() + static_cast<std::ptrdiff_t>(position), false};
-        Container::push_back(member);
-        appended();
+        append(member);
         return {std::prev(this->end()), true};
     }
     template <class InputIt, class = std::enable_if_t<std::is_convertible_v<
@@ -145,17 +143,13 @@ public:
     // found at its first place.
     template <class... Args>
     value_type& emplace_back(Args&&... args) {
-        Container::emplace_back(std::forward<Args>(args)...);
-        appended();
+        append(std::forward<Args>(args)...);
         return this->back();
     }
-    void push_back(const value_type& member) {
-        Container::push_back(member);
-        appended();
-    }
-    void push_back(value_type&& member) {
-        Container::push_back(std::move(member));
-        appended();
+    void push_back(const value_type& member) { append(member); }
+    void push_back(value_type&& member) { append(std::move(member)); }
+    void reserve(size_type capacity) {
+        if (capacity > this->capacity()) moveTo(capacity);
     }
 
     // MARK: removing
@@ -195,6 +189,44 @@ private:
     // Changes that would move members behind the index's back.
     using Container::assign;
     using Container::resize;
+    // Growth goes through moveTo: the vector's own would copy every member (a pair with a const key has no
+    // move that cannot throw, so the vector keeps its old members whole until the new ones are made).
+    using Container::shrink_to_fit;
+
+    // Adds a member at the end, made from `args`, and indexes it.
+    template <class... Args>
+    void append(Args&&... args) {
+        if (this->size() < this->capacity()) {
+            Container::emplace_back(std::forward<Args>(args)...);
+        } else {
+            // Made before the members move: `args` may name one of them.
+            value_type added(std::forward<Args>(args)...);
+            moveTo(this->empty() ? 1 : 2 * this->size(), &added);
+        }
+        appended();
+    }
+
+    // Moves the members to new room for `capacity` of them (and `added` after them): each key is copied, each value
+    // moved. Should a key's copy fail, the values go back where they were and nothing has changed.
+    void moveTo(size_type capacity, value_type* added = nullptr) {
+        static_assert(std::is_nothrow_move_constructible_v<T> && std::is_nothrow_move_assignable_v<T>);
+        Container grown(this->get_allocator());
+        grown.reserve(capacity);
+        auto& members = static_cast<Container&>(*this);
+        size_type moved = 0;
+        try {
+            for (; moved < members.size(); ++moved)
+                grown.emplace_back(std::piecewise_construct, std::forward_as_tuple(members[moved].first),
+                                   std::forward_as_tuple(std::move(members[moved].second)));
+            if (added)
+                grown.emplace_back(std::piecewise_construct, std::forward_as_tuple(added->first),
+                                   std::forward_as_tuple(std::move(added->second)));
+        } catch (...) {
+            for (size_type i = 0; i < moved; ++i) members[i].second = std::move(grown[i].second);
+            throw;
+        }
+        Container::swap(grown);
+    }
 
     static bool sameKey(const Key& a, std::string_view b) { return std::string_view(a) == b; }
 

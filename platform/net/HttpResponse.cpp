@@ -40,10 +40,32 @@ long long HttpResponse::expectedContentLength() const {
     return value;
 }
 
+namespace {
+
+// Empties the lists and dictionaries `value` holds, the deepest first, so that each is freed holding nothing; no
+// deeper than a value read from outside goes (what lies below is freed as usual).
+void emptyFromTheLeaves(Value& value, int depth = 0) {
+    if (depth > kMaxJSONDepth) return;
+    if (value.is_object()) {
+        auto& members = value.get_ref<Value::object_t&>();
+        for (auto& member : members)
+            if (member.second.is_structured()) emptyFromTheLeaves(member.second, depth + 1);
+        members.clear();
+    } else if (value.is_array()) {
+        auto& items = value.get_ref<Value::array_t&>();
+        for (auto& item : items)
+            if (item.is_structured()) emptyFromTheLeaves(item, depth + 1);
+        items.clear();
+    }
+}
+
+}  // namespace
+
+ParsedJSONReply::~ParsedJSONReply() { emptyFromTheLeaves(value); }
+
 ParsedJSONReply readJSONReply(std::string_view body) {
     ParsedJSONReply read;
-    read.value = parseJSON(body, &read.error, &read.refusal);
-    read.objects = jsonObjectCount(read.value);
+    read.value = parseJSON(body, &read.error, &read.refusal, &read.objects);
     return read;
 }
 

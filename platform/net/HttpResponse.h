@@ -14,6 +14,13 @@ struct ParsedJSONReply {
     std::string error;
     JSONRefusal refusal = JSONRefusal::None;
     std::size_t objects = 0;
+
+    ParsedJSONReply() = default;
+    ParsedJSONReply(ParsedJSONReply&&) noexcept = default;
+    ParsedJSONReply& operator=(ParsedJSONReply&&) noexcept = default;
+    // Frees the value from its leaves up: the library frees a nested value by first moving everything it holds onto
+    // a list of its own, and replies are freed by the hundred on the network threads.
+    ~ParsedJSONReply();
 };
 
 // A reply body read as JSON, its objects counted.

@@ -84,4 +84,127 @@ TEST_F(JSONTest, TextsThatWouldTakeTooMuchRoomAreRefusedBeforeTheyAreRead) {
     EXPECT_GT(jsonValueBytesBound(reply), reply.size());
 }
 
+// The same value and type at every place, member order included.
+bool sameValue(const Value& a, const Value& b) {
+    if (a.is_discarded() || b.is_discarded()) return a.is_discarded() && b.is_discarded();
+    if (a.type() != b.type() || a.size() != b.size()) return false;
+    if (a.is_object()) {
+        auto other = b.items().begin();
+        for (auto& [key, value] : a.items()) {
+            if (key != other.key() || !sameValue(value, other.value())) return false;
+            ++other;
+        }
+        return true;
+    }
+    if (a.is_array()) {
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (!sameValue(a[i], b[i])) return false;
+        return true;
+    }
+    return a == b;
+}
+
+// Whatever the text, parseJSON reads it as the library's own reader does: the same members in the same order,
+// the same kinds of number, the same refusals, and the objects counted as jsonObjectCount counts them.
+TEST_F(JSONTest, TextsAreReadAsTheLibraryReadsThem) {
+    const std::string cases[] = {
+        // numbers: signed, unsigned, at and past their ends, fractions, exponents, and what is no number
+        "0",
+        "-0",
+        "7",
+        "-7",
+        "18446744073709551615",
+        "18446744073709551616",
+        "-9223372036854775808",
+        "-9223372036854775809",
+        "9223372036854775808",
+        "1.5",
+        "-0.0",
+        "1e3",
+        "1E+3",
+        "2e-2",
+        "1e400",
+        "01",
+        "-",
+        "1.",
+        ".5",
+        "+1",
+        "1x",
+        "[1,-2,3.25,4e1]",
+        // texts: escapes, UTF-8 well-formed and not, control characters, DEL
+        R"("a\"b\\c\/d\n\u00e6\ud83d\ude00")",
+        R"("\ud83d")",
+        R"("\x")",
+        "\"\xc3\xa6\xe2\x82\xac\xf0\x9f\x98\x80\"",
+        "\"\xc3\"",
+        "\"\xc0\xaf\"",
+        "\"\xe0\x9f\xbf\"",
+        "\"\xed\xa0\x80\"",
+        "\"\xf4\x90\x80\x80\"",
+        "\"\xf5\x80\x80\x80\"",
+        "\"\xe2\x82\"",
+        "\"a\tb\"",
+        std::string("\"a\0b\"", 5),
+        "\"\x7f\"",
+        "\"",
+        // literals and what follows them
+        "true",
+        "false",
+        "null",
+        "truex",
+        "nul",
+        "[true,false,null]",
+        "[true ,false\t,\r\nnull ]",
+        // structure: empty containers, blanks everywhere, trailing commas, trailing text, a byte order mark
+        "{}",
+        "[]",
+        "{ }",
+        "[ ]",
+        " \t\r\n{ \"a\" : [ 1 , { } ] } \n",
+        "[1,]",
+        "{\"a\":1,}",
+        "{\"a\" 1}",
+        "{1:2}",
+        "[1] 2",
+        "[1]]",
+        "",
+        "   ",
+        "\xef\xbb\xbf{\"a\":1}",
+        "\xef\xbb{}",
+        "{\"a\":1}/",
+        "[1,/*c*/2]",
+        // a key met twice keeps its first place and takes its last value, objects inside the lost one uncounted
+        R"({"b":1,"a":2,"b":3})",
+        R"({"a":{"x":{"y":1}},"b":[{}],"a":[{"z":{}}]})",
+        R"({"a":{},"a":1})",
+        R"({"a":1,"a":{"b":{}}})",
+        // a reply as the back end writes it, and one with a text it escapes
+        R"({"Balance":[{"@type":"PRE","Amount":"87.50","QuotaUsage":{"Quota":{"Used":"112.50","ServiceId":["X"]}}}]})",
+        R"({"Name":"Kai \"K\" Lindqvist","Phone":"4520000001","Tags":[]})",
+    };
+    for (const auto& text : cases) {
+        std::size_t objects = 12345;
+        Value read = parseJSON(text, nullptr, nullptr, &objects);
+        Value reference = Value::parse(text, nullptr, false);
+        EXPECT_EQ(read.is_discarded(), reference.is_discarded()) << text;
+        EXPECT_TRUE(sameValue(read, reference)) << text << " -> " << read.dump() << " / " << reference.dump();
+        EXPECT_EQ(objects, jsonObjectCount(reference)) << text;
+    }
+    // Many members (the dictionary is indexed) with keys met again, nested as deep as allowed, and a long text.
+    std::string wide = "{";
+    for (int i = 0; i < 300; ++i)
+        wide += std::string(i ? "," : "") + "\"k" + std::to_string(i % 250) + "\":{\"v\":" + std::to_string(i) + "}";
+    wide += "}";
+    const std::string texts[] = {wide, nested(kMaxJSONDepth, "{\"k\":", "}"),
+                                 "[\"" + std::string(5000, 'x') + "\"," + nested(kMaxJSONDepth - 1, "[", "]") + "]"};
+    for (const auto& text : texts) {
+        std::size_t objects = 0;
+        Value read = parseJSON(text, nullptr, nullptr, &objects);
+        ASSERT_FALSE(read.is_discarded());
+        EXPECT_TRUE(sameValue(read, Value::parse(text))) << text.substr(0, 60);
+        EXPECT_EQ(objects, jsonObjectCount(read));
+    }
+    EXPECT_EQ(parseJSON(wide)["k3"]["v"], 253);
+}
+
 }  // namespace

@@ -153,3 +153,61 @@ TEST_F(ValueTest, DictionariesKeepTheirOrderAndFindEveryKeyAtAnySize) {
     // Read JSON keeps a repeated key's first place and its last value, as before.
     EXPECT_EQ(Value::parse(R"({"b":1,"a":2,"b":3})").dump(), R"({"b":3,"a":2})");
 }
+
+namespace {
+// A member value that counts its copies.
+struct Counted {
+    static inline int copies = 0;
+    int value = 0;
+    Counted() = default;
+    explicit Counted(int v) : value(v) {}
+    Counted(const Counted& other) : value(other.value) { ++copies; }
+    Counted(Counted&& other) noexcept : value(other.value) { other.value = -1; }
+    Counted& operator=(const Counted& other) {
+        value = other.value;
+        ++copies;
+        return *this;
+    }
+    Counted& operator=(Counted&& other) noexcept {
+        value = other.value;
+        other.value = -1;
+        return *this;
+    }
+};
+}  // namespace
+
+// A member table that grows moves its values (it copies the keys only), through every way of adding; a member
+// added from one of the table's own members, as the table grows, is made from it before it moves.
+TEST_F(ValueTest, DictionariesGrowWithoutCopyingTheirValues) {
+    using Table = ValueMap<std::string, Counted>;
+    Counted::copies = 0;
+    Table table;
+    for (int i = 0; i < 100; ++i) {
+        const std::string key = "member number " + std::to_string(i);  // longer than a short text
+        switch (i % 4) {
+            case 0: table.emplace(key, Counted(i)); break;
+            case 1: table.emplace_back(key, Counted(i)); break;
+            case 2: table.push_back({key, Counted(i)}); break;
+            default: table.insert(Table::value_type{key, Counted(i)}); break;
+        }
+    }
+    EXPECT_EQ(Counted::copies, 0);
+    ASSERT_EQ(table.size(), 100u);
+    for (int i = 0; i < 100; ++i) {
+        const std::string key = "member number " + std::to_string(i);
+        EXPECT_EQ(table[i].first, key);
+        EXPECT_EQ(table.at(key).value, i);
+    }
+
+    Table small;
+    small.emplace("a", Counted(7));
+    ASSERT_EQ(small.size(), small.capacity());
+    small.emplace_back("b", small.at("a"));
+    EXPECT_EQ(small.at("a").value, 7);
+    EXPECT_EQ(small.at("b").value, 7);
+
+    // Nested dictionaries move whole: a value read from outside keeps what it holds as it grows.
+    Value outer = Value::object();
+    for (int i = 0; i < 50; ++i) outer["k" + std::to_string(i)] = Value{{"inner", i}, {"list", {i, i + 1}}};
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(outer["k" + std::to_string(i)]["list"][1], i + 1);
+}
