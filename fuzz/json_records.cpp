@@ -38,26 +38,6 @@ void mapEveryRecord(platform::ManagedObjectContext& context, const Value& record
     context.insertNewObject<GraphDataGroup>(GraphDataGroup::kEntityName)->mapGraphDataGroupWithData(record);
 }
 
-// The same value and kind at every place, member order included.
-bool sameValue(const Value& a, const Value& b) {
-    if (a.is_discarded() || b.is_discarded()) return a.is_discarded() && b.is_discarded();
-    if (a.type() != b.type() || a.size() != b.size()) return false;
-    if (a.is_object()) {
-        auto other = b.items().begin();
-        for (auto& [key, value] : a.items()) {
-            if (key != other.key() || !sameValue(value, other.value())) return false;
-            ++other;
-        }
-        return true;
-    }
-    if (a.is_array()) {
-        for (std::size_t i = 0; i < a.size(); ++i)
-            if (!sameValue(a[i], b[i])) return false;
-        return true;
-    }
-    return a == b;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -69,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // What is read (unless refused by its depth or size) is what the library's own reader reads.
     if (refusal == platform::JSONRefusal::None || refusal == platform::JSONRefusal::NotJSON) {
         Value reference = Value::parse(text, nullptr, false);
-        if (!sameValue(value, reference) || objects != platform::jsonObjectCount(reference)) std::abort();
+        if (!platform::sameJSONValue(value, reference) || objects != platform::jsonObjectCount(reference)) std::abort();
     }
     if (value.is_discarded()) return 0;
     (void)value.dump();

@@ -423,4 +423,23 @@ std::size_t jsonObjectCount(const Value& value) {
     return count;
 }
 
+bool sameJSONValue(const Value& a, const Value& b) {
+    if (a.is_discarded() || b.is_discarded()) return a.is_discarded() && b.is_discarded();
+    if (a.type() != b.type() || a.size() != b.size()) return false;
+    if (a.is_object()) {
+        auto other = b.items().begin();
+        for (auto& [key, value] : a.items()) {
+            if (key != other.key() || !sameJSONValue(value, other.value())) return false;
+            ++other;
+        }
+        return true;
+    }
+    if (a.is_array()) {
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (!sameJSONValue(a[i], b[i])) return false;
+        return true;
+    }
+    return a == b;
+}
+
 }  // namespace platform

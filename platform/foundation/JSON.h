@@ -36,4 +36,8 @@ std::size_t jsonValueBytesBound(std::string_view text, std::size_t stopAbove = S
 // The objects a value holds at any depth, itself included.
 std::size_t jsonObjectCount(const Value& value);
 
+// Whether two values are the same at every place, each number of the same kind (signed, unsigned, floating point)
+// and each dictionary's members in the same order: stricter than ==, which takes 1 and 1.0 alike.
+bool sameJSONValue(const Value& a, const Value& b);
+
 }  // namespace platform

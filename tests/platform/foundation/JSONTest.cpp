@@ -84,26 +84,6 @@ TEST_F(JSONTest, TextsThatWouldTakeTooMuchRoomAreRefusedBeforeTheyAreRead) {
     EXPECT_GT(jsonValueBytesBound(reply), reply.size());
 }
 
-// The same value and type at every place, member order included.
-bool sameValue(const Value& a, const Value& b) {
-    if (a.is_discarded() || b.is_discarded()) return a.is_discarded() && b.is_discarded();
-    if (a.type() != b.type() || a.size() != b.size()) return false;
-    if (a.is_object()) {
-        auto other = b.items().begin();
-        for (auto& [key, value] : a.items()) {
-            if (key != other.key() || !sameValue(value, other.value())) return false;
-            ++other;
-        }
-        return true;
-    }
-    if (a.is_array()) {
-        for (std::size_t i = 0; i < a.size(); ++i)
-            if (!sameValue(a[i], b[i])) return false;
-        return true;
-    }
-    return a == b;
-}
-
 // Whatever the text, parseJSON reads it as the library's own reader does: the same members in the same order,
 // the same kinds of number, the same refusals, and the objects counted as jsonObjectCount counts them.
 TEST_F(JSONTest, TextsAreReadAsTheLibraryReadsThem) {
@@ -187,7 +167,7 @@ TEST_F(JSONTest, TextsAreReadAsTheLibraryReadsThem) {
         Value read = parseJSON(text, nullptr, nullptr, &objects);
         Value reference = Value::parse(text, nullptr, false);
         EXPECT_EQ(read.is_discarded(), reference.is_discarded()) << text;
-        EXPECT_TRUE(sameValue(read, reference)) << text << " -> " << read.dump() << " / " << reference.dump();
+        EXPECT_TRUE(sameJSONValue(read, reference)) << text << " -> " << read.dump() << " / " << reference.dump();
         EXPECT_EQ(objects, jsonObjectCount(reference)) << text;
     }
     // Many members (the dictionary is indexed) with keys met again, nested as deep as allowed, and a long text.
@@ -201,7 +181,7 @@ TEST_F(JSONTest, TextsAreReadAsTheLibraryReadsThem) {
         std::size_t objects = 0;
         Value read = parseJSON(text, nullptr, nullptr, &objects);
         ASSERT_FALSE(read.is_discarded());
-        EXPECT_TRUE(sameValue(read, Value::parse(text))) << text.substr(0, 60);
+        EXPECT_TRUE(sameJSONValue(read, Value::parse(text))) << text.substr(0, 60);
         EXPECT_EQ(objects, jsonObjectCount(read));
     }
     EXPECT_EQ(parseJSON(wide)["k3"]["v"], 253);
