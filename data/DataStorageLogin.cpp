@@ -778,7 +778,9 @@ void DataStorage::loadAllProductsWithMSISDN(const std::string& msisdn, bool inBa
         if (subscription) subscription->setProductsLoaded(true);
         return skipStep(inBackground);
     }
-    if (subscription) subscription->setProductsLoaded(false);
+    // Products loaded before are marked stale until the reply comes. A number whose products were never loaded has
+    // nothing to mark (no mark reads as not loaded): its row is not written again for it.
+    if (subscription && subscription->productsLoaded()) subscription->setProductsLoaded(false);
     showWaitViewWithText(localized("LOAD_WAIT"), inBackground);
     std::weak_ptr<DataStorage> weak = weakSelf<DataStorage>();
     RequestFactory::shared()->getProductsWithMSISDN(

@@ -58,7 +58,7 @@ void SSMixpanel::addStatisticEvent(const std::string& event, const Value& proper
     all["DRIM OS Version"] = device->systemVersion();
 
     const std::string token = defaults->stringForKey(kTokenKey).value_or("");
-    QuarvoCore::instance()->trackEventToken(event, all, token);
+    QuarvoCore::instance()->trackEventToken(event, std::move(all), token);
 }
 
 std::string SSMixpanel::convertBooleanToString(bool value) { return value ? "true" : "false"; }

@@ -145,7 +145,7 @@ void SelfServiceAppDelegate::addStatisticEvent(const std::string& event, const p
     const std::string token = platform::UserDefaults::standard()->stringForKey(kAnalyticsTokenKey).value_or("");
     if (eventTracker_) eventTracker_(event, dictionary, token);
     else
-        QuarvoCore::instance()->trackEventToken(event, dictionary, token);
+        QuarvoCore::instance()->trackEventToken(event, std::move(dictionary), token);
 }
 
 // MARK: the data layer's other alerts

@@ -349,8 +349,8 @@ std::shared_ptr<platform::AnalyticsClient> QuarvoCore::userMixpanel(const std::s
 
 void QuarvoCore::trackEvent(const std::string& event, const Value& properties) { mixpanel_->track(event, properties); }
 
-void QuarvoCore::trackEventToken(const std::string& event, const Value& properties, const std::string& token) {
-    clientForToken(token)->track(event, properties);
+void QuarvoCore::trackEventToken(const std::string& event, Value properties, const std::string& token) {
+    clientForToken(token)->track(event, std::move(properties));
 }
 
 void QuarvoCore::didRegisterForRemoteNotificationsWithDeviceToken(const std::string& deviceToken,

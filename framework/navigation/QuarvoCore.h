@@ -74,7 +74,7 @@ public:
 
     // Analytics: the framework's own client, or the client of a token of the host application.
     void trackEvent(const std::string& event, const platform::Value& properties = nullptr);
-    void trackEventToken(const std::string& event, const platform::Value& properties, const std::string& token);
+    void trackEventToken(const std::string& event, platform::Value properties, const std::string& token);
     void didRegisterForRemoteNotificationsWithDeviceToken(const std::string& deviceToken, const std::string& token);
     const std::shared_ptr<platform::AnalyticsClient>& mixpanel() const { return mixpanel_; }
     std::shared_ptr<platform::AnalyticsClient> userMixpanel(const std::string& token) const;

@@ -66,17 +66,26 @@ void AnalyticsClient::registerSuperProperties(const Value& properties) {
 }
 
 void AnalyticsClient::track(const std::string& name, const Value& properties) {
+    track(name, properties.is_object() ? Value(properties) : Value());
+}
+
+void AnalyticsClient::track(const std::string& name, Value&& properties) {
     Event event;
     event.name = name;
     event.time = Clock::current()->now();
     event.properties = superProperties_;
     if (properties.is_object())
-        for (auto& [key, value] : properties.items()) event.properties[key] = value;
+        for (auto& [key, value] : properties.items()) event.properties[key] = std::move(value);
     event.properties["token"] = token_;
     event.properties["distinct_id"] = distinctId_;
     event.properties["time"] = static_cast<long long>(event.time);
+    if (events_.size() >= kMaximumKeptEvents)
+        events_.erase(events_.begin(), events_.begin() + (events_.size() - kMaximumKeptEvents + 1));
+    if (serverURL_.empty()) {
+        events_.push_back(std::move(event));
+        return;
+    }
     events_.push_back(event);
-    if (serverURL_.empty()) return;
     pending_.push_back(std::move(event));
     if (pending_.size() > kMaximumQueuedEvents)
         pending_.erase(pending_.begin(), pending_.begin() + (pending_.size() - kMaximumQueuedEvents));

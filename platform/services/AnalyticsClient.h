@@ -27,6 +27,8 @@ public:
 
     static constexpr double kDefaultFlushInterval = 60.0;
     static constexpr std::size_t kMaximumQueuedEvents = 500;
+    // How many of the latest events events() keeps: a long-running process does not keep every event it tracked.
+    static constexpr std::size_t kMaximumKeptEvents = 500;
 
     static std::shared_ptr<AnalyticsClient> create(std::string token, double flushInterval = kDefaultFlushInterval,
                                                    std::string serverURL = "");
@@ -43,7 +45,9 @@ public:
     const Value& superProperties() const { return superProperties_; }
 
     void track(const std::string& event, const Value& properties = nullptr);
-    // Every event tracked by this client, in order.
+    // The same, taking the properties' values over rather than copying them.
+    void track(const std::string& event, Value&& properties);
+    // The latest events tracked by this client (at most kMaximumKeptEvents), in order.
     const std::vector<Event>& events() const { return events_; }
     std::size_t pendingEventCount() const { return pending_.size(); }
 

@@ -28,6 +28,21 @@ TEST_F(AnalyticsClientTest, EventsCarrySuperPropertiesRegisteredOnce) {
     EXPECT_EQ(client->events()[1].properties["kbps"], 12);
 }
 
+TEST_F(AnalyticsClientTest, KeepsTheLatestEventsOnlyAndLeavesLentPropertiesAlone) {
+    auto client = AnalyticsClient::create("token-a");
+    const Value lent{{"kbps", 12}};
+    client->track("Lent", lent);
+    EXPECT_EQ(lent, (Value{{"kbps", 12}}));
+    EXPECT_EQ(client->events().back().properties["kbps"], 12);
+
+    const std::size_t total = AnalyticsClient::kMaximumKeptEvents + 3;
+    for (std::size_t i = 1; i < total; ++i) client->track("Event " + std::to_string(i), Value{{"n", i}});
+    ASSERT_EQ(client->events().size(), AnalyticsClient::kMaximumKeptEvents);
+    EXPECT_EQ(client->events().front().name, "Event 3");
+    EXPECT_EQ(client->events().back().name, "Event " + std::to_string(total - 1));
+    EXPECT_EQ(client->events().back().properties["n"], total - 1);
+}
+
 TEST_F(AnalyticsClientTest, WithoutAnAddressNothingIsSent) {
     auto client = AnalyticsClient::create("token-a");
     client->track("App Start");
