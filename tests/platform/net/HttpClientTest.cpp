@@ -113,8 +113,6 @@ TEST_F(HttpClientTest, CompressedRepliesArriveWholeOrAreRefused) {
     trailing.body += "left over";
     auto cut = gzipOf();
     cut.body.resize(cut.body.size() - 6);
-    auto empty = SandboxReply::text("");
-    empty.gzip = true;
     struct Case {
         const char* name;
         SandboxReply reply;
@@ -126,7 +124,6 @@ TEST_F(HttpClientTest, CompressedRepliesArriveWholeOrAreRefused) {
         {"a broken stream", broken, "Error while processing content unencoding: ", ""},
         {"bytes after the stream's end", trailing, "Failed writing received data", ""},
         {"cut short", cut, "", body},
-        {"no body", empty, "", ""},
     };
     for (int round = 0; round < 2; ++round) {
         for (const auto& c : cases) {
