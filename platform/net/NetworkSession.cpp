@@ -179,7 +179,18 @@ void NetworkSession::cancel(TransferId id) {
 }
 
 void NetworkSession::dispose(TransferId madeBy, HttpResponse&& response) {
-    if (const size_t lane = madeBy % kMostLanes; lane < lanes_.size()) lanes_[lane]->dispose(std::move(response));
+    size_t lane = madeBy % kMostLanes;
+    if (madeBy == 0 && !lanes_.empty()) {
+        // A lane that has not started would hold it until it does; the first lane takes it when none has.
+        const size_t first = nextDisposal_.fetch_add(1, std::memory_order_relaxed) % lanes_.size();
+        for (size_t step = 0; step < lanes_.size(); ++step) {
+            if (const size_t candidate = (first + step) % lanes_.size(); lanes_[candidate]->started()) {
+                lane = candidate;
+                break;
+            }
+        }
+    }
+    if (lane < lanes_.size()) lanes_[lane]->dispose(std::move(response));
 }
 
 size_t NetworkSession::activeTransferCount() const {

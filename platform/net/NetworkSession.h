@@ -122,7 +122,8 @@ public:
 
     // Takes a reply the main thread is done with, to be freed on the network thread of transfer `madeBy`, where
     // it was read, at that thread's next turn: the main thread does not pay for freeing what it did not make.
-    // Any thread.
+    // `madeBy` 0 (what was read from replies, no longer known by its transfer): on the running network threads in
+    // turn, so that no one of them frees a whole log-in's. Any thread.
     void dispose(TransferId madeBy, HttpResponse&& response);
 
     // The PEM file of the certificates that https servers are verified against instead of the system's (a test
@@ -178,6 +179,7 @@ private:
     std::unique_ptr<Shared> shared_;
     std::vector<std::unique_ptr<Lane>> lanes_;
     std::atomic<std::uint64_t> nextSerial_{1};
+    std::atomic<size_t> nextDisposal_{0};  // the lane that frees the next reply of no known transfer
 };
 
 }  // namespace platform

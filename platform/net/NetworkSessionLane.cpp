@@ -265,6 +265,7 @@ CURL* NetworkSession::Lane::idleHandleFor(const Order& order) {
 void NetworkSession::Lane::begin(std::unique_ptr<Order> order, CURL* reused, const std::string& trusted) {
     auto transfer = std::make_unique<Transfer>(std::move(*order));
     order.reset();
+    transfer->inflaters = &inflaters_;
     if (!transfer->makeHandle(reused, shared_.share(), shared_.multiplexes(transfer->origin), trusted)) {
         if (transfer->callbacks.complete)
             transfer->callbacks.complete(HttpResponse(), HttpError(HttpError::Kind::Other, "no transfer handle"));
@@ -287,6 +288,11 @@ void NetworkSession::Lane::finish(Transfer* transfer, int curlCode) {
     auto code = static_cast<CURLcode>(curlCode);
     std::optional<HttpError> error;
     if (done->redirectRefused && code == CURLE_WRITE_ERROR) code = CURLE_OK;
+    if (done->inflateError != CURLE_OK && code == CURLE_WRITE_ERROR) {
+        // The body's inflating failed here: ended as libcurl's own decoder ends it.
+        code = done->inflateError;
+        snprintf(done->errorText, sizeof done->errorText, "%s", done->inflateErrorText.c_str());
+    }
     if (done->downgradeRefused) {
         error = HttpError(HttpError::Kind::InsecureTransport,
                           "an https request was redirected to plain http; not followed");

@@ -19,6 +19,7 @@
 
 #include "platform/net/NetworkSession.h"
 #include "platform/net/ReplyHeaderReader.h"
+#include "platform/net/ReplyInflater.h"
 #include "platform/net/ReplyLimits.h"
 
 namespace platform {
@@ -112,6 +113,13 @@ struct NetworkSession::Transfer {
     curl_off_t lastDownloaded = 0;
     curl_off_t lastUploaded = 0;
 
+    // A gzip body inflated here rather than by libcurl (see inflatesGzip), through an inflater of the lane's.
+    InflaterPool* inflaters = nullptr;  // the lane's; null: libcurl inflates every body
+    bool inflatesHere = false;
+    std::unique_ptr<ReplyInflater> inflater;  // held until the stream ends
+    CURLcode inflateError = CURLE_OK;         // why the body could not be inflated (the transfer ends with it)
+    std::string inflateErrorText;
+
     // The transfer for `order`, on its lane.
     explicit Transfer(Order&& order);
     ~Transfer();
@@ -139,6 +147,11 @@ struct NetworkSession::Transfer {
 
     // Hands the reply's status and headers on, once.
     void announce();
+    // Takes over inflating the reply's body from libcurl when it is plain gzip: called as the final block's headers
+    // end, before any of its body is read.
+    void inflatesGzip();
+    // A piece of the body as sent (inflated when it was encoded): false ends the transfer.
+    bool takeBody(const char* bytes, size_t length);
 
     // What libcurl calls as the reply comes: each header line, each piece of the body, and the progress.
     static size_t onHeader(char* buffer, size_t size, size_t count, void* user);
@@ -269,6 +282,7 @@ private:
     std::vector<Lane*> toStart_;  // lanes whose threads this one's thread starts (startAnother)
     std::vector<HttpResponse> disposed_;
     std::vector<HttpResponse> disposing_;  // lane thread only: the last ones freed, the list kept for the next
+    InflaterPool inflaters_;               // lane thread only; before active_, whose transfers give theirs back
     struct Following {
         TransferId id;
         std::unique_ptr<Order> followUp;

@@ -45,6 +45,7 @@ NetworkSession::Transfer::Transfer(Order&& order)
       followUpRule(std::move(order.followUpRule)) {}
 
 NetworkSession::Transfer::~Transfer() {
+    if (inflater) inflaters->give(std::move(inflater));
     if (easy) curl_easy_cleanup(easy);
     if (headerList) curl_slist_free_all(headerList);
     // Whatever the callbacks hold (and the request, when it may be part of it) is let go of on the main thread.
@@ -151,6 +152,30 @@ void NetworkSession::Transfer::announce() {
     if (callbacks.response) callbacks.response(response);
 }
 
+namespace {
+// Whether libcurl reads whether to decode a body as it hands each piece of it over (so that turning its decoding off
+// as the headers end takes effect for the whole body); later versions settle it with the headers.
+bool decodingSettledPerPiece() {
+    static const bool perPiece = curl_version_info(CURLVERSION_NOW)->version_num < 0x080000;
+    return perPiece;
+}
+}  // namespace
+
+// A reply of the interface is a few hundred bytes of gzip: libcurl would set up a stream and zero a 32 KB window for
+// each, where the lane's inflaters keep theirs. Only the one encoding "gzip" is taken over (libcurl goes on with any
+// other, or a list of them); what is asked for and sent stays libcurl's, and so do the inflated bytes.
+void NetworkSession::Transfer::inflatesGzip() {
+    if (!inflaters || !decodingSettledPerPiece()) return;
+    const std::string* encoding = block.headers().find("Content-Encoding");
+    if (!encoding || !(text::equalsIgnoringCase(*encoding, "gzip") || text::equalsIgnoringCase(*encoding, "x-gzip")))
+        return;
+    inflater = inflaters->take();
+    if (!inflater) return;
+    if (curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L) == CURLE_OK) inflatesHere = true;
+    else
+        inflaters->give(std::move(inflater));
+}
+
 size_t NetworkSession::Transfer::onHeader(char* buffer, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     size_t length = size * count;
@@ -166,6 +191,7 @@ size_t NetworkSession::Transfer::onHeader(char* buffer, size_t size, size_t coun
     if (transfer->announced) return length;
     const int status = transfer->block.status();
     if (transfer->block.isFinal()) {
+        transfer->inflatesGzip();
         transfer->announce();
     } else if (status / 100 == 3 && transfer->downgradesRedirect()) {
         transfer->downgradeRefused = true;
@@ -184,21 +210,47 @@ size_t NetworkSession::Transfer::onBody(char* buffer, size_t size, size_t count,
     size_t length = size * count;
     transfer->touch();
     if (!transfer->announced) return length;  // the body of a reply that is followed elsewhere
-    // Counted after decompression: a compressed bomb stops here, one inflated piece past the limit.
-    if (transfer->maximumBody != 0 &&
-        length > transfer->maximumBody - std::min(transfer->received, transfer->maximumBody)) {
-        transfer->tooLarge = true;
+    if (!transfer->inflatesHere) return transfer->takeBody(buffer, length) ? length : 0;
+    if (!transfer->inflater) {
+        // As libcurl's decoder: bytes after the stream's end end the transfer with a write error.
+        transfer->inflateError = CURLE_WRITE_ERROR;
         return 0;
     }
-    transfer->received += length;
-    if (transfer->discardBody) {
-        if (transfer->callbacks.discarded) transfer->callbacks.discarded(length);
-        return length;
+    auto outcome =
+        transfer->inflater->inflate(std::string_view(buffer, length), [transfer](const char* bytes, size_t inflated) {
+            return transfer->takeBody(bytes, inflated);
+        });
+    switch (outcome) {
+        case ReplyInflater::Outcome::Taken:
+            // Free for the lane's next reply as soon as this one's stream has ended.
+            if (transfer->inflater->ended()) transfer->inflaters->give(std::move(transfer->inflater));
+            return length;
+        case ReplyInflater::Outcome::Refused:
+            if (!transfer->tooLarge) transfer->inflateError = CURLE_WRITE_ERROR;
+            return 0;
+        case ReplyInflater::Outcome::BadStream:
+            transfer->inflateError = CURLE_BAD_CONTENT_ENCODING;
+            transfer->inflateErrorText = transfer->inflater->error();
+            return 0;
     }
-    if (transfer->callbacks.data) transfer->callbacks.data(std::string(buffer, length));
+    return 0;
+}
+
+bool NetworkSession::Transfer::takeBody(const char* bytes, size_t length) {
+    // Counted after decompression: a compressed bomb stops here, one inflated piece past the limit.
+    if (maximumBody != 0 && length > maximumBody - std::min(received, maximumBody)) {
+        tooLarge = true;
+        return false;
+    }
+    received += length;
+    if (discardBody) {
+        if (callbacks.discarded) callbacks.discarded(length);
+        return true;
+    }
+    if (callbacks.data) callbacks.data(std::string(bytes, length));
     else
-        transfer->response.body().append(buffer, length);
-    return length;
+        response.body().append(bytes, length);
+    return true;
 }
 
 int NetworkSession::Transfer::onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t uploadTotal,

@@ -102,6 +102,68 @@ TEST_F(HttpClientTest, RepliesAroundAndPastTheReadBufferArriveWhole) {
     }
 }
 
+// Compressed replies end as they always have, whoever inflates them: whole, or refused for a broken stream or for
+// bytes after its end, one after another on the handles and inflaters earlier replies used.
+TEST_F(HttpClientTest, CompressedRepliesArriveWholeOrAreRefused) {
+    const std::string body(3000, 'q');
+    auto gzipOf = [&] { return SandboxReply::text(body).gzipped(1); };
+    auto broken = gzipOf();
+    for (size_t i = 12; i < broken.body.size() - 8; ++i) broken.body[i] = static_cast<char>(broken.body[i] ^ 0x5a);
+    auto trailing = gzipOf();
+    trailing.body += "left over";
+    auto cut = gzipOf();
+    cut.body.resize(cut.body.size() - 6);
+    struct Case {
+        const char* name;
+        SandboxReply reply;
+        std::string error;  // the start of the error's message; empty: none
+        std::string body;
+    };
+    const Case cases[] = {
+        {"whole", gzipOf(), "", body},
+        {"a broken stream", broken, "Error while processing content unencoding: ", ""},
+        {"bytes after the stream's end", trailing, "Failed writing received data", ""},
+        {"cut short", cut, "", body},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& c : cases) {
+            server().script("GET", "/packed", c.reply);
+            auto outcome = sendAndWait(HttpRequest(url("/packed")));
+            if (c.error.empty()) {
+                ASSERT_FALSE(outcome->error) << c.name << ": " << outcome->error->description();
+                EXPECT_EQ(outcome->response.body(), c.body) << c.name;
+            } else {
+                ASSERT_TRUE(outcome->error) << c.name;
+                EXPECT_EQ(outcome->error->kind(), HttpError::Kind::Other) << c.name;
+                EXPECT_EQ(outcome->error->message().rfind(c.error, 0), 0u)
+                    << c.name << ": " << outcome->error->message();
+            }
+        }
+    }
+}
+
+// Many compressed replies under way at once, each read in several pieces between those of the others, are each
+// inflated on their own.
+TEST_F(HttpClientTest, CompressedRepliesUnderWayAtOnceEachArriveWhole) {
+    constexpr int kReplies = 40;
+    std::vector<std::string> bodies;
+    for (int i = 0; i < kReplies; ++i) {
+        std::string made(6000, ' ');
+        unsigned state = 7u + static_cast<unsigned>(i);
+        for (auto& c : made) c = static_cast<char>('a' + (state = state * 1103515245u + 12345u) % 26);
+        bodies.push_back(made);
+        server().script("GET", "/packed/" + std::to_string(i), SandboxReply::text(made).gzipped(1));
+    }
+    std::vector<std::shared_ptr<Outcome>> outcomes;
+    for (int i = 0; i < kReplies; ++i) outcomes.push_back(send(HttpRequest(url("/packed/" + std::to_string(i)))));
+    ASSERT_TRUE(
+        runUntil([&] { return std::all_of(outcomes.begin(), outcomes.end(), [](auto& o) { return o->done; }); }));
+    for (int i = 0; i < kReplies; ++i) {
+        ASSERT_FALSE(outcomes[i]->error) << i << ": " << outcomes[i]->error->description();
+        EXPECT_EQ(outcomes[i]->response.body(), bodies[i]) << i;
+    }
+}
+
 TEST_F(HttpClientTest, HeadersAddedTwiceArriveAsOneJoinedField) {
     HttpRequest request(url("/headers"));
     request.addHeader("Accept", "application/json");
