@@ -46,6 +46,14 @@ public:
     std::string stringFromDate(double date) const;
     std::optional<double> dateFromString(std::string_view text) const;
 
+    // The back end's numeric shapes ("yyyy-MM-dd+HH:mm", "yyyy-MM-dd", "yyyy-MM-dd'T'HH:mm:ssZ") read without
+    // ICU's parser, as a strict POSIX-locale formatter of the pattern in `zone` reads them. None when the pattern
+    // is not one of them or the text is not one this reads in full: every digit in place, every field in range
+    // and, for a local time, no change of the zone's offset within two days of it. dateFromString then asks ICU,
+    // whose answer that is, reading or refusing.
+    static std::optional<double> readNumericShape(std::string_view pattern, std::string_view text,
+                                                  const TimeZone& zone);
+
 private:
     struct Impl;
     Impl& impl() const;               // the settings' cache key, made on first use
