@@ -1,7 +1,9 @@
 #include "platform/foundation/DateFormatter.h"
 
 #include <unicode/basictz.h>
+#include <unicode/calendar.h>
 #include <unicode/datefmt.h>
+#include <unicode/numsys.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 #include <unicode/tztrans.h>
@@ -32,7 +34,8 @@ icu::DateFormat::EStyle icuStyle(DateFormatter::Style style) {
 // keeps the formatters it has made, by their settings, and every DateFormatter with the same settings on that
 // thread uses the same one (a formatter is used by one thread at a time, and each call sets all it reads).
 struct DateFormatter::Impl {
-    std::string key;  // the settings, as the cache key
+    std::string key;                         // the settings, as the cache key
+    std::optional<bool> readsNumericShapes;  // whether readNumericShape reads for these settings, found on first use
 };
 
 namespace {
@@ -228,6 +231,24 @@ private:
     std::vector<Zone> zones_;
 };
 
+// Whether a formatter of the locale reads the numeric shapes as readNumericShape does: its calendar is the
+// Gregorian one (a Buddhist or Japanese year reads otherwise) and its digits are 0-9. Asked once per locale.
+bool localeReadsNumericShapes(const std::string& identifier) {
+    thread_local std::unordered_map<std::string, bool> known;
+    if (auto found = known.find(identifier); found != known.end()) return found->second;
+    const icu::Locale locale(identifier.c_str());
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(locale, status));
+    bool reads = U_SUCCESS(status) && calendar && std::string_view(calendar->getType()) == "gregorian";
+    status = U_ZERO_ERROR;
+    std::unique_ptr<icu::NumberingSystem> numbers(icu::NumberingSystem::createInstance(locale, status));
+    reads = reads && U_SUCCESS(status) && numbers && !numbers->isAlgorithmic() &&
+            std::string_view(numbers->getName()) == "latn";
+    if (known.size() >= kCachedFormatsPerThread) known.clear();
+    known.emplace(identifier, reads);
+    return reads;
+}
+
 }  // namespace
 
 std::optional<double> DateFormatter::readNumericShape(std::string_view pattern, std::string_view text,
@@ -273,7 +294,12 @@ std::optional<double> DateFormatter::readNumericShape(std::string_view pattern, 
 }
 
 std::optional<double> DateFormatter::dateFromString(std::string_view text) const {
-    if (!lenient_ && !text.empty() && locale_.identifier() == Locale::kPosixIdentifier)
+    if (text.empty()) return std::nullopt;
+    Impl& settings = impl();
+    if (!settings.readsNumericShapes)
+        settings.readsNumericShapes = !lenient_ && numericShape(dateFormat_) != NumericShape::None &&
+                                      localeReadsNumericShapes(locale_.identifier());
+    if (*settings.readsNumericShapes)
         if (auto date = readNumericShape(dateFormat_, text, timeZone_)) return date;
     auto format = this->format();
     if (!format || text.empty()) return std::nullopt;

@@ -3,6 +3,10 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "platform/foundation/Calendar.h"
 #include "tests/support/PlatformTest.h"
 
@@ -87,10 +91,11 @@ TEST_F(DateFormatterTest, ReadsBackWhatItWrites) {
 
 namespace {
 
-// What ICU's strict parser reads from the text in the POSIX locale and the zone, none when it refuses it.
-std::optional<double> readByICU(const std::string& pattern, const std::string& text, const std::string& zone) {
+// What ICU's strict parser reads from the text in the locale and the zone, none when it refuses it.
+std::optional<double> readByICU(const std::string& pattern, const std::string& text, const std::string& zone,
+                                const std::string& locale = Locale::kPosixIdentifier) {
     UErrorCode status = U_ZERO_ERROR;
-    icu::SimpleDateFormat format(icu::UnicodeString::fromUTF8(pattern), icu::Locale(Locale::kPosixIdentifier), status);
+    icu::SimpleDateFormat format(icu::UnicodeString::fromUTF8(pattern), icu::Locale(locale.c_str()), status);
     if (U_FAILURE(status)) return std::nullopt;
     format.adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone)));
     format.setLenient(false);
@@ -105,7 +110,8 @@ std::optional<double> readByICU(const std::string& pattern, const std::string& t
 
 // The numeric shapes read without ICU's parser give what it gives, in zones with and without daylight saving,
 // next to their changes, across a skipped day and in years the zone's rules only foresee; whatever that reader
-// does not take in full is left to ICU, which reads or refuses it.
+// does not take in full is left to ICU, which reads or refuses it; so is every text in a locale of another calendar
+// or other digits.
 TEST_F(DateFormatterTest, NumericShapesReadAsICUReadsThem) {
     const char* day = "yyyy-MM-dd";
     const char* dayAndTime = "yyyy-MM-dd+HH:mm";
@@ -166,11 +172,16 @@ TEST_F(DateFormatterTest, NumericShapesReadAsICUReadsThem) {
         {stamp, "2015-03-01T10:15:00GMT+02:00", Case::LeftToICU},
         {"dd.MM.yyyy", "01.03.2015", Case::LeftToICU},
     };
+    std::vector<std::pair<std::string, std::string>> places;  // zone, locale
     for (const char* zone : {"UTC", "Europe/Copenhagen", "America/Sao_Paulo", "Pacific/Apia", "Australia/Lord_Howe",
-                             "Asia/Kathmandu", "No/Such_Zone"}) {
+                             "Asia/Kathmandu", "No/Such_Zone"})
+        places.emplace_back(zone, Locale::kPosixIdentifier);
+    for (const char* locale : {"da_DK", "th_TH", "ar_EG", "ja_JP@calendar=japanese"})
+        places.emplace_back("Europe/Copenhagen", locale);
+    for (const auto& [zone, locale] : places) {
         for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(zone) + " " + c.pattern + " / " + c.text);
-            const auto expected = readByICU(c.pattern, c.text, zone);
+            SCOPED_TRACE(zone + " " + locale + " " + c.pattern + " / " + c.text);
+            const auto expected = readByICU(c.pattern, c.text, zone, locale);
             const auto numeric = DateFormatter::readNumericShape(c.pattern, c.text, TimeZone(zone));
             if (c.reader == Case::Read) {
                 EXPECT_TRUE(numeric);
@@ -178,14 +189,15 @@ TEST_F(DateFormatterTest, NumericShapesReadAsICUReadsThem) {
             if (c.reader == Case::Refused || c.reader == Case::LeftToICU) {
                 EXPECT_FALSE(numeric);
             }
-            if (c.reader == Case::Refused) {
+            const bool gregorianDigits = locale == Locale::kPosixIdentifier || locale == "da_DK";
+            if (c.reader == Case::Refused && gregorianDigits) {
                 EXPECT_FALSE(expected);
             }
-            if (numeric) {
+            if (numeric && gregorianDigits) {
                 EXPECT_EQ(numeric, expected);
             }
             DateFormatter formatter;
-            formatter.setLocale(Locale::posix());
+            formatter.setLocale(Locale(locale));
             formatter.setTimeZone(TimeZone(zone));
             formatter.setDateFormat(c.pattern);
             EXPECT_EQ(formatter.dateFromString(c.text), expected);
