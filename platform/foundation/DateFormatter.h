@@ -46,6 +46,15 @@ public:
     std::string stringFromDate(double date) const;
     std::optional<double> dateFromString(std::string_view text) const;
 
+    // The back end's numeric shapes ("yyyy-MM-dd+HH:mm", "yyyy-MM-dd", "yyyy-MM-dd'T'HH:mm:ssZ") read without
+    // ICU's parser, as a strict formatter of the pattern in `zone` reads them in a locale of the Gregorian
+    // calendar and the digits 0-9 (dateFromString reads them so in such a locale). None when the pattern
+    // is not one of them or the text is not one this reads in full: every digit in place, every field in range
+    // and, for a local time, no change of the zone's offset within two days of it. dateFromString then asks ICU,
+    // whose answer that is, reading or refusing.
+    static std::optional<double> readNumericShape(std::string_view pattern, std::string_view text,
+                                                  const TimeZone& zone);
+
 private:
     struct Impl;
     Impl& impl() const;               // the settings' cache key, made on first use
