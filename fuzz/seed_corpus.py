@@ -143,6 +143,27 @@ def reply_header():
         write("reply_header", name, block)
 
 
+def dates():
+    shapes = {
+        "day-leap": b"2024-02-29", "day-not": b"2015-02-29", "local": b"2015-07-01+12:00",
+        "local-skipped": b"2015-03-29+02:30", "local-repeated": b"2015-10-25+02:30", "apia": b"2011-12-30",
+        "stamp": b"2015-03-01T10:15:59-0530", "stamp-utc": b"1999-12-31T23:59:59+0000", "odd": b"2015/03/01",
+    }
+    for name, text in shapes.items():
+        write("dates", name, text)
+
+
+def reply_inflater():
+    # The first byte cuts the body into pieces (1 to 64 bytes).
+    reply = json.dumps({"msisdn": "4529100001", "balance": {"amount": 12.5, "currency": "DKK"}}).encode()
+    gzip = zlib.compressobj(9, zlib.DEFLATED, 31)
+    gzipped = gzip.compress(reply) + gzip.flush()
+    write("reply_inflater", "gzip-json", b"\x07" + gzipped)
+    write("reply_inflater", "zlib-text", b"\x00" + zlib.compress(b"hello " * 200))
+    write("reply_inflater", "after-end", b"\x03" + gzipped + b"xx")
+    write("reply_inflater", "cut-short", b"\x05" + gzipped[:len(gzipped) // 2])
+
+
 def main():
     xml_files = files("resources/**/*.xml", "sandbox/demo/**/*.xml")
     feeds = files("sandbox/demo/**/*.rss")
@@ -150,6 +171,8 @@ def main():
     json_records()
     store_readout()
     reply_header()
+    dates()
+    reply_inflater()
     seed_files("xml_parser", xml_files + feeds + plists[:2])
     seed_files("xml_reader", files("sandbox/demo/**/configuration.xml", "sandbox/demo/**/content.xml",
                                    "resources/**/EmbeddedContent.xml"))
