@@ -1,13 +1,11 @@
 #include "platform/foundation/DateFormatter.h"
 
-#include <unicode/smpdtfmt.h>
-#include <unicode/timezone.h>
-
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/foundation/Calendar.h"
+#include "tests/support/ICUDateReading.h"
 #include "tests/support/PlatformTest.h"
 
 using namespace platform;
@@ -89,24 +87,7 @@ TEST_F(DateFormatterTest, ReadsBackWhatItWrites) {
     }
 }
 
-namespace {
-
-// What ICU's strict parser reads from the text in the locale and the zone, none when it refuses it.
-std::optional<double> readByICU(const std::string& pattern, const std::string& text, const std::string& zone,
-                                const std::string& locale = Locale::kPosixIdentifier) {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::SimpleDateFormat format(icu::UnicodeString::fromUTF8(pattern), icu::Locale(locale.c_str()), status);
-    if (U_FAILURE(status)) return std::nullopt;
-    format.adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone)));
-    format.setLenient(false);
-    icu::ParsePosition position(0);
-    const auto input = icu::UnicodeString::fromUTF8(text);
-    const UDate date = format.parse(input, position);
-    if (position.getErrorIndex() >= 0 || position.getIndex() != input.length()) return std::nullopt;
-    return date / 1000.0;
-}
-
-}  // namespace
+using testsupport::readByICU;
 
 // The numeric shapes read without ICU's parser give what it gives, in zones with and without daylight saving,
 // next to their changes, across a skipped day and in years the zone's rules only foresee; whatever that reader
