@@ -1,5 +1,7 @@
 #include "tests/support/PlatformTest.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <mutex>
 
@@ -18,6 +20,32 @@ namespace {
 std::vector<std::function<void()>>& extraResets() {
     static std::vector<std::function<void()>> list;
     return list;
+}
+
+constexpr const char* kProcessFolderVariable = "SELFSERVICE_TEST_PROCESS_FOLDER";
+
+// The folder this process's test homes are made in, removed when the process ends. A death test's child (a process
+// of its own that runs the test again up to the statement that ends it, and so never removes its home) finds it in
+// its environment and makes its home there too, so that its home goes with the parent's folder rather than stay
+// behind. Made at the first test, before any test has started a thread that could read the environment.
+const fs::path& processFolder() {
+    static std::string made;
+    static const fs::path folder = [] {
+        if (const char* inherited = std::getenv(kProcessFolderVariable); inherited && *inherited)
+            return fs::path(inherited);
+        std::string pattern = (fs::temp_directory_path() / "selfservice-test-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) return fs::temp_directory_path();
+        made = pattern;
+        ::setenv(kProcessFolderVariable, made.c_str(), 1);
+        static const pid_t owner = ::getpid();
+        std::atexit([] {
+            if (::getpid() != owner) return;  // a forked child ending: the folder is its parent's
+            std::error_code ec;
+            fs::remove_all(made, ec);
+        });
+        return fs::path(made);
+    }();
+    return folder;
 }
 
 void resetProcessState() {
@@ -39,7 +67,7 @@ void PlatformTest::SetUp() {
     clock_ = std::make_shared<platform::ManualClock>();
     platform::Clock::setCurrent(clock_);
 
-    std::string pattern = (fs::temp_directory_path() / "selfservice-test-XXXXXX").string();
+    std::string pattern = (processFolder() / "home-XXXXXX").string();
     char* made = ::mkdtemp(pattern.data());
     ASSERT_NE(made, nullptr);
     home_ = made;

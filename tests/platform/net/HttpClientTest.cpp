@@ -683,7 +683,9 @@ TEST_F(FollowUpTest, AFollowUpGoesAheadOnlyAsAGETAfterAReplyItsRuleAcceptsUnderI
             }
             if (made) {
                 EXPECT_EQ(madeOnMain.load(), c.goesAhead ? 0 : 1) << name;
-                if (c.goesAhead) EXPECT_EQ(madeElsewhere.load(), 1) << name;
+                if (c.goesAhead) {
+                    EXPECT_EQ(madeElsewhere.load(), 1) << name;
+                }
             }
             if (c.goesAhead)
                 for (auto& seen : server().requests())
