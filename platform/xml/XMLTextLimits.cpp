@@ -1,5 +1,8 @@
 #include "platform/xml/XMLTextLimits.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace platform {
 
 XMLTextLimits::Exceeded XMLTextLimits::check(std::string_view text, int* line) {
@@ -41,7 +44,32 @@ void XMLTextLimits::declaration(char c) {
 bool XMLTextLimits::feed(std::string_view piece) {
     static constexpr std::string_view kCData = "[CDATA[";
     if (exceeded_ != Exceeded::None) return false;
-    for (char c : piece) {
+    const char* next = piece.data();
+    const char* const end = next + piece.size();
+    while (next < end) {
+        // Character data, a quoted value, an end tag and a start tag outside its values end or change only at a
+        // few characters: the run before the next of them is stepped over at once, counting only its lines and
+        // keeping its last two characters.
+        const char* runEnd = next;
+        auto upTo = [&](char stop) {
+            const auto* found = static_cast<const char*>(std::memchr(next, stop, static_cast<std::size_t>(end - next)));
+            return found ? found : end;
+        };
+        if (state_ == State::Text) runEnd = upTo('<');
+        else if (state_ == State::Value)
+            runEnd = upTo(quote_);
+        else if (state_ == State::EndTag)
+            runEnd = upTo('>');
+        else if (state_ == State::StartTag)
+            runEnd = std::find_if(next, end, [](char c) { return c == '"' || c == '\'' || c == '=' || c == '>'; });
+        if (runEnd > next) {
+            line_ += static_cast<int>(std::count(next, runEnd, '\n'));
+            beforeLast_ = runEnd - next >= 2 ? runEnd[-2] : last_;
+            last_ = runEnd[-1];
+            next = runEnd;
+            if (next == end) break;
+        }
+        const char c = *next++;
         switch (state_) {
             case State::Text:
                 if (c == '<') state_ = State::Open;

@@ -46,20 +46,29 @@ TEST_F(XMLTextLimitsTest, CountsAttributesOfStartTagsOnly) {
              pastLimit + "/>",
          false},
         {"a DOCTYPE's quoted texts", "<!DOCTYPE r SYSTEM \"a[b]>\"><r" + atLimit + "/>", true},
+        {"lines in text, values and tags before the refusal",
+         "<r>\n\ntext\n<e a=\"1\n2\"\n b='\n'>x</e\n><!--\n--><e\n" + pastLimit + "/></r>", false},
     };
     for (const auto& c : cases) {
+        XMLTextLimits whole;
+        whole.feed(c.text);
         EXPECT_EQ(XMLTextLimits::check(c.text) == Exceeded::None, c.within) << c.name;
-        for (size_t piece : {1, 3, 64}) {
+        for (size_t piece : {1, 2, 3, 64}) {
             XMLTextLimits limit;
             bool within = true;
             for (size_t at = 0; at < c.text.size(); at += piece)
                 within = limit.feed(std::string_view(c.text).substr(at, piece)) && within;
             EXPECT_EQ(within, c.within) << c.name << " in pieces of " << piece;
+            // Cut anywhere, the text is counted alike: the line of a refusal and the bound on what it becomes.
+            EXPECT_EQ(limit.line(), whole.line()) << c.name << " in pieces of " << piece;
+            EXPECT_EQ(limit.readBytesBound(), whole.readBytesBound()) << c.name << " in pieces of " << piece;
         }
     }
     int line = 0;
     EXPECT_EQ(XMLTextLimits::check("<r>\n<e/>\n<e" + pastLimit + "/></r>", &line), Exceeded::Attributes);
     EXPECT_EQ(line, 3);
+    EXPECT_EQ(XMLTextLimits::check(cases[std::size(cases) - 1].text, &line), Exceeded::Attributes);
+    EXPECT_EQ(line, 10);
 }
 
 // Elements and attributes are counted at what they take once read: a text that would become more than
