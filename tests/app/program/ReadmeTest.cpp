@@ -38,7 +38,7 @@ protected:
 TEST_F(ReadmeTest, EveryProgramAndScriptItNamesExists) {
     const std::string text = readme();
     ASSERT_FALSE(text.empty());
-    const std::regex named(R"((\./|scripts/|bench/|build/(release|test)/)[A-Za-z0-9_./-]*[A-Za-z0-9_])");
+    const std::regex named(R"((\./|scripts/|bench/|tools/|build/(release|test)/)[A-Za-z0-9_./-]*[A-Za-z0-9_])");
     std::set<std::string> checked;
     for (std::sregex_iterator it(text.begin(), text.end(), named), end; it != end; ++it) {
         const std::string path = it->str();
@@ -58,11 +58,14 @@ TEST_F(ReadmeTest, EveryProgramAndScriptItNamesExists) {
 
 TEST_F(ReadmeTest, EveryOptionItGivesIsTaken) {
     const std::string text = readme();
-    // Who takes options: the two programs (their usage), the scripts (their text), and the tools the README
-    // calls by name (cmake, the test programs' GoogleTest).
+    // Who takes options: the two programs (their usage), the scripts and the project's own tools the README names
+    // (their text), and the tools the README calls by name (cmake, the test programs' GoogleTest).
     std::string takers = helpOf(buildDir() / "app/selfservice") + helpOf(buildDir() / "sandbox/selfservice-sandbox");
     for (const char* script : {"run", "test", "bench/run", "scripts/fuzz"})
         takers += platform::readFile(sourceDir() / script).value_or("");
+    const std::regex tool(R"(tools/[A-Za-z0-9_]+\.py)");
+    for (std::sregex_iterator it(text.begin(), text.end(), tool), end; it != end; ++it)
+        takers += platform::readFile(sourceDir() / it->str()).value_or("");
     const std::set<std::string> toolOptions = {"--preset", "--build", "--target", "--gtest_filter"};
 
     const std::regex option(R"(--[a-z][a-z_-]*)");
