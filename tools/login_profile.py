@@ -57,12 +57,16 @@ def fold(script_lines, main_thread, start, end):
     """The samples of the chosen threads between start and end (seconds), as folded stacks, root first."""
     stacks = collections.Counter()
     frames, keep, thread = [], False, ""
+
+    def end_sample():
+        if keep and frames:
+            root_first = list(reversed(frames))
+            stacks[";".join(root_first if main_thread else [thread] + root_first)] += 1
+
     for line in script_lines:
         line = line.rstrip("\n")
         if not line:
-            if keep and frames:
-                root_first = list(reversed(frames))
-                stacks[";".join(root_first if main_thread else [thread] + root_first)] += 1
+            end_sample()
             frames, keep = [], False
             continue
         if not line[0].isspace():
@@ -75,9 +79,7 @@ def fold(script_lines, main_thread, start, end):
         name = frame_name(line)
         if name:
             frames.append(name)
-    if keep and frames:
-        root_first = list(reversed(frames))
-        stacks[";".join(root_first if main_thread else [thread] + root_first)] += 1
+    end_sample()
     return stacks
 
 
