@@ -14,6 +14,11 @@ that they add up across calls); `--callees NAME` prints what the function named 
 stacks folded one per line ("frame;frame;... count"), as flame-graph tools read them. Samples are taken every
 `--period-us` microseconds of processor time (perf caps the rate on some machines; a run prints how many it kept).
 
+`--machine` records every processor instead (no call stacks) and prints, for each `--bucket-ms` slice of the
+log-in, the milliseconds of processor time taken by the program's main thread, its other threads, the back end
+(the sandbox, and nghttpx in front of it) and everything else, and what that leaves idle of all the processors'
+time: whether a slow log-in waits for a busy machine, a busy main thread or neither.
+
     SELFSERVICE_DEMO_PASSWORD=bench-owner tools/login_profile.py PROGRAM SERVER [USER] [options]
 
 e.g. `tools/login_profile.py build/release/app/selfservice http://127.0.0.1:8724 --threads others --from 40 --to 70`
@@ -111,6 +116,63 @@ def callees(stacks, name):
     return total, under, own, called
 
 
+def machine_use(script_lines, program_pid, start, end, bucket_ms):
+    """Milliseconds of samples per slice of [start, end] (seconds) and per kind of thread, from `perf script -F
+    comm,pid,tid,time` of a whole-machine recording; the sample count of each kind is turned into time by the caller."""
+    slices = collections.defaultdict(collections.Counter)
+    for line in script_lines:
+        header = SAMPLE_HEADER.match(line)
+        if not header:
+            continue
+        at = float(header.group(4))
+        if not start <= at <= end:
+            continue
+        command, pid, tid = header.group(1).strip(), int(header.group(2)), int(header.group(3))
+        if pid == program_pid:
+            kind = "main thread" if pid == tid else "other threads"
+        elif command.startswith("swapper"):
+            continue  # an idle processor is not sampled at every period: idle time is what the others leave
+        elif command.startswith("selfservice-s") or command.startswith("nghttpx"):
+            kind = "back end"
+        else:
+            kind = "rest"
+        slices[int((at - start) * 1000 // bucket_ms)][kind] += 1
+    return slices
+
+
+def print_machine_use(options, folder):
+    data = os.path.join(folder, "machine.data")
+    record = ["perf", "record", "-q", "-a", "-k", "CLOCK_MONOTONIC", "-e", "cpu-clock", "-c",
+              str(options.period_us * 1000), "-o", data, "--"]
+    timing = demo_login(options.program, options.server, options.user, folder, "profiled", record)
+    script = subprocess.run(["perf", "script", "-F", "comm,pid,tid,time", "-i", data], stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL, text=True).stdout.splitlines()
+    # The program is the process perf started: the one named as it is (the sandbox's name is longer).
+    name = os.path.basename(options.program)[:15]
+    pids = collections.Counter(int(h.group(2)) for h in map(SAMPLE_HEADER.match, script)
+                               if h and h.group(1).strip() == name)
+    if not pids:
+        sys.exit("no samples of the program")
+    slices = machine_use(script, pids.most_common(1)[0][0], timing["tapped"] / 1000, timing["filled"] / 1000,
+                         options.bucket_ms)
+    sample_ms = options.period_us / 1000
+    kinds = ("main thread", "other threads", "back end", "rest")
+    processors = os.cpu_count() or 1
+    length = timing["filled"] - timing["tapped"]
+    print(f"log-in {length:.1f} ms on {processors} processors (under perf); milliseconds of processor time per "
+          f"{options.bucket_ms:g} ms:")
+    print("   from " + "".join(f"{kind:>15}" for kind in kinds + ("idle",)))
+    totals = collections.Counter()
+    for index in range(int(length // options.bucket_ms) + 1):
+        used = [slices[index][kind] * sample_ms for kind in kinds]
+        totals.update(slices[index])
+        span = min(options.bucket_ms, length - index * options.bucket_ms)
+        print(f"{index * options.bucket_ms:7g} " + "".join(f"{ms:15.1f}" for ms in used) +
+              f"{max(0.0, span * processors - sum(used)):15.1f}")
+    used = [totals[kind] * sample_ms for kind in kinds]
+    print("    all " + "".join(f"{ms:15.1f}" for ms in used) + f"{max(0.0, length * processors - sum(used)):15.1f}")
+
+
 def main():
     parser = argparse.ArgumentParser(usage=__doc__)
     parser.add_argument("program")
@@ -124,6 +186,8 @@ def main():
     parser.add_argument("--top", type=int, default=60)
     parser.add_argument("--period-us", type=int, default=100)
     parser.add_argument("--folded", default="")
+    parser.add_argument("--machine", action="store_true")
+    parser.add_argument("--bucket-ms", type=float, default=20)
     options = parser.parse_args()
     if not shutil.which("perf"):
         sys.exit("perf is not installed (Debian's linux-perf)")
@@ -132,6 +196,9 @@ def main():
 
     with tempfile.TemporaryDirectory(prefix="login-profile-") as folder:
         demo_login(options.program, options.server, options.user, folder, "warm-up")
+        if options.machine:
+            print_machine_use(options, folder)
+            return
         data = os.path.join(folder, "perf.data")
         # Timestamps on the clock the timing marks are read from; the period in processor time, all threads.
         record = ["perf", "record", "-q", "-k", "CLOCK_MONOTONIC", "-e", "cpu-clock", "-c",
