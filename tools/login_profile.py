@@ -17,7 +17,8 @@ stacks folded one per line ("frame;frame;... count"), as flame-graph tools read 
 `--machine` records every processor instead (no call stacks) and prints, for each `--bucket-ms` slice of the
 log-in, the milliseconds of processor time taken by the program's main thread, its other threads, the back end
 (the sandbox, and nghttpx in front of it) and everything else, and what that leaves idle of all the processors'
-time: whether a slow log-in waits for a busy machine, a busy main thread or neither.
+time: whether a slow log-in waits for a busy machine, a busy main thread or neither (recording every processor
+needs root, or kernel.perf_event_paranoid at most 0).
 
     SELFSERVICE_DEMO_PASSWORD=bench-owner tools/login_profile.py PROGRAM SERVER [USER] [options]
 
@@ -28,6 +29,7 @@ permission to record (root, or kernel.perf_event_paranoid at most 1); the releas
 import argparse
 import collections
 import json
+import math
 import os
 import re
 import shutil
@@ -117,8 +119,8 @@ def callees(stacks, name):
 
 
 def machine_use(script_lines, program_pid, start, end, bucket_ms):
-    """Milliseconds of samples per slice of [start, end] (seconds) and per kind of thread, from `perf script -F
-    comm,pid,tid,time` of a whole-machine recording; the sample count of each kind is turned into time by the caller."""
+    """The samples of each kind of thread per slice of [start, end] (seconds), from `perf script -F comm,pid,tid,time`
+    of a whole-machine recording."""
     slices = collections.defaultdict(collections.Counter)
     for line in script_lines:
         header = SAMPLE_HEADER.match(line)
@@ -163,7 +165,7 @@ def print_machine_use(options, folder):
           f"{options.bucket_ms:g} ms:")
     print("   from " + "".join(f"{kind:>15}" for kind in kinds + ("idle",)))
     totals = collections.Counter()
-    for index in range(int(length // options.bucket_ms) + 1):
+    for index in range(max(math.ceil(length / options.bucket_ms), max(slices, default=0) + 1)):
         used = [slices[index][kind] * sample_ms for kind in kinds]
         totals.update(slices[index])
         span = min(options.bucket_ms, length - index * options.bucket_ms)
@@ -189,6 +191,8 @@ def main():
     parser.add_argument("--machine", action="store_true")
     parser.add_argument("--bucket-ms", type=float, default=20)
     options = parser.parse_args()
+    if options.bucket_ms <= 0:
+        sys.exit("--bucket-ms must be more than 0")
     if not shutil.which("perf"):
         sys.exit("perf is not installed (Debian's linux-perf)")
     if "SELFSERVICE_DEMO_PASSWORD" not in os.environ:
