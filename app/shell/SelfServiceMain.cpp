@@ -257,15 +257,16 @@ void prepareLogInData() {
 }
 
 // The libraries whose first use is slow (the fonts: their configuration, faces and shaping; the HTTP library
-// and its TLS set-up) are made ready on a second thread while the main thread reads the settings, opens the
-// stores and builds the first screen. Both are safe to use from any thread (the fonts under their lock), and
-// the main thread waits only for what it needs before it is ready. What only the log-in needs (the dates and
-// amounts, the wait overlay's and the overview's faces) waits until the first screen has settled: made beside
-// it, each new face would hold the fonts' lock and start threads of the text library while the first screen
-// lays out its texts. Joined when the program ends; what is not made by then is left.
+// and its TLS set-up) are made ready on threads of their own while the main thread reads the settings, opens the
+// stores and builds the first screen: the HTTP library beside the fonts, since the launch's first request comes
+// about when the first screen's last face is made. Both are safe to use from any thread (the fonts under their
+// lock), and the main thread waits only for what it needs before it is ready. What only the log-in needs (the
+// dates and amounts, the wait overlay's and the overview's faces) waits until the first screen has settled: made
+// beside it, each new face would hold the fonts' lock and start threads of the text library while the first
+// screen lays out its texts. Joined when the program ends; what is not made by then is left.
 class StartUpPreparation {
 public:
-    StartUpPreparation() : thread_([this] { prepare(); }) {}
+    StartUpPreparation() : network_([] { platform::NetworkSession::prepare(); }), thread_([this] { prepare(); }) {}
     ~StartUpPreparation() {
         {
             std::lock_guard lock(mutex_);
@@ -273,6 +274,7 @@ public:
         }
         changed_.notify_all();
         thread_.join();
+        network_.join();
     }
     StartUpPreparation(const StartUpPreparation&) = delete;
     StartUpPreparation& operator=(const StartUpPreparation&) = delete;
@@ -296,7 +298,6 @@ private:
              {Face{"HelveticaNeue-Medium", 17}, Face{"HelveticaNeue-Bold", 17}, Face{"HelveticaNeue-Bold", 14},
               Face{"HelveticaNeue", 14}, Face{"HelveticaNeue-Bold", 15}, Face{"HelveticaNeue", 15}})
             platform::measureText("Ag", platform::Font::named(name, size));
-        platform::NetworkSession::prepare();  // the launch's first request
         // The threads the launch would otherwise start on the main thread: the watch for network changes (its
         // first look at the network's state) and the writer of the settings it changes.
         platform::Reachability::prepare();
@@ -329,7 +330,8 @@ private:
     std::condition_variable changed_;
     bool settled_ = false;
     bool ending_ = false;
-    std::thread thread_;  // last: starts once the members it uses are made
+    std::thread network_;  // the launch's first request
+    std::thread thread_;   // last: starts once the members it uses are made
 };
 
 bool isPlainName(const std::string& name) {
