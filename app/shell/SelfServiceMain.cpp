@@ -1,9 +1,12 @@
 #include "app/shell/SelfServiceMain.h"
 
 #include <cairo.h>
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
@@ -514,6 +517,28 @@ void setUpAllocator() {
     mallopt(M_TOP_PAD, kMappedFrom);
 }
 
+// The room a large log-in's connections take in the process's table of open files: a connection per number under
+// way (800 and more), with the program's own files.
+constexpr int kOpenFilesReserved = 1024;
+
+// The kernel's table of a process's open files doubles as it fills (64, 128, 256 ... entries). In a process of
+// several threads each doubling waits until every processor has passed a quiescent point, milliseconds on a virtual
+// machine, and holds the table meanwhile: a network thread opening a connection in a large log-in's first burst
+// stalls, and the others opening theirs wait behind it. The table is grown here to what a large log-in needs while
+// the program has its only thread, when growing it waits for nothing; an open-file limit below that caps it.
+void reserveOpenFileRoom() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) limit.rlim_cur = kOpenFilesReserved;
+    const int highest = static_cast<int>(std::min<rlim_t>(limit.rlim_cur, kOpenFilesReserved)) - 1;
+    // A copy of any open descriptor at the highest place grows the table; the copy goes at once.
+    for (int open : {STDERR_FILENO, STDOUT_FILENO, STDIN_FILENO}) {
+        const int copy = fcntl(open, F_DUPFD_CLOEXEC, highest);
+        if (copy < 0) continue;
+        close(copy);
+        return;
+    }
+}
+
 // SIGTERM and SIGINT are taken by a thread of their own (every later thread inherits the blocked mask),
 // which asks the main loop to terminate the application: blocked here, before any thread starts.
 sigset_t blockStopSignals() {
@@ -777,6 +802,7 @@ private:
 
 int SelfServiceMain::run(int argc, char** argv) {
     setUpAllocator();
+    reserveOpenFileRoom();
     const std::string program = argc > 0 ? fs::path(argv[0]).filename().string() : "selfservice";
     std::string error;
     auto options = parse(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), &error);
