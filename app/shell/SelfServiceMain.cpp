@@ -531,8 +531,8 @@ void reserveOpenFileRoom() {
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) limit.rlim_cur = kOpenFilesReserved;
     const int highest = static_cast<int>(std::min<rlim_t>(limit.rlim_cur, kOpenFilesReserved)) - 1;
     // A copy of any open descriptor at the highest place grows the table; the copy goes at once.
-    for (int open : {STDERR_FILENO, STDOUT_FILENO, STDIN_FILENO}) {
-        const int copy = fcntl(open, F_DUPFD_CLOEXEC, highest);
+    for (int descriptor : {STDERR_FILENO, STDOUT_FILENO, STDIN_FILENO}) {
+        const int copy = fcntl(descriptor, F_DUPFD_CLOEXEC, highest);
         if (copy < 0) continue;
         close(copy);
         return;
