@@ -152,9 +152,26 @@ def icon(kind, colour, size=24):
     return layers(CLEAR, *shapes)
 
 
+# Marks of their own for the badges whose icons carry small holes (a bubble's dots, a star cut out, a question
+# mark's hook): drawn bolder, as a badge shows them at about two thirds of their own size.
+BADGE_MARKS = {
+    "support": lambda colour, p: [disc(p(12), p(10.5), p(10), colour),
+                                  polygon([(p(5), p(15)), (p(3), p(22.5)), (p(12), p(18))], colour),
+                                  disc(p(6.5), p(10.5), p(1.9), CLEAR), disc(p(12), p(10.5), p(1.9), CLEAR),
+                                  disc(p(17.5), p(10.5), p(1.9), CLEAR)],
+    "feedback": lambda colour, p: [polygon([(p(12 + (11 if i % 2 == 0 else 4.8) * math.cos(-math.pi / 2 + i * math.pi / 5)),
+                                             p(12.8 + (11 if i % 2 == 0 else 4.8) * math.sin(-math.pi / 2 + i * math.pi / 5)))
+                                            for i in range(10)], colour)],
+    "help": lambda colour, p: [ring(p(12), p(8.5), p(6), p(3.2), colour), rect(0, p(8.5), p(12), p(24), CLEAR),
+                               rect(p(10.4), p(12), p(13.6), p(17), colour), disc(p(12), p(21), p(2), colour)],
+}
+
+
 def badge(kind, ground, mark=WHITE, size=32):
     """An icon's mark in `mark` on a disc of `ground`: it reads on the side menu's dark purple (the mark) and on
     white rows (the disc) alike."""
+    if kind in BADGE_MARKS:
+        return bold_badge(kind, ground, mark, size)
     inner = int(round(size * 0.62))
     offset = (size - inner) // 2
     shape = icon(kind, mark, inner)
@@ -169,6 +186,40 @@ def badge(kind, ground, mark=WHITE, size=32):
         if any(marked(ix + dx, iy + dy) for dx in (-1, 0, 1) for dy in (-1, 0, 1)):
             return mark
         return ground_disc(x, y) or CLEAR
+    return pixel
+
+
+def bold_badge(kind, ground, mark, size, samples=4):
+    """A badge of BADGE_MARKS: its mark over most of the disc, edges smoothed (each pixel the mean of samples x
+    samples points), so that its holes stay open when the badge is drawn small."""
+    inner = size * 0.72
+    offset = (size - inner) / 2
+    scale = inner / 24.0
+    shapes = BADGE_MARKS[kind](mark, lambda v: v * scale)
+
+    def point(x, y):
+        # x, y: a sample point in the badge; shapes take pixel corners, so they get the point less half a pixel.
+        mx, my = x - offset - 0.5, y - offset - 0.5
+        for shape in reversed(shapes):
+            c = shape(mx, my)
+            if c is not None:
+                if c[3] > 0:
+                    return c
+                break
+        return ground if (x - size / 2) ** 2 + (y - size / 2) ** 2 <= (size / 2) ** 2 else CLEAR
+
+    def pixel(x, y):
+        total = [0.0, 0.0, 0.0, 0.0]
+        for i in range(samples):
+            for j in range(samples):
+                c = point(x + (i + 0.5) / samples, y + (j + 0.5) / samples)
+                for k in range(3):
+                    total[k] += c[k] * c[3]
+                total[3] += c[3]
+        n = samples * samples
+        if total[3] == 0:
+            return CLEAR
+        return tuple(int(round(total[k] / total[3])) for k in range(3)) + (int(round(total[3] / n)),)
     return pixel
 
 

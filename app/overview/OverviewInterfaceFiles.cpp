@@ -276,16 +276,18 @@ void buildOverviewCell(InterfaceBuilder& file) {
     file.addTopLevel(cell);
 }
 
-// The pages fill the screen below the bar; the page control sits over their lower edge.
+// The pages fill the screen below the bar down to the page control, a strip of its own below them (the pages take
+// the strip too while it is hidden: OverviewViewController::setupPageControl).
 void buildOverviewViewController(InterfaceBuilder& file) {
     auto root = file.make<platform::View>(Rect::make(0, 0, 320, 504));
     root->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
     root->setBackgroundColor(SelfServiceColors::selfServiceGreyTableViewBackground());
-    auto collection = file.make<platform::CollectionView>(Rect::make(0, 0, 320, 504));
+    auto collection = file.make<platform::CollectionView>(Rect::make(0, 0, 320, 484));
     collection->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
     collection->setBackgroundColor(SelfServiceColors::selfServiceGreyTableViewBackground());
     auto dots = file.make<platform::PageControl>(Rect::make(0, 484, 320, 20));
     dots->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleTopMargin);
+    dots->setBackgroundColor(SelfServiceColors::selfServiceGreyTableViewBackground());
     root->addSubview(collection);
     root->addSubview(dots);
     file.connect("view", root);

@@ -314,6 +314,16 @@ void OverviewViewController::setupPageControl() {
     control->setPageIndicatorTintColor(SelfServiceColors::selfServiceGreyProgressColor());
     control->setDotDiameter(kDotDiameter);
     control->setHidden(allSubscriptions_.size() == 1);
+    // The pages end where the dots' strip begins, or take the strip while there are no dots to show.
+    auto collection = collectionView();
+    auto root = collection ? collection->superview() : nullptr;
+    if (!root || control->superview() != root) return;
+    auto frame = collection->frame();
+    const double bottom = control->isHidden() ? root->bounds().height() : control->frame().minY();
+    if (bottom > frame.minY() && frame.height() != bottom - frame.minY()) {
+        frame.size.height = bottom - frame.minY();
+        collection->setFrame(frame);
+    }
 }
 
 std::shared_ptr<OverviewCell> OverviewViewController::firstVisibleCell() const {

@@ -359,6 +359,29 @@ private:
                         ", overlapping " + both.description());
             }
         }
+        // Marks a view draws itself (a page control's dots) on a text of its screen: one finding for each text.
+        for (int i = 0; i < static_cast<int>(nodes_.size()); ++i) {
+            if (nodes_[i].visible.isNull()) continue;
+            std::vector<Rect> marks;
+            for (const Rect& local : nodes_[i].view->markPlacements()) {
+                Rect mark = uncovered(i, inRoot(nodes_[i], local).intersection(nodes_[i].visible));
+                if (!mark.isNull()) marks.push_back(mark);
+            }
+            if (marks.empty()) continue;
+            for (const Text& text : texts_) {
+                if (screenOf(text.drawn.node) != screenOf(i) || isAncestor(nodes_, i, text.drawn.node)) continue;
+                Rect overlapped = Rect::null();
+                for (const Rect& mark : marks) {
+                    Rect both = text.shown.intersection(mark);
+                    if (both.isNull() || both.width() <= 0.5 || both.height() <= 0.5) continue;
+                    overlapped = overlapped.isNull() ? both : overlapped.unionWith(both);
+                }
+                if (overlapped.isNull()) continue;
+                add(Rule::Overlap, nodes_[text.drawn.node], text.drawn.text,
+                    "under the marks of " + nodes_[i].view->className() + " " + nodes_[i].frame.description() +
+                        ", overlapping " + overlapped.description());
+            }
+        }
     }
 
     // What of a screen a person reads or uses: texts, controls and pictures that are not backgrounds.

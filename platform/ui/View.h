@@ -168,6 +168,9 @@ public:
     // plain view (what drawRect draws is its own).
     virtual std::vector<TextPlacement> textPlacements() const { return {}; }
     virtual std::vector<ImagePlacement> imagePlacements() const { return {}; }
+    // Shapes the view's own `draw` paints that carry meaning by themselves (a page control's dots), in its drawing
+    // coordinates: the drawn-screen check holds texts clear of them.
+    virtual std::vector<Rect> markPlacements() const { return {}; }
     // A rectangle, in its drawing coordinates, on every point of which the view's own `draw` paints an opaque
     // colour (its background aside); none when it cannot say. The renderer leaves out what lies under it.
     virtual std::optional<Rect> opaqueDrawing() const { return std::nullopt; }

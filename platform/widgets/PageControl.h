@@ -54,6 +54,7 @@ public:
     // Whether the dots show (no pages, or one page with hidesForSinglePage, shows none).
     bool showsDots() const;
 
+    std::vector<Rect> markPlacements() const override { return dotRects(); }
     Size sizeThatFits(Size size) const override;
     bool drawsContent() const override { return true; }
     void drawRect(GraphicsContext& context, Rect rect) override;

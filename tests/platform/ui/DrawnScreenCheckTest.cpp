@@ -24,6 +24,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
+#include "platform/widgets/PageControl.h"
 #include "tests/platform/ui/UITestSupport.h"
 
 using namespace platform;
@@ -323,7 +324,19 @@ TEST_F(DrawnScreenCheckTest, TextsMustNotLieOnEachOtherOrOnIcons) {
             root.addSubview(toast);
         }};
     };
+    // A page control's dots laid over a row's title, or in a strip of their own below it.
+    auto dots = [](double dotsY) {
+        return Screen{[dotsY](View& root) {
+            root.addSubview(label("EU roaming", Rect::make(120, 100, 150, 24)));
+            auto control = PageControl::create(Rect::make(0, dotsY, 320, 20));
+            control->setNumberOfPages(3);
+            control->setPageIndicatorTintColor(Color::white(0.6));
+            control->setCurrentPageIndicatorTintColor(kPurple);
+            root.addSubview(control);
+        }};
+    };
     std::vector<Case> cases = {
+        {"a page control's dots on a title", Rule::Overlap, dots(100), dots(130)},
         {"a caption drawn over its title", Rule::Overlap, twoLines(108), twoLines(126)},
         {"a message on a see-through panel over a title", Rule::Overlap, panel(false), panel(true)},
         {"a text on an icon", Rule::Overlap, icon(30), icon(58)},
