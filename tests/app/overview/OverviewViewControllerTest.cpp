@@ -133,6 +133,8 @@ TEST_F(OverviewViewControllerTest, DemoOwnerPagesHeaderButtonsAndRender) {
     ASSERT_EQ(overview->allSubscriptions().size(), 3u);
     EXPECT_EQ(overview->pageControl()->numberOfPages(), 3);
     EXPECT_FALSE(overview->pageControl()->isHidden());
+    // The dots have a strip of their own: the pages end where it begins.
+    EXPECT_DOUBLE_EQ(overview->collectionView()->frame().maxY(), overview->pageControl()->frame().minY());
     EXPECT_EQ(overview->pages(), std::vector<std::string>{"subscriptionoverview"});
 
     // The saved-account toast once, in the middle; the key is gone.
@@ -586,6 +588,8 @@ TEST_F(OverviewViewControllerTest, AnExpiredPageOffersALogInForItsUser) {
     show();
     ASSERT_EQ(host->topViewController(), overview);
     EXPECT_TRUE(overview->pageControl()->isHidden());  // one page
+    // Without dots the page takes their strip too.
+    EXPECT_DOUBLE_EQ(overview->collectionView()->frame().maxY(), overview->view()->bounds().height());
     // Brand "Quellin" shows no toast and keeps the key.
     EXPECT_TRUE(UserDefaults::standard()->boolForKey(EntitiesAggregator::kNewSubscriptionSavedKey));
 
