@@ -195,17 +195,13 @@ def bold_badge(kind, ground, mark, size, samples=4):
     inner = size * 0.72
     offset = (size - inner) / 2
     scale = inner / 24.0
-    shapes = BADGE_MARKS[kind](mark, lambda v: v * scale)
+    marked = layers(CLEAR, *BADGE_MARKS[kind](mark, lambda v: v * scale))
 
     def point(x, y):
         # x, y: a sample point in the badge; shapes take pixel corners, so they get the point less half a pixel.
-        mx, my = x - offset - 0.5, y - offset - 0.5
-        for shape in reversed(shapes):
-            c = shape(mx, my)
-            if c is not None:
-                if c[3] > 0:
-                    return c
-                break
+        c = marked(x - offset - 0.5, y - offset - 0.5)
+        if c[3] > 0:
+            return c
         return ground if (x - size / 2) ** 2 + (y - size / 2) ** 2 <= (size / 2) ** 2 else CLEAR
 
     def pixel(x, y):

@@ -17,7 +17,7 @@ struct DrawnScreenFinding {
     enum class Rule {
         Contrast,          // a text does not stand out from what is drawn behind it (or is not drawn at all)
         CutShort,          // a text is shortened or clipped, or runs out of its view or the screen
-        Overlap,           // two texts on each other, or a text on an icon
+        Overlap,           // two texts on each other, a text on an icon or under a page control's dots
         UnderBar,          // content under the navigation bar or the status strip
         ShowsThrough,      // another screen shows around the screen on top
         Invisible,         // a control whose pixels do not differ from what lies around it
@@ -44,8 +44,9 @@ struct DrawnScreenFinding {
 //     drawn at all;
 //  2. no visible text is shortened or clipped where its view is too small for it (measured with the same text
 //     layout that draws it), none runs out of the screen or out of a clipping view that does not scroll;
-//  3. no two visible texts' glyphs lie on each other, and no text lies partly on a picture (an image view; a
-//     text wholly inside a picture has it as its background, which rule 1 reads);
+//  3. no two visible texts' glyphs lie on each other, no text lies partly on a picture (an image view; a
+//     text wholly inside a picture has it as its background, which rule 1 reads), and none lies under the marks a
+//     view draws itself (View::markPlacements: a page control's dots);
 //  4. no text, control, picture or web page (from its top down, while it rests at its top) of the screen lies
 //     under a navigation bar (unless a scroll view was scrolled to put it there) or in the status strip (scrolled
 //     there too, unless something opaque covers the strip: a bar's background run on up, a backdrop), and, when
