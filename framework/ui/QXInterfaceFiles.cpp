@@ -17,8 +17,9 @@ using platform::Rect;
 
 namespace {
 
-// A list row: icon on the left, title over subtitle.
-std::shared_ptr<QXListViewCell> makeRow(InterfaceBuilder& file, int tag, double height, double iconSide) {
+// A list row: icon on the left, title over subtitle, or a title alone in the row's middle.
+std::shared_ptr<QXListViewCell> makeRow(InterfaceBuilder& file, int tag, double height, double iconSide,
+                                        bool withSubtitle) {
     auto cell = file.make<QXListViewCell>(platform::TableViewCellStyle::Default, "");
     cell->setTag(tag);
     cell->setFrame(Rect::make(0, 0, 320, height));
@@ -26,17 +27,20 @@ std::shared_ptr<QXListViewCell> makeRow(InterfaceBuilder& file, int tag, double 
     auto icon = file.make<platform::ImageView>(Rect::make(10, iconY, iconSide, iconSide));
     icon->setContentMode(platform::ContentMode::ScaleAspectFit);
     const double textX = 20 + iconSide;
-    auto title = file.make<platform::Label>(Rect::make(textX, height / 2 - 20, 310 - textX, 21));
+    const double titleY = withSubtitle ? height / 2 - 20 : (height - 21) / 2;
+    auto title = file.make<platform::Label>(Rect::make(textX, titleY, 310 - textX, 21));
     title->setFont(platform::Font::named("HelveticaNeue-Medium", 16));
-    auto subtitle = file.make<platform::Label>(Rect::make(textX, height / 2 + 2, 310 - textX, 18));
-    subtitle->setFont(platform::Font::named("HelveticaNeue", 13));
-    subtitle->setTextColor(platform::Color::gray());
     cell->contentView()->addSubview(icon);
     cell->contentView()->addSubview(title);
-    cell->contentView()->addSubview(subtitle);
     file.connect(cell, "iconImage", icon);
     file.connect(cell, "titleText", title);
-    file.connect(cell, "subtitleText", subtitle);
+    if (withSubtitle) {
+        auto subtitle = file.make<platform::Label>(Rect::make(textX, height / 2 + 2, 310 - textX, 18));
+        subtitle->setFont(platform::Font::named("HelveticaNeue", 13));
+        subtitle->setTextColor(platform::Color::gray());
+        cell->contentView()->addSubview(subtitle);
+        file.connect(cell, "subtitleText", subtitle);
+    }
     return cell;
 }
 
@@ -49,8 +53,8 @@ void buildListView(InterfaceBuilder& file) {
     list->addSubview(table);
     file.connect(list, "tableView", table);
     file.addTopLevel(list);
-    file.addTopLevel(makeRow(file, QXInterfaceFiles::kSupportRowTag, 64, 40));
-    file.addTopLevel(makeRow(file, QXInterfaceFiles::kPhoneSupportRowTag, 54, 30));
+    file.addTopLevel(makeRow(file, QXInterfaceFiles::kSupportRowTag, 64, 40, true));
+    file.addTopLevel(makeRow(file, QXInterfaceFiles::kPhoneSupportRowTag, 54, 30, false));
 }
 
 void buildNotificationView(InterfaceBuilder& file) {

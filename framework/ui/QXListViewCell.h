@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/ui/ImageView.h"
@@ -7,7 +8,9 @@
 #include "platform/ui/TableViewCell.h"
 
 // A row of a framework list: icon, title and subtitle. The rows live in the list's interface file
-// "QXListView", told apart by tag (1: a support-hub row, 2: a phone-support row).
+// "QXListView", told apart by tag (1: a support-hub row with a subtitle, 2: a phone-support row, title only).
+// A row whose subtitle has no text shows its title in the row's middle, beside the icon, rather than above an
+// empty line.
 class QXListViewCell : public platform::TableViewCell {
 public:
     static std::string defaultNibName() { return "QXListView"; }
@@ -22,8 +25,11 @@ public:
     std::shared_ptr<platform::Label> subtitleText() const { return subtitleText_; }
     void setSubtitleText(std::shared_ptr<platform::Label> label) { subtitleText_ = std::move(label); }
 
+    void layoutSubviews() override;
+
 private:
     std::shared_ptr<platform::ImageView> iconImage_;
     std::shared_ptr<platform::Label> titleText_;
     std::shared_ptr<platform::Label> subtitleText_;
+    std::optional<platform::Rect> titleFrameFromFile_;  // where the file puts the title over its subtitle
 };

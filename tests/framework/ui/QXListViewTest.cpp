@@ -97,6 +97,33 @@ TEST_F(QXListViewTest, RowCellsComeFromTheListFileByTagAndEveryLoadIsNew) {
         << "two row cells in the file: a tag is needed";
 }
 
+TEST_F(QXListViewTest, ATitleWithoutASubtitleSitsBesideTheIconsMiddle) {
+    auto laidOut = [](const std::shared_ptr<QXListViewCell>& cell) {
+        cell->setNeedsLayout();
+        cell->layoutIfNeeded();
+        return cell->titleText()->frame();
+    };
+    auto support =
+        UIView_QXLoading::loadFromDefaultNibWithOwner<QXListViewCell>(nullptr, QXInterfaceFiles::kSupportRowTag);
+    ASSERT_TRUE(support && support->subtitleText());
+    support->titleText()->setText("Help pages");
+    const double iconMiddle = support->iconImage()->frame().midY();
+    EXPECT_NEAR(laidOut(support).midY(), iconMiddle, 1) << "no subtitle: the title alone in the row's middle";
+    support->subtitleText()->setText("Read how to get started.");
+    auto over = laidOut(support);
+    EXPECT_LE(over.maxY(), support->subtitleText()->frame().minY()) << "with a subtitle the title goes above it";
+    EXPECT_LT(over.midY(), iconMiddle - 5);
+    support->subtitleText()->setText("");
+    EXPECT_NEAR(laidOut(support).midY(), iconMiddle, 1) << "a reused row follows its texts";
+
+    auto phone =
+        UIView_QXLoading::loadFromDefaultNibWithOwner<QXListViewCell>(nullptr, QXInterfaceFiles::kPhoneSupportRowTag);
+    ASSERT_TRUE(phone);
+    EXPECT_FALSE(phone->subtitleText()) << "a phone-support row has an icon and a title";
+    phone->titleText()->setText("Customer service");
+    EXPECT_NEAR(laidOut(phone).midY(), phone->iconImage()->frame().midY(), 1);
+}
+
 TEST_F(QXListViewTest, RowsShowTheirPreparedCellsAndSelectionSendsTheAction) {
     auto list = QXListView::create(Rect::make(0, 0, 320, 400));
     ASSERT_TRUE(list);
