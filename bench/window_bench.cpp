@@ -110,8 +110,9 @@ struct VirtualDisplay {
         int pipeFds[2];
         if (pipe(pipeFds) != 0) return false;
         // A black background behind the windows: a window's first frame is its first pixels that are not black.
+        // No reset when the last client leaves: between two runs the server would refuse the next one for a moment.
         pid = spawn({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", "1024x1280x24", "-br",
-                     "-nolisten", "tcp"},
+                     "-nolisten", "tcp", "-noreset"},
                     {}, open("/dev/null", O_WRONLY), pipeFds[1]);
         close(pipeFds[1]);
         std::string number;
