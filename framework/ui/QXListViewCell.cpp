@@ -12,10 +12,10 @@ QXListViewCell::QXListViewCell(platform::TableViewCellStyle style, std::string r
 void QXListViewCell::layoutSubviews() {
     TableViewCell::layoutSubviews();
     if (!titleText_ || !subtitleText_) return;
-    if (!titleFrameFromFile_) titleFrameFromFile_ = titleText_->frame();
-    auto frame = *titleFrameFromFile_;
+    auto frame = titleText_->frame();
+    if (!titleTopFromFile_) titleTopFromFile_ = frame.origin.y;
     // A reused row gets its place back when it has a subtitle again.
-    if (subtitleText_->text().empty())
-        frame.origin.y = std::round((contentView()->bounds().height() - frame.height()) / 2);
+    frame.origin.y = subtitleText_->text().empty() ? std::round((contentView()->bounds().height() - frame.height()) / 2)
+                                                   : *titleTopFromFile_;
     titleText_->setFrame(frame);
 }

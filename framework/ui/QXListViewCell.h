@@ -31,5 +31,5 @@ private:
     std::shared_ptr<platform::ImageView> iconImage_;
     std::shared_ptr<platform::Label> titleText_;
     std::shared_ptr<platform::Label> subtitleText_;
-    std::optional<platform::Rect> titleFrameFromFile_;  // where the file puts the title over its subtitle
+    std::optional<double> titleTopFromFile_;  // where the file puts the title over its subtitle
 };
