@@ -130,6 +130,27 @@ void PersistentStoreCoordinator::closeFile() {
     emptyAt_.reset();
     tables_.clear();
     listRows_.clear();
+    knownRows_.reset();
+}
+
+void PersistentStoreCoordinator::noteKnownRows(std::unordered_map<const Table*, std::int64_t> rows) {
+    knownRows_ = KnownRows{database_->totalChanges(), database_->dataVersion(), std::move(rows)};
+}
+
+std::optional<std::int64_t> PersistentStoreCoordinator::knownRowsOf(const Table& table) {
+    if (!rowDeltas_ || !knownRows_) return std::nullopt;
+    if (!dataVersionChecked_) {
+        // Once a save: whether another connection committed since the rows were counted.
+        dataVersionChecked_ = true;
+        if (database_->dataVersion() != knownRows_->dataVersion) {
+            knownRows_.reset();
+            rowDeltas_.reset();
+            return std::nullopt;
+        }
+    }
+    auto found = knownRows_->rows.find(&table);
+    if (found == knownRows_->rows.end()) return std::nullopt;
+    return found->second;
 }
 
 bool PersistentStoreCoordinator::holdsNoRecords() {
@@ -164,6 +185,7 @@ bool PersistentStoreCoordinator::ensureWritable() {
     database_ = std::move(reopened);
     emptyAt_.reset();  // counted on the connection replaced
     listRows_.clear();
+    knownRows_.reset();
     return true;
 }
 

@@ -259,6 +259,22 @@ private:
     // it leaves unknown (taken in when the save commits). Forgotten with the connection.
     using ListOwner = std::pair<const Table::List*, std::int64_t>;
     std::map<ListOwner, std::size_t> listRows_;
+    // How many rows each table holds, as this connection knows it: counted when the file is read whole (or made
+    // empty) and kept by its own saves. It holds while the connection's change count is the one noted (nothing
+    // else wrote through it) and the file's data version too (no other connection committed), so that a save that
+    // deletes a table's every record needs no count of its rows. Forgotten with the connection.
+    struct KnownRows {
+        std::int64_t totalChanges = 0, dataVersion = 0;
+        std::unordered_map<const Table*, std::int64_t> rows;
+    };
+    std::optional<KnownRows> knownRows_;
+    // During a save that began with the counts known: the rows it adds to (or takes from) each table it changes.
+    std::optional<std::unordered_map<const Table*, std::int64_t>> rowDeltas_;
+    bool dataVersionChecked_ = false;  // during a save: knownRowsOf checked the file's data version
+    // Notes the row counts of the tables as they stand now (just read whole or made empty).
+    void noteKnownRows(std::unordered_map<const Table*, std::int64_t> rows);
+    // The table's row count, when it is known to be that of the file (see knownRows_).
+    std::optional<std::int64_t> knownRowsOf(const Table& table);
     std::map<ListOwner, std::optional<std::size_t>> listRowsWritten_;
     // During a save: the rows (owner, position, target) of each list still to be written, lists in the order of
     // their first row.

@@ -33,6 +33,7 @@ struct PersistentStoreCoordinator::Loading {
     std::vector<PendingMember> members;
     // A key found in a second record (a damaged file that SQLite finds sound).
     std::optional<std::int64_t> sharedKey;
+    std::unordered_map<const Table*, std::int64_t> rows;  // each table's, as read
 
     static std::shared_ptr<ManagedObject> shared(ManagedObject* o) {
         return std::static_pointer_cast<ManagedObject>(o->shared_from_this());
@@ -43,8 +44,13 @@ bool PersistentStoreCoordinator::loadObjects(std::vector<std::shared_ptr<Managed
     SELFSERVICE_MAIN_THREAD_ONLY("PersistentStoreCoordinator::loadObjects");
     objects.clear();
     if (!database_) return true;
-    if (holdsNoRecords()) return true;  // no table has a row to read
-    Loading loading{objects, {}, {}, {}, {}};
+    if (holdsNoRecords()) {  // no table has a row to read
+        std::unordered_map<const Table*, std::int64_t> none;
+        for (auto& [entity, table] : tables_) none[&table] = 0;
+        noteKnownRows(std::move(none));
+        return true;
+    }
+    Loading loading{objects, {}, {}, {}, {}, {}};
     if (!readRecords(loading) || !readJoinTables(loading)) {
         const auto failure = loading.sharedKey ? StoreRecovery::sharedKey(*loading.sharedKey) : database_->lastError();
         noteDamage(failure);
@@ -53,6 +59,7 @@ bool PersistentStoreCoordinator::loadObjects(std::vector<std::shared_ptr<Managed
         return false;
     }
     completeInverses(objects);
+    noteKnownRows(std::move(loading.rows));
     return true;
 }
 
@@ -61,9 +68,13 @@ bool PersistentStoreCoordinator::readRecords(Loading& loading) {
         auto s = database_->prepare(table.selectSQL);
         if (!s) return false;
         int rc;
-        while ((rc = s->step()) == SQLiteStatement::kRow)
+        std::int64_t rows = 0;
+        while ((rc = s->step()) == SQLiteStatement::kRow) {
             if (!readRecord(*entity, table, *s, loading)) return false;
+            ++rows;
+        }
         if (rc != SQLiteStatement::kDone) return false;
+        loading.rows[&table] = rows;
     }
     std::sort(loading.objects.begin(), loading.objects.end(),
               [](auto& a, auto& b) { return a->objectID().key() < b->objectID().key(); });

@@ -107,6 +107,7 @@ bool PersistentStoreCoordinator::migrate(StoreError* error) {
         return false;
     };
     emptyAt_.reset();
+    knownRows_.reset();
     std::map<std::string, std::string> metadata;
     if (!readMetadata(metadata)) return fail();
     storeIdentifier_ = metadata["storeIdentifier"];

@@ -91,6 +91,11 @@ bool PersistentStoreCoordinator::saveChanges(const SaveChanges& changes, StoreEr
         return false;
     }
     auto nextKey = nextKey_;
+    // The row counts hold for this save when nothing wrote through the connection since they were noted.
+    dataVersionChecked_ = false;
+    if (knownRows_ && knownRows_->totalChanges == database_->totalChanges()) rowDeltas_.emplace();
+    else
+        knownRows_.reset(), rowDeltas_.reset();
     bool written = writeChanges(changes);
     // The records read out of a damaged copy are saved together with the mark that they were.
     if (written && finishingReadOut_) written = writeMetadata(kReadOutMetadataKey, "1");
@@ -105,8 +110,16 @@ bool PersistentStoreCoordinator::saveChanges(const SaveChanges& changes, StoreEr
         database_->execute("ROLLBACK");
         writeMark_ = 0;  // the keys given by the failed write are no one's
         nextKey_ = nextKey;
+        // Rolled back: the tables hold what they held.
+        if (rowDeltas_ && knownRows_) knownRows_->totalChanges = database_->totalChanges();
+        rowDeltas_.reset();
         return false;
     }
+    if (rowDeltas_ && knownRows_) {
+        for (auto [table, delta] : *rowDeltas_) knownRows_->rows[table] += delta;
+        knownRows_->totalChanges = database_->totalChanges();
+    }
+    rowDeltas_.reset();
     for (auto& [list, rows] : listRowsWritten) {
         if (rows) listRows_[list] = *rows;
         else
@@ -210,12 +223,16 @@ bool PersistentStoreCoordinator::deleteRows(const SaveChanges& changes) {
     std::unordered_set<const Table*> emptied;
     for (auto [table, count] : perTable) {
         if (count < 2) continue;
-        auto rows = database_->cached("SELECT count(*) FROM " + q(table->entity->name()));
-        if (!rows || rows->step() != SQLiteStatement::kRow) return false;
-        const bool all = rows->columnInteger(0) == static_cast<std::int64_t>(count);
-        rows->reset();
-        if (!all) continue;
+        auto held = knownRowsOf(*table);
+        if (!held) {
+            auto rows = database_->cached("SELECT count(*) FROM " + q(table->entity->name()));
+            if (!rows || rows->step() != SQLiteStatement::kRow) return false;
+            held = rows->columnInteger(0);
+            rows->reset();
+        }
+        if (*held != static_cast<std::int64_t>(count)) continue;
         if (!database_->execute("DELETE FROM " + q(table->entity->name()))) return false;
+        if (rowDeltas_) (*rowDeltas_)[table] -= *held;
         emptied.insert(table);
     }
     for (auto object : changes.deleted) {
@@ -226,6 +243,7 @@ bool PersistentStoreCoordinator::deleteRows(const SaveChanges& changes) {
             if (!s) return false;
             s->bindInteger(1, key);
             if (!s->run()) return false;
+            if (rowDeltas_) (*rowDeltas_)[&table] -= database_->changes();
         }
         for (auto& list : table.lists) {
             auto clear = database_->cached(list.clearSQL);
@@ -270,6 +288,7 @@ bool PersistentStoreCoordinator::insertRows(const std::vector<ManagedObject*>& i
         group->second.push_back(object);
     }
     for (auto& [table, objects] : byTable) {
+        if (rowDeltas_) (*rowDeltas_)[table] += static_cast<std::int64_t>(objects.size());
         std::size_t next = 0;
         for (std::size_t b = 0; b < std::size(kInsertBatches); ++b) {
             const auto rows = kInsertBatches[b];

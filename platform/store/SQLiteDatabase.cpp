@@ -194,6 +194,8 @@ bool SQLiteDatabase::quickCheck(StoreError* error) {
 
 std::int64_t SQLiteDatabase::totalChanges() const { return sqlite3_total_changes64(db_); }
 
+std::int64_t SQLiteDatabase::changes() const { return sqlite3_changes64(db_); }
+
 std::int64_t SQLiteDatabase::dataVersion() {
     auto version = prepare("PRAGMA data_version");  // finished when it goes: no read is left open
     return version && version->step() == SQLITE_ROW ? version->columnInteger(0) : -1;

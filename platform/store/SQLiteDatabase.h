@@ -73,6 +73,8 @@ public:
     // Rows inserted, updated or deleted through this connection since it opened (statements that make tables
     // count none).
     std::int64_t totalChanges() const;
+    // Rows the last finished insert, update or delete on this connection changed.
+    std::int64_t changes() const;
     // A number that changes whenever another connection has committed to the file (PRAGMA data_version); -1
     // when it cannot be read.
     std::int64_t dataVersion();

@@ -871,6 +871,52 @@ TEST_F(ContextTest, ObjectsMadeOutsideAContextAreInsertedLater) {
 
 // A file made by the open has nothing to read until something writes to it: through the coordinator's own
 // connection or through another one on the same file.
+// A save that deletes as many records of an entity as its table holds empties the table, knowing the count from
+// the connection's own load and saves; a row another context or another connection wrote since stays.
+TEST_F(ContextTest, AnEmptiedTableLosesOnlyTheRowsTheSaveDeletes) {
+    enum class Writer { None, OtherContext, OtherConnection };
+    for (auto writer : {Writer::None, Writer::OtherContext, Writer::OtherConnection}) {
+        for (bool reopened : {false, true}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(writer)) + (reopened ? " read from the file" : " made here"));
+            std::filesystem::remove(storePath());
+            for (auto& companion : SQLiteDatabase::companionFiles(storePath())) std::filesystem::remove(companion);
+            if (reopened) {
+                auto context = openContext();
+                context->insertNewObject("Location");
+                ASSERT_TRUE(context->save());
+            }
+            auto context = openContext();
+            for (auto title : {"a", "b", "c"}) context->insertNewObject("Link")->setValue("Title", title);
+            ASSERT_TRUE(context->save());
+            if (writer == Writer::OtherContext) {
+                auto other = ManagedObjectContext::create(context->persistentStoreCoordinator());
+                other->insertNewObject("Link")->setValue("Title", "kept");
+                ASSERT_TRUE(other->save());
+            } else if (writer == Writer::OtherConnection) {
+                sqlite3* db = nullptr;
+                ASSERT_EQ(sqlite3_open(storePath().c_str(), &db), SQLITE_OK);
+                EXPECT_EQ(sqlite3_exec(db, "INSERT INTO \"Link\" (\"_pk\", \"Title\") VALUES (900, 'kept')", nullptr,
+                                       nullptr, nullptr),
+                          SQLITE_OK);
+                sqlite3_close(db);
+            }
+            for (auto& link : fetch(*context, "Link", Predicate::format("Title != 'kept'")))
+                ASSERT_TRUE(context->deleteObject(link));
+            ASSERT_TRUE(context->save());
+            const auto left = writer == Writer::None ? std::vector<std::string>{} : std::vector<std::string>{"kept"};
+            EXPECT_EQ(strings(fetch(*openContext(), "Link"), "Title"), left);
+            // Counted on: the next emptying save still takes only what it deletes.
+            context->insertNewObject("Link")->setValue("Title", "d");
+            context->insertNewObject("Link")->setValue("Title", "e");
+            ASSERT_TRUE(context->save());
+            for (auto& link : fetch(*context, "Link", Predicate::format("Title != 'kept'")))
+                ASSERT_TRUE(context->deleteObject(link));
+            ASSERT_TRUE(context->save());
+            EXPECT_EQ(strings(fetch(*openContext(), "Link"), "Title"), left);
+        }
+    }
+}
+
 TEST_F(ContextTest, ANewFileIsReadOnceWrittenToByAnyConnection) {
     enum class Writer { None, SameConnection, OtherConnection };
     for (auto writer : {Writer::None, Writer::SameConnection, Writer::OtherConnection}) {
