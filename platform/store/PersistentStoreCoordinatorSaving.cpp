@@ -93,9 +93,10 @@ bool PersistentStoreCoordinator::saveChanges(const SaveChanges& changes, StoreEr
     auto nextKey = nextKey_;
     // The row counts hold for this save when nothing wrote through the connection since they were noted.
     dataVersionChecked_ = false;
+    rowDeltas_.reset();
     if (knownRows_ && knownRows_->totalChanges == database_->totalChanges()) rowDeltas_.emplace();
     else
-        knownRows_.reset(), rowDeltas_.reset();
+        knownRows_.reset();
     bool written = writeChanges(changes);
     // The records read out of a damaged copy are saved together with the mark that they were.
     if (written && finishingReadOut_) written = writeMetadata(kReadOutMetadataKey, "1");
