@@ -869,8 +869,6 @@ TEST_F(ContextTest, ObjectsMadeOutsideAContextAreInsertedLater) {
     EXPECT_EQ(model->newObject("BaseEntity"), nullptr);  // abstract
 }
 
-// A file made by the open has nothing to read until something writes to it: through the coordinator's own
-// connection or through another one on the same file.
 // A save that deletes as many records of an entity as its table holds empties the table, knowing the count from
 // the connection's own load and saves; a row another context or another connection wrote since stays.
 TEST_F(ContextTest, AnEmptiedTableLosesOnlyTheRowsTheSaveDeletes) {
@@ -917,6 +915,8 @@ TEST_F(ContextTest, AnEmptiedTableLosesOnlyTheRowsTheSaveDeletes) {
     }
 }
 
+// A file made by the open has nothing to read until something writes to it: through the coordinator's own
+// connection or through another one on the same file.
 TEST_F(ContextTest, ANewFileIsReadOnceWrittenToByAnyConnection) {
     enum class Writer { None, SameConnection, OtherConnection };
     for (auto writer : {Writer::None, Writer::SameConnection, Writer::OtherConnection}) {
