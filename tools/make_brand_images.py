@@ -10,6 +10,9 @@ brand's colours in its property list:
 - the newer look's side-menu button ("menu_off", "menu_press") in the bar buttons' colour, which reads on both;
 - the title image of the screens without a title text ("title_logo"): the logo of "Navbar_with_logo" alone.
 
+The logo is a signal-strength mark, four rising bars in white (not blocks of one size, which read as characters a
+font lacks).
+
 The shared set (resources/...) takes the framework's purple as its brand colour; each brand's set goes to
 resources/brands/<folder>/ under the same relative paths, where the application lays it over the shared one.
 
@@ -79,15 +82,41 @@ STRIP = 20
 BAR = 44
 
 
+# The logo's box, 60 by 20: four bars 4 px wide and 3 apart, rising from 4.5 to 16 px on a common foot, with
+# rounded corners. Each pixel's share of the mark is sampled 4 x 4 times, so that the edges are smooth.
+LOGO_WIDTH, LOGO_HEIGHT = 60, 20
+LOGO_BARS = [(18 + 7 * i, (13.5, 10, 6, 2)[i]) for i in range(4)]  # each bar's left edge and top
+LOGO_FOOT, LOGO_BAR_WIDTH, LOGO_CORNER = 18, 4, 0.75
+SAMPLES = 4
+
+
+def in_logo(px, py):
+    for left, top in LOGO_BARS:
+        if not (left <= px < left + LOGO_BAR_WIDTH and top <= py < LOGO_FOOT):
+            continue
+        # Outside a corner's quarter circle is outside the bar.
+        cx = min(max(px, left + LOGO_CORNER), left + LOGO_BAR_WIDTH - LOGO_CORNER)
+        cy = min(max(py, top + LOGO_CORNER), LOGO_FOOT - LOGO_CORNER)
+        return (px - cx) ** 2 + (py - cy) ** 2 <= LOGO_CORNER ** 2
+    return False
+
+
+def logo_share(x, y):
+    """How much of the logo's pixel (x, y) the mark covers, 0 to 1."""
+    if not (0 <= x < LOGO_WIDTH and 0 <= y < LOGO_HEIGHT):
+        return 0.0
+    steps = [(i + 0.5) / SAMPLES for i in range(SAMPLES)]
+    return sum(in_logo(x + dx, y + dy) for dx in steps for dy in steps) / SAMPLES ** 2
+
+
 def bar(ground, stripe, stripe_rows, logo=False, width=320, height=STRIP + BAR):
     top = height - BAR if height > BAR else 0
 
     def pixel(x, y):
         if y >= height - stripe_rows:
             return rgba(stripe)
-        if logo and 130 <= x < 190 and top + 12 <= y < top + 32 and (x - 130) % 20 < 14:
-            return rgba(WHITE)
-        return rgba(ground)
+        share = logo_share(x - 130, y - top - 12) if logo else 0.0
+        return rgba(tuple(round(ground[i] + (WHITE[i] - ground[i]) * share) for i in range(3)))
     return pixel
 
 
@@ -128,7 +157,8 @@ def title_logo():
     # The logo of the bars with a logo, alone on a clear ground: the title image of screens without a title text,
     # white on every brand's dark bar.
     def pixel(x, y):
-        return rgba(WHITE) if 0 <= x < 60 and 0 <= y < 20 and x % 20 < 14 else (0, 0, 0, 0)
+        share = logo_share(x, y)
+        return WHITE + (round(255 * share),) if share > 0 else (0, 0, 0, 0)
     return pixel
 
 
