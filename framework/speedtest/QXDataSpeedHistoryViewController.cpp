@@ -4,6 +4,7 @@
 
 #include "framework/core/QXLook.h"
 #include "framework/core/QuarvoBundle.h"
+#include "framework/feedback/QXFeedbackSubmitViewController.h"
 #include "framework/feedback/QXNetworkFeedbackViewController.h"
 #include "framework/speedtest/QXDataSpeedViewController.h"
 #include "framework/speedtest/QXSpeedHistoryCell.h"
@@ -54,9 +55,8 @@ const platform::InterfaceFileRegistration qxDataSpeedHistoryViewControllerInterf
 void QXDataSpeedHistoryViewController::viewDidLoad() {
     QXBaseViewController::viewDidLoad();
     setTitle(quarvoText("quarvo_data_speed_history_title"));
-    dateFormatter_ = platform::DateFormatter::create();
-    dateFormatter_->setDateStyle(platform::DateFormatter::Style::Short);
-    dateFormatter_->setTimeStyle(platform::DateFormatter::Style::Short);
+    // The date and time as the report of the measurement wrote them (the brand's pattern, as every screen).
+    dateFormatter_ = QXFeedbackSubmitViewController::reportDateFormatter(true);
     if (tableView_) {
         tableView_->setDataSource(self<QXDataSpeedHistoryViewController>());
         tableView_->setDelegate(self<QXDataSpeedHistoryViewController>());

@@ -17,7 +17,9 @@
 #include "framework/store/NSManagedObjectContext_QXUtils.h"
 #include "framework/store/QXLink.h"
 #include "framework/store/QXLocation.h"
+#include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Locale.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
 #include "platform/net/Reachability.h"
 #include "platform/store/FetchRequest.h"
@@ -335,6 +337,11 @@ TEST_F(QXDataSpeedViewControllerTest, UnitsTextsAndNeedleFollowTheSpeed) {
 }
 
 TEST_F(QXDataSpeedViewControllerTest, HistoryListsSpeedReportsNewestFirstAndFollowsTheStore) {
+    // Dates in the brand's pattern, as the report that was sent wrote them.
+    platform::UserDefaults::standard()->registerDefaults(Value{{"DATE_FORMAT", "dd.MM.yyyy"}});
+    struct NoPattern {
+        ~NoPattern() { platform::UserDefaults::standard()->registerDefaults(Value{{"DATE_FORMAT", ""}}); }
+    } noPatternAfter;
     auto context = NSManagedObjectContext_QXUtils::quarvoSharedContext();
     auto add = [&](double time, std::optional<double> download, Value addressLines, const std::string& type) {
         auto issue = context->insertNewObject("QXIssue");
@@ -373,12 +380,15 @@ TEST_F(QXDataSpeedViewControllerTest, HistoryListsSpeedReportsNewestFirstAndFoll
         const char* downloadUnitKey;
         const char* location;
         const char* circle;
+        double time;
     };
     const Expected rows[] = {
-        {"0.64", "quarvo_mb_s", "", "circle_top.png"},
-        {"n/a", nullptr, " 7", "circle_mid.png"},
-        {"10.00", "quarvo_mb_s", "Havnegade 12 Nordby Region", "circle_bot.png"},
+        {"0.64", "quarvo_mb_s", "", "circle_top.png", 1'400'200'000},
+        {"n/a", nullptr, " 7", "circle_mid.png", 1'400'100'000},
+        {"10.00", "quarvo_mb_s", "Havnegade 12 Nordby Region", "circle_bot.png", 1'400'000'000},
     };
+    auto pattern = platform::DateFormatter::create();
+    pattern->setDateFormat("dd.MM.yyyy HH:mm");
     for (int i = 0; i < 3; ++i) {
         auto row = rowAt(i);
         ASSERT_TRUE(row) << i;
@@ -388,7 +398,7 @@ TEST_F(QXDataSpeedViewControllerTest, HistoryListsSpeedReportsNewestFirstAndFoll
         EXPECT_EQ(row->uploadUnitsLabel()->text(), text("quarvo_kb_s")) << i;
         EXPECT_EQ(row->locationLabel()->text(), rows[i].location) << i;
         EXPECT_EQ(row->issueTypeBackgroundImageView()->image(), circle(rows[i].circle)) << i;
-        EXPECT_FALSE(row->dateLabel()->text().empty()) << i;
+        EXPECT_EQ(row->dateLabel()->text(), pattern->stringFromDate(rows[i].time)) << i;
     }
 
     // A report accepted while the list is open joins it at the top.
