@@ -249,6 +249,28 @@ def banner(width, height, title_colour=WHITE):
     return layers(vertical_gradient(PURPLE, DARK_PURPLE, height), *shapes)
 
 
+def app_icon(size):
+    """A promoted application's icon: the promotion picture's house and signal arcs on a purple rounded square."""
+    corner = size * 0.22
+
+    def inside(x, y):
+        # The rounded square: each corner's quarter disc of radius `corner`.
+        dx = max(corner - x - 0.5, x + 0.5 - (size - corner), 0)
+        dy = max(corner - y - 0.5, y + 0.5 - (size - corner), 0)
+        return dx * dx + dy * dy <= corner * corner
+    u = size / 100.0
+    cx, cy = 32 * u, 56 * u
+    shapes = [polygon([(cx - 24 * u, cy), (cx, cy - 23 * u), (cx + 24 * u, cy)], WHITE),
+              rect(cx - 17 * u, cy, cx + 17 * u, cy + 22 * u, WHITE),
+              rect(cx - 5 * u, cy + 8 * u, cx + 5 * u, cy + 22 * u, PURPLE)]
+    ax, ay = 72 * u, 76 * u
+    for r in (10, 19, 28):
+        shapes.append(lambda x, y, r=r * u: TURQUOISE if (r - 5 * u <= math.hypot(x - ax, y - ay) <= r and y < ay
+                                                           and x > ax - r * 0.7) else None)
+    square = layers(vertical_gradient(PURPLE, DARK_PURPLE, size), *shapes)
+    return lambda x, y: square(x, y) if inside(x, y) else CLEAR
+
+
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else "."
     resources = os.path.join(root, "resources")
@@ -285,10 +307,13 @@ def main():
         # The history rows' time-line circles are drawn by make_speedtest_images.py, which both histories share;
         # the report steps' check marks and map by make_feedback_images.py.
 
-    # The sandbox's demo pictures: the menu banner, the framework's news picture, each brand's welcome picture.
+    # The sandbox's demo pictures: the menu banner, the promoted application's icon, the framework's news picture,
+    # each brand's welcome picture.
     files = os.path.join(root, "sandbox", "demo", "files")
     write(os.path.join(files, "quarvo", "images"), "banner.png", 600, 200, banner(600, 200))
     write(os.path.join(files, "quarvo", "images"), "roaming.png", 600, 300, banner(600, 300, ORANGE))
+    # The promoted application's icon, beside its name on the promotion page (57 points, drawn at twice that).
+    write(os.path.join(files, "quarvo", "images"), "home_app_icon.png", 114, 114, app_icon(114))
     brands = os.path.join(files, "brands")
     for brand in sorted(os.listdir(brands)):
         if os.path.isdir(os.path.join(brands, brand)):
