@@ -47,10 +47,10 @@ def faq(brand):
 <p class="lead">The questions {b} customers ask us most, with short answers. Can't find yours? Call customer service
 or write to us from the support page in the app.</p>
 <h2>How do I top up?</h2>
-<p>Open the overview, swipe to the number you want to top up and tap <b>Top up</b>. Pick a data package or an amount;
-it is added within a minute and shown on the overview.</p>
+<p>Open the overview, swipe to the number you want to top up and tap <b>Buy data</b>. Choose mobile or roaming data
+and pick a package; it is added within a minute and shown on the overview.</p>
 <h2>Where are my invoices?</h2>
-<p>Tap <b>Invoices</b> on the overview. You see the last twelve months as a graph; tap a month for its lines.</p>
+<p>Tap <b>Invoices</b> on the overview. You see your latest invoices as a graph; tap one for its details.</p>
 <h2>What does the app show?</h2>
 <ul>
 <li>Data, minutes and messages left this month</li>
