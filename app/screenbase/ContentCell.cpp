@@ -340,7 +340,9 @@ void ContentCell::setupDefaultLayout() {
 void ContentCell::setupLayoutForOverview() {
     const double w = bounds().width(), h = bounds().height();
     topDivider_->setHidden(true);
-    bottomDivider_->setFrame(Rect::make(0, 59, 320, 0.5));
+    // The line a point above the row's bottom: at 59 in a row of 60, and under the icon of a taller row (the
+    // overview's first content rows are 67 high), not across it.
+    bottomDivider_->setFrame(Rect::make(0, h - 1, 320, 0.5));
     const double arrowHeight = rightArrowView_->frame().height();
     rightArrowView_->setFrame(Rect::make(w - 20, h / 2 - arrowHeight / 2 - 4, 8, 14));
     const double titleHeight = textLabel()->frame().height();

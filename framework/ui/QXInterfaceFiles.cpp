@@ -72,8 +72,10 @@ void buildNotificationView(InterfaceBuilder& file) {
 }
 
 // The side menu's views: header, section header and the three kinds of row, on the menu's dark background. The
-// menu is seen beside the front, which stands aside by the reveal width (260 points): texts end left of it.
+// menu is seen beside the front, which stands aside by the reveal width (260 points): texts end left of it, and a
+// banner's picture fits between the margins that leaves it.
 constexpr double kMenuTextEnd = 252;
+constexpr double kMenuBannerMargin = 10, kMenuBannerWidth = 260 - 2 * kMenuBannerMargin;
 
 // A row's title: one line beside the row's icon, shrinking a little for a longer operator title.
 std::shared_ptr<platform::Label> menuRowTitle(InterfaceBuilder& file);
@@ -140,7 +142,8 @@ void buildMenu(InterfaceBuilder& file) {
     auto banner = file.make<QXBannerMenuItemCell>();
     banner->setFrame(Rect::make(0, 0, 320, 80));
     banner->setBackgroundColor(platform::Color::clear());
-    auto bannerImage = file.make<platform::ImageView>(Rect::make(10, 0, 300, 80));
+    // Its row takes the height of the picture drawn at this width (the content agent measures it).
+    auto bannerImage = file.make<platform::ImageView>(Rect::make(kMenuBannerMargin, 0, kMenuBannerWidth, 80));
     bannerImage->setContentMode(platform::ContentMode::ScaleAspectFit);
     bannerImage->setAutoresizingMask(platform::AutoresizingFlexibleHeight);
     banner->contentView()->addSubview(bannerImage);

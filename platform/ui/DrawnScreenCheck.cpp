@@ -57,6 +57,7 @@ const char* DrawnScreenFinding::ruleName(Rule rule) {
         case Rule::PictureContrast: return "picture contrast";
         case Rule::Distorted: return "distorted picture";
         case Rule::AccessoryMissing: return "accessory not drawn";
+        case Rule::PictureCut: return "picture cut";
     }
     return "?";
 }

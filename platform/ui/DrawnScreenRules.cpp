@@ -571,7 +571,40 @@ private:
                 checkAspect(i, placed, drawn);
                 if (carriesMeaning(i, placed, drawn)) checkPictureContrast(i, *placed.image, drawn);
             }
+            checkPictureCut(i);
         }
+    }
+
+    // Rule 9: an image view's picture is seen whole or not at all: not partly under an opaque view drawn over it
+    // (another screen standing beside its own, a line or a panel laid across it). A bar over scrolled content is
+    // rule 4's; content scrolled away from its rest, a stretched picture (a background), a fill of one colour and a
+    // picture marked as decoration are left out.
+    void checkPictureCut(int index) {
+        const Node& node = nodes_[index];
+        const auto& picture = pictures_[index];
+        if (!picture || node.scrolled || picture->image->capInsets() != EdgeInsets{}) return;
+        if (DrawnScreenCheck::decorationMarked(*node.view) || isUniform(*picture->image)) return;  // a fill
+        const Rect ink = picture->ink;
+        if (ink.isNull() || std::min(ink.width(), ink.height()) < DrawnScreenCheck::kMinimumIconSize) return;
+        const Rect shown = uncovered(index, ink, true);
+        if (shown.isNull()) return;       // not seen at all
+        constexpr double kTolerance = 2;  // points of a picture's edge that may go under its neighbour
+        const double hiddenWidth = ink.width() - shown.width(), hiddenHeight = ink.height() - shown.height();
+        if (hiddenWidth <= kTolerance && hiddenHeight <= kTolerance) return;
+        // What lies over it, for the finding: the outermost views (not those inside one already named).
+        std::string over;
+        std::vector<int> named;
+        for (const Cover& cover : covers_) {
+            if (!liesOver(cover, index, true) || !cover.rect.intersects(ink)) continue;
+            if (std::any_of(named.begin(), named.end(), [&](int n) { return isAncestor(nodes_, n, cover.node); }))
+                continue;
+            named.push_back(cover.node);
+            over += (over.empty() ? "" : ", ") + nodes_[cover.node].view->className() + " " + cover.rect.description();
+        }
+        add(Rule::PictureCut, node, node.view->displayedText(),
+            format("%.0f x %.0f pt", hiddenWidth > kTolerance ? hiddenWidth : ink.width(),
+                   hiddenHeight > kTolerance ? hiddenHeight : ink.height()) +
+                " of the picture's " + sizeText(ink.size) + " hidden under " + over);
     }
 
     // Rule 7: drawn at the picture's own aspect ratio. A resizable picture keeps its caps and stretches its

@@ -306,6 +306,20 @@ TEST_F(ContentCellTest, ARowsTextsStayBesideItsIconWhenItsFrameIsSetAgain) {
     }
 }
 
+// The overview's rows draw their line a point above their bottom: under the icon whatever the row's height.
+TEST_F(ContentCellTest, AnOverviewRowsLineRunsUnderItsIcon) {
+    for (double height : {60.0, 67.0}) {
+        auto cell = row("Story");
+        cell->setIsCustom(true);
+        cell->imageView()->setImage(Image::create(48, 48, 1, Color::redColor()));
+        cell->setFrame(Rect::make(0, 0, 320, height));
+        cell->layoutIfNeeded();
+        const Rect line = cell->bottomDivider()->frame();
+        EXPECT_EQ(line.minY(), height - 1) << height;
+        EXPECT_GE(line.minY(), cell->imageView()->frame().maxY()) << height;
+    }
+}
+
 // A row with an icon places and measures its title and detail itself: where they were before a layout (left
 // by an earlier link, a longer text, another size) does not move where they go, for a title cut to one line and a
 // detail over one or two.

@@ -226,7 +226,7 @@ TEST_F(QXMenuViewControllerTest, HostEntryTapOpensItsClassOnlyWhileTheMenuIsOpen
 }
 
 TEST_F(QXMenuViewControllerTest, BannerTakesItsPicturesHeightAfterOneDeferredReload) {
-    auto picture = servePicture("/banner.png", 600, 200);
+    auto picture = servePicture("/banner.png", 600, 300);
     setContent(Value::array({
         location("Start", "AppCenter", "", {link("_hostApp", "Home")}),
         location("Start", "AppBanner", "", {link("newsItem", "Banner", {{"newsPictureUrl", picture}})}),
@@ -235,10 +235,11 @@ TEST_F(QXMenuViewControllerTest, BannerTakesItsPicturesHeightAfterOneDeferredRel
     EXPECT_EQ(rowHeight({1, 0}), 80);  // the interface file's height until the picture is measured
     auto banner = linkTitled("Banner");
     ASSERT_TRUE(runUntil([&] { return banner->tag().is_array(); }));
-    EXPECT_EQ(banner->tag(), Value::array({100.0, picture}));
+    // The picture drawn across the menu's visible width (260 points less the margins): 240 x 120.
+    EXPECT_EQ(banner->tag(), Value::array({120.0, picture}));
     EXPECT_EQ(rowHeight({1, 0}), 80);  // the reload comes on the next turn
     runUntilIdle();
-    EXPECT_EQ(rowHeight({1, 0}), 100);
+    EXPECT_EQ(rowHeight({1, 0}), 120);
     auto cell = std::dynamic_pointer_cast<QXBannerMenuItemCell>(table()->cellForRowAtIndexPath({1, 0}));
     ASSERT_TRUE(cell);
     EXPECT_TRUE(cell->appBannerImage()->image());

@@ -654,6 +654,62 @@ TEST_F(DrawnScreenCheckTest, PicturesMustBeDrawnAtTheirOwnAspectRatio) {
     EXPECT_FALSE(has(findings, Rule::Distorted)) << describe(findings);
 }
 
+// A picture is seen whole or not at all: a piece of it under another screen beside its own, or under a line laid
+// across it, is found; a picture wholly hidden, an edge within two points and a picture marked as decoration are not.
+TEST_F(DrawnScreenCheckTest, PicturesAreSeenWholeOrNotAtAll) {
+    auto banner = [] {
+        auto context = GraphicsContext::create(Size{300, 100}, true, 2);
+        context->setFillColor(kPurple);
+        context->fillRect(Rect::make(0, 0, 300, 100));
+        context->setFillColor(Color::whiteColor());  // its title, at the right
+        context->fillRect(Rect::make(210, 20, 66, 6));
+        return context->takeImage();
+    };
+    // A menu's banner beside the screen that stands aside 260 points.
+    auto menu = [=](double bannerWidth, bool decoration = false) {
+        return Screen{[=](View& root) {
+            auto view = ImageView::create(Rect::make(10, 100, bannerWidth, bannerWidth / 3));
+            view->setImage(banner());
+            view->setContentMode(ContentMode::ScaleAspectFit);
+            root.addSubview(view);
+            if (decoration) DrawnScreenCheck::markDecoration(view);
+            auto front = View::create(Rect::make(260, 0, 60, 568));
+            front->setBackgroundColor(Color::whiteColor());
+            root.addSubview(front);
+        }};
+    };
+    // A row's icon and the line drawn at `lineY`.
+    auto row = [](double lineY) {
+        return Screen{[=](View& root) {
+            auto view = ImageView::create(Rect::make(12, 203, 57, 57));
+            view->setImage(disc({57, 57}, kPurple));
+            root.addSubview(view);
+            auto line = View::create(Rect::make(0, lineY, 320, 0.5));
+            line->setBackgroundColor(Color::white(0.78));
+            root.addSubview(line);
+        }};
+    };
+    expectCases({
+        {"a banner running on under the screen beside it", Rule::PictureCut, menu(300), menu(240)},
+        {"an icon crossed by its row's line", Rule::PictureCut, row(257), row(266)},
+    });
+    for (auto& [name, screen] : std::vector<std::pair<const char*, Screen>>{
+             {"an icon's edge under a line", row(258.5)},
+             {"a decoration", menu(300, true)},
+             {"a picture wholly under another screen", Screen{[](View& root) {
+                  auto view = ImageView::create(Rect::make(270, 100, 40, 40));
+                  view->setImage(disc({40, 40}, kPurple));
+                  root.addSubview(view);
+                  auto front = View::create(Rect::make(260, 0, 60, 568));
+                  front->setBackgroundColor(Color::whiteColor());
+                  root.addSubview(front);
+              }}},
+         }) {
+        auto findings = check(screen);
+        EXPECT_FALSE(has(findings, Rule::PictureCut)) << name << "\n" << describe(findings);
+    }
+}
+
 // A row that asks for an accessory must show it: read from the pixels in the room the row keeps for it, painted
 // here as a renderer would leave them (nothing) or draw them (a chevron), so that the rule holds whoever draws it.
 TEST_F(DrawnScreenCheckTest, EveryAccessoryARowAsksForIsDrawn) {
