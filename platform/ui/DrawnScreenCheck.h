@@ -24,7 +24,7 @@ struct DrawnScreenFinding {
         PictureContrast,   // a picture that carries meaning does not stand out from what is drawn behind it
         Distorted,         // a picture drawn at another aspect ratio than its own
         AccessoryMissing,  // a row's accessory (a disclosure indicator, a check mark) asked for and not drawn
-        PictureCut,        // a picture partly hidden under a view drawn over it
+        PictureCut,        // a picture partly hidden under a view drawn over it, or cut by the screen or a clip
     };
     Rule rule;
     std::string viewClass;
@@ -71,10 +71,10 @@ struct DrawnScreenFinding {
 //  8. every visible table row that asks for an accessory of a kind (TableViewCell::setAccessoryType) without a
 //     view of its own for it has pixels in the room at its right that it keeps for it that differ from the
 //     row's own colour there: the accessory is drawn;
-//  9. no picture of an image view (not stretched, not of one colour, not marked as decoration, not scrolled away
-//     from its rest) is
-//     partly hidden under an opaque view drawn over it that is not a bar (another screen beside its own, a panel
-//     across it): it is seen whole or not at all.
+//  9. no picture of an image view (not stretched, not of one colour, not a screen's ground, not marked as
+//     decoration, not scrolled away from its rest) is partly hidden under an opaque view drawn over it that is not a
+//     bar (another screen beside its own, a line or a panel across it), or runs out of the screen (unless its
+//     screen is moved partly off) or out of a clipping view that does not scroll: it is seen whole or not at all.
 // Visible: not hidden, alpha above 0.01 up the chain, inside the tree's bounds and every clipping ancestor, and
 // not wholly covered by an opaque view drawn later. A dialog's dimming backdrop (a see-through dark fill over the
 // whole tree: an alert's, a confirmation's, the wait overlay's) counts as opaque: what it dims is no content, only

@@ -577,8 +577,9 @@ private:
 
     // Rule 9: an image view's picture is seen whole or not at all: not partly under an opaque view drawn over it
     // (another screen standing beside its own, a line or a panel laid across it). A bar over scrolled content is
-    // rule 4's; content scrolled away from its rest, a stretched picture (a background), a fill of one colour and a
-    // picture marked as decoration are left out.
+    // rule 4's. Nor may it run out of the screen or out of a clipping view that does not scroll, as a text may
+    // not. Content scrolled away from its rest, a stretched picture (a background), a screen's ground, a fill of
+    // one colour and a picture marked as decoration are left out.
     void checkPictureCut(int index) {
         const Node& node = nodes_[index];
         const auto& picture = pictures_[index];
@@ -586,9 +587,31 @@ private:
         if (DrawnScreenCheck::decorationMarked(*node.view) || isUniform(*picture->image)) return;  // a fill
         const Rect ink = picture->ink;
         if (ink.isNull() || std::min(ink.width(), ink.height()) < DrawnScreenCheck::kMinimumIconSize) return;
+        constexpr double kTolerance = 2;  // points of a picture's edge that may go under its neighbour or a clip
+        // Running out of the screen (unless its screen is itself moved partly off) or out of a clipping view that
+        // does not scroll, as a text may not.
+        const Rect whole = picture->wholeInk, fixed = node.fixedClip;
+        auto outside = [&](Rect bounds, bool vertically) {
+            return whole.minX() < bounds.minX() - kTolerance || whole.maxX() > bounds.maxX() + kTolerance ||
+                   (vertically &&
+                    (whole.minY() < bounds.minY() - kTolerance || whole.maxY() > bounds.maxY() + kTolerance));
+        };
+        // A screen's ground (a picture across the screen, half its height or more) may be cut to fill it.
+        const bool ground = whole.width() >= rootRect_.width() - 0.5 && whole.height() >= rootRect_.height() / 2;
+        if (ground) return;
+        if (owningScreenInside(index) && outside(rootRect_, !node.inScrollView)) {
+            add(Rule::PictureCut, node, node.view->displayedText(),
+                "runs out of the screen: the picture's " + sizeText(whole.size) + " at " + whole.description());
+            return;
+        }
+        if (!fixed.isNull() && fixed != rootRect_ && outside(fixed, true)) {
+            add(Rule::PictureCut, node, node.view->displayedText(),
+                "clipped: the picture's " + sizeText(whole.size) + " at " + whole.description() + " shown in " +
+                    fixed.description());
+            return;
+        }
         const Rect shown = uncovered(index, ink, true);
-        if (shown.isNull()) return;       // not seen at all
-        constexpr double kTolerance = 2;  // points of a picture's edge that may go under its neighbour
+        if (shown.isNull()) return;  // not seen at all
         const double hiddenWidth = ink.width() - shown.width(), hiddenHeight = ink.height() - shown.height();
         if (hiddenWidth <= kTolerance && hiddenHeight <= kTolerance) return;
         // What lies over it, for the finding: the outermost views (not those inside one already named).

@@ -152,6 +152,7 @@ std::optional<DrawnPicture> pictureOf(const Node& node) {
                                        drawn.minY() + fraction->minY() * drawn.height(),
                                        fraction->width() * drawn.width(), fraction->height() * drawn.height())
                           : drawn;
+        picture.wholeInk = picture.ink;
         picture.ink = picture.ink.intersection(node.visible);
         picture.opaque = isOpaque(*placed.image);
         return picture;

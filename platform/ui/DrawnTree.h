@@ -46,7 +46,8 @@ Rect inRoot(const Node& node, Rect local);
 struct DrawnPicture {
     std::shared_ptr<Image> image;
     Rect drawn;
-    Rect ink;
+    Rect ink;       // inside what clips it
+    Rect wholeInk;  // as placed, before the clipping ancestors and the root cut it (its own clip applied)
     bool opaque = false;
 };
 // An image view's picture where the view places it (View::imagePlacements, which the renderer draws).

@@ -654,8 +654,9 @@ TEST_F(DrawnScreenCheckTest, PicturesMustBeDrawnAtTheirOwnAspectRatio) {
     EXPECT_FALSE(has(findings, Rule::Distorted)) << describe(findings);
 }
 
-// A picture is seen whole or not at all: a piece of it under another screen beside its own, or under a line laid
-// across it, is found; a picture wholly hidden, an edge within two points and a picture marked as decoration are not.
+// A picture is seen whole or not at all: a piece of it under another screen beside its own or under a line laid
+// across it, or cut by its panel or the screen's edge, is found; a picture wholly hidden, an edge within two points,
+// a screen's ground and a picture marked as decoration are not.
 TEST_F(DrawnScreenCheckTest, PicturesAreSeenWholeOrNotAtAll) {
     auto banner = [] {
         auto context = GraphicsContext::create(Size{300, 100}, true, 2);
@@ -689,13 +690,44 @@ TEST_F(DrawnScreenCheckTest, PicturesAreSeenWholeOrNotAtAll) {
             root.addSubview(line);
         }};
     };
+    // An icon at `x` in a clipping panel 200 points wide.
+    auto panel = [](double x) {
+        return Screen{[=](View& root) {
+            auto box = View::create(Rect::make(0, 100, 200, 80));
+            box->setClipsToBounds(true);
+            root.addSubview(box);
+            auto view = ImageView::create(Rect::make(x, 10, 40, 40));
+            view->setImage(disc({40, 40}, kPurple));
+            box->addSubview(view);
+        }};
+    };
+    auto offScreen = [](double x) {
+        return Screen{[=](View& root) {
+            auto view = ImageView::create(Rect::make(x, 100, 40, 40));
+            view->setImage(disc({40, 40}, kPurple));
+            root.addSubview(view);
+        }};
+    };
     expectCases({
         {"a banner running on under the screen beside it", Rule::PictureCut, menu(300), menu(240)},
         {"an icon crossed by its row's line", Rule::PictureCut, row(257), row(266)},
+        {"an icon cut by the panel that holds it", Rule::PictureCut, panel(180), panel(150)},
+        {"an icon running out of the screen", Rule::PictureCut, offScreen(300), offScreen(270)},
     });
     for (auto& [name, screen] : std::vector<std::pair<const char*, Screen>>{
              {"an icon's edge under a line", row(258.5)},
              {"a decoration", menu(300, true)},
+             {"a screen's ground taller than its view", Screen{[](View& root) {
+                  auto context = GraphicsContext::create(Size{320, 568}, true, 1);
+                  context->setFillColor(kPurple);
+                  context->fillRect(Rect::make(0, 0, 320, 568));
+                  context->setFillColor(Color::whiteColor());
+                  context->fillRect(Rect::make(100, 200, 120, 40));
+                  auto view = ImageView::create(Rect::make(0, 64, 320, 504));
+                  view->setImage(context->takeImage());
+                  view->setContentMode(ContentMode::Center);
+                  root.addSubview(view);
+              }}},
              {"a picture wholly under another screen", Screen{[](View& root) {
                   auto view = ImageView::create(Rect::make(270, 100, 40, 40));
                   view->setImage(disc({40, 40}, kPurple));
