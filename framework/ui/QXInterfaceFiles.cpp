@@ -11,6 +11,7 @@
 #include "framework/ui/QXNotificationView.h"
 #include "platform/graphics/Font.h"
 #include "platform/ui/InterfaceFile.h"
+#include "platform/widgets/RevealContainerController.h"
 
 using platform::InterfaceBuilder;
 using platform::Rect;
@@ -75,7 +76,9 @@ void buildNotificationView(InterfaceBuilder& file) {
 // menu is seen beside the front, which stands aside by the reveal width (260 points): texts end left of it, and a
 // banner's picture fits between the margins that leaves it.
 constexpr double kMenuTextEnd = 252;
-constexpr double kMenuBannerMargin = 10, kMenuBannerWidth = 260 - 2 * kMenuBannerMargin;
+constexpr double kMenuBannerMargin = 10;
+constexpr double kMenuBannerWidth =
+    platform::RevealContainerController::defaultRearViewRevealWidth - 2 * kMenuBannerMargin;
 
 // A row's title: one line beside the row's icon, shrinking a little for a longer operator title.
 std::shared_ptr<platform::Label> menuRowTitle(InterfaceBuilder& file);

@@ -597,8 +597,7 @@ private:
                     (whole.minY() < bounds.minY() - kTolerance || whole.maxY() > bounds.maxY() + kTolerance));
         };
         // A screen's ground (a picture across the screen, half its height or more) may be cut to fill it.
-        const bool ground = whole.width() >= rootRect_.width() - 0.5 && whole.height() >= rootRect_.height() / 2;
-        if (ground) return;
+        if (whole.width() >= rootRect_.width() - 0.5 && whole.height() >= rootRect_.height() / 2) return;
         if (owningScreenInside(index) && outside(rootRect_, !node.inScrollView)) {
             add(Rule::PictureCut, node, node.view->displayedText(),
                 "runs out of the screen: the picture's " + sizeText(whole.size) + " at " + whole.description());
