@@ -96,7 +96,7 @@ void NetworkSession::Lane::dropUnsentFollowUp(TransferId id) {
     }
 }
 
-void NetworkSession::Lane::sendFollowUpIfDue(Transfer& done, const std::optional<HttpError>& error) {
+bool NetworkSession::Lane::sendFollowUpIfDue(Transfer& done, const std::optional<HttpError>& error) {
     // The follow-up goes only after a success reply that its rule accepts, and only while the session it was asked
     // for is still the one in force; its request, when it is made here, is made and checked before the rule; the
     // rule is asked last: it may check the session again and note, as the last thing before the follow-up leaves,
@@ -111,8 +111,8 @@ void NetworkSession::Lane::sendFollowUpIfDue(Transfer& done, const std::optional
             ++activeCount_;
         }
         // Set up now, on the handle `done` read through when it can take it (no handle made, none taken from the
-        // idle ones); libcurl sends it at the loop's next turn, before its wait, on the connection `done` used (back
-        // in the pool already).
+        // idle ones); libcurl sends it on the connection `done` used (back in the pool already) once the replies that
+        // came with done's are settled (finishDone), else at the loop's next turn, before its wait.
         CURL* handle = nullptr;
         if (order->usesSmallBuffer() && done.easy && done.usesSmallBuffer()) {
             curl_easy_reset(done.easy);
@@ -122,7 +122,9 @@ void NetworkSession::Lane::sendFollowUpIfDue(Transfer& done, const std::optional
         }
         begin(std::move(order), handle, currentTrustedCertificates());
         if (done.followUpRule.sent) done.followUpRule.sent();
+        return true;
     }
+    return false;
 }
 
 }  // namespace platform

@@ -278,9 +278,9 @@ void NetworkSession::Lane::begin(std::unique_ptr<Order> order, CURL* reused, con
     active_[id] = std::move(transfer);
 }
 
-void NetworkSession::Lane::finish(Transfer* transfer, int curlCode) {
+std::optional<NetworkSession::Lane::Finished> NetworkSession::Lane::settle(Transfer* transfer, int curlCode) {
     auto found = active_.find(transfer->id);
-    if (found == active_.end()) return;
+    if (found == active_.end()) return std::nullopt;
     std::unique_ptr<Transfer> done = std::move(found->second);
     active_.erase(found);
     curl_multi_remove_handle(static_cast<CURLM*>(multi_), done->easy);
@@ -321,8 +321,13 @@ void NetworkSession::Lane::finish(Transfer* transfer, int curlCode) {
         error = HttpError(kindOf(code), detail);
         if (!done->announced) done->response.setStatusCode(0);
     }
-    sendFollowUpIfDue(*done, error);
-    if (done->callbacks.complete) done->callbacks.complete(std::move(done->response), std::move(error));
+    const bool followedUp = sendFollowUpIfDue(*done, error);
+    return Finished{std::move(done), std::move(error), followedUp};
+}
+
+void NetworkSession::Lane::handOn(Finished& finished) {
+    auto& done = finished.transfer;
+    if (done->callbacks.complete) done->callbacks.complete(std::move(done->response), std::move(finished.error));
     {
         // Counted under way until its completion is handed on (posted to the main loop by the HTTP client), so
         // that a transfer is never seen neither running nor answered.
@@ -337,15 +342,33 @@ void NetworkSession::Lane::finish(Transfer* transfer, int curlCode) {
     }
 }
 
+void NetworkSession::Lane::finish(Transfer* transfer, int curlCode) {
+    if (auto finished = settle(transfer, curlCode)) handOn(*finished);
+}
+
+// The replies that came together are handed on after the follow-ups they set up have left: a follow-up does not
+// wait for the replies before it in the batch to be read and posted.
 void NetworkSession::Lane::finishDone() {
     auto* multi = static_cast<CURLM*>(multi_);
     int left = 0;
+    std::vector<Finished> finished;
+    bool followedUp = false;
     while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
         if (message->msg != CURLMSG_DONE) continue;
         Transfer* transfer = nullptr;
         curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
-        if (transfer) finish(transfer, message->data.result);
+        if (!transfer) continue;
+        if (auto one = settle(transfer, message->data.result)) {
+            followedUp = followedUp || one->followedUp;
+            finished.push_back(std::move(*one));
+        }
     }
+    if (followedUp) {
+        int running = 0;
+        timerDue_ = -1;
+        curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running);
+    }
+    for (auto& one : finished) handOn(one);
 }
 
 void NetworkSession::Lane::expireIdleTransfers() {

@@ -255,8 +255,17 @@ private:
     // A kept handle for the order's transfer (one that reads through the small buffer), taken from the idle ones;
     // null when there is none or the order needs a handle of its own. Lane thread.
     CURL* idleHandleFor(const Order& order);
-    void finish(Transfer* transfer, int curlCode);
-    void finishDone();  // the transfers libcurl has finished
+    // A transfer libcurl has finished: settled (taken from the multi handle, its outcome read and its follow-up set
+    // up when due), then handed on (its reply to its callbacks, its handle kept for a later transfer).
+    struct Finished {
+        std::unique_ptr<Transfer> transfer;
+        std::optional<HttpError> error;
+        bool followedUp = false;  // its follow-up was set up
+    };
+    std::optional<Finished> settle(Transfer* transfer, int curlCode);
+    void handOn(Finished& finished);
+    void finish(Transfer* transfer, int curlCode);  // settled and handed on at once
+    void finishDone();                              // the transfers libcurl has finished
     void expireIdleTransfers();
     // The thread's heap readied (heap::readyThreadHeap) for `transfers` under way at once, while a large log-in is
     // (heap::hugePagesPreferred); by what it has not been readied for before. Lane thread.
@@ -293,7 +302,7 @@ private:
     // it can read through it.
     void attachFollowUps(std::vector<Following>& following);
     void dropUnsentFollowUp(TransferId id);
-    void sendFollowUpIfDue(Transfer& done, const std::optional<HttpError>& error);
+    bool sendFollowUpIfDue(Transfer& done, const std::optional<HttpError>& error);  // whether it was set up
     std::vector<Following> following_;
     bool wakeQueued_ = false;  // the thread has been woken and has not yet taken pending_ and cancelled_
     std::map<TransferId, std::unique_ptr<Transfer>> active_;  // lane thread only
