@@ -364,8 +364,9 @@ void NetworkSession::Lane::finishDone() {
         }
     }
     if (followedUp) {
+        // The timer libcurl set for them, run now; what it sets next reaches onTimer as usual (a timer left due
+        // only costs the loop's next turn one call more).
         int running = 0;
-        timerDue_ = -1;
         curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running);
     }
     for (auto& one : finished) handOn(one);
