@@ -373,6 +373,9 @@ std::shared_ptr<platform::View> OverviewCell::viewForHeaderInSection(platform::T
         fullStatusCell_->setMaxHeight(maxHeaderHeight_);
         fullStatusCell_->setMinHeight(kMinHeaderHeight);
         fullStatusCell_->setDividerPosition(headerHeight_);
+        // The lines the header shows at its present height, for this number: a page shown again for another
+        // number keeps the header, whose days-to-invoice line went while the number before had no invoice date.
+        fullStatusCell_->collapseViewWithDelta(std::max(0.0, maxHeaderHeight_ - headerHeight_));
         return fullStatusCell_;
     }
     const double height = std::trunc(heightForHeaderInSection(table, section));

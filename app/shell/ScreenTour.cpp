@@ -393,6 +393,18 @@ bool moreBelow(const platform::ScrollView& scroll) {
     return false;
 }
 
+// How much of a scroll view's top its floating views cover while it scrolls: a plain table's section headers stay
+// there as the rows pass under them (the tallest of them, at most half the view), so a screenful shows that much
+// less of the rows.
+double coveredAtTop(platform::ScrollView& scroll) {
+    auto* table = dynamic_cast<platform::TableView*>(&scroll);
+    if (!table || table->style() != platform::TableViewStyle::Plain) return 0;
+    double tallest = 0;
+    for (int section = 0; section < table->numberOfSections(); ++section)
+        tallest = std::max(tallest, table->rectForHeaderInSection(section).height());
+    return std::min(tallest, scroll.bounds().height() / 2);
+}
+
 // Whether a page of the top screen is still on its way: fetched, or read and laid out on its worker (a picture
 // taken then shows an empty page).
 bool pageUnderWay(const platform::View& view) {
@@ -524,8 +536,9 @@ void ScreenTour::tick() {
             platform::Log::info("tour: step " + std::to_string(number_) + " (" + step.name + "): " + path.string());
             pictures_.push_back(path);
             checkPicture(*app->keyWindow(), *picture, step, path);
-            // A screen taller than the window: the next screenful (a little of this one kept at its top), until the
-            // end has been pictured; then back to where the screen was, for the next step's taps.
+            // A screen taller than the window: the next screenful (a little of this one kept at its top, below what
+            // floats there), until the end has been pictured; then back to where the screen was, for the next
+            // step's taps.
             if (!alert && screenful_ < step.screenfuls) {
                 auto scroll = scrolled_ ? scrolled_ : scrollsFurther(*app->keyWindow());
                 const double maximum = scroll ? scroll->maximumContentOffset().y : 0;
@@ -534,7 +547,8 @@ void ScreenTour::tick() {
                         scrolled_ = scroll;
                         scrolledFrom_ = scroll->contentOffset().y;
                     }
-                    const double next = scroll->contentOffset().y + std::max(44.0, scroll->bounds().height() - 44);
+                    const double next = scroll->contentOffset().y +
+                                        std::max(44.0, scroll->bounds().height() - 44 - coveredAtTop(*scroll));
                     scroll->setContentOffset(platform::Point{scroll->contentOffset().x, std::min(next, maximum)});
                     ++screenful_;
                     settleFrom_ = tourNow();

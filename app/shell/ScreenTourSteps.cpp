@@ -417,10 +417,11 @@ std::vector<ScreenTour::Step> overviewSteps() {
         {"overview, second number", "OverviewViewController", [](Actions& a) { return a.overviewToPage(1); }, isOwner},
         {"overview, third number", "OverviewViewController", [](Actions& a) { return a.overviewToPage(2); }, isOwner},
         {"quota details", "QuotaUsageDetailsViewController", firstQuota},
-        // Every other quota's details, on every page. (Left for now: the text messages', the EU data's and the
-        // prepaid usage's, whose white texts on their green and turquoise fall short of 3:1 and whose figures are
-        // cut short.)
+        // Every other quota's details, on every page.
         {"quota details, calls", "QuotaUsageDetailsViewController", quota(0, "Calls"), isHouseholdOwner},
+        {"quota details, text messages", "QuotaUsageDetailsViewController", quotaAt(0, 2), isHouseholdOwner},
+        {"quota details, data abroad", "QuotaUsageDetailsViewController", quotaAt(0, 3), isHouseholdOwner},
+        {"quota details, prepaid usage", "QuotaUsageDetailsViewController", quotaAt(1, 0), isHouseholdOwner},
         {"quota details, unlimited data", "QuotaUsageDetailsViewController", quota(2, "Data"), isHouseholdOwner},
         {"quota details, unlimited calls", "QuotaUsageDetailsViewController", quota(2, "Calls"), isHouseholdOwner},
         // The stress owner's quotas: every category and unit, used up, unlimited, prepaid.

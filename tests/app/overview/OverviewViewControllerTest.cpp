@@ -250,6 +250,40 @@ TEST_F(OverviewViewControllerTest, HeaderCollapsesStepByStep) {
     }
 }
 
+// A page shown again for another number keeps its header: the days-to-invoice line, gone while the number before
+// had no invoice date, is back for a number that has one.
+TEST_F(OverviewViewControllerTest, APageShownForAnotherNumberShowsThatNumbersDaysToItsInvoice) {
+    auto context = DataStorage::sharedInstance()->managedObjectContext();
+    auto numberWith = [&](const char* msisdn, std::optional<std::string> nextInvoice) {
+        auto subscription = context->insertNewObject<Subscription>(Subscription::kEntityName);
+        subscription->setMsisdn(msisdn);
+        subscription->setBalance(context->insertNewObject<Balance>(Balance::kEntityName));
+        subscription->balance()->setNextInvoiceDate(nextInvoice);
+        return subscription;
+    };
+    auto prepaid = numberWith("4520000008", std::nullopt);
+    auto billed = numberWith("4520000009", "2030-01-01");
+    auto cell = InterfaceFile::loadFirst<OverviewCell>("OverviewCell");
+    ASSERT_TRUE(cell);
+    cell->setFrame(Rect::make(0, 0, 320, 524));
+    auto top = ScrollView::create(Rect::make(0, 0, 320, 524));
+    top->setContentSize({320, 3000});
+
+    cell->setCurrentSubscription(prepaid);
+    cell->layoutIfNeeded();
+    cell->scrollViewDidScroll(*top);  // at the top: the lower header has no room for the line
+    auto header = cell->fullStatusCell();
+    ASSERT_TRUE(header);
+    ASSERT_TRUE(header->datePeriodLabel()->isHidden());
+
+    cell->setCurrentSubscription(billed);
+    cell->layoutIfNeeded();
+    ASSERT_EQ(cell->fullStatusCell(), header);
+    EXPECT_FALSE(header->datePeriodLabel()->isHidden());
+    EXPECT_NE(header->datePeriodLabel()->text().find(localizedString("DAYS_REMAINING")), std::string::npos);
+    EXPECT_LE(header->datePeriodLabel()->frame().maxY(), cell->maxHeaderHeight());
+}
+
 // The number and package line takes two lines, in a smaller size down to its floor, for a package name too long
 // for one: nothing of it is cut, the days to the invoice move under it, and the page's header grows to hold both.
 TEST_F(OverviewViewControllerTest, LongPackageNameWrapsTheHeadersSubtitleToTwoLines) {

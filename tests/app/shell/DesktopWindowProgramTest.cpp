@@ -103,8 +103,7 @@ TEST_F(SelfServiceWindowProgramTest, WithoutADisplayTheWindowIsRefusedPlainlyAnd
 class DesktopWindowProgramTest : public testsupport::ProgramTest {
 protected:
     static constexpr double kScale = 2;
-    static constexpr const char* kAccountAddedNote =
-        "The new account was added. Its subscriptions are now shown with your others.";
+    static constexpr const char* kAccountAddedNote = "The account was added. Its subscriptions are shown here.";
 
     void TearDown() override {
         if (display_) XCloseDisplay(display_);
