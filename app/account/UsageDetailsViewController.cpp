@@ -80,9 +80,11 @@ std::vector<std::shared_ptr<BalanceDetail>> UsageDetailsViewController::sortedDe
     return details;
 }
 
-float UsageDetailsViewController::sumOfDetails(const std::vector<std::shared_ptr<BalanceDetail>>& details) {
-    float sum = 0;
-    for (auto& detail : details) sum += platform::text::floatValue(detail->Amount().value_or(""));
+// Amounts are read and added in double precision: in single precision a bill of six figures is a cent or more off
+// (99999.99 + 23456.78 - ... would show its total a cent short, and 199999.99 itself reads 199999.98).
+double UsageDetailsViewController::sumOfDetails(const std::vector<std::shared_ptr<BalanceDetail>>& details) {
+    double sum = 0;
+    for (auto& detail : details) sum += platform::text::doubleValue(detail->Amount().value_or(""));
     return sum;
 }
 
@@ -156,7 +158,7 @@ std::shared_ptr<platform::TableViewCell> UsageDetailsViewController::cellForRowA
     std::shared_ptr<BalanceDetailRow> row =
         path.row >= 0 && static_cast<size_t>(path.row) < rows.size() ? rows[path.row] : nullptr;
     const std::string title = row ? row->rowDescription().value_or("") : "";
-    const std::string amount = row ? money(platform::text::floatValue(row->amount().value_or(""))) : "";
+    const std::string amount = row ? money(platform::text::doubleValue(row->amount().value_or(""))) : "";
     cell->configDetailCell(PackageCell::detailCellHeightFor(title, amount), amount);  // the texts centred in the row
     if (auto l = cell->titleLabel()) l->setText(title);
     if (auto l = cell->amountLabel()) l->setText(amount);
@@ -170,8 +172,8 @@ double UsageDetailsViewController::heightForRowAtIndexPath(platform::TableView&,
         if (path.row < 0 || static_cast<size_t>(path.row) >= rows.size() || !rows[path.row])
             return PackageCell::detailCellHeight();
         return PackageCell::detailCellHeightFor(rows[path.row]->rowDescription().value_or(""),
-                                                money(
-                                                    platform::text::floatValue(rows[path.row]->amount().value_or(""))));
+                                                money(platform::text::doubleValue(
+                                                    rows[path.row]->amount().value_or(""))));
     }
     return kContentRowHeight;
 }

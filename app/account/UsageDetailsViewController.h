@@ -37,7 +37,7 @@ public:
     int daysLeft() const { return daysLeft_; }
     bool shouldShowDetails() const { return shouldShowDetails_; }
     const std::vector<std::shared_ptr<BalanceDetail>>& usagesArray() const { return usagesArray_; }
-    float usageSum() const { return usageSum_; }
+    double usageSum() const { return usageSum_; }
 
     // What both balance screens derive from a subscription's balance: the next invoice date as a display
     // date and the days left to it (unset and 0 when the date does not read), and whether to show them.
@@ -50,7 +50,7 @@ public:
     // The balance's details by "OrderNumber" (details without one after the numbered, in stored order).
     static std::vector<std::shared_ptr<BalanceDetail>> sortedDetails(const std::shared_ptr<Subscription>& subscription);
     // The sum of the details' amounts in single precision; amounts that are not numbers count as 0.
-    static float sumOfDetails(const std::vector<std::shared_ptr<BalanceDetail>>& details);
+    static double sumOfDetails(const std::vector<std::shared_ptr<BalanceDetail>>& details);
     // An amount printed with two decimals as money.
     static std::string money(double amount);
 
@@ -78,5 +78,5 @@ private:
     int daysLeft_ = 0;
     bool shouldShowDetails_ = false;
     std::vector<std::shared_ptr<BalanceDetail>> usagesArray_;
-    float usageSum_ = 0;
+    double usageSum_ = 0;
 };

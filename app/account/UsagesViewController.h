@@ -40,7 +40,7 @@ public:
     int daysLeft() const { return daysLeft_; }
     bool shouldShowDetails() const { return shouldShowDetails_; }
     const std::vector<std::shared_ptr<BalanceDetail>>& usagesArray() const { return usagesArray_; }
-    float usageSum() const { return usageSum_; }
+    double usageSum() const { return usageSum_; }
 
     void loadUsages();
     int ammountOfSections() const { return static_cast<int>(usagesArray_.size()) + 2; }
@@ -71,5 +71,5 @@ private:
     int daysLeft_ = 0;
     bool shouldShowDetails_ = false;
     std::vector<std::shared_ptr<BalanceDetail>> usagesArray_;
-    float usageSum_ = 0;
+    double usageSum_ = 0;
 };

@@ -98,7 +98,7 @@ TEST_F(UsageDetailsViewControllerTest, DetailSectionsInOrderBetweenTotalAndBotto
     ASSERT_EQ(screen->usagesArray().size(), 3u);
     EXPECT_EQ(screen->usagesArray()[0]->Description(), "Calls");
     EXPECT_EQ(screen->usagesArray()[2]->Description(), "Roaming");
-    EXPECT_FLOAT_EQ(screen->usageSum(), 19.75f);  // "abc" counts as 0
+    EXPECT_DOUBLE_EQ(screen->usageSum(), 19.75);  // "abc" counts as 0
     EXPECT_EQ(screen->ammountOfSections(), 5);
 
     auto table = screen->tableView();
@@ -135,6 +135,18 @@ TEST_F(UsageDetailsViewControllerTest, DetailSectionsInOrderBetweenTotalAndBotto
     auto dir = testsupport::artifactsFolder() / "UsageDetailsViewController";
     std::filesystem::create_directories(dir);
     ASSERT_TRUE(Renderer::writePng(*window, dir / "balance.png"));
+}
+
+// A business bill of six figures: every amount and the total to the cent (single precision is a cent or more off
+// there).
+TEST_F(UsageDetailsViewControllerTest, SixFigureAmountsAndTheirTotalAreExactToTheCent) {
+    for (auto& old : balance->BalanceDetails()) context()->deleteObject(old);
+    detail("Fees", "199999.99", 1, {{"Monthly fees", "199999.99"}});
+    detail("Usage", "23456.78", 2, {});
+    detail("Discounts", "-99999.99", 3, {});
+    auto screen = open();
+    EXPECT_EQ(row(*screen, {1, 0})->amountLabel()->text(), money("123456.78"));
+    EXPECT_EQ(row(*screen, {2, 0})->amountLabel()->text(), money("199999.99"));
 }
 
 TEST_F(UsageDetailsViewControllerTest, BillingPeriodDetailsAndTimestampWhenAsked) {
