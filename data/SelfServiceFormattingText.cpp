@@ -354,17 +354,20 @@ std::string SelfServiceFormatting::allCurrentPackagesStringForSubscription(
             const std::string unitType = quota->unit().value_or("");
             const std::string category = quota->category().value_or("");
             const float limit = text::floatValue(quota->limit().value_or(""));
-            const std::string value = valueForType(unitType, limit).value_or("");
-            std::string unitText;
-            if (unitType != "NUMBER" && !unitType.empty())
-                unitText = unitForSubscription(subscription, unitType, category, limit);
+            const auto value = valueForType(unitType, limit);
+            // No figure (a limit of 0): an unlimited allowance says so, with no unit; one that includes nothing
+            // (pay as you go) is not listed.
+            if (!value && quota->allowanceType().value_or("") != "UNLIMITED") continue;
+            std::string figure = value ? *value + " " : localized("UNLIMITED");
+            if (value && unitType != "NUMBER" && !unitType.empty())
+                figure += unitForSubscription(subscription, unitType, category, limit);
             std::string name;
             if (category == "PRICE") name = text::lowercased(localized("PRICE_QUOTAS"));
             else if (!category.empty())
                 name = text::lowercased(localized(category));
-            if (inOneLine) result += value + " " + unitText + " " + name + " " + separator + " ";
+            if (inOneLine) result += figure + " " + name + " " + separator + " ";
             else
-                result += value + " " + unitText + " " + name + "\n";
+                result += figure + " " + name + "\n";
         }
         if (inOneLine) {
             const std::string price = package->price().value_or("");

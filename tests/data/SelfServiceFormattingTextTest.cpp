@@ -363,8 +363,10 @@ protected:
         sub->addProductsObject(p);
         return p;
     }
-    void quota(const std::shared_ptr<Product>& p, const char* unit, const char* category, const char* limit) {
+    void quota(const std::shared_ptr<Product>& p, const char* unit, const char* category, const char* limit,
+               const char* allowance = "QUOTA") {
         auto q = insert<ProductQuota>();
+        q->setAllowanceType(std::string(allowance));
         q->setUnit(std::string(unit));
         q->setCategory(std::string(category));
         q->setLimit(std::string(limit));
@@ -400,6 +402,20 @@ TEST_F(PackagesTest, PackagesTextListsQuotasSortedByUnit) {
     configure(Value{{"separatorSign", "/"}});
     EXPECT_EQ(F::allCurrentPackagesStringForSubscription(sub, true, true),
               "Current subscription: Super\n1 GB data / 10 DKK price / 100  sms ");
+}
+
+// An allowance with no figure (a limit of 0): an unlimited one reads "Unlimited" and its category, with no unit; one
+// that includes nothing (pay as you go) is not listed.
+TEST_F(PackagesTest, PackagesTextSaysUnlimitedForAnAllowanceWithoutALimit) {
+    auto current = package("P1", std::string("Unlimited Data"), std::string("299.00"));
+    quota(current, "BYTE", "DATA", "0", "UNLIMITED");
+    quota(current, "SECOND", "VOICE", "0", "UNLIMITED");
+    quota(current, "EUR", "PAYGO_MONEY", "0", "PAY_GO");
+    quota(current, "NUMBER", "SMS", "100");
+    EXPECT_EQ(F::allCurrentPackagesStringForSubscription(sub, false, true),
+              "Unlimited data\n100  sms\nUnlimited calls\n");
+    EXPECT_EQ(F::allCurrentPackagesStringForSubscription(sub, true, true),
+              "Current subscription: Unlimited Data\nUnlimited data | 100  sms | Unlimited calls | 299.00");
 }
 
 TEST_F(PackagesTest, PackageWithoutQuotasOrPriceKeepsTheHeaderWhole) {
