@@ -8,6 +8,7 @@
 #include "data/Subscription.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/DrawnScreenCheck.h"
 #include "platform/graphics/TextMeasure.h"
 #include "platform/ui/InterfaceFile.h"
 
@@ -98,6 +99,10 @@ void SubscriptionTableViewCell::layoutSubviews() {
         label->setFrame(frame);
     }
     placeLines();
+    // While the list is edited the row makes room for its delete and reorder controls: a long name or package
+    // name ends in an ellipsis then, and shows whole again once the editing is done.
+    for (auto& label : {userNameLabel(), subscriptionLabel()})
+        platform::DrawnScreenCheck::allowTruncation(label, isEditing());
 }
 
 void SubscriptionTableViewCell::placeLines() {

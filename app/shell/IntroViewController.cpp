@@ -80,6 +80,10 @@ std::vector<std::shared_ptr<BaseIntroView>> IntroViewController::pagesArray() {
         menu->pageControl()->setCurrentPage(quellin ? 1 : 2);
         pages.push_back(menu);
     }
+    // As many dots as the guide has pages: the pages' interface files hold three, and a guide of two would
+    // promise a page that never comes.
+    for (auto& page : pages)
+        if (auto dots = page->pageControl()) dots->setNumberOfPages(static_cast<int>(pages.size()));
     return pages;
 }
 

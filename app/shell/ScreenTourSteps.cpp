@@ -13,6 +13,8 @@
 #include "app/overview/OverviewCell.h"
 #include "app/look/TTAlertView.h"
 #include "app/overview/SubscriptionHeaderView.h"
+#include "app/overview/SubscriptionsViewController.h"
+#include "app/shell/IntroViewController.h"
 #include "app/shell/ScreenTour.h"
 #include "app/shell/WaitView.h"
 #include "data/DataStorage.h"
@@ -86,6 +88,27 @@ constexpr const char* kIntroAfterLogIn = "Dalmor";
 bool closeGuide(Actions& a) { return a.tapIdentifier("closeGuide"); }
 bool guideClosed(Actions& a) { return a.driver().findByIdentifier("closeGuide") == nullptr; }
 bool logIn(Actions& a) { return a.tapIdentifier("login"); }
+// The intro guide on top, turned by swipes to its page `page` (1 the first); ready once the page has settled.
+IntroViewController* introGuide() { return dynamic_cast<IntroViewController*>(TourActions::topScreen().get()); }
+std::function<bool(Actions&)> introPage(int page) {
+    return [page](Actions& a) {
+        auto* intro = introGuide();
+        if (!intro || !intro->scrollView()) return false;
+        if (intro->pageInView() >= page) return true;
+        a.driver().swipe(intro->scrollView(), platform::SwipeLeft, 200);
+        return false;
+    };
+}
+std::function<bool(Actions&)> introPageSettled(int page) {
+    return [page](Actions&) {
+        auto* intro = introGuide();
+        auto scroll = intro ? intro->scrollView() : nullptr;
+        return scroll && intro->pageInView() == page &&
+               std::abs(scroll->contentOffset().x - (page - 1) * scroll->bounds().width()) < 0.5;
+    };
+}
+// The intro guide has a third page but in brand Quellin.
+constexpr const char* kTwoPageGuide = "Quellin";
 bool overviewShown(Actions& a) { return a.overviewPage() != nullptr; }
 bool overviewWithoutToast(Actions& a) { return overviewShown(a) && !a.driver().find<QXNotificationView>(); }
 
@@ -351,8 +374,18 @@ std::vector<ScreenTour::Step> refusedMenuSteps() {
 std::vector<ScreenTour::Step> startSteps(const std::string& user, const std::string& password) {
     return {
         {"intro guide", "IntroViewController", alertAnswered, allBut({kIntroAfterLogIn})},
+        {"intro guide, second page", "IntroViewController", introPage(2), allBut({kIntroAfterLogIn}),
+         introPageSettled(2)},
+        {"intro guide, third page", "IntroViewController", introPage(3), allBut({kIntroAfterLogIn, kTwoPageGuide}),
+         introPageSettled(3)},
         {"log-in screen", "LoginViewController", closeGuide, allBut({kIntroAfterLogIn}), guideClosed},
         {"log-in screen", "LoginViewController", alertAnswered, only({kIntroAfterLogIn})},
+        // Log in tapped with the fields empty: the screen asks for the user name in a toast.
+        {"log-in without a user name",
+         "LoginViewController",
+         logIn,
+         {},
+         [](Actions& a) { return a.driver().find<QXNotificationView>() != nullptr; }},
         // A wrong password first: the log-in is refused in an alert.
         {"log-in refused",
          "LoginViewController",
@@ -381,6 +414,10 @@ std::vector<ScreenTour::Step> startSteps(const std::string& user, const std::str
         {"overview", "OverviewViewController", nullptr, seesOverview(allBut({kIntroAfterLogIn})),
          user == ScreenTour::kSharingUser.user ? overviewWithoutToast : overviewShown},
         {"intro guide, after the log-in", "IntroViewController", nullptr, seesOverview(only({kIntroAfterLogIn}))},
+        {"intro guide, second page", "IntroViewController", introPage(2), seesOverview(only({kIntroAfterLogIn})),
+         introPageSettled(2)},
+        {"intro guide, third page", "IntroViewController", introPage(3), seesOverview(only({kIntroAfterLogIn})),
+         introPageSettled(3)},
         {"overview", "OverviewViewController", closeGuide, seesOverview(only({kIntroAfterLogIn})),
          [sharing = user == ScreenTour::kSharingUser.user](Actions& a) {
              return guideClosed(a) && (sharing ? overviewWithoutToast(a) : overviewShown(a));
@@ -482,8 +519,22 @@ std::vector<ScreenTour::Step> menuSteps() {
         {"side menu", "QXMenuViewController",
          [](Actions& a) { return Actions::menuIsOpen() || (a.backTo("OverviewViewController") && a.openMenu()); }},
         {"subscription list", "SubscriptionsViewController", menu(text("SUBSCRIPTIONS_TITLE")), allBut({"Quellin"})},
+        {"subscription list, editing", "SubscriptionsViewController",
+         [](Actions& a) { return top<SubscriptionsViewController>() && a.tapText(text("EDIT")); }, allBut({"Quellin"}),
+         [](Actions&) {
+             auto list = top<SubscriptionsViewController>();
+             return list && list->isEditing();
+         }},
         {"add a subscription", "LoginViewController",
-         [](Actions& a) { return a.tapIdentifier("addSubscriptionButton"); }, allBut({"Quellin"})},
+         [](Actions& a) {
+             // Out of editing first, by the same button.
+             if (auto list = top<SubscriptionsViewController>(); list && list->isEditing()) {
+                 a.tapText(text("DONE"));
+                 return false;
+             }
+             return a.tapIdentifier("addSubscriptionButton");
+         },
+         allBut({"Quellin"})},
         {"accounts pop-over", "LoginPopoverController",
          [](Actions& a) {
              if (Actions::topScreenClass() == "SubscriptionsViewController" && !Actions::menuIsOpen())
@@ -492,6 +543,14 @@ std::vector<ScreenTour::Step> menuSteps() {
              return false;
          },
          [](const Tourist& t) { return t.brand != "Quellin" && isOwner(t); }},  // a user's list has no account header
+        // Its log-out asked to be confirmed, and not confirmed.
+        {"accounts pop-over, log-out asked", "LoginPopoverController",
+         [](Actions& a) { return a.tapIdentifier("logoutButton"); },
+         [](const Tourist& t) { return t.brand != "Quellin" && isOwner(t); },
+         [](Actions& a) { return ownAlert(a) != nullptr; }},
+        {"accounts pop-over, log-out not confirmed", "LoginPopoverController",
+         [](Actions& a) { return answerOwnAlert(a, text("CANCEL")); },
+         [](const Tourist& t) { return t.brand != "Quellin" && isOwner(t); }, [](Actions& a) { return !ownAlert(a); }},
         {"news", "NewsViewController", menu(text("NEWS_TITLE")), allBut({"Ruvesa"})},
         {"a news item", "NewsDetailsViewController", firstRow("newsTable", 1), allBut({"Ruvesa"})},
         {"a feed", "RssFeedItemsViewController",

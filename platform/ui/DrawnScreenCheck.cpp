@@ -26,6 +26,7 @@ struct ViewRegistry {
         for (auto it = views.begin(); it != views.end();) it = it->second.expired() ? views.erase(it) : std::next(it);
         views[view.get()] = view;
     }
+    void remove(const View& view) { views.erase(&view); }
     bool contains(const View& view) {
         auto it = views.find(&view);
         return it != views.end() && !it->second.expired();
@@ -79,9 +80,11 @@ std::vector<DrawnScreenFinding> DrawnScreenCheck::check(View& root, const Image&
     return drawncheck::checkRules(root, picture, options);
 }
 
-void DrawnScreenCheck::allowTruncation(const std::shared_ptr<View>& label) {
+void DrawnScreenCheck::allowTruncation(const std::shared_ptr<View>& label, bool allowed) {
     SELFSERVICE_MAIN_THREAD_ONLY("DrawnScreenCheck::allowTruncation");
-    truncationRegistry()->add(label);
+    if (allowed) truncationRegistry()->add(label);
+    else if (label)
+        truncationRegistry()->remove(*label);
 }
 
 bool DrawnScreenCheck::truncationAllowed(const View& view) {

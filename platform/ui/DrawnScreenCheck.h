@@ -113,8 +113,8 @@ public:
     static std::vector<DrawnScreenFinding> check(View& root, const Image& picture) { return check(root, picture, {}); }
 
     // A screen that shortens a text on purpose (a list that shows the first lines of long texts) says so for
-    // that label; its text is then not reported as cut short. Held weakly.
-    static void allowTruncation(const std::shared_ptr<View>& label);
+    // that label; its text is then not reported as cut short (and is again, once `allowed` is false). Held weakly.
+    static void allowTruncation(const std::shared_ptr<View>& label, bool allowed = true);
     static bool truncationAllowed(const View& view);
     // A screen that lays a text over another text or a picture on purpose (a badge on an icon's corner) says so
     // for that label; it is then not reported as overlapping. Held weakly.

@@ -320,7 +320,9 @@ std::shared_ptr<Window> View::window() const {
     while (root->superview_) root = root->superview_;
     auto* window = dynamic_cast<const Window*>(root);
     if (!window) return nullptr;
-    return const_cast<Window*>(window)->self<Window>();
+    // A window being torn down (its last owner gone) has no owner left to share: what its controllers take out of
+    // it on their way (a pop-over's views) leaves a window that is no longer there.
+    return std::static_pointer_cast<Window>(const_cast<Window*>(window)->weak_from_this().lock());
 }
 
 void View::setHidden(bool hidden) {

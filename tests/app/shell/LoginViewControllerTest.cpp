@@ -313,7 +313,7 @@ TEST_F(LoginViewControllerTest, IntroGuidePagesAndThePageInView) {
     quellin->loadViewIfNeeded();
     ASSERT_EQ(quellin->pages().size(), 2u);
     EXPECT_EQ(quellin->pages()[1]->pageControl()->currentPage(), 1);
-    EXPECT_EQ(quellin->pages()[1]->pageControl()->numberOfPages(), 3);
+    EXPECT_EQ(quellin->pages()[1]->pageControl()->numberOfPages(), 2);  // no dot for a page that is not there
 }
 
 }  // namespace

@@ -273,10 +273,11 @@ TEST_F(DrawnScreenCheckTest, TextsMustNotBeCutShortOrRunOutOfTheirView) {
             root.addSubview(box);
         }};
     };
-    auto allowed = [](bool allow) {
-        return Screen{[allow](View& root) {
+    auto allowed = [](bool allow, bool withdrawn = false) {
+        return Screen{[allow, withdrawn](View& root) {
             auto l = label("A long news title that the list shortens on purpose", Rect::make(20, 100, 150, 24));
             if (allow) DrawnScreenCheck::allowTruncation(l);
+            if (withdrawn) DrawnScreenCheck::allowTruncation(l, false);  // a list out of its editing mode
             root.addSubview(l);
         }};
     };
@@ -287,6 +288,7 @@ TEST_F(DrawnScreenCheckTest, TextsMustNotBeCutShortOrRunOutOfTheirView) {
         {"a text past the screen's edge", Rule::CutShort, offScreen(250), offScreen(100)},
         {"a text clipped by a box that does not scroll", Rule::CutShort, inBox(false), inBox(true)},
         {"a shortened text the screen asks for", Rule::CutShort, allowed(false), allowed(true)},
+        {"a shortened text the screen no longer asks for", Rule::CutShort, allowed(true, true), allowed(true)},
     };
     expectCases(cases);
 }

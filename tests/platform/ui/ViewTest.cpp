@@ -228,3 +228,29 @@ TEST_F(ViewTest, ARecognizerOutlivingItsViewNoLongerPointsAtIt) {
     EXPECT_EQ(tap->viewPointer(), nullptr);
     EXPECT_EQ(tap->view(), nullptr);
 }
+
+namespace {
+
+// A controller that takes a view of its own out of the window when it goes, as a pop-over's controller does.
+class TakesItsViewAlong : public ViewController {
+public:
+    ~TakesItsViewAlong() override {
+        if (shown) shown->removeFromSuperview();
+    }
+    std::shared_ptr<View> shown;
+};
+
+}  // namespace
+
+// The window torn down with such a controller at its root: the view leaves a window that is no longer there, and
+// nothing throws (the application ended with the accounts pop-over open).
+TEST_F(ViewTest, AViewTakenOutOfAWindowBeingTornDownFindsNoWindow) {
+    auto window = Window::create(Rect::make(0, 0, 320, 568));
+    auto root = std::make_shared<TakesItsViewAlong>();
+    window->setRootViewController(root);
+    root->shown = View::create(Rect::make(0, 0, 10, 10));
+    window->addSubview(root->shown);
+    EXPECT_EQ(root->shown->window(), window);
+    root.reset();
+    EXPECT_NO_THROW(window.reset());
+}
