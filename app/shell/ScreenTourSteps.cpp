@@ -366,7 +366,10 @@ std::function<bool(Actions&)> withRoomAgain(std::function<bool(Actions&)> then) 
 
 // The refused user's side menu, opened from the log-in screen (which slides aside with its buttons).
 std::vector<ScreenTour::Step> refusedMenuSteps() {
-    return {{"side menu, logged out", "QXMenuViewController", [](Actions& a) { return a.openMenu(); }, isRefused}};
+    return {{"side menu, logged out", "QXMenuViewController", [](Actions& a) { return a.openMenu(); }, isRefused},
+            // The subscription list with none to show.
+            {"subscription list, none", "SubscriptionsViewController", menu(text("SUBSCRIPTIONS_TITLE")),
+             [](const Tourist& t) { return isRefused(t) && t.brand != "Quellin"; }}};
 }
 
 // Start: the intro guide over the log-in screen, then the log-in; brand Dalmor shows its intro guide after the
@@ -477,6 +480,12 @@ std::vector<ScreenTour::Step> overviewSteps() {
         {"balance details", "UsageDetailsViewController", overviewRow(2, 0)},
         {"invoices", "InvoicesViewController", overviewRow(2, 1)},
         {"invoice details", "InvoiceDetailsViewController", firstRow("", InvoicesViewController::Bills)},
+        // An earlier invoice, paid (the sharing user's number has one invoice only).
+        {"invoice details, an earlier one", "InvoiceDetailsViewController",
+         [](Actions& a) {
+             return a.backTo("InvoicesViewController") && a.row("", {InvoicesViewController::Bills, 1});
+         },
+         isOwner},
         {"services", "ServicesViewController", overviewRow(2, 2)},
         {"a service page", "ServiceDescriptionViewController", firstRow("", 1),
          isHouseholdOwner},  // the shared number and the stress owner's have none on
