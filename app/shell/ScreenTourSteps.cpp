@@ -107,7 +107,7 @@ std::function<bool(Actions&)> introPageSettled(int page) {
                std::abs(scroll->contentOffset().x - (page - 1) * scroll->bounds().width()) < 0.5;
     };
 }
-// The intro guide has a third page but in brand Quellin.
+// The brand whose intro guide has two pages (no third).
 constexpr const char* kTwoPageGuide = "Quellin";
 bool overviewShown(Actions& a) { return a.overviewPage() != nullptr; }
 bool overviewWithoutToast(Actions& a) { return overviewShown(a) && !a.driver().find<QXNotificationView>(); }

@@ -351,25 +351,30 @@ void NetworkSession::Lane::finish(Transfer* transfer, int curlCode) {
 void NetworkSession::Lane::finishDone() {
     auto* multi = static_cast<CURLM*>(multi_);
     int left = 0;
-    std::vector<Finished> finished;
-    bool followedUp = false;
-    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-        if (message->msg != CURLMSG_DONE) continue;
-        Transfer* transfer = nullptr;
-        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
-        if (!transfer) continue;
-        if (auto one = settle(transfer, message->data.result)) {
-            followedUp = followedUp || one->followedUp;
-            finished.push_back(std::move(*one));
+    for (;;) {
+        std::vector<Finished> finished;
+        bool followedUp = false;
+        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            if (message->msg != CURLMSG_DONE) continue;
+            Transfer* transfer = nullptr;
+            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+            if (!transfer) continue;
+            if (auto one = settle(transfer, message->data.result)) {
+                followedUp = followedUp || one->followedUp;
+                finished.push_back(std::move(*one));
+            }
         }
+        if (followedUp) {
+            // The timer libcurl set for them, run now; what it sets next reaches onTimer as usual (a timer left
+            // due only costs the loop's next turn one call more).
+            int running = 0;
+            curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running);
+        }
+        for (auto& one : finished) handOn(one);
+        // That run may have finished a follow-up at once (refused on its connection): read now, not after the
+        // loop's next wait.
+        if (!followedUp) return;
     }
-    if (followedUp) {
-        // The timer libcurl set for them, run now; what it sets next reaches onTimer as usual (a timer left due
-        // only costs the loop's next turn one call more).
-        int running = 0;
-        curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running);
-    }
-    for (auto& one : finished) handOn(one);
 }
 
 void NetworkSession::Lane::expireIdleTransfers() {
