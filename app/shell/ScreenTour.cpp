@@ -15,7 +15,6 @@
 #include "framework/navigation/QXMenuViewController.h"
 #include "framework/navigation/QXPrimeViewController.h"
 #include "framework/ui/QXNotificationView.h"
-#include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/OutsideWork.h"
 #include "platform/foundation/Paths.h"
@@ -48,7 +47,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-double tourNow() { return platform::Clock::current()->now(); }
+// The tour's own time limits run on the steady clock: a step may make the program's clock jump ahead (time passing
+// for a session to expire) without ending the step it is in.
+double tourNow() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 std::shared_ptr<platform::RevealContainerController> revealContainer() {
     auto app = platform::Application::sharedIfExists();

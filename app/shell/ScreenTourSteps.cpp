@@ -4,12 +4,14 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "app/account/InvoicesViewController.h"
 #include "app/account/SupportMailViewController.h"
 #include "app/account/ServiceDescriptionViewController.h"
 #include "app/account/TopUpsViewController.h"
 #include "app/overview/BaseQuotaCell.h"
+#include "app/overview/ExpiredSubscriptionView.h"
 #include "app/overview/OverviewCell.h"
 #include "app/look/TTAlertView.h"
 #include "app/overview/SubscriptionHeaderView.h"
@@ -18,6 +20,7 @@
 #include "app/shell/ScreenTour.h"
 #include "app/shell/WaitView.h"
 #include "data/DataStorage.h"
+#include "data/ExpirationTimer.h"
 #include "data/RequestFactory.h"
 #include "framework/core/QuarvoBundle.h"
 #include "framework/feedback/QXAdditionalCommentsViewController.h"
@@ -31,6 +34,7 @@
 #include "framework/speedtest/QXDataSpeedViewController.h"
 #include "framework/ui/QXNotificationView.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Clock.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/Reachability.h"
 #include "platform/store/PersistentStoreCoordinator.h"
@@ -324,6 +328,25 @@ bool alertAnswered(Actions& a) {
 void storeFull(bool full) {
     DataStorage::sharedInstance()->persistentStoreCoordinator()->failSavesWith(full ? SQLITE_FULL : 0);
 }
+
+// Time passes on the device: the program's clock moves ahead of the system's (its timers and its idea of now move
+// on together; the tour's own limits run on the steady clock, so the step that moves it is not cut short).
+class ClockAhead : public platform::Clock {
+public:
+    double now() const override { return platform::SystemClock().now() + ahead_.load(); }
+    void moveOn(double seconds) { ahead_.store(ahead_.load() + seconds); }
+
+private:
+    std::atomic<double> ahead_{0};
+};
+
+void timePasses(double seconds) {
+    static const auto clock = std::make_shared<ClockAhead>();
+    clock->moveOn(seconds);
+    platform::Clock::setCurrent(clock);
+}
+
+bool expiredBanner(Actions& a) { return a.driver().find<ExpiredSubscriptionView>() != nullptr; }
 
 // The steps, in parts: each part returns its rows in order.
 
@@ -685,6 +708,41 @@ std::vector<ScreenTour::Step> reportSteps() {
     };
 }
 
+// A session that outlives its lifetime from the back end while the person has not saved the password: the
+// program asks to log in again; declined, the overview's page and the subscription list say the log-in expired,
+// and the page's button leads to the log-in screen for that user.
+std::vector<ScreenTour::Step> expiredSessionSteps(const std::string& user, const std::string& password) {
+    return {
+        {"session expired", "OverviewViewController",
+         [](Actions& a) {
+             if (Actions::menuIsOpen() || Actions::topScreenClass() != "OverviewViewController") {
+                 toOverview(a);
+                 return false;
+             }
+             timePasses(static_cast<double>(ExpirationTimer::tokenTimeout()) + 1);
+             return true;
+         },
+         isSharing, [](Actions& a) { return ownAlert(a, text("LOGIN_EXPIRED_DESCRIPTION")) != nullptr; }},
+        {"session expired, the overview", "OverviewViewController",
+         [](Actions& a) { return answerOwnAlert(a, text("CANCEL")); }, isSharing,
+         [](Actions& a) { return !ownAlert(a) && expiredBanner(a); }},
+        {"session expired, the subscription list", "SubscriptionsViewController", menu(text("SUBSCRIPTIONS_TITLE")),
+         [](const Tourist& t) { return isSharing(t) && t.brand != "Quellin"; }},
+        {"session expired, log-in again", "LoginViewController",
+         [](Actions& a) {
+             if (Actions::menuIsOpen() || Actions::topScreenClass() != "OverviewViewController") {
+                 toOverview(a);
+                 return false;
+             }
+             return a.tapIdentifier("loginAgain");
+         },
+         isSharing},
+        {"session expired, logged in again", "OverviewViewController",
+         [user, password](Actions& a) { return fillIn(a, user, password) && logIn(a); }, isSharing,
+         [](Actions& a) { return overviewShown(a) && !expiredBanner(a); }},
+    };
+}
+
 }  // namespace
 
 std::vector<ScreenTour::Step> ScreenTour::steps(const std::string& user, const std::string& password) {
@@ -700,6 +758,7 @@ std::vector<ScreenTour::Step> ScreenTour::steps(const std::string& user, const s
     std::vector<Step> overview;
     for (auto* part : {overviewSteps, menuSteps, reportSteps})
         for (auto& step : part()) overview.push_back(std::move(step));
+    for (auto& step : expiredSessionSteps(user, password)) overview.push_back(std::move(step));
     // Home again.
     overview.push_back({"overview again", "OverviewViewController", toOverview});
     for (auto& step : overview) {
