@@ -395,6 +395,19 @@ std::vector<ScreenTour::Step> refusedMenuSteps() {
              [](const Tourist& t) { return isRefused(t) && t.brand != "Quellin"; }}};
 }
 
+// The alert of the step before answered, the log-in sent once more, the back end failing it with `fault`.
+std::function<bool(Actions&)> logInAgainstFault(const std::string& user, const std::string& password,
+                                                platform::Value fault) {
+    SandboxFault failing("sts/%@/msisdn/authenticate", std::move(fault));
+    return [user, password, failing](Actions& a) mutable {
+        if (a.driver().topAlert()) {
+            a.driver().tapAlertButton(text("OK"));
+            return false;
+        }
+        return failing.set() && fillIn(a, user, password) && logIn(a);
+    };
+}
+
 // Start: the intro guide over the log-in screen, then the log-in; brand Dalmor shows its intro guide after the
 // first log-in instead.
 std::vector<ScreenTour::Step> startSteps(const std::string& user, const std::string& password) {
@@ -419,6 +432,26 @@ std::vector<ScreenTour::Step> startSteps(const std::string& user, const std::str
          {},
          {},
          text("INVALID_NAME_OR_PASSWORD")},
+        // The back end failing the log-in, each way it can (for the user whose tour is short): the server's failure,
+        // the service not available, an answer that cannot be read.
+        {"log-in, the server's failure",
+         "LoginViewController",
+         logInAgainstFault(user, password, {{"status", 500}, {"once", true}}),
+         isRefused,
+         {},
+         text("SERVER_ERROR")},
+        {"log-in, the service not available",
+         "LoginViewController",
+         logInAgainstFault(user, password, {{"status", 503}, {"once", true}}),
+         isRefused,
+         {},
+         text("SERVICE_UNAVALIABLE")},
+        {"log-in, an unreadable answer",
+         "LoginViewController",
+         logInAgainstFault(user, password, {{"malformed", true}, {"once", true}}),
+         isRefused,
+         {},
+         text("INVALID_DATA")},
         {"log-in filled in", "LoginViewController",
          [user, password](Actions& a) {
              if (a.driver().topAlert()) {
