@@ -20,6 +20,7 @@
 #include "framework/navigation/QuarvoCore.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/ClassRegistry.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/InterfaceFile.h"
@@ -101,6 +102,16 @@ void SubscriptionsViewController::viewDidLoad() {
                                         });
     if (auto table = tableView())
         table->registerNib(SubscriptionTableViewCell::kNibName, "", SubscriptionTableViewCell::kReuseIdentifier);
+    // An account's further numbers are stored after its log-in screen has gone (the list is on screen again by
+    // then): the list takes them in when they are, or once an edit under way is done.
+    platform::NotificationCenter::defaultCenter().addObserver(weak, DataStorage::kSubscriptionUpdatedNotification,
+                                                              [weak](const platform::Notification&) {
+                                                                  auto screen = weak.lock();
+                                                                  if (!screen) return;
+                                                                  if (screen->isEditing_) screen->listOutOfDate_ = true;
+                                                                  else
+                                                                      screen->updateSubscriptionsList();
+                                                              });
 }
 
 void SubscriptionsViewController::viewWillAppear(bool animated) {
@@ -134,6 +145,7 @@ void SubscriptionsViewController::editCell() {
     isEditing_ = !table->isEditing();
     table->setEditing(isEditing_, true);
     if (editButton_) editButton_->setTitle(platform::localizedString(isEditing_ ? "DONE" : "EDIT", ""));
+    if (!isEditing_ && std::exchange(listOutOfDate_, false)) updateSubscriptionsList();
 }
 
 // MARK: - Accounts pop-over

@@ -92,6 +92,7 @@ private:
     std::shared_ptr<Subscription> subscriptionToRemove_;
     std::shared_ptr<platform::BarButtonItem> editButton_;
     bool isEditing_ = false;
+    bool listOutOfDate_ = false;  // numbers stored while the list was being edited
     std::weak_ptr<platform::Button> addSubscriptionButton_;
     std::shared_ptr<LoginPopoverController> loginPopoverController_;
     std::shared_ptr<platform::PopoverController> popoverViewController_;

@@ -20,6 +20,7 @@
 #include "app/shell/ScreenTour.h"
 #include "app/shell/WaitView.h"
 #include "data/DataStorage.h"
+#include "data/EntitiesAggregator.h"
 #include "data/ExpirationTimer.h"
 #include "data/RequestFactory.h"
 #include "framework/core/QuarvoBundle.h"
@@ -776,6 +777,32 @@ std::vector<ScreenTour::Step> expiredSessionSteps(const std::string& user, const
     };
 }
 
+// A second account added beside the first (the stress owner adds the household owner's): the subscription list
+// then holds both accounts' numbers, and the accounts pop-over both accounts.
+std::vector<ScreenTour::Step> secondAccountSteps() {
+    auto stressOwner = [](const Tourist& t) { return isStress(t) && t.brand != "Quellin"; };
+    return {
+        {"add a subscription, another account", "LoginViewController",
+         [](Actions& a) {
+             if (Actions::topScreenClass() == "SubscriptionsViewController" && !Actions::menuIsOpen())
+                 return a.tapIdentifier("addSubscriptionButton");
+             a.menuRow(text("SUBSCRIPTIONS_TITLE"));
+             return false;
+         },
+         stressOwner},
+        // The log-in for the list goes back to the list, which now holds both accounts' numbers.
+        {"subscription list, another account added", "SubscriptionsViewController",
+         [](Actions& a) { return fillIn(a, ScreenTour::kOwner.user, ScreenTour::kOwner.password) && logIn(a); },
+         stressOwner,
+         [](Actions&) {
+             auto list = top<SubscriptionsViewController>();
+             return list && EntitiesAggregator::shared()->users().size() > 1 &&
+                    list->subscriptions().size() == EntitiesAggregator::shared()->subscriptions().size();
+         }},
+        {"accounts pop-over, two accounts", "LoginPopoverController", listHeader, stressOwner},
+    };
+}
+
 }  // namespace
 
 std::vector<ScreenTour::Step> ScreenTour::steps(const std::string& user, const std::string& password) {
@@ -792,6 +819,7 @@ std::vector<ScreenTour::Step> ScreenTour::steps(const std::string& user, const s
     for (auto* part : {overviewSteps, menuSteps, reportSteps})
         for (auto& step : part()) overview.push_back(std::move(step));
     for (auto& step : expiredSessionSteps(user, password)) overview.push_back(std::move(step));
+    for (auto& step : secondAccountSteps()) overview.push_back(std::move(step));
     // Home again.
     overview.push_back({"overview again", "OverviewViewController", toOverview});
     for (auto& step : overview) {

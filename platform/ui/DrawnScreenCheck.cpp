@@ -44,6 +44,10 @@ std::shared_ptr<ViewRegistry> decorationRegistry() {
     static SharedInstance<ViewRegistry> shared;
     return shared.get([] { return std::make_shared<ViewRegistry>(); });
 }
+std::shared_ptr<ViewRegistry> floatingRegistry() {
+    static SharedInstance<ViewRegistry> shared;
+    return shared.get([] { return std::make_shared<ViewRegistry>(); });
+}
 
 }  // namespace
 
@@ -110,6 +114,16 @@ void DrawnScreenCheck::markDecoration(const std::shared_ptr<View>& imageView) {
 bool DrawnScreenCheck::decorationMarked(const View& view) {
     SELFSERVICE_MAIN_THREAD_ONLY("DrawnScreenCheck::decorationMarked");
     return decorationRegistry()->contains(view);
+}
+
+void DrawnScreenCheck::markFloating(const std::shared_ptr<View>& panel) {
+    SELFSERVICE_MAIN_THREAD_ONLY("DrawnScreenCheck::markFloating");
+    floatingRegistry()->add(panel);
+}
+
+bool DrawnScreenCheck::floatingMarked(const View& view) {
+    SELFSERVICE_MAIN_THREAD_ONLY("DrawnScreenCheck::floatingMarked");
+    return floatingRegistry()->contains(view);
 }
 
 double DrawnScreenCheck::relativeLuminance(const Color& color) {

@@ -73,8 +73,10 @@ struct DrawnScreenFinding {
 //     row's own colour there: the accessory is drawn;
 //  9. no picture of an image view (not stretched, not of one colour, not a screen's ground, not marked as
 //     decoration, not scrolled away from its rest) is partly hidden under an opaque view drawn over it that is not a
-//     bar (another screen beside its own, a line or a panel across it), or runs out of the screen (unless its
-//     screen is moved partly off) or out of a clipping view that does not scroll: it is seen whole or not at all.
+//     bar or a panel floating over the screen (markFloating: a pop-over's bubble, which lies over the screen's rows
+//     on purpose and goes when touched beside it) (another screen beside its own, a line or a panel across it), or
+//     runs out of the screen (unless its screen is moved partly off) or out of a clipping view that does not
+//     scroll: it is seen whole or not at all.
 // Visible: not hidden, alpha above 0.01 up the chain, inside the tree's bounds and every clipping ancestor, and
 // not wholly covered by an opaque view drawn later. A dialog's dimming backdrop (a see-through dark fill over the
 // whole tree: an alert's, a confirmation's, the wait overlay's) counts as opaque: what it dims is no content, only
@@ -124,6 +126,10 @@ public:
     // for that image view; it is then not held to rule 6. Held weakly.
     static void markDecoration(const std::shared_ptr<View>& imageView);
     static bool decorationMarked(const View& view);
+    // A panel that floats over the screen for a moment and is put away by a touch beside it (a pop-over's bubble)
+    // says so; a picture of the screen partly under it is then not reported as cut (rule 9). Held weakly.
+    static void markFloating(const std::shared_ptr<View>& panel);
+    static bool floatingMarked(const View& view);
 
     // WCAG relative luminance of an opaque colour, and the contrast ratio of two colours (1 to 21).
     static double relativeLuminance(const Color& color);

@@ -111,10 +111,18 @@ private:
                node.visible.insetBy(-0.5, -0.5).containsRect(rootRect_);
     }
 
-    // Whether cover `c` lies over node `index`: drawn later, opaque, and not inside the node itself.
-    bool liesOver(const Cover& cover, int index, bool exceptBars) const {
+    // Whether cover `c` lies over node `index`: drawn later, opaque, and not inside the node itself (nor, with
+    // `exceptBars`, a bar; with `exceptFloating`, a panel floating over the screen).
+    bool liesOver(const Cover& cover, int index, bool exceptBars, bool exceptFloating = false) const {
         return cover.node > index && cover.alpha >= 1 && !isAncestor(nodes_, index, cover.node) &&
-               !(exceptBars && nodes_[cover.node].inBar);
+               !(exceptBars && nodes_[cover.node].inBar) && !(exceptFloating && isFloating(cover.node));
+    }
+
+    // Whether node `index` is a panel marked as floating over the screen, or lies in one.
+    bool isFloating(int index) const {
+        for (int n = index; n >= 0; n = nodes_[n].parent)
+            if (DrawnScreenCheck::floatingMarked(*nodes_[n].view)) return true;
+        return false;
     }
 
     // Whether the pixel row just above `bar` matches its own top row (nearly every column): its background
@@ -131,11 +139,11 @@ private:
     // What of `box` (of node `index`) is not under an opaque view drawn later: a cover over all of it leaves
     // nothing, one across it leaves the larger side (the whole box stays when a cover only takes a corner).
     // Covers are applied until none cuts more, so that covers side by side add up.
-    Rect uncovered(int index, Rect box, bool exceptBars = false) const {
+    Rect uncovered(int index, Rect box, bool exceptBars = false, bool exceptFloating = false) const {
         for (bool cut = true; cut && !box.isNull();) {
             cut = false;
             for (const Cover& cover : covers_) {
-                if (!liesOver(cover, index, exceptBars)) continue;
+                if (!liesOver(cover, index, exceptBars, exceptFloating)) continue;
                 const Rect c = cover.rect;
                 if (!c.intersects(box)) continue;
                 if (c.containsRect(box)) return Rect::null();
@@ -609,7 +617,7 @@ private:
                     fixed.description());
             return;
         }
-        const Rect shown = uncovered(index, ink, true);
+        const Rect shown = uncovered(index, ink, true, true);
         if (shown.isNull()) return;  // not seen at all
         const double hiddenWidth = ink.width() - shown.width(), hiddenHeight = ink.height() - shown.height();
         if (hiddenWidth <= kTolerance && hiddenHeight <= kTolerance) return;
@@ -617,7 +625,7 @@ private:
         std::string over;
         std::vector<int> named;
         for (const Cover& cover : covers_) {
-            if (!liesOver(cover, index, true) || !cover.rect.intersects(ink)) continue;
+            if (!liesOver(cover, index, true, true) || !cover.rect.intersects(ink)) continue;
             if (std::any_of(named.begin(), named.end(), [&](int n) { return isAncestor(nodes_, n, cover.node); }))
                 continue;
             named.push_back(cover.node);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/ui/DrawnScreenCheck.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
@@ -108,6 +109,7 @@ void PopoverController::presentPopoverFromRect(Rect rect, const std::shared_ptr<
         if (auto me = weak.lock()) me->userDismiss();
     }));
     bubble_ = std::make_shared<PopoverBubbleView>(theme_);
+    DrawnScreenCheck::markFloating(bubble_);  // lies over the screen's rows on purpose, put away by a touch beside it
     window->addSubview(backdrop_);
     window->addSubview(bubble_);
     auto contentView = content_->view();

@@ -17,6 +17,7 @@
 #include "data/Subscription.h"
 #include "data/User.h"
 #include "framework/navigation/QuarvoCore.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/UserDefaults.h"
@@ -161,6 +162,32 @@ TEST_F(SubscriptionsViewControllerTest, RowsFollowTheStoredOrderAndAMoveIsStored
     list->editCell();
     EXPECT_FALSE(table->isEditing());
     EXPECT_EQ(list->editButton()->title(), localizedString("EDIT", ""));
+}
+
+// An added account's further numbers are stored after its log-in screen has gone and the list is back on screen:
+// the list takes them in as they are stored, or once an edit under way is done.
+TEST_F(SubscriptionsViewControllerTest, NumbersStoredWhileTheListIsShownJoinIt) {
+    owner = user("4520000001", "OWNER", "Owner One");
+    subscription("4520000001", "A", owner);
+    DataStorage::sharedInstance()->saveContext();
+    show();
+    auto table = list->tableView();
+    ASSERT_EQ(table->numberOfRowsInSection(1), 1);
+
+    auto storeAndTell = [&](const std::string& msisdn, const std::string& holder) {
+        subscription(msisdn, holder, owner);
+        DataStorage::sharedInstance()->saveContext();
+        NotificationCenter::defaultCenter().post(DataStorage::kSubscriptionUpdatedNotification);
+        runUntilIdle();
+    };
+    storeAndTell("4520000002", "B");
+    EXPECT_EQ(table->numberOfRowsInSection(1), 2);
+
+    list->editCell();
+    storeAndTell("4520000003", "C");
+    EXPECT_EQ(table->numberOfRowsInSection(1), 2) << "rows stay put while they are being edited";
+    list->editCell();
+    EXPECT_EQ(table->numberOfRowsInSection(1), 3);
 }
 
 // In editing mode the rows narrow for the delete circle and the grip; the arrow goes, and the names, packages and

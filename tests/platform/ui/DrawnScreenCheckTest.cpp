@@ -656,9 +656,9 @@ TEST_F(DrawnScreenCheckTest, PicturesMustBeDrawnAtTheirOwnAspectRatio) {
     EXPECT_FALSE(has(findings, Rule::Distorted)) << describe(findings);
 }
 
-// A picture is seen whole or not at all: a piece of it under another screen beside its own or under a line laid
+// A picture is seen whole or not at all: a piece of it under another screen beside its own, a panel or a line laid
 // across it, or cut by its panel or the screen's edge, is found; a picture wholly hidden, an edge within two points,
-// a screen's ground and a picture marked as decoration are not.
+// a screen's ground, a picture marked as decoration and one partly under a pop-over floating over it are not.
 TEST_F(DrawnScreenCheckTest, PicturesAreSeenWholeOrNotAtAll) {
     auto banner = [] {
         auto context = GraphicsContext::create(Size{300, 100}, true, 2);
@@ -679,6 +679,18 @@ TEST_F(DrawnScreenCheckTest, PicturesAreSeenWholeOrNotAtAll) {
             auto front = View::create(Rect::make(260, 0, 60, 568));
             front->setBackgroundColor(Color::whiteColor());
             root.addSubview(front);
+        }};
+    };
+    // A row's icon half under a panel laid over the screen, or under a pop-over's bubble that floats there.
+    auto underPanel = [](bool floating) {
+        return Screen{[=](View& root) {
+            auto view = ImageView::create(Rect::make(12, 203, 57, 57));
+            view->setImage(disc({57, 57}, kPurple));
+            root.addSubview(view);
+            auto panel = View::create(Rect::make(40, 180, 270, 120));
+            panel->setBackgroundColor(Color::whiteColor());
+            root.addSubview(panel);
+            if (floating) DrawnScreenCheck::markFloating(panel);
         }};
     };
     // A row's icon and the line drawn at `lineY`.
@@ -716,9 +728,11 @@ TEST_F(DrawnScreenCheckTest, PicturesAreSeenWholeOrNotAtAll) {
         {"an icon cut by the panel that holds it", Rule::PictureCut, panel(180), panel(150)},
         {"an icon running out of the screen", Rule::PictureCut, offScreen(300), offScreen(270)},
     });
+    EXPECT_TRUE(has(check(underPanel(false)), Rule::PictureCut)) << "an icon half under a panel laid over it";
     for (auto& [name, screen] : std::vector<std::pair<const char*, Screen>>{
              {"an icon's edge under a line", row(258.5)},
              {"a decoration", menu(300, true)},
+             {"an icon half under a pop-over's bubble", underPanel(true)},
              {"a screen's ground taller than its view", Screen{[](View& root) {
                   auto context = GraphicsContext::create(Size{320, 568}, true, 1);
                   context->setFillColor(kPurple);
