@@ -27,13 +27,13 @@ void buildInvoicesViewController(platform::InterfaceBuilder& file) {
     auto root = file.make<platform::View>(Rect::make(0, 0, 320, 504));
     auto table = file.make<platform::TableView>(Rect::make(0, 0, 320, 504));
     table->setAccessibilityIdentifier("invoicesTable");
-    // The no-invoices page stands under the graph row, over the empty invoice section.
-    auto page = platform::WebView::create(Rect::make(0, 310, 320, 194));
+    // The no-invoices page stands in the empty invoice section, under the graph row and above the content rows
+    // below it (the section's footer).
+    auto page = platform::WebView::create(Rect::make(0, 0, 320, InvoicesViewController::kNoInvoicesPageHeight));
     file.add(page);
     page->setAccessibilityIdentifier("noInvoicesWebView");
     page->setHidden(true);
     root->addSubview(table);
-    root->addSubview(page);
     file.connect("view", root);
     file.connect("tableView", table);
     file.connect("noInvoicesWebView", page);
@@ -184,11 +184,15 @@ void InvoicesViewController::didSelectRowAtIndexPath(platform::TableView& table,
 }
 
 double InvoicesViewController::heightForFooterInSection(platform::TableView&, int section) {
+    if (section == Bills) return invoicesArray_.empty() && noInvoicesWebView() ? kNoInvoicesPageHeight : 0;
     return section == Graph ? kGraphFooterHeight : 0;
 }
 
 std::shared_ptr<platform::View> InvoicesViewController::viewForFooterInSection(platform::TableView& table,
                                                                                int section) {
+    if (section == Bills && invoicesArray_.empty()) {
+        if (auto page = noInvoicesWebView()) return page;
+    }
     if (section != Graph) return DynamicContentHolder::viewForFooterInSection(table, section);
     return HeaderView::headerViewForText(std::nullopt);
 }

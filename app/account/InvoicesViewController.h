@@ -25,6 +25,8 @@ public:
     static constexpr double kContentRowHeight = 60;
     static constexpr double kGraphRowHeight = 270;
     static constexpr double kGraphFooterHeight = 10;
+    // The no-invoices page, as the empty invoice section's footer.
+    static constexpr double kNoInvoicesPageHeight = 160;
     enum Section { TopContent = 0, Graph = 1, Bills = 2, BottomContent = 3 };
 
     static std::shared_ptr<InvoicesViewController> create();
@@ -41,7 +43,7 @@ public:
     const std::vector<std::shared_ptr<Invoice>>& invoicesArray() const { return invoicesArray_; }
     const std::vector<std::shared_ptr<Invoice>>& lastInvicesArray() const { return lastInvicesArray_; }
     int numOldBills() const { return numOldBills_; }
-    std::shared_ptr<platform::WebView> noInvoicesWebView() const { return noInvoicesWebView_.lock(); }
+    std::shared_ptr<platform::WebView> noInvoicesWebView() const { return noInvoicesWebView_; }
     std::shared_ptr<InvoiceDetailsViewController> detailsViewController() const { return detailsViewController_; }
 
     void viewDidLoad() override;
@@ -61,6 +63,7 @@ private:
     std::vector<std::shared_ptr<Invoice>> invoicesArray_;
     std::vector<std::shared_ptr<Invoice>> lastInvicesArray_;
     int numOldBills_ = 0;
-    std::weak_ptr<platform::WebView> noInvoicesWebView_;
+    // Held here: the table holds it only while it is the empty invoice section's footer.
+    std::shared_ptr<platform::WebView> noInvoicesWebView_;
     std::shared_ptr<InvoiceDetailsViewController> detailsViewController_;  // one screen, reused for every invoice
 };

@@ -543,6 +543,13 @@ std::vector<ScreenTour::Step> overviewSteps() {
              return a.backTo("InvoicesViewController") && a.row("", {InvoicesViewController::Bills, 1});
          },
          isOwner},
+        // The second number has no invoices yet: the list says so.
+        {"invoices, none yet", "InvoicesViewController",
+         [](Actions& a) {
+             if (!a.backTo("OverviewViewController") || !a.overviewToPage(1)) return false;
+             return a.overviewRow({2, 1});
+         },
+         isHouseholdOwner},
         {"services", "ServicesViewController", overviewRow(2, 2)},
         {"a service page", "ServiceDescriptionViewController", firstRow("", 1),
          isHouseholdOwner},  // the shared number and the stress owner's have none on

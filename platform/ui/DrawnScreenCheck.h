@@ -46,8 +46,9 @@ struct DrawnScreenFinding {
 //  2. no visible text is shortened or clipped where its view is too small for it (measured with the same text
 //     layout that draws it), none runs out of the screen or out of a clipping view that does not scroll;
 //  3. no two visible texts' glyphs lie on each other, no text lies partly on a picture (an image view; a
-//     text wholly inside a picture has it as its background, which rule 1 reads), and none lies under the marks a
-//     view draws itself (View::markPlacements: a page control's dots);
+//     text wholly inside a picture has it as its background, which rule 1 reads), none lies on a web page's
+//     part that shows or under it (its words are pixels to the check), and none lies under the marks a view draws
+//     itself (View::markPlacements: a page control's dots);
 //  4. no text, control, picture or web page (from its top down, while it rests at its top) of the screen lies
 //     under a navigation bar (unless a scroll view was scrolled to put it there) or in the status strip (scrolled
 //     there too, unless something opaque covers the strip: a bar's background run on up, a backdrop), and, when

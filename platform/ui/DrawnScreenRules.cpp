@@ -367,6 +367,24 @@ private:
                         ", overlapping " + both.description());
             }
         }
+        // A web page laid over a text of its screen, or a text over a page: the page's own words are read as
+        // pixels only, so a text within the part of the page that shows runs into them (a page that does not fill
+        // its view still lays its words where the view stands).
+        for (int i = 0; i < static_cast<int>(nodes_.size()); ++i) {
+            auto* web = dynamic_cast<WebView*>(nodes_[i].view);
+            if (!web || !web->document() || nodes_[i].visible.isNull()) continue;
+            const Rect page = uncovered(i, nodes_[i].visible);
+            if (page.isNull()) continue;
+            for (const Text& text : texts_) {
+                const int node = text.drawn.node;
+                if (screenOf(node) != screenOf(i) || isAncestor(nodes_, i, node) || overlapMarked(node)) continue;
+                Rect both = text.shown.intersection(page);
+                if (both.isNull() || both.width() <= 1 || both.height() <= 1) continue;
+                add(Rule::Overlap, nodes_[node], text.drawn.text,
+                    "on the web page of " + nodes_[i].view->className() + " " + page.description() + ", overlapping " +
+                        both.description());
+            }
+        }
         // Marks a view draws itself (a page control's dots) on a text of its screen: one finding for each text.
         for (int i = 0; i < static_cast<int>(nodes_.size()); ++i) {
             if (nodes_[i].visible.isNull()) continue;

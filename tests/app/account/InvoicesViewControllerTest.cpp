@@ -207,6 +207,14 @@ TEST_F(InvoicesViewControllerTest, NoInvoicesShowThePageAndAnEmptyGraph) {
     auto screen = open();
     EXPECT_FALSE(screen->noInvoicesWebView()->isHidden());
     EXPECT_EQ(screen->tableView()->numberOfRowsInSection(2), 0);
+    // The page stands in the empty invoice section, below the graph and above the content rows after it (laid
+    // over the screen instead, it ran into those rows when content above the graph moved the graph down).
+    auto table = screen->tableView();
+    EXPECT_EQ(table->footerViewForSection(InvoicesViewController::Bills), screen->noInvoicesWebView());
+    const Rect page = table->rectForFooterInSection(InvoicesViewController::Bills);
+    EXPECT_GE(page.minY(), table->rectForSection(InvoicesViewController::Graph).maxY());
+    EXPECT_LE(page.maxY(), table->rectForSection(InvoicesViewController::BottomContent).minY());
+    EXPECT_EQ(page.height(), InvoicesViewController::kNoInvoicesPageHeight);
     auto row = graphRow(*screen);
     ASSERT_TRUE(row);
     EXPECT_EQ(row->barPlot()->numberOfRecords(), 1u);

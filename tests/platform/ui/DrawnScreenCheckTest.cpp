@@ -293,7 +293,7 @@ TEST_F(DrawnScreenCheckTest, TextsMustNotBeCutShortOrRunOutOfTheirView) {
     expectCases(cases);
 }
 
-TEST_F(DrawnScreenCheckTest, TextsMustNotLieOnEachOtherOrOnIcons) {
+TEST_F(DrawnScreenCheckTest, TextsMustNotLieOnEachOtherOrOnIconsOrPages) {
     auto twoLines = [](double captionY) {
         return Screen{[captionY](View& root) {
             root.addSubview(label("Data in Denmark", Rect::make(20, 100, 250, 24)));
@@ -326,6 +326,15 @@ TEST_F(DrawnScreenCheckTest, TextsMustNotLieOnEachOtherOrOnIcons) {
             root.addSubview(toast);
         }};
     };
+    // A see-through page (a message page over the end of a list) laid over a row's title, or ending above it.
+    auto pageOver = [](double pageHeight) {
+        return Screen{[pageHeight](View& root) {
+            root.addSubview(label("Our app", Rect::make(78, 480, 200, 24)));
+            auto web = WebView::create(Rect::make(0, 310, 320, pageHeight));
+            web->loadHTMLString("<html><body><p>There are no invoices yet.</p></body></html>");
+            root.addSubview(web);
+        }};
+    };
     // A page control's dots laid over a row's title, or in a strip of their own below it.
     auto dots = [](double dotsY) {
         return Screen{[dotsY](View& root) {
@@ -342,6 +351,7 @@ TEST_F(DrawnScreenCheckTest, TextsMustNotLieOnEachOtherOrOnIcons) {
         {"a caption drawn over its title", Rule::Overlap, twoLines(108), twoLines(126)},
         {"a message on a see-through panel over a title", Rule::Overlap, panel(false), panel(true)},
         {"a text on an icon", Rule::Overlap, icon(30), icon(58)},
+        {"a web page laid over a title", Rule::Overlap, pageOver(194), pageOver(160)},
         // A text wholly on a picture has it for its background; half on it, it lies on an icon.
         {"a badge's text half off its picture", Rule::Overlap, badge(false), badge(true)},
     };
