@@ -592,13 +592,13 @@ std::vector<ScreenTour::Step> overviewSteps() {
         // The shared number has neither upgrades nor top-ups.
         {"package upgrades", "UpgradePackagesViewController", overviewRow(3, 0), isOwner},
         {"a package page", "ServiceDescriptionViewController", rowOfClass("UpgradePackageCell"), isOwner},
-        // The order: to confirm, failing at the server, then asked again and going through.
-        {"a package page, the order to confirm", "ServiceDescriptionViewController", changeButton, isOwner,
+        // The order goes through; the stress owner's first fails at the server (its confirmation pictured before).
+        {"a package page, the order to confirm", "ServiceDescriptionViewController", changeButton, isStress,
          confirmationUp},
         {"a package page, the server's failure", "ServiceDescriptionViewController",
          withFault(SandboxFault("b2css/%@/products", {{"status", 500}, {"once", true}}),
                    [](Actions& a) { return answerOwnAlert(a, text("CONFIRM")); }),
-         isOwner, [](Actions& a) { return ownAlert(a, text("SUBSCRIPTION_FAILURE_NETWORK")) != nullptr; }},
+         isStress, [](Actions& a) { return ownAlert(a, text("SUBSCRIPTION_FAILURE_NETWORK")) != nullptr; }},
         {"a package ordered",
          "OverviewViewController",
          askedAgain(changeButton, text("CONFIRM")),
