@@ -592,7 +592,7 @@ std::vector<ScreenTour::Step> overviewSteps() {
         // The shared number has neither upgrades nor top-ups.
         {"package upgrades", "UpgradePackagesViewController", overviewRow(3, 0), isOwner},
         {"a package page", "ServiceDescriptionViewController", rowOfClass("UpgradePackageCell"), isOwner},
-        // The order goes through; the stress owner's first fails at the server (its confirmation pictured before).
+        // The order goes through. The stress owner's is first confirmed and fails at the server, then asked again.
         {"a package page, the order to confirm", "ServiceDescriptionViewController", changeButton, isStress,
          confirmationUp},
         {"a package page, the server's failure", "ServiceDescriptionViewController",
