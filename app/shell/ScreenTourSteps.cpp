@@ -8,7 +8,9 @@
 
 #include "app/account/InvoicesViewController.h"
 #include "app/account/SupportMailViewController.h"
+#include "app/account/SelectServiceCell.h"
 #include "app/account/ServiceDescriptionViewController.h"
+#include "app/account/TopUpTypesViewController.h"
 #include "app/account/TopUpsViewController.h"
 #include "app/overview/BaseQuotaCell.h"
 #include "app/overview/ExpiredSubscriptionView.h"
@@ -155,6 +157,16 @@ std::function<bool(Actions&)> menu(std::string label) {
 // The first row of the visible table `identifier` (any visible table when empty).
 std::function<bool(Actions&)> firstRow(std::string identifier, int section = 0) {
     return [identifier, section](Actions& a) { return a.row(identifier, {section, 0}); };
+}
+
+// The last row of section `section` of the top screen's first table.
+std::function<bool(Actions&)> lastRow(int section) {
+    return [section](Actions& a) {
+        auto tables = Actions::tablesOnTop();
+        if (tables.empty() || section >= tables.front()->numberOfSections()) return false;
+        const int rows = tables.front()->numberOfRowsInSection(section);
+        return rows > 0 && a.row("", {section, rows - 1});
+    };
 }
 
 // The first row in view of a table of the top screen whose cell is of that class.
@@ -310,6 +322,53 @@ private:
 // Sets `fault`, then acts.
 std::function<bool(Actions&)> withFault(SandboxFault fault, std::function<bool(Actions&)> then) {
     return [fault, then](Actions& a) mutable { return fault.set() && then(a); };
+}
+
+// A product change (a service turned on or off, a package ordered, a top-up bought) told by the application's own
+// alerts: the confirmation has two buttons, the outcome one ("OK").
+bool confirmationUp(Actions& a) {
+    auto alert = ownAlert(a);
+    return alert && alert->numberOfButtons() > 1;
+}
+
+// The change asked for again after its failure: the failure's alert answered, `ask` taps the screen's button, and
+// the confirmation that comes is answered with `confirm` once `fault` (when there is one) is set for the request.
+std::function<bool(Actions&)> askedAgain(std::function<bool(Actions&)> ask, std::string confirm,
+                                         std::optional<SandboxFault> fault = std::nullopt) {
+    return [ask, confirm, fault](Actions& a) mutable {
+        if (confirmationUp(a)) return (!fault || fault->set()) && answerOwnAlert(a, confirm);
+        if (ownAlert(a)) answerOwnAlert(a, text("OK"));
+        else
+            ask(a);
+        return false;
+    };
+}
+
+// The outcome of a change that went through: the overview on top (the change returns there) once it has reloaded
+// the number, under the alert `message`.
+std::function<bool(Actions&)> toldOverReloaded(std::string message) {
+    return [message](Actions& a) { return !waiting(a) && ownAlert(a, message) != nullptr; };
+}
+
+// The outcome's alert answered and the reload done, then `then`.
+std::function<bool(Actions&)> afterOutcome(std::function<bool(Actions&)> then) {
+    return [then](Actions& a) {
+        if (ownAlert(a)) {
+            answerOwnAlert(a, text("OK"));
+            return false;
+        }
+        return !waiting(a) && then(a);
+    };
+}
+
+// The service or package page's button; the expanded top-up row's buy button.
+bool changeButton(Actions& a) {
+    auto page = top<ServiceDescriptionViewController>();
+    return page && a.tapView(page->subsButton());
+}
+bool buyButton(Actions& a) {
+    auto row = a.driver().find<SelectServiceCell>([](SelectServiceCell& cell) { return cell.serviceSelected(); });
+    return row && a.tapView(row->moreDetailsButton());
 }
 
 // The device loses and regains its connection (the connection watcher's override).
@@ -561,16 +620,58 @@ std::vector<ScreenTour::Step> overviewSteps() {
          withFault(SandboxFault("b2css/%@/products", {{"status", 500}, {"once", true}}),
                    [](Actions& a) { return answerOwnAlert(a, text("CONFIRM")); }),
          isHouseholdOwner, [](Actions& a) { return ownAlert(a, text("SUBSCRIPTION_FAILURE_NETWORK")) != nullptr; }},
-        {"add-service list", "AddServiceViewController",
-         [](Actions& a) {
-             if (answerOwnAlert(a, text("OK"))) return false;
+        // Asked again, the change goes through: under way (the back end holds its answer), told over the overview,
+        // which has reloaded the number; the service turned off is then among those to add.
+        {"a service page, the change under way", "ServiceDescriptionViewController",
+         askedAgain(changeButton, text("CONFIRM"),
+                    SandboxFault("b2css/%@/products", {{"delay", kHeldSeconds}, {"once", true}})),
+         isHouseholdOwner, waiting},
+        {"a service turned off",
+         "OverviewViewController",
+         nullptr,
+         isHouseholdOwner,
+         toldOverReloaded(text("UNSUBSCRIBE_SUCCESS")),
+         {},
+         1},
+        {"add-service list", "AddServiceViewController", afterOutcome([](Actions& a) {
+             if (Actions::topScreenClass() == "OverviewViewController") {
+                 overviewRow(2, 2)(a);
+                 return false;
+             }
              return a.backTo("ServicesViewController") && a.tapIdentifier("addButton");
-         }},
+         })},
+        // A service added (the shared number has none to add): its page, the change to confirm, the outcome and
+        // the list of services that are on.
+        {"a service to add", "ServiceDescriptionViewController", lastRow(1), isOwner},
+        {"a service to add, the change to confirm", "ServiceDescriptionViewController", changeButton, isOwner,
+         confirmationUp},
+        {"a service added",
+         "OverviewViewController",
+         [](Actions& a) { return answerOwnAlert(a, text("CONFIRM")); },
+         isOwner,
+         toldOverReloaded(text("SUBSCRIBE_SUCCESS")),
+         {},
+         1},
+        {"services, with the one added", "ServicesViewController", afterOutcome(overviewRow(2, 2)), isOwner},
         // The shared number has neither upgrades nor top-ups.
         {"package upgrades", "UpgradePackagesViewController", overviewRow(3, 0), isOwner},
         {"a package page", "ServiceDescriptionViewController", rowOfClass("UpgradePackageCell"), isOwner},
+        // The order goes through. The stress owner's is first confirmed and fails at the server, then asked again.
+        {"a package page, the order to confirm", "ServiceDescriptionViewController", changeButton, isStress,
+         confirmationUp},
+        {"a package page, the server's failure", "ServiceDescriptionViewController",
+         withFault(SandboxFault("b2css/%@/products", {{"status", 500}, {"once", true}}),
+                   [](Actions& a) { return answerOwnAlert(a, text("CONFIRM")); }),
+         isStress, [](Actions& a) { return ownAlert(a, text("SUBSCRIPTION_FAILURE_NETWORK")) != nullptr; }},
+        {"a package ordered",
+         "OverviewViewController",
+         askedAgain(changeButton, text("CONFIRM")),
+         isOwner,
+         toldOverReloaded(text("SUBSCRIBE_SUCCESS")),
+         {},
+         1},
         // (The stress owner's first number has no top-ups of either kind.)
-        {"top-up types", "TopUpTypesViewController", overviewRow(3, 1), isHouseholdOwner},
+        {"top-up types", "TopUpTypesViewController", afterOutcome(overviewRow(3, 1)), isHouseholdOwner},
         {"data top-ups", "TopUpsViewController", [](Actions& a) { return a.tapIdentifier("mobileDataButton"); },
          isHouseholdOwner},
         {"data top-ups, one opened", "TopUpsViewController",
@@ -582,7 +683,40 @@ std::vector<ScreenTour::Step> overviewSteps() {
              auto screen = top<TopUpsViewController>();
              return screen && screen->selectedIndex() == 0;
          }},
-        {"subscription details", "SubscriptionDetailsViewController", overviewRow(5, 0)},
+        // The purchase: to confirm, refused by a back end out of service, then asked again and going through.
+        {"data top-ups, the purchase to confirm", "TopUpsViewController", buyButton, isHouseholdOwner, confirmationUp},
+        {"data top-ups, the server's failure", "TopUpsViewController",
+         withFault(SandboxFault("b2css/%@/products", {{"status", 503}, {"once", true}}),
+                   [](Actions& a) { return answerOwnAlert(a, text("BUY_DATA")); }),
+         isHouseholdOwner, [](Actions& a) { return ownAlert(a, text("SUBSCRIPTION_FAILURE_SERVICE")) != nullptr; }},
+        {"a top-up bought",
+         "OverviewViewController",
+         askedAgain(buyButton, text("BUY_DATA")),
+         isHouseholdOwner,
+         toldOverReloaded(text("SUBSCRIBE_SUCCESS")),
+         {},
+         1},
+        // The roaming top-ups, from the top-up types again.
+        {"roaming top-ups", "TopUpsViewController", afterOutcome([](Actions& a) {
+             if (top<TopUpTypesViewController>()) return a.tapIdentifier("roamingDataButton");
+             overviewRow(3, 1)(a);
+             return false;
+         }),
+         isHouseholdOwner,
+         [](Actions&) {
+             auto screen = top<TopUpsViewController>();
+             return screen && !screen->isLocalData();
+         }},
+        {"roaming top-ups, one opened", "TopUpsViewController",
+         [](Actions& a) {
+             return a.row("", {TopUpsViewController::kProductSection, 0});
+         },
+         isHouseholdOwner,
+         [](Actions&) {
+             auto screen = top<TopUpsViewController>();
+             return screen && screen->selectedIndex() == 0;
+         }},
+        {"subscription details", "SubscriptionDetailsViewController", afterOutcome(overviewRow(5, 0))},
     };
 }
 
