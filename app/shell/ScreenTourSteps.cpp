@@ -326,6 +326,25 @@ bool toastSays(Actions& a, const std::string& message) {
     }) != nullptr;
 }
 
+// Typed into the address search (its field opened first); an alert up from the step before is answered first.
+std::function<bool(Actions&)> typeIntoSearch(std::string typed) {
+    return [typed](Actions& a) {
+        if (a.driver().topAlert()) {
+            a.driver().tapAlertButton("OK");
+            return false;
+        }
+        auto search = top<QXGooglePlacesAutocompleteViewController>();
+        auto bar = search ? search->searchBar() : nullptr;
+        if (!bar) return false;
+        if (!bar->searchField()->isEditing()) {
+            a.tapView(bar);
+            return false;
+        }
+        a.driver().typeText(typed);
+        return true;
+    };
+}
+
 // The location step, its map small, once its address shows `street`.
 std::function<bool(Actions&)> addressShows(std::string street) {
     return [street](Actions&) {
@@ -803,19 +822,16 @@ std::vector<ScreenTour::Step> reportSteps() {
         {"report, address search", "QXGooglePlacesAutocompleteViewController",
          tapOn<QXConfirmLocationViewController>([](auto& s) { return s.typeAddressButton(); }), only({"Ruvesa"})},
         {"report, the place again", "QXConfirmLocationViewController", leaveAddressSearch, reportsPlainly},
-        // A town typed: the places found for it over the map.
-        {"report, address search, places found", "QXGooglePlacesAutocompleteViewController",
-         [](Actions& a) {
-             auto search = top<QXGooglePlacesAutocompleteViewController>();
-             auto bar = search ? search->searchBar() : nullptr;
-             if (!bar) return false;
-             if (!bar->searchField()->isEditing()) {
-                 a.tapView(bar);
-                 return false;
-             }
-             a.driver().typeText("Nordby");
-             return true;
-         },
+        // The places service failing while the first letters are typed: its alert over the search, which stays.
+        {"report, address search, the service failing",
+         "QXGooglePlacesAutocompleteViewController",
+         withFault(SandboxFault("/quarvo/places/autocomplete/json", {{"status", 503}, {"once", true}}),
+                   typeIntoSearch("Nordb")),
+         reportsFurther,
+         {},
+         QXGooglePlacesAutocompleteViewController::kFetchErrorTitle},
+        // The town typed to its end: the places found for it over the map.
+        {"report, address search, places found", "QXGooglePlacesAutocompleteViewController", typeIntoSearch("y"),
          reportsFurther,
          [](Actions&) {
              auto search = top<QXGooglePlacesAutocompleteViewController>();
@@ -935,8 +951,20 @@ std::vector<ScreenTour::Step> reportSteps() {
         {"speed test, its report", "QXFeedbackSubmitViewController",
          tapOn<QXDataSpeedViewController>([](auto& s) { return s.mainButton(); }), only({"Ruvesa"})},
         // A sent report closes the module: the application's own front screen comes back.
+        // Its data changed: the time of a measurement is fixed.
+        {"speed test, its report's time fixed", "QXConfirmContextViewController",
+         tapOn<QXFeedbackSubmitViewController>([](auto& s) { return s.modifyDataButton(); }), reportsFurther,
+         [](Actions&) {
+             auto context = top<QXConfirmContextViewController>();
+             return context && context->dateButton() && !context->dateButton()->isEnabled();
+         }},
         {"speed test, report sent", "OverviewViewController",
-         tapOn<QXFeedbackSubmitViewController>([](auto& s) { return s.submitButton(); }), only({"Ruvesa"})},
+         [](Actions& a) {
+             if (!a.backTo("QXFeedbackSubmitViewController")) return false;
+             auto submit = top<QXFeedbackSubmitViewController>();
+             return submit && a.tapView(submit->submitButton());
+         },
+         only({"Ruvesa"})},
         {"speed history", "QXDataSpeedHistoryViewController", speedHistory, reportsPlainly},
         // Opened again after a report: the bar has the history button.
         {"speed test, with its history", "QXDataSpeedViewController", menu(frameworkText("quarvo_speed_test")),
