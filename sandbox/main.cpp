@@ -160,14 +160,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the demo folder %s has no numbers to give the owner\n", demo.c_str());
         return 1;
     }
-    // The framework's module routes: issue reports, geocoding, the speed-test files and upload receiver.
-    sandbox::FeedbackBackEnd::installOn(server);
-    // A fault's delay set for a speed-test file or the upload holds that answer (a measurement under way).
+    // The framework's module routes: issue reports, geocoding, the speed-test files and upload receiver. A fault
+    // set for one of their paths changes its answer (a delay for a speed-test file or the upload holds a
+    // measurement under way).
+    auto fault = [backEnd](const std::string& path, sandbox::SandboxReply& reply) { backEnd->applyFault(path, reply); };
+    sandbox::FeedbackBackEnd::installOn(server, fault);
     sandbox::SpeedTestRoutes speedTest;
-    speedTest.delayFor = [backEnd](const std::string& path) {
-        auto fault = backEnd->takeFault(path);
-        return fault ? fault->delaySeconds : 0.0;
-    };
+    speedTest.faultFor = fault;
     speedTest.installOn(server);
     backEnd->installOn(server);
     // The brands' configuration and content files live beside the demo accounts.

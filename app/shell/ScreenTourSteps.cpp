@@ -33,7 +33,9 @@
 #include "framework/feedback/QXFeedbackSubmitViewController.h"
 #include "framework/feedback/QXFeedbackSummaryViewController.h"
 #include "framework/feedback/QXGooglePlacesAutocompleteViewController.h"
+#include "framework/feedback/QXMarkTheSpotServerManager.h"
 #include "framework/feedback/QXNetworkFeedbackViewController.h"
+#include "framework/speedtest/QXDataSpeedHistoryViewController.h"
 #include "framework/speedtest/QXDataSpeedViewController.h"
 #include "framework/ui/QXNotificationView.h"
 #include "platform/foundation/Bundle.h"
@@ -374,6 +376,165 @@ bool buyButton(Actions& a) {
 // The device loses and regains its connection (the connection watcher's override).
 void goOffline() { platform::Reachability::shared()->setOnline(false); }
 void goOnline() { platform::Reachability::shared()->setOverride(std::nullopt); }
+
+// A toast on screen.
+bool anyToast(Actions& a) {
+    return a.driver().find<QXNotificationView>([](QXNotificationView& toast) { return toast.window() != nullptr; }) !=
+           nullptr;
+}
+
+// A toast on screen that says `message`.
+bool toastSays(Actions& a, const std::string& message) {
+    return a.driver().find<QXNotificationView>([&](QXNotificationView& toast) {
+        return toast.window() && toast.messageLabel() && toast.messageLabel()->text() == message;
+    }) != nullptr;
+}
+
+// Typed into the address search (its field opened first); an alert up from the step before is answered first.
+std::function<bool(Actions&)> typeIntoSearch(std::string typed) {
+    return [typed](Actions& a) {
+        if (a.driver().topAlert()) {
+            a.driver().tapAlertButton("OK");
+            return false;
+        }
+        auto search = top<QXGooglePlacesAutocompleteViewController>();
+        auto bar = search ? search->searchBar() : nullptr;
+        if (!bar) return false;
+        if (!bar->searchField()->isEditing()) {
+            a.tapView(bar);
+            return false;
+        }
+        a.driver().typeText(typed);
+        return true;
+    };
+}
+
+// The location step, its map small, once its address shows `street`.
+std::function<bool(Actions&)> addressShows(std::string street) {
+    return [street](Actions&) {
+        auto screen = top<QXConfirmLocationViewController>();
+        return screen && !screen->isMapFullScreen() && screen->addressLabel() &&
+               screen->addressLabel()->text().find(street) != std::string::npos;
+    };
+}
+
+// The location step's full-screen map dragged aside under the pin, then tapped back to its small size.
+std::function<bool(Actions&)> moveMapAndShrink() {
+    auto moved = std::make_shared<bool>(false);
+    return [moved](Actions& a) {
+        auto screen = top<QXConfirmLocationViewController>();
+        auto map = screen ? screen->mapView() : nullptr;
+        if (!map || !screen->isMapFullScreen()) return false;
+        if (!*moved) {
+            *moved = a.driver().drag(map, {-120, 90});
+            return false;
+        }
+        return a.tapView(map);
+    };
+}
+
+// The customer group step's text field of that tag (the consumer's number, the company's name).
+std::shared_ptr<platform::TextField> groupField(Actions& a, int tag) {
+    if (!top<QXConfirmCustomerGroupViewController>()) return nullptr;
+    return a.driver().find<platform::TextField>([tag](platform::TextField& field) { return field.tag() == tag; });
+}
+
+// The wrong number's alert answered, a company's group chosen and the company's name typed.
+bool companyTyped(Actions& a) {
+    if (a.driver().topAlert()) {
+        a.driver().tapAlertButton(frameworkText("quarvo_ok"));
+        return false;
+    }
+    auto company = groupField(a, QXConfirmCustomerGroupViewController::kCompanyFieldTag);
+    if (!company) return false;
+    if (!company->isEnabled()) {
+        a.row("", {0, 2});
+        return false;
+    }
+    if (!a.tapView(company)) return false;
+    a.driver().typeText("Nordby Bageri ApS");
+    a.driver().pressReturn();
+    return true;
+}
+
+// From the summary whose send was refused (its alert answered): back to the comments and on to a new summary,
+// whose report is sent without a connection.
+bool sentOffline(Actions& a) {
+    if (a.driver().topAlert()) {
+        a.driver().tapAlertButton("OK");
+        return false;
+    }
+    if (auto summary = top<QXFeedbackSummaryViewController>()) {
+        auto send = summary->submitButton();
+        if (!send || !send->isEnabled()) {
+            a.back();
+            return false;
+        }
+        if (platform::Reachability::shared()->status() != platform::Reachability::Status::NotReachable) goOffline();
+        return a.tapView(send);
+    }
+    if (auto comments = top<QXAdditionalCommentsViewController>()) a.tapView(comments->proceedButton());
+    return false;
+}
+
+// The network-problem report's history, once it lists `count` reports.
+std::function<bool(Actions&)> historyRows(int count) {
+    return [count](Actions&) {
+        auto report = top<QXNetworkFeedbackViewController>();
+        auto table = report ? report->tableView() : nullptr;
+        return table && report->numberOfRowsInSection(*table, 1) == count;
+    };
+}
+
+// From the report's history of one report: a dropped call sent at once from its first screen, and the history
+// opened again.
+bool secondReport(Actions& a) {
+    if (auto report = top<QXNetworkFeedbackViewController>(); report && !Actions::menuIsOpen()) {
+        if (historyRows(2)(a)) return true;
+        a.row("", {0, 0});
+        return false;
+    }
+    if (auto submit = top<QXFeedbackSubmitViewController>()) {
+        if (submit->submitButton() && submit->submitButton()->isEnabled()) a.tapView(submit->submitButton());
+        return false;
+    }
+    a.menuRow(frameworkText("quarvo_network_feedback"));
+    return false;
+}
+
+// A measurement started and cancelled while it runs.
+std::function<bool(Actions&)> cancelWhileMeasuring() {
+    return [](Actions& a) {
+        auto speed = top<QXDataSpeedViewController>();
+        if (!speed || anyToast(a)) return false;
+        if (speed->speedtestState() == QXDataSpeedViewController::Running) return a.tapView(speed->mainButton());
+        if (speed->speedtestState() == QXDataSpeedViewController::Idle) a.tapView(speed->mainButton());
+        return false;
+    };
+}
+
+// A measurement taken and reported, and the speed test's history opened from the screen that comes after.
+std::function<bool(Actions&)> secondMeasurementReported() {
+    auto sent = std::make_shared<bool>(false);
+    return [sent](Actions& a) {
+        if (top<QXDataSpeedHistoryViewController>()) return true;
+        if (auto speed = top<QXDataSpeedViewController>(); speed && !Actions::menuIsOpen()) {
+            if (*sent) {
+                speedHistory(a);
+                return false;
+            }
+            if (speed->speedtestState() != QXDataSpeedViewController::Running) a.tapView(speed->mainButton());
+            return false;
+        }
+        if (auto submit = top<QXFeedbackSubmitViewController>()) {
+            if (submit->submitButton() && submit->submitButton()->isEnabled() && a.tapView(submit->submitButton()))
+                *sent = true;
+            return false;
+        }
+        if (*sent) a.menuRow(frameworkText("quarvo_speed_test"));
+        return false;
+    };
+}
 
 // Answers the alert that the step before pictured with its OK, then goes on (nothing else to do there).
 bool alertAnswered(Actions& a) {
@@ -818,12 +979,29 @@ std::vector<ScreenTour::Step> menuSteps() {
     };
 }
 
-// The network-problem report and the speed test (in the brands that have them).
+// The network-problem report and the speed test (in the brands that have them). The sharing user's report is
+// of the other problem type and takes the further ways through the steps (an address searched and chosen, the
+// map moved, a company, a refused and an offline send, a second report), and the sharing user's speed test the
+// further measurements; the owners' tours are long enough already.
+bool reportsFurther(const Tourist& t) { return t.brand == "Ruvesa" && isSharing(t); }
+bool reportsPlainly(const Tourist& t) { return t.brand == "Ruvesa" && !isSharing(t); }
+
 std::vector<ScreenTour::Step> reportSteps() {
+    const std::string refusedSend = "Request failed: status 500";  // the submission service's alert title
     return {
         {"network-problem report", "QXNetworkFeedbackViewController", menu(frameworkText("quarvo_network_feedback")),
          only({"Ruvesa"})},
-        {"report, the problem's summary", "QXFeedbackSubmitViewController", firstRow(""), only({"Ruvesa"})},
+        {"report, the problem's summary", "QXFeedbackSubmitViewController", firstRow(""), reportsPlainly},
+        {"report, no coverage", "QXFeedbackSubmitViewController",
+         [](Actions& a) {
+             return a.row("", {0, 1});
+         },
+         reportsFurther,
+         [](Actions&) {
+             auto screen = top<QXFeedbackSubmitViewController>();
+             return screen && screen->issueTypeLabel() &&
+                    screen->issueTypeLabel()->text() == frameworkText("quarvo_no_coverage");
+         }},
         {"report, when and where from", "QXConfirmContextViewController",
          tapOn<QXFeedbackSubmitViewController>([](auto& s) { return s.modifyDataButton(); }), only({"Ruvesa"})},
         {"report, the time picker", "QXConfirmContextViewController",
@@ -841,28 +1019,120 @@ std::vector<ScreenTour::Step> reportSteps() {
          only({"Ruvesa"})},
         {"report, address search", "QXGooglePlacesAutocompleteViewController",
          tapOn<QXConfirmLocationViewController>([](auto& s) { return s.typeAddressButton(); }), only({"Ruvesa"})},
-        {"report, the place again", "QXConfirmLocationViewController", leaveAddressSearch, only({"Ruvesa"})},
+        {"report, the place again", "QXConfirmLocationViewController", leaveAddressSearch, reportsPlainly},
+        // The places service failing while the first letters are typed: its alert over the search, which stays.
+        {"report, address search, the service failing",
+         "QXGooglePlacesAutocompleteViewController",
+         withFault(SandboxFault("/quarvo/places/autocomplete/json", {{"status", 503}, {"once", true}}),
+                   typeIntoSearch("Nordb")),
+         reportsFurther,
+         {},
+         QXGooglePlacesAutocompleteViewController::kFetchErrorTitle},
+        // The town typed to its end: the places found for it over the map.
+        {"report, address search, places found", "QXGooglePlacesAutocompleteViewController", typeIntoSearch("y"),
+         reportsFurther,
+         [](Actions&) {
+             auto search = top<QXGooglePlacesAutocompleteViewController>();
+             return search && search->places().size() > 1 && search->resultsTableView()->alpha() > 0.5;
+         }},
+        // The first place chosen: the search closes and the step shows the place's address.
+        {"report, a place chosen", "QXConfirmLocationViewController",
+         [](Actions& a) {
+             auto search = top<QXGooglePlacesAutocompleteViewController>();
+             return search && a.row("", {0, 0});
+         },
+         reportsFurther, addressShows("Strandvejen")},
+        {"report, the map full screen", "QXConfirmLocationViewController",
+         [](Actions& a) {
+             auto screen = top<QXConfirmLocationViewController>();
+             return screen && a.tapView(screen->mapView());
+         },
+         reportsFurther,
+         [](Actions&) {
+             auto screen = top<QXConfirmLocationViewController>();
+             return screen && screen->isMapFullScreen();
+         }},
+        // The full-screen map moved under the pin and tapped small again: the address of the place under the pin.
+        {"report, the map moved", "QXConfirmLocationViewController", moveMapAndShrink(), reportsFurther,
+         addressShows("Havnegade")},
         {"report, who is affected", "QXConfirmCustomerGroupViewController",
          tapOn<QXConfirmLocationViewController>([](auto& s) { return s.proceedButton(); }), only({"Ruvesa"})},
+        // A consumer's number with blanks in it: the step asks for a valid one.
+        {"report, a wrong number",
+         "QXConfirmCustomerGroupViewController",
+         [](Actions& a) {
+             auto field = groupField(a, QXConfirmCustomerGroupViewController::kNumberFieldTag);
+             if (!field || !a.tapView(field)) return false;
+             a.driver().typeText("12 34 56");
+             a.driver().pressReturn();
+             return true;
+         },
+         reportsFurther,
+         {},
+         frameworkText("quarvo_phone_number_validation_error"),
+         1},
+        // A company's group chosen instead: the number goes, and the company's name is asked for and typed.
+        {"report, a company",
+         "QXConfirmCustomerGroupViewController",
+         companyTyped,
+         reportsFurther,
+         [](Actions& a) {
+             auto field = groupField(a, QXConfirmCustomerGroupViewController::kCompanyFieldTag);
+             return field && !field->isEditing() && !field->text().empty();
+         },
+         {},
+         1},
         {"report, comments", "QXAdditionalCommentsViewController",
          tapOn<QXConfirmCustomerGroupViewController>([](auto& s) { return s.proceedButton(); }), only({"Ruvesa"})},
+        {"report, comments typed", "QXAdditionalCommentsViewController",
+         [](Actions& a) {
+             auto screen = top<QXAdditionalCommentsViewController>();
+             auto comments = screen ? screen->commentsTextView() : nullptr;
+             if (!comments || !a.tapView(comments)) return false;
+             a.driver().typeText("No signal on the harbour front since Monday.");
+             a.driver().pressReturn();
+             return true;
+         },
+         reportsFurther,
+         [](Actions&) {
+             auto screen = top<QXAdditionalCommentsViewController>();
+             return screen && screen->commentsTextView() && !screen->commentsTextView()->isFirstResponder();
+         }},
         {"report, summary", "QXFeedbackSummaryViewController",
          tapOn<QXAdditionalCommentsViewController>([](auto& s) { return s.proceedButton(); }), only({"Ruvesa"})},
         // The report sent: it then heads the network-problem report's history of reports.
         {"report, sent", "QXFeedbackSummaryViewController|OverviewViewController|QXNetworkFeedbackViewController",
-         tapOn<QXFeedbackSummaryViewController>([](auto& s) { return s.submitButton(); }), only({"Ruvesa"}),
+         tapOn<QXFeedbackSummaryViewController>([](auto& s) { return s.submitButton(); }), reportsPlainly,
          [](Actions&) {
              auto summary = top<QXFeedbackSummaryViewController>();
              return !summary || (summary->submitButton() && !summary->submitButton()->isEnabled());
          }},
+        // The back end refuses the report: its alert over the summary, whose send button stays off.
+        {"report, its send refused",
+         "QXFeedbackSummaryViewController",
+         withFault(SandboxFault(std::string("/quarvo/issues"), {{"status", 500}, {"once", true}}),
+                   tapOn<QXFeedbackSummaryViewController>([](auto& s) { return s.submitButton(); })),
+         reportsFurther,
+         {},
+         refusedSend},
+        // Sent again (back to the comments and on to a new summary) without a connection: the report waits, the
+        // person is told so and is back in the application.
+        {"report, held back offline", "OverviewViewController", sentOffline, reportsFurther,
+         [](Actions& a) { return toastSays(a, frameworkText(QXMarkTheSpotServerManager::kOfflineKey)); }},
+        // The connection back: the report leaves, and its acceptance is told over the screen in front.
+        {"report, sent once online", "OverviewViewController",
+         [](Actions&) {
+             goOnline();
+             return true;
+         },
+         reportsFurther,
+         [](Actions& a) { return toastSays(a, frameworkText(QXMarkTheSpotServerManager::kSuccessKey)); }},
         // The report sent heads the network-problem report's history of reports.
         {"report history", "QXNetworkFeedbackViewController", menu(frameworkText("quarvo_network_feedback")),
-         only({"Ruvesa"}),
-         [](Actions&) {
-             auto report = top<QXNetworkFeedbackViewController>();
-             auto table = report ? report->tableView() : nullptr;
-             return table && report->numberOfRowsInSection(*table, 1) > 0;
-         }},
+         only({"Ruvesa"}), historyRows(1)},
+        // A dropped call sent at once from its first screen: two reports on the history's time line.
+        {"report history, two reports", "QXNetworkFeedbackViewController", secondReport, reportsFurther,
+         [](Actions& a) { return historyRows(2)(a) && !anyToast(a); }},  // the toast lies over the second
         {"speed test", "QXDataSpeedViewController", menu(frameworkText("quarvo_speed_test")), only({"Ruvesa"})},
         // The measurement under way, its upload held up by the back end; then its result (the step before started it).
         {"speed test, measuring", "QXDataSpeedViewController",
@@ -874,12 +1144,61 @@ std::vector<ScreenTour::Step> reportSteps() {
              return speed && speed->speedtestState() == QXDataSpeedViewController::Running;
          }},
         {"speed test, measured", "QXDataSpeedViewController", nullptr, only({"Ruvesa"}), measured},
+        {"speed test, measured again", "QXDataSpeedViewController",
+         tapOn<QXDataSpeedViewController>([](auto& s) { return s.secondaryButton(); }), reportsFurther, measured},
         {"speed test, its report", "QXFeedbackSubmitViewController",
          tapOn<QXDataSpeedViewController>([](auto& s) { return s.mainButton(); }), only({"Ruvesa"})},
         // A sent report closes the module: the application's own front screen comes back.
+        // Its data changed: the time of a measurement is fixed.
+        {"speed test, its report's time fixed", "QXConfirmContextViewController",
+         tapOn<QXFeedbackSubmitViewController>([](auto& s) { return s.modifyDataButton(); }), reportsFurther,
+         [](Actions&) {
+             auto context = top<QXConfirmContextViewController>();
+             return context && context->dateButton() && !context->dateButton()->isEnabled();
+         }},
         {"speed test, report sent", "OverviewViewController",
-         tapOn<QXFeedbackSubmitViewController>([](auto& s) { return s.submitButton(); }), only({"Ruvesa"})},
-        {"speed history", "QXDataSpeedHistoryViewController", speedHistory, only({"Ruvesa"})},
+         [](Actions& a) {
+             if (!a.backTo("QXFeedbackSubmitViewController")) return false;
+             auto submit = top<QXFeedbackSubmitViewController>();
+             return submit && a.tapView(submit->submitButton());
+         },
+         only({"Ruvesa"})},
+        {"speed history", "QXDataSpeedHistoryViewController", speedHistory, reportsPlainly},
+        // Opened again after a report: the bar has the history button.
+        {"speed test, with its history", "QXDataSpeedViewController", menu(frameworkText("quarvo_speed_test")),
+         reportsFurther,
+         [](Actions&) {
+             auto speed = top<QXDataSpeedViewController>();
+             return speed && speed->navigationItem()->rightBarButtonItem() != nullptr;
+         }},
+        // A measurement cancelled while its first test file is held up by the back end: back to the start (once
+        // the toast of the report sent before has gone, which would tell of something else).
+        {"speed test, cancelled while measuring", "QXDataSpeedViewController",
+         withFault(SandboxFault("/quarvo/speedtest/256k.txt", {{"delay", kHeldSeconds}, {"once", true}}),
+                   cancelWhileMeasuring()),
+         reportsFurther,
+         [](Actions&) {
+             auto speed = top<QXDataSpeedViewController>();
+             return speed && speed->speedtestState() == QXDataSpeedViewController::Idle;
+         }},
+        // The back end refuses the first test file: the measurement ends at once and says so.
+        {"speed test, the download failed", "QXDataSpeedViewController",
+         withFault(SandboxFault("/quarvo/speedtest/256k.txt", {{"status", 500}, {"once", true}}),
+                   tapOn<QXDataSpeedViewController>([](auto& s) { return s.mainButton(); })),
+         reportsFurther,
+         [](Actions& a) {
+             auto speed = top<QXDataSpeedViewController>();
+             return speed && speed->speedtestState() == QXDataSpeedViewController::Idle &&
+                    toastSays(a, frameworkText(QXDataSpeedViewController::kFailedKey));
+         }},
+        // Measured and reported once more: two measurements in the history.
+        {"speed history, two measurements", "QXDataSpeedHistoryViewController", secondMeasurementReported(),
+         reportsFurther,
+         [](Actions&) {
+             auto history = top<QXDataSpeedHistoryViewController>();
+             auto table = history ? history->tableView() : nullptr;
+             return table && history->numberOfRowsInSection(*table, 0) == 2;
+         }},
     };
 }
 

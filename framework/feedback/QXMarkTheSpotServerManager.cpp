@@ -339,7 +339,7 @@ std::shared_ptr<QXNotificationView> QXMarkTheSpotServerManager::notify(bool succ
     auto view = QuarvoCore::instance()->primeViewController()->view();
     auto toast = success ? QXNotificationView::displaySuccessInView(view, kNotificationSeconds)
                          : QXNotificationView::displayErrorInView(view, kNotificationSeconds);
-    if (toast && toast->messageLabel()) toast->messageLabel()->setText(QuarvoBundle::localizedString(key));
+    if (toast) toast->setMessage(QuarvoBundle::localizedString(key));
     return toast;
 }
 

@@ -225,8 +225,7 @@ void QXDataSpeedViewController::showHistory() {
 void QXDataSpeedViewController::errorNotification() {
     auto toast = QXNotificationView::displayErrorInView(QuarvoCore::instance()->primeViewController()->view(),
                                                         kNotificationSeconds);
-    if (toast && toast->messageLabel())
-        toast->messageLabel()->setText(speedTestText("quarvo_speed_test_not_available"));
+    if (toast) toast->setMessage(speedTestText("quarvo_speed_test_not_available"));
 }
 
 // ---- States and the run
@@ -268,7 +267,7 @@ void QXDataSpeedViewController::runEnded(double downloadSpeed, double uploadSpee
         updateState(Idle);
         auto toast = QXNotificationView::displayErrorInView(QuarvoCore::instance()->primeViewController()->view(),
                                                             kNotificationSeconds);
-        if (toast && toast->messageLabel()) toast->messageLabel()->setText(speedTestText(kFailedKey));
+        if (toast) toast->setMessage(speedTestText(kFailedKey));
         return;
     }
     issue_->setValue("download_speed_kbps", downloadSpeed / 1000.0);

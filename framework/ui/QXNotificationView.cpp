@@ -1,6 +1,7 @@
 #include "framework/ui/QXNotificationView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "framework/core/QuarvoBundle.h"
 #include "framework/ui/QXInterfaceFiles.h"
@@ -8,6 +9,7 @@
 #include "framework/ui/UIView_QXLoading.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/graphics/TextMeasure.h"
 #include "platform/ui/InterfaceFile.h"
 
 using platform::Rect;
@@ -61,6 +63,23 @@ std::shared_ptr<QXNotificationView> QXNotificationView::displayErrorInView(const
         if (toast->messageLabel_) toast->messageLabel_->setTextColor(platform::Color::whiteColor());
     }
     return toast;
+}
+
+void QXNotificationView::setMessage(const std::string& text) {
+    if (!messageLabel_) return;
+    messageLabel_->setNumberOfLines(0);
+    messageLabel_->setLineBreakMode(platform::LineBreakMode::WordWrap);
+    messageLabel_->setText(text);
+    Rect label = messageLabel_->frame();
+    const double needed = std::ceil(platform::measureText(text, messageLabel_->font(), label.width(), 0).height);
+    if (needed <= label.height()) return;
+    const double growth = needed - label.height();
+    Rect frame = this->frame();
+    frame.size.height += growth;
+    setFrame(frame);
+    label.size.height = needed;
+    messageLabel_->setFrame(label);
+    targetY_ -= static_cast<float>(growth);
 }
 
 void QXNotificationView::showNotification() {

@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <string>
 
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
@@ -33,6 +34,10 @@ public:
     void hideNotification();
 
     std::shared_ptr<platform::Label> messageLabel() const { return messageLabel_; }
+    // Shows `text` in the message label, word-wrapped in as many lines as it needs at the label's width; the
+    // toast grows by what the lines need beyond the label's height and stops that much higher. Call it right
+    // after display, before the toast slides in.
+    void setMessage(const std::string& text);
     void setMessageLabel(std::shared_ptr<platform::Label> label) { messageLabel_ = std::move(label); }
     float targetY() const { return targetY_; }
     void setTargetY(float y) { targetY_ = y; }

@@ -44,6 +44,9 @@ SearchBar::SearchBar(Rect frame) : View(frame) {
     field_->setDelegate(relay_);
     addSubview(field_);
     cancelButton_ = Button::buttonWithType(ButtonType::System);
+    // A deeper blue than the system tint, which reads at less than 3:1 on the bar's grey (set before the title,
+    // which takes its colour when it is set).
+    cancelButton_->setTintColor(Color::rgba255(0, 92, 192));
     cancelButton_->setTitle("Cancel");
     cancelButton_->setHidden(true);
     addSubview(cancelButton_);

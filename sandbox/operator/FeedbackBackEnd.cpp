@@ -118,12 +118,18 @@ SandboxReply FeedbackBackEnd::placeDetailsReply(const SandboxRequest& request) {
     return SandboxReply::json({{"status", "NOT_FOUND"}});
 }
 
-void FeedbackBackEnd::installOn(SandboxServer& server) {
-    server.addRoute("POST", kIssuePath, [](const SandboxRequest& request) { return issueReply(request.body); });
-    server.addRoute("GET", kReverseGeocodePath,
-                    [](const SandboxRequest& request) { return reverseGeocodeReply(request); });
-    server.addRoute("GET", kAutocompletePath, [](const SandboxRequest& request) { return autocompleteReply(request); });
-    server.addRoute("GET", kPlaceDetailsPath, [](const SandboxRequest& request) { return placeDetailsReply(request); });
+void FeedbackBackEnd::installOn(SandboxServer& server, Fault fault) {
+    auto route = [&server, fault](const char* method, const char* path, SandboxReply (*reply)(const SandboxRequest&)) {
+        server.addRoute(method, path, [fault, reply](const SandboxRequest& request) {
+            SandboxReply answer = reply(request);
+            if (fault) fault(request.path, answer);
+            return answer;
+        });
+    };
+    route("POST", kIssuePath, [](const SandboxRequest& request) { return issueReply(request.body); });
+    route("GET", kReverseGeocodePath, reverseGeocodeReply);
+    route("GET", kAutocompletePath, autocompleteReply);
+    route("GET", kPlaceDetailsPath, placeDetailsReply);
 }
 
 }  // namespace sandbox

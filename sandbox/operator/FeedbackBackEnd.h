@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,9 @@ public:
     };
     static const std::vector<DemoPlace>& demoPlaces();
 
-    static void installOn(SandboxServer& server);
+    // `fault`, when given, may change each answer (the sandbox's faults per path).
+    using Fault = std::function<void(const std::string& path, SandboxReply& reply)>;
+    static void installOn(SandboxServer& server, Fault fault = {});
 
     static SandboxReply issueReply(const std::string& body);
     static SandboxReply reverseGeocodeReply(const SandboxRequest& request);

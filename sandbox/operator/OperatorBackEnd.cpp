@@ -277,6 +277,19 @@ std::optional<OperatorFault> OperatorBackEnd::takeFault(const std::string& path)
     return fault;
 }
 
+void OperatorBackEnd::applyFault(const std::string& path, SandboxReply& reply) {
+    auto fault = takeFault(path);
+    if (!fault) return;
+    if (fault->status && !fault->malformedBody) {
+        reply = replyFrom(json(*fault->status, Value{{"Error", "Injected fault"}}));
+    } else {
+        if (fault->status) reply.status = *fault->status;
+        if (fault->malformedBody) reply.body = reply.body.substr(0, reply.body.size() / 2) + "{\"broken";
+    }
+    reply.delay = fault->delaySeconds;
+    if (fault->contentType) reply.contentType = *fault->contentType;
+}
+
 OperatorReply OperatorBackEnd::handle(const OperatorRequest& request) {
     if (request.path == kFaultsPath) return controlFaults(request);
 

@@ -85,6 +85,11 @@ public:
     void injectFault(const std::string& path, OperatorFault fault);
     // The fault set for `path`, if any; a `once` fault is used up by this.
     std::optional<OperatorFault> takeFault(const std::string& path);
+    // The fault set for `path`, if any, on the answer of one of the framework's services that the sandbox serves
+    // beside the operator's interface (reports, geocoding, places, the speed-test files and upload), taken as the
+    // operator's own paths take it: a status answers with that status and the injected error, a delay holds the
+    // answer.
+    void applyFault(const std::string& path, SandboxReply& reply);
     void clearFaults();
 
     std::string countryCode() const;

@@ -23,21 +23,21 @@ std::string SpeedTestRoutes::fileContent(size_t size) {
 
 void SpeedTestRoutes::installOn(SandboxServer& server) const {
     auto sizes = sizeForFile;
-    auto delay = delayFor;
-    server.addRoute("POST", uploadPath, [delay](const SandboxRequest& request) {
+    auto fault = faultFor;
+    server.addRoute("POST", uploadPath, [fault](const SandboxRequest& request) {
         size_t received = 0;
         for (const auto& part : request.parts) received += part.content.size();
         if (request.parts.empty()) return SandboxReply::text("no file\n", 400);
         SandboxReply reply = SandboxReply::text("received " + std::to_string(received) + "\n");
-        if (delay) reply.withDelay(delay(request.path));
+        if (fault) fault(request.path, reply);
         return reply;
     });
-    server.addRoute("GET", downloadPrefix + "/([^/]+)", [sizes, delay](const SandboxRequest& request) {
+    server.addRoute("GET", downloadPrefix + "/([^/]+)", [sizes, fault](const SandboxRequest& request) {
         auto size = request.pathMatches.size() > 1 && sizes ? sizes(request.pathMatches[1]) : std::nullopt;
         if (!size) return SandboxReply::ofStatus(404);
         SandboxReply reply = SandboxReply::text(fileContent(*size));
         reply.withHeader("Cache-Control", "no-store");
-        if (delay) reply.withDelay(delay(request.path));
+        if (fault) fault(request.path, reply);
         return reply;
     });
 }

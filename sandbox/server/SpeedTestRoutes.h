@@ -16,9 +16,9 @@ struct SpeedTestRoutes {
     // The byte count served for a file name; by default its nominal size (k = 1024 bytes, M = 1024 k).
     // Tests give small sizes. None answers 404.
     std::function<std::optional<size_t>(const std::string& name)> sizeForFile = nominalSize;
-    // How long to hold the answer to a request for `path` (seconds; none when empty): the sandbox's faults per
-    // path, which hold a measurement under way.
-    std::function<double(const std::string& path)> delayFor;
+    // Changes the answer to a request for `path` (none when empty): the sandbox's faults per path, which hold a
+    // measurement under way or make a transfer fail.
+    std::function<void(const std::string& path, SandboxReply& reply)> faultFor;
 
     // "256k.txt" is 262144; a name that is not a number followed by "k" or "M" and ".txt" has none.
     static std::optional<size_t> nominalSize(const std::string& name);

@@ -1,7 +1,9 @@
 #include "platform/foundation/Value.h"
 #include "platform/net/HttpClient.h"
+#include "sandbox/operator/FeedbackBackEnd.h"
 #include "sandbox/operator/OperatorBackEnd.h"
 #include "sandbox/server/SandboxServer.h"
+#include "sandbox/server/SpeedTestRoutes.h"
 #include "tests/support/PlatformTest.h"
 
 using platform::Value;
@@ -14,6 +16,16 @@ protected:
         PlatformTest::SetUp();
         backEnd = sandbox::OperatorBackEnd::create(sourceDir() / "sandbox" / "demo");
         ASSERT_TRUE(backEnd);
+        // The framework's services beside the operator's interface, their faults taken from it (as the sandbox
+        // program serves them).
+        auto fault = [backEnd = backEnd](const std::string& path, sandbox::SandboxReply& reply) {
+            backEnd->applyFault(path, reply);
+        };
+        sandbox::FeedbackBackEnd::installOn(server, fault);
+        sandbox::SpeedTestRoutes speedTest;
+        speedTest.sizeForFile = [](const std::string&) { return std::optional<size_t>(64); };
+        speedTest.faultFor = fault;
+        speedTest.installOn(server);
         backEnd->installOn(server);
         ASSERT_TRUE(server.start());
     }
@@ -57,6 +69,33 @@ TEST_F(OperatorServerTest, ServesTheDemoAccountsOverHTTPWithEscapedQueries) {
     // Scripted replies of the server win over the back end, so tests can still stage any reply.
     server.script("GET", "/b2css/dk/usageinfo/graphData", sandbox::SandboxReply::ofStatus(503));
     EXPECT_EQ(send(usage).statusCode(), 503);
+}
+
+// A fault set through the fault controls reaches the framework's services too: a speed-test file and a report
+// answer its status once, then as before.
+TEST_F(OperatorServerTest, AFaultForAFrameworkServiceAnswersItsStatusOnce) {
+    struct Case {
+        std::string path;
+        std::string method;
+        std::string body;
+        int usual;
+    };
+    const Case cases[] = {
+        {"/quarvo/speedtest/256k.txt", "GET", "", 200},
+        {"/quarvo/issues", "POST", R"({"issue": {"device_attributes": {}}})", 201},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        platform::HttpRequest set(server.url(sandbox::OperatorBackEnd::kFaultsPath), "POST");
+        set.setBody(Value{{"path", c.path}, {"status", 503}, {"once", true}}.dump());
+        ASSERT_EQ(send(set).statusCode(), 200);
+        platform::HttpRequest request(server.url(c.path), c.method);
+        if (!c.body.empty()) request.setBody(c.body);
+        auto failed = send(request);
+        EXPECT_EQ(failed.statusCode(), 503);
+        EXPECT_EQ(Value::parse(failed.body(), nullptr, false)["Error"], "Injected fault");
+        EXPECT_EQ(send(request).statusCode(), c.usual);
+    }
 }
 
 }  // namespace

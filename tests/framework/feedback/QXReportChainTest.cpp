@@ -27,6 +27,7 @@
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
 #include "sandbox/operator/FeedbackBackEnd.h"
+#include "tests/support/DrawnFindings.h"
 #include "tests/framework/FrameworkTestSupport.h"
 #include "tests/support/DrawnInk.h"
 #include "tests/support/SandboxTest.h"
@@ -271,6 +272,8 @@ TEST_F(QXReportChainTest, AReportHeldOfflineOutlivesTheProcessAndIsSentOnce) {
     runUntilIdle();
     EXPECT_EQ(toasts(QXMarkTheSpotServerManager::kOfflineKey), 1);
     EXPECT_NE(text(QXMarkTheSpotServerManager::kOfflineKey).find("will be sent"), std::string::npos);
+    advance(QXNotificationView::kAnimationDuration);  // slid in: its whole text reads
+    EXPECT_EQ(testsupport::drawnFindings(*window, {platform::DrawnScreenFinding::Rule::CutShort}), "");
     EXPECT_EQ(QXMarkTheSpotServerManager::heldReportCount(), 1u);
     EXPECT_TRUE(reports().empty());
 

@@ -33,7 +33,9 @@
 #include "platform/ui/Window.h"
 #include "sandbox/operator/FeedbackBackEnd.h"
 #include "sandbox/server/SpeedTestRoutes.h"
+#include "framework/ui/QXNotificationView.h"
 #include "tests/framework/FrameworkTestSupport.h"
+#include "tests/support/DrawnFindings.h"
 #include "tests/framework/speedtest/SpeedTestPacing.h"
 #include "tests/support/SandboxTest.h"
 
@@ -252,6 +254,8 @@ TEST_F(QXDataSpeedViewControllerTest, MeasuredSpeedsAreReportedAndListedAndAFail
     pacer->onReport = nullptr;
     ASSERT_TRUE(tap(again->mainButton()));
     ASSERT_TRUE(runUntil([&] { return shown(text(QXDataSpeedViewController::kFailedKey)) != nullptr; }));
+    advance(QXNotificationView::kAnimationDuration);  // the toast slid in: its whole text reads
+    EXPECT_EQ(testsupport::drawnFindings(*window, {platform::DrawnScreenFinding::Rule::CutShort}), "");
     EXPECT_EQ(again->speedtestState(), QXDataSpeedViewController::Idle);
     EXPECT_EQ(again->mainButton()->currentTitle(), text("quarvo_start_measurement"));
     EXPECT_TRUE(again->secondaryButton()->isHidden());

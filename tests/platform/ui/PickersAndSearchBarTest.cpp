@@ -12,6 +12,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "tests/support/DrawnFindings.h"
 #include "tests/support/PlatformTest.h"
 
 using namespace platform;
@@ -147,6 +148,8 @@ TEST_F(PickersAndSearchBarTest, SearchBarReportsTypingSearchAndCancel) {
     bar->setShowsCancelButton(true);
     screen->view()->addSubview(bar);
     window->layoutIfNeeded();
+    // Its Cancel reads against the bar.
+    EXPECT_EQ(testsupport::drawnFindings(*window, {DrawnScreenFinding::Rule::Contrast}), "");
     TestDriver driver(window);
     driver.type(bar->searchField(), "ab");
     driver.pressReturn();
