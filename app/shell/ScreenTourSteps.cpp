@@ -266,7 +266,7 @@ bool answerOwnAlert(Actions& a, const std::string& title) {
     return false;
 }
 
-// A toast on screen showing `message`; none at all.
+// Whether a toast on screen shows `message`; whether no toast is on screen.
 bool toastShows(Actions& a, const std::string& message) {
     return a.driver().find<QXNotificationView>([&](QXNotificationView& toast) {
         return toast.window() && toast.messageLabel() && toast.messageLabel()->text() == message;
@@ -623,7 +623,8 @@ std::vector<ScreenTour::Step> menuSteps() {
              return a.tapIdentifier("addSubscriptionButton");
          },
          allBut({"Quellin"})},
-        // The content row over the log-in form: the help page it names.
+        // The content row over the log-in form (this log-in screen is made once the content has come; the first
+        // one, made before, shows none): the help page it names.
         {"add a subscription, the help row opened", "InAppHtmlViewController",
          [](Actions& a) { return a.rowWithText("Forgotten password"); },
          [](const Tourist& t) { return t.brand != "Quellin" && isSharing(t); }},
