@@ -1,6 +1,7 @@
 #include "app/account/SupportMailViewController.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/account/AccountHelpers.h"
 #include "app/look/SelfServiceColors.h"
@@ -372,18 +373,28 @@ void SupportMailViewController::showToast(const std::string& key, double targetY
     auto toast = QXNotificationView::displayErrorInView(root, kToastSeconds);
     if (!toast) return;
     auto label = toast->messageLabel();
+    // The bar's margins around its message, as its interface file has them.
+    const double margins = label ? toast->frame().height() - label->frame().height() : 0;
     if (atSubmitButton && submitButton_) toast->setFrame(submitButton_->frame());
     auto frame = toast->frame();
     frame.origin.x = kToastInset;
     frame.size.width = root->frame().size.width - 2 * kToastInset;
+    toast->setFrame(frame);  // the message follows the bar's width
     if (label) {
         label->setNumberOfLines(2);
         label->setLineBreakMode(platform::LineBreakMode::WordWrap);
         label->setText(localized(key));
-        const double needed = label->sizeThatFits({label->frame().size.width, 1e6}).height;
-        frame.size.height = frame.size.height - label->frame().size.height + needed;
+        auto labelFrame = label->frame();
+        const double needed = std::ceil(label->sizeThatFits({labelFrame.width(), 1e6}).height);
+        // The message whole inside the bar with its margins; at the submit button the bar covers the button.
+        frame.size.height = std::max(needed + margins, atSubmitButton ? frame.height() : 0.0);
+        toast->setFrame(frame);
+        labelFrame.size.height = needed;
+        labelFrame.origin.y = (frame.height() - needed) / 2;
+        label->setFrame(labelFrame);
     }
-    toast->setFrame(frame);
+    // A notice only: a tap on it reaches the form under it (the submit button it lies on, to send again).
+    toast->setUserInteractionEnabled(false);
     toast->setTargetY(float(targetY));
 }
 

@@ -16,11 +16,13 @@
 #include "app/overview/ExpiredSubscriptionView.h"
 #include "app/overview/OverviewCell.h"
 #include "app/look/TTAlertView.h"
+#include "app/overview/SubscriptionDetailsViewController.h"
 #include "app/overview/SubscriptionHeaderView.h"
 #include "app/overview/SubscriptionsViewController.h"
 #include "app/shell/IntroViewController.h"
 #include "app/shell/ScreenTour.h"
 #include "app/shell/WaitView.h"
+#include "app/screenbase/NewsDetailsViewController.h"
 #include "data/DataStorage.h"
 #include "data/EntitiesAggregator.h"
 #include "data/ExpirationTimer.h"
@@ -37,6 +39,7 @@
 #include "framework/feedback/QXNetworkFeedbackViewController.h"
 #include "framework/speedtest/QXDataSpeedHistoryViewController.h"
 #include "framework/speedtest/QXDataSpeedViewController.h"
+#include "framework/support/QXSupportFeedbackViewController.h"
 #include "framework/ui/QXNotificationView.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Clock.h"
@@ -83,6 +86,8 @@ bool isRefused(const Tourist& t) { return t.user == ScreenTour::kRefusedUser.use
 bool isStress(const Tourist& t) { return t.user == ScreenTour::kStressOwner.user; }
 bool isHouseholdOwner(const Tourist& t) { return isOwner(t) && !isStress(t); }
 bool isSharing(const Tourist& t) { return t.user == ScreenTour::kSharingUser.user; }
+// The brand whose support screen has the ticket form; the user who sends a ticket there.
+bool ticketSender(const Tourist& t) { return t.brand == "Varko DK" && isSharing(t); }
 // A step of the overview's part of the tour, for the users who see an overview.
 Whom seesOverview(Whom whom) {
     return [whom](const Tourist& t) { return !isRefused(t) && (!whom || whom(t)); };
@@ -278,6 +283,60 @@ bool answerOwnAlert(Actions& a, const std::string& title) {
     for (int i = 0; i < alert->numberOfButtons(); ++i)
         if (alert->buttonTitleAtIndex(i) == title) return a.tapView(alert->buttonAtIndex(i));
     return false;
+}
+
+// Whether a toast on screen shows `message`; whether no toast is on screen.
+bool toastShows(Actions& a, const std::string& message) {
+    return a.driver().find<QXNotificationView>([&](QXNotificationView& toast) {
+        return toast.window() && toast.messageLabel() && toast.messageLabel()->text() == message;
+    }) != nullptr;
+}
+std::function<bool(Actions&)> toastShowing(std::string message) {
+    return [message](Actions& a) { return toastShows(a, message); };
+}
+bool noToast(Actions& a) { return !a.driver().find<QXNotificationView>(); }
+
+// The name the sharing user gives the number on its details.
+constexpr const char* kNickname = "Work phone";
+
+// Types the new name into the details' name field and confirms it with the return key.
+bool rename(Actions& a) {
+    auto details = top<SubscriptionDetailsViewController>();
+    auto field = details ? details->subsNameTextField() : nullptr;
+    if (!field || !a.tapView(field)) return false;
+    field->setText("");  // the field's clear button
+    a.driver().type(field, kNickname);
+    a.driver().pressReturn();
+    return true;
+}
+
+// The ticket form filled in and sent: the topic chosen (its picker closed again), the sender's name, e-mail
+// address and message typed (the phone number is filled in already), then Submit. A person sends once the toast
+// of the try before has gone.
+bool sendTicket(Actions& a) {
+    auto form = top<SupportMailViewController>();
+    if (!form || !noToast(a)) return false;
+    if (auto sheet = form->pickerActionSheet(); sheet && sheet->isVisible()) {
+        form->doneClicked();  // the picker's Done
+        return false;
+    }
+    auto topic = form->supportSubAreaComboButton();
+    if (topic && topic->currentTitle() == text("PLEASE_SELECT_TOPIC")) {
+        a.tapView(topic);
+        return false;
+    }
+    for (auto& [field, typed] : {std::pair{form->nameTextField(), "Bo Lindqvist"},
+                                 std::pair{form->emailTextField(), "bo.lindqvist@example.dk"}})
+        if (field && field->text().empty()) a.driver().type(field, typed);
+    if (auto message = form->messageTextView(); message && message->text().empty())
+        a.driver().type(message, "Mobile data stops working when I travel to Sweden.");
+    return a.tapView(form->submitButton());
+}
+
+// The app-feedback form's topic sheet, when it is up.
+std::shared_ptr<platform::ActionSheet> feedbackTopics(Actions& a) {
+    return a.driver().find<platform::ActionSheet>(
+        [](platform::ActionSheet& sheet) { return sheet.isVisible() && sheet.window(); });
 }
 
 // A fault of the sandbox back end for one path of the operator's interface (README, "Faults per path"), set
@@ -878,6 +937,26 @@ std::vector<ScreenTour::Step> overviewSteps() {
              return screen && screen->selectedIndex() == 0;
          }},
         {"subscription details", "SubscriptionDetailsViewController", afterOutcome(overviewRow(5, 0))},
+        // A name given to the number on its details: the page's header takes it at once (and the subscription
+        // list after it).
+        {"subscription details, renamed", "SubscriptionDetailsViewController", rename, isSharing,
+         [](Actions&) {
+             auto details = top<SubscriptionDetailsViewController>();
+             auto field = details ? details->subsNameTextField() : nullptr;
+             return field && field->text() == kNickname && !field->isFirstResponder();
+         }},
+        {"overview, the number renamed", "OverviewViewController",
+         [](Actions& a) { return a.backTo("OverviewViewController"); }, isSharing,
+         [](Actions& a) { return a.driver().findByText(kNickname) != nullptr; }},
+        // A content row of the page's bottom: the service it names (the shared number has no such service, so
+        // the row is not there for its user).
+        {"overview, a content row at its bottom", "ServiceDescriptionViewController",
+         [](Actions& a) {
+             if (!a.backTo("OverviewViewController") || !a.overviewToPage(0)) return false;
+             auto page = a.overviewPage();
+             return page && a.rowWithText("EU roaming", page->tableView());
+         },
+         isHouseholdOwner},
     };
 }
 
@@ -903,6 +982,11 @@ std::vector<ScreenTour::Step> menuSteps() {
              return a.tapIdentifier("addSubscriptionButton");
          },
          allBut({"Quellin"})},
+        // The content row over the log-in form (this log-in screen is made once the content has come; the first
+        // one, made before, shows none): the help page it names.
+        {"add a subscription, the help row opened", "InAppHtmlViewController",
+         [](Actions& a) { return a.rowWithText("Forgotten password"); },
+         [](const Tourist& t) { return t.brand != "Quellin" && isSharing(t); }},
         {"accounts pop-over", "LoginPopoverController",
          [](Actions& a) {
              if (Actions::topScreenClass() == "SubscriptionsViewController" && !Actions::menuIsOpen())
@@ -921,6 +1005,14 @@ std::vector<ScreenTour::Step> menuSteps() {
          [](const Tourist& t) { return t.brand != "Quellin" && isOwner(t); }, [](Actions& a) { return !ownAlert(a); }},
         {"news", "NewsViewController", menu(text("NEWS_TITLE")), allBut({"Ruvesa"})},
         {"a news item", "NewsDetailsViewController", firstRow("newsTable", 1), allBut({"Ruvesa"})},
+        // Its "Read more": the whole article in place of the summary.
+        {"a news item, read more", "NewsDetailsViewController", [](Actions& a) { return a.tapIdentifier("readMore"); },
+         [](const Tourist& t) { return t.brand != "Ruvesa" && isSharing(t); },
+         [](Actions& a) {
+             auto page = top<NewsDetailsViewController>();
+             auto web = page ? page->webView() : nullptr;
+             return web && web->alpha() > 0.99 && !web->isLoading() && !waiting(a);
+         }},
         {"a feed", "RssFeedItemsViewController",
          [](Actions& a) { return a.backTo("NewsViewController") && a.rowWithText("Operator news"); },
          allBut({"Ruvesa"})},
@@ -948,12 +1040,29 @@ std::vector<ScreenTour::Step> menuSteps() {
         {"support contacts", "SupportContactsViewController", firstRow("supportTable", 1), only({"Varko DK"})},
         {"ticket form", "SupportMailViewController", [](Actions& a) { return a.rowWithText("E-mail support"); },
          only({"Varko DK"})},
+        // A topic asked for before its category: the form asks for the category first.
+        {"ticket form, a topic before its category", "SupportMailViewController",
+         [](Actions& a) { return a.tapIdentifier("supportSubAreaCombo"); }, ticketSender,
+         toastShowing(text("PLEASE_SELECT_CATEGORY"))},
         {"ticket form, the category picker", "SupportMailViewController",
-         [](Actions& a) { return a.tapIdentifier("supportAreaCombo"); }, only({"Varko DK"}),
+         [](Actions& a) { return noToast(a) && a.tapIdentifier("supportAreaCombo"); }, only({"Varko DK"}),
          [](Actions&) {
              auto screen = top<SupportMailViewController>();
              return screen && screen->pickerActionSheet() && screen->pickerActionSheet()->isVisible();
          }},
+        // Sent with the topic, the address and the message missing: one toast asks for them all.
+        {"ticket form, not complete", "SupportMailViewController",
+         [](Actions& a) {
+             if (auto screen = top<SupportMailViewController>();
+                 screen && screen->pickerActionSheet() && screen->pickerActionSheet()->isVisible()) {
+                 screen->doneClicked();  // the picker's Done
+                 return false;
+             }
+             return a.tapIdentifier("submitButton");
+         },
+         ticketSender, toastShowing(text("PLEASE_COMPLETE_FIELDS"))},
+        {"ticket form, sent", "SupportMailViewController", sendTicket, ticketSender,
+         toastShowing(text("EMAILSUPPORT_MESSAGE_SENT"))},
         {"phone support, from the contacts", "QXPhoneSupportViewController",
          [](Actions& a) {
              if (auto screen = top<SupportMailViewController>();
@@ -976,6 +1085,40 @@ std::vector<ScreenTour::Step> menuSteps() {
          allBut({"Varko DK"})},
         {"a support line", "QXPhoneDetailsViewController", firstRow(""), allBut({"Varko DK"})},
         {"app feedback", "QXSupportFeedbackViewController", menu(frameworkText("quarvo_app_feedback"))},
+        {"app feedback, its topics", "QXSupportFeedbackViewController",
+         [](Actions& a) {
+             auto form = top<QXSupportFeedbackViewController>();
+             return form && a.tapView(form->topicCell());
+         },
+         isSharing, [](Actions& a) { return feedbackTopics(a) != nullptr; }},
+        // The third topic chosen, then four stars.
+        {"app feedback, a topic and four stars", "QXSupportFeedbackViewController",
+         [](Actions& a) {
+             auto form = top<QXSupportFeedbackViewController>();
+             if (!form) return false;
+             if (auto sheet = feedbackTopics(a)) {
+                 a.tapView(sheet->buttonAtIndex(std::min(2, sheet->cancelButtonIndex() - 1)));
+                 return false;
+             }
+             return form->ratingButtons().size() == 5 && a.tapView(form->ratingButtons()[3]);
+         },
+         isSharing,
+         [](Actions& a) {
+             auto form = top<QXSupportFeedbackViewController>();
+             return form && form->rating() == 4 && !feedbackTopics(a);
+         }},
+        {"app feedback, no message", "QXSupportFeedbackViewController",
+         tapOn<QXSupportFeedbackViewController>([](auto& s) { return s.submitButton(); }), isSharing,
+         toastShowing(frameworkText("quarvo_please_fill_required_fields"))},
+        // The message typed and sent, once the toast before has gone: the form is emptied for the next one.
+        {"app feedback, sent", "QXSupportFeedbackViewController",
+         [](Actions& a) {
+             auto form = top<QXSupportFeedbackViewController>();
+             if (!form || !noToast(a) || !form->messageText()) return false;
+             if (form->messageText()->text().empty()) a.driver().type(form->messageText(), "Clear overview, thank you");
+             return a.tapView(form->submitButton());
+         },
+         isSharing, toastShowing(frameworkText("quarvo_feedback_sent"))},
     };
 }
 

@@ -267,7 +267,12 @@ void QXSupportFeedbackViewController::showToast(bool success, const std::string&
     auto toast = success ? QXNotificationView::displaySuccessInView(view(), kToastSeconds)
                          : QXNotificationView::displayErrorInView(view(), kToastSeconds);
     if (!toast) return;
-    if (toast->messageLabel()) toast->messageLabel()->setText(QuarvoBundle::localizedString(key));
+    if (auto label = toast->messageLabel()) {
+        // The bar is narrower than the window: a longer message takes a second line of the label.
+        label->setNumberOfLines(2);
+        label->setLineBreakMode(platform::LineBreakMode::WordWrap);
+        label->setText(QuarvoBundle::localizedString(key));
+    }
     auto frame = toast->frame();
     toast->setFrame(platform::Rect::make(24, frame.origin.y, view()->frame().size.width - 48, frame.size.height));
     if (submitButton_) toast->setTargetY(static_cast<float>(submitButton_->frame().origin.y));

@@ -44,7 +44,9 @@ struct DrawnScreenFinding {
 //     the text's colour and the most common colour near its glyphs that is not the text's, and its glyphs are
 //     drawn at all;
 //  2. no visible text is shortened or clipped where its view is too small for it (measured with the same text
-//     layout that draws it), none runs out of the screen or out of a clipping view that does not scroll;
+//     layout that draws it), none runs out of the screen or out of a clipping view that does not scroll, and
+//     none runs off its ground: the nearest view under it that fills its frame with an opaque colour (a toast's
+//     bar, a row, a button; not the root) holds all of its glyphs;
 //  3. no two visible texts' glyphs lie on each other, no text lies partly on a picture (an image view; a
 //     text wholly inside a picture has it as its background, which rule 1 reads), none lies on a web page's
 //     part that shows or under it (its words are pixels to the check), and none lies under the marks a view draws

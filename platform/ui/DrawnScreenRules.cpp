@@ -305,9 +305,30 @@ private:
         }
         if (!fixed.isNull() && fixed != rootRect_ &&
             (ink.minX() < fixed.minX() - 0.5 || ink.maxX() > fixed.maxX() + 0.5 || ink.minY() < fixed.minY() - 0.5 ||
-             ink.maxY() > fixed.maxY() + 0.5))
+             ink.maxY() > fixed.maxY() + 0.5)) {
             add(Rule::CutShort, node, text.drawn.text,
                 "clipped: glyphs at " + ink.description() + " shown in " + fixed.description());
+            return;
+        }
+        checkOffItsGround(text, node);
+    }
+
+    // Running off the ground it is drawn on: the nearest view under the text (itself included, the root not)
+    // that fills its frame with an opaque colour (a toast's bar, a row, a button) ends inside the glyphs, so
+    // that part of the text stands on whatever lies beyond (a bar too short for its message).
+    void checkOffItsGround(const Text& text, const Node& node) {
+        int ground = text.drawn.node;
+        for (; ground >= 0 && nodes_[ground].parent >= 0; ground = nodes_[ground].parent) {
+            auto bg = nodes_[ground].view->backgroundColor();
+            if (bg && bg->alpha >= 0.99) break;
+        }
+        if (ground < 0 || nodes_[ground].parent < 0) return;
+        const Rect shown = text.shown, on = nodes_[ground].frame;
+        if (shown.minX() < on.minX() - 0.5 || shown.maxX() > on.maxX() + 0.5 || shown.minY() < on.minY() - 0.5 ||
+            shown.maxY() > on.maxY() + 0.5)
+            add(Rule::CutShort, node, text.drawn.text,
+                "runs off its ground: glyphs at " + shown.description() + " on " + nodes_[ground].view->className() +
+                    " " + on.description());
     }
 
     // Whether the screen a view belongs to (the nearest view of a view controller) lies within the root.

@@ -4,6 +4,7 @@
 #include "framework/ui/QXNotificationView.h"
 #include "app/shell/WaitView.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/ui/DrawnScreenCheck.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Renderer.h"
 #include "tests/support/Contrast.h"
@@ -294,6 +295,31 @@ TEST_F(SupportMailViewControllerTest, SelectorsAndSubmitButtonShowTheirTitlesOnA
         EXPECT_FALSE(
             picture->pixelAt(int(ground.midX()), int(ground.midY())).nearlyEquals(platform::Color::whiteColor(), 2));
     }
+}
+
+// The notice at the category selector and the two at the submit button, each once it has slid into place: its
+// whole message stands on its bar, and at the submit button the bar hides the button's title.
+TEST_F(SupportMailViewControllerTest, EachToastShowsItsWholeMessageOnItsBar) {
+    auto expectWholeToast = [this](const std::string& message) {
+        advance(QXNotificationView::kAnimationDuration + 0.1);
+        runUntilIdle();
+        ASSERT_EQ(toastTexts().back(), message);
+        auto picture = platform::Renderer::imageOfView(*window, 1);
+        ASSERT_TRUE(picture);
+        for (const auto& finding : platform::DrawnScreenCheck::check(*window, *picture))
+            ADD_FAILURE() << finding.description();
+        advance(SupportMailViewController::kToastSeconds + 1);  // gone again
+        runUntilIdle();
+    };
+    ASSERT_TRUE(driver().tap(form->supportSubAreaComboButton()));
+    expectWholeToast(localizedString("PLEASE_SELECT_CATEGORY"));
+    choose(form->supportAreaComboButton(), 0);
+    submit();
+    expectWholeToast(localizedString("PLEASE_COMPLETE_FIELDS"));
+    choose(form->supportSubAreaComboButton(), 0);
+    fill("Ann", "me@x.example", "123", "Hello");
+    submit();
+    expectWholeToast(localizedString("EMAILSUPPORT_MESSAGE_SENT"));
 }
 
 TEST_F(SupportMailViewControllerTest, ReturnInTheMessageEndsEditingWithoutALineBreak) {

@@ -193,6 +193,32 @@ TEST_F(QXSupportFeedbackViewControllerTest, SendingChecksTheFieldsSendsTheEventA
     EXPECT_EQ(feedbackEvents().size(), 2u);
 }
 
+// The toasts' bar is narrower than the form: each message is shown whole, once the bar has slid into place.
+TEST_F(QXSupportFeedbackViewControllerTest, EachToastShowsItsWholeMessage) {
+    showForm();
+    auto expectWholeToast = [this](const std::string& message) {
+        advance(QXNotificationView::kAnimationDuration + 0.1);
+        runUntilIdle();
+        ASSERT_EQ(lastToast(), message);
+        auto picture = platform::Renderer::imageOfView(*window, 1);
+        auto label = newestToast()->messageLabel();
+        const auto area = label->convertRectToView(label->bounds(), nullptr);
+        for (const auto& finding : platform::DrawnScreenCheck::check(*window, *picture))
+            EXPECT_FALSE(finding.frame.intersects(area)) << finding.description();
+        advance(QXSupportFeedbackViewController::kToastSeconds + 1);  // gone again
+        runUntilIdle();
+    };
+    submit();
+    expectWholeToast("Please fill in the required fields.");
+    platform::TestDriver(window).type(form->messageText(), "Fine");
+    submit();
+    expectWholeToast("Thank you for your feedback!");
+    form->topicCellLabel()->setText("");
+    platform::TestDriver(window).type(form->messageText(), "No topic");
+    submit();
+    expectWholeToast("Select a feedback category");
+}
+
 TEST_F(QXSupportFeedbackViewControllerTest, TheKeyboardShiftsTheFormAndDoneEndsEditing) {
     showForm();
     auto scroll = form->scrollView();

@@ -281,8 +281,18 @@ TEST_F(DrawnScreenCheckTest, TextsMustNotBeCutShortOrRunOutOfTheirView) {
             root.addSubview(l);
         }};
     };
+    // A toast's bar with its message: a bar too short for the label lets the text hang off its foot.
+    auto onBar = [](double barHeight) {
+        return Screen{[barHeight](View& root) {
+            auto bar = View::create(Rect::make(24, 300, 272, barHeight));
+            bar->setBackgroundColor(Color::rgba255(200, 30, 40));
+            bar->addSubview(label("Please select a category", Rect::make(10, 5, 252, 40), Color::whiteColor(), 15));
+            root.addSubview(bar);
+        }};
+    };
     std::vector<Case> cases = {
         {"one line too narrow", Rule::CutShort, oneLine(110), oneLine(260)},
+        {"a text hanging off the bar it is drawn on", Rule::CutShort, onBar(22), onBar(50)},
         {"fewer lines than the text needs", Rule::CutShort, lines(44), lines(70)},
         {"a button title shortened", Rule::CutShort, buttonTitle(90), buttonTitle(280)},
         {"a text past the screen's edge", Rule::CutShort, offScreen(250), offScreen(100)},
