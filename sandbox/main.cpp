@@ -169,8 +169,10 @@ int main(int argc, char** argv) {
     speedTest.faultFor = fault;
     speedTest.installOn(server);
     backEnd->installOn(server);
-    // The brands' configuration and content files live beside the demo accounts.
+    // The brands' configuration and content files live beside the demo accounts; a fault set for a file's path
+    // (a news feed) changes its answer too.
     if (std::filesystem::is_directory(demo / "files")) server.serveFiles(demo / "files");
+    server.setFileReplyFilter(fault);
 
     std::filesystem::path root(options.root.empty() ? "." : options.root);
     if (!options.root.empty() && std::filesystem::exists(root / "routes.json")) {

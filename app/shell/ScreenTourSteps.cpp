@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "app/account/InvoicesViewController.h"
+#include "app/screenbase/RssFeedItemsViewController.h"
 #include "app/account/SupportMailViewController.h"
 #include "app/account/SelectServiceCell.h"
 #include "app/account/ServiceDescriptionViewController.h"
@@ -1013,8 +1014,16 @@ std::vector<ScreenTour::Step> menuSteps() {
              auto web = page ? page->webView() : nullptr;
              return web && web->alpha() > 0.99 && !web->isLoading() && !waiting(a);
          }},
+        // (For the household owner, after the unreadable answer: its alert answered, the stories read before the
+        // document broke off.)
         {"a feed", "RssFeedItemsViewController",
-         [](Actions& a) { return a.backTo("NewsViewController") && a.rowWithText("Operator news"); },
+         [](Actions& a) {
+             if (a.driver().topAlert()) {
+                 a.driver().tapAlertButton(text("OK"));
+                 return false;
+             }
+             return a.backTo("NewsViewController") && a.rowWithText("Operator news");
+         },
          allBut({"Ruvesa"})},
         // The feed opened without a connection: the alert that says so.
         {"a feed, offline",
@@ -1120,6 +1129,27 @@ std::vector<ScreenTour::Step> menuSteps() {
          },
          isSharing, toastShowing(frameworkText("quarvo_feedback_sent"))},
     };
+}
+
+// The news feed answered, the first time it is opened, with a document that does not read as a feed (each brand's
+// own feed file): the alert that says so. A feed list reads its feed only while it has no stories, and the menu's
+// news screen keeps its list, so only the household owner's tour takes this path; the others picture the whole
+// feed.
+std::vector<ScreenTour::Step> unreadableFeedSteps() {
+    std::vector<ScreenTour::Step> steps;
+    for (std::string brand : {"Varko", "Varko DK", "Quellin", "Dalmor", "PLX", "ZINTARO"}) {
+        std::string folder = brand;
+        std::replace(folder.begin(), folder.end(), ' ', '_');
+        steps.push_back(
+            {"a feed that cannot be read",
+             "RssFeedItemsViewController",
+             withFault(SandboxFault("/brands/" + folder + "/news.rss", {{"malformed", true}, {"once", true}}),
+                       [](Actions& a) { return a.backTo("NewsViewController") && a.rowWithText("Operator news"); }),
+             [brand](const Tourist& t) { return t.brand == brand && isHouseholdOwner(t); },
+             {},
+             RssFeedItemsViewController::kParseErrorTitle});
+    }
+    return steps;
 }
 
 // The network-problem report and the speed test (in the brands that have them). The sharing user's report is
@@ -1420,7 +1450,11 @@ std::vector<ScreenTour::Step> ScreenTour::steps(const std::string& user, const s
         for (auto& step : part()) all.push_back(std::move(step));
     std::vector<Step> overview;
     for (auto* part : {overviewSteps, menuSteps, reportSteps})
-        for (auto& step : part()) overview.push_back(std::move(step));
+        for (auto& step : part()) {
+            if (step.name == "a feed")
+                for (auto& unreadable : unreadableFeedSteps()) overview.push_back(std::move(unreadable));
+            overview.push_back(std::move(step));
+        }
     for (auto& step : expiredSessionSteps(user, password)) overview.push_back(std::move(step));
     for (auto& step : secondAccountSteps()) overview.push_back(std::move(step));
     // Home again.

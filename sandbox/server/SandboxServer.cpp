@@ -405,6 +405,7 @@ struct SandboxServer::State {
     // Replaced whole when a route is added: a request matches its path against the list it took, outside the lock.
     std::shared_ptr<const std::vector<Route>> routes = std::make_shared<const std::vector<Route>>();
     std::optional<fs::path> fileFolder;
+    std::function<void(const std::string&, SandboxReply&)> fileFilter;
     std::vector<SandboxRequest> recorded;
     bool recording = true;
     double requestDelay = 0;
@@ -488,9 +489,11 @@ struct SandboxServer::State {
     std::optional<SandboxReply> fileReply(const SandboxRequest& request) {
         if (request.method != "GET" && request.method != "HEAD") return std::nullopt;
         std::optional<fs::path> folder;
+        std::function<void(const std::string&, SandboxReply&)> filter;
         {
             std::lock_guard lock(mutex);
             folder = fileFolder;
+            filter = fileFilter;
         }
         if (!folder) return std::nullopt;
         fs::path relative = fs::path(request.path).relative_path().lexically_normal();
@@ -518,6 +521,7 @@ struct SandboxServer::State {
         SandboxReply reply = SandboxReply::text(std::move(*bytes));
         reply.contentType = type;
         reply.headers.emplace_back("Last-Modified", httpDate(fs::last_write_time(file, error)));
+        if (filter) filter(request.path, reply);
         return reply;
     }
 
@@ -858,6 +862,11 @@ void SandboxServer::addRoute(const std::string& method, const std::string& pathP
 void SandboxServer::serveFiles(const fs::path& folder) {
     std::lock_guard lock(state_->mutex);
     state_->fileFolder = folder;
+}
+
+void SandboxServer::setFileReplyFilter(std::function<void(const std::string& path, SandboxReply& reply)> filter) {
+    std::lock_guard lock(state_->mutex);
+    state_->fileFilter = std::move(filter);
 }
 
 bool SandboxServer::loadRoutes(const fs::path& routesFile, std::string* error) {

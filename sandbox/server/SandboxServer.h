@@ -56,6 +56,8 @@ public:
 
     // Files under `folder` are served by their path; names never leave the folder.
     void serveFiles(const std::filesystem::path& folder);
+    // Changes a served file's answer before it leaves (a fault set for the file's path); runs on server threads.
+    void setFileReplyFilter(std::function<void(const std::string& path, SandboxReply& reply)> filter);
 
     // Loads scripted replies from a routes file: {"routes": [{"method", "path", ...reply fields}]}, see
     // SandboxReply::fromValue. Answers whether the file was read; `error` says why not.

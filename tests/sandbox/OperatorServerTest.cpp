@@ -27,6 +27,8 @@ protected:
         speedTest.faultFor = fault;
         speedTest.installOn(server);
         backEnd->installOn(server);
+        server.serveFiles(sourceDir() / "sandbox" / "demo" / "files");
+        server.setFileReplyFilter(fault);
         ASSERT_TRUE(server.start());
     }
     void TearDown() override {
@@ -73,7 +75,7 @@ TEST_F(OperatorServerTest, ServesTheDemoAccountsOverHTTPWithEscapedQueries) {
 
 // A fault set through the fault controls reaches the framework's services too: a speed-test file and a report
 // answer its status once, then as before.
-TEST_F(OperatorServerTest, AFaultForAFrameworkServiceAnswersItsStatusOnce) {
+TEST_F(OperatorServerTest, AFaultForAFrameworkServiceOrAServedFileAnswersItsStatusOnce) {
     struct Case {
         std::string path;
         std::string method;
@@ -83,6 +85,7 @@ TEST_F(OperatorServerTest, AFaultForAFrameworkServiceAnswersItsStatusOnce) {
     const Case cases[] = {
         {"/quarvo/speedtest/256k.txt", "GET", "", 200},
         {"/quarvo/issues", "POST", R"({"issue": {"device_attributes": {}}})", 201},
+        {"/brands/Varko/news.rss", "GET", "", 200},  // a served file
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
