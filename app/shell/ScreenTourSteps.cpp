@@ -443,13 +443,6 @@ bool anyToast(Actions& a) {
            nullptr;
 }
 
-// A toast on screen that says `message`.
-bool toastSays(Actions& a, const std::string& message) {
-    return a.driver().find<QXNotificationView>([&](QXNotificationView& toast) {
-        return toast.window() && toast.messageLabel() && toast.messageLabel()->text() == message;
-    }) != nullptr;
-}
-
 // Typed into the address search (its field opened first); an alert up from the step before is answered first.
 std::function<bool(Actions&)> typeIntoSearch(std::string typed) {
     return [typed](Actions& a) {
@@ -1193,16 +1186,18 @@ std::vector<ScreenTour::Step> reportSteps() {
         {"report, address search", "QXGooglePlacesAutocompleteViewController",
          tapOn<QXConfirmLocationViewController>([](auto& s) { return s.typeAddressButton(); }), only({"Ruvesa"})},
         {"report, the place again", "QXConfirmLocationViewController", leaveAddressSearch, reportsPlainly},
-        // The places service failing while the first letters are typed: its alert over the search, which stays.
+        // The places service failing for the first letter typed: its alert over the search, which stays. (One
+        // letter, one request: with more, each letter's request replaces the one before, and the one the failure
+        // fell on may be given up unanswered.)
         {"report, address search, the service failing",
          "QXGooglePlacesAutocompleteViewController",
          withFault(SandboxFault("/quarvo/places/autocomplete/json", {{"status", 503}, {"once", true}}),
-                   typeIntoSearch("Nordb")),
+                   typeIntoSearch("N")),
          reportsFurther,
          {},
          QXGooglePlacesAutocompleteViewController::kFetchErrorTitle},
         // The town typed to its end: the places found for it over the map.
-        {"report, address search, places found", "QXGooglePlacesAutocompleteViewController", typeIntoSearch("y"),
+        {"report, address search, places found", "QXGooglePlacesAutocompleteViewController", typeIntoSearch("ordby"),
          reportsFurther,
          [](Actions&) {
              auto search = top<QXGooglePlacesAutocompleteViewController>();
@@ -1291,7 +1286,7 @@ std::vector<ScreenTour::Step> reportSteps() {
         // Sent again (back to the comments and on to a new summary) without a connection: the report waits, the
         // person is told so and is back in the application.
         {"report, held back offline", "OverviewViewController", sentOffline, reportsFurther,
-         [](Actions& a) { return toastSays(a, frameworkText(QXMarkTheSpotServerManager::kOfflineKey)); }},
+         [](Actions& a) { return toastShows(a, frameworkText(QXMarkTheSpotServerManager::kOfflineKey)); }},
         // The connection back: the report leaves, and its acceptance is told over the screen in front.
         {"report, sent once online", "OverviewViewController",
          [](Actions&) {
@@ -1299,7 +1294,7 @@ std::vector<ScreenTour::Step> reportSteps() {
              return true;
          },
          reportsFurther,
-         [](Actions& a) { return toastSays(a, frameworkText(QXMarkTheSpotServerManager::kSuccessKey)); }},
+         [](Actions& a) { return toastShows(a, frameworkText(QXMarkTheSpotServerManager::kSuccessKey)); }},
         // The report sent heads the network-problem report's history of reports.
         {"report history", "QXNetworkFeedbackViewController", menu(frameworkText("quarvo_network_feedback")),
          only({"Ruvesa"}), historyRows(1)},
@@ -1362,7 +1357,7 @@ std::vector<ScreenTour::Step> reportSteps() {
          [](Actions& a) {
              auto speed = top<QXDataSpeedViewController>();
              return speed && speed->speedtestState() == QXDataSpeedViewController::Idle &&
-                    toastSays(a, frameworkText(QXDataSpeedViewController::kFailedKey));
+                    toastShows(a, frameworkText(QXDataSpeedViewController::kFailedKey));
          }},
         // Measured and reported once more: two measurements in the history.
         {"speed history, two measurements", "QXDataSpeedHistoryViewController", secondMeasurementReported(),
