@@ -103,15 +103,19 @@ void SubscriptionsViewController::viewDidLoad() {
     if (auto table = tableView())
         table->registerNib(SubscriptionTableViewCell::kNibName, "", SubscriptionTableViewCell::kReuseIdentifier);
     // An account's further numbers are stored after its log-in screen has gone (the list is on screen again by
-    // then): the list takes them in when they are, or once an edit under way is done.
-    platform::NotificationCenter::defaultCenter().addObserver(weak, DataStorage::kSubscriptionUpdatedNotification,
-                                                              [weak](const platform::Notification&) {
-                                                                  auto screen = weak.lock();
-                                                                  if (!screen) return;
-                                                                  if (screen->isEditing_) screen->listOutOfDate_ = true;
-                                                                  else
-                                                                      screen->updateSubscriptionsList();
-                                                              });
+    // then): the list takes them in when they are, or once an edit under way is done. A background chain says so
+    // at its end; a foreground log-in's later chains only as each number is stored, its screen having left when
+    // the first chain ended.
+    auto joinStoredNumbers = [weak](const platform::Notification&) {
+        auto screen = weak.lock();
+        if (!screen) return;
+        if (screen->isEditing_) screen->listOutOfDate_ = true;
+        else
+            screen->updateSubscriptionsList();
+    };
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(weak, DataStorage::kSubscriptionUpdatedNotification, joinStoredNumbers);
+    center.addObserver(weak, DataStorage::kSubscriptionLoadedNotification, joinStoredNumbers);
 }
 
 void SubscriptionsViewController::viewWillAppear(bool animated) {

@@ -166,6 +166,8 @@ TEST_F(SubscriptionsViewControllerTest, RowsFollowTheStoredOrderAndAMoveIsStored
 
 // An added account's further numbers are stored after its log-in screen has gone and the list is back on screen:
 // the list takes them in as they are stored, or once an edit under way is done.
+// A background chain tells of its end, a foreground log-in's later chain of each number it stored: the list takes
+// the numbers in either way.
 TEST_F(SubscriptionsViewControllerTest, NumbersStoredWhileTheListIsShownJoinIt) {
     owner = user("4520000001", "OWNER", "Owner One");
     subscription("4520000001", "A", owner);
@@ -174,20 +176,22 @@ TEST_F(SubscriptionsViewControllerTest, NumbersStoredWhileTheListIsShownJoinIt) 
     auto table = list->tableView();
     ASSERT_EQ(table->numberOfRowsInSection(1), 1);
 
-    auto storeAndTell = [&](const std::string& msisdn, const std::string& holder) {
+    auto storeAndTell = [&](const std::string& msisdn, const std::string& holder, const char* notification) {
         subscription(msisdn, holder, owner);
         DataStorage::sharedInstance()->saveContext();
-        NotificationCenter::defaultCenter().post(DataStorage::kSubscriptionUpdatedNotification);
+        NotificationCenter::defaultCenter().post(notification, nullptr, Value{{DataStorage::kLoadedNumberKey, msisdn}});
         runUntilIdle();
     };
-    storeAndTell("4520000002", "B");
-    EXPECT_EQ(table->numberOfRowsInSection(1), 2);
+    storeAndTell("4520000002", "B", DataStorage::kSubscriptionUpdatedNotification);
+    EXPECT_EQ(table->numberOfRowsInSection(1), 2) << "a background chain's end";
+    storeAndTell("4520000003", "C", DataStorage::kSubscriptionLoadedNotification);
+    EXPECT_EQ(table->numberOfRowsInSection(1), 3) << "a foreground chain's number stored";
 
     list->editCell();
-    storeAndTell("4520000003", "C");
-    EXPECT_EQ(table->numberOfRowsInSection(1), 2) << "rows stay put while they are being edited";
+    storeAndTell("4520000004", "D", DataStorage::kSubscriptionLoadedNotification);
+    EXPECT_EQ(table->numberOfRowsInSection(1), 3) << "rows stay put while they are being edited";
     list->editCell();
-    EXPECT_EQ(table->numberOfRowsInSection(1), 3);
+    EXPECT_EQ(table->numberOfRowsInSection(1), 4);
 }
 
 // In editing mode the rows narrow for the delete circle and the grip; the arrow goes, and the names, packages and
