@@ -1,8 +1,11 @@
 #include "platform/ui/ActionSheet.h"
 
+#include <utility>
+
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Window.h"
 
 namespace platform {
 
@@ -12,6 +15,7 @@ const Color kSheetLine = Color::white(0.78);
 const Color kSheetTitle = Color::white(0.4);                 // 6.4:1 on the sheet
 const Color kSheetDestructive = Color::rgba(0.8, 0.1, 0.1);  // 5.4:1 on the sheet
 const Color kSheetButtonTint = Color::rgba(0, 0.48, 1);      // 3.8:1 on the sheet
+const Color kSheetBackdrop = Color::white(0, 0.4);           // as an alert's
 constexpr double kSheetTitleHeight = 30;
 }  // namespace
 
@@ -107,10 +111,21 @@ void ActionSheet::showInView(const std::shared_ptr<View>& view) {
     auto keep = self<ActionSheet>();
     double height = (title_.empty() ? 0 : 30) + buttonHeight * numberOfButtons() + 10;
     Rect b = view->bounds();
-    setFrame(Rect::make(b.minX(), b.maxY() - height, b.width(), height));
+    Rect frame = Rect::make(b.minX(), b.maxY() - height, b.width(), height);
+    // The sheet comes over the whole window, at the foot of the given view: the rest of the window is dimmed
+    // and takes no touches until a choice is made (a second tap on what opened it would stack another sheet).
+    std::shared_ptr<View> host = view->window();
+    if (host) frame = view->convertRectToView(frame, host.get());
+    else
+        host = view;
+    backdrop_ = View::create(host->bounds());
+    backdrop_->setBackgroundColor(kSheetBackdrop);
+    backdrop_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+    setFrame(frame);
     rebuildButtons();
     if (auto d = delegate()) d->willPresentActionSheet(*this);
-    view->addSubview(keep);
+    host->addSubview(backdrop_);
+    host->addSubview(keep);
     visible_ = true;
     std::weak_ptr<ActionSheet> weak = keep;
     dispatchAfter(0, [weak] {
@@ -125,6 +140,7 @@ void ActionSheet::dismissWithClickedButtonIndex(int buttonIndex, bool) {
     auto keep = self<ActionSheet>();
     if (auto d = delegate()) d->willDismissWithButtonIndex(*this, buttonIndex);
     visible_ = false;
+    if (auto backdrop = std::exchange(backdrop_, nullptr)) backdrop->removeFromSuperview();
     removeFromSuperview();
     dispatchAfter(0, [keep, buttonIndex] {
         if (auto d = keep->delegate()) d->didDismissWithButtonIndex(*keep, buttonIndex);

@@ -25,8 +25,9 @@ public:
 };
 
 // A sheet of buttons over the bottom of a view: the destructive button first (index 0 when there is one),
-// the other buttons in order, the cancel button last. It is a view: `showInView` adds it on top of the given
-// view (its buttons are subviews, so the driver taps them by title); other views may be added to it. Drawn as
+// the other buttons in order, the cancel button last. It is a view: `showInView` adds it to the view's window
+// at the view's foot, over a dimming backdrop that takes the window's other touches (its buttons are subviews,
+// so the driver taps them by title); other views may be added to it. Drawn as
 // a light sheet with a line along its top, the title in grey above the buttons, a line between the buttons,
 // the destructive title in red and the cancel title in bold.
 class ActionSheet : public View {
@@ -71,6 +72,7 @@ private:
     std::vector<std::shared_ptr<Button>> buttons_;
     std::vector<std::shared_ptr<View>> separators_;
     std::shared_ptr<Label> titleLabel_;
+    std::shared_ptr<View> backdrop_;  // while shown
     int cancelButtonIndex_ = -1;
     int destructiveButtonIndex_ = -1;
     int firstOtherButtonIndex_ = -1;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
@@ -68,22 +70,42 @@ TEST_F(AlertViewTest, SeveralAlertsStackAndOnlyTheNewestTakesTaps) {
                                         "First clicked 0", "First willDismiss 0", "First didDismiss 0"}));
 }
 
-TEST_F(AlertViewTest, AnAlertBlocksTouchesOnTheWindow) {
-    auto controller = ViewController::create();
-    auto button = Button::create(Rect::make(10, 10, 100, 44));
-    button->setTitle("Press");
-    int presses = 0;
-    button->addAction([&](Control&) { ++presses; }, ControlEventTouchUpInside);
-    controller->view()->addSubview(button);
-    auto window = showInKeyWindow(controller);
-    AlertView::create("Blocking", "", {}, "OK")->show();
-    TestDriver driver;
-    EXPECT_FALSE(driver.tapText("Press"));
-    EXPECT_EQ(presses, 0);
-    driver.tapAlertButton("OK");
-    EXPECT_TRUE(driver.tapText("Press"));
-    EXPECT_EQ(presses, 1);
-    EXPECT_NE(driver.dump().find("Button (10 10 100 44) \"Press\""), std::string::npos) << driver.dump();
+// An alert and an action sheet each take the window's touches until answered: what lies behind them (here a
+// button above the sheet) cannot be pressed meanwhile.
+TEST_F(AlertViewTest, ADialogBlocksTouchesOnTheWindow) {
+    struct Case {
+        const char* dialog;
+        std::function<void(const std::shared_ptr<View>&)> show;
+        std::function<bool(TestDriver&)> answer;
+    };
+    const Case cases[] = {
+        {"alert", [](const std::shared_ptr<View>&) { AlertView::create("Blocking", "", {}, "OK")->show(); },
+         [](TestDriver& driver) { return driver.tapAlertButton("OK"); }},
+        {"action sheet",
+         [](const std::shared_ptr<View>& view) {
+             ActionSheet::create("Pick", {}, "Cancel", std::nullopt, {"Keep"})->showInView(view);
+         },
+         [](TestDriver& driver) { return driver.tapText("Keep"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        auto controller = ViewController::create();
+        auto button = Button::create(Rect::make(10, 10, 100, 44));
+        button->setTitle("Press");
+        int presses = 0;
+        button->addAction([&](Control&) { ++presses; }, ControlEventTouchUpInside);
+        controller->view()->addSubview(button);
+        auto window = showInKeyWindow(controller);
+        c.show(controller->view());
+        TestDriver driver;
+        EXPECT_FALSE(driver.tapText("Press"));
+        EXPECT_EQ(presses, 0);
+        EXPECT_TRUE(c.answer(driver));
+        runUntilIdle();
+        EXPECT_TRUE(driver.tapText("Press"));
+        EXPECT_EQ(presses, 1);
+        EXPECT_NE(driver.dump().find("Button (10 10 100 44) \"Press\""), std::string::npos) << driver.dump();
+    }
 }
 
 TEST_F(AlertViewTest, ActionSheetButtonsAreTappableViewsInIndexOrder) {
