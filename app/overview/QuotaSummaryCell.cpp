@@ -89,7 +89,8 @@ void QuotaSummaryCell::awakeFromNib() {
 }
 
 double QuotaSummaryCell::summaryCellHeightForQuota(const SimpleQuota& quota) {
-    double height = expiry(quota) ? kHeightWithDate : kHeightWithoutDate;
+    // A date years away is how the back end writes "no expiry": the row has no room for a line it hides.
+    double height = showsExpiry(quota) ? kHeightWithDate : kHeightWithoutDate;
     const std::string allowance = quota.allowanceType.value_or("");
     if (amount(quota.Remaining) <= 0) height -= kNothingLeftReduction;
     if (amount(quota.Limit) == 0 && allowance != "UNLIMITED") height -= kNoLimitReduction;
@@ -115,9 +116,8 @@ void QuotaSummaryCell::setTotalTopConstraint(double top) {
 void QuotaSummaryCell::setQuota(const SimpleQuota& quota) {
     setBackgroundColor(SelfServiceColors::colorWithCategory(quota.Category));
     if (auto content = contentView()) content->setBackgroundColor(SelfServiceColors::colorWithCategory(quota.Category));
-    // (A row of another allowance has the divider's room only with the expiry line.)
-    const bool otherAllowance = quota.allowanceType.value_or("") != "QUOTA";
-    if (auto divider = dividerView()) divider->setHidden(!expiry(quota) || (otherAllowance && !showsExpiry(quota)));
+    // The divider stands above the expiry line only: with that line hidden, a row has no room for it.
+    if (auto divider = dividerView()) divider->setHidden(!showsExpiry(quota));
     fillFieldsWithQuota(quota);
 }
 

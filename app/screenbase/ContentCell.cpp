@@ -34,6 +34,10 @@ constexpr const char* kLoaderImage = "loader.gif";
 constexpr const char* kArrowImage = "Grey_arrow_right";
 constexpr const char* kPurpleArrowImage = "purple_arrow_right";
 constexpr const char* kAccessoryImage = "SupportDynamicAccessory";
+// The arrow's own size: its place in the row is reckoned from it, never from the frame an earlier layout left
+// (a new row's arrow has none yet, and would sit half its height low).
+constexpr double kArrowWidth = 8;
+constexpr double kArrowHeight = 14;
 
 bool is(const std::optional<std::string>& value, const char* text) { return value && *value == text; }
 bool hasText(const std::optional<std::string>& value) { return value && !value->empty(); }
@@ -327,8 +331,7 @@ void ContentCell::fitTextsToTheirLines() {
 
 void ContentCell::setupDefaultLayout() {
     const double w = bounds().width(), h = bounds().height();
-    const double arrowHeight = rightArrowView_->frame().height();
-    rightArrowView_->setFrame(Rect::make(w - 20, h / 2 - arrowHeight / 2, 8, 14));
+    rightArrowView_->setFrame(Rect::make(w - 20, h / 2 - kArrowHeight / 2, kArrowWidth, kArrowHeight));
     bottomDivider_->setFrame(Rect::make(0, h, w, 0.5));
     const double titleHeight = textLabel()->frame().height();
     const double detailHeight = detailTextLabel() ? detailTextLabel()->frame().height() : 0;
@@ -343,8 +346,7 @@ void ContentCell::setupLayoutForOverview() {
     // The line a point above the row's bottom: at 59 in a row of 60, and under the icon of a taller row (the
     // overview's first content rows are 67 high), not across it.
     bottomDivider_->setFrame(Rect::make(0, h - 1, 320, 0.5));
-    const double arrowHeight = rightArrowView_->frame().height();
-    rightArrowView_->setFrame(Rect::make(w - 20, h / 2 - arrowHeight / 2 - 4, 8, 14));
+    rightArrowView_->setFrame(Rect::make(w - 20, h / 2 - kArrowHeight / 2 - 4, kArrowWidth, kArrowHeight));
     const double titleHeight = textLabel()->frame().height();
     const double detailHeight = detailTextLabel() ? detailTextLabel()->frame().height() : 0;
     const double y = h / 2 - (titleHeight + detailHeight) / 2 - 4;

@@ -101,6 +101,26 @@ TEST_F(QuotaDetailRowsTest, SummaryHeightFollowsExpiryLeftAmountLimitAndAllowanc
     }
 }
 
+// The back end dates a quota without expiry years ahead: its row hides that date, and is as high as a row
+// without one, with no divider over an empty band.
+TEST_F(QuotaDetailRowsTest, ADateYearsAheadIsNoExpiry) {
+    const struct {
+        const char* allowance;
+        double height;
+    } cases[] = {{"QUOTA", 100}, {"UNLIMITED", 70}, {"PAY_GO", 70}};
+    auto cell = QuotaSummaryCell::cell();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.allowance);
+        auto q = simple(quota("DATA", "BYTE", "536870912", "536870912", "1073741824", c.allowance,
+                              SelfServiceFormatting::kNoExpiryDate));
+        cell->setQuota(*q);
+        EXPECT_EQ(QuotaSummaryCell::summaryCellHeightForQuota(*q), c.height);
+        EXPECT_FALSE(visible(cell->expirationDateLabel()));
+        EXPECT_FALSE(visible(cell->expirationTitleLabel()));
+        EXPECT_TRUE(cell->dividerView()->isHidden());
+    }
+}
+
 TEST_F(QuotaDetailRowsTest, SummaryWritesByteAmountsInTheUnitOfTheLargestAndMovesTheTotalUp) {
     auto cell = QuotaSummaryCell::cell();
     ASSERT_TRUE(cell);

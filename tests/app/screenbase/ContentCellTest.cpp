@@ -320,6 +320,29 @@ TEST_F(ContentCellTest, AnOverviewRowsLineRunsUnderItsIcon) {
     }
 }
 
+// The arrow sits at the middle of the row (the overview's rows: 4 points higher, with their texts) from the first
+// layout of a new row on, as it does in a row the table hands out again.
+TEST_F(ContentCellTest, TheArrowIsCentredFromARowsFirstLayout) {
+    const struct {
+        bool overview;
+        double height, middle;
+    } cases[] = {{false, 60, 30}, {false, 67, 33.5}, {true, 60, 26}, {true, 67, 29.5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.overview) + " " + std::to_string(c.height));
+        auto cell = ContentCell::create(TableViewCellStyle::Subtitle, "DynamicCell");
+        cell->setIsCustom(c.overview);
+        cell->setFrame(Rect::make(0, 0, 320, c.height));
+        cell->setConfig(link("Plain"));
+        cell->layoutIfNeeded();
+        const Rect first = cell->rightArrowView()->frame();
+        EXPECT_EQ(first.midY(), c.middle);
+        EXPECT_EQ(first.size, (Size{8, 14}));
+        cell->setFrame(Rect::make(0, 60, 320, c.height));  // scrolled, laid out again
+        cell->layoutIfNeeded();
+        EXPECT_EQ(cell->rightArrowView()->frame().midY(), c.middle);
+    }
+}
+
 // A row with an icon places and measures its title and detail itself: where they were before a layout (left
 // by an earlier link, a longer text, another size) does not move where they go, for a title cut to one line and a
 // detail over one or two.
