@@ -15,6 +15,7 @@
 #include "framework/navigation/QXMenuViewController.h"
 #include "framework/navigation/QXPrimeViewController.h"
 #include "framework/ui/QXNotificationView.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/OutsideWork.h"
 #include "platform/foundation/Paths.h"
@@ -103,6 +104,8 @@ std::shared_ptr<platform::ViewController> TourActions::topScreen() {
     for (auto it = windowViews.rbegin(); it != windowViews.rend(); ++it) {
         if (window->rootViewController() && it->get() == window->rootViewController()->view().get()) break;
         if (!isShown(**it)) continue;
+        // An action sheet (and a picker it holds) belongs to the screen it was shown over.
+        if (dynamic_cast<const platform::ActionSheet*>(it->get())) continue;
         std::function<platform::ViewController*(const platform::View&)> owner = [&](const platform::View& view) {
             if (auto* controller = view.viewControllerPointer()) return controller;
             for (auto& sub : view.subviews())
