@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the images that the overview, its quota rows and the time-stamp strip name, as small PNGs in the main
-bundle's folder.
+"""Draws the images that the overview, its quota rows, the time-stamp strip and the subscription list's expired
+mark name, as small PNGs in the main bundle's folder.
 
     tools/make_overview_images.py [resources]
 """
@@ -74,6 +74,16 @@ def clock(x, y):
     return GREY if 4.6 <= d <= 5.6 or hands else CLEAR
 
 
+# The subscription list's mark of a session that has run out: a clock in the red of the text beside it.
+EXPIRED_RED = (200, 40, 40, 255)
+
+
+def expired_clock(x, y):
+    d = ((x - 7.5) ** 2 + (y - 7.5) ** 2) ** 0.5
+    hands = (7 <= x <= 8 and 3 <= y <= 8) or (7 <= y <= 8 and 7 <= x <= 11)
+    return EXPIRED_RED if 6.0 <= d <= 7.6 or hands else CLEAR
+
+
 def images():
     donut = {"green": "Donut_greeen", "blue": "Donut_blue.png", "turquoise": "Donut_turquise", "orange": "Donut_orange"}
     small = {"green": "green_circle", "blue": "blue_circle", "turquoise": "turcuise_circle", "orange": "orange_circle"}
@@ -86,6 +96,7 @@ def images():
             yield small[name], 24, 24, disc(on_white(colour), 24)
         yield button[name], 120, 28, arrow_button(colour)
     yield "time_stamp", 12, 12, clock
+    yield "login_expired", 16, 16, expired_clock
     yield "left_page_arrow", 14, 24, lambda x, y: chevron(GREY)(13 - x, y * 14 // 24)
     yield "right_page_arrow", 14, 24, lambda x, y: chevron(GREY)(x, y * 14 // 24)
 

@@ -37,7 +37,9 @@ void buildSubscriptionTableViewCell(platform::InterfaceBuilder& file) {
                            SelfServiceColors::selfServiceGreyCellLabels());
     auto expired =
         rowLabel(file, Rect::make(104, 80, 180, 16), "HelveticaNeue", 12, platform::Color::rgba255(200, 40, 40));
+    // The mark beside the expired text: without its picture the text stood indented beside an empty square.
     auto expiredIcon = file.make<platform::ImageView>(Rect::make(84, 80, 16, 16));
+    expiredIcon->setImage(platform::Image::named("login_expired"));
     auto arrow = file.make<platform::ImageView>(Rect::make(292, 42, 16, 16));
     arrow->setContentMode(platform::ContentMode::Center);  // the 8 x 14 arrow at its own size
     for (auto& v :

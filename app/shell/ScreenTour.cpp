@@ -41,6 +41,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/Window.h"
+#include "platform/widgets/CircularProgressLabel.h"
 #include "platform/widgets/PageControl.h"
 #include "platform/widgets/RevealContainerController.h"
 
@@ -409,16 +410,6 @@ double coveredAtTop(platform::ScrollView& scroll) {
     return std::min(tallest, scroll.bounds().height() / 2);
 }
 
-// Whether a page of the top screen is still on its way: fetched, or read and laid out on its worker (a picture
-// taken then shows an empty page).
-bool pageUnderWay(const platform::View& view) {
-    if (view.isHidden()) return false;
-    if (auto* web = dynamic_cast<const platform::WebView*>(&view); web && web->isLoading()) return true;
-    for (auto& sub : view.subviews())
-        if (pageUnderWay(*sub)) return true;
-    return false;
-}
-
 // The view of the top screen that scrolls down through more than the window shows (the largest on screen, when
 // there are several), for the step's further screenfuls; none when everything is in view.
 std::shared_ptr<platform::ScrollView> scrollsFurther(platform::Window& window) {
@@ -524,7 +515,7 @@ void ScreenTour::tick() {
             // The quiet time counts from when the work for the screen's pages is done.
             if (platform::outsidework::underWay() > 0 ||
                 (TourActions::topScreen() && TourActions::topScreen()->isViewLoaded() &&
-                 pageUnderWay(*TourActions::topScreen()->view()))) {
+                 stillComing(*TourActions::topScreen()->view()))) {
                 settleFrom_ = tourNow();
                 return;
             }
@@ -570,6 +561,16 @@ void ScreenTour::tick() {
         }
         case Phase::Done: return;
     }
+}
+
+bool ScreenTour::stillComing(const platform::View& view) {
+    if (view.isHidden()) return false;
+    if (auto* web = dynamic_cast<const platform::WebView*>(&view); web && web->isLoading()) return true;
+    if (auto* ring = dynamic_cast<const platform::CircularProgressLabel*>(&view); ring && ring->isAnimating())
+        return true;
+    for (auto& sub : view.subviews())
+        if (stillComing(*sub)) return true;
+    return false;
 }
 
 std::string ScreenTour::checkName(size_t number, const std::string& screenClass, int screenful) {

@@ -148,6 +148,12 @@ public:
     static std::string pictureName(size_t number, const std::string& screenClass, int screenful = 1);
     static std::string checkName(size_t number, const std::string& screenClass, int screenful = 1);
 
+    // Whether what `view` shows is still on its way to where it rests, so that a picture taken now would show
+    // a passing state: a page fetched, or read and laid out on its worker (an empty page), or a ring still
+    // filling to its share (the overview's quotas fill theirs over a second after a delay, longer than the quiet
+    // time). Hidden views do not count.
+    static bool stillComing(const platform::View& view);
+
     // Step numbers whose picture failed the drawn-screen check.
     const std::vector<size_t>& checkFailures() const { return checkFailures_; }
     // Draws the contact sheet: every picture as a thumbnail with its file name under it.

@@ -20,8 +20,11 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/ClassRegistry.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/Image.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/PresentationAnimator.h"
@@ -162,6 +165,37 @@ TEST_F(SubscriptionsViewControllerTest, RowsFollowTheStoredOrderAndAMoveIsStored
     list->editCell();
     EXPECT_FALSE(table->isEditing());
     EXPECT_EQ(list->editButton()->title(), localizedString("EDIT", ""));
+}
+
+// A number whose session has run out (no stored password to log in again with) carries the expired text and its
+// mark beside it; a live one shows neither.
+TEST_F(SubscriptionsViewControllerTest, AnExpiredSessionsRowShowsItsTextWithItsMark) {
+    owner = user("4520000001", "OWNER", "Owner One");
+    other = user("4520000009", "OWNER", "Owner Two");
+    subscription("4520000001", "A", owner);
+    subscription("4520000002", "B", other);
+    owner->setExpirationDate(Clock::current()->now() - 3601);
+    other->setExpirationDate(Clock::current()->now());
+    DataStorage::sharedInstance()->saveContext();
+    show();
+    auto table = list->tableView();
+    ASSERT_EQ(table->numberOfRowsInSection(1), 2);
+    struct Case {
+        int row;
+        bool expired;
+    };
+    for (const Case c : {Case{0, true}, Case{1, false}}) {
+        SCOPED_TRACE(c.row);
+        auto row = std::dynamic_pointer_cast<SubscriptionTableViewCell>(
+            table->cellForRowAtIndexPath(IndexPath::make(c.row, 1)));
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->loginExpiredLabel()->isHidden(), !c.expired);
+        EXPECT_EQ(row->loginExpiredIcon()->isHidden(), !c.expired);
+        EXPECT_EQ(row->loginExpiredLabel()->text(), localizedString("LOGIN_EXPIRED", ""));
+        // The mark is a picture, not an empty square before the text.
+        ASSERT_TRUE(row->loginExpiredIcon()->image());
+        EXPECT_GT(row->loginExpiredIcon()->image()->size().width, 0);
+    }
 }
 
 // An added account's further numbers are stored after its log-in screen has gone and the list is back on screen:
