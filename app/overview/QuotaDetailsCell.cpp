@@ -136,8 +136,14 @@ double QuotaDetailsCell::cellHeightForQuota(const Quota& quota) {
     double height = kFullHeight + titleExtraHeight(quota);
     for (const char* key : {"Used", "Remaining", "topupLimit"})
         if (amount(quota, key) == 0) height -= kLineHeight;
-    if (quota.ExpireDate().value_or("").empty()) height -= kLineHeight;
+    // A date years away is how the back end writes "no expiry": the row has no room for a line it hides.
+    if (!showsDate(quota)) height -= kLineHeight;
     return height;
+}
+
+bool QuotaDetailsCell::showsDate(const Quota& quota) {
+    const auto date = SelfServiceFormatting::dateFromSelfServiceString(quota.ExpireDate());
+    return date && SelfServiceDate::yearsFromDateToDate(platform::Clock::current()->now(), date) < kHiddenExpiryYears;
 }
 
 void QuotaDetailsCell::setQuota(std::shared_ptr<Quota> quota) {
@@ -151,10 +157,7 @@ void QuotaDetailsCell::setQuota(std::shared_ptr<Quota> quota) {
     hide(usedLabel(), usedValueLabel(), amount(q, "Used") == 0);
     hide(remainingLabel(), remainingValueLabel(), amount(q, "Remaining") == 0);
     hide(totalLabel(), totalValueLabel(), amount(q, "topupLimit") == 0);
-    const auto date = SelfServiceFormatting::dateFromSelfServiceString(q.ExpireDate());
-    const bool hideDate =
-        !date || SelfServiceDate::yearsFromDateToDate(platform::Clock::current()->now(), date) >= kHiddenExpiryYears;
-    hide(dateTitleLabel(), dateValueLabel(), hideDate);
+    hide(dateTitleLabel(), dateValueLabel(), !showsDate(q));
     fillFieldsWithQuota(q);
     updateViewHeight();
 }

@@ -34,6 +34,8 @@ public:
 
     static std::shared_ptr<QuotaDetailsCell> cell();
     static double cellHeightForQuota(const Quota& quota);
+    // Whether the date line shows: a date that reads, less than kHiddenExpiryYears ahead.
+    static bool showsDate(const Quota& quota);
     // By position in valueLabels: "Used", "Remaining", "topupLimit", "Limit".
     static const std::vector<std::string>& valueKeys();
     // The fields that each take a line of the height: "Used", "Remaining", "topupLimit", "ExpireDate".

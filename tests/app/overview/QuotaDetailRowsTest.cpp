@@ -204,14 +204,15 @@ TEST_F(QuotaDetailRowsTest, TheNoExpiryDateHidesTheExpiryLinesOfBothRows) {
     details->setQuota(q);
     EXPECT_FALSE(visible(details->dateTitleLabel()));
     EXPECT_FALSE(visible(details->dateValueLabel()));
-    // Its date text is not empty, so the row keeps the room of the date line.
+    // Nor does the row keep room for the line it hides.
     q->setTopupLimit(std::string("0"));
-    EXPECT_EQ(QuotaDetailsCell::cellHeightForQuota(*q), 130);
+    EXPECT_EQ(QuotaDetailsCell::cellHeightForQuota(*q), 105);
 
-    // A date within five years shows.
+    // A date within five years shows, in a line of its own.
     q->setExpireDate(inDays(30));
     details->setQuota(q);
     EXPECT_TRUE(visible(details->dateValueLabel()));
+    EXPECT_EQ(QuotaDetailsCell::cellHeightForQuota(*q), 130);
 }
 
 TEST_F(QuotaDetailRowsTest, SourceRowShowsItsNonZeroLinesStackedAndIsFullyReconfiguredWhenReused) {
