@@ -20,6 +20,18 @@ namespace {
 using platform::Value;
 namespace values = platform::values;
 
+// Whether a fault answers in place of the path's own answer (a status alone), which is then not made at all.
+bool faultReplacesAnswer(const OperatorFault& fault) { return fault.status && !fault.malformedBody; }
+
+// A fault on an answer: its status, its body broken off halfway, its delay and its content type.
+template <typename Reply>
+void putFaultOn(const OperatorFault& fault, Reply& reply, double Reply::*delay) {
+    reply.*delay = fault.delaySeconds;
+    if (fault.status) reply.status = *fault.status;
+    if (fault.malformedBody) reply.body = reply.body.substr(0, reply.body.size() / 2) + "{\"broken";
+    if (fault.contentType) reply.contentType = *fault.contentType;
+}
+
 std::optional<Value> readJson(const std::filesystem::path& path) {
     auto bytes = platform::readFile(path);
     if (!bytes) return std::nullopt;
@@ -280,39 +292,26 @@ std::optional<OperatorFault> OperatorBackEnd::takeFault(const std::string& path)
 void OperatorBackEnd::applyFault(const std::string& path, SandboxReply& reply) {
     auto fault = takeFault(path);
     if (!fault) return;
-    if (fault->status && !fault->malformedBody) {
-        reply = replyFrom(json(*fault->status, Value{{"Error", "Injected fault"}}));
-    } else {
-        if (fault->status) reply.status = *fault->status;
-        if (fault->malformedBody) reply.body = reply.body.substr(0, reply.body.size() / 2) + "{\"broken";
-    }
-    reply.delay = fault->delaySeconds;
-    if (fault->contentType) reply.contentType = *fault->contentType;
+    if (faultReplacesAnswer(*fault)) reply = replyFrom(injectedError(*fault->status));
+    putFaultOn(*fault, reply, &SandboxReply::delay);
 }
 
 OperatorReply OperatorBackEnd::handle(const OperatorRequest& request) {
     if (request.path == kFaultsPath) return controlFaults(request);
 
     std::optional<OperatorFault> fault = takeFault(request.path);
-    if (fault && fault->status && !fault->malformedBody) {
-        OperatorReply reply = json(*fault->status, Value{{"Error", "Injected fault"}});
-        reply.delaySeconds = fault->delaySeconds;
-        if (fault->contentType) reply.contentType = *fault->contentType;
-        return reply;
-    }
     OperatorReply reply;
-    {
+    if (fault && faultReplacesAnswer(*fault)) {
+        reply = injectedError(*fault->status);
+    } else {
         std::lock_guard lock(mutex_);
         reply = route(request);
     }
-    if (fault) {
-        reply.delaySeconds = fault->delaySeconds;
-        if (fault->status) reply.status = *fault->status;
-        if (fault->malformedBody) reply.body = reply.body.substr(0, reply.body.size() / 2) + "{\"broken";
-        if (fault->contentType) reply.contentType = *fault->contentType;
-    }
+    if (fault) putFaultOn(*fault, reply, &OperatorReply::delaySeconds);
     return reply;
 }
+
+OperatorReply OperatorBackEnd::injectedError(int status) { return json(status, Value{{"Error", "Injected fault"}}); }
 
 OperatorReply OperatorBackEnd::controlFaults(const OperatorRequest& request) {
     if (request.method == "DELETE") {

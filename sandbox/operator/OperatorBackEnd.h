@@ -137,6 +137,8 @@ private:
     std::string newTicket();
 
     static OperatorReply json(int status, const platform::Value& value);
+    // The answer a fault's status gives in place of a path's own: that status and the injected error.
+    static OperatorReply injectedError(int status);
     // Fills the demo files' relative dates ("{{date:+19}}": today plus 19 days, "yyyy-MM-dd+00:00") and their
     // currency ("{{currency}}", anywhere in a text: the currency code given).
     static platform::Value filled(const platform::Value& value, double now, const std::string& currency);
