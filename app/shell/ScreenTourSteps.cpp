@@ -412,6 +412,29 @@ std::function<bool(Actions&)> toldOverReloaded(std::string message) {
     return [message](Actions& a) { return !waiting(a) && ownAlert(a, message) != nullptr; };
 }
 
+// The confirmed product change refused by the back end with `status` (once): the confirmation answered with
+// `confirm`, the step is reached when the failure's alert `failureKey` shows over `screenClass`.
+ScreenTour::Step refusedByTheServer(std::string name, std::string screenClass, int status, std::string confirm,
+                                    const char* failureKey, std::function<bool(const Tourist&)> forWhom) {
+    return {std::move(name), std::move(screenClass),
+            withFault(SandboxFault("b2css/%@/products", {{"status", status}, {"once", true}}),
+                      [confirm](Actions& a) { return answerOwnAlert(a, confirm); }),
+            std::move(forWhom), [failureKey](Actions& a) { return ownAlert(a, text(failureKey)) != nullptr; }};
+}
+
+// The product change that goes through: asked (again) with `ask` and confirmed with `confirm`, told over the
+// reloaded overview.
+ScreenTour::Step goneThrough(std::string name, std::function<bool(Actions&)> ask, std::string confirm,
+                             std::function<bool(const Tourist&)> forWhom) {
+    return {std::move(name),
+            "OverviewViewController",
+            askedAgain(std::move(ask), std::move(confirm)),
+            std::move(forWhom),
+            toldOverReloaded(text("SUBSCRIBE_SUCCESS")),
+            {},
+            1};
+}
+
 // The outcome's alert answered and the reload done, then `then`.
 std::function<bool(Actions&)> afterOutcome(std::function<bool(Actions&)> then) {
     return [then](Actions& a) {
@@ -830,10 +853,8 @@ std::vector<ScreenTour::Step> overviewSteps() {
         {"a service page, the change to confirm", "ServiceDescriptionViewController",
          tapOn<ServiceDescriptionViewController>([](auto& s) { return s.subsButton(); }), isHouseholdOwner,
          [](Actions& a) { return ownAlert(a) != nullptr; }},
-        {"a service page, the server's failure", "ServiceDescriptionViewController",
-         withFault(SandboxFault("b2css/%@/products", {{"status", 500}, {"once", true}}),
-                   [](Actions& a) { return answerOwnAlert(a, text("CONFIRM")); }),
-         isHouseholdOwner, [](Actions& a) { return ownAlert(a, text("SUBSCRIPTION_FAILURE_NETWORK")) != nullptr; }},
+        refusedByTheServer("a service page, the server's failure", "ServiceDescriptionViewController", 500,
+                           text("CONFIRM"), "SUBSCRIPTION_FAILURE_NETWORK", isHouseholdOwner),
         // Asked again, the change goes through: under way (the back end holds its answer), told over the overview,
         // which has reloaded the number; the service turned off is then among those to add.
         {"a service page, the change under way", "ServiceDescriptionViewController",
@@ -859,13 +880,7 @@ std::vector<ScreenTour::Step> overviewSteps() {
         {"a service to add", "ServiceDescriptionViewController", lastRow(1), isOwner},
         {"a service to add, the change to confirm", "ServiceDescriptionViewController", changeButton, isOwner,
          confirmationUp},
-        {"a service added",
-         "OverviewViewController",
-         [](Actions& a) { return answerOwnAlert(a, text("CONFIRM")); },
-         isOwner,
-         toldOverReloaded(text("SUBSCRIBE_SUCCESS")),
-         {},
-         1},
+        goneThrough("a service added", changeButton, text("CONFIRM"), isOwner),
         {"services, with the one added", "ServicesViewController", afterOutcome(overviewRow(2, 2)), isOwner},
         // The shared number has neither upgrades nor top-ups.
         {"package upgrades", "UpgradePackagesViewController", overviewRow(3, 0), isOwner},
@@ -873,17 +888,9 @@ std::vector<ScreenTour::Step> overviewSteps() {
         // The order goes through. The stress owner's is first confirmed and fails at the server, then asked again.
         {"a package page, the order to confirm", "ServiceDescriptionViewController", changeButton, isStress,
          confirmationUp},
-        {"a package page, the server's failure", "ServiceDescriptionViewController",
-         withFault(SandboxFault("b2css/%@/products", {{"status", 500}, {"once", true}}),
-                   [](Actions& a) { return answerOwnAlert(a, text("CONFIRM")); }),
-         isStress, [](Actions& a) { return ownAlert(a, text("SUBSCRIPTION_FAILURE_NETWORK")) != nullptr; }},
-        {"a package ordered",
-         "OverviewViewController",
-         askedAgain(changeButton, text("CONFIRM")),
-         isOwner,
-         toldOverReloaded(text("SUBSCRIBE_SUCCESS")),
-         {},
-         1},
+        refusedByTheServer("a package page, the server's failure", "ServiceDescriptionViewController", 500,
+                           text("CONFIRM"), "SUBSCRIPTION_FAILURE_NETWORK", isStress),
+        goneThrough("a package ordered", changeButton, text("CONFIRM"), isOwner),
         // (The stress owner's first number has no top-ups of either kind.)
         {"top-up types", "TopUpTypesViewController", afterOutcome(overviewRow(3, 1)), isHouseholdOwner},
         {"data top-ups", "TopUpsViewController", [](Actions& a) { return a.tapIdentifier("mobileDataButton"); },
@@ -899,17 +906,9 @@ std::vector<ScreenTour::Step> overviewSteps() {
          }},
         // The purchase: to confirm, refused by a back end out of service, then asked again and going through.
         {"data top-ups, the purchase to confirm", "TopUpsViewController", buyButton, isHouseholdOwner, confirmationUp},
-        {"data top-ups, the server's failure", "TopUpsViewController",
-         withFault(SandboxFault("b2css/%@/products", {{"status", 503}, {"once", true}}),
-                   [](Actions& a) { return answerOwnAlert(a, text("BUY_DATA")); }),
-         isHouseholdOwner, [](Actions& a) { return ownAlert(a, text("SUBSCRIPTION_FAILURE_SERVICE")) != nullptr; }},
-        {"a top-up bought",
-         "OverviewViewController",
-         askedAgain(buyButton, text("BUY_DATA")),
-         isHouseholdOwner,
-         toldOverReloaded(text("SUBSCRIBE_SUCCESS")),
-         {},
-         1},
+        refusedByTheServer("data top-ups, the server's failure", "TopUpsViewController", 503, text("BUY_DATA"),
+                           "SUBSCRIPTION_FAILURE_SERVICE", isHouseholdOwner),
+        goneThrough("a top-up bought", buyButton, text("BUY_DATA"), isHouseholdOwner),
         // The roaming top-ups, from the top-up types again.
         {"roaming top-ups", "TopUpsViewController", afterOutcome([](Actions& a) {
              if (top<TopUpTypesViewController>()) return a.tapIdentifier("roamingDataButton");
