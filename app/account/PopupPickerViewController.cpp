@@ -56,12 +56,7 @@ void PopupPickerViewController::viewDidLoad() {
     }
     if (doneButton_) {
         std::weak_ptr<PopupPickerViewController> weak = self;
-        doneButton_->addTarget(
-            weak,
-            [weak](platform::Control&) {
-                if (auto picker = weak.lock()) picker->doneClicked();
-            },
-            platform::ControlEventTouchUpInside);
+        doneButton_->addTarget(weak, &PopupPickerViewController::doneClicked, platform::ControlEventTouchUpInside);
     }
     // The toolbar skin: the brand's tint and its background picture, when the build ships the picture.
     auto image = platform::Image::named(kToolbarImage);

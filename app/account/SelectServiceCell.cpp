@@ -117,12 +117,8 @@ void SelectServiceCell::awakeFromNib() {
     if (arrowImage_) collapsed_.arrow = arrowImage_->image();
     if (moreDetailsButton_) {
         std::weak_ptr<SelectServiceCell> weak = self<SelectServiceCell>();
-        moreDetailsButton_->addTarget(
-            weak,
-            [weak](platform::Control&) {
-                if (auto row = weak.lock()) row->upgradeButtonPressed();
-            },
-            platform::ControlEventTouchUpInside);
+        moreDetailsButton_->addTarget(weak, &SelectServiceCell::upgradeButtonPressed,
+                                      platform::ControlEventTouchUpInside);
     }
 }
 

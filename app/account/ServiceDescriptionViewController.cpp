@@ -180,12 +180,8 @@ void ServiceDescriptionViewController::viewDidLoad() {
     if (descrText_) descrText_->setBackgroundColor(platform::Color::clear());
     if (auto scroll = scrollView()) scroll->setContentSize(view()->bounds().size);
     if (auto button = subsButton())
-        button->addTarget(
-            weak,
-            [weak](platform::Control&) {
-                if (auto page = weak.lock()) page->subsButtonPressed();
-            },
-            platform::ControlEventTouchUpInside);
+        button->addTarget(weak, &ServiceDescriptionViewController::subsButtonPressed,
+                          platform::ControlEventTouchUpInside);
 
     // The file's layout values.
     if (nameLabel_) {

@@ -69,12 +69,7 @@ void ServicesViewController::viewDidLoad() {
     if (servicesNotAvailableLabel_) servicesNotAvailableLabel_->setHidden(true);
     if (auto button = addButton()) {
         button->setTitle(platform::localizedString("ADD_SERVICE", ""));
-        button->addTarget(
-            weak,
-            [weak](platform::Control&) {
-                if (auto screen = weak.lock()) screen->addButtonAction();
-            },
-            platform::ControlEventTouchUpInside);
+        button->addTarget(weak, &ServicesViewController::addButtonAction, platform::ControlEventTouchUpInside);
     }
 }
 

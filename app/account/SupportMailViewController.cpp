@@ -205,12 +205,7 @@ void SupportMailViewController::viewDidLoad() {
     auto connect = [weak](const std::shared_ptr<platform::Button>& button,
                           void (SupportMailViewController::*action)()) {
         if (!button) return;
-        button->addTarget(
-            weak,
-            [weak, action](platform::Control&) {
-                if (auto form = weak.lock()) ((*form).*action)();
-            },
-            platform::ControlEventTouchUpInside);
+        button->addTarget(weak, action, platform::ControlEventTouchUpInside);
     };
     connect(supportAreaComboButton_, &SupportMailViewController::supportAreaComboButtonClicked);
     connect(supportSubAreaComboButton_, &SupportMailViewController::supportSubAreaComboButtonClicked);

@@ -26,12 +26,7 @@ void ExpiredSubscriptionView::awakeFromNib() {
     if (!loginButton_) return;
     loginButton_->setTitle(platform::localizedString("LOGIN_AGAIN", ""));
     std::weak_ptr<ExpiredSubscriptionView> weak = self<ExpiredSubscriptionView>();
-    loginButton_->addTarget(
-        weak,
-        [weak](platform::Control&) {
-            if (auto view = weak.lock()) view->loginButtonPressed();
-        },
-        platform::ControlEventTouchUpInside);
+    loginButton_->addTarget(weak, &ExpiredSubscriptionView::loginButtonPressed, platform::ControlEventTouchUpInside);
 }
 
 void ExpiredSubscriptionView::loginButtonPressed() {

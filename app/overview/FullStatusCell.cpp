@@ -41,19 +41,9 @@ void FullStatusCell::awakeFromNib() {
                                                                       header->nameSource_.reset();
                                                               });
     if (leftButton_)
-        leftButton_->addTarget(
-            weak,
-            [weak](platform::Control&) {
-                if (auto header = weak.lock()) header->previousButtonAction();
-            },
-            platform::ControlEventTouchUpInside);
+        leftButton_->addTarget(weak, &FullStatusCell::previousButtonAction, platform::ControlEventTouchUpInside);
     if (rightButton_)
-        rightButton_->addTarget(
-            weak,
-            [weak](platform::Control&) {
-                if (auto header = weak.lock()) header->nextButtonAction();
-            },
-            platform::ControlEventTouchUpInside);
+        rightButton_->addTarget(weak, &FullStatusCell::nextButtonAction, platform::ControlEventTouchUpInside);
 }
 
 void FullStatusCell::setSubscription(std::shared_ptr<Subscription> subscription) {

@@ -66,12 +66,7 @@ void LoginPopoverCell::awakeFromNib() {
     if (!button) return;
     button->setTitle(platform::localizedString("LOGOUT", ""));
     std::weak_ptr<LoginPopoverCell> weak = self<LoginPopoverCell>();
-    button->addTarget(
-        weak,
-        [weak](platform::Control&) {
-            if (auto row = weak.lock()) row->logout();
-        },
-        platform::ControlEventTouchUpInside);
+    button->addTarget(weak, &LoginPopoverCell::logout, platform::ControlEventTouchUpInside);
 }
 
 void LoginPopoverCell::setUserAccount(std::shared_ptr<User> user) {

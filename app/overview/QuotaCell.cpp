@@ -57,12 +57,7 @@ void QuotaCell::awakeFromNib() {
     subscriptions_.clear();
     std::weak_ptr<QuotaCell> weak = self<QuotaCell>();
     if (auto button = buyDataButton())
-        button->addTarget(
-            weak,
-            [weak](platform::Control&) {
-                if (auto cell = weak.lock()) cell->buyDataPressed();
-            },
-            platform::ControlEventTouchUpInside);
+        button->addTarget(weak, &QuotaCell::buyDataPressed, platform::ControlEventTouchUpInside);
 }
 
 void QuotaCell::configureWithQuota(const std::shared_ptr<SimpleQuota>& quota) {

@@ -78,12 +78,8 @@ void SubscriptionsViewController::viewDidLoad() {
     setTitle(platform::localizedString("SUBSCRIPTIONS_TITLE", ""));
     if (auto button = addSubscriptionButton()) {
         button->setTitle(platform::localizedString("ADD_SUBSCRIPTION", ""));
-        button->addTarget(
-            weak,
-            [weak](platform::Control&) {
-                if (auto screen = weak.lock()) screen->addSubscriptionButtonAction();
-            },
-            platform::ControlEventTouchUpInside);
+        button->addTarget(weak, &SubscriptionsViewController::addSubscriptionButtonAction,
+                          platform::ControlEventTouchUpInside);
     }
     if (auto table = tableView()) {
         table->setDataSource(self<SubscriptionsViewController>());

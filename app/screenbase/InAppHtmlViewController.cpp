@@ -77,18 +77,8 @@ void InAppHtmlViewController::viewDidLoad() {
     CustomViewController::viewDidLoad();
     setHidesBottomBarWhenPushed(true);
     std::weak_ptr<InAppHtmlViewController> weak = self<InAppHtmlViewController>();
-    backButton_->addTarget(
-        weak,
-        [weak](platform::Control&) {
-            if (auto page = weak.lock()) page->onBack();
-        },
-        platform::ControlEventTouchUpInside);
-    forwardButton_->addTarget(
-        weak,
-        [weak](platform::Control&) {
-            if (auto page = weak.lock()) page->onForward();
-        },
-        platform::ControlEventTouchUpInside);
+    backButton_->addTarget(weak, &InAppHtmlViewController::onBack, platform::ControlEventTouchUpInside);
+    forwardButton_->addTarget(weak, &InAppHtmlViewController::onForward, platform::ControlEventTouchUpInside);
 }
 
 void InAppHtmlViewController::setUrl(const std::string& url) {

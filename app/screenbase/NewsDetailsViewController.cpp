@@ -74,12 +74,8 @@ void NewsDetailsViewController::viewDidLoad() {
     readmoreButton_->setTitle(platform::localizedString("READ_MORE"));
     webView_->setDelegate(self<NewsDetailsViewController>());
     std::weak_ptr<NewsDetailsViewController> weak = self<NewsDetailsViewController>();
-    readmoreButton_->addTarget(
-        weak,
-        [weak](platform::Control&) {
-            if (auto page = weak.lock()) page->readmoreButtonAction();
-        },
-        platform::ControlEventTouchUpInside);
+    readmoreButton_->addTarget(weak, &NewsDetailsViewController::readmoreButtonAction,
+                               platform::ControlEventTouchUpInside);
 }
 
 bool NewsDetailsViewController::configNews(const std::shared_ptr<Link>& link) {

@@ -52,12 +52,7 @@ void IntroViewController::viewDidLoad() {
         close->setTitle(platform::localizedString("CLOSE_GUIDE", ""));
         close->setContentHorizontalAlignment(platform::ContentHorizontalAlignment::Right);
         std::weak_ptr<IntroViewController> weak = self<IntroViewController>();
-        close->addTarget(
-            weak,
-            [weak](platform::Control&) {
-                if (auto me = weak.lock()) me->closeTutorial();
-            },
-            platform::ControlEventTouchUpInside);
+        close->addTarget(weak, &IntroViewController::closeTutorial, platform::ControlEventTouchUpInside);
     }
     setupScrollView();
 }

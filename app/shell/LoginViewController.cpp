@@ -182,18 +182,9 @@ void LoginViewController::viewDidLoad() {
     problemsToLoginButton_->setTitle(platform::localizedString("LOGIN_PROBLEM_INFO", ""));
     savePasswordCheckBox_->setTitle(platform::localizedString("AUTOLOGIN_TEXT", ""));
     loginButton_->setTitle(loginTitle_.empty() ? platform::localizedString("LOGIN", "") : loginTitle_);
-    loginButton_->addTarget(
-        weak,
-        [weak](platform::Control&) {
-            if (auto screen = weak.lock()) screen->loginPressed();
-        },
-        platform::ControlEventTouchUpInside);
-    problemsToLoginButton_->addTarget(
-        weak,
-        [weak](platform::Control&) {
-            if (auto screen = weak.lock()) screen->problemsToLoginPressed();
-        },
-        platform::ControlEventTouchUpInside);
+    loginButton_->addTarget(weak, &LoginViewController::loginPressed, platform::ControlEventTouchUpInside);
+    problemsToLoginButton_->addTarget(weak, &LoginViewController::problemsToLoginPressed,
+                                      platform::ControlEventTouchUpInside);
 
     scrollView_->setBackgroundColor(platform::Color::rgba255(231, 231, 231));
     auto tap = platform::TapGestureRecognizer::create(weak, [weak](platform::GestureRecognizer&) {

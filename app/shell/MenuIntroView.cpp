@@ -36,12 +36,7 @@ std::shared_ptr<MenuIntroView> MenuIntroView::view() {
     if (auto start = page->startButton()) {
         start->setTitle(platform::localizedString("START_APP", ""));
         std::weak_ptr<MenuIntroView> weak = page;
-        start->addTarget(
-            weak,
-            [weak](platform::Control&) {
-                if (auto me = weak.lock()) me->startButtonAction();
-            },
-            platform::ControlEventTouchUpInside);
+        start->addTarget(weak, &MenuIntroView::startButtonAction, platform::ControlEventTouchUpInside);
     }
     return page;
 }

@@ -34,12 +34,8 @@ void buildQXAdditionalCommentsViewController(platform::InterfaceBuilder& file) {
     for (auto& v : std::vector<std::shared_ptr<platform::View>>{heading, comments, proceed}) view->addSubview(v);
     if (auto owner = file.ownerAs<QXAdditionalCommentsViewController>()) {
         auto weak = owner->weakSelf<QXAdditionalCommentsViewController>();
-        proceed->addTarget(
-            weak,
-            [weak](platform::Control&) {
-                if (auto screen = weak.lock()) screen->proceedButtonTapped();
-            },
-            platform::ControlEventTouchUpInside);
+        proceed->addTarget(weak, &QXAdditionalCommentsViewController::proceedButtonTapped,
+                           platform::ControlEventTouchUpInside);
         comments->setDelegate(weak);
     }
     file.connect("view", view);

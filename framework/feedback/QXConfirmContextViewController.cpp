@@ -52,18 +52,9 @@ void buildQXConfirmContextViewController(platform::InterfaceBuilder& file) {
         view->addSubview(v);
     if (auto owner = file.ownerAs<QXConfirmContextViewController>()) {
         std::weak_ptr<QXConfirmContextViewController> weak = owner->self<QXConfirmContextViewController>();
-        date->addTarget(
-            weak,
-            [weak](platform::Control&) {
-                if (auto screen = weak.lock()) screen->dateButtonTapped();
-            },
-            platform::ControlEventTouchUpInside);
-        proceed->addTarget(
-            weak,
-            [weak](platform::Control&) {
-                if (auto screen = weak.lock()) screen->proceedButtonTapped();
-            },
-            platform::ControlEventTouchUpInside);
+        date->addTarget(weak, &QXConfirmContextViewController::dateButtonTapped, platform::ControlEventTouchUpInside);
+        proceed->addTarget(weak, &QXConfirmContextViewController::proceedButtonTapped,
+                           platform::ControlEventTouchUpInside);
         table->setDataSource(weak);
         table->setDelegate(weak);
     }

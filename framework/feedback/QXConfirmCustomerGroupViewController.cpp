@@ -41,12 +41,8 @@ void buildQXConfirmCustomerGroupViewController(platform::InterfaceBuilder& file)
     view->addSubview(proceed);
     if (auto owner = file.ownerAs<QXConfirmCustomerGroupViewController>()) {
         std::weak_ptr<QXConfirmCustomerGroupViewController> weak = owner->self<QXConfirmCustomerGroupViewController>();
-        proceed->addTarget(
-            weak,
-            [weak](platform::Control&) {
-                if (auto screen = weak.lock()) screen->proceedButtonTapped();
-            },
-            platform::ControlEventTouchUpInside);
+        proceed->addTarget(weak, &QXConfirmCustomerGroupViewController::proceedButtonTapped,
+                           platform::ControlEventTouchUpInside);
         table->setDataSource(weak);
         table->setDelegate(weak);
     }

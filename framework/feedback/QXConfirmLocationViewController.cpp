@@ -55,18 +55,10 @@ void buildQXConfirmLocationViewController(platform::InterfaceBuilder& file) {
         view->addSubview(v);
     if (auto owner = file.ownerAs<QXConfirmLocationViewController>()) {
         auto weak = owner->weakSelf<QXConfirmLocationViewController>();
-        edit->addTarget(
-            weak,
-            [weak](platform::Control&) {
-                if (auto screen = weak.lock()) screen->typeAddressButtonTapped();
-            },
-            platform::ControlEventTouchUpInside);
-        proceed->addTarget(
-            weak,
-            [weak](platform::Control&) {
-                if (auto screen = weak.lock()) screen->proceedButtonTapped();
-            },
-            platform::ControlEventTouchUpInside);
+        edit->addTarget(weak, &QXConfirmLocationViewController::typeAddressButtonTapped,
+                        platform::ControlEventTouchUpInside);
+        proceed->addTarget(weak, &QXConfirmLocationViewController::proceedButtonTapped,
+                           platform::ControlEventTouchUpInside);
         map->setDelegate(weak);
     }
     file.connect("view", view);

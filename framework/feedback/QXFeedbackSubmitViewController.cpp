@@ -67,18 +67,10 @@ void buildQXFeedbackSubmitViewController(platform::InterfaceBuilder& file) {
         view->addSubview(v);
     if (auto owner = file.ownerAs<QXFeedbackSubmitViewController>()) {
         std::weak_ptr<QXFeedbackSubmitViewController> weak = owner->self<QXFeedbackSubmitViewController>();
-        modify->addTarget(
-            weak,
-            [weak](platform::Control&) {
-                if (auto screen = weak.lock()) screen->modifyDataButtonTapped();
-            },
-            platform::ControlEventTouchUpInside);
-        submit->addTarget(
-            weak,
-            [weak](platform::Control&) {
-                if (auto screen = weak.lock()) screen->submitButtonTapped();
-            },
-            platform::ControlEventTouchUpInside);
+        modify->addTarget(weak, &QXFeedbackSubmitViewController::modifyDataButtonTapped,
+                          platform::ControlEventTouchUpInside);
+        submit->addTarget(weak, &QXFeedbackSubmitViewController::submitButtonTapped,
+                          platform::ControlEventTouchUpInside);
         map->setDelegate(weak);
     }
     file.connect("view", view);

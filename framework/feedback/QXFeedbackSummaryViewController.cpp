@@ -36,12 +36,8 @@ void buildQXFeedbackSummaryViewController(platform::InterfaceBuilder& file) {
     for (auto& v : std::vector<std::shared_ptr<platform::View>>{title, type, summary, submit}) view->addSubview(v);
     if (auto owner = file.ownerAs<QXFeedbackSummaryViewController>()) {
         auto weak = owner->weakSelf<QXFeedbackSummaryViewController>();
-        submit->addTarget(
-            weak,
-            [weak](platform::Control&) {
-                if (auto screen = weak.lock()) screen->submitButtonTapped();
-            },
-            platform::ControlEventTouchUpInside);
+        submit->addTarget(weak, &QXFeedbackSummaryViewController::submitButtonTapped,
+                          platform::ControlEventTouchUpInside);
     }
     file.connect("view", view);
     file.connect("summaryTitleLabel", title);

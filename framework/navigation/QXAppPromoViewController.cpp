@@ -61,12 +61,8 @@ void QXAppPromoViewController::viewDidLoad() {
         if (appActionButton_) {
             if (!link->newsUrl().value_or("").empty()) {
                 appActionButton_->setTitle(QuarvoBundle::localizedString(kGetApplicationKey));
-                appActionButton_->addTarget(
-                    weak,
-                    [weak](platform::Control&) {
-                        if (auto page = weak.lock()) page->appActionButtonTap();
-                    },
-                    platform::ControlEventTouchUpInside);
+                appActionButton_->addTarget(weak, &QXAppPromoViewController::appActionButtonTap,
+                                            platform::ControlEventTouchUpInside);
             } else {
                 appActionButton_->setHidden(true);
             }

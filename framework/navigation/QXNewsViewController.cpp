@@ -39,12 +39,8 @@ void QXNewsViewController::viewDidLoad() {
         });
         if (newsReadMoreButton_) {
             newsReadMoreButton_->setTitle(QuarvoBundle::localizedString(kReadMoreKey));
-            newsReadMoreButton_->addTarget(
-                weak,
-                [weak](platform::Control&) {
-                    if (auto page = weak.lock()) page->readMoreButtonTap();
-                },
-                platform::ControlEventTouchUpInside);
+            newsReadMoreButton_->addTarget(weak, &QXNewsViewController::readMoreButtonTap,
+                                           platform::ControlEventTouchUpInside);
         }
         auto picture = link->newsPictureUrl().value_or("");
         if (!picture.empty() && isWebAddress(picture) && newsImageView_) {

@@ -74,18 +74,9 @@ void buildQXDataSpeedViewController(platform::InterfaceBuilder& file) {
         view->addSubview(v);
     if (auto owner = file.ownerAs<QXDataSpeedViewController>()) {
         std::weak_ptr<QXDataSpeedViewController> weak = owner->self<QXDataSpeedViewController>();
-        main->addTarget(
-            weak,
-            [weak](platform::Control&) {
-                if (auto screen = weak.lock()) screen->mainButtonTapped();
-            },
-            platform::ControlEventTouchUpInside);
-        secondary->addTarget(
-            weak,
-            [weak](platform::Control&) {
-                if (auto screen = weak.lock()) screen->secondaryButtonTapped();
-            },
-            platform::ControlEventTouchUpInside);
+        main->addTarget(weak, &QXDataSpeedViewController::mainButtonTapped, platform::ControlEventTouchUpInside);
+        secondary->addTarget(weak, &QXDataSpeedViewController::secondaryButtonTapped,
+                             platform::ControlEventTouchUpInside);
     }
     file.connect("view", view);
     file.connect("speedHeadingLabel", heading);
@@ -394,11 +385,6 @@ void QXDataSpeedViewController::addHistoryButton() {
     button->setFrame(platform::Rect::make(0, 0, image ? image->size().width : 0, image ? image->size().height : 0));
     button->setAccessibilityLabel(speedTestText("quarvo_data_speed_history_title"));
     std::weak_ptr<QXDataSpeedViewController> weak = self<QXDataSpeedViewController>();
-    button->addTarget(
-        weak,
-        [weak](platform::Control&) {
-            if (auto screen = weak.lock()) screen->showHistory();
-        },
-        platform::ControlEventTouchUpInside);
+    button->addTarget(weak, &QXDataSpeedViewController::showHistory, platform::ControlEventTouchUpInside);
     navigationItem()->setRightBarButtonItem(platform::BarButtonItem::createWithCustomView(button));
 }

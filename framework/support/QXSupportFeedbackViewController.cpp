@@ -104,12 +104,8 @@ void QXSupportFeedbackViewController::viewDidLoad() {
             platform::ControlEventTouchUpInside);
     }
     if (submitButton_)
-        submitButton_->addTarget(
-            weak,
-            [weak](platform::Control&) {
-                if (auto form = weak.lock()) form->submitClicked();
-            },
-            platform::ControlEventTouchUpInside);
+        submitButton_->addTarget(weak, &QXSupportFeedbackViewController::submitClicked,
+                                 platform::ControlEventTouchUpInside);
     if (topicCell_)
         topicCell_->setTapAction(
             [weak](const std::shared_ptr<platform::Object>&) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 #include "platform/ui/TargetAction.h"
 #include "platform/ui/View.h"
@@ -48,6 +49,17 @@ public:
     explicit Control(Rect frame = {}) : View(frame) {}
 
     void addTarget(std::weak_ptr<void> target, Action action, unsigned events);
+    // Calls the target's `method` at the events while the target lives (a screen's button and the screen's handler).
+    template <typename Target, typename Owner>
+    void addTarget(const std::weak_ptr<Target>& target, void (Owner::*method)(), unsigned events) {
+        static_assert(std::is_base_of_v<Owner, Target>, "the method belongs to the target");
+        addTarget(
+            target,
+            [target, method](Control&) {
+                if (auto live = target.lock()) (live.get()->*method)();
+            },
+            events);
+    }
     void addAction(Action action, unsigned events) { addTarget({}, std::move(action), events); }
     void removeTarget(const void* target, unsigned events = ControlEventAllEvents);
     bool hasActionsForControlEvents(unsigned events) const { return actions_.has(events); }
