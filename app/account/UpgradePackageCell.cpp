@@ -20,7 +20,7 @@ void buildUpgradePackageCell(platform::InterfaceBuilder& file) {
     auto title = file.make<platform::Label>(Rect::make(12, 10, 210, 22));
     title->setFont(platform::Font::named("HelveticaNeue-Medium", 16));
     title->setTextColor(SelfServiceColors::selfServicePurpleColor());
-    auto description = file.make<platform::Label>(Rect::make(12, 36, 210, 28));
+    auto description = file.make<platform::Label>(Rect::make(12, 36, 210, UpgradePackageCell::kDescriptionHeight));
     description->setFont(platform::Font::named("HelveticaNeue", 12));
     description->setNumberOfLines(2);
     description->setTextColor(SelfServiceColors::selfServiceGreyCellLabels());
@@ -89,9 +89,15 @@ void UpgradePackageCell::layOut() {
     title->setNumberOfLines(0);
     title->setFrame(Rect::make(kLeft, kTitleTop, column, height));
     if (description) {
+        // As high as its lines: a label centres its text, so one line in the room of two would stand lower under
+        // the name than two lines do in the row beside it.
         auto frame = description->frame();
         frame.origin.y = kTitleTop + height + 4;
         frame.size.width = column;
+        frame.size.height =
+            description->text().empty()
+                ? kDescriptionHeight
+                : std::min(kDescriptionHeight, std::ceil(description->sizeThatFits({column, 1e6}).height));
         description->setFrame(frame);
     }
 }

@@ -35,6 +35,7 @@ public:
     static constexpr double kRight = 308;
     static constexpr double kLeft = 12;
     static constexpr double kGap = 8;
+    static constexpr double kDescriptionHeight = 28;  // two lines of the description at most
 
     std::shared_ptr<platform::Label> titleLabel() const { return titleLabel_.lock(); }
     std::shared_ptr<platform::Label> descriptionLabel() const { return descriptionLabel_.lock(); }

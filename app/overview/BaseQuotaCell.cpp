@@ -14,6 +14,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Value.h"
+#include "platform/ui/Button.h"
 
 namespace {
 
@@ -204,6 +205,8 @@ void BaseQuotaCell::awakeFromNib() {
         pending.pop_back();
         if (auto label = std::dynamic_pointer_cast<platform::Label>(view); label && label->numberOfLines() == 1)
             designFontSizes_.emplace_back(label, label->font().pointSize);
+        // A button sizes its own title to its text: measured against that frame the title would only ever shrink.
+        if (std::dynamic_pointer_cast<platform::Button>(view)) continue;
         for (auto& child : view->subviews()) pending.push_back(child);
     }
 }

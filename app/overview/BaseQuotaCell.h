@@ -123,7 +123,7 @@ protected:
     std::weak_ptr<QuotasProvider> quotasProvider_;  // not owned: the page owns it and the rows
     std::optional<double> figureTop_;
     std::optional<double> buttonTop_;
-    // The one-line labels of the row and the font sizes the interface file gave them.
+    // The one-line labels of the row (not a button's title) and the font sizes the interface file gave them.
     std::vector<std::pair<std::weak_ptr<platform::Label>, double>> designFontSizes_;
     bool measuresHeightOnly_ = false;
 };

@@ -63,6 +63,7 @@ const char* DrawnScreenFinding::ruleName(Rule rule) {
         case Rule::Distorted: return "distorted picture";
         case Rule::AccessoryMissing: return "accessory not drawn";
         case Rule::PictureCut: return "picture cut";
+        case Rule::TooSmall: return "too small";
     }
     return "?";
 }

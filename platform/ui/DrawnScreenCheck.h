@@ -25,6 +25,7 @@ struct DrawnScreenFinding {
         Distorted,         // a picture drawn at another aspect ratio than its own
         AccessoryMissing,  // a row's accessory (a disclosure indicator, a check mark) asked for and not drawn
         PictureCut,        // a picture partly hidden under a view drawn over it, or cut by the screen or a clip
+        TooSmall,          // a text drawn smaller than a person reads (shrunk to fit, or set so)
     };
     Rule rule;
     std::string viewClass;
@@ -79,7 +80,8 @@ struct DrawnScreenFinding {
 //     bar or a panel floating over the screen (markFloating: a pop-over's bubble, which lies over the screen's rows
 //     on purpose and goes when touched beside it) (another screen beside its own, a line or a panel across it), or
 //     runs out of the screen (unless its screen is moved partly off) or out of a clipping view that does not
-//     scroll: it is seen whole or not at all.
+//     scroll: it is seen whole or not at all;
+// 10. no visible text is drawn smaller than kMinimumTextSize (a label shrunk to fit a place too small for it).
 // Visible: not hidden, alpha above 0.01 up the chain, inside the tree's bounds and every clipping ancestor, and
 // not wholly covered by an opaque view drawn later. A dialog's dimming backdrop (a see-through dark fill over the
 // whole tree: an alert's, a confirmation's, the wait overlay's) counts as opaque: what it dims is no content, only
@@ -98,6 +100,8 @@ public:
     static constexpr double kMaximumIconSize = 64;
     // Rule 7: how far a picture's drawn aspect ratio may differ from its own (a fraction).
     static constexpr double kMaximumDistortion = 0.05;
+    // Rule 10: the smallest font size (points, as drawn) a text may have.
+    static constexpr double kMinimumTextSize = 9;
 
     struct Options {
         // The view of the screen on top that should fill the root (a navigation controller's view, a presented

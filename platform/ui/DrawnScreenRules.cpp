@@ -218,13 +218,24 @@ private:
         return box;
     }
 
-    // Rules 1 and 2 for each text.
+    // Rules 1, 2 and 10 for each text.
     void checkTexts() {
         for (const Text& text : texts_) {
             const Node& node = nodes_[text.drawn.node];
             checkContrast(text, node);
             checkCutShort(text, node);
+            checkSize(text, node);
         }
+    }
+
+    // Rule 10: a text mostly in sight is drawn at a size a person reads.
+    void checkSize(const Text& text, const Node& node) {
+        const Rect ink = text.drawn.ink;
+        if (text.shown.width() * text.shown.height() < 0.5 * ink.width() * ink.height()) return;
+        if (text.drawn.pointSize > 0 && text.drawn.pointSize < DrawnScreenCheck::kMinimumTextSize - 0.01)
+            add(Rule::TooSmall, node, text.drawn.text,
+                format("%.1f", text.drawn.pointSize) + " points, needs " +
+                    format("%.0f", DrawnScreenCheck::kMinimumTextSize));
     }
 
     void checkContrast(const Text& text, const Node& node) {

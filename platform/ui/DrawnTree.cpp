@@ -169,6 +169,7 @@ std::optional<DrawnText> textOf(const Node& node) {
     const Rect ink = placed.inkRect();
     drawn.ink = ink.isNull() ? Rect::null() : ink.offsetBy(node.frame.minX(), node.frame.minY());
     drawn.colors = colorsOf(placed);
+    drawn.pointSize = placed.font.pointSize;
     if (auto* label = dynamic_cast<Label*>(node.view)) drawn.cutShort = labelCutShort(*label, placed);
     else if (auto* field = dynamic_cast<TextField*>(node.view))
         drawn.cutShort = fieldCutShort(*field, placed);

@@ -59,6 +59,7 @@ struct DrawnText {
     std::string text;
     std::vector<Color> colors;  // the colours its characters are drawn in
     Rect ink;                   // the glyphs' box (inside what the view clips its text to)
+    double pointSize = 0;       // the size its font is drawn at (after any shrinking to fit)
     std::string cutShort;       // what was measured, when cut short
 };
 

@@ -103,6 +103,30 @@ TEST_F(PackagePagesTest, PackageRowsAreSortedAndATrailingRowFollowsTwoOrMore) {
     EXPECT_EQ(opened->subscription(), mine);
 }
 
+// A package's short description starts just under its name whether it takes one line or two: rows side by side
+// keep the same gap between name and description.
+TEST_F(PackagePagesTest, ADescriptionStartsUnderItsNameWhateverItsLines) {
+    packages[0]->setShortDescr(std::string("1 GB of data abroad for 30 days"));
+    packages[1]->setShortDescr(std::string("5 GB extra, valid until the end of the current billing month"));
+    host(ViewController::create());
+    auto page = upgradePage(packages);
+    push(page);
+    auto table = page->tableView();
+    std::vector<double> gaps;
+    for (int row = 0; row < 3; ++row) {
+        auto cell = std::dynamic_pointer_cast<UpgradePackageCell>(table->cellForRowAtIndexPath({1, row}));
+        ASSERT_TRUE(cell);
+        cell->layoutIfNeeded();
+        auto description = cell->descriptionLabel();
+        auto placements = description->textPlacements();
+        ASSERT_EQ(placements.size(), 1u);
+        gaps.push_back(description->frame().minY() + placements[0].rect.minY() - cell->titleLabel()->frame().maxY());
+        EXPECT_LE(description->frame().maxY(), cell->bounds().height()) << description->text();
+    }
+    EXPECT_NEAR(gaps[1], gaps[0], 0.5);  // within the half point that whole-point heights leave
+    EXPECT_NEAR(gaps[2], gaps[0], 0.5);
+}
+
 TEST_F(PackagePagesTest, ContentSectionsSurroundTheCurrentPackageAndPackageSections) {
     import("<content><locations>" + content("packageslist", "top", 2) + content("packageslist", "bottom", 1) +
            "</locations></content>");

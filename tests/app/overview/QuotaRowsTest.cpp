@@ -302,6 +302,34 @@ TEST_F(QuotaRowsTest, ARowWithATallTitleBlockAndTheBuyButtonIsAsHighAsItsParts) 
     EXPECT_GE(button.minY(), figure.minY());
 }
 
+// The buy button's title is the button's to lay out: however often the row lays itself out, the title keeps the
+// size the row was designed with (the button is wide enough for it), as drawn.
+TEST_F(QuotaRowsTest, TheBuyButtonsTitleKeepsItsSizeThroughLayoutPasses) {
+    auto s = subscriptionWithADataTopUp();
+    auto q = addQuota(s, "DATA", "NUMBER", "90", "100", 1);
+    q->setDescription("Data in Denmark");
+    auto page = InterfaceFile::loadFirst<OverviewCell>("OverviewCell");
+    page->setCurrentSubscription(s);
+    auto table = page->tableView();
+    table->setFrame(Rect::make(0, 0, 320, 1200));
+    table->layoutIfNeeded();
+    auto row =
+        std::dynamic_pointer_cast<QuotaCell>(table->cellForRowAtIndexPath({0, table->numberOfRowsInSection(0) - 1}));
+    ASSERT_TRUE(row);
+    auto button = row->buyDataButton();
+    ASSERT_FALSE(button->isHidden());
+    for (int pass = 0; pass < 3; ++pass) {
+        row->setNeedsLayout();
+        row->layoutIfNeeded();
+        button->setNeedsLayout();
+        button->layoutIfNeeded();
+    }
+    auto placements = button->titleLabel()->textPlacements();
+    ASSERT_EQ(placements.size(), 1u);
+    EXPECT_EQ(placements[0].font.pointSize, 13);
+    EXPECT_LE(button->titleLabel()->frame().maxX(), button->bounds().width());
+}
+
 // A page's rows and the page itself look up the number's top-ups through the page's quota provider, which keeps
 // them for the turn while the number's records are unchanged: whatever a row or the page asked before, each answers
 // what one set up anew answers, also after the number's products changed within the same turn.

@@ -303,6 +303,39 @@ TEST_F(DrawnScreenCheckTest, TextsMustNotBeCutShortOrRunOutOfTheirView) {
     expectCases(cases);
 }
 
+TEST_F(DrawnScreenCheckTest, TextsMustBeDrawnInASizeAPersonReads) {
+    auto setIn = [](double size) {
+        return Screen{[size](View& root) {
+            root.addSubview(label("Additional fees may apply", Rect::make(20, 100, 280, 24), Color::black(), size));
+        }};
+    };
+    // A label that shrinks its text to fit: a place too narrow takes it below what can be read.
+    auto shrunk = [](double width) {
+        return Screen{[width](View& root) {
+            auto l = label("Maximiliana Alexandra", Rect::make(20, 100, width, 24), Color::black(), 15);
+            l->setAdjustsFontSizeToFitWidth(true);
+            l->setMinimumScaleFactor(0.5);
+            root.addSubview(l);
+        }};
+    };
+    // A button's title, as the button lays it out in the font given to it.
+    auto buttonTitle = [](double size) {
+        return Screen{[size](View& root) {
+            auto b = Button::create(Rect::make(20, 100, 120, 28));
+            b->setTitle("Buy data");
+            b->setTitleColor(Color::black());
+            b->titleLabel()->setFont(Font::systemFont(size));
+            root.addSubview(b);
+        }};
+    };
+    std::vector<Case> cases = {
+        {"a text set in a tiny size", Rule::TooSmall, setIn(7), setIn(12)},
+        {"a text shrunk to fit a narrow place", Rule::TooSmall, shrunk(90), shrunk(200)},
+        {"a button's title shrunk", Rule::TooSmall, buttonTitle(7.8), buttonTitle(13)},
+    };
+    expectCases(cases);
+}
+
 TEST_F(DrawnScreenCheckTest, TextsMustNotLieOnEachOtherOrOnIconsOrPages) {
     auto twoLines = [](double captionY) {
         return Screen{[captionY](View& root) {
