@@ -778,6 +778,14 @@ std::vector<ScreenTour::Step> startSteps(const std::string& user, const std::str
          [sharing = user == ScreenTour::kSharingUser.user](Actions& a) {
              return guideClosed(a) && (sharing ? overviewWithoutToast(a) : overviewShown(a));
          }},
+        // The owner's first screenful once the toast has gone: the first quota row lies under it.
+        {"overview, once its toast has gone",
+         "OverviewViewController",
+         nullptr,
+         [](const Tourist& t) { return !isRefused(t) && !isSharing(t); },
+         overviewWithoutToast,
+         {},
+         1},
     };
 }
 
