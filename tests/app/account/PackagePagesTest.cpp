@@ -139,7 +139,7 @@ TEST_F(PackagePagesTest, TheDemoBrandsSeparateTheCurrentPackagesPartsByOneBlankE
         reader->setXmlString(*xml);
         configure(Configuration::configurationsFromData(reader->result()["configuration"]));
         EXPECT_EQ(SelfServiceFormatting::allCurrentPackagesStringForSubscription(owner, true, true),
-                  "Current subscription: Max 50 GB\n50 GB data + 1000  sms + 600 min calls + 199.00");
+                  "Current subscription: Max 50 GB\n50 GB data + 1000 sms + 600 min calls + 199.00");
         ++brands;
     }
     EXPECT_GT(brands, 0);
