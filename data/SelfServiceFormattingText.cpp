@@ -358,16 +358,20 @@ std::string SelfServiceFormatting::allCurrentPackagesStringForSubscription(
             // No figure (a limit of 0): an unlimited allowance says so, with no unit; one that includes nothing
             // (pay as you go) is not listed.
             if (!value && quota->allowanceType().value_or("") != "UNLIMITED") continue;
-            std::string figure = value ? *value + " " : localized("UNLIMITED");
-            if (value && unitType != "NUMBER" && !unitType.empty())
-                figure += unitForSubscription(subscription, unitType, category, limit);
+            // The figure, its unit and the name, one blank between those there are: a count has no unit text.
+            std::string part = value ? *value : localized("UNLIMITED");
+            const std::string unit = value && unitType != "NUMBER" && !unitType.empty()
+                                         ? unitForSubscription(subscription, unitType, category, limit)
+                                         : std::string();
             std::string name;
             if (category == "PRICE") name = text::lowercased(localized("PRICE_QUOTAS"));
             else if (!category.empty())
                 name = text::lowercased(localized(category));
-            if (inOneLine) result += figure + " " + name + " " + separator + " ";
+            for (const std::string& word : {unit, name})
+                if (!word.empty()) part += " " + word;
+            if (inOneLine) result += part + " " + separator + " ";
             else
-                result += figure + " " + name + "\n";
+                result += part + "\n";
         }
         if (inOneLine) {
             const std::string price = package->price().value_or("");

@@ -385,6 +385,7 @@ TEST_F(PackagesTest, PackageNameIsTheCurrentPackagesElseTheSubscriptions) {
     EXPECT_EQ(F::packageNameForSubscription(sub), "Super");
 }
 
+// A count has no unit text, and the figure stands one blank from its name, as every other does.
 TEST_F(PackagesTest, PackagesTextListsQuotasSortedByUnit) {
     auto current = package("P1", std::string("Super"), std::string("99 kr"));
     quota(current, "NUMBER", "SMS", "100");
@@ -392,8 +393,8 @@ TEST_F(PackagesTest, PackagesTextListsQuotasSortedByUnit) {
     quota(current, "CURRENCY", "PRICE", "10");
 
     EXPECT_EQ(F::allCurrentPackagesStringForSubscription(sub, true, true),
-              "Current subscription: Super\n1 GB data | 10 DKK price | 100  sms | 99 kr");
-    EXPECT_EQ(F::allCurrentPackagesStringForSubscription(sub, false, true), "1 GB data\n10 DKK price\n100  sms\n");
+              "Current subscription: Super\n1 GB data | 10 DKK price | 100 sms | 99 kr");
+    EXPECT_EQ(F::allCurrentPackagesStringForSubscription(sub, false, true), "1 GB data\n10 DKK price\n100 sms\n");
     EXPECT_EQ(F::allCurrentPackagesStringForSubscription(sub, true, false), "Current subscription: Super\n");
     EXPECT_EQ(F::allCurrentPackagesStringForSubscription(sub, false, false), "");
 
@@ -401,7 +402,7 @@ TEST_F(PackagesTest, PackagesTextListsQuotasSortedByUnit) {
     current->setPrice(std::nullopt);
     configure(Value{{"separatorSign", "/"}});
     EXPECT_EQ(F::allCurrentPackagesStringForSubscription(sub, true, true),
-              "Current subscription: Super\n1 GB data / 10 DKK price / 100  sms ");
+              "Current subscription: Super\n1 GB data / 10 DKK price / 100 sms ");
 }
 
 // An allowance with no figure (a limit of 0): an unlimited one reads "Unlimited" and its category, with no unit; one
@@ -413,9 +414,9 @@ TEST_F(PackagesTest, PackagesTextSaysUnlimitedForAnAllowanceWithoutALimit) {
     quota(current, "EUR", "PAYGO_MONEY", "0", "PAY_GO");
     quota(current, "NUMBER", "SMS", "100");
     EXPECT_EQ(F::allCurrentPackagesStringForSubscription(sub, false, true),
-              "Unlimited data\n100  sms\nUnlimited calls\n");
+              "Unlimited data\n100 sms\nUnlimited calls\n");
     EXPECT_EQ(F::allCurrentPackagesStringForSubscription(sub, true, true),
-              "Current subscription: Unlimited Data\nUnlimited data | 100  sms | Unlimited calls | 299.00");
+              "Current subscription: Unlimited Data\nUnlimited data | 100 sms | Unlimited calls | 299.00");
 }
 
 TEST_F(PackagesTest, PackageWithoutQuotasOrPriceKeepsTheHeaderWhole) {

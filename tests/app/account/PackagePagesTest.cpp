@@ -1,3 +1,5 @@
+#include <filesystem>
+
 #include "app/account/BuyMoreSurfViewController.h"
 #include "app/account/ServiceDescriptionViewController.h"
 #include "app/account/ServiceSelectionProvider.h"
@@ -7,6 +9,7 @@
 #include "app/overview/ScreenInputs.h"
 #include "data/SelfServiceFormatting.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Paths.h"
 #include "tests/app/account/AccountTestSupport.h"
 
 using namespace platform;
@@ -144,6 +147,26 @@ TEST_F(PackagePagesTest, ContentSectionsSurroundTheCurrentPackageAndPackageSecti
     EXPECT_EQ(table->rectForHeaderInSection(1).height(), 0);
     EXPECT_EQ(table->rectForHeaderInSection(2).height(), 0);
     EXPECT_TRUE(TestDriver(window).findByText("top 1"));
+}
+
+// The current package's line over the upgrade and top-up lists, with each demo brand's own settings: the line
+// sets a blank on each side of the configured separator, so the demo's sign is the bare sign.
+TEST_F(PackagePagesTest, TheDemoBrandsSeparateTheCurrentPackagesPartsByOneBlankEachSide) {
+    auto owner = logIn();
+    ASSERT_TRUE(owner);
+    int brands = 0;
+    for (auto& entry : std::filesystem::directory_iterator(sourceDir() / "sandbox/demo/files/brands")) {
+        SCOPED_TRACE(entry.path().filename().string());
+        auto xml = platform::readFile(entry.path() / "configuration.xml");
+        ASSERT_TRUE(xml);
+        auto reader = XMLReader::create();
+        reader->setXmlString(*xml);
+        configure(Configuration::configurationsFromData(reader->result()["configuration"]));
+        EXPECT_EQ(SelfServiceFormatting::allCurrentPackagesStringForSubscription(owner, true, true),
+                  "Current subscription: Max 50 GB\n50 GB data + 1000 sms + 600 min calls + 199.00");
+        ++brands;
+    }
+    EXPECT_GT(brands, 0);
 }
 
 TEST_F(PackagePagesTest, BuyMoreSurfListsTheProductsOfItsServiceLinks) {
