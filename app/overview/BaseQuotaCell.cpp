@@ -14,6 +14,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Value.h"
+#include "platform/ui/Button.h"
 
 namespace {
 
@@ -226,6 +227,21 @@ void BaseQuotaCell::fitTextsToTheirPlaces() {
         if (!label || label->isHidden() || label->text().empty() || label->adjustsFontSizeToFitWidth() ||
             label->numberOfLines() != 1)
             continue;
+        // A button's title takes the width of its text (the button lays it out so): the room it fits in is the
+        // button's, beside the button's own picture.
+        if (auto* button = dynamic_cast<platform::Button*>(label->superviewPointer())) {
+            const double picture =
+                button->imageView() && button->imageView()->image() ? button->imageView()->image()->size().width : 0;
+            auto frame = label->frame();
+            frame.size.width =
+                std::max(0.0,
+                         button->bounds().inset(button->contentEdgeInsets()).inset(button->titleEdgeInsets()).width() -
+                             picture);
+            label->setFrame(frame);
+            shrinkFontToFit(*label, size, size * kLeastFontScale);
+            button->setNeedsLayout();
+            continue;
+        }
         shrinkFontToFit(*label, size, size * kLeastFontScale);
     }
 }

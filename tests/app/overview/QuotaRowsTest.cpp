@@ -302,6 +302,27 @@ TEST_F(QuotaRowsTest, ARowWithATallTitleBlockAndTheBuyButtonIsAsHighAsItsParts) 
     EXPECT_GE(button.minY(), figure.minY());
 }
 
+// The buy button's title keeps its size: the button has room for it, though the title's own label is only as
+// wide as the text it last showed (none before the button's first layout).
+TEST_F(QuotaRowsTest, TheBuyButtonsTitleKeepsItsSizeInTheRoomOfItsButton) {
+    auto s = subscriptionWithADataTopUp();
+    auto row = donut(s, addQuota(s, "DATA", "NUMBER", "90", "100", 1));
+    const double designed =
+        InterfaceFile::loadFirst<QuotaCell>("QuotaCell")->buyDataButton()->titleLabel()->font().pointSize;
+    for (int pass = 0; pass < 2; ++pass) {  // and again on a row handed out anew
+        row->setFrame(Rect::make(0, 0, 320, 139));
+        row->layoutIfNeeded();
+        runUntilIdle();
+        auto button = row->buyDataButton();
+        ASSERT_FALSE(button->isHidden());
+        button->layoutIfNeeded();
+        EXPECT_EQ(button->titleLabel()->font().pointSize, designed) << pass;
+        EXPECT_TRUE(testsupport::showsWholeText(*button->titleLabel())) << pass;
+        EXPECT_LE(button->titleLabel()->frame().maxX(), button->bounds().width()) << pass;
+        row->configureWithQuota(SimpleQuota::initWithQuota(*s->balance()->Quotas().front()));
+    }
+}
+
 // A page's rows and the page itself look up the number's top-ups through the page's quota provider, which keeps
 // them for the turn while the number's records are unchanged: whatever a row or the page asked before, each answers
 // what one set up anew answers, also after the number's products changed within the same turn.
