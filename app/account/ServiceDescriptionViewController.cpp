@@ -257,8 +257,11 @@ void ServiceDescriptionViewController::viewWillAppear(bool animated) {
 }
 
 void ServiceDescriptionViewController::applyLayoutValues() {
+    // The name keeps its right edge: moved to the left edge in the picture's place, it takes the picture's room too
+    // (the width its height is measured at).
     const Rect name = nameLabel_->frame();
-    nameLabel_->setFrame(Rect::make(titleXConstraint_, name.origin.y, name.width(), titleHeight_));
+    nameLabel_->setFrame(
+        Rect::make(titleXConstraint_, name.origin.y, std::max(0.0, name.maxX() - titleXConstraint_), titleHeight_));
     if (auto label = shortDescriptionLabel()) {
         const Rect frame = label->frame();
         label->setFrame(Rect::make(frame.origin.x, frame.origin.y, frame.width(), shortDescriptionHeight_));

@@ -93,7 +93,8 @@ TEST_F(OperatorBackEndTest, DemoDatesAreRelativeToToday) {
 }
 
 // Each brand is served amounts in its own currency: the euro brands in euros, the others (and a request that
-// names no brand) in kroner, in the quota units, the graphs and the product texts alike.
+// names no brand) in kroner, in the graphs and the product texts alike. A money balance's quota counts in the
+// unit "CURRENCY", the account's own, which the application writes as the brand writes its other amounts.
 TEST_F(OperatorBackEndTest, EachBrandIsServedItsOwnCurrency) {
     const std::string ticket = logIn("4520000001", "demo-owner-1");
     for (auto [brand, currency] : {std::pair{"Dalmor", "EUR"}, std::pair{"Ruvesa", "EUR"}, std::pair{"Varko", "DKK"},
@@ -104,7 +105,7 @@ TEST_F(OperatorBackEndTest, EachBrandIsServedItsOwnCurrency) {
             return parsed(backEnd->handle(request));
         };
         auto usage = get("/b2css/dk/usageinfo", {{"msisdn", "4520000002"}});
-        EXPECT_EQ(usage["Balance"][0]["QuotaUsage"]["Quota"]["Unit"], currency) << brand;
+        EXPECT_EQ(usage["Balance"][0]["QuotaUsage"]["Quota"]["Unit"], "CURRENCY") << brand;
         auto products = get("/b2css/dk/products/cms", {{"msisdn", "4520000002"}});
         EXPECT_EQ(products["Product"][1]["Name"], std::string("Top up 100 ") + currency) << brand;
         auto graph = get("/b2css/dk/usageinfo/graphData", {{"msisdn", "4520000001"}, {"serviceId", "PP_MAX50"}});

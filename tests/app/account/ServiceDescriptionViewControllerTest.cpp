@@ -3,6 +3,7 @@
 #include "app/screenbase/ServiceDescriptionPage.h"
 #include "platform/foundation/Bundle.h"
 #include "tests/app/account/AccountTestSupport.h"
+#include "tests/support/WholeText.h"
 
 using namespace platform;
 
@@ -112,6 +113,21 @@ TEST_F(ServiceDescriptionViewControllerTest, AppearanceLaysOutNamePriceAndDescri
     push(page(p));
     auto top = std::dynamic_pointer_cast<ServiceDescriptionViewController>(navigation->topViewController());
     EXPECT_TRUE(top->priceView()->isHidden());
+}
+
+// Without a picture a long name takes the picture's place and its room: it runs to the description's right edge,
+// as high as it needs there, in its own size.
+TEST_F(ServiceDescriptionViewControllerTest, ANameWithoutAPictureUsesTheWholeWidthInItsOwnSize) {
+    auto p = product("P", "false");
+    p->setName("Phone insurance against theft, damage and loss abroad");
+    p->setPrice("29.00");
+    host(ViewController::create());
+    auto screen = page(p);
+    push(screen);
+    auto name = screen->nameLabel();
+    EXPECT_EQ(name->frame().minX(), 12);
+    EXPECT_EQ(name->frame().maxX(), screen->descrText()->frame().maxX());
+    EXPECT_TRUE(testsupport::showsWholeText(*name)) << "in its own size, not shrunk";
 }
 
 TEST_F(ServiceDescriptionViewControllerTest, ACachedPictureIsShownWithoutADownload) {

@@ -27,6 +27,7 @@
 #include "data/SimpleQuota.h"
 #include "framework/navigation/QuarvoCore.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/DrawnScreenCheck.h"
 #include "platform/ui/NavigationBar.h"
@@ -247,6 +248,29 @@ TEST_F(QuotaUsageDetailsTest, AGraphWithoutPointsLeavesTheScreenWithoutGraphAndT
     EXPECT_EQ(rows(screen, Screen::kSummarySection), 1);
     EXPECT_TRUE(screen->dataPoints().empty());
     EXPECT_EQ(screen->title(), "");
+}
+
+// The demo's prepaid balance is written in the brand's currency, as the bill, balance and cost texts around it are
+// (not in a currency code beside them).
+TEST_F(QuotaUsageDetailsTest, TheDemoPrepaidBalanceIsWrittenInTheBrandsCurrency) {
+    UserDefaults::standard()->registerDefaults(Value{{"BRAND_NAME", "Varko DK"}, {"CURRENCY", "kr."}});
+    logIn();
+    auto prepaid = EntitiesAggregator::shared()->subscriptionWithMSISDN("4520000002");
+    ASSERT_TRUE(prepaid && prepaid->balance() && !prepaid->balance()->Quotas().empty());
+    auto quota = SimpleQuota::initWithQuota(*prepaid->balance()->Quotas().front());
+    ASSERT_EQ(quota->allowanceType.value_or(""), "PAY_GO");
+    const std::string brandAmount = SelfServiceFormatting::stringToCurrencyString("112.50", false);
+    auto summary = QuotaSummaryCell::cell();
+    summary->setSubscription(prepaid);
+    summary->setQuota(*quota);
+    EXPECT_EQ(summary->quotaUsedLabel()->text().rfind(brandAmount + " ", 0), 0u) << summary->quotaUsedLabel()->text();
+    auto source = QuotaDetailsCell::cell();
+    source->setSubscription(prepaid);
+    source->setQuota(prepaid->balance()->Quotas().front());
+    for (auto& label : source->valueLabels())
+        if (!label->isHidden()) {
+            EXPECT_NE(label->text().find(" kr."), std::string::npos) << label->text();
+        }
 }
 
 TEST_F(QuotaUsageDetailsTest, TheBuySectionOffersUpgradesAndTopUpsAndOpensTheRightPage) {
