@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Window.h"
@@ -15,7 +16,6 @@ const Color kSheetLine = Color::white(0.78);
 const Color kSheetTitle = Color::white(0.4);                 // 6.4:1 on the sheet
 const Color kSheetDestructive = Color::rgba(0.8, 0.1, 0.1);  // 5.4:1 on the sheet
 const Color kSheetButtonTint = Color::rgba(0, 0.48, 1);      // 3.8:1 on the sheet
-const Color kSheetBackdrop = Color::white(0, 0.4);           // as an alert's
 constexpr double kSheetTitleHeight = 30;
 }  // namespace
 
@@ -119,7 +119,7 @@ void ActionSheet::showInView(const std::shared_ptr<View>& view) {
     else
         host = view;
     backdrop_ = View::create(host->bounds());
-    backdrop_->setBackgroundColor(kSheetBackdrop);
+    backdrop_->setBackgroundColor(AlertView::backdropColor());
     backdrop_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
     setFrame(frame);
     rebuildButtons();

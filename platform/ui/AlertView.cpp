@@ -16,7 +16,6 @@ namespace platform {
 namespace {
 // The alert's look: black text on a light panel over a dimmed screen, the buttons in the platform's blue
 // (3.8:1 on the panel).
-const Color kAlertBackdrop = Color::white(0, 0.4);
 const Color kAlertPanel = Color::white(0.97);
 const Color kAlertSeparator = Color::white(0.78);
 const Color kAlertButtonTint = Color::rgba(0, 0.48, 1);
@@ -25,6 +24,8 @@ constexpr double kAlertFieldHeight = 30;
 constexpr double kAlertFieldSpacing = 8;
 constexpr double kAlertHairline = 0.5;
 }  // namespace
+
+Color AlertView::backdropColor() { return Color::white(0, 0.4); }
 
 std::shared_ptr<AlertView> AlertView::create(const std::string& title, const std::string& message,
                                              std::weak_ptr<AlertViewDelegate> delegate,
@@ -43,7 +44,7 @@ std::shared_ptr<AlertView> AlertView::create(const std::string& title, const std
 }
 
 AlertView::AlertView() : View(Rect::make(0, 0, kPanelWidth, 0)) {
-    setBackgroundColor(kAlertBackdrop);
+    setBackgroundColor(backdropColor());
     panel_ = View::create();
     panel_->setBackgroundColor(kAlertPanel);
     panel_->layer().setCornerRadius(kAlertCornerRadius);

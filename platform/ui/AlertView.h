@@ -44,6 +44,8 @@ public:
     static constexpr double kPanelWidth = 270;
     static constexpr double kButtonHeight = 44;
     static constexpr double kPadding = 16;
+    // What a dialog dims the window behind it with (an alert, an action sheet).
+    static Color backdropColor();
 
     static std::shared_ptr<AlertView> create(const std::string& title, const std::string& message,
                                              std::weak_ptr<AlertViewDelegate> delegate,
